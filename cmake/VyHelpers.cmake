@@ -1,0 +1,56 @@
+# Shared CMake helpers.
+
+# Adds every immediate subfolder of the current source folder that has a
+# CMakeLists.txt, so that a new folder joins the build without editing its parent.
+function(vy_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Collects the C and C++ sources below the given folders (recursively).
+function(vy_glob_sources out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND result ${found})
+  endforeach()
+  list(SORT result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [PROPERTIES ...])
+# One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
+# the current source folder). Tests are discovered after the build; the working
+# folder is the build's bin folder, where the libraries and the engine live.
+function(vy_add_gtest)
+  cmake_parse_arguments(T "" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    VY_TEST_BIN_DIR="${VY_OUT_DIR}"
+    VY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VY_STANDARDS_DIR="${PROJECT_SOURCE_DIR}/tests/data/standards")
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${T_NAME}
+    WORKING_DIRECTORY ${VY_OUT_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,81 @@
+#include "core/velmar_engine/engine_loader.h"
+
+#include <dlfcn.h>
+#include <openssl/bio.h>
+#include <openssl/conf.h>
+#include <openssl/err.h>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+namespace vyx {
+namespace {
+
+std::string escapeConfValue(const std::string& value) {
+  std::string out;
+  out.reserve(value.size() * 2);
+  for (unsigned char c : value) {
+    if (!std::isalnum(c) && c != '/' && c != '.' && c != '_' && c != '-') out.push_back('\\');
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+bool isPlainName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '_') return false;
+  return true;
+}
+
+void logLoadError(const char* step) {
+  char text[256];
+  ERR_error_string_n(ERR_get_error(), text, sizeof text);
+  std::fprintf(stderr, "Engine load. %s: %s\n", step, text);
+}
+
+}  // namespace
+
+std::string engineConfText(const std::string& enginePath, const std::string& engineId) {
+  const std::string path = escapeConfValue(enginePath);
+  return "openssl_conf = openssl_def\n\n[openssl_def]\nengines = engine_section\n\n[engine_section]\n" +
+         engineId + " = " + engineId + "_section\n\n[" + engineId + "_section]\ndynamic_path = " + path +
+         " \ndefault_algorithms = ALL\n\n";
+}
+
+ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& engineId) {
+  if (!isPlainName(engineId)) return nullptr;
+  const std::string text = engineConfText(enginePath, engineId);
+  std::unique_ptr<CONF, decltype(&NCONF_free)> conf(NCONF_new(nullptr), NCONF_free);
+  if (!conf) return nullptr;
+  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+  ENGINE_load_builtin_engines();
+  OPENSSL_load_builtin_modules();
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
+                                                BIO_free);
+  if (!bio) return nullptr;
+  long errorLine = 0;
+  if (NCONF_load_bio(conf.get(), bio.get(), &errorLine) <= 0) {
+    logLoadError("NCONF_load_bio");
+    return nullptr;
+  }
+  if (CONF_modules_load(conf.get(), nullptr, 0) <= 0) {
+    logLoadError("CONF_modules_load");
+    return nullptr;
+  }
+  ENGINE* e = ENGINE_by_id(engineId.c_str());
+  if (e == nullptr) std::fprintf(stderr, "Engine load. No engine with id '%s'\n", engineId.c_str());
+  return e;
+}
+
+std::string pathBesideCoreModule(const std::string& fileName) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&pathBesideCoreModule), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string path = info.dli_fname;
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash + 1) + fileName;
+}
+
+}  // namespace vyx

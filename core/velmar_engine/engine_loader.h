@@ -1,0 +1,24 @@
+// Loading a dynamic engine through an in-memory OpenSSL configuration text.
+#pragma once
+
+#include <openssl/engine.h>
+
+#include <string>
+
+namespace vyx {
+
+// The configuration text that makes OpenSSL load the engine at `enginePath`
+// under `engineId` and make it the default for all its algorithms. Every
+// character of the path that the configuration syntax could read as markup is
+// escaped, so the path cannot change what the text does.
+std::string engineConfText(const std::string& enginePath, const std::string& engineId);
+
+// Loads the engine through the configuration text; answers a structural
+// reference to it, or null (the reason is logged).
+ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& engineId);
+
+// Full path of the file beside this library's module file, or "" when the
+// module path cannot be read.
+std::string pathBesideCoreModule(const std::string& fileName);
+
+}  // namespace vyx
