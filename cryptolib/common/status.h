@@ -1,0 +1,43 @@
+// Status numbers of the crypto library: 0 success, small negatives otherwise.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib {
+
+enum Status : int32_t {
+  kOk = 0,
+  kWrongCategory = -1,        // the code's category is not served here
+  kNotCreated = -2,           // nothing created (no such object, or allocation failed)
+  kFamilyNotOffered = -4,
+  kParamOutOfRange = -5,      // parameter number, form selector or option
+  kBadLength = -6,            // input too long or output buffer too small
+  kUnsupportedForm = -7,
+  kBadValue = -8,             // parameter value or buffer not acceptable
+  kKeySizeNotOffered = -9,
+  kMissingKey = -11,          // key, parameters or start missing
+  kNotAvailable = -12,
+  kAlgorithmNotOffered = -13,
+  kNullPointer = -14,
+  kCheckFailed = -15,         // signature, hash, padding or unwrap check
+  kNotReady = -16,            // object not ready / wrong state
+  kWeakDesKey = -17,
+  kRepeatedTdesKey = -18,
+  kNoPresignature = -19,
+  kInputOutOfRange = -20,
+  kPublicKeyRejected = -22,
+  kPointRejected = -23,
+  kBadEncoding = -24,
+  kBadMacKeyLength = -25,
+  kPrivateKeyOutOfRange = -26,
+  kResultNotAvailable = -27,
+  kNoRandomElement = -32,
+};
+
+// Fields of the 32-bit algorithm code, from the most significant byte.
+constexpr uint32_t CodeCategory(uint32_t code) { return code >> 24; }
+constexpr uint32_t CodeFamily(uint32_t code) { return (code >> 16) & 0xFF; }
+constexpr uint32_t CodeVariant(uint32_t code) { return (code >> 8) & 0xFF; }
+constexpr uint32_t CodeAlgorithm(uint32_t code) { return code & 0xFF; }
+
+}  // namespace cryptolib
