@@ -1,0 +1,58 @@
+// The standard field polynomials of the binary fields: the DSTU 4145 ones
+// (kind 0) and the FIPS 186-3 ones (kind 1), each given by the exponents of
+// its terms below x^m. Kind 255 marks a polynomial given at run time.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib::f2m {
+
+enum : int {
+  kDstuPolynomial = 0,
+  kFipsPolynomial = 1,
+  kRuntimePolynomial = 255,
+};
+
+// Terms of f below x^m, highest first, the constant term last.
+template <int... kLowTerms>
+struct TLowTerms {};
+
+// Primary template: no standard polynomial of this degree and kind.
+template <int m, int k>
+struct TStandardPolynomial;
+
+#define VY_F2M_STANDARD_POLYNOMIAL(M, K, ...)                                   \
+  template <>                                                                   \
+  struct TStandardPolynomial<M, K> {                                            \
+    using LowTerms = TLowTerms<__VA_ARGS__>;                                    \
+  }
+
+VY_F2M_STANDARD_POLYNOMIAL(163, kDstuPolynomial, 7, 6, 3, 0);
+VY_F2M_STANDARD_POLYNOMIAL(167, kDstuPolynomial, 6, 0);
+VY_F2M_STANDARD_POLYNOMIAL(173, kDstuPolynomial, 10, 2, 1, 0);
+VY_F2M_STANDARD_POLYNOMIAL(179, kDstuPolynomial, 4, 2, 1, 0);
+VY_F2M_STANDARD_POLYNOMIAL(191, kDstuPolynomial, 9, 0);
+VY_F2M_STANDARD_POLYNOMIAL(233, kDstuPolynomial, 9, 4, 1, 0);
+VY_F2M_STANDARD_POLYNOMIAL(257, kDstuPolynomial, 12, 0);
+VY_F2M_STANDARD_POLYNOMIAL(307, kDstuPolynomial, 8, 4, 2, 0);
+VY_F2M_STANDARD_POLYNOMIAL(367, kDstuPolynomial, 21, 0);
+VY_F2M_STANDARD_POLYNOMIAL(431, kDstuPolynomial, 5, 3, 1, 0);
+
+// B-163 and the DSTU 4145 163-bit curve share one polynomial.
+VY_F2M_STANDARD_POLYNOMIAL(163, kFipsPolynomial, 7, 6, 3, 0);
+VY_F2M_STANDARD_POLYNOMIAL(233, kFipsPolynomial, 74, 0);
+VY_F2M_STANDARD_POLYNOMIAL(283, kFipsPolynomial, 12, 7, 5, 0);
+VY_F2M_STANDARD_POLYNOMIAL(409, kFipsPolynomial, 87, 0);
+VY_F2M_STANDARD_POLYNOMIAL(571, kFipsPolynomial, 10, 5, 2, 0);
+
+#undef VY_F2M_STANDARD_POLYNOMIAL
+
+// Words of x^m + the low terms: count words, least significant first.
+template <int m, int... kLowTerms>
+constexpr void PolynomialWords(TLowTerms<kLowTerms...>, uint32_t* words, int count) {
+  for (int i = 0; i < count; ++i) words[i] = 0;
+  words[m / 32] |= 1u << (m % 32);
+  ((words[kLowTerms / 32] |= 1u << (kLowTerms % 32)), ...);
+}
+
+}  // namespace cryptolib::f2m

@@ -1,0 +1,133 @@
+// Carry-less (GF(2)[x]) multiplication and squaring of binary polynomials held
+// as 32-bit words, done on 64-bit digits. The kernels know nothing of a field
+// polynomial: one instance per digit count serves every field of that count.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace cryptolib::f2m {
+
+inline uint64_t LoadDigit(const uint32_t* words, int digit) {
+  return static_cast<uint64_t>(words[2 * digit]) | (static_cast<uint64_t>(words[2 * digit + 1]) << 32);
+}
+
+inline void StoreDigit(uint32_t* words, int digit, uint64_t value) {
+  words[2 * digit] = static_cast<uint32_t>(value);
+  words[2 * digit + 1] = static_cast<uint32_t>(value >> 32);
+}
+
+// 4-bit window table of a digit with its three top bits split off, so that
+// every entry i(x) * a fits in 64 bits.
+struct TDigitWindow {
+  uint64_t entry[16];
+  uint64_t top;  // bits 61..63 of the digit, moved to bits 0..2
+
+  explicit TDigitWindow(uint64_t a) {
+    const uint64_t a1 = a & 0x1FFFFFFFFFFFFFFFull;
+    top = a >> 61;
+    entry[0] = 0;
+    entry[1] = a1;
+    entry[2] = a1 << 1;
+    entry[4] = a1 << 2;
+    entry[8] = a1 << 3;
+    entry[3] = entry[2] ^ entry[1];
+    entry[5] = entry[4] ^ entry[1];
+    entry[6] = entry[4] ^ entry[2];
+    entry[7] = entry[4] ^ entry[3];
+    entry[9] = entry[8] ^ entry[1];
+    entry[10] = entry[8] ^ entry[2];
+    entry[11] = entry[8] ^ entry[3];
+    entry[12] = entry[8] ^ entry[4];
+    entry[13] = entry[8] ^ entry[5];
+    entry[14] = entry[8] ^ entry[6];
+    entry[15] = entry[8] ^ entry[7];
+  }
+
+  // 128-bit carry-less product of the table digit and b.
+  void Multiply(uint64_t b, uint64_t& lo, uint64_t& hi) const {
+    uint64_t l = entry[b & 15];
+    uint64_t h = 0;
+    for (int k = 1; k < 16; ++k) {
+      const uint64_t e = entry[(b >> (4 * k)) & 15];
+      l ^= e << (4 * k);
+      h ^= e >> (64 - 4 * k);
+    }
+    // The split-off top bits, by masks rather than branches.
+    for (int j = 0; j < 3; ++j) {
+      const uint64_t mask = 0 - ((top >> j) & 1);
+      l ^= (b << (61 + j)) & mask;
+      h ^= (b >> (3 - j)) & mask;
+    }
+    lo = l;
+    hi = h;
+  }
+};
+
+// Kernels for operands of n 64-bit digits, that is elements of 2n + 1 words
+// (the top word is spare and never read) and double-length buffers of 4n + 2.
+template <int n>
+struct TPolyMul {
+  static constexpr int kElementWords = 2 * n + 1;
+  static constexpr int kDoubleWords = 4 * n + 2;
+
+  // t (4n + 2 words, all written) = a * b, by product scanning.
+  static void Mul(uint32_t* t, const uint32_t* a, const uint32_t* b) {
+    uint64_t bd[n];
+    for (int i = 0; i < n; ++i) bd[i] = LoadDigit(b, i);
+    uint64_t column[2 * n] = {};
+    for (int i = 0; i < n; ++i) {
+      const TDigitWindow window(LoadDigit(a, i));
+      for (int j = 0; j < n; ++j) {
+        uint64_t lo, hi;
+        window.Multiply(bd[j], lo, hi);
+        column[i + j] ^= lo;
+        column[i + j + 1] ^= hi;
+      }
+    }
+    for (int c = 0; c < 2 * n; ++c) StoreDigit(t, c, column[c]);
+    t[4 * n] = 0;
+    t[4 * n + 1] = 0;
+  }
+
+  // t = a * w(x), w a 32-bit word read as a polynomial of degree at most 31.
+  // Writes words 0 to 2n + 3 of t; the caller clears the rest.
+  static void MulWord(uint32_t* t, const uint32_t* a, uint32_t w) {
+    uint32_t carry = 0;
+    for (int i = 0; i < n; ++i) {
+      const TDigitWindow window(LoadDigit(a, i));
+      uint64_t lo, hi;
+      window.Multiply(w, lo, hi);
+      StoreDigit(t, i, lo ^ carry);
+      carry = static_cast<uint32_t>(hi);  // a product with w has at most 95 bits
+    }
+    t[2 * n] = carry;
+    t[2 * n + 1] = 0;
+    t[2 * n + 2] = 0;
+    t[2 * n + 3] = 0;
+  }
+};
+
+// Inserts a zero bit above every bit of a 32-bit word: the square of a
+// polynomial over GF(2) has no cross terms.
+inline uint64_t SpreadBits(uint32_t v) {
+  uint64_t x = v;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x | (x << 2)) & 0x3333333333333333ull;
+  x = (x | (x << 1)) & 0x5555555555555555ull;
+  return x;
+}
+
+// dst (2 * valueWords words) = the square of the valueWords low words of src.
+template <int valueWords>
+inline void SpreadSquare(uint32_t* dst, const uint32_t* src) {
+  for (int j = valueWords - 1; j >= 0; --j) {  // top down, so dst may be src
+    const uint64_t s = SpreadBits(src[j]);
+    dst[2 * j] = static_cast<uint32_t>(s);
+    dst[2 * j + 1] = static_cast<uint32_t>(s >> 32);
+  }
+}
+
+}  // namespace cryptolib::f2m
