@@ -1,0 +1,79 @@
+// Files and paths. Paths use '/'; a '\' in a name given to makePathName or
+// normalisePath becomes '/' (the Parts write relative names like "nctx\x.pft").
+// Errors are negative numbers (-errno); as a result code:
+// rtlErrorCode(e) = 0xC0400000 | (-e & 0xFFFFF).
+// Every whole-file write (writeBuff, saveStr, copyFile, copyFileTo) is atomic:
+// a temporary file in the same folder, fsync, rename; a failure leaves the old
+// file intact.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rtl/TCString.h"
+
+// --- paths
+// folder + '/' + name (one '/' between; an empty folder gives the name; an
+// absolute name is returned as it is).
+RTL_API TCString makePathName(const char* folder, const char* name);
+RTL_API TCString& makePathName(const char* folder, const char* name, TCString& out);
+RTL_API TCString normalisePath(const char* path);           // '\' -> '/'
+// Folder of a file path ("" when none); withoutSeparator false keeps the trailing '/'.
+RTL_API TCString extractDirectory(const char* path, bool withoutSeparator = true);
+RTL_API TCString extractFileName(const char* path);         // the part after the last '/'
+RTL_API TCString extractFileExt(const char* path);          // ".ext" or ""
+RTL_API TCString changeFileExt(const char* path, const char* ext);   // ext with or without '.'
+RTL_API bool isAbsolutePath(const char* path);
+
+// --- the running program and modules (dladdr)
+RTL_API TCString getModuleFileName(const void* addressInModule = nullptr);  // null: the program
+// Folder of the module that holds the address (null: the folder of librtl.so,
+// which is the folder of the system's libraries).
+RTL_API TCString getModulePath(const void* addressInModule = nullptr);
+// A file in the running program's folder ("" gives the folder itself).
+RTL_API TCString getMainPathName(const char* fileName = "");
+RTL_API TCString getMainPath();
+
+// --- existence and folders
+RTL_API bool fileExists(const char* path);                  // a regular file
+RTL_API bool dirExists(const char* path);
+// Makes the folder and its parents (mode for new folders); 0 or a negative error.
+RTL_API int makeDirectory(const char* path, unsigned mode = 0755);
+// true when the folder exists or (create) could be made.
+RTL_API bool checkDir(const char* path, bool create = true);
+RTL_API int deleteFile(const char* path);                   // 0 or negative
+RTL_API int renameFile(const char* from, const char* to);   // 0 or negative
+RTL_API int64_t getFileSize(const char* path);              // negative error
+
+// --- handle-based access (file descriptors)
+enum : int {
+  OF_READ = 1,          // read
+  OF_WRITE = 2,         // write an existing file
+  OF_READWRITE = 3,
+  OF_APPEND = 4,        // write at the end, create when missing
+  OF_CREATE = 251,      // create or truncate, write
+};
+RTL_API int openFile(const char* path, int mode);           // handle >= 0 or negative error
+RTL_API int64_t readFile(int h, void* buf, int64_t len);    // bytes read or negative
+RTL_API int64_t writeFile(int h, const void* buf, int64_t len);  // bytes written or negative
+RTL_API int64_t getFileLength(int h);
+RTL_API int64_t seekFile(int h, int64_t pos);
+RTL_API int closeFile(int h);
+
+// --- whole files
+// The whole file in a new buffer (one extra zero byte after the data), its
+// length in *len; null on failure (*err, when given, gets the negative error).
+RTL_API uint8_t* readFileBuff(const char* path, int64_t* len, int* err = nullptr);
+RTL_API void freeFileBuff(void* buf);
+RTL_API int writeBuff(const char* path, const void* data, int64_t len);   // 0 or negative
+RTL_API int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mode = 0644);
+RTL_API int saveStr(const char* path, const char* text);                  // 0 or negative
+RTL_API int copyFile(const char* from, const char* to, bool failIfExists = false);
+RTL_API int copyFileTo(const char* from, const char* folder);             // same file name
+// Reads the file in chunks of chunkSize bytes and gives each to the callback
+// (false from it stops with 0). 0 or a negative error.
+using TEnumFileDataFunc = bool (*)(void* context, const void* data, size_t len);
+RTL_API int enumFileData(const char* path, TEnumFileDataFunc func, void* context,
+                         size_t chunkSize = 65536);
+// Text of a negative runtime error.
+RTL_API TCString rtlErrorText(int e);

@@ -1,0 +1,31 @@
+// Module loading and file version information.
+// Modules load from absolute paths only (design: "modules and plug-ins load
+// from absolute paths in configured folders"): loadLibraryEx takes an absolute
+// path as it is, and a plain file name beside a module (the module holding
+// besideAddress; null: beside librtl.so). Names with a folder part that are
+// not absolute are refused, so the library search path is never used.
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/TCString.h"
+
+RTL_API void* loadLibraryEx(const char* name, const void* besideAddress = nullptr);
+RTL_API void* loadLibraryFrom(const char* folder, const char* name);
+RTL_API void* getProcAddress(void* module, const char* symbol);
+RTL_API int freeLibrary(void* module);
+// Text of the last loading failure of this thread.
+RTL_API TCString getLoadLibraryError();
+
+// The four parts of a file version.
+struct RTL_API TCModuleVersionInfo {
+  uint16_t major = 0, minor = 0, release = 0, build = 0;
+  TCModuleVersionInfo() = default;
+  // The version of the module holding the address (null: this build).
+  explicit TCModuleVersionInfo(const void* addressInModule);
+  TCString asString() const;       // "major.minor.release.build"
+  uint64_t asUInt64() const { return (uint64_t(major) << 48) | (uint64_t(minor) << 32) | (uint64_t(release) << 16) | build; }
+};
+// The version of a file of this build (every module of the system carries the
+// build's version); false when the file does not exist.
+RTL_API bool getFileVerInfo(const char* fileName, TCModuleVersionInfo& info);
