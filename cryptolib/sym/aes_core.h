@@ -1,0 +1,82 @@
+// AES (FIPS 197) block cipher core: key expansion, the equivalent inverse
+// cipher's key preparation, and block operations on the object's block state.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/common/mem_aligner.h"
+
+namespace cryptolib {
+
+class CAesImpl : public TMemAligner<16> {
+ public:
+  static constexpr uint32_t kBlockSize = 16;
+  static constexpr uint32_t kParamCount = 5;
+
+  CAesImpl() = default;
+  CAesImpl(const CAesImpl&) = delete;
+  CAesImpl& operator=(const CAesImpl&) = delete;
+  virtual ~CAesImpl();
+
+  // Turns round keys 1 .. rounds-1 into the equivalent inverse cipher's keys.
+  // It keeps no record: a second call converts again.
+  void PrepareDecryptionKeys(uint32_t rounds);
+
+  // Parameter store of the AES objects (index 0 flag, 1 byte string, 2 64-bit
+  // value, 3 and 4 32-bit values). Nothing is readable back.
+  int32_t SetParamValue(uint32_t index, const void* data, uint32_t size);
+
+  alignas(16) uint8_t block_[16] = {};  // input and output of the block operations
+  alignas(16) uint8_t work_[16] = {};   // scratch between rounds
+
+  // Parameter block read by the modes that use it.
+  uint8_t* paramBytes_ = nullptr;
+  uint64_t paramBytesLength_ = 0;
+  uint64_t paramWord_ = 0;
+  uint64_t paramValue64_ = 0;
+  uint32_t paramValue4_ = 2;
+  uint32_t paramTagLength_ = 16;
+  uint8_t paramFlag_ = 0;
+
+  alignas(16) uint32_t roundKeys_[60] = {};
+
+ protected:
+  void ExpandKeyWords(const uint8_t* key, uint32_t keyWords, uint32_t rounds);
+  void EncryptRounds(uint32_t rounds);
+  void DecryptRounds(uint32_t rounds);
+};
+
+template <uint32_t KeyBits>
+class CAes : public CAesImpl {
+ public:
+  static constexpr uint32_t kKeyBits = KeyBits;
+  static constexpr uint32_t kKeyBytes = KeyBits / 8;
+  static constexpr uint32_t kRounds = KeyBits / 32 + 6;
+
+  void ExpandKey(const uint8_t* key) { ExpandKeyWords(key, KeyBits / 32, kRounds); }
+  void EncryptBlock() { EncryptRounds(kRounds); }
+  void DecryptBlock() { DecryptRounds(kRounds); }
+
+  // ECB routines over whole 16-byte blocks; out may equal in.
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      std::memcpy(block_, in + 16 * i, 16);
+      EncryptBlock();
+      std::memcpy(out + 16 * i, block_, 16);
+    }
+  }
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      std::memcpy(block_, in + 16 * i, 16);
+      DecryptBlock();
+      std::memcpy(out + 16 * i, block_, 16);
+    }
+  }
+};
+
+using CAes128 = CAes<128>;
+using CAes192 = CAes<192>;
+using CAes256 = CAes<256>;
+
+}  // namespace cryptolib

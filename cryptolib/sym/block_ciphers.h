@@ -1,0 +1,104 @@
+// The block ciphers as the mode templates see them: sizes, key rules, one
+// forward and one backward block operation on bytes, and the parameters.
+//
+// Forward is the cipher's encryption with the schedule SetKey built; Backward
+// its decryption. DES and triple DES build a decryption schedule when keyed
+// for decryption and then run the same rounds either way.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/sym/aes_core.h"
+#include "cryptolib/sym/des_core.h"
+#include "cryptolib/sym/gost28147_core.h"
+#include "cryptolib/sym/rc2_core.h"
+
+namespace cryptolib {
+
+// Ciphers without parameters.
+struct NoCipherParams {
+  static constexpr uint32_t kParamCount = 0;
+  int32_t SetParamValue(uint32_t, const void*, uint32_t, uint32_t) { return kParamOutOfRange; }
+  int32_t GetParamValue(uint32_t, void*, uint32_t*, uint32_t*) { return kParamOutOfRange; }
+};
+
+template <uint32_t KeyBits>
+class AesBlockCipher : public CAes<KeyBits> {
+ public:
+  static constexpr uint32_t kBlockSize = 16;
+  static constexpr uint32_t kKeyBytes = KeyBits / 8;
+  static constexpr uint32_t kMinKeyBits = KeyBits, kMaxKeyBits = KeyBits, kKeyStepBits = 0;
+  static constexpr uint32_t kParamCount = CAesImpl::kParamCount;
+
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool forEncryption) {
+    if (bits != KeyBits) return kBadLength;
+    this->ExpandKey(key);
+    if (!forEncryption) this->PrepareDecryptionKeys(CAes<KeyBits>::kRounds);
+    return kOk;
+  }
+  uint32_t KeyBytes() const { return kKeyBytes; }
+
+  void Forward(const uint8_t* in, uint8_t* out) { this->EncryptBlocks(out, in, 1); }
+  void Backward(const uint8_t* in, uint8_t* out) { this->DecryptBlocks(out, in, 1); }
+
+  int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t) {
+    return CAesImpl::SetParamValue(index, data, size);
+  }
+  // The AES parameters cannot be read back.
+  int32_t GetParamValue(uint32_t, void*, uint32_t*, uint32_t*) { return kWrongCategory; }
+};
+
+class DesBlockCipher : public CDes, public NoCipherParams {
+ public:
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool forEncryption) {
+    return CDes::SetKey(key, bits, forEncryption ? 1 : 0);
+  }
+  void Forward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+};
+
+class TripleDesBlockCipher : public CTripleDes, public NoCipherParams {
+ public:
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool forEncryption) {
+    return CTripleDes::SetKey(key, bits, forEncryption ? 1 : 0);
+  }
+  void Forward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+};
+
+class Rc2BlockCipher : public CRC2, public NoCipherParams {
+ public:
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool) { return CRC2::SetKey(key, bits); }
+  void Forward(const uint8_t* in, uint8_t* out) { EncryptBlock(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { DecryptBlock(in, out); }
+};
+
+class Gost28147BlockCipher : public CGOST2814789 {
+ public:
+  static constexpr uint32_t kKeyBytes = 32;
+  static constexpr uint32_t kMinKeyBits = 256, kMaxKeyBits = 256, kKeyStepBits = 0;
+  static constexpr uint32_t kParamCount = 1;  // the S-box
+
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool) {
+    if (bits != 256) return kKeySizeNotOffered;
+    LoadKey(key);
+    return kOk;
+  }
+  uint32_t KeyBytes() const { return kKeyBytes; }
+
+  void Forward(const uint8_t* in, uint8_t* out) { EncryptBytes(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { DecryptBytes(in, out); }
+
+  int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {
+    return SetSBox(index, data, size, format);
+  }
+  int32_t GetParamValue(uint32_t index, void* buffer, uint32_t* size, uint32_t* format) {
+    if (index != 0) return kParamOutOfRange;
+    if (size == nullptr || format == nullptr) return kNullPointer;
+    if (buffer == nullptr && *size >= kExpandedSBoxSize) return kNullPointer;
+    return GetSBox(index, buffer, size, format);
+  }
+};
+
+}  // namespace cryptolib

@@ -1,0 +1,106 @@
+// Helpers for the symmetric tests: objects from the factory, OpenSSL's EVP
+// ciphers (with the legacy provider for DES and RC2) as the oracle.
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cryptolib/sym/sym_factory.h"
+#include "cryptolib/hash/vector_file.h"
+
+namespace symtest {
+
+using Bytes = std::vector<uint8_t>;
+using vytest::Hex;
+using vytest::ToHex;
+
+struct Releaser {
+  void operator()(cryptolib::ISymCipher* c) const {
+    if (c != nullptr) c->Release();
+  }
+};
+using CipherPtr = std::unique_ptr<cryptolib::ISymCipher, Releaser>;
+
+inline CipherPtr New(uint32_t code) {
+  cryptolib::ISymCipher* c = nullptr;
+  if (cryptolib::CreateSymCipher(code, nullptr, &c) != 0) return nullptr;
+  return CipherPtr(c);
+}
+
+// Runs whole blocks through a keyed object; out of place unless inPlace.
+inline Bytes Run(cryptolib::ISymCipher* c, const Bytes& in, bool inPlace = false) {
+  Bytes out(in.size());
+  const uint32_t blocks = static_cast<uint32_t>(in.size() / c->GetBlockSize());
+  if (inPlace) {
+    out = in;
+    if (c->ProcessBlocks(out.data(), out.data(), blocks) != 0) return {};
+  } else if (c->ProcessBlocks(out.data(), in.data(), blocks) != 0) {
+    return {};
+  }
+  return out;
+}
+
+// Encrypts or decrypts with `code` in one go (whole blocks, then Final with
+// padding type 0), in place or not.
+inline Bytes Crypt(uint32_t code, const Bytes& key, const Bytes& iv, const Bytes& in, bool encrypt,
+                   bool inPlace = false, uint32_t keyBits = 0) {
+  auto c = New(code);
+  if (!c) return {};
+  if (c->SetKey(key.data(), keyBits ? keyBits : static_cast<uint32_t>(key.size() * 8), encrypt ? 1 : 0) != 0)
+    return {};
+  if (c->SetIV(iv.empty() ? nullptr : iv.data(), static_cast<uint32_t>(iv.size())) != 0) return {};
+  Bytes buf = in;
+  Bytes out(in.size() + 2 * c->GetBlockSize());
+  uint8_t* dst = inPlace ? buf.data() : out.data();
+  uint32_t written = 0;
+  if (c->Final(dst, &written, buf.data(), static_cast<uint32_t>(buf.size()), 8, 0) != 0) return {};
+  if (inPlace) return Bytes(buf.begin(), buf.begin() + written);
+  out.resize(written);
+  return out;
+}
+
+inline void LoadLegacyProvider() {
+  static bool loaded = [] {
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+    return true;
+  }();
+  (void)loaded;
+}
+
+// OpenSSL's answer, no padding; empty on failure (cipher not available).
+inline Bytes Openssl(const std::string& name, const Bytes& key, const Bytes& iv, const Bytes& in, bool encrypt) {
+  LoadLegacyProvider();
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr);
+  if (cipher == nullptr) return {};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  Bytes out(in.size() + 64);
+  int n1 = 0, n2 = 0;
+  bool ok = EVP_CipherInit_ex2(ctx, cipher, nullptr, nullptr, encrypt ? 1 : 0, nullptr) == 1;
+  if (ok && name.rfind("RC2", 0) == 0) {
+    ok = EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1 &&
+         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_SET_RC2_KEY_BITS, static_cast<int>(key.size() * 8), nullptr) == 1;
+  }
+  ok = ok && EVP_CipherInit_ex2(ctx, nullptr, key.data(), iv.empty() ? nullptr : iv.data(), -1, nullptr) == 1;
+  ok = ok && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
+  ok = ok && EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), static_cast<int>(in.size())) == 1;
+  ok = ok && EVP_CipherFinal_ex(ctx, out.data() + n1, &n2) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  if (!ok) return {};
+  out.resize(static_cast<size_t>(n1 + n2));
+  return out;
+}
+
+inline Bytes Pattern(size_t n, uint8_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + 37 * i + (i >> 3));
+  return b;
+}
+
+}  // namespace symtest
