@@ -1,0 +1,42 @@
+// Team-size control for the back-end tests; without OpenMP every call is a
+// no-op and the kernels run their parallel parts in turn.
+#pragma once
+
+#if VY_USE_OPENMP
+#include <omp.h>
+#endif
+
+namespace cryptolib::test {
+
+// Team size of the next parallel regions.
+inline void SetThreads(int threads) {
+#if VY_USE_OPENMP
+  omp_set_num_threads(threads);
+#else
+  (void)threads;
+#endif
+}
+
+// Lets a kernel called inside a parallel region open a nested team, as the
+// library's factories do; restores the previous setting.
+class NestedParallelismGuard {
+ public:
+  NestedParallelismGuard() {
+#if VY_USE_OPENMP
+    saved_ = omp_get_max_active_levels();
+    omp_set_max_active_levels(2);
+#endif
+  }
+  ~NestedParallelismGuard() {
+#if VY_USE_OPENMP
+    omp_set_max_active_levels(saved_);
+#endif
+  }
+  NestedParallelismGuard(const NestedParallelismGuard&) = delete;
+  NestedParallelismGuard& operator=(const NestedParallelismGuard&) = delete;
+
+ private:
+  int saved_ = 1;
+};
+
+}  // namespace cryptolib::test
