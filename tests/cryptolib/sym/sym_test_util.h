@@ -6,6 +6,7 @@
 #include <openssl/provider.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
