@@ -1,0 +1,66 @@
+// DSTU 7564:2014 (Kupyna) hash core. The S-boxes and the MDS matrix are
+// parameters that start at the standard's values; while they are unchanged the
+// built-in round tables serve, after a change the object builds its own at the
+// next Init.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/common/hashing_cache.h"
+#include "cryptolib/sym/kalyna_tables.h"
+
+namespace cryptolib {
+
+template <uint32_t HashBits, uint32_t StateBits, uint32_t Columns, uint32_t Rounds>
+class TDSTU75642014 : public THashingCache<StateBits / 8> {
+ public:
+  static constexpr uint32_t kBlockBytes = StateBits / 8;
+  static constexpr uint32_t kHashSize = HashBits / 8;
+  static constexpr uint32_t kStateSize = StateBits / 8;
+  static constexpr uint32_t kParamCount = 2;
+  enum : uint32_t { kParamSBoxes = 0, kParamMds = 1 };
+
+  TDSTU75642014();
+  TDSTU75642014(const TDSTU75642014&) = default;
+  TDSTU75642014& operator=(const TDSTU75642014&) = default;
+  ~TDSTU75642014() override;
+
+  void ProcessBlocks(const uint8_t* data, uint32_t count) override;
+
+  // The arguments are not used; builds the own tables when a parameter changed.
+  int32_t Init(const void* = nullptr, uint32_t = 0);
+  // Appends the `bitCount` most significant bits of `lastBits`, pads, finishes.
+  int32_t Final(uint8_t lastBits, uint32_t bitCount);
+  // The last `length` bytes of the state (at most the hash size).
+  void ReadHashValue(uint8_t* out, uint32_t length) const;
+
+  // 0: the four S-boxes (1024 bytes); 1: the matrix, row-major (64 bytes).
+  // Takes effect at the next Init.
+  int32_t SetParam(uint32_t index, const void* data, uint32_t length, uint32_t form = 0);
+
+ private:
+  const TRoundTables& Tables() const { return useOwnTables_ ? ownTables_ : kKalynaRoundTables; }
+  void Compress(const uint8_t* block);
+  void PermuteXor(uint64_t* x) const;
+  void PermuteAdd(uint64_t* x) const;
+  void Round(const uint64_t* in, uint64_t* out) const;
+  void ResetState();
+
+  uint64_t state_[Columns] = {};   // column j = bytes 8j..8j+7, row 0 least significant
+  uint64_t blocks_[2] = {};        // block counter, low word first
+  uint8_t mds_[64];
+  uint8_t sboxes_[1024];
+  bool tablesReady_ = true;
+  bool useOwnTables_ = false;
+  alignas(64) TRoundTables ownTables_;
+};
+
+using CDSTU7564_256 = TDSTU75642014<256, 512, 8, 10>;
+using CDSTU7564_384 = TDSTU75642014<384, 1024, 16, 14>;
+using CDSTU7564_512 = TDSTU75642014<512, 1024, 16, 14>;
+
+extern template class TDSTU75642014<256, 512, 8, 10>;
+extern template class TDSTU75642014<384, 1024, 16, 14>;
+extern template class TDSTU75642014<512, 1024, 16, 14>;
+
+}  // namespace cryptolib

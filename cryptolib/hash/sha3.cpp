@@ -1,0 +1,130 @@
+#include "cryptolib/hash/sha3.h"
+
+#include <cstring>
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/hash/byte_order.h"
+
+namespace cryptolib {
+
+namespace {
+
+constexpr uint64_t kRoundConstants[24] = {
+    0x0000000000000001ULL, 0x0000000000008082ULL,
+    0x800000000000808AULL, 0x8000000080008000ULL,
+    0x000000000000808BULL, 0x0000000080000001ULL,
+    0x8000000080008081ULL, 0x8000000000008009ULL,
+    0x000000000000008AULL, 0x0000000000000088ULL,
+    0x0000000080008009ULL, 0x000000008000000AULL,
+    0x000000008000808BULL, 0x800000000000008BULL,
+    0x8000000000008089ULL, 0x8000000000008003ULL,
+    0x8000000000008002ULL, 0x8000000000000080ULL,
+    0x000000000000800AULL, 0x800000008000000AULL,
+    0x8000000080008081ULL, 0x8000000000008080ULL,
+    0x0000000080000001ULL, 0x8000000080008008ULL
+};
+
+// Rotation of lane x + 5y (rho).
+constexpr unsigned kRotations[25] = {0,  1,  62, 28, 27, 36, 44, 6,  55, 20, 3,  10, 43,
+                                     25, 39, 41, 45, 15, 21, 8,  18, 2,  61, 56, 14};
+
+// Target of lane x + 5y under pi: lane y + 5 * ((2x + 3y) mod 5).
+constexpr int PiTarget(int i) { return (i / 5) + 5 * ((2 * (i % 5) + 3 * (i / 5)) % 5); }
+
+inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | (x >> (64 - n)); }
+
+}  // namespace
+
+void KeccakF1600(uint64_t a[25]) {
+  uint64_t b[25];
+  for (int round = 0; round < 24; ++round) {
+    uint64_t c[5], d[5];
+#pragma GCC unroll 5
+    for (int x = 0; x < 5; ++x) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
+#pragma GCC unroll 5
+    for (int x = 0; x < 5; ++x) d[x] = c[(x + 4) % 5] ^ Rotl64(c[(x + 1) % 5], 1);
+    // theta, rho and pi in one pass
+#pragma GCC unroll 25
+    for (int i = 0; i < 25; ++i) b[PiTarget(i)] = Rotl64(a[i] ^ d[i % 5], kRotations[i]);
+    // chi, row by row
+    for (int y = 0; y < 25; y += 5) {
+#pragma GCC unroll 5
+      for (int x = 0; x < 5; ++x) a[y + x] = b[y + x] ^ (~b[y + (x + 1) % 5] & b[y + (x + 2) % 5]);
+    }
+    a[0] ^= kRoundConstants[round];
+  }
+}
+
+template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
+TSha3<Bits, Suffix, SuffixBits>::~TSha3() {
+  SecureWipe(lanes_, sizeof(lanes_));
+}
+
+template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
+int32_t TSha3<Bits, Suffix, SuffixBits>::Init(const void*, uint32_t) {
+  std::memset(lanes_, 0, sizeof(lanes_));
+  this->fill_ = 0;
+  return kOk;
+}
+
+template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
+void TSha3<Bits, Suffix, SuffixBits>::AbsorbBlock(const uint8_t* block) {
+#pragma GCC unroll 21
+  for (uint32_t i = 0; i < kRate / 8; ++i) lanes_[i] ^= bytes::LoadLe64(block + 8 * i);
+  KeccakF1600(lanes_);
+}
+
+template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
+void TSha3<Bits, Suffix, SuffixBits>::ProcessBlocks(const uint8_t* data, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) AbsorbBlock(data + kRate * i);
+}
+
+template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
+int32_t TSha3<Bits, Suffix, SuffixBits>::Final(uint8_t lastBits, uint32_t bitCount) {
+  if (bitCount > 7) return kBadLength;
+  uint8_t* cache = this->cache_;
+  const uint32_t f = this->fill_;
+  // Message bits, suffix and the first pad bit: t bits, least significant first.
+  const uint32_t tail = (lastBits & ((1u << bitCount) - 1)) | ((Suffix | (1u << SuffixBits)) << bitCount);
+  const uint32_t t = bitCount + SuffixBits + 1;
+  uint32_t last = f;  // last cache byte written
+  cache[f] = uint8_t(tail);
+  if (t > 8) {
+    if (f + 1 < kRate) {
+      last = f + 1;
+      cache[last] = uint8_t(tail >> 8);
+    } else {
+      AbsorbBlock(cache);
+      last = 0;
+      cache[0] = uint8_t(tail >> 8);
+    }
+  }
+  std::memset(cache + last + 1, 0, kRate - 1 - last);
+  if (t == 8 && f == kRate - 1) {
+    // The first pad bit took the block's last bit: the closing bit needs a block of its own.
+    AbsorbBlock(cache);
+    std::memset(cache, 0, kRate);
+    cache[kRate - 1] = 0x80;
+  } else {
+    cache[kRate - 1] |= 0x80;
+  }
+  AbsorbBlock(cache);
+  this->fill_ = 0;
+  return kOk;
+}
+
+template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
+void TSha3<Bits, Suffix, SuffixBits>::ReadHashValue(uint8_t* out, uint32_t length) const {
+  uint8_t value[kHashSize];
+  for (uint32_t i = 0; i < kHashSize; ++i) value[i] = uint8_t(lanes_[i / 8] >> (8 * (i % 8)));
+  std::memcpy(out, value, length < kHashSize ? length : kHashSize);
+}
+
+template class TSha3<224, 2, 2>;
+template class TSha3<256, 2, 2>;
+template class TSha3<384, 2, 2>;
+template class TSha3<512, 2, 2>;
+template class TSha3<128, 15, 4>;
+template class TSha3<256, 15, 4>;
+
+}  // namespace cryptolib
