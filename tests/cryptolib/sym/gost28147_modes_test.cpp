@@ -1,0 +1,184 @@
+// GOST 28147-89 in its modes through the factory: the DKE No. 1 vectors, and
+// Debian's GOST engine under the CryptoPro A S-box (data under 1 KiB, where
+// the engine does not mesh keys) for CFB, gamming, CBC and the MAC.
+#include <gtest/gtest.h>
+
+#include "cryptolib/hash/gost_engine.h"
+#include "cryptolib/sym/block_modes.h"
+#include "cryptolib/sym/gost28147_mac.h"
+#include "sym_test_util.h"
+
+namespace {
+
+using namespace symtest;
+constexpr uint32_t Code(uint32_t mode) { return cryptolib::symcode::Make(1, mode, 3); }
+
+const vytest::VectorFile& Vectors() {
+  static const vytest::VectorFile f("gost28147-gost34311-vectors.txt");
+  return f;
+}
+Bytes SBoxCells(const std::string& name) {
+  static const vytest::VectorFile f("gost28147-sboxes.txt");
+  return vytest::Nibbles(f[name].at("rows"));
+}
+
+TEST(Gost28147Modes, Dke1Vectors) {
+  const struct {
+    const char* block;
+    uint32_t mode;
+  } cases[] = {{"GOST28147_DKE1_ECB", 1}, {"GOST28147_DKE1_CFB", 3}, {"GOST28147_DKE1_CTR", 5}};
+  for (const auto& c : cases) {
+    const auto& v = Vectors()[c.block];
+    const Bytes key = Hex(v.at("key")), pt = Hex(v.at("plaintext")), ct = Hex(v.at("ciphertext"));
+    const Bytes iv = v.count("iv") ? Hex(v.at("iv")) : Bytes{};
+    for (bool inPlace : {false, true}) {
+      EXPECT_EQ(ToHex(Crypt(Code(c.mode), key, iv, pt, true, inPlace)), ToHex(ct)) << c.block;
+      EXPECT_EQ(ToHex(Crypt(Code(c.mode), key, iv, ct, false, inPlace)), ToHex(pt)) << c.block;
+    }
+    // A tail shorter than a block in the stream modes: the leading keystream bytes.
+    if (c.mode != 1) {
+      const Bytes head(pt.begin(), pt.begin() + 13);
+      EXPECT_EQ(ToHex(Crypt(Code(c.mode), key, iv, head, true)), ToHex(Bytes(ct.begin(), ct.begin() + 13)));
+    }
+  }
+}
+
+TEST(Gost28147Mac, Dke1VectorAndPiecewiseInput) {
+  const auto& v = Vectors()["GOST28147_DKE1_MAC"];
+  const Bytes key = Hex(v.at("key")), pt = Hex(v.at("plaintext"));
+  cryptolib::TMAC_CBC<cryptolib::CGOST2814789> mac;
+  mac.SetKey(key.data());
+  uint8_t whole[4], pieces[4];
+  mac.Update(pt.data(), static_cast<uint32_t>(pt.size()));
+  mac.Finish(whole);
+  EXPECT_EQ(ToHex(whole, 4), v.at("mac"));
+  for (uint32_t step : {1u, 3u, 8u}) {
+    for (uint32_t at = 0; at < pt.size(); at += step)
+      mac.Update(pt.data() + at, std::min<uint32_t>(step, static_cast<uint32_t>(pt.size()) - at));
+    mac.Finish(pieces);
+    EXPECT_EQ(ToHex(pieces, 4), v.at("mac")) << step;
+  }
+}
+
+// Our object under the engine's S-box.
+std::unique_ptr<cryptolib::ISymCipher, Releaser> Keyed(uint32_t mode, const Bytes& key, const Bytes& iv, bool encrypt) {
+  auto c = New(Code(mode));
+  const Bytes cells = SBoxCells("GOST28147_89_CRYPTOPRO_A_PARAMSET");
+  if (!c || c->SetParam(0, cells.data(), 128, 0) != 0) return nullptr;
+  if (c->SetKey(key.data(), 256, encrypt ? 1 : 0) != 0 || c->SetIV(iv.data(), 8) != 0) return nullptr;
+  return c;
+}
+
+Bytes Engine(int nid, const Bytes& key, const Bytes& iv, const Bytes& in, bool encrypt) {
+  const EVP_CIPHER* cipher = vytest::GostEngineCipher(nid);
+  if (cipher == nullptr) return {};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  Bytes out(in.size() + 16);
+  int n1 = 0, n2 = 0;
+  bool ok = EVP_CipherInit_ex(ctx, cipher, vytest::GostEngine(), key.data(), iv.data(), encrypt ? 1 : 0) == 1;
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  ok = ok && EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), static_cast<int>(in.size())) == 1;
+  ok = ok && EVP_CipherFinal_ex(ctx, out.data() + n1, &n2) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) return {};
+  out.resize(static_cast<size_t>(n1 + n2));
+  return out;
+}
+
+TEST(Gost28147Modes, MatchGostEngine) {
+  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << "GOST engine not available";
+  const struct {
+    int nid;
+    uint32_t mode;
+    bool stream;
+  } cases[] = {{NID_id_Gost28147_89, 3, true}, {NID_gost89_cnt, 5, true}, {NID_gost89_cbc, 4, false}};
+  for (const auto& c : cases) {
+    for (size_t length : {size_t(8), size_t(96), size_t(1016), size_t(45)}) {
+      if (!c.stream && length % 8 != 0) continue;
+      const Bytes key = Pattern(32, static_cast<uint8_t>(length)), iv = Pattern(8, 0x5A);
+      const Bytes data = Pattern(length, static_cast<uint8_t>(c.mode));
+      const Bytes expected = Engine(c.nid, key, iv, data, true);
+      ASSERT_EQ(expected.size(), length) << c.nid;
+      auto enc = Keyed(c.mode, key, iv, true);
+      auto dec = Keyed(c.mode, key, iv, false);
+      ASSERT_TRUE(enc && dec);
+      Bytes ours(length + 8), back(length + 8);
+      uint32_t written = 0;
+      ASSERT_EQ(enc->Final(ours.data(), &written, data.data(), static_cast<uint32_t>(length), 8, 0), 0);
+      ours.resize(written);
+      EXPECT_EQ(ToHex(ours), ToHex(expected)) << c.nid << " " << length;
+      ASSERT_EQ(dec->Final(back.data(), &written, ours.data(), static_cast<uint32_t>(length), 8, 0), 0);
+      back.resize(written);
+      EXPECT_EQ(ToHex(back), ToHex(data)) << c.nid << " " << length;
+    }
+  }
+}
+
+TEST(Gost28147Mac, MatchesGostEngine) {
+  const EVP_MD* md = vytest::GostEngineDigest(NID_id_Gost28147_89_MAC);
+  if (md == nullptr) GTEST_SKIP() << "GOST engine not available";
+  constexpr int kSetKey = 0x1000 + 4;  // the engine's EVP_MD_CTRL_SET_KEY
+  const Bytes cells = SBoxCells("GOST28147_89_CRYPTOPRO_A_PARAMSET");
+  for (size_t length : {size_t(16), size_t(17), size_t(64), size_t(300)}) {
+    const Bytes key = Pattern(32, static_cast<uint8_t>(length + 1)), data = Pattern(length, 3);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    uint8_t expected[8] = {};
+    unsigned int n = 0;
+    ASSERT_EQ(EVP_DigestInit_ex(ctx, md, vytest::GostEngine()), 1);
+    ASSERT_EQ(EVP_MD_CTX_ctrl(ctx, kSetKey, 32, const_cast<uint8_t*>(key.data())), 1);
+    ASSERT_EQ(EVP_DigestUpdate(ctx, data.data(), data.size()), 1);
+    ASSERT_EQ(EVP_DigestFinal_ex(ctx, expected, &n), 1);
+    EVP_MD_CTX_free(ctx);
+    ASSERT_EQ(n, 4u);
+    cryptolib::TMAC_CBC<cryptolib::CGOST2814789> mac;
+    ASSERT_EQ(mac.SetSBox(0, cells.data(), 128, 0), 0);
+    mac.SetKey(key.data());
+    uint8_t ours[4];
+    mac.Update(data.data(), static_cast<uint32_t>(data.size()));
+    mac.Finish(ours);
+    EXPECT_EQ(ToHex(ours, 4), ToHex(expected, 4)) << length;
+  }
+}
+
+// The gamma counters: N4 modulo 2^32 - 1 through an end-around carry.
+TEST(Gost28147Modes, GammaStepEdges) {
+  using G = cryptolib::T_CTR_Gost28147;
+  uint32_t n3 = 0, n4 = 0u - G::kC1;
+  G::Step(n3, n4);
+  EXPECT_EQ(n4, 1u);
+  n4 = 0xFFFFFFFFu - G::kC1;
+  G::Step(n3, n4);
+  EXPECT_EQ(n4, 0xFFFFFFFFu);
+  n3 = 0u - G::kC2;
+  G::Step(n3, n4);
+  EXPECT_EQ(n3, 0u);
+}
+
+TEST(Gost28147Modes, CounterModeNeedsKeyBeforeIV) {
+  auto c = New(Code(5));
+  const Bytes iv(8, 1), key(32, 2);
+  EXPECT_EQ(c->SetIV(iv.data(), 8), -11);
+  EXPECT_EQ(c->IsIVSet(), 0u);
+  ASSERT_EQ(c->SetKey(key.data(), 256, 1), 0);
+  EXPECT_EQ(c->SetIV(iv.data(), 8), 0);
+  EXPECT_EQ(c->SetKey(key.data(), 128, 1), -9);
+}
+
+TEST(Gost28147Modes, SBoxParameter) {
+  auto c = New(Code(1));
+  EXPECT_EQ(c->GetParamCount(), 1u);
+  std::vector<uint8_t> table(4096);
+  uint32_t size = 100, format = 0;
+  EXPECT_EQ(c->GetParam(0, table.data(), &size, &format), -6);
+  EXPECT_EQ(size, 4096u);
+  EXPECT_EQ(c->GetParam(0, table.data(), &size, &format), 0);
+  EXPECT_EQ(format, 3u);
+  EXPECT_EQ(c->GetParam(1, table.data(), &size, &format), -5);
+  Bytes bad = SBoxCells("DSTU4145_DKE1");
+  bad[1] = bad[0];  // a repeated entry in the first row
+  EXPECT_EQ(c->SetParam(0, bad.data(), 128, 0), -8);
+  EXPECT_EQ(c->SetParam(1, bad.data(), 128, 0), -5);
+  EXPECT_EQ(c->SetParam(0, nullptr, 128, 0), -14);
+}
+
+}  // namespace
