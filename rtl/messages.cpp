@@ -1,0 +1,165 @@
+#include "rtl/messages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "rtl/log.h"
+#include "rtl/translate.h"
+
+namespace {
+
+struct Facility {
+  TVRTLTextFunc func;
+  std::string shortName;
+  std::string caption;
+};
+
+struct MsgState {
+  std::mutex m;
+  std::map<uint32_t, Facility> facilities;
+  TVyShowMessageFunc show = nullptr;
+  void* showUser = nullptr;
+};
+
+MsgState& state() {
+  static MsgState* s = new MsgState;
+  return *s;
+}
+
+}  // namespace
+
+bool VRTL_AddFacilityMessages(uint32_t facility, TVRTLTextFunc textFunc, const char* shortName,
+                              const char* caption) {
+  if (!textFunc) return false;
+  // Accept either a facility number (0x080) or a code that carries it.
+  if (facility > 0xFFF) facility = vyFacilityOf(facility);
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  s.facilities[facility] = Facility{textFunc, shortName ? shortName : "", caption ? caption : ""};
+  return true;
+}
+
+bool VRTL_RemoveFacilityMessages(uint32_t facility) {
+  if (facility > 0xFFF) facility = vyFacilityOf(facility);
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  return s.facilities.erase(facility) > 0;
+}
+
+static bool lookup(uint32_t code, Facility& out) {
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  auto it = s.facilities.find(vyFacilityOf(code));
+  if (it == s.facilities.end()) return false;
+  out = it->second;
+  return true;
+}
+
+TCString VRTL_GetTextMessage(uint32_t code) {
+  Facility f;
+  if (lookup(code, f)) {
+    const char* t = f.func(code);  // outside the lock: the function may use the runtime
+    if (t && *t) return TCString(t);
+  }
+  if (vyFacilityOf(code) == VY_FACILITY_OS && vyIsError(code)) {
+    char buf[256];
+    int e = static_cast<int>(code & 0xFFFFF);
+    const char* t = strerror_r(e, buf, sizeof buf);
+    return TCString(t);
+  }
+  return TCString();
+}
+
+TCString vyMessageByCode(uint32_t code) {
+  TCString t = VRTL_GetTextMessage(code);
+  if (!t.isEmpty()) return t;
+  TCString r;
+  Facility f;
+  if (lookup(code, f) && !f.shortName.empty()) r.printf("%s: ", f.shortName.c_str());
+  r.cat_printf(vlmTranslateString("Код 0x%08X"), code);
+  return r;
+}
+
+TCString VRTL_GetFacilityCaption(uint32_t code) {
+  Facility f;
+  if (lookup(code, f)) return TCString(f.caption);
+  return TCString();
+}
+
+TCString VRTL_GetFacilityShortName(uint32_t code) {
+  Facility f;
+  if (lookup(code, f)) return TCString(f.shortName);
+  return TCString();
+}
+
+TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue, void** prevUser) {
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  TVyShowMessageFunc prev = s.show;
+  if (prevUser) *prevUser = s.showUser;
+  s.show = func;
+  s.showUser = userValue;
+  return prev;
+}
+
+TVyShowMessageFunc vyGetShowMessageFunc(void** userValue) {
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  if (userValue) *userValue = s.showUser;
+  return s.show;
+}
+
+int rtlShowMessage(void* window, uint32_t code, unsigned flags, const char* caption, const char* text) {
+  void* user = nullptr;
+  TVyShowMessageFunc f = vyGetShowMessageFunc(&user);
+  if (f) return f(user, window, code, flags, caption ? caption : "", text ? text : "");
+  // No display: standard error, and the answer that does nothing.
+  fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  switch (flags & 0xF) {
+    case RTL_MB_OKCANCEL:
+    case RTL_MB_YESNOCANCEL:
+      return RTL_IDCANCEL;
+    case RTL_MB_YESNO:
+      return RTL_IDNO;
+    default:
+      return RTL_IDOK;
+  }
+}
+
+int vyShowErrorMessageV(void* window, uint32_t code, unsigned flags, const char* fmt, va_list ap) {
+  TCString context;
+  if (fmt && *fmt) context.vprintf(vlmTranslateString(fmt), ap);
+  TCString codeText = vyMessageByCode(code);
+  TCString text(context);
+  if (!text.isEmpty() && !codeText.isEmpty()) text += "\n";
+  text += codeText;
+  TCString caption = VRTL_GetFacilityCaption(code);
+  if (caption.isEmpty()) caption = vlmTranslateString(vyIsError(code) ? "Ошибка" : "Сообщение");
+  VY_HLogText(code, text.c_str());
+  if ((flags & 0xF0) == 0) flags |= vyIsError(code) ? RTL_MB_ICONERROR : (vyIsWarning(code) ? RTL_MB_ICONWARNING : RTL_MB_ICONINFORMATION);
+  return rtlShowMessage(window, code, flags, caption.c_str(), text.c_str());
+}
+
+int VRTL_ShowErrorMessage(void* window, uint32_t code, unsigned flags, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int r = vyShowErrorMessageV(window, code, flags, fmt, ap);
+  va_end(ap);
+  return r;
+}
+int vyShowErrorMessage(void* window, uint32_t code, unsigned flags, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int r = vyShowErrorMessageV(window, code, flags, fmt, ap);
+  va_end(ap);
+  return r;
+}
+int vyShowErrorLibMessage(void* window, uint32_t code, unsigned flags, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int r = vyShowErrorMessageV(window, code, flags, fmt, ap);
+  va_end(ap);
+  return r;
+}
