@@ -1,0 +1,322 @@
+#include "core/cfg/xml_node_parser.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/xml/doc_file.h"
+#include "core/xml/doc_log.h"
+#include "core/xml/doc_text.h"
+
+namespace {
+
+constexpr uint32_t kNoReference = 0xC0900001;
+constexpr uint32_t kFailed = 0xC0800026;
+
+// Head of the chain of parsers whose "__defines" resolve attribute macros.
+TCXMLNodeParser* gMacroParser = nullptr;
+
+TXMLParserEvent gOnFileIncluded = nullptr;
+void* gOnFileIncludedUser = nullptr;
+TXMLParserEvent gOnRefSubsted = nullptr;
+void* gOnRefSubstedUser = nullptr;
+
+void XMLCALL piHandler(void* ud, const XML_Char* target, const XML_Char* data) {
+  static_cast<TCXMLNodeParser*>(ud)->onProcessigInstuction(target, data);
+}
+
+std::string canonicalPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out(real);
+  free(real);
+  return out;
+}
+
+}  // namespace
+
+std::string xmlSubstDocumentMacro(const std::string& text) {
+  return gMacroParser ? gMacroParser->substMacro(text.c_str()) : text;
+}
+
+void setOnFileIncluded(TXMLParserEvent callback, void* user) {
+  gOnFileIncluded = callback;
+  gOnFileIncludedUser = user;
+}
+
+void setOnXMLRefSubsted(TXMLParserEvent callback, void* user) {
+  gOnRefSubsted = callback;
+  gOnRefSubstedUser = user;
+}
+
+void* getOnXMLRefSubsted(TXMLParserEvent& out) {
+  out = gOnRefSubsted;
+  return gOnRefSubstedUser;
+}
+
+TCXMLNodeParser::TCXMLNodeParser(bool registerForMacros) : TCXMLBaseParser(nullptr) {
+  if (registerForMacros) {
+    previousMacroParser_ = gMacroParser;
+    gMacroParser = this;
+    registered_ = true;
+  }
+}
+
+TCXMLNodeParser::~TCXMLNodeParser() {
+  delete root_;
+  root_ = nullptr;
+  if (registered_) {
+    if (gMacroParser == this) {
+      gMacroParser = previousMacroParser_;
+    } else {
+      for (TCXMLNodeParser* p = gMacroParser; p; p = p->previousMacroParser_)
+        if (p->previousMacroParser_ == this) {
+          p->previousMacroParser_ = previousMacroParser_;
+          break;
+        }
+    }
+  }
+}
+
+void TCXMLNodeParser::clear() {
+  TCXMLBaseParser::clear();
+  delete root_;
+  root_ = current_ = macroNode_ = nullptr;
+  ignoredEnds_.clear();
+  pendingText_.clear();
+}
+
+TCXMLNode* TCXMLNodeParser::getRoot(const char* name) {
+  if (!root_) root_ = createNode(name, nullptr);
+  return root_;
+}
+
+TCXMLNode* TCXMLNodeParser::createNode(const char* name, const char** atts) {
+  return nodeCreator_ ? nodeCreator_(name, atts) : new TCXMLNode(name, atts);
+}
+
+TCXMLNode* TCXMLNodeParser::createChild(TCXMLNode* parent, const char* name) {
+  TCXMLNode* n = createNode(name, nullptr);
+  (parent ? parent : getRoot(nullptr))->insert(n);
+  return n;
+}
+
+int TCXMLNodeParser::initParser(unsigned char b) {
+  int r = TCXMLBaseParser::initParser(b);
+  if (r == 0) XML_SetProcessingInstructionHandler(parser_, piHandler);
+  return r;
+}
+
+bool TCXMLNodeParser::parseLine(const char*, const char** atts) {
+  if (current_) current_->setAttributes(atts);
+  return true;
+}
+
+// Text is collected whole between tags and trimmed once, so that entity
+// references and line breaks inside a value keep the blanks around them.
+void TCXMLNodeParser::onCharData(const char* s, int len) {
+  if (s && len > 0) pendingText_.append(s, static_cast<size_t>(len));
+}
+
+void TCXMLNodeParser::flushText() {
+  if (pendingText_.empty()) return;
+  std::string t = vydoc::trim(pendingText_);
+  pendingText_.clear();
+  if (!t.empty()) doCharData(t.data(), static_cast<int>(t.size()));
+}
+
+void TCXMLNodeParser::onStartTag(const char* name, const char** atts) {
+  flushText();
+  TCXMLBaseParser::onStartTag(name, atts);
+}
+
+void TCXMLNodeParser::onEndTag(const char* name) {
+  flushText();
+  TCXMLBaseParser::onEndTag(name);
+}
+
+void TCXMLNodeParser::doCharData(const char* s, int len) {
+  if (current_) current_->setValue(s, len);
+}
+
+void TCXMLNodeParser::setupMacros() {
+  if (!macroNode_ && current_ && current_->name() == "__defines") macroNode_ = current_;
+}
+
+void TCXMLNodeParser::doStartTag(const char* name, const char** atts) {
+  if (!root_) {
+    root_ = createNode(name, atts);
+    current_ = root_;
+    ignoredEnds_.push_back(false);
+    setupMacros();
+    TCXMLBaseParser::doStartTag(name, atts);
+    return;
+  }
+  int r = substIncludes(name, atts);
+  ignoredEnds_.push_back(r < 0);
+  if (r == 0) {
+    if (current_) current_ = current_->addChild(current_, name);
+    setupMacros();
+    TCXMLBaseParser::doStartTag(name, atts);
+  } else if (r == 1) {
+    setupMacros();
+    TCXMLBaseParser::doStartTag(name, atts);
+  } else {
+    setupMacros();
+  }
+}
+
+void TCXMLNodeParser::doEndTag(const char* name) {
+  bool ignored = false;
+  if (!ignoredEnds_.empty()) {
+    ignored = ignoredEnds_.back();
+    ignoredEnds_.pop_back();
+  }
+  if (ignored) return;
+  TCXMLBaseParser::doEndTag(name);
+  current_ = current_ ? current_->owner() : nullptr;
+}
+
+std::string TCXMLNodeParser::getMacro(const char* text) const {
+  std::string t = text ? text : "";
+  if (!macroNode_ || t.empty()) return t;
+  TCXMLNode* n = macroNode_->findNode(t.c_str() + 1);
+  return n ? n->getValue() : t;
+}
+
+std::string TCXMLNodeParser::substMacro(const char* text) const {
+  if (!text || text[0] != '$') return text ? text : "";
+  return getMacro(text);
+}
+
+bool TCXMLNodeParser::substNode(const char* path) {
+  TCXMLNode* src = current_ ? current_->findNode(path) : nullptr;
+  if (!src) {
+    vydoc::logFmt(kFailed, vydoc::tr("Макроподстановка \"%s\" не найдена!").c_str(), path ? path : "");
+    return false;
+  }
+  // The children are taken before copying: the source may be an ancestor of
+  // the node that receives the copies.
+  std::vector<TCXMLNode*> kids;
+  for (int i = 0; i < src->nodesCount(); ++i) kids.push_back(src->at(i));
+  for (TCXMLNode* k : kids) {
+    TCXMLNode* copy = k->duplicate();
+    copy->setFlag(xnfSubstCopy, true);
+    current_->insert(copy);
+  }
+  return true;
+}
+
+bool TCXMLNodeParser::includeAllowed(const std::string& path, const std::string& href) {
+  std::string canon = canonicalPath(path);
+  bool cycle = !fileName_.empty() && canonicalPath(fileName_) == canon;
+  for (const auto& f : includeChain_) cycle = cycle || f == canon;
+  if (cycle) {
+    vydoc::logFmt(kFailed, vydoc::tr("Циклическое включение файла '%s'!").c_str(), href.c_str());
+    return false;
+  }
+  if (static_cast<int>(includeChain_.size()) >= kMaxIncludeDepth) {
+    vydoc::logFmt(kFailed, vydoc::tr("Превышена глубина вложенности включаемых файлов: '%s'!").c_str(),
+                  href.c_str());
+    return false;
+  }
+  return true;
+}
+
+int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
+  if (macroMode_ == 0 || !name || strlen(name) < 2 || strncmp(name, "__", 2) != 0) return 0;
+  if (strcmp(name, "__defines") == 0) return 0;
+  const char* href = getStringValue(atts, "href");
+  if (!href || !*href) {
+    vydoc::logFmt(kNoReference, vydoc::tr("В директиве \"%s\" отсутствует ссылка!").c_str(), name + 2);
+    stopParser();
+    return -1;
+  }
+  if (strcmp(name, "__include") == 0) {
+    if (!canSubstIncludes()) return 0;
+    const char* only = getStringValue(atts, "onlyIfExists");
+    bool onlyIfExists = only && strchr("yYTt1", only[0]) && only[0];
+    std::string path = findXCFGFile(href, vydoc::directoryOf(fileName_));
+    if (path.empty()) {
+      if (onlyIfExists) return -1;
+      vydoc::logFmt(kFailed, vydoc::tr("Ошибка поиска включаемого файла '%s'!").c_str(), href);
+      stopParser();
+      return -1;
+    }
+    if (!includeAllowed(path, href)) {
+      stopParser();
+      return -1;
+    }
+    TCXMLNodeParser child(true);
+    child.macroMode_ = macroMode_;
+    child.nodeCreator_ = nodeCreator_;
+    child.includeChain_ = includeChain_;
+    if (!fileName_.empty()) child.includeChain_.push_back(canonicalPath(fileName_));
+    if (child.initParser(0) != 0) {
+      vydoc::logFmt(kFailed, "%s", vydoc::tr("Ошибка инициализации дочернего парсера!").c_str());
+      stopParser();
+      return -1;
+    }
+    if (child.load(path.c_str()) != 0 || !child.rootPtr()) {
+      stopParser();
+      return -1;
+    }
+    TCXMLNode* included = child.rootPtr();
+    child.setRoot(nullptr);
+    included->setFlag(xnfIncludedRoot, true);
+    if (current_) current_->insert(included);
+    current_ = included;
+    if (gOnFileIncluded) gOnFileIncluded(this, path, included, gOnFileIncludedUser);
+    return 1;
+  }
+  if (strcmp(name, "__subst") == 0) {
+    if (!canSubstRefs()) return 0;
+    if (!substNode(href)) stopParser();
+    return -1;
+  }
+  vydoc::logFmt(kFailed, vydoc::tr("Неизвестная дирректива:  \"%s\"!").c_str(), name);
+  stopParser();
+  return -1;
+}
+
+int TCXMLNodeParser::onProcessigInstuction(const char* target, const char* data) {
+  if (!target || strcmp(target, "xcfgFileInfo") != 0 || !data) return 0;
+  std::string d(data);
+  size_t pos = 0;
+  // Each pass consumes at least one character, so the loop ends.
+  while (pos < d.size()) {
+    size_t eq = d.find('=', pos);
+    if (eq == std::string::npos) break;
+    size_t q1 = d.find('"', eq);
+    if (q1 == std::string::npos) break;
+    size_t q2 = d.find('"', q1 + 1);
+    if (q2 == std::string::npos) break;
+    doProcessigInstuction(vydoc::trim(d.substr(pos, eq - pos)), vydoc::trim(d.substr(q1 + 1, q2 - q1 - 1)));
+    pos = q2 + 1;
+  }
+  return 0;
+}
+
+bool TCXMLNodeParser::doProcessigInstuction(const std::string& name, const std::string& value) {
+  if (name == "date") {
+    fileTime_ = value;
+    return true;
+  }
+  if (name == "description") {
+    fileDescription_ = value;
+    return true;
+  }
+  return false;
+}
+
+void TCXMLNodeParser::toXML(std::vector<std::string>& out, bool append) {
+  if (!root_) return;
+  if (!append) out.clear();
+  root_->putStrings(out, -1, true);
+}
+
+int TCXMLNodeParser::save(const char* file) {
+  if (!root_) return -1;
+  int r = TCXMLBaseParser::save(file);
+  if (r == 0) root_->setModified(false);
+  return r;
+}

@@ -1,0 +1,103 @@
+// Reader and writer of the system's XML configuration files (".xcfg"):
+// builds a TCXMLNode tree and understands the directive elements "__include"
+// (another file found along a search path), "__subst" (a copy of a subtree
+// from elsewhere in the document) and "__defines" (document macros that
+// replace attribute texts beginning with "$"), the processing instruction
+// "xcfgFileInfo" (date and description) and the integrity code "hash".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/xml/xml_base_parser.h"
+#include "core/xml/xml_node.h"
+
+class TCXMLNodeParser;
+
+using TXMLNodeCreator = TCXMLNode* (*)(const char* name, const char** atts);
+using TXMLParserEvent = void (*)(TCXMLNodeParser* parser, const std::string& path, TCXMLNode* includedRoot,
+                                 void* user);
+
+// macroMode bits.
+constexpr int xmmIncludes = 1;
+constexpr int xmmSubstRefs = 2;
+
+class TCXMLNodeParser : public TCXMLBaseParser {
+ public:
+  // Files included inside included files: deeper than this is an error.
+  static constexpr int kMaxIncludeDepth = 16;
+
+  explicit TCXMLNodeParser(bool registerForMacros = false);
+  ~TCXMLNodeParser() override;
+
+  void clear() override;
+  TCXMLNode* nodes() const { return root_; }
+  TCXMLNode* rootPtr() const { return root_; }
+  // Sets the root without destroying the old one; setRoot(nullptr) hands the
+  // tree over to the caller.
+  void setRoot(TCXMLNode* node) { root_ = node; }
+  TCXMLNode* currentNode() const { return current_; }
+  TCXMLNode* getRoot(const char* name);
+  virtual TCXMLNode* createNode(const char* name, const char** atts);
+  TCXMLNode* createChild(TCXMLNode* parent, const char* name);
+
+  int initParser(unsigned char) override;
+  bool parseLine(const char* name, const char** atts) override;
+  void onStartTag(const char* name, const char** atts) override;
+  void onEndTag(const char* name) override;
+  void onCharData(const char* s, int len) override;
+  void doStartTag(const char* name, const char** atts) override;
+  void doEndTag(const char* name) override;
+  void doCharData(const char* s, int len) override;
+  void onData(const char*, int) override {}
+  void toXML(std::vector<std::string>& out, bool append) override;
+  int save(const char* file) override;
+
+  int onProcessigInstuction(const char* target, const char* data);
+  virtual bool doProcessigInstuction(const std::string& name, const std::string& value);
+
+  std::string getMacro(const char* text) const;
+  std::string substMacro(const char* text) const;
+  void setupMacros();
+  bool substNode(const char* path);
+  int substIncludes(const char* name, const char** atts);
+
+  bool canSubstIncludes() const { return macroMode_ & xmmIncludes; }
+  bool canSubstRefs() const { return macroMode_ & xmmSubstRefs; }
+  void setMacroMode(int mode) { macroMode_ = mode; }
+  int macroMode() const { return macroMode_; }
+  void assignNodeCreator(TXMLNodeCreator f) { nodeCreator_ = f; }
+  const std::string& fileTime() const { return fileTime_; }
+  const std::string& fileDescription() const { return fileDescription_; }
+
+  bool verifyHesh(const char* path, const char* attr);
+  uint64_t calcXMLNodeHesh(const char* path, const char* attr);
+  bool addHesh(const char* path, const char* attr);
+
+ private:
+  void flushText();
+  bool includeAllowed(const std::string& path, const std::string& href);
+
+  TCXMLNode* root_ = nullptr;
+  TCXMLNode* macroNode_ = nullptr;
+  TCXMLNode* current_ = nullptr;
+  std::string fileTime_;
+  std::string fileDescription_;
+  TCXMLNodeParser* previousMacroParser_ = nullptr;
+  bool registered_ = false;
+  int macroMode_ = xmmIncludes | xmmSubstRefs;
+  TXMLNodeCreator nodeCreator_ = nullptr;
+  std::vector<bool> ignoredEnds_;   // per open element: its end tag is ignored
+  std::string pendingText_;         // text of the current element, read whole
+  std::vector<std::string> includeChain_;  // files being read above this one
+};
+
+// Search for an included file: beside the including file, then along the
+// ";"-separated folders of the configuration macro "xcfgInclude" (a folder
+// beginning with "." is below the including file's folder). "" when none.
+std::string findXCFGFile(const std::string& name, const std::string& baseDir);
+
+void setOnFileIncluded(TXMLParserEvent callback, void* user);
+void setOnXMLRefSubsted(TXMLParserEvent callback, void* user);
+void* getOnXMLRefSubsted(TXMLParserEvent& out);

@@ -1,0 +1,112 @@
+// A small JSON reader: a strict one-pass tokenizer and a tree of named nodes
+// with typed getters over paths. Read-only; nothing writes JSON through it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TCJSNTokenType { jsnUndefined = 0, jsnObject = 1, jsnArray = 2, jsnString = 3, jsnPrimitive = 4 };
+// Node type of a member key that has a value.
+constexpr int jsnMember = 5;
+
+class TCJSNode;
+
+struct TCJSNToken {
+  int type = jsnUndefined;
+  int start = -1;  // first character (after the quote for strings)
+  int end = -1;    // one past the last character; -1 while a container is open
+  int size = 0;    // direct children; a key with a value has size 1
+  int parent = -1;
+  TCJSNToken* parentToken = nullptr;
+  TCJSNode* node = nullptr;
+};
+
+class TCJSNParser {
+ public:
+  static constexpr int kInvalid = -2;
+  static constexpr int kIncomplete = -3;
+  // Containers nested deeper than this are refused as invalid text, so that
+  // no walk over the tree can exhaust the stack.
+  static constexpr int kMaxNesting = 512;
+
+  explicit TCJSNParser(int capacity = 64);
+  virtual ~TCJSNParser();
+  virtual void init();
+  // Token count, or kInvalid / kIncomplete. length 0: up to the NUL.
+  virtual int parse(const char* text, unsigned length);
+  TCJSNToken* tokens(int i) const;
+  int count() const { return static_cast<int>(tokens_.size()); }
+
+ protected:
+  TCJSNToken* newToken();
+  std::vector<std::unique_ptr<TCJSNToken>> tokens_;
+  unsigned position_ = 0;
+  int nextToken_ = 0;
+  int superToken_ = -1;
+
+ private:
+  int parseString(const char* text, unsigned length);
+  int parsePrimitive(const char* text, unsigned length);
+  void setParent(TCJSNToken* t, int parent);
+  int depth_ = 0;
+};
+
+class TCJSNode {
+ public:
+  TCJSNode();
+  TCJSNode(TCJSNToken* token, const char* text);
+  virtual ~TCJSNode();
+  TCJSNode(const TCJSNode&) = delete;
+  TCJSNode& operator=(const TCJSNode&) = delete;
+
+  void init(TCJSNToken* token, const char* text);
+  void setValue(TCJSNToken* token, const char* text);
+  void changeType(TCJSNToken* token);
+  void clear();
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  int type() const { return type_; }
+  int valueType() const { return valueType_; }
+  bool isArray() const { return type_ == jsnArray; }
+  int count() const { return static_cast<int>(children_.size()); }
+  TCJSNode* at(int i) const;
+  TCJSNode* owner() const { return owner_; }
+  int level() const;
+  void append(TCJSNode* child);
+
+  std::string value() const;
+  // Path of names separated by '\' or '/'; a single name is a direct child.
+  TCJSNode* byPath(const char* path) const;
+  int getValueType(const char* path) const;
+  std::string getStringValue(const char* path, const char* def) const;
+  int getIntValue(const char* path, int def) const;
+  int getHexValue(const char* path, int def) const;
+  bool getBoolValue(const char* path, bool def) const;
+  TCJSNode* firstThat(const char* name, bool ignoreCase);
+
+ private:
+  const TCJSNode* nodeAt(const char* path) const;
+  std::string name_;
+  int type_ = 0;
+  int valueType_ = 0;
+  std::string value_;
+  TCJSNode* owner_ = nullptr;
+  std::vector<TCJSNode*> children_;
+};
+
+class TCJSParser : public TCJSNParser {
+ public:
+  explicit TCJSParser(int capacity = 64);
+  ~TCJSParser() override;
+  void init() override;
+  int parse(const char* text, unsigned length) override;
+  int initJSTree(const char* text);
+  TCJSNode& root() { return root_; }
+  TCJSNToken* badToken() const { return badToken_; }
+
+ private:
+  TCJSNode root_;
+  TCJSNToken* badToken_ = nullptr;
+};

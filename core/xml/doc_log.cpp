@@ -1,0 +1,123 @@
+#include "core/xml/doc_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace vydoc {
+
+namespace {
+
+struct LogState {
+  std::mutex lock;
+  std::deque<LogRecord> history;
+  std::function<void(uint32_t, const std::string&)> sink;
+  std::function<std::string(const std::string&)> translator;
+  uint32_t debugMask = 0;
+};
+
+LogState& state() {
+  static LogState s;
+  return s;
+}
+
+std::string vformat(const char* fmt, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  int n = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  vsnprintf(out.data(), out.size(), fmt, ap);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+std::string tr(const std::string& text) {
+  auto& s = state();
+  std::function<std::string(const std::string&)> f;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    f = s.translator;
+  }
+  return f ? f(text) : text;
+}
+
+void setTranslator(std::function<std::string(const std::string&)> f) {
+  auto& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.translator = std::move(f);
+}
+
+void logLine(uint32_t code, const std::string& text) {
+  auto& s = state();
+  std::function<void(uint32_t, const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.history.push_back({code, text});
+    while (s.history.size() > 64) s.history.pop_front();
+    sink = s.sink;
+  }
+  if (sink)
+    sink(code, text);
+  else
+    fprintf(stderr, "[%08X] %s\n", code, text.c_str());
+}
+
+void logFmt(uint32_t code, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string text = vformat(fmt, ap);
+  va_end(ap);
+  logLine(code, text);
+}
+
+void debugFmt(uint32_t mask, const char* fmt, ...) {
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!(s.debugMask & mask)) return;
+  }
+  va_list ap;
+  va_start(ap, fmt);
+  std::string text = vformat(fmt, ap);
+  va_end(ap);
+  fprintf(stderr, "%s\n", text.c_str());
+}
+
+void setDebugMask(uint32_t mask) {
+  auto& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.debugMask = mask;
+}
+
+std::vector<LogRecord> logHistory() {
+  auto& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return {s.history.begin(), s.history.end()};
+}
+
+void clearLogHistory() {
+  auto& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.history.clear();
+}
+
+void setLogSink(std::function<void(uint32_t, const std::string&)> sink) {
+  auto& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.sink = std::move(sink);
+}
+
+std::string format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string out = vformat(fmt, ap);
+  va_end(ap);
+  return out;
+}
+
+}  // namespace vydoc

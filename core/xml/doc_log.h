@@ -1,0 +1,37 @@
+// Log and translation access of the document models. Lines go to the
+// process log sink; the last lines are kept so that callers (and tests) can
+// ask what a failed load reported.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vydoc {
+
+// Text in the current interface language; the identity until a translation
+// table is installed with setTranslator.
+std::string tr(const std::string& text);
+void setTranslator(std::function<std::string(const std::string&)> f);
+
+// One log line with its result code. Formats are printf formats.
+void logLine(uint32_t code, const std::string& text);
+void logFmt(uint32_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Debug output under a mask (written only when the mask is enabled).
+void debugFmt(uint32_t mask, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void setDebugMask(uint32_t mask);
+
+struct LogRecord {
+  uint32_t code;
+  std::string text;
+};
+// The last lines logged (at most 64), oldest first; cleared by clearLogHistory.
+std::vector<LogRecord> logHistory();
+void clearLogHistory();
+// Where lines go besides the history; stderr when none is set.
+void setLogSink(std::function<void(uint32_t, const std::string&)> sink);
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace vydoc

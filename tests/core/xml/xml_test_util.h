@@ -1,0 +1,40 @@
+// Helpers of the XML tests: temporary folders, files and xmllint.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace xmltest {
+
+inline std::string makeTempDir() {
+  std::string tmpl = testing::TempDir() + "/vyxml-XXXXXX";
+  char* d = mkdtemp(tmpl.data());
+  return d ? std::string(d) : std::string();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// xmllint --noout as the oracle for well-formedness; true when it accepts.
+inline bool xmllintAccepts(const std::string& path) {
+  std::string cmd = "xmllint --noout '" + path + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+inline bool haveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
+
+}  // namespace xmltest
