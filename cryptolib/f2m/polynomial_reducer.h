@@ -1,0 +1,114 @@
+// Reducers modulo the field polynomial of GF(2^m): kind 0 (DSTU 4145) and
+// kind 1 (FIPS 186-3) have the polynomial built into their code, kind 255 takes
+// it at construction and reduces with a table of its shifted copies.
+//
+// Reduce takes a double-length value (2W words, W = 2 * ceil(m/64) + 1) and
+// leaves x mod f in the low W words of r. The run-time reducer works in r and
+// writes all 2W words, so r is always a whole element object.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/bignum/reducers/ireducer.h"
+#include "cryptolib/common/mem_aligner.h"
+#include "cryptolib/f2m/big_poly.h"
+#include "cryptolib/f2m/f2m_polynomials.h"
+#include "cryptolib/f2m/fixed_reduction.h"
+#include "cryptolib/f2m/poly_words.h"
+#include "cryptolib/f2m/table_reduction.h"
+
+namespace cryptolib {
+
+// What every reducer of degree m keeps: f, its bit length and its degree.
+template <int m>
+class TPolynomialData {
+ public:
+  static constexpr int kWords = TBigPoly<m>::kWords;
+  using Words = f2m::TPolyWords<kWords>;
+
+  const TBigPoly<m>& Polynomial() const { return f_; }
+  int32_t BitLength() const { return bitLength_; }
+  int32_t Degree() const { return degree_; }
+
+ protected:
+  // Copies the W words of the polynomial (the spare word too) and derives the
+  // degree from the value words. Nothing is checked here.
+  explicit TPolynomialData(const uint32_t* words) {
+    Words::Clear(f_);
+    Words::Copy(f_, words);
+    degree_ = Words::Degree(f_);
+    bitLength_ = degree_ + 1;
+  }
+
+  // True when f is a polynomial of degree exactly m: bit m is its top bit,
+  // the spare word included.
+  bool HasFieldDegree() const { return degree_ == m && f_[kWords - 1] == 0; }
+
+ private:
+  TBigPoly<m> f_;
+  int32_t bitLength_;
+  int32_t degree_;
+};
+
+template <int m, int k>
+class TPolynomialReducer : public IReducer<m, TBigPoly<m>>, public TMemAligner<16>, public TPolynomialData<m> {
+  using Standard = f2m::TStandardPolynomial<m, k>;
+  using Base = TPolynomialData<m>;
+
+ public:
+  static constexpr int kWords = Base::kWords;
+
+  // The standard polynomial of the kind.
+  TPolynomialReducer() : Base(StandardWords().w) {}
+  // The polynomial as W words; usable only when it is the standard one.
+  explicit TPolynomialReducer(const uint32_t* words) : Base(words) {}
+
+  // The built-in code reduces by the standard polynomial, so a field over any
+  // other polynomial would disagree with itself.
+  bool IsUsable() const { return Base::Words::Equal(this->Polynomial(), StandardWords()); }
+
+  void Reduce(const TBigPoly<m>& x, TBigPoly<m>& r) const override {
+    f2m::TFixedReduction<m, 2 * kWords, kWords>::Reduce(typename Standard::LowTerms{}, x, r);
+  }
+
+  static const TBigPoly<m>& StandardWords() {
+    static const TBigPoly<m> words = [] {
+      TBigPoly<m> p{};
+      f2m::PolynomialWords<m>(typename Standard::LowTerms{}, p, TBigPoly<m>::kWords);
+      return p;
+    }();
+    return words;
+  }
+};
+
+template <int m>
+class TPolynomialReducer<m, f2m::kRuntimePolynomial> : public IReducer<m, TBigPoly<m>>,
+                                                        public TMemAligner<16>,
+                                                        public TPolynomialData<m> {
+  using Base = TPolynomialData<m>;
+
+ public:
+  static constexpr int kWords = Base::kWords;
+
+  // The polynomial as W words, least significant first. The table is built
+  // from its value words alone, so even a polynomial that is refused below
+  // cannot make a reduction run past its buffer.
+  explicit TPolynomialReducer(const uint32_t* words) : Base(words) {
+    TBigPoly<m> valueWords = this->Polynomial();
+    valueWords[kWords - 1] = 0;
+    table_.Build(valueWords);
+  }
+
+  // A field needs a polynomial of degree exactly m: degree 0, another degree
+  // and the zero polynomial are refused before anything is reduced.
+  bool IsUsable() const { return this->HasFieldDegree(); }
+
+  void Reduce(const TBigPoly<m>& x, TBigPoly<m>& r) const override {
+    table_.Reduce(x, r, IsUsable() ? m : -1);
+  }
+
+ private:
+  f2m::TShiftTable<kWords> table_;
+};
+
+}  // namespace cryptolib
