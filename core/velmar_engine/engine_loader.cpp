@@ -6,11 +6,14 @@
 #include <openssl/err.h>
 
 #include <cctype>
-#include <cstdio>
 #include <memory>
+
+#include "core/common/core_log.h"
 
 namespace vyx {
 namespace {
+
+constexpr unsigned kCryptoInitFailed = 0xC080001Bu;
 
 std::string escapeConfValue(const std::string& value) {
   std::string out;
@@ -29,10 +32,17 @@ bool isPlainName(const std::string& name) {
   return true;
 }
 
-void logLoadError(const char* step) {
+// A control character would end the value's line however it is escaped.
+bool hasControlCharacter(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+std::string lastErrorText() {
   char text[256];
   ERR_error_string_n(ERR_get_error(), text, sizeof text);
-  std::fprintf(stderr, "Engine load. %s: %s\n", step, text);
+  return text;
 }
 
 }  // namespace
@@ -45,7 +55,7 @@ std::string engineConfText(const std::string& enginePath, const std::string& eng
 }
 
 ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& engineId) {
-  if (!isPlainName(engineId)) return nullptr;
+  if (!isPlainName(engineId) || hasControlCharacter(enginePath)) return nullptr;
   const std::string text = engineConfText(enginePath, engineId);
   std::unique_ptr<CONF, decltype(&NCONF_free)> conf(NCONF_new(nullptr), NCONF_free);
   if (!conf) return nullptr;
@@ -57,15 +67,18 @@ ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& eng
   if (!bio) return nullptr;
   long errorLine = 0;
   if (NCONF_load_bio(conf.get(), bio.get(), &errorLine) <= 0) {
-    logLoadError("NCONF_load_bio");
+    vyxLog(kCryptoInitFailed, "Инициализация Velmar Engine. NCONF_load_bio:  %s", lastErrorText().c_str());
     return nullptr;
   }
   if (CONF_modules_load(conf.get(), nullptr, 0) <= 0) {
-    logLoadError("CONF_modules_load");
+    vyxLog(kCryptoInitFailed, "Инициализация Velmar Engine. CONF_modules_load: %s", lastErrorText().c_str());
     return nullptr;
   }
   ENGINE* e = ENGINE_by_id(engineId.c_str());
-  if (e == nullptr) std::fprintf(stderr, "Engine load. No engine with id '%s'\n", engineId.c_str());
+  if (e == nullptr) {
+    ERR_clear_error();
+    vyxLog(kCryptoInitFailed, "Инициализация Velmar Engine.Не удалось загрузить engine с id '%s'!", engineId.c_str());
+  }
   return e;
 }
 

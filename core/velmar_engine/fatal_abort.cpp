@@ -1,0 +1,64 @@
+#include "core/velmar_engine/fatal_abort.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kFatalText =
+    "Критическая ошибка! Работа программы будет завершено в аварийном режиме.";
+
+std::atomic<TVyFatalDisplayHook> g_displayHook{nullptr};
+
+// The caption is the executable's file name.
+void executableName(char* out, size_t size) {
+  char path[1024];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) {
+    std::strncpy(out, "VyX509", size - 1);
+    out[size - 1] = '\0';
+    return;
+  }
+  path[n] = '\0';
+  const char* name = std::strrchr(path, '/');
+  name = name != nullptr ? name + 1 : path;
+  size_t len = std::strlen(name);
+  if (len >= size) len = size - 1;
+  std::memcpy(out, name, len);
+  out[len] = '\0';
+}
+
+void writeStderr(const char* text) {
+  const size_t len = std::strlen(text);
+  ssize_t ignored = write(STDERR_FILENO, text, len);
+  ignored = write(STDERR_FILENO, "\n", 1);
+  (void)ignored;
+}
+
+void onAbortSignal(int) { VyX_FatalAbort(); }
+
+}  // namespace
+
+void VyX_SetFatalDisplayHook(TVyFatalDisplayHook hook) { g_displayHook.store(hook); }
+
+void installFatalAbortHandler() {
+  struct sigaction current {};
+  if (sigaction(SIGABRT, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO) != 0) return;
+  struct sigaction ours {};
+  ours.sa_handler = onAbortSignal;
+  sigemptyset(&ours.sa_mask);
+  sigaction(SIGABRT, &ours, nullptr);
+}
+
+void VyX_FatalAbort() {
+  char caption[128];
+  executableName(caption, sizeof caption);
+  writeStderr(kFatalText);
+  TVyFatalDisplayHook hook = g_displayHook.load();
+  if (hook != nullptr) hook(kFatalText, caption);
+  _exit(3);
+}

@@ -1,0 +1,50 @@
+// The core library's binding to the crypto library: engine load and release,
+// the one-time registrations, random bytes, the national digests and the
+// default digests, and small helpers every other part of the binding uses.
+#pragma once
+
+#include <openssl/engine.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+// Loads the engine once and makes the registrations. 0 on success or when the
+// engine is already loaded; 0xC0800054 when the engine could not be loaded
+// (the registrations are made all the same, and the next call retries the load).
+unsigned VyX_OSSLInit();
+// Releases the engine and the crypto library's configuration and tables.
+void VyX_OSSLCleanup();
+ENGINE* getVelmarEngine();
+
+// Fills the buffer from the engine's random method: 0, 0xC080001B without
+// engine or method, 0xC080001C when the generator fails.
+unsigned VyX_GenRandom(void* buffer, int count);
+
+// The engine's digests by name; null while the crypto library does not know them.
+const EVP_MD* dstu7564_256_md();
+const EVP_MD* dstu7564_384_md();
+const EVP_MD* dstu7564_512_md();
+const EVP_MD* dstu34311_md();
+
+// Default digests of national keys (GOST 34.311) and of other keys (SHA-1);
+// setting null makes the next read choose the built-in default again.
+const EVP_MD* defUA_md();
+const EVP_MD* defNonUA_md();
+const EVP_MD* set_defUA_md(const EVP_MD* md);
+const EVP_MD* set_defNonUA_md(const EVP_MD* md);
+
+// Size of a container record once encrypted: rounded up to a multiple of 8.
+int calcEncodedSize(int size);
+// Writes len bytes of src into dst in reverse order; src may equal dst.
+unsigned char* ec_reverceBuf(const unsigned char* src, unsigned char* dst, int len);
+
+// Memory functions of the crypto library: setMemFunc saves them and installs
+// the library heap's; resetMemFunc puts the saved ones back.
+void setMemFunc();
+void resetMemFunc();
+
+// True when the ASN.1 method found for DSTU 4145 keys is registered under
+// another key id (an alias).
+bool checkEngAmeth();
+
+// NID of the "ply_badExt" object, 0 until created.
+int getPlyBadExtNid();

@@ -1,0 +1,76 @@
+// What the core library and the velmar engine agree on. The engine links
+// nothing but libcrypto, so this header holds only plain constants and
+// records: both sides include it, neither depends on the other's code.
+#pragma once
+
+#include <cstdint>
+
+#include <openssl/ec.h>
+
+namespace velmar_contract {
+
+// Engine id: after the core library's load ENGINE_by_id(kEngineId) answers the engine.
+inline constexpr const char* kEngineId = "velmar_engine";
+// File name of the engine beside the core library.
+inline constexpr const char* kEngineFileName = "libvelmar_engine.so";
+
+// Digest names the engine registers (EVP_get_digestbyname).
+inline constexpr const char* kDigestGost34311 = "dstu34311";     // 32 bytes
+inline constexpr const char* kDigestDstu7564_256 = "Dstu7564_256";
+inline constexpr const char* kDigestDstu7564_384 = "Dstu7564_384";
+inline constexpr const char* kDigestDstu7564_512 = "Dstu7564_512";
+
+// GOST 28147 in ECB mode, 32-byte key, whole 8-byte blocks in place; the
+// finishing step produces nothing.
+inline constexpr const char* kCipherGost28147Ecb = "Gost28147ecb";
+
+// Cipher control: installs a GOST 28147 S-box given as 64 packed bytes into an
+// initialised context; answers 1 on success. The context is initialised again
+// afterwards to apply it.
+inline constexpr int kCtrlSetPackedSbox = 0x1001;
+inline constexpr int kPackedSboxSize = 64;
+inline constexpr int kUnpackedSboxSize = 128;
+
+// Key-generation data of a DSTU 4145 key with explicit parameters
+// (EVP_PKEY_CTX_set_data): the key type's identifier, an owned duplicate of
+// the curve group, and a reserved field that stays 0.
+struct DstuKeygenData {
+  int32_t keyType;
+  EC_GROUP* group;
+  void* reserved;
+};
+
+// What EVP_PKEY_get0 answers for a DSTU 4145 key.
+struct DSTU_KEY {
+  EC_KEY* ec;             // holds the curve group
+  unsigned char* sbox;    // owned copy of the key's packed S-box, or null
+};
+
+// Objects both sides bind by OID (look up, else create), so that the engine
+// and the libraries see one number per object whichever binds first.
+struct SharedObject {
+  const char* oid;
+  const char* shortName;
+  const char* longName;
+};
+
+inline constexpr SharedObject kGost28147Ecb{"1.2.804.2.1.1.1.1.1.1.1", "Gost28147ecb",
+                                            "GOST 28147-89 ECB mode"};
+inline constexpr SharedObject kGost28147Ctr{"1.2.804.2.1.1.1.1.1.1.2", "Gost28147ctr",
+                                            "GOST 28147-89 counter mode"};
+inline constexpr SharedObject kGost28147Cfb{"1.2.804.2.1.1.1.1.1.1.3", "Gost28147cfb",
+                                            "GOST 28147-89 CFB mode"};
+inline constexpr SharedObject kGost34311{"1.2.804.2.1.1.1.1.2.1", "dstu34311", "DSTU Gost 34311-95"};
+inline constexpr SharedObject kDstu7564_256{"1.2.804.2.1.1.1.1.2.2.1", "Dstu7564_256", "DSTU 7564-2014 256"};
+inline constexpr SharedObject kDstu7564_384{"1.2.804.2.1.1.1.1.2.2.2", "Dstu7564_384", "DSTU 7564-2014 384"};
+inline constexpr SharedObject kDstu7564_512{"1.2.804.2.1.1.1.1.2.2.3", "Dstu7564_512", "DSTU 7564-2014 512"};
+inline constexpr SharedObject kDstu4145le{"1.2.804.2.1.1.1.1.3.1.1", "dstu4145le", "DSTU 4145-2002 little endian"};
+inline constexpr SharedObject kDstu4145be{"1.2.804.2.1.1.1.1.3.1.1.1.1", "dstu4145be", "DSTU 4145-2002 big endian"};
+inline constexpr SharedObject kDstu4145leK256{"1.2.804.2.1.1.1.1.3.6.1.1", "k_dstu4145le",
+                                              "DSTU 4145-2002 with DSTU 7564-256"};
+inline constexpr SharedObject kDstu4145leK384{"1.2.804.2.1.1.1.1.3.6.2.1", "k384_dstu4145le",
+                                              "DSTU 4145-2002 with DSTU 7564-384"};
+inline constexpr SharedObject kDstu4145leK512{"1.2.804.2.1.1.1.1.3.6.3.1", "k512_dstu4145le",
+                                              "DSTU 4145-2002 with DSTU 7564-512"};
+
+}  // namespace velmar_contract
