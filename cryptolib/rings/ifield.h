@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
 
 namespace cryptolib {
@@ -12,7 +13,7 @@ namespace cryptolib {
 // first twenty slots match the ring interface in name, arguments and meaning;
 // "m" is the prime or the field polynomial. Exponents of Pow are element-sized
 // numbers. The slot order is fixed: callers elsewhere in the library rely on it.
-template <int N, class E>
+template <int N, class E = TBigNum<N>>
 class IField {
  public:
   virtual ~IField() = default;

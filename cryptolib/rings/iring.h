@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
 
 namespace cryptolib {
@@ -19,7 +20,7 @@ namespace cryptolib {
 // SubWordInPlace, in-place Sub(x, y) = SubInPlace, Multiply = Mul,
 // Square = Sqr, Invert = Inverse, Exp = Pow, ExpWord = PowWord,
 // ExpFixed = PowFixed.
-template <int N, class T, class E>
+template <int N, class T, class E = TBigReg<N>>
 class IRing {
  public:
   virtual ~IRing() = default;

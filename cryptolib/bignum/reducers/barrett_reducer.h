@@ -1,0 +1,196 @@
+// Barrett reduction modulo a fixed modulus of at most N bits, on one thread
+// (TBarrettReducer), in two OpenMP sections (TBarrettReducer2x) or over the
+// current OpenMP team (TBarrettReducerMx). The three give the same words.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/bignum/reducers/barrett_products.h"
+#include "cryptolib/bignum/reducers/reducer_base.h"
+#include "cryptolib/bignum/word_kernels.h"
+
+namespace cryptolib {
+
+template <int N, class T>
+class TBarrettReducer : public TReducerBase<N, T> {
+  using Base = TReducerBase<N, T>;
+
+ public:
+  using Base::kDoubleWords;
+  using Base::kValueWords;
+  using Base::kWords;
+
+  T mu;             // floor(b^(2k) / m), b = 2^32, kept whole; higher words zero
+  int32_t k;        // word length of m
+  int32_t kMinus1;  // k - 1
+  int32_t kPlus1;   // k + 1
+
+  explicit TBarrettReducer(const T& modulus) : Base(modulus) {
+    std::memset(&mu, 0, sizeof mu);
+    k = static_cast<int32_t>(static_cast<uint32_t>(this->topBit + 32) >> 5);
+    kMinus1 = k - 1;
+    kPlus1 = k + 1;
+    muWords_ = 0;
+    if (!this->IsUsable()) return;
+    alignas(16) uint32_t x[kDoubleWords] = {};
+    alignas(16) uint32_t y[kDoubleWords] = {};
+    x[2 * k] = 1;
+    std::memcpy(y, Base::WordsOf(this->m), sizeof(uint32_t) * kWords);
+    ComputeMu(x, y, Base::WordsOf(mu));
+    // k + 1 words, or k + 2 for m = b^(k-1), whose constant is b^(k+1).
+    muWords_ = Words2::TopBit(Base::WordsOf(mu)) / 32 + 1;
+  }
+
+  ~TBarrettReducer() override { SecureWipe(&mu, sizeof mu); }
+
+  // r = x mod m for a double-length x (every word of it counts); x and r may
+  // be the same object. Only the low kWords words of r are written.
+  void Reduce(const T& x, T& r) const override { ReduceWith<TProductSchedule::kSingle>(x, r); }
+
+  // mu = floor(x / y) by binary shift-and-subtract; double-length operands,
+  // y nonzero. The quotient is kept whole.
+  static void ComputeMu(const uint32_t* x, const uint32_t* y, uint32_t* mu);
+
+ protected:
+  template <TProductSchedule S>
+  void ReduceWith(const T& x, T& r) const;
+
+ private:
+  using Words2 = TWordKernels<kDoubleWords>;
+  // Room for the widest intermediate: (k + 1) + (k + 2) words of q1 * mu.
+  static constexpr int kScratch = 2 * kValueWords + 3;
+
+  // rem (k + 1 words) = a mod m for a < b^(2k) given as 2k words.
+  template <TProductSchedule S>
+  void ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const;
+
+  int32_t muWords_;
+};
+
+template <int N, class T>
+class TBarrettReducer2x : public TBarrettReducer<N, T> {
+ public:
+  explicit TBarrettReducer2x(const T& modulus) : TBarrettReducer<N, T>(modulus) {}
+  void Reduce(const T& x, T& r) const override {
+    this->template ReduceWith<TProductSchedule::kTwoSections>(x, r);
+  }
+};
+
+template <int N, class T>
+class TBarrettReducerMx : public TBarrettReducer<N, T> {
+ public:
+  explicit TBarrettReducerMx(const T& modulus) : TBarrettReducer<N, T>(modulus) {}
+  void Reduce(const T& x, T& r) const override { this->template ReduceWith<TProductSchedule::kTeam>(x, r); }
+};
+
+template <int N, class T>
+void TBarrettReducer<N, T>::ComputeMu(const uint32_t* x, const uint32_t* y, uint32_t* mu) {
+  alignas(16) uint32_t rem[kDoubleWords];
+  alignas(16) uint32_t quot[kDoubleWords] = {};
+  alignas(16) uint32_t s[kDoubleWords];
+  alignas(16) uint32_t p[kDoubleWords] = {};
+  if (Words2::IsZero(y)) {
+    Words2::Clear(mu);
+    return;
+  }
+  Words2::Copy(rem, x);
+  int32_t a = Words2::TopBit(rem) - Words2::TopBit(y);
+  p[0] = 1;
+  Words2::Copy(s, y);
+  if (a > 0) {
+    Words2::ShiftLeft(s, static_cast<uint32_t>(a), s);
+    Words2::ShiftLeft(p, static_cast<uint32_t>(a), p);
+  }
+  // s = y * p throughout; every round takes the highest quotient bit still missing.
+  while (Words2::Compare(rem, y) >= 0) {
+    if (a < 0) {
+      Words2::ShiftRight(s, static_cast<uint32_t>(-a), s);
+      Words2::ShiftRight(p, static_cast<uint32_t>(-a), p);
+    }
+    if (Words2::Compare(rem, s) < 0) {
+      Words2::ShiftRight1(s, s);
+      Words2::ShiftRight1(p, p);
+    }
+    Words2::SubAssign(rem, s);
+    Words2::AddAssign(quot, p);
+    a = Words2::TopBit(rem) - Words2::TopBit(s);
+  }
+  Words2::Copy(mu, quot);
+}
+
+template <int N, class T>
+template <TProductSchedule S>
+void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const {
+  const uint32_t* m = Base::WordsOf(this->m);
+  const uint32_t* muw = Base::WordsOf(mu);
+  alignas(16) uint32_t prod[kScratch];
+  alignas(16) uint32_t r2[kValueWords + 2];
+  alignas(16) uint64_t low[kScratch];
+  alignas(16) uint64_t high[kScratch];
+
+  // q3 = floor(floor(a / b^(k-1)) * mu / b^(k+1)): at most two below floor(a / m).
+  const int q1Words = k + 1;
+  const int prodWords = q1Words + muWords_;
+  ProductColumns<S>(a + kMinus1, q1Words, muw, muWords_, prodWords, prod, low, high);
+  const uint32_t* q3 = prod + kPlus1;
+  const int q3Words = prodWords - kPlus1;
+
+  // a - q3 * m is below 3m < b^(k+1), so working mod b^(k+1) loses nothing.
+  ProductColumns<S>(q3, q3Words, m, k, kPlus1, r2, low, high);
+  uint32_t borrow = 0;
+  for (int i = 0; i < kPlus1; ++i) {
+    const uint64_t d = static_cast<uint64_t>(a[i]) - r2[i] - borrow;
+    rem[i] = static_cast<uint32_t>(d);
+    borrow = static_cast<uint32_t>(d >> 63);
+  }
+  for (;;) {
+    int cmp = rem[k] != 0 ? 1 : 0;
+    for (int i = k - 1; cmp == 0 && i >= 0; --i) {
+      if (rem[i] != m[i]) cmp = rem[i] > m[i] ? 1 : -1;
+    }
+    if (cmp < 0) break;
+    borrow = 0;
+    for (int i = 0; i < kPlus1; ++i) {
+      const uint64_t d = static_cast<uint64_t>(rem[i]) - (i < k ? m[i] : 0u) - borrow;
+      rem[i] = static_cast<uint32_t>(d);
+      borrow = static_cast<uint32_t>(d >> 63);
+    }
+  }
+}
+
+template <int N, class T>
+template <TProductSchedule S>
+void TBarrettReducer<N, T>::ReduceWith(const T& x, T& r) const {
+  uint32_t* out = Base::WordsOf(r);
+  if (!this->IsUsable()) {
+    std::memset(out, 0, sizeof(uint32_t) * kWords);
+    return;
+  }
+  const uint32_t* xw = Base::WordsOf(x);
+  int len = kDoubleWords;
+  while (len > 0 && xw[len - 1] == 0) --len;
+
+  alignas(16) uint32_t window[2 * kValueWords] = {};
+  alignas(16) uint32_t rem[kValueWords + 1] = {};
+  if (len <= 2 * k) {
+    std::memcpy(window, xw, sizeof(uint32_t) * len);
+    ReduceBelowSquare<S>(window, rem);
+  } else {
+    // Wider than the constant covers (a short modulus in a wide number):
+    // bring the value down k words at a time, each step below m * b^k.
+    int i = len;
+    while (i > 0) {
+      const int c = i < k ? i : k;
+      std::memset(window, 0, sizeof window);
+      std::memcpy(window, xw + (i - c), sizeof(uint32_t) * c);
+      std::memcpy(window + c, rem, sizeof(uint32_t) * k);
+      ReduceBelowSquare<S>(window, rem);
+      i -= c;
+    }
+  }
+  std::memset(out, 0, sizeof(uint32_t) * kWords);
+  std::memcpy(out, rem, sizeof(uint32_t) * k);
+}
+
+}  // namespace cryptolib
