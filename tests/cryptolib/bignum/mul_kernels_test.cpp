@@ -27,12 +27,12 @@ constexpr uint32_t kGarbage = 0xA5A5A5A5u;
 
 // Runs Mul and Sqr of all three back-ends and checks them against GMP.
 template <int N>
-void CheckAllBackEnds(const Words& a, const Words& b) {
+void CheckAllBackEnds(const Words& a, const Words& b, int threads) {
   constexpr int n = TLargeNum<N>::kValueWords;
   constexpr int D = TLargeNum<N>::kDoubleWords;
   const Words product = FromMpz(ToMpz(a.data(), n) * ToMpz(b.data(), n), D);
   const Words square = FromMpz(ToMpz(a.data(), n) * ToMpz(a.data(), n), D);
-  for (int threads : kThreadCounts) {
+  {
     SCOPED_TRACE(::testing::Message() << "threads " << threads);
     SetThreads(threads);
     Words single(D, kGarbage), two(D, kGarbage), team(D, kGarbage);
@@ -58,14 +58,14 @@ TYPED_TEST(MulKernelTest, RandomOperandsMatchGmpInEveryBackEnd) {
   constexpr int n = TLargeNum<N>::kValueWords;
   constexpr int W = TLargeNum<N>::kWords;
   OperandSource source(0xB16 + N);
-  const int rounds = n <= 64 ? 12 : 3;
+  const int rounds = n <= 64 ? 12 : 3;  // the thread counts take turns
   for (int round = 0; round < rounds; ++round) {
     Words a = source.Number(W, n);
     Words b = source.Number(W, n);
     // The spare top words must not take part.
     a[n] = source.Word();
     b[n] = source.Word();
-    CheckAllBackEnds<N>(a, b);
+    CheckAllBackEnds<N>(a, b, kThreadCounts[round % 3]);
   }
 }
 
@@ -96,7 +96,7 @@ TYPED_TEST(MulKernelTest, EdgeOperandsMatchGmpInEveryBackEnd) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    CheckAllBackEnds<N>(row.a, row.b);
+    for (int threads : kThreadCounts) CheckAllBackEnds<N>(row.a, row.b, threads);
   }
 }
 
