@@ -8,9 +8,11 @@
 namespace vydoc {
 
 bool isWellFormedXml(const std::string& bytes) {
-  XML_Parser p = XML_ParserCreate(nullptr);
+  auto utf8 = decodeXmlDocument(bytes);
+  if (!utf8) return false;
+  XML_Parser p = XML_ParserCreate("UTF-8");
   if (!p) return false;
-  bool ok = XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+  bool ok = XML_Parse(p, utf8->data(), static_cast<int>(utf8->size()), 1) == XML_STATUS_OK;
   XML_ParserFree(p);
   return ok;
 }
