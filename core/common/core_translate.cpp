@@ -1,3 +1,5 @@
 #include "core/common/core_translate.h"
 
-const char* vyxTr(const char* text) { return text; }
+#include "rtl/translate.h"
+
+const char* vyxTr(const char* text) { return vlmTranslateString(text); }

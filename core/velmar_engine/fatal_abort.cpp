@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "rtl/abort.h"
+
 namespace {
 
 constexpr const char* kFatalText =
@@ -55,10 +57,17 @@ void installFatalAbortHandler() {
 }
 
 void VyX_FatalAbort() {
-  char caption[128];
-  executableName(caption, sizeof caption);
-  writeStderr(kFatalText);
-  TVyFatalDisplayHook hook = g_displayHook.load();
-  if (hook != nullptr) hook(kFatalText, caption);
+  setAbortring(1);
+  // The runtime's abort hooks may take over the message.
+  int showMessage = 1;
+  doOnAnbort(&showMessage);
+  if (showMessage != 0) {
+    char caption[128];
+    executableName(caption, sizeof caption);
+    writeStderr(kFatalText);
+    TVyFatalDisplayHook hook = g_displayHook.load();
+    if (hook != nullptr) hook(kFatalText, caption);
+  }
+  setAbortring(0);
   _exit(3);
 }
