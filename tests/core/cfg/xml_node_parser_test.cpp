@@ -1,0 +1,245 @@
+#include "core/cfg/xml_node_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/cfg/xcfg_integrity.h"
+#include "core/velmar_engine/gost_mac.h"
+#include "core/xml/doc_log.h"
+#include "core/xml/doc_text.h"
+
+namespace {
+
+std::string makeTempDir() {
+  std::string tmpl = testing::TempDir() + "/vycfg-XXXXXX";
+  char* d = mkdtemp(tmpl.data());
+  return d ? std::string(d) : std::string();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool logged(const std::string& fragment) {
+  for (const auto& r : vydoc::logHistory())
+    if (r.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+TEST(XcfgMacros, DefinesServeLaterAttributesOfARegisteredParser) {
+  const char* doc =
+      "<cfg><__defines><dir>c:\\data</dir></__defines>"
+      "<item path=\"$dir\" closed=\"$dir$\" inner=\"x$dir\" missing=\"$nope\"/></cfg>";
+  {
+    TCXMLNodeParser p(true);
+    ASSERT_EQ(p.doParse(doc), 0);
+    TCXMLNode* item = p.rootPtr()->findNode("item");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->getStringAttrNC("path", ""), "c:\\data");
+    EXPECT_EQ(item->getStringAttrNC("closed", ""), "$dir$");
+    EXPECT_EQ(item->getStringAttrNC("inner", ""), "x$dir");
+    EXPECT_EQ(item->getStringAttrNC("missing", ""), "$nope");
+  }
+  TCXMLNodeParser unregistered(false);
+  ASSERT_EQ(unregistered.doParse(doc), 0);
+  EXPECT_EQ(unregistered.rootPtr()->getStringAttrNC("item.path", ""), "$dir");
+}
+
+TEST(XcfgParser, TextWithReferencesAndLineBreaksIsReadWhole) {
+  TCXMLNodeParser p;
+  ASSERT_EQ(p.doParse("<r><t>\n   a &amp; b\n   c &lt; d   \n</t></r>"), 0);
+  EXPECT_EQ(p.rootPtr()->findNode("t")->getValue(), "a & b\n   c < d");
+}
+
+TEST(XcfgParser, FileInformationInstruction) {
+  TCXMLNodeParser p;
+  ASSERT_EQ(p.doParse("<?xcfgFileInfo date=\"2024-01-02\" description=\"Тест файла\"?><r/>"), 0);
+  EXPECT_EQ(p.fileTime(), "2024-01-02");
+  EXPECT_EQ(p.fileDescription(), "Тест файла");
+}
+
+struct DirectiveCase {
+  const char* element;
+  int macroMode;
+  bool parses;
+  const char* logFragment;
+};
+
+TEST(XcfgParser, DirectiveErrors) {
+  const DirectiveCase cases[] = {
+      {"<__foo href=\"x\"/>", 3, false, "Неизвестная дирректива:  \"__foo\""},
+      {"<__foo/>", 3, false, "В директиве \"foo\" отсутствует ссылка!"},
+      {"<__foo href=\"x\"/>", 0, true, nullptr},
+      {"<__foo/>", 0, true, nullptr},
+      {"<__subst href=\"none\\here\"/>", 3, false, "Макроподстановка \"none\\here\" не найдена!"},
+      {"<__include href=\"absent.xcfg\"/>", 3, false, "Ошибка поиска включаемого файла 'absent.xcfg'!"},
+  };
+  for (const auto& c : cases) {
+    vydoc::clearLogHistory();
+    TCXMLNodeParser p;
+    p.setMacroMode(c.macroMode);
+    std::string doc = std::string("<r>") + c.element + "</r>";
+    EXPECT_EQ(p.doParse(doc.c_str()) == 0, c.parses) << c.element;
+    if (c.logFragment) EXPECT_TRUE(logged(c.logFragment)) << c.element;
+    if (c.parses) EXPECT_EQ(p.rootPtr()->nodesCount(), 1) << c.element;
+  }
+}
+
+TEST(XcfgParser, SubstitutionCopiesChildrenBeforeLaterSiblings) {
+  TCXMLNodeParser p;
+  ASSERT_EQ(p.doParse("<r><a><templates><t1><x/><y/></t1></templates>"
+                      "<__subst href=\"templates\\t1\"/><own/></a></r>"),
+            0);
+  TCXMLNode* a = p.rootPtr()->findNode("a");
+  ASSERT_EQ(a->nodesCount(), 4);
+  EXPECT_EQ(a->at(1)->name(), "x");
+  EXPECT_EQ(a->at(2)->name(), "y");
+  EXPECT_EQ(a->at(3)->name(), "own");
+  EXPECT_TRUE(a->at(1)->flags() & xnfSubstCopy);
+}
+
+TEST(XcfgInclude, IncludedRootAndOptionalInclude) {
+  std::string dir = makeTempDir();
+  writeFile(dir + "/part.xcfg", "<part k=\"v\"><__defines><m>inner</m></__defines><p x=\"$m\"/></part>");
+  writeFile(dir + "/main.xcfg",
+            "<main><__include href=\"part.xcfg\" extra=\"1\"/>"
+            "<__include href=\"none.xcfg\" onlyIfExists=\"yes\"><kept/></__include><tail/></main>");
+  int calls = 0;
+  setOnFileIncluded([](TCXMLNodeParser*, const std::string&, TCXMLNode*, void* u) { ++*static_cast<int*>(u); },
+                    &calls);
+  TCXMLNodeParser p(true);
+  ASSERT_EQ(p.load((dir + "/main.xcfg").c_str()), 0);
+  setOnFileIncluded(nullptr, nullptr);
+  EXPECT_EQ(calls, 1);
+  TCXMLNode* root = p.rootPtr();
+  ASSERT_EQ(root->nodesCount(), 3);
+  TCXMLNode* part = root->at(0);
+  EXPECT_EQ(part->name(), "part");
+  EXPECT_TRUE(part->flags() & xnfIncludedRoot);
+  EXPECT_EQ(part->getStringAttrNC("extra", ""), "1");  // the directive's attributes go to it
+  EXPECT_EQ(part->getStringAttrNC("p.x", ""), "inner");
+  EXPECT_EQ(root->at(1)->name(), "kept");  // a skipped include's children stay in place
+  EXPECT_EQ(root->at(2)->name(), "tail");
+}
+
+TEST(XcfgInclude, CyclesAndDepthAreBounded) {
+  std::string dir = makeTempDir();
+  writeFile(dir + "/a.xcfg", "<a><__include href=\"b.xcfg\"/></a>");
+  writeFile(dir + "/b.xcfg", "<b><__include href=\"a.xcfg\"/></b>");
+  writeFile(dir + "/self.xcfg", "<s><__include href=\"self.xcfg\"/></s>");
+  for (const char* f : {"a.xcfg", "self.xcfg"}) {
+    vydoc::clearLogHistory();
+    TCXMLNodeParser p;
+    EXPECT_NE(p.load((dir + "/" + f).c_str()), 0) << f;
+    EXPECT_TRUE(logged("Циклическое включение")) << f;
+  }
+  // A chain of distinct files deeper than the limit.
+  const int n = TCXMLNodeParser::kMaxIncludeDepth + 3;
+  for (int i = 0; i < n; ++i)
+    writeFile(dir + "/d" + std::to_string(i) + ".xcfg",
+              "<d" + std::to_string(i) + ">" +
+                  (i + 1 < n ? "<__include href=\"d" + std::to_string(i + 1) + ".xcfg\"/>" : "") + "</d" +
+                  std::to_string(i) + ">");
+  vydoc::clearLogHistory();
+  TCXMLNodeParser deep;
+  EXPECT_NE(deep.load((dir + "/d0.xcfg").c_str()), 0);
+  EXPECT_TRUE(logged("глубина"));
+  // Within the limit the chain loads.
+  TCXMLNodeParser shallow;
+  EXPECT_EQ(shallow.load((dir + "/d" + std::to_string(n - TCXMLNodeParser::kMaxIncludeDepth) + ".xcfg").c_str()),
+            0);
+}
+
+TEST(XcfgIntegrity, AddVerifyAndTamper) {
+  std::string dir = makeTempDir();
+  std::string path = dir + "/signed.xcfg";
+  writeFile(path, "<cfg a=\"1\"><item name=\"Київ\">text</item><other/></cfg>");
+  {
+    TCXMLNodeParser p;
+    ASSERT_EQ(p.load(path.c_str()), 0);
+    EXPECT_FALSE(p.verifyHesh(nullptr, nullptr));
+    ASSERT_TRUE(p.addHesh(nullptr, nullptr));  // adds "hash" and rewrites the file
+  }
+  EXPECT_NE(readFile(path).find("hash=\""), std::string::npos);
+  TCXMLNodeParser p;
+  ASSERT_EQ(p.load(path.c_str()), 0);
+  EXPECT_TRUE(p.verifyHesh(nullptr, nullptr));
+  TCXMLNode* root = p.rootPtr();
+  std::string hash = root->getStringAttrNC("hash", "");
+  root->addAttribute("hash", vydoc::toLowerAscii(hash).c_str());
+  EXPECT_TRUE(p.verifyHesh(nullptr, nullptr));  // letter case of the code does not matter
+
+  root->findNode("item")->addAttribute("name", "Киев");
+  EXPECT_FALSE(p.verifyHesh(nullptr, nullptr));
+  root->findNode("item")->addAttribute("name", "Київ");
+  EXPECT_TRUE(p.verifyHesh(nullptr, nullptr));
+  root->findNode("item")->replaceValue("texT");
+  EXPECT_FALSE(p.verifyHesh(nullptr, nullptr));
+  root->findNode("item")->replaceValue("text");
+  root->findNode("other")->addChild(nullptr, "new");
+  EXPECT_FALSE(p.verifyHesh(nullptr, nullptr));
+}
+
+// The code is the GOST 28147 MAC of the documented bytes under the key
+// setting: the same value as the one-shot MAC over those bytes.
+TEST(XcfgIntegrity, CodeIsTheMacOfTheDefinedBytes) {
+  TCXMLNodeParser p;
+  ASSERT_EQ(p.doParse("<r b=\"Б\" a=\"x\"><c>t</c></r>"), 0);
+  // r, a, x, b, "Б" in Windows-1251 (0xC1), c, t
+  const std::string bytes = std::string("raxb\xC1") + "ct";
+  unsigned char mac[8] = {};
+  VyX_makeImitDS(bytes.data(), static_cast<unsigned>(bytes.size()), kDefaultXCFGIntegrityKey, mac);
+  uint64_t expected = 0;
+  for (int i = 7; i >= 0; --i) expected = (expected << 8) | mac[i];
+  setXCFGIntegrityKey(kDefaultXCFGIntegrityKey);
+  EXPECT_EQ(p.calcXMLNodeHesh(nullptr, nullptr), expected);
+
+  unsigned char other[32];
+  for (int i = 0; i < 32; ++i) other[i] = static_cast<unsigned char>(i);
+  setXCFGIntegrityKey(other);
+  EXPECT_NE(p.calcXMLNodeHesh(nullptr, nullptr), expected);
+  setXCFGIntegrityKey(nullptr);
+}
+
+TEST(XcfgIntegrity, DefaultKeyIsTheDocumentedValue) {
+  unsigned char key[32];
+  setXCFGIntegrityKey(nullptr);
+  getXCFGIntegrityKey(key);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 32), "VyX509 XCFG integrity code key!!");
+}
+
+// Done-when: a file with includes, macros and an integrity code loads,
+// verifies and saves back to a file that reads to the same tree and code.
+TEST(XcfgIntegrity, IncludedMacroFileLoadsVerifiesAndSavesBack) {
+  std::string dir = makeTempDir();
+  writeFile(dir + "/inc.xcfg", "<inc><__defines><v>from-include</v></__defines><e a=\"$v\"/></inc>");
+  writeFile(dir + "/main.xcfg", "<main><__include href=\"inc.xcfg\"/><x y=\"1\"/></main>");
+  std::string first;
+  {
+    TCXMLNodeParser p(true);
+    ASSERT_EQ(p.load((dir + "/main.xcfg").c_str()), 0);
+    ASSERT_TRUE(p.addHesh(nullptr, nullptr));
+    first = readFile(dir + "/main.xcfg");
+  }
+  TCXMLNodeParser again(true);
+  ASSERT_EQ(again.load((dir + "/main.xcfg").c_str()), 0);
+  EXPECT_TRUE(again.verifyHesh(nullptr, nullptr));
+  EXPECT_EQ(again.rootPtr()->getStringAttrNC("inc.__defines", ""), "");
+  EXPECT_EQ(again.rootPtr()->findNode("inc\\e")->getStringAttrNC("a", ""), "from-include");
+  ASSERT_EQ(again.save(nullptr), 0);
+  EXPECT_EQ(readFile(dir + "/main.xcfg"), first);
+}
+
+}  // namespace
