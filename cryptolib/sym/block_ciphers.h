@@ -90,6 +90,15 @@ class Gost28147BlockCipher : public CGOST2814789 {
   void Forward(const uint8_t* in, uint8_t* out) { EncryptBytes(in, out); }
   void Backward(const uint8_t* in, uint8_t* out) { DecryptBytes(in, out); }
 
+  // ECB routines over whole 8-byte blocks (the generators draw through
+  // EncryptBlocks with a count of 1); out may equal in.
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) EncryptBytes(in + 8 * i, out + 8 * i);
+  }
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) DecryptBytes(in + 8 * i, out + 8 * i);
+  }
+
   int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {
     return SetSBox(index, data, size, format);
   }

@@ -182,3 +182,27 @@ TEST(Gost28147Modes, SBoxParameter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ECB entry points the generators call: n blocks at once equal n calls
+// of one block; a count of 0 writes nothing.
+TEST(EcbEntryPoints, BlockCountsAgree) {
+  const symtest::Bytes key = symtest::Pattern(32, 1), data = symtest::Pattern(64, 2);
+  cryptolib::Gost28147BlockCipher gost;
+  ASSERT_EQ(gost.SetKey(key.data(), 256, true), 0);
+  cryptolib::AesBlockCipher<256> aes;
+  ASSERT_EQ(aes.SetKey(key.data(), 256, true), 0);
+  symtest::Bytes all(64), single(64), untouched(64, 0xAA);
+  gost.EncryptBlocks(all.data(), data.data(), 8);
+  for (int i = 0; i < 8; ++i) gost.EncryptBlocks(single.data() + 8 * i, data.data() + 8 * i, 1);
+  EXPECT_EQ(all, single);
+  gost.EncryptBlocks(untouched.data(), data.data(), 0);
+  aes.EncryptBlocks(all.data(), data.data(), 4);
+  for (int i = 0; i < 4; ++i) aes.EncryptBlocks(single.data() + 16 * i, data.data() + 16 * i, 1);
+  EXPECT_EQ(all, single);
+  aes.EncryptBlocks(untouched.data(), data.data(), 0);
+  EXPECT_EQ(untouched, symtest::Bytes(64, 0xAA));
+}
+
+}  // namespace

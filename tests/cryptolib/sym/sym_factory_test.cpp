@@ -31,7 +31,8 @@ TEST(SymFactory, StatusesInOrder) {
     uint32_t cipher;
     uint32_t mode;
   } refused[] = {{1, 0}, {1, 6}, {2, 13}, {14, 10}, {3, 6}, {3, 0}, {4, 0}, {4, 6}, {4, 7}, {4, 9},
-                 {5, 12}, {6, 13}, {1, 11}, {3, 11}, {14, 255}};
+                 {5, 12}, {6, 13}, {1, 11}, {3, 11}, {14, 255}, {7, 7}, {11, 12}, {9, 0},
+                 {15, 1}, {15, 27}, {15, 0}};
   for (const auto& r : refused) {
     out = sentinel;
     EXPECT_EQ(CreateSymCipher(Code(1, r.mode, 0, r.cipher), nullptr, &out), -4) << r.cipher << "/" << r.mode;
@@ -95,7 +96,8 @@ TEST(SymFactory, EveryClassicModeOfEveryCipher) {
 // Codes of the table whose objects are not part of this library build yet
 // answer "not supported", with out null.
 TEST(SymFactory, FamiliesNotBuiltYet) {
-  const uint32_t codes[] = {Code(1, 1, 0, 7), Code(1, 13, 0, 11), Code(1, 0, 0, 12), Code(1, 28, 0, 15),
+  const uint32_t codes[] = {Code(1, 1, 0, 7),  Code(1, 13, 0, 11), Code(1, 14, 0, 9),  Code(1, 6, 0, 10),
+                            Code(1, 0, 0, 12), Code(1, 255, 0, 13), Code(1, 28, 0, 15), Code(12, 41, 0, 15),
                             Code(1, 10, 0, 4), Code(1, 13, 0, 3)};
   for (uint32_t code : codes) {
     ISymCipher* out = reinterpret_cast<ISymCipher*>(uintptr_t{0x10});
