@@ -52,7 +52,7 @@ class TDSTU75642014 : public THashingCache<StateBits / 8> {
   uint8_t sboxes_[1024];
   bool tablesReady_ = true;
   bool useOwnTables_ = false;
-  alignas(64) TRoundTables ownTables_;
+  alignas(16) TRoundTables ownTables_;
 };
 
 using CDSTU7564_256 = TDSTU75642014<256, 512, 8, 10>;

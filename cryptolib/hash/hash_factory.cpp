@@ -13,6 +13,7 @@ namespace {
 
 template <class Core>
 int32_t Make(uint32_t code, IHash** out) {
+  static_assert(alignof(THash<Core>) <= 16, "the allocator gives 16-byte alignment");
   IHash* object = new THash<Core>(code);
   if (object == nullptr) return kNotCreated;
   *out = object;
