@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/cfg/xcfg_integrity.h"
+#include "core/common/cfg_macros.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
@@ -240,6 +241,28 @@ TEST(XcfgIntegrity, IncludedMacroFileLoadsVerifiesAndSavesBack) {
   EXPECT_EQ(again.rootPtr()->findNode("inc\\e")->getStringAttrNC("a", ""), "from-include");
   ASSERT_EQ(again.save(nullptr), 0);
   EXPECT_EQ(readFile(dir + "/main.xcfg"), first);
+}
+
+}  // namespace
+
+namespace {
+
+// With xcfgInclude holding a relative folder and an absolute one, a file is
+// looked for beside the including file, then below it, then in the folder.
+TEST(XcfgInclude, SearchAlongTheIncludeFolders) {
+  std::string base = makeTempDir();
+  std::string abs = makeTempDir();
+  ASSERT_EQ(system(("mkdir -p '" + base + "/sub'").c_str()), 0);
+  registerCFGMacro("xcfgInclude", ("./sub;" + abs).c_str());
+  writeFile(abs + "/f.xcfg", "<abs/>");
+  EXPECT_EQ(findXCFGFile("f.xcfg", base), abs + "/f.xcfg");
+  writeFile(base + "/sub/f.xcfg", "<sub/>");
+  EXPECT_EQ(findXCFGFile("f.xcfg", base), base + "/./sub/f.xcfg");
+  writeFile(base + "/f.xcfg", "<beside/>");
+  EXPECT_EQ(findXCFGFile("f.xcfg", base), base + "/f.xcfg");
+  EXPECT_EQ(findXCFGFile("none.xcfg", base), "");
+  registerCFGMacro("xcfgInclude", nullptr);
+  EXPECT_EQ(findXCFGFile("g.xcfg", base), "");
 }
 
 }  // namespace
