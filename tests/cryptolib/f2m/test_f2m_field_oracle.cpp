@@ -145,7 +145,12 @@ TYPED_TEST(F2mFieldOracle, TraceAndHalfTraceAgainstQuadraticSolver) {
   BnPtr z(BN_new());
   int solvable = 0;
   for (int round = 0; round < 12; ++round) {
-    const E u = RandomElement<m>();
+    E u = RandomElement<m>();
+    if (round % 2 == 1) {  // z^2 + z always has trace 0
+      E z2;
+      F.Sqr(u, z2);
+      F.AddInPlace(z2, u);
+    }
     const int solved = BN_GF2m_mod_solve_quad_arr(z.get(), ToBn(u).get(), this->P(), this->ctx_.get());
     ERR_clear_error();
     ASSERT_EQ(solved == 1 ? 0 : 1, F.Trace(u)) << "round " << round;
