@@ -14,6 +14,10 @@ inline constexpr const char* kEngineId = "velmar_engine";
 // File name of the engine beside the core library.
 inline constexpr const char* kEngineFileName = "libvelmar_engine.so";
 
+// The engine adds its digests and ciphers to the crypto library's name table
+// (EVP_add_digest, EVP_add_cipher) besides its engine tables: the core
+// library finds them by name.
+
 // Digest names the engine registers (EVP_get_digestbyname).
 inline constexpr const char* kDigestGost34311 = "dstu34311";     // 32 bytes
 inline constexpr const char* kDigestDstu7564_256 = "Dstu7564_256";
