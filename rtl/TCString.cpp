@@ -322,7 +322,7 @@ int TCString::replace(const char* from, const char* to, bool ignoreCase) {
   return tcsReplaceString(*this, from, to, ignoreCase);
 }
 
-int TCString::asInt(int def, int radix) const {
+int TCString::toInt(int def, int radix) const {
   int v;
   asInt(v, def, radix);
   return v;
@@ -340,7 +340,7 @@ bool TCString::asInt(int& value, int def, int radix) const {
   value = neg ? static_cast<int>(0 - m) : static_cast<int>(m);
   return true;
 }
-unsigned TCString::asUInt(unsigned def, int radix) const {
+unsigned TCString::toUInt(unsigned def, int radix) const {
   unsigned v;
   asUInt(v, def, radix);
   return v;
@@ -352,9 +352,14 @@ bool TCString::asUInt(unsigned& value, unsigned def, int radix) const {
   value = static_cast<unsigned>(m);
   return true;
 }
-long long TCString::asInt64(long long def, int radix) const {
+long long TCString::toInt64(long long def, int radix) const {
   long long v;
   asInt64(v, radix, def);
+  return v;
+}
+uint64_t TCString::toUInt64(uint64_t def, int radix) const {
+  uint64_t v;
+  asUInt64(v, radix, def);
   return v;
 }
 bool TCString::asInt64(long long& value, int radix, long long def) const {

@@ -151,13 +151,16 @@ class RTL_API TCString {
   // --- numbers. The as* readers accept optional blanks around the number, a
   // sign for signed types, and for radix 16 an optional "0x"; anything else
   // (also an empty text or overflow) is "no number".
-  int asInt(int def = 0, int radix = 10) const;
-  bool asInt(int& value, int def, int radix = 10) const;
-  unsigned asUInt(unsigned def = 0, int radix = 10) const;
-  bool asUInt(unsigned& value, unsigned def, int radix = 10) const;
-  long long asInt64(long long def = 0, int radix = 10) const;
+  // The Parts' form: (value, default, radix) -> false when no number (value = default).
+  bool asInt(int& value, int def = 0, int radix = 10) const;
+  bool asUInt(unsigned& value, unsigned def = 0, int radix = 10) const;
   bool asInt64(long long& value, int radix = 10, long long def = 0) const;
   bool asUInt64(uint64_t& value, int radix = 10, uint64_t def = 0) const;
+  // The number, or def.
+  int toInt(int def = 0, int radix = 10) const;
+  unsigned toUInt(unsigned def = 0, int radix = 10) const;
+  long long toInt64(long long def = 0, int radix = 10) const;
+  uint64_t toUInt64(uint64_t def = 0, int radix = 10) const;
   bool asBool(bool def = false) const;   // 1 T Y t y Д д -> true; 0 F N f n Н н -> false
 
   // --- hexadecimal (upper case)

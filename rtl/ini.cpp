@@ -282,6 +282,7 @@ int getPrivateProfileString(const char* section, const char* key, const char* de
     for (int i = 0; i < names.getCount(); ++i) {
       const char* n = names.textAt(i);
       int len = static_cast<int>(strlen(n));
+      if (len == 0) continue;  // an empty name cannot be listed in this form
       if (pos + len + 2 > size) break;
       memcpy(out + pos, n, static_cast<size_t>(len) + 1);
       pos += len + 1;

@@ -235,6 +235,7 @@ void disableDebugLog() {
   std::lock_guard<std::mutex> g(s.m);
   if (s.dbgFile) fclose(s.dbgFile);
   s.dbgFile = nullptr;
+  s.dbgDir.clear();
 }
 
 bool isDebugLogEnabled() {
