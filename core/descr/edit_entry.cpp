@@ -1,0 +1,365 @@
+#include "core/descr/edit_entry.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "core/descr/edit_list.h"
+#include "core/descr/flag_sets.h"
+#include "core/xml/doc_log.h"
+#include "core/xml/doc_text.h"
+
+namespace {
+
+struct TypeName {
+  const char* name;
+  int type;
+};
+
+const TypeName kTypes[] = {
+    {"none", 0},  {"str", 1},   {"bool", 2},     {"int", 3},  {"date", 4},  {"datetime", 5},
+    {"bin", 6},   {"obj", 7},   {"enum", 8},     {"set", 9},  {"time", 10}, {"flags", 11},
+    {"binFile", 12}, {"aux", 13}, {"smp", 14},   {"passw", 15}, {"undef", -1},
+};
+
+}  // namespace
+
+int xvtByName(const char* name) {
+  if (!name) return -1;
+  for (const auto& t : kTypes)
+    if (vydoc::equalsIC(t.name, name)) return t.type;
+  return -1;
+}
+
+const char* xvtByType(int type) {
+  for (const auto& t : kTypes)
+    if (t.type == type) return t.name;
+  return "undef";
+}
+
+std::string xvtParseName(const char* spec, int& type, uint32_t& flags) {
+  std::string s = spec ? spec : "";
+  if (s.size() > 1023) s.resize(1023);
+  type = -1;
+  size_t q = s.find('?');
+  if (q == std::string::npos) return s;
+  std::string rest = s.substr(q + 1);
+  s.resize(q);
+  size_t i = 0;
+  if (i < rest.size() && rest[i] == '~') {
+    flags |= xefOptional;
+    ++i;
+  } else {
+    flags &= ~xefOptional;
+  }
+  if (i < rest.size() && rest[i] == '#') {
+    flags |= xefDisabled;
+    ++i;
+  }
+  type = xvtByName(rest.c_str() + i);
+  return s;
+}
+
+bool strIsKiev(const std::string& text) {
+  std::string low = vydoc::toLowerUtf8(text);
+  static const char* const kCities[] = {"киев", "київ", "kyiv", "kiev", "kiyv", "севастополь", "sevastopol"};
+  for (const char* c : kCities)
+    if (low.find(c) != std::string::npos) return true;
+  return false;
+}
+
+// ---- construction ----------------------------------------------------------------
+
+TCXEditsEntry::TCXEditsEntry() = default;
+
+TCXEditsEntry::TCXEditsEntry(const char* spec) {
+  type_ = -1;
+  // Virtual dispatch does not reach subclasses here; they call their own
+  // setName in their constructors.
+  TCXEditsEntry::setName(spec);
+}
+
+TCXEditsEntry::TCXEditsEntry(int) {}
+
+TCXEditsEntry::TCXEditsEntry(const TCXEditsEntry& src) { const_cast<TCXEditsEntry&>(src).copyTo(this); }
+
+TCXEditsEntry::~TCXEditsEntry() {
+  if (ownsSubs_) delete subs_;
+  subs_ = nullptr;
+}
+
+void TCXEditsEntry::setForeignList(TCXEditsList* list) {
+  if (ownsSubs_) delete subs_;
+  subs_ = list;
+  ownsSubs_ = false;
+}
+
+void TCXEditsEntry::setName(const char* spec) {
+  int type = -1;
+  name_ = xvtParseName(spec, type, flags_);
+  type_ = type;
+  nid_ = nidBySN(name_.c_str());
+}
+
+std::string TCXEditsEntry::longName_nf() const {
+  std::string s = longName();
+  if (!canEmpty()) s += "*";
+  return s;
+}
+
+TCXEditsList* TCXEditsEntry::getSubEntries() {
+  if (!subs_) {
+    subs_ = newSubEntries();
+    ownsSubs_ = true;
+  }
+  return subs_;
+}
+
+bool TCXEditsEntry::isSimple() const { return !subs_ || subs_->count() == 0; }
+
+std::string TCXEditsEntry::getValue() {
+  if (getValueType() == xvtSet && subs_) {
+    std::string joined;
+    for (int i = 0; i < subs_->count(); ++i) {
+      if (i) joined += ",";
+      joined += subs_->at(i)->name();
+    }
+    value_ = joined;
+  }
+  return value_;
+}
+
+void TCXEditsEntry::setValue(const std::string& text) {
+  if (getValueType() == xvtSet) {
+    getSubEntries()->fromShortNames(text.c_str());
+    return;
+  }
+  value_ = text;
+}
+
+std::string TCXEditsEntry::getInputMask() {
+  for (auto& c : mask_)
+    if (c == '\n') c = '\\';
+  return mask_;
+}
+
+void TCXEditsEntry::disable(bool on) { flags_ = on ? (flags_ | xefDisabled) : (flags_ & ~xefDisabled); }
+
+TCXEditsEntry* TCXEditsEntry::findByName(const char* name, bool recursive) {
+  if (!name) return nullptr;
+  if (vydoc::equalsIC(name_, name)) return this;
+  if (subs_ && recursive) return subs_->findByName(name, true);
+  return nullptr;
+}
+
+int TCXEditsEntry::enumerateEnties(EnumFunc cb, void* user, bool recursive) {
+  return subs_ ? subs_->enumerateEnties(cb, user, recursive) : 0;
+}
+
+bool TCXEditsEntry::equal(TCXEditsEntry& other) {
+  if (name_ != other.name_ || flags_ != other.flags_ || nid_ != other.nid_ ||
+      getValueType() != other.getValueType())
+    return false;
+  if (getValue() != other.getValue()) return false;
+  if (alt_ != other.alt_ || mask_ != other.mask_ || maxLength_ != other.maxLength_) return false;
+  return getSubEntries()->equal(other.getSubEntries());
+}
+
+void TCXEditsEntry::copyTo(TCXEditsEntry* dst) {
+  if (!dst || dst == this) return;
+  dst->name_ = name_;
+  dst->flags_ = flags_;
+  dst->nid_ = nid_;
+  dst->setValue(getValue());
+  dst->type_ = type_;
+  dst->setAltList(alt_);
+  dst->setInputMask(mask_);
+  dst->maxLength_ = maxLength_;
+  if (!isSimple()) dst->getSubEntries()->copyEnries(*subs_);
+}
+
+TCXEditsEntry* TCXEditsEntry::duplicate(TCXEditsEntry* dst) {
+  if (!dst) dst = newEntry();
+  copyTo(dst);
+  return dst;
+}
+
+TCXEditsEntry* TCXEditsEntry::newEntry() const { return new TCXEditsEntry(); }
+
+TCXEditsList* TCXEditsEntry::newSubEntries() const { return new TCXEditsList(); }
+
+void TCXEditsEntry::clearValues(bool recursive) {
+  value_.clear();
+  if (!recursive || !subs_) return;
+  if (getValueType() == xvtSet) {
+    subs_->freeAll();
+    return;
+  }
+  for (int i = 0; i < subs_->count(); ++i) subs_->at(i)->clearValues(true);
+}
+
+bool TCXEditsEntry::checkEmpty(bool recursive, std::vector<std::string>* missing) {
+  TCXEditsCheckState st;
+  st.missing = missing;
+  xeditsExamine(this, st);
+  if (recursive)
+    enumerateEnties(
+        [](TCXEditsEntry* e, void* u) {
+          xeditsExamine(e, *static_cast<TCXEditsCheckState*>(u));
+          return 0;
+        },
+        &st, true);
+  xeditsFinishCheck(st);
+  return st.complete;
+}
+
+// ---- dates and times ---------------------------------------------------------------
+
+bool TCXEditsEntry::setUxDateTime(uint32_t t) {
+  if (t == 0) return true;
+  int y = 0, mo = 0, d = 0, h, mi, s;
+  if (t >= 86400) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm tmv {};
+    gmtime_r(&tt, &tmv);
+    y = tmv.tm_year + 1900;
+    mo = tmv.tm_mon + 1;
+    d = tmv.tm_mday;
+    h = tmv.tm_hour;
+    mi = tmv.tm_min;
+    s = tmv.tm_sec;
+  } else {
+    h = static_cast<int>(t / 3600);
+    mi = static_cast<int>((t - 3600 * h) / 60);
+    s = static_cast<int>(t - 3600 * h - 60 * mi);
+  }
+  switch (getValueType()) {
+    case xvtDate: value_ = vydoc::format("%04d%02d%02d000000", y, mo, d); return true;
+    case xvtDateTime: value_ = vydoc::format("%04d%02d%02d%02d%02d%02d", y, mo, d, h, mi, s); return true;
+    case xvtTime: value_ = vydoc::format("%02d%02d%02d", h, mi, s); return true;
+    default: return false;
+  }
+}
+
+bool TCXEditsEntry::ymd(uint16_t& y, uint16_t& mo, uint16_t& d, uint16_t& h, uint16_t& mi, uint16_t& s) const {
+  if (value_.size() < 14) return false;
+  for (int i = 0; i < 14; ++i)
+    if (value_[i] < '0' || value_[i] > '9') return false;
+  auto num = [&](int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (value_[at + i] - '0');
+    return static_cast<uint16_t>(v);
+  };
+  y = num(0, 4);
+  mo = num(4, 2);
+  if (mo < 1 || mo > 12) return false;
+  d = num(6, 2);
+  if (d < 1 || d > 31) return false;
+  h = num(8, 2);
+  if (h > 23) return false;
+  mi = num(10, 2);
+  if (mi > 59) return false;
+  s = num(12, 2);
+  return s <= 59;
+}
+
+bool TCXEditsEntry::getUxDateTime(uint32_t& t) {
+  int type = getValueType();
+  if (type == xvtDate || type == xvtDateTime) {
+    uint16_t y, mo, d, h, mi, s;
+    if (!ymd(y, mo, d, h, mi, s)) return false;
+    struct tm tmv {};
+    tmv.tm_year = y - 1900;
+    tmv.tm_mon = mo - 1;
+    tmv.tm_mday = d;
+    tmv.tm_hour = h;
+    tmv.tm_min = mi;
+    tmv.tm_sec = s;
+    t = static_cast<uint32_t>(timegm(&tmv));
+    return true;
+  }
+  if (type == xvtTime) {
+    if (value_.size() < 6) return false;
+    auto h = vydoc::parseUInt64(value_.substr(0, 2), 10);
+    auto m = vydoc::parseUInt64(value_.substr(2, 2), 10);
+    auto s = vydoc::parseUInt64(value_.substr(4, 2), 10);
+    if (!h || !m || !s) return false;
+    t = static_cast<uint32_t>(3600 * *h + 60 * *m + *s);
+    return true;
+  }
+  return false;
+}
+
+// ---- typed access by name -------------------------------------------------------------
+
+bool TCXEditsEntry::numValueByName(const char* name, uint32_t value) {
+  TCXEditsEntry* e = findByName(name, true);
+  if (!e) return false;
+  switch (e->getValueType()) {
+    case xvtNone:
+      e->setValueType(xvtInt);
+      [[fallthrough]];
+    case xvtStr: case xvtBool: case xvtInt: case xvtEnum: case xvtFlags:
+      e->value_ = std::to_string(value);
+      break;
+    case xvtDate: case xvtDateTime: case xvtTime:
+      e->setUxDateTime(value);
+      break;
+    case xvtSet:
+      e->setValue(fbTextByFlag(name, value, true));
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool TCXEditsEntry::readNumber(const char* requestedName, uint64_t& out, bool wide) {
+  TCXEditsEntry* e = findByName(requestedName, true);
+  if (!e) return false;
+  int type = e->getValueType();
+  std::string text = e->getValue();
+  switch (type) {
+    case xvtBool:
+    case xvtInt: {
+      auto v = vydoc::parseInt64(text, 10);
+      if (!v) v = vydoc::parseInt64(text, 16);
+      if (!v) return false;
+      out = static_cast<uint64_t>(*v);
+      return true;
+    }
+    case xvtDate: case xvtDateTime: case xvtTime: {
+      uint32_t t = 0;
+      if (!e->getUxDateTime(t)) return false;
+      out = wide ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(t))) : t;
+      return true;
+    }
+    case xvtEnum: case xvtFlags: case xvtSet: {
+      bool ok = false;
+      if (type != xvtSet) {
+        auto v = vydoc::parseUInt64(text, 16);
+        if (!v) v = vydoc::parseUInt64(text, 10);
+        if (v && *v != 0) {
+          out = *v;
+          ok = true;
+        }
+      }
+      uint64_t f = fbFlagsByText(requestedName, text.c_str(), type == xvtSet);
+      if (f != kUnknownFlags) {
+        out = f;
+        ok = true;
+      }
+      return ok;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TCXEditsEntry::getN64Value(const char* name, uint64_t& out, uint64_t& flags, uint64_t mask) {
+  flags &= ~mask;
+  uint64_t v = 0;
+  if (!readNumber(name, v, true)) return false;
+  out = v;
+  flags |= mask;
+  return true;
+}

@@ -1,0 +1,185 @@
+// Editable field descriptors: one field of a form the system fills in (its
+// name, value type, value text, alternatives, edit mask, maximum length,
+// option flags, the object it stands for and optional sub-entries). Trees of
+// them describe request subjects and extensions in certificate profiles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TCXMLNode;
+class TCXEditsList;
+
+// Value types; the names are written to XML and name specifications.
+enum TCEditsEntryType : int {
+  xvtUndef = -1,
+  xvtNone = 0,
+  xvtStr = 1,
+  xvtBool = 2,
+  xvtInt = 3,
+  xvtDate = 4,
+  xvtDateTime = 5,
+  xvtBin = 6,
+  xvtObj = 7,
+  xvtEnum = 8,
+  xvtSet = 9,
+  xvtTime = 10,
+  xvtFlags = 11,
+  xvtBinFile = 12,
+  xvtAux = 13,
+  xvtSmp = 14,
+  xvtPassw = 15,
+};
+
+// Option flags.
+constexpr uint32_t xefOptional = 0x001;
+constexpr uint32_t xefDisabled = 0x002;
+constexpr uint32_t xefReadOnly = 0x004;
+constexpr uint32_t xefNoStan = 0x010;
+constexpr uint32_t xefEmptyIfChange = 0x020;
+constexpr uint32_t xefLockPass = 0x100;
+constexpr uint32_t xefNoCheckInput = 0x200;
+
+int xvtByName(const char* name);
+const char* xvtByType(int type);
+// Name specification "name?~#type": the bare name (at most 1023 characters),
+// the type (-1 without one) and the flags (0x001 set by "~", else cleared;
+// 0x002 set by "#").
+std::string xvtParseName(const char* spec, int& type, uint32_t& flags);
+// The locality names one of the cities that need no region.
+bool strIsKiev(const std::string& text);
+
+class TCXEditsEntry {
+ public:
+  using EnumFunc = int (*)(TCXEditsEntry* entry, void* user);
+
+  TCXEditsEntry();
+  explicit TCXEditsEntry(const char* spec);
+  explicit TCXEditsEntry(int);
+  TCXEditsEntry(const TCXEditsEntry& src);
+  TCXEditsEntry& operator=(const TCXEditsEntry&) = delete;
+  virtual ~TCXEditsEntry();
+
+  const std::string& name() const { return name_; }
+  void assignName(const std::string& n) { name_ = n; }
+
+  virtual void setName(const char* spec);
+  virtual std::string longName() const { return {}; }
+  std::string longName_nf() const;
+  virtual std::string snByNid(int) const { return {}; }
+  virtual int nidBySN(const char*) const { return -1; }
+  int getNid() const { return nid_; }
+  void setNid(int nid) { nid_ = nid; }
+
+  std::string& Value() { return value_; }
+  const std::string& Value() const { return value_; }
+  std::string getValue();
+  void setValue(const std::string& text);
+  virtual int getValueType() const { return type_; }
+  void setValueType(int t) { type_ = t; }
+  const std::string& getAltList() const { return alt_; }
+  void setAltList(const std::string& s) { alt_ = s; }
+  std::string getInputMask();
+  const std::string& inputMask() const { return mask_; }
+  void setInputMask(const std::string& s) { mask_ = s; }
+  int getMaxLength() const { return maxLength_; }
+  void setMaxLength(int n) { maxLength_ = n; }
+  uint32_t getFlags() const { return flags_; }
+  void setFlags(uint32_t f) { flags_ = f; }
+  bool enabled() const { return !(flags_ & xefDisabled); }
+  void disable(bool on);
+  bool canEmpty() const { return getValueType() < 1 || (flags_ & xefOptional); }
+
+  TCXEditsList* subEntries() const { return subs_; }
+  TCXEditsList* getSubEntries();
+  bool isSimple() const;
+  TCXEditsEntry* findByName(const char* name, bool recursive);
+  int enumerateEnties(EnumFunc cb, void* user, bool recursive);
+  bool equal(TCXEditsEntry& other);
+  virtual void copyTo(TCXEditsEntry* dst);
+  virtual TCXEditsEntry* duplicate(TCXEditsEntry* dst);
+  virtual TCXEditsEntry* newEntry() const;
+  virtual TCXEditsList* newSubEntries() const;
+  virtual void clearValues(bool recursive);
+  virtual bool checkEmpty(bool recursive, std::vector<std::string>* missing);
+  virtual bool fromXML(TCXMLNode*) { return true; }
+  virtual TCXMLNode* toXML(TCXMLNode*) { return nullptr; }
+
+  bool setUxDateTime(uint32_t t);
+  bool getUxDateTime(uint32_t& t);
+  bool ymd(uint16_t& y, uint16_t& mo, uint16_t& d, uint16_t& h, uint16_t& mi, uint16_t& s) const;
+
+  // Typed access to a named entry of the tree, governed by presence bits:
+  // writes happen only when the flags hold every bit of the mask; reads
+  // clear the bits and set them again on success.
+  template <typename F> bool setTextValue(const char* name, const std::string& text, F flags, F mask);
+  template <typename F> bool setNumValue(const char* name, uint32_t value, F flags, F mask);
+  template <typename F> bool getTextValue(const char* name, std::string& out, F& flags, F mask);
+  template <typename F> bool getNumValue(const char* name, uint32_t& out, F& flags, F mask);
+  template <typename F> bool getNumValue(const char* name, int32_t& out, F& flags, F mask);
+  bool getN64Value(const char* name, uint64_t& out, uint64_t& flags, uint64_t mask);
+
+ protected:
+  // Sub-entry list that the entry does not own (stub entries).
+  void setForeignList(TCXEditsList* list);
+  bool numValueByName(const char* name, uint32_t value);
+  bool readNumber(const char* requestedName, uint64_t& out, bool wide);
+
+  std::string name_;
+  int type_ = xvtStr;
+  TCXEditsList* subs_ = nullptr;
+  bool ownsSubs_ = true;
+  int nid_ = 0;
+  std::string value_;
+  std::string alt_;
+  std::string mask_;
+  int maxLength_ = 0;
+  uint32_t flags_ = 0;
+};
+
+template <typename F>
+bool TCXEditsEntry::setTextValue(const char* name, const std::string& text, F flags, F mask) {
+  if ((flags & mask) != mask) return true;
+  TCXEditsEntry* e = findByName(name, true);
+  if (!e) return false;
+  e->setValue(text);
+  return true;
+}
+
+template <typename F>
+bool TCXEditsEntry::setNumValue(const char* name, uint32_t value, F flags, F mask) {
+  if ((flags & mask) != mask) return true;
+  return numValueByName(name, value);
+}
+
+template <typename F>
+bool TCXEditsEntry::getTextValue(const char* name, std::string& out, F& flags, F mask) {
+  flags &= ~mask;
+  TCXEditsEntry* e = findByName(name, true);
+  if (!e) return false;
+  std::string v = e->getValue();
+  if (!v.empty()) {
+    out = v;
+    flags |= mask;
+  }
+  return true;
+}
+
+template <typename F>
+bool TCXEditsEntry::getNumValue(const char* name, uint32_t& out, F& flags, F mask) {
+  flags &= ~mask;
+  uint64_t v = 0;
+  if (!readNumber(name, v, false)) return false;
+  out = static_cast<uint32_t>(v);
+  flags |= mask;
+  return true;
+}
+
+template <typename F>
+bool TCXEditsEntry::getNumValue(const char* name, int32_t& out, F& flags, F mask) {
+  uint32_t u = 0;
+  if (!getNumValue(name, u, flags, mask)) return false;
+  out = static_cast<int32_t>(u);
+  return true;
+}
