@@ -177,6 +177,39 @@ void CAesImpl::DecryptRounds(uint32_t rounds) {
   StoreLe(block_ + 12, kSi[0][B0(s3)] ^ kSi[1][B1(s2)] ^ kSi[2][B2(s1)] ^ kSi[3][B3(s0)] ^ w[3]);
 }
 
+void CAesImpl::tagGCM_STATE_t::Init(const uint8_t h[16]) {
+  for (int w = 0; w < 4; ++w)
+    table[0][w] = (uint32_t(h[4 * w]) << 24) | (uint32_t(h[4 * w + 1]) << 16) | (uint32_t(h[4 * w + 2]) << 8) |
+                  h[4 * w + 3];
+  for (int i = 1; i < 128; ++i) {
+    const uint32_t* p = table[i - 1];
+    uint32_t* e = table[i];
+    const bool carry = (p[3] & 1) != 0;
+    e[3] = (p[3] >> 1) | (p[2] << 31);
+    e[2] = (p[2] >> 1) | (p[1] << 31);
+    e[1] = (p[1] >> 1) | (p[0] << 31);
+    e[0] = p[0] >> 1;
+    if (carry) e[0] ^= 0xE1000000u;
+  }
+}
+
+void CAesImpl::tagGCM_STATE_t::Multiply(uint8_t x[16]) const {
+  uint32_t r[4] = {};
+  for (int i = 0; i < 128; ++i) {
+    if ((x[i / 8] >> (7 - i % 8)) & 1) {
+      for (int w = 0; w < 4; ++w) r[w] ^= table[i][w];
+    }
+  }
+  for (int w = 0; w < 4; ++w)
+    for (int b = 0; b < 4; ++b) x[4 * w + b] = static_cast<uint8_t>(r[w] >> (24 - 8 * b));
+  SecureWipe(r, sizeof r);
+}
+
+void CAesImpl::tagGCM_STATE_t::Wipe() {
+  SecureWipe(header, sizeof header);
+  SecureWipe(table, sizeof table);
+}
+
 int32_t CAesImpl::SetParamValue(uint32_t index, const void* data, uint32_t size) {
   if (data == nullptr || size == 0) return kBadValue;
   switch (index) {

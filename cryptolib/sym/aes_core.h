@@ -14,6 +14,21 @@ class CAesImpl : public TMemAligner<16> {
   static constexpr uint32_t kBlockSize = 16;
   static constexpr uint32_t kParamCount = 5;
 
+  // The GHASH key table of GCM: entry i is H times x^i in GCM's bit order,
+  // four 32-bit words, most significant first.
+  struct tagGCM_STATE_t {
+    uint32_t header[4] = {};
+    uint32_t table[128][4] = {};
+
+    // Entry 0 from the 16 bytes of H, each further entry the previous one
+    // shifted right by one bit, reduced by 0xE1000000 (SP 800-38D).
+    void Init(const uint8_t h[16]);
+    void BuildTable(const uint8_t h[16]) { Init(h); }
+    // x := x * H in GF(2^128), by the table.
+    void Multiply(uint8_t x[16]) const;
+    void Wipe();
+  };
+
   CAesImpl() = default;
   CAesImpl(const CAesImpl&) = delete;
   CAesImpl& operator=(const CAesImpl&) = delete;

@@ -206,3 +206,46 @@ TEST(AesCbcMac, LastBlockOfCbcEncryption) {
 }
 
 }  // namespace
+
+namespace {
+
+using symtest::Bytes;
+using symtest::Hex;
+using symtest::ToHex;
+
+// The GHASH table: with H the AES-128 image of the zero block under the zero
+// key, entry 1 is H shifted right one bit; and the table's product gives the
+// tag OpenSSL's GCM computes for an empty message with one block of
+// additional data: T = E(J0) xor ((A * H) xor L) * H.
+TEST(GcmTable, MatchesOpensslGcmTag) {
+  cryptolib::CAesImpl::tagGCM_STATE_t state;
+  const Bytes h = Hex("66e94bd4ef8a2c3b884cfa59ca342b2e");
+  state.BuildTable(h.data());
+  EXPECT_EQ(state.table[0][0], 0x66e94bd4u);
+  EXPECT_EQ(state.table[1][0], 0x66e94bd4u >> 1);
+  EXPECT_EQ(state.table[1][3], (0xca342b2eu >> 1) | (0x884cfa59u << 31));
+
+  const Bytes key = symtest::Pattern(16, 3), nonce = Hex("cafebabefacedbaddecaf888"), aad = symtest::Pattern(16, 9);
+  Bytes hKey = symtest::Openssl("AES-128-ECB", key, {}, Bytes(16, 0), true);
+  state.BuildTable(hKey.data());
+  Bytes j0 = nonce;
+  j0.insert(j0.end(), {0, 0, 0, 1});
+  const Bytes ej0 = symtest::Openssl("AES-128-ECB", key, {}, j0, true);
+  Bytes x = aad;
+  state.Multiply(x.data());
+  x[7] ^= 0x80;  // len(A) = 128 bits in the first 64-bit half, len(C) = 0
+  state.Multiply(x.data());
+  for (int i = 0; i < 16; ++i) x[i] ^= ej0[i];
+
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int n = 0;
+  uint8_t tag[16];
+  ASSERT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_128_gcm(), nullptr, key.data(), nonce.data()), 1);
+  ASSERT_EQ(EVP_EncryptUpdate(ctx, nullptr, &n, aad.data(), 16), 1);
+  ASSERT_EQ(EVP_EncryptFinal_ex(ctx, tag, &n), 1);
+  ASSERT_EQ(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag), 1);
+  EVP_CIPHER_CTX_free(ctx);
+  EXPECT_EQ(ToHex(x), ToHex(tag, 16));
+}
+
+}  // namespace
