@@ -78,7 +78,14 @@ class RTL_API TCString {
   // --- assignment and concatenation
   TCString& assign(const char* s);
   TCString& assign(const char* s, int len);
+  // Numbers in a radix (2..36); one overload per integer type, so that
+  // assign(0, 16) and unsigned 64-bit values pick the right one.
+  TCString& assign(int v, int radix) { return assign(static_cast<long long>(v), radix); }
+  TCString& assign(unsigned v, int radix) { return assignU(v, radix); }
+  TCString& assign(long v, int radix) { return assign(static_cast<long long>(v), radix); }
+  TCString& assign(unsigned long v, int radix) { return assignU(v, radix); }
   TCString& assign(long long v, int radix);
+  TCString& assign(unsigned long long v, int radix) { return assignU(v, radix); }
   TCString& assignU(unsigned long long v, int radix);
   TCString& setString(const char* s) { return assign(s); }
   TCString& setString(const char* s, int len) { return assign(s, len); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "rtl/TCString.h"
@@ -128,4 +129,24 @@ class RTL_API TCSortedStringList : public TCStringList {
   bool ignoreCase_;
   int (*cmp_)(const char*, const char*);
   bool duplicates_ = true;
+};
+
+// A typed owning string list: items are T (derived from TCString).
+template <typename T>
+class TCTypedStringList : public TCStringList {
+ public:
+  explicit TCTypedStringList(int limit = 16, int delta = 16) : TCStringList(limit, delta) {}
+  T* at(int i) const { return static_cast<T*>(TCStringList::at(i)); }
+  T* operator[](int i) const { return at(i); }
+  T* atRemove(int i) { return static_cast<T*>(TCStringList::atRemove(i)); }
+  T* byName(const char* text, bool ignoreCase = false) const {
+    int i = find(text, ignoreCase);
+    return i < 0 ? nullptr : at(i);
+  }
+
+ protected:
+  TCString* createString(const char* text) override {
+    if constexpr (std::is_constructible_v<T, const char*>) return new T(text);
+    else return TCStringList::createString(text);
+  }
 };

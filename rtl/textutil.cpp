@@ -126,6 +126,18 @@ TCString chr2htmStr(const char* text) {
 
 static bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
+int removeChar(char* text, char c) {
+  if (!text) return 0;
+  char* w = text;
+  int n = 0;
+  for (char* r = text; *r; ++r) {
+    if (*r == c) ++n;
+    else *w++ = *r;
+  }
+  *w = 0;
+  return n;
+}
+
 char* removeWhites(char* text) {
   if (!text) return text;
   char* w = text;

@@ -30,6 +30,8 @@ RTL_API TCString chr2htmStr(const char* text);
 // Upper-cases a zero-terminated UTF-8 text in place (ASCII and Cyrillic); returns text.
 RTL_API char* strUpper(char* text);
 RTL_API char* strLower(char* text);
+// Removes every occurrence of the character in place; returns the count.
+RTL_API int removeChar(char* text, char c);
 // Removes every blank, tab, CR and LF (anywhere) in place; returns text.
 RTL_API char* removeWhites(char* text);
 RTL_API TCString& removeWhites(TCString& text);

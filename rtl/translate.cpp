@@ -209,3 +209,22 @@ bool getSupportedLanguages(TCStringList& out) {
   for (auto& [id, name] : langs) out.add(name.c_str(), id);
   return !langs.empty();
 }
+
+const char* vlmLanguageSuffix(int language) {
+  switch (language) {
+    case VLM_LANG_UKRAINIAN: return "_ua";
+    case VLM_LANG_ENGLISH: return "_en";
+    default: return "";
+  }
+}
+
+TCString trAddFNLangSuffix(const char* fileName) {
+  TCString name(fileName);
+  const char* suffix = vlmLanguageSuffix(getCurrentLanguageID());
+  if (!*suffix || name.isEmpty()) return name;
+  int slash = name.lastCharPos('/');
+  int dot = name.lastCharPos('.');
+  if (dot <= slash + 1) return name + suffix;
+  name.insert(dot, suffix);
+  return name;
+}

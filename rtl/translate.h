@@ -51,6 +51,11 @@ RTL_API int getStoredLanguageID(int def = VLM_LANG_UKRAINIAN);
 // One line per language (its own name) with the identifier as the line's tag;
 // false when none.
 RTL_API bool getSupportedLanguages(TCStringList& out);
+// A file name with the current language's suffix before its extension:
+// "printKeys.xcfg" -> "printKeys_ua.xcfg" (2 Ukrainian "_ua", 1 English "_en";
+// no suffix for Russian, the source language, or no language).
+RTL_API TCString trAddFNLangSuffix(const char* fileName);
+RTL_API const char* vlmLanguageSuffix(int language);
 // Adds or replaces one translation of the current table (program and tests).
 RTL_API void vlmAddTranslation(const char* source, const char* translation);
 // Empties the table and sets the language (no file).

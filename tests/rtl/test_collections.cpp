@@ -212,6 +212,21 @@ TEST(StringList, SplittingAndNameValue) {
   EXPECT_EQ(kv.find("other=1", false), -1);
 }
 
+TEST(StringList, TypedListMakesItsOwnItems) {
+  CountedString::alive = 0;
+  {
+    TCTypedStringList<CountedString> l;
+    l.add("a");
+    l.assignText("b,c", ',', false, true);
+    EXPECT_EQ(CountedString::alive, 3);
+    ASSERT_NE(l.byName("c"), nullptr);
+    CountedString* b = l.atRemove(1);
+    EXPECT_EQ(CountedString::alive, 3);
+    delete b;
+  }
+  EXPECT_EQ(CountedString::alive, 0);
+}
+
 TEST(StringList, SortedListFindsAndKeepsOrder) {
   TCSortedStringList l(true);
   for (const char* s : {"Ярослав", "андрій", "Борис", "ANNA"}) l.add(s);

@@ -58,6 +58,15 @@ TEST(TCStringNumbers, ToTextInRadix) {
   for (const auto& c : cases) EXPECT_EQ(c.got.str(), c.want);
 }
 
+TEST(TCStringNumbers, AssignPicksTheIntegerType) {
+  TCString s;
+  EXPECT_EQ(s.assign(0, 16).str(), "0");
+  EXPECT_EQ(s.assign(UINT64_MAX, 16).str(), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(s.assign(0xFFFFFFFFu, 16).str(), "FFFFFFFF");
+  EXPECT_EQ(s.assign(-1, 10).str(), "-1");
+  EXPECT_EQ(s.assign(INT64_MIN, 10).str(), "-9223372036854775808");
+}
+
 TEST(TCStringNumbers, ParseUInt64Table) {
   struct { const char* text; int radix; bool ok; uint64_t value; } cases[] = {
       {"FFFFFFFFFFFFFFFF", 16, true, UINT64_MAX},
@@ -276,6 +285,9 @@ TEST(TCStringEdit, TrimSearchAndParts) {
   EXPECT_EQ(htm2chrStr(h).str(), "a <b> & Яя &unknown; &");
   char w[] = " a b\t\nc ";
   EXPECT_STREQ(removeWhites(w), "abc");
+  char lf[] = "a\nb\n";
+  EXPECT_EQ(removeChar(lf, '\n'), 2);
+  EXPECT_STREQ(lf, "ab");
   char cc[] = "a\\b\\c";
   EXPECT_EQ(changeChar(cc, '\\', '/'), 2);
   EXPECT_STREQ(cc, "a/b/c");

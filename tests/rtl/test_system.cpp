@@ -128,6 +128,15 @@ TEST(Translation, FileFormatSectionsAndEscapes) {
   vlmResetTranslations(VLM_LANG_NONE);
 }
 
+TEST(Translation, FileNameLanguageSuffix) {
+  vlmResetTranslations(VLM_LANG_UKRAINIAN);
+  EXPECT_EQ(trAddFNLangSuffix("/cfg/printKeys.xcfg").str(), "/cfg/printKeys_ua.xcfg");
+  EXPECT_EQ(trAddFNLangSuffix("/cfg.d/noext").str(), "/cfg.d/noext_ua");
+  vlmResetTranslations(VLM_LANG_RUSSIAN);
+  EXPECT_EQ(trAddFNLangSuffix("/cfg/printKeys.xcfg").str(), "/cfg/printKeys.xcfg");
+  vlmResetTranslations(VLM_LANG_NONE);
+}
+
 TEST(Translation, LanguageIsStoredInTheSettings) {
   ASSERT_TRUE(storeLanguageID(2));
   EXPECT_EQ(getStoredLanguageID(-1), 2);
