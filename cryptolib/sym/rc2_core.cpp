@@ -43,7 +43,10 @@ constexpr int kRotations[4] = {1, 2, 3, 5};
 
 }  // namespace
 
-CRC2::~CRC2() { SecureWipe(k_, sizeof k_); }
+CRC2::~CRC2() {
+  SecureWipe(k_, sizeof k_);
+  SecureWipe(r_, sizeof r_);
+}
 
 int32_t CRC2::SetKey(const uint8_t* key, uint32_t bits) {
   if (bits < kMinKeyBits || bits > kMaxKeyBits) return kKeySizeNotOffered;

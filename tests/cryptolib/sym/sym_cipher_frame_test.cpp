@@ -249,10 +249,14 @@ void ExpectNoTraceAfterDestruction(const Bytes& key, uint32_t bits, const Bytes&
     return std::search(storage, storage + sizeof storage, needle.begin(), needle.end()) != storage + sizeof storage;
   };
   ASSERT_TRUE(contains(key));
-  if (!secretProbe.empty()) ASSERT_TRUE(contains(secretProbe));
+  if (!secretProbe.empty()) {
+    ASSERT_TRUE(contains(secretProbe));
+  }
   object->~Object();
   EXPECT_FALSE(contains(key));
-  if (!secretProbe.empty()) EXPECT_FALSE(contains(secretProbe));
+  if (!secretProbe.empty()) {
+    EXPECT_FALSE(contains(secretProbe));
+  }
 }
 
 TEST(SymCipherFrame, ReleaseWipesKeyMaterial) {
