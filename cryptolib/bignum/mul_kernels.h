@@ -43,18 +43,32 @@ struct TMulKernels {
   }
 
   // The same for column k of a*a: each cross product formed once and doubled
-  // word by word, the square term of an even column added once.
+  // word by word (the sums are doubled once, which is the same), the square
+  // term of an even column added once.
   static void SqrColumnSum(const uint32_t* a, int k, uint64_t* low, uint64_t* high) {
-    int i = FirstIndex(k);
-    int j = k - i;
-    uint64_t lo = 0, hi = 0;
-    for (; i < j; ++i, --j) {
-      const uint64_t p = static_cast<uint64_t>(a[i]) * a[j];
-      lo += static_cast<uint64_t>(static_cast<uint32_t>(p)) << 1;
-      hi += (p >> 32) << 1;
+    const int first = FirstIndex(k);
+    const int crossProducts = (k - 2 * first + 1) / 2;  // pairs i < j with i + j = k
+    const uint32_t* up = a + first;
+    const uint32_t* down = a + (k - first);
+    uint64_t lo = 0, hi0 = 0, hi1 = 0;
+    int t = 0;
+    for (; t + 1 < crossProducts; t += 2) {
+      const uint64_t p0 = static_cast<uint64_t>(up[t]) * down[-t];
+      const uint64_t p1 = static_cast<uint64_t>(up[t + 1]) * down[-t - 1];
+      lo += static_cast<uint32_t>(p0);
+      lo += static_cast<uint32_t>(p1);
+      hi0 += p0 >> 32;
+      hi1 += p1 >> 32;
     }
-    if (i == j) {
-      const uint64_t p = static_cast<uint64_t>(a[i]) * a[i];
+    if (t < crossProducts) {
+      const uint64_t p = static_cast<uint64_t>(up[t]) * down[-t];
+      lo += static_cast<uint32_t>(p);
+      hi0 += p >> 32;
+    }
+    lo <<= 1;
+    uint64_t hi = (hi0 + hi1) << 1;
+    if ((k & 1) == 0) {
+      const uint64_t p = static_cast<uint64_t>(a[k / 2]) * a[k / 2];
       lo += static_cast<uint32_t>(p);
       hi += p >> 32;
     }

@@ -196,7 +196,9 @@ TYPED_TEST(WordKernelTest, NonAdjacentFormSumsToTheNumber) {
       lastNonzero = i;
     }
     EXPECT_EQ(sum, ToMpz(k)) << "width " << width;
-    if (count > 0) EXPECT_GT(digits[count - 1], 0);
+    if (count > 0) {
+      EXPECT_GT(digits[count - 1], 0);
+    }
     EXPECT_LE(count, 32 * (W - 1) + 1);
   }
 }

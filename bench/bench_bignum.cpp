@@ -1,0 +1,71 @@
+// Full products and squares of the three number back-ends beside OpenSSL's
+// BN_mul and BN_sqr, at 256, 2048 and 16384 bits.
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+
+#include <random>
+#include <vector>
+
+#include "cryptolib/bignum/big_num.h"
+
+namespace {
+
+std::vector<uint32_t> RandomWords(int count, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::vector<uint32_t> w(static_cast<size_t>(count));
+  for (uint32_t& x : w) x = gen();
+  return w;
+}
+
+template <typename Num, bool kSquare>
+void OurProduct(benchmark::State& state) {
+  const auto a = RandomWords(Num::kWords, 1);
+  const auto b = RandomWords(Num::kWords, 2);
+  std::vector<uint32_t> dst(Num::kDoubleWords);
+  for (auto _ : state) {
+    if constexpr (kSquare) {
+      Num::Sqr(dst.data(), a.data());
+    } else {
+      Num::Mul(dst.data(), a.data(), b.data());
+    }
+    benchmark::DoNotOptimize(dst.data());
+  }
+}
+
+template <int N, bool kSquare>
+void OpenSslProduct(benchmark::State& state) {
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM* a = BN_new();
+  BIGNUM* b = BN_new();
+  BIGNUM* r = BN_new();
+  BN_rand(a, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+  BN_rand(b, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+  for (auto _ : state) {
+    if constexpr (kSquare) {
+      BN_sqr(r, a, ctx);
+    } else {
+      BN_mul(r, a, b, ctx);
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  BN_free(r);
+  BN_free(b);
+  BN_free(a);
+  BN_CTX_free(ctx);
+}
+
+#define VY_BENCH_PRODUCTS(N)                                                                \
+  BENCHMARK(OurProduct<cryptolib::TLargeNum<N>, false>)->Name("Mul/" #N "/single");        \
+  BENCHMARK(OurProduct<cryptolib::TLargeNum2x<N>, false>)->Name("Mul/" #N "/two-section"); \
+  BENCHMARK(OurProduct<cryptolib::TLargeNumMx<N>, false>)->Name("Mul/" #N "/team");        \
+  BENCHMARK(OpenSslProduct<N, false>)->Name("Mul/" #N "/OpenSSL_BN_mul");                  \
+  BENCHMARK(OurProduct<cryptolib::TLargeNum<N>, true>)->Name("Sqr/" #N "/single");         \
+  BENCHMARK(OurProduct<cryptolib::TLargeNum2x<N>, true>)->Name("Sqr/" #N "/two-section");  \
+  BENCHMARK(OurProduct<cryptolib::TLargeNumMx<N>, true>)->Name("Sqr/" #N "/team");         \
+  BENCHMARK(OpenSslProduct<N, true>)->Name("Sqr/" #N "/OpenSSL_BN_sqr");
+
+VY_BENCH_PRODUCTS(256)
+VY_BENCH_PRODUCTS(2048)
+VY_BENCH_PRODUCTS(16384)
+
+}  // namespace
