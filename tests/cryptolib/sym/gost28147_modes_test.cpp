@@ -114,6 +114,24 @@ TEST(Gost28147Modes, MatchGostEngine) {
   }
 }
 
+// OFB over GOST 28147-89 is the SP 800-38A construction; its keystream is
+// what the engine's CFB gives for an all-zero plaintext.
+TEST(Gost28147Modes, OfbKeystreamMatchesEngineCfbOfZeros) {
+  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << "GOST engine not available";
+  const Bytes key = Pattern(32, 0x21), iv = Pattern(8, 0x33), data = Pattern(203, 4);
+  Bytes keystream = Engine(NID_id_Gost28147_89, key, iv, Bytes(data.size(), 0), true);
+  ASSERT_EQ(keystream.size(), data.size());
+  for (size_t i = 0; i < data.size(); ++i) keystream[i] ^= data[i];
+  for (uint32_t direction : {1u, 0u}) {
+    auto c = Keyed(2, key, iv, direction == 1);
+    ASSERT_TRUE(c);
+    Bytes out(data.size());
+    uint32_t written = 0;
+    ASSERT_EQ(c->Final(out.data(), &written, data.data(), static_cast<uint32_t>(data.size()), 8, 0), 0);
+    EXPECT_EQ(ToHex(out), ToHex(keystream)) << direction;
+  }
+}
+
 TEST(Gost28147Mac, MatchesGostEngine) {
   const EVP_MD* md = vytest::GostEngineDigest(NID_id_Gost28147_89_MAC);
   if (md == nullptr) GTEST_SKIP() << "GOST engine not available";

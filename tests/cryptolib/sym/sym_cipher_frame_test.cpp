@@ -114,6 +114,21 @@ TEST(SymCipherFrame, ProcessingBeforeSetIVStartsFromZero) {
   }
 }
 
+// OFB and CTR run the cipher forwards whichever direction they were keyed for.
+TEST(SymCipherFrame, OfbAndCtrIgnoreDirection) {
+  for (uint32_t cipher : {1u, 2u, 3u, 4u, 5u, 6u, 14u}) {
+    for (uint32_t mode : {2u, 5u}) {
+      const uint32_t keyBits = cipher == 1 ? 64 : cipher == 2 ? 192 : cipher == 3 ? 256 : cipher == 5 ? 192
+                             : cipher == 6 ? 256 : 128;
+      const Bytes key = Pattern(keyBits / 8, 3), data = Pattern(77, 4);
+      const Bytes iv = Pattern(cipher >= 4 && cipher <= 6 ? 16 : 8, 5);
+      const Bytes enc = Crypt(Code(mode, cipher), key, iv, data, true);
+      ASSERT_EQ(enc.size(), data.size());
+      EXPECT_EQ(enc, Crypt(Code(mode, cipher), key, iv, data, false)) << cipher << " " << mode;
+    }
+  }
+}
+
 TEST(SymCipherFrame, FinalArgumentsAreChecked) {
   auto c = New(Code(5, 4));
   const Bytes key = Pattern(16, 1);
