@@ -1,0 +1,201 @@
+#include "core/names/x509_name.h"
+
+#include <gtest/gtest.h>
+#include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/objects.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/names/name_list.h"
+
+namespace {
+
+int entryType(const TVyX509Name& n, int i) {
+  return ASN1_STRING_type(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(n.get(false), i)));
+}
+
+// OpenSSL's own UTF-8 rendering of a name, as the oracle of the stored text.
+std::string opensslText(const X509_NAME* n) {
+  BIO* b = BIO_new(BIO_s_mem());
+  X509_NAME_print_ex(b, n, 0, (XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) | ASN1_STRFLGS_UTF8_CONVERT);
+  char* data = nullptr;
+  long len = BIO_get_mem_data(b, &data);
+  std::string s(data, static_cast<size_t>(len));
+  BIO_free(b);
+  return s;
+}
+
+TEST(X509Name, StringTypesChosenForValues) {
+  struct Case {
+    int nid;
+    const char* value;
+    int type;
+  };
+  const Case cases[] = {
+      {NID_commonName, "Ivanov", V_ASN1_PRINTABLESTRING},
+      {NID_commonName, "ivan@x", V_ASN1_UTF8STRING},
+      {NID_commonName, "Іванов Київ", V_ASN1_UTF8STRING},
+      {NID_pkcs9_emailAddress, "ivan", V_ASN1_IA5STRING},
+      {NID_description, "plain", V_ASN1_UTF8STRING},
+  };
+  for (const auto& c : cases) {
+    TVyX509Name n;
+    ASSERT_TRUE(n.addEntryByNid(c.nid, c.value)) << c.value;
+    EXPECT_EQ(entryType(n, 0), c.type) << c.value;
+    EXPECT_EQ(n.getEntry(0), c.value);
+  }
+  TVyX509Name n;
+  EXPECT_FALSE(n.addEntryByNid(NID_commonName, ""));
+  EXPECT_FALSE(n.addEntryByNid(0, "x"));
+  EXPECT_EQ(n.getEntry(n.entryCount()), "");
+}
+
+// Cyrillic values made by OpenSSL as UTF8String and BMPString, and a plain
+// PrintableString, read back through DER with the same text OpenSSL prints.
+TEST(X509Name, CyrillicFormsRoundTripThroughOpenSSL) {
+  X509_NAME* src = X509_NAME_new();
+  const std::string cyr = "Тарас Шевченко";
+  X509_NAME_add_entry_by_NID(src, NID_commonName, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cyr.data()),
+                             -1, -1, 0);
+  ASN1_STRING_TABLE_add(NID_organizationName, 1, 64, B_ASN1_BMPSTRING, 0);
+  X509_NAME_ENTRY* bmp = X509_NAME_ENTRY_create_by_NID(nullptr, NID_organizationName, MBSTRING_UTF8,
+                                                       reinterpret_cast<const unsigned char*>("Фірма"), -1);
+  ASSERT_NE(bmp, nullptr);
+  ASN1_STRING_TABLE_cleanup();
+  X509_NAME_add_entry(src, bmp, -1, 0);
+  X509_NAME_ENTRY_free(bmp);
+  X509_NAME_add_entry_by_NID(src, NID_countryName, MBSTRING_ASC, reinterpret_cast<const unsigned char*>("UA"), -1,
+                             -1, 0);
+
+  TVyX509Name via;
+  unsigned char* der = nullptr;
+  int len = i2d_X509_NAME(src, &der);
+  ASSERT_GT(len, 0);
+  const unsigned char* end = via._do_d2i(der, len);
+  EXPECT_EQ(end, der + len);
+  OPENSSL_free(der);
+  ASSERT_EQ(via.entryCount(), 3);
+  EXPECT_EQ(entryType(via, 1), V_ASN1_BMPSTRING);
+  EXPECT_EQ(entryType(via, 2), V_ASN1_PRINTABLESTRING);
+  EXPECT_EQ(via.getEntry(0), cyr);
+  EXPECT_EQ(via.getEntry(1), "Фірма");
+  EXPECT_EQ(via.getEntry(2), "UA");
+
+  // Rebuilt from our texts, OpenSSL prints the same characters.
+  TVyX509Name rebuilt;
+  for (int i = 0; i < via.entryCount(); ++i) ASSERT_TRUE(rebuilt.addEntryByNid(via.nid(i), via.getEntry(i)));
+  EXPECT_EQ(opensslText(rebuilt.get(false)), opensslText(src));
+  EXPECT_TRUE(rebuilt == via);
+  X509_NAME_free(src);
+}
+
+TEST(X509Name, EquivalenceAndStrictInequality) {
+  TVyX509Name a, b;
+  a.addEntryByName("C", "UA");
+  a.addEntryByName("CN", "Ivanov");
+  b.addEntryByName("CN", "IVANOV");
+  b.addEntryByName("C", "UA");
+  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(a != b);
+  TVyX509Name c;
+  c.addEntryByName("CN", "Петренко");
+  TVyX509Name d;
+  d.addEntryByName("CN", "ПЕТРЕНКО");
+  EXPECT_TRUE(c == d);
+  d.addEntryByName("O", "x");
+  EXPECT_FALSE(c == d);
+}
+
+TEST(X509Name, TextForms) {
+  TVyX509Name n;
+  n.addEntryByName("C", "UA");
+  n.addEntryByName("O", "Firm");
+  n.addEntryByName("CN", "Ivanov");
+  EXPECT_EQ(n.asDn(), "C=UA,O=Firm,CN=Ivanov");
+  EXPECT_EQ(n.oneLine(), "/C=UA/O=Firm/CN=Ivanov");
+  TVyX509Name m;
+  m.fromOneLine("/C=UA/XX=1/CN=Ivanov");
+  EXPECT_EQ(m.entryCount(), 2);
+  EXPECT_EQ(m.asDn(), "C=UA,CN=Ivanov");
+  EXPECT_EQ(TVyX509Name().asDn(), "");
+  EXPECT_EQ(n.getCName(), "Ivanov");
+  EXPECT_EQ(n.entryBySn("organizationName"), "Firm");
+  EXPECT_EQ(n.delEntryBySN("nosuch"), 0);
+  EXPECT_EQ(n.delEntryByNid(NID_localityName), -1);
+  EXPECT_EQ(n.delEntryByNid(NID_organizationName), 1);
+  EXPECT_EQ(n.asDn(), "C=UA,CN=Ivanov");
+
+  FILE* f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  n.write_fp(f);
+  fputs("garbage line\n", f);
+  rewind(f);
+  TVyX509Name r;
+  for (int i = 0; i < 3; ++i) r.read_fp(f);
+  fclose(f);
+  EXPECT_EQ(r.asDn(), "C=UA,CN=Ivanov");
+}
+
+TEST(X509Name, CleanupKeepsOrder) {
+  TVyX509Name n;
+  n.addEntryByName("C", "UA");
+  X509_NAME_add_entry_by_NID(n.get(false), NID_organizationName, V_ASN1_UTF8STRING,
+                             reinterpret_cast<const unsigned char*>(""), 0, -1, 0);
+  n.addEntryByName("CN", "Ivan");
+  EXPECT_EQ(n.entryCount(), 3);
+  EXPECT_EQ(n.cleanupEmptyFields(), 2);
+  EXPECT_EQ(n.asDn(), "C=UA,CN=Ivan");
+}
+
+TEST(X509Name, HtmlRowsAreEscaped) {
+  TVyX509Name five;
+  const char* sns[] = {"C", "ST", "L", "O", "OU", "CN", "title"};
+  for (int i = 0; i < 5; ++i) five.addEntryByName(sns[i], "v");
+  std::string html;
+  five.getHtml(html, nullptr);
+  size_t rows = 0;
+  for (size_t p = 0; (p = html.find("<tr>", p)) != std::string::npos; ++p) ++rows;
+  EXPECT_EQ(rows, 5u);
+
+  TVyX509Name seven;
+  for (const char* sn : sns) seven.addEntryByName(sn, "v");
+  html.clear();
+  seven.getHtml(html, nullptr);
+  rows = 0;
+  for (size_t p = 0; (p = html.find("<tr>", p)) != std::string::npos; ++p) ++rows;
+  EXPECT_EQ(rows, 4u);
+  EXPECT_NE(html.find("<td></td><td></td></tr></table>"), std::string::npos);
+
+  TVyX509Name evil;
+  evil.addEntryByName("CN", "<script>&\"");
+  html.clear();
+  evil.getHtml(html, nullptr);
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;&amp;&quot;"), std::string::npos);
+}
+
+// The DER of a name made here, read by OpenSSL's asn1parse: the Cyrillic
+// value is a UTF8STRING and the country a PRINTABLESTRING.
+TEST(X509Name, AsnParseSeesTheStringTypes) {
+  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP();
+  TVyX509Name n;
+  n.addEntryByName("C", "UA");
+  n.addEntryByName("CN", "Київ");
+  std::vector<unsigned char> der = n.toDer();
+  std::string path = testing::TempDir() + "/name.der";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(der.data()),
+                                              static_cast<std::streamsize>(der.size()));
+  std::string out = path + ".txt";
+  ASSERT_EQ(std::system(("openssl asn1parse -inform DER -in '" + path + "' > '" + out + "'").c_str()), 0);
+  std::ifstream f(out);
+  std::stringstream s;
+  s << f.rdbuf();
+  EXPECT_NE(s.str().find("PRINTABLESTRING   :UA"), std::string::npos) << s.str();
+  EXPECT_NE(s.str().find("UTF8STRING"), std::string::npos) << s.str();
+}
+
+}  // namespace
