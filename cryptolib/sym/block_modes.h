@@ -64,8 +64,6 @@ class TModeBase : public C {
 
 template <class C>
 class T_ECB : public TModeBase<C, T_ECB<C>> {
-  using Base = TModeBase<C, T_ECB<C>>;
-
  public:
   static constexpr uint32_t kMode = symcode::kModeEcb;
   static constexpr bool kMasksLastByte = false;
