@@ -161,19 +161,22 @@ TEST(MulKernelNesting, NestedRegionsAndLargeTeamsGiveTheSameWords) {
   const Words b = source.Full(TLargeNum<N>::kWords);
   Words want(D);
   TLargeNum<N>::Mul(want.data(), a.data(), b.data());
-  NestedParallelismGuard nesting;
-  Words outer2x[2], outerMx[2];
-  for (auto& w : outer2x) w.assign(D, kGarbage);
-  for (auto& w : outerMx) w.assign(D, kGarbage);
-  SetThreads(3);
+  for (int levels : {2, 1}) {
+    SCOPED_TRACE(::testing::Message() << "active levels " << levels);
+    NestedParallelismGuard nesting(levels);
+    Words outer2x[2], outerMx[2];
+    for (auto& w : outer2x) w.assign(D, kGarbage);
+    for (auto& w : outerMx) w.assign(D, kGarbage);
+    SetThreads(3);
 #pragma omp parallel for num_threads(2)
-  for (int t = 0; t < 2; ++t) {
-    TLargeNum2x<N>::Mul(outer2x[t].data(), a.data(), b.data());
-    TLargeNumMx<N>::Mul(outerMx[t].data(), a.data(), b.data());
-  }
-  for (int t = 0; t < 2; ++t) {
-    EXPECT_EQ(outer2x[t], want);
-    EXPECT_EQ(outerMx[t], want);
+    for (int t = 0; t < 2; ++t) {
+      TLargeNum2x<N>::Mul(outer2x[t].data(), a.data(), b.data());
+      TLargeNumMx<N>::Mul(outerMx[t].data(), a.data(), b.data());
+    }
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_EQ(outer2x[t], want);
+      EXPECT_EQ(outerMx[t], want);
+    }
   }
 
   constexpr int kSmall = 256;  // 15 columns

@@ -18,13 +18,16 @@ inline void SetThreads(int threads) {
 }
 
 // Lets a kernel called inside a parallel region open a nested team, as the
-// library's factories do; restores the previous setting.
+// library's factories do (levels 2), or run it on a team of one (levels 1);
+// restores the previous setting.
 class NestedParallelismGuard {
  public:
-  NestedParallelismGuard() {
+  explicit NestedParallelismGuard(int levels = 2) {
 #if VY_USE_OPENMP
     saved_ = omp_get_max_active_levels();
-    omp_set_max_active_levels(2);
+    omp_set_max_active_levels(levels);
+#else
+    (void)levels;
 #endif
   }
   ~NestedParallelismGuard() {
