@@ -102,6 +102,11 @@ void VY_HLogText(uint32_t code, const char* text) {
   if (hook) hook(code, text);
   if (out) out(code, text);
   writeDbgFile(code, "L", text);
+  static const bool toStderr = [] {
+    const char* e = getenv("VY_LOG_STDERR");
+    return e && *e && strcmp(e, "0") != 0;
+  }();
+  if (toStderr) fprintf(stderr, "%08X %s\n", code, text);
 }
 
 void VY_HLogFmtTextV(uint32_t code, const char* fmt, va_list ap) {

@@ -5,7 +5,8 @@
 //   1. the one process-wide hook (csSetVY_HLogOutFunc; returns the previous
 //      hook: whoever installs it puts the previous one back), and
 //   2. the log-output function (csSetLogOutFunc), and
-//   3. the debug log file when enableDebugLog is on.
+//   3. the debug log file when enableDebugLog is on, and
+//   4. standard error when the environment variable VY_LOG_STDERR is set.
 // The text of the last line is kept (VRTL_lastMesage). Callers translate
 // their formats (vlmTranslateString) before passing them. Nothing here knows
 // what a secret is: callers never pass one.

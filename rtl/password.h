@@ -11,7 +11,8 @@
 RTL_API void setPassMinMax(int minLen, int maxLen, const char* defaultPassword = nullptr);
 // The lengths (either pointer may be null) -> the default password (never null).
 RTL_API const char* getPassMinMax(int* minLen, int* maxLen);
-// The setting's value of the default start password.
+// The setting's value of the default start password (the setting is made
+// with the documented default when it is missing).
 RTL_API TCString rtlDefaultStartPassword();
 // Quality test; non-zero when the password is good enough for the level.
 // Levels are cumulative:
