@@ -221,6 +221,10 @@ TEST(WordKernelEdges, JacobiSymbol) {
   EXPECT_EQ(jacobi(1, p), 1);
   EXPECT_EQ(jacobi(21, 15), jacobi(6, 15));  // above n: as a mod n
   EXPECT_EQ(jacobi(p + 5, p), jacobi(5, p));
+  // Outside the contract (n zero or even) it still ends, with a value in range.
+  EXPECT_EQ(jacobi(6, 0), 0);
+  EXPECT_EQ(jacobi(0, 0), 0);
+  for (unsigned a : {3u, 5u, 12u}) EXPECT_LE(std::abs(jacobi(a, 8)), 1);
   for (unsigned n : {7u, 9u, 17u, 23u, 41u, 3u, 5u, 11u, 13u, 19u, 29u}) {
     EXPECT_EQ(jacobi(2, n), (n % 8 == 1 || n % 8 == 7) ? 1 : -1) << "n = " << n;
   }
