@@ -7,7 +7,7 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
-#include "omp_threads.h"
+#include "cryptolib/rings/omp_threads.h"
 #include "cryptolib/rings/gmp_numbers.h"
 
 namespace cryptolib::test {

@@ -1,0 +1,105 @@
+// Integer rings that also hold the Montgomery constants of an odd modulus
+// (TIntMontRing) and, besides, a fixed exponent recoded into signed window
+// digits with room for the table of powers (TIntMontRingPre). Their element
+// operations are those of TIntRing, on plain residues.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/rings/int_ring.h"
+
+namespace cryptolib {
+
+template <int N, class E, class T, class R>
+class TIntMontRing : public TIntRing<N, E, T, R> {
+  using Base = TIntRing<N, E, T, R>;
+
+ public:
+  using Base::kDoubleWords;
+  using Base::kWords;
+
+  T rModM;                 // R mod m, R = 2^(32 montK): the Montgomery one
+  int32_t montK;           // word length of m
+  int32_t montKPlus1;      // montK + 1
+  int32_t montBytes;       // 4 montK
+  int32_t montBytesPlus1;  // 4 (montK + 1)
+  T rInv;                  // R^-1 mod m
+  T mPrime;                // (R R^-1 - 1) / m: m mPrime = -1 (mod R)
+
+  // The modulus must be odd and above 1; any other is refused (IsUsable()
+  // false, constants zero).
+  explicit TIntMontRing(const T& modulus) : Base(modulus) { InitMontgomeryConstants(); }
+  TIntMontRing(const T& modulus, const E& e) : Base(modulus, e) { InitMontgomeryConstants(); }
+
+  ~TIntMontRing() override {
+    SecureWipe(&rModM, sizeof rModM);
+    SecureWipe(&rInv, sizeof rInv);
+    SecureWipe(&mPrime, sizeof mPrime);
+  }
+
+ protected:
+  void InitMontgomeryConstants();
+};
+
+template <int N, class E, class T, class R>
+void TIntMontRing<N, E, T, R>::InitMontgomeryConstants() {
+  std::memset(&rModM, 0, sizeof rModM);
+  std::memset(&rInv, 0, sizeof rInv);
+  std::memset(&mPrime, 0, sizeof mPrime);
+  montK = (this->bitLength + 31) / 32;
+  montKPlus1 = montK + 1;
+  montBytes = 4 * montK;
+  montBytesPlus1 = 4 * montKPlus1;
+  const bool oddAboveOne = (this->m.w[0] & 1u) != 0 && this->bitLength > 1;
+  if (!this->IsUsable() || !oddAboveOne) {
+    this->Refuse();
+    return;
+  }
+  rModM.w[montK] = 1;
+  R::Reduce(rModM, rModM);
+  if (!this->InvertOdd(rModM, rInv)) {
+    this->Refuse();
+    return;
+  }
+  // t = rInv * R - 1, exactly divisible by m.
+  T t;
+  std::memset(&t, 0, sizeof t);
+  std::memcpy(&t.w[montK], rInv.w, sizeof(uint32_t) * kWords);
+  TWordKernels<kDoubleWords>::SubWordAssign(t, 1);
+  TBigNum<N>::DivDouble(t, this->m, mPrime);
+  SecureWipe(&t, sizeof t);
+}
+
+template <int N, class E, class T, class R>
+class TIntMontRingPre : public TIntMontRing<N, E, T, R> {
+  using Base = TIntMontRing<N, E, T, R>;
+
+ public:
+  // Window width of the signed digits, by size.
+  static constexpr int32_t kWindow = N <= 512 ? 6 : (N <= 2048 ? 7 : 8);
+  static constexpr int kTableEntries = 1 << kWindow;
+
+  T powTable[kTableEntries];  // working storage of the fixed-exponent powers
+  int8_t expDigits[N + 4];    // the fixed exponent in width-w NAF, low digit first
+  int32_t expDigitCount;
+
+  TIntMontRingPre(const T& modulus, const E& e) : Base(modulus, e) {
+    std::memset(expDigits, 0, sizeof expDigits);
+    expDigitCount = 0;
+    // The recoding writes one digit per bit of e plus at most one.
+    if (Base::Arith::K::TopBit(e) >= N) {
+      this->Refuse();
+      return;
+    }
+    TBigNum<N>::ToWNAF(kWindow, this->exponent, expDigits, &expDigitCount);
+  }
+
+  ~TIntMontRingPre() override {
+    SecureWipe(powTable, sizeof powTable);
+    SecureWipe(expDigits, sizeof expDigits);
+  }
+};
+
+}  // namespace cryptolib

@@ -1,0 +1,110 @@
+// Additive arithmetic on residues of W words (the top word spare), shared by
+// the rings and the prime fields. One body per word count.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/bignum/word_kernels.h"
+#include "cryptolib/common/crand.h"
+#include "cryptolib/common/irng.h"
+#include "cryptolib/common/status.h"
+
+namespace cryptolib {
+
+template <int W>
+struct TResidueArith {
+  using K = TWordKernels<W>;
+
+  // One subtraction of m when r >= m: enough after adding two residues.
+  static void ReduceOnce(uint32_t* r, const uint32_t* m) {
+    if (K::Compare(r, m) >= 0) K::SubAssign(r, m);
+  }
+
+  static void Add(const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t* r) {
+    K::Add(r, a, b);
+    ReduceOnce(r, m);
+  }
+
+  static void AddWord(const uint32_t* a, uint32_t w, const uint32_t* m, uint32_t* r) {
+    K::Copy(r, a);
+    K::AddWordAssign(r, w);
+    ReduceOnce(r, m);
+  }
+
+  // r = a - b mod m for b in [0, m) and a in [0, m]; a = m with b = 0 gives 0,
+  // so the result always lies in [0, m).
+  static void Sub(const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t* r) {
+    if (K::Compare(a, b) >= 0) {
+      K::Sub(r, a, b);
+      ReduceOnce(r, m);
+    } else {
+      alignas(16) uint32_t t[W];
+      K::Sub(t, m, b);
+      K::Add(r, t, a);
+    }
+  }
+
+  static void SubWord(const uint32_t* a, uint32_t w, const uint32_t* m, uint32_t* r) {
+    bool below = a[0] < w;
+    for (int i = 1; below && i < W; ++i) below = a[i] == 0;
+    if (!below) {
+      K::Copy(r, a);
+      K::SubWordAssign(r, w);
+      ReduceOnce(r, m);
+    } else {
+      alignas(16) uint32_t t[W];
+      K::Copy(t, m);
+      K::SubWordAssign(t, w);
+      K::Add(r, t, a);
+    }
+  }
+
+  static void ShiftLeft1(const uint32_t* a, const uint32_t* m, uint32_t* r) {
+    K::ShiftLeft1(r, a);
+    ReduceOnce(r, m);
+  }
+
+  // r = 1 reduced: 0 for m = 1.
+  static void One(const uint32_t* m, uint32_t* r) {
+    K::Clear(r);
+    r[0] = 1;
+    ReduceOnce(r, m);
+  }
+
+  // Keeps bits 0 ... topBit, then one subtraction of m: below m, not uniform.
+  static void Trim(uint32_t* r, const uint32_t* m, int32_t topBit) {
+    if (topBit < 0) {
+      K::Clear(r);
+      return;
+    }
+    K::ClearBitsAbove(r, static_cast<uint32_t>(topBit), K::kBits);
+    ReduceOnce(r, m);
+  }
+
+  // Value words from two 15-bit draws each: for non-secret values only.
+  static void RandomRand(const uint32_t* m, int32_t topBit, uint32_t* r) {
+    K::Clear(r);
+    for (int i = 0; i < W - 1; ++i) {
+      const uint32_t hi = static_cast<uint32_t>(CRand15());
+      const uint32_t lo = static_cast<uint32_t>(CRand15());
+      r[i] = (hi << 16) | lo;
+    }
+    Trim(r, m, topBit);
+  }
+
+  // byteCount bytes from the generator into the value words; a failing
+  // generator leaves r zero and its status is returned.
+  static int32_t Random(IRNG& rng, uint32_t byteCount, const uint32_t* m, int32_t topBit, uint32_t* r) {
+    K::Clear(r);
+    const int32_t status = rng.GenerateRandom(r, byteCount);
+    if (status != kOk) {
+      K::Clear(r);
+      return status;
+    }
+    Trim(r, m, topBit);
+    return kOk;
+  }
+};
+
+}  // namespace cryptolib

@@ -1,0 +1,67 @@
+// The ring and prime-field classes compiled once, in the inst_*.cpp files.
+#pragma once
+
+#include "cryptolib/bignum/reducers/barrett_reducer.h"
+#include "cryptolib/rings/fp_field.h"
+#include "cryptolib/rings/int_mont_ring.h"
+#include "cryptolib/rings/int_ring.h"
+
+// Sizes with every back-end under every Barrett reducer, and sizes with the
+// matched pairs plus the parallel back-ends under the single-thread reducer.
+#define VY_RING_SIZES_ALL_PAIRS(X) \
+  X(256) X(512) X(768) X(1024) X(1536) X(2048) X(3584) X(3840) X(4096) X(7680) X(8192)
+#define VY_RING_SIZES_FEW_PAIRS(X) X(3072) X(7168) X(15360) X(16384)
+// Sizes with a precomputing Montgomery ring.
+#define VY_RING_SIZES_PRE(X) \
+  X(512) X(1024) X(1536) X(2048) X(3072) X(4096) X(7168) X(7680) X(8192) X(15360) X(16384)
+// Prime fields over the Barrett reducer.
+#define VY_FIELD_SIZES_BARRETT(X)                                                                             \
+  X(160) X(163) X(167) X(173) X(179) X(191) X(192) X(224) X(225) X(233) X(255) X(256) X(257) X(283) X(307) \
+  X(320) X(367) X(384) X(409) X(431) X(448) X(512) X(521) X(571) X(768)
+
+#define VY_RING_CLASS(KIND, N, T, R) KIND<N, cryptolib::TBigReg<N>, T<N>, R<N, T<N>>>
+#define VY_RING_MATCHED(APPLY, KIND, N)                                              \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNum, cryptolib::TBarrettReducer))    \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNum2x, cryptolib::TBarrettReducer2x)) \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNumMx, cryptolib::TBarrettReducerMx))
+#define VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, KIND, N)                          \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNum2x, cryptolib::TBarrettReducer)) \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNumMx, cryptolib::TBarrettReducer))
+#define VY_RING_OTHER_MIXED(APPLY, KIND, N)                                            \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNum, cryptolib::TBarrettReducer2x))    \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNum, cryptolib::TBarrettReducerMx))    \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNum2x, cryptolib::TBarrettReducerMx)) \
+  APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNumMx, cryptolib::TBarrettReducer2x))
+
+// Every class of one size: TIntRing and TIntMontRing with all nine pairs, or
+// with the matched pairs (TIntMontRing also on the single-thread reducer).
+#define VY_RINGS_ALL_PAIRS(APPLY, N)                                   \
+  VY_RING_MATCHED(APPLY, cryptolib::TIntRing, N)                       \
+  VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, cryptolib::TIntRing, N)    \
+  VY_RING_OTHER_MIXED(APPLY, cryptolib::TIntRing, N)                   \
+  VY_RING_MATCHED(APPLY, cryptolib::TIntMontRing, N)                   \
+  VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, cryptolib::TIntMontRing, N) \
+  VY_RING_OTHER_MIXED(APPLY, cryptolib::TIntMontRing, N)
+#define VY_RINGS_FEW_PAIRS(APPLY, N)             \
+  VY_RING_MATCHED(APPLY, cryptolib::TIntRing, N) \
+  VY_RING_MATCHED(APPLY, cryptolib::TIntMontRing, N) \
+  VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, cryptolib::TIntMontRing, N)
+#define VY_RINGS_PRE(APPLY, N) VY_RING_MATCHED(APPLY, cryptolib::TIntMontRingPre, N)
+#define VY_FIELD_BARRETT(APPLY, N) \
+  APPLY(cryptolib::TFpField<N, cryptolib::TBarrettReducer<N, cryptolib::TBigNum<N>>>)
+
+#define VY_EXTERN_CLASS(...) extern template class __VA_ARGS__;
+#define VY_EXTERN_ALL_PAIRS(N) VY_RINGS_ALL_PAIRS(VY_EXTERN_CLASS, N)
+#define VY_EXTERN_FEW_PAIRS(N) VY_RINGS_FEW_PAIRS(VY_EXTERN_CLASS, N)
+#define VY_EXTERN_PRE(N) VY_RINGS_PRE(VY_EXTERN_CLASS, N)
+#define VY_EXTERN_FIELD(N) VY_FIELD_BARRETT(VY_EXTERN_CLASS, N)
+
+VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_ALL_PAIRS)
+VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_FEW_PAIRS)
+VY_RING_SIZES_PRE(VY_EXTERN_PRE)
+VY_FIELD_SIZES_BARRETT(VY_EXTERN_FIELD)
+
+#undef VY_EXTERN_ALL_PAIRS
+#undef VY_EXTERN_FEW_PAIRS
+#undef VY_EXTERN_PRE
+#undef VY_EXTERN_FIELD
