@@ -23,6 +23,9 @@ class IHash {
   virtual int32_t Init(const void* startVector, uint32_t length) = 0;
   virtual int32_t Update(const void* data, uint32_t length) = 0;
   virtual int32_t Final() = 0;
+  // Finishes a message that ends with bitCount (0..7) bits of lastBits: the
+  // most significant ones for SHA-1, SHA-2 and DSTU 7564, the least
+  // significant ones for GOST 34.311 and for SHA-3/SHAKE (FIPS 202 bit order).
   virtual int32_t FinalBits(uint8_t lastBits, uint32_t bitCount) = 0;
   virtual int32_t GetHashValue(void* buffer, uint32_t length) = 0;
   virtual int32_t VerifyHashValue(const void* expected, uint32_t length) = 0;
