@@ -1,6 +1,8 @@
 #include "core/velmar_engine/gost_cipher.h"
 
 #include <openssl/crypto.h>
+#include <openssl/engine.h>
+#include <openssl/err.h>
 #include <openssl/objects.h>
 
 #include <cstring>
@@ -49,6 +51,16 @@ bool applySbox(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, const void* key, c
   (void)cipher;
   return EVP_CipherInit_ex(ctx, nullptr, nullptr, static_cast<const unsigned char*>(key),
                            static_cast<const unsigned char*>(iv), encrypt) == 1;
+}
+
+// The velmar engine when it offers the cipher; otherwise whichever
+// implementation the crypto library has for it.
+ENGINE* engineFor(const EVP_CIPHER* cipher) {
+  ENGINE* e = getVelmarEngine();
+  if (e == nullptr || cipher == nullptr) return nullptr;
+  if (ENGINE_get_cipher(e, EVP_CIPHER_nid(cipher)) != nullptr) return e;
+  ERR_clear_error();
+  return nullptr;
 }
 
 }  // namespace
@@ -196,7 +208,7 @@ unsigned Gost28147ecb(int encrypt, void* data, int len, const void* key, const v
   if (key == nullptr) key = VyX_DefGostKey();
   unsigned result = 0;
   const auto* k = static_cast<const unsigned char*>(key);
-  if (EVP_CipherInit_ex(ctx, cipher, getVelmarEngine(), k, nullptr, encrypt) != 1 ||
+  if (EVP_CipherInit_ex(ctx, cipher, engineFor(cipher), k, nullptr, encrypt) != 1 ||
       (sbox != nullptr && !applySbox(ctx, cipher, key, nullptr, encrypt, sbox))) {
     result = kCryptoInitFailed;
   } else {
@@ -228,7 +240,7 @@ unsigned TCGost28147ECBCipher::initCtx(EVP_CIPHER_CTX** out, const EVP_CIPHER* c
                                        const void* sbox, int encrypt) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   const auto* k = static_cast<const unsigned char*>(key);
-  if (ctx == nullptr || EVP_CipherInit_ex(ctx, cipher, getVelmarEngine(), k, nullptr, encrypt) != 1 ||
+  if (ctx == nullptr || EVP_CipherInit_ex(ctx, cipher, engineFor(cipher), k, nullptr, encrypt) != 1 ||
       (sbox != nullptr && !applySbox(ctx, cipher, key, nullptr, encrypt, sbox))) {
     EVP_CIPHER_CTX_free(ctx);
     return kCryptoInitFailed;

@@ -1,0 +1,176 @@
+#include "core/container/record_base.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/container/base_key.h"
+#include "core/velmar_engine/ossl_binding.h"
+#include "rtl/misc.h"
+#include "rtl/textutil.h"
+
+namespace {
+
+constexpr unsigned kReadError = 0xC0800002u;
+constexpr unsigned kWriteError = 0xC0800003u;
+constexpr unsigned kBufferTooSmall = 0xC0800006u;
+constexpr unsigned kWrongStructure = 0xC0800014u;
+
+}  // namespace
+
+bool vyStreamRead(TVyStreamReadFn fn, void* user, void* buffer, unsigned n) {
+  return n == 0 || (fn != nullptr && fn(user, buffer, n) == static_cast<int>(n));
+}
+
+bool vyStreamWrite(TVyStreamWriteFn fn, void* user, const void* buffer, unsigned n) {
+  return n == 0 || (fn != nullptr && fn(user, buffer, n) == static_cast<int>(n));
+}
+
+TCSBaseBuff::~TCSBaseBuff() = default;
+
+void TCSBaseBuff::clear() {
+  size_ = 0;
+  flags_ = 0;
+  handle_ = 0;
+}
+
+unsigned TCSBaseBuff::setData(const void* p, int n) {
+  if (p == nullptr) {
+    clear();
+    return 0;
+  }
+  if (n < 0 || allocate(n) < n) return kBufferTooSmall;
+  if (n > 0) std::memmove(buffPtr(), p, static_cast<size_t>(n));
+  setSize(n);
+  return 0;
+}
+
+unsigned TCSBaseBuff::fromHex(const char* text) {
+  const size_t len = text != nullptr ? std::strlen(text) : 0;
+  if (len > static_cast<size_t>(kMaxRecordBytes)) return kBufferTooSmall;
+  const int n = static_cast<int>((len + 1) / 2);
+  if (allocate(n) < n) return kBufferTooSmall;
+  if (n > 0) {
+    std::memset(buffPtr(), 0, static_cast<size_t>(n));
+    hex2bin(text, buffPtr(), n);
+  }
+  setSize(n);
+  return 0;
+}
+
+unsigned TCSBaseBuff::readSize(TVyStreamReadFn fn, void* user) {
+  unsigned char field[4];
+  if (!vyStreamRead(fn, user, field, 4)) return kReadError;
+  const int32_t n = static_cast<int32_t>(uint32_t(field[0]) | uint32_t(field[1]) << 8 | uint32_t(field[2]) << 16 |
+                                         uint32_t(field[3]) << 24);
+  if (n < 0 || n > kMaxRecordBytes) return kWrongStructure;
+  size_ = n;
+  return 0;
+}
+
+unsigned TCSBaseBuff::writeSize(TVyStreamWriteFn fn, void* user) {
+  const uint32_t n = static_cast<uint32_t>(getSize());
+  const unsigned char field[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                  static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+  return vyStreamWrite(fn, user, field, 4) ? 0 : kWriteError;
+}
+
+unsigned TCSBaseBuff::readBody(TVyStreamReadFn fn, void* user) {
+  const int size = getSize();
+  if (size == 0) return 0;
+  const int body = getFileSize();
+  int capacity = 0;
+  try {
+    capacity = allocate(body);
+  } catch (const std::bad_alloc&) {
+    capacity = 0;
+  }
+  if (capacity < body) return kBufferTooSmall;
+  // A new block starts empty: the size read stays the record's size.
+  size_ = size;
+  if (!vyStreamRead(fn, user, buffPtr(), static_cast<unsigned>(body))) {
+    setSize(0);
+    return kReadError;
+  }
+  return 0;
+}
+
+unsigned TCSBaseBuff::read(TVyStreamReadFn fn, void* user) {
+  const unsigned rc = readSize(fn, user);
+  if (rc != 0) return rc;
+  return readBody(fn, user);
+}
+
+unsigned TCSBaseBuff::write(TVyStreamWriteFn fn, void* user) {
+  unsigned rc = writeSize(fn, user);
+  if (rc != 0) return rc;
+  if (getSize() == 0) return 0;
+  const int body = getFileSize();
+  if (body > getAllocSize()) return kWrongStructure;
+  return vyStreamWrite(fn, user, buffPtr(), static_cast<unsigned>(body)) ? 0 : kWriteError;
+}
+
+uint32_t TCSBaseBuff::crc32(uint32_t init) const {
+  return getSize() > 0 ? zCrc32c(init, buffPtr(), static_cast<size_t>(getSize())) : init;
+}
+
+bool TCSBaseBuff::copy(const TCSBaseBuff& other) {
+  if (&other == this) return true;
+  clear();
+  setData(other.getSize() > 0 ? other.buffPtr() : nullptr, other.getSize());
+  flags_ = other.flags_;
+  handle_ = other.handle_;
+  return true;
+}
+
+int TCSBaseBuff::compare(const TCSBaseBuff& other) const {
+  if (getSize() != other.getSize()) return getSize() - other.getSize();
+  if (getSize() == 0) return 0;
+  return std::memcmp(buffPtr(), other.buffPtr(), static_cast<size_t>(getSize()));
+}
+
+int TCSBaseBuff::getEncodedSize() const { return calcEncodedSize(getSize()); }
+
+int TCSBaseBuff::getFileSize() const { return encoded() ? getEncodedSize() : getSize(); }
+
+void TCSBaseBuff::updateEncTail() {
+  if (encoded() || empty()) return;
+  const int size = getSize(), padded = getEncodedSize();
+  if (padded > size && reserveKeep(padded)) std::memset(buffPtr() + size, 0, static_cast<size_t>(padded - size));
+}
+
+unsigned TCSBaseBuff::encode(TCSBaseKey* key, TCSBlock* sbox) {
+  if (encoded()) return 0;
+  if (key == nullptr || !reserveKeep(getEncodedSize())) return 0xC0800008u;
+  updateEncTail();
+  const unsigned rc = key->gostSSEncode(true, buffPtr(), static_cast<unsigned>(getEncodedSize()), sbox);
+  if (rc == 0) setFlags(kRecordEncoded, true);
+  return rc;
+}
+
+unsigned TCSBaseBuff::decode(TCSBaseKey* key, TCSBlock* sbox) {
+  // The buffer must hold the whole encrypted body.
+  if (key == nullptr || getAllocSize() < getEncodedSize()) return 0xC0800009u;
+  const unsigned rc = key->gostSSEncode(false, buffPtr(), static_cast<unsigned>(getEncodedSize()), sbox);
+  if (rc == 0) setFlags(kRecordEncoded, false);
+  return rc;
+}
+
+unsigned TCSBaseBuff::set_oct_str(const ASN1_STRING* s) {
+  if (s == nullptr) return setData(nullptr, 0);
+  return setData(ASN1_STRING_get0_data(s), ASN1_STRING_length(s));
+}
+
+bool TCSBaseBuff::get_oct_str(ASN1_STRING* s) const {
+  return s != nullptr && ASN1_OCTET_STRING_set(s, buffPtr(), getSize()) == 1;
+}
+
+void TCSBaseBuff::get_oct_str(ASN1_STRING& s) const {
+  s.data = buffPtr();
+  s.length = getSize();
+}
+
+TCString TCSBaseBuff::asHex() const {
+  TCString out;
+  if (getSize() > 0) out.assignBuffer(buffPtr(), getSize());
+  return out;
+}
