@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "rtl/log.h"
 #include "rtl/translate.h"
@@ -21,11 +22,22 @@ struct MsgState {
   std::map<uint32_t, Facility> facilities;
   TVyShowMessageFunc show = nullptr;
   void* showUser = nullptr;
+  TVyShowMessageFuncEx showEx = nullptr;
+  void* showExUser = nullptr;
+  std::unordered_set<std::string> texts;  // interned texts: pointers stay valid
 };
+
+
 
 MsgState& state() {
   static MsgState* s = new MsgState;
   return *s;
+}
+
+const char* intern(const std::string& t) {
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  return s.texts.insert(t).first->c_str();
 }
 
 }  // namespace
@@ -57,29 +69,28 @@ static bool lookup(uint32_t code, Facility& out) {
   return true;
 }
 
-TCString VRTL_GetTextMessage(uint32_t code) {
+const char* VRTL_GetTextMessage(uint32_t code) {
   Facility f;
   if (lookup(code, f)) {
     const char* t = f.func(code);  // outside the lock: the function may use the runtime
-    if (t && *t) return TCString(t);
+    if (t && *t) return intern(t);
   }
   if (vyFacilityOf(code) == VY_FACILITY_OS && vyIsError(code)) {
     char buf[256];
     int e = static_cast<int>(code & 0xFFFFF);
-    const char* t = strerror_r(e, buf, sizeof buf);
-    return TCString(t);
+    return intern(strerror_r(e, buf, sizeof buf));
   }
-  return TCString();
+  return "";
 }
 
-TCString vyMessageByCode(uint32_t code) {
-  TCString t = VRTL_GetTextMessage(code);
-  if (!t.isEmpty()) return t;
+const char* vyMessageByCode(uint32_t code) {
+  const char* t = VRTL_GetTextMessage(code);
+  if (*t) return t;
   TCString r;
   Facility f;
   if (lookup(code, f) && !f.shortName.empty()) r.printf("%s: ", f.shortName.c_str());
   r.cat_printf(vlmTranslateString("Код 0x%08X"), code);
-  return r;
+  return intern(r.str());
 }
 
 TCString VRTL_GetFacilityCaption(uint32_t code) {
@@ -94,11 +105,10 @@ TCString VRTL_GetFacilityShortName(uint32_t code) {
   return TCString();
 }
 
-TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue, void** prevUser) {
+TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue) {
   MsgState& s = state();
   std::lock_guard<std::mutex> g(s.m);
   TVyShowMessageFunc prev = s.show;
-  if (prevUser) *prevUser = s.showUser;
   s.show = func;
   s.showUser = userValue;
   return prev;
@@ -111,12 +121,24 @@ TVyShowMessageFunc vyGetShowMessageFunc(void** userValue) {
   return s.show;
 }
 
-int rtlShowMessage(void* window, uint32_t code, unsigned flags, const char* caption, const char* text) {
-  void* user = nullptr;
-  TVyShowMessageFunc f = vyGetShowMessageFunc(&user);
-  if (f) return f(user, window, code, flags, caption ? caption : "", text ? text : "");
-  // No display: standard error, and the answer that does nothing.
-  fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+TVyShowMessageFuncEx vySetShowMessageFuncEx(TVyShowMessageFuncEx func, void* userValue, void** prevUser) {
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  TVyShowMessageFuncEx prev = s.showEx;
+  if (prevUser) *prevUser = s.showExUser;
+  s.showEx = func;
+  s.showExUser = userValue;
+  return prev;
+}
+
+TVyShowMessageFuncEx vyGetShowMessageFuncEx(void** userValue) {
+  MsgState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  if (userValue) *userValue = s.showExUser;
+  return s.showEx;
+}
+
+static int defaultAnswer(unsigned flags) {
   switch (flags & 0xF) {
     case RTL_MB_OKCANCEL:
     case RTL_MB_YESNOCANCEL:
@@ -128,10 +150,33 @@ int rtlShowMessage(void* window, uint32_t code, unsigned flags, const char* capt
   }
 }
 
+int rtlShowMessageEx(void* window, uint32_t code, unsigned flags, const char* caption, const char* text) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  void* user = nullptr;
+  if (TVyShowMessageFuncEx fx = vyGetShowMessageFuncEx(&user)) return fx(user, window, code, flags, caption, text);
+  bool isError = vyIsError(code) || (flags & 0xF0) == RTL_MB_ICONERROR;
+  if (TVyShowMessageFunc f = vyGetShowMessageFunc()) return f(text, isError ? 1 : 0);
+  fprintf(stderr, "%s: %s\n", caption, text);
+  return defaultAnswer(flags);
+}
+
+int rtlShowMessage(const char* text, int isError, unsigned flags) {
+  const char* caption = vlmTranslateString(isError ? "Ошибка!" : "Внимание!");
+  unsigned icon = isError ? RTL_MB_ICONERROR : RTL_MB_ICONWARNING;
+  if ((flags & 0xF0) == 0) flags |= icon;
+  void* user = nullptr;
+  if (TVyShowMessageFuncEx fx = vyGetShowMessageFuncEx(&user))
+    return fx(user, nullptr, 0, flags, caption, text ? text : "");
+  if (TVyShowMessageFunc f = vyGetShowMessageFunc()) return f(text ? text : "", isError);
+  fprintf(stderr, "%s: %s\n", caption, text ? text : "");
+  return defaultAnswer(flags);
+}
+
 int vyShowErrorMessageV(void* window, uint32_t code, unsigned flags, const char* fmt, va_list ap) {
   TCString context;
   if (fmt && *fmt) context.vprintf(vlmTranslateString(fmt), ap);
-  TCString codeText = vyMessageByCode(code);
+  TCString codeText(vyMessageByCode(code));
   TCString text(context);
   if (!text.isEmpty() && !codeText.isEmpty()) text += "\n";
   text += codeText;
@@ -139,7 +184,7 @@ int vyShowErrorMessageV(void* window, uint32_t code, unsigned flags, const char*
   if (caption.isEmpty()) caption = vlmTranslateString(vyIsError(code) ? "Ошибка" : "Сообщение");
   VY_HLogText(code, text.c_str());
   if ((flags & 0xF0) == 0) flags |= vyIsError(code) ? RTL_MB_ICONERROR : (vyIsWarning(code) ? RTL_MB_ICONWARNING : RTL_MB_ICONINFORMATION);
-  return rtlShowMessage(window, code, flags, caption.c_str(), text.c_str());
+  return rtlShowMessageEx(window, code, flags, caption.c_str(), text.c_str());
 }
 
 int VRTL_ShowErrorMessage(void* window, uint32_t code, unsigned flags, const char* fmt, ...) {

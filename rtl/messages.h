@@ -2,12 +2,17 @@
 //
 // A result code's facility is bits 16-27 (rtl_base.h). Each facility
 // registers a text function giving the text of a code (null or "" when it has
-// none). VRTL_GetTextMessage gives the registered text; the facility 0x040
-// (operating-system and file errors, 0xC0400000 | errno) has built-in texts.
+// none); the facility may be given as its number (0x080) or shifted into place
+// (0x00800000). VRTL_GetTextMessage gives the registered text; the facility
+// 0x040 (operating-system and file errors, 0xC0400000 | errno) has built-in
+// texts. Texts returned as `const char*` belong to the registry and stay
+// valid for the life of the process.
 //
-// Display: rtlShowMessage ends in the function installed by
-// vySetShowMessageFunc; without one, the message is written to standard error
-// and the default answer is returned.
+// Display: two forms of hook. The Parts' form (text, isError) installed with
+// vySetShowMessageFunc; and an extended form with window, code, message-box
+// flags and caption (vySetShowMessageFuncEx), used first when installed.
+// Without either, the message goes to standard error and the answer is the
+// one that does nothing (OK, Cancel or No).
 #pragma once
 
 #include <cstdarg>
@@ -20,11 +25,11 @@ using TVRTLTextFunc = const char* (*)(uint32_t code);
 RTL_API bool VRTL_AddFacilityMessages(uint32_t facility, TVRTLTextFunc textFunc,
                                       const char* shortName, const char* caption);
 RTL_API bool VRTL_RemoveFacilityMessages(uint32_t facility);
-// The registered text of a code ("" when there is none).
-RTL_API TCString VRTL_GetTextMessage(uint32_t code);
+// The registered text of a code ("" when there is none; never null).
+RTL_API const char* VRTL_GetTextMessage(uint32_t code);
 // The text of a code; when none is registered: "Код 0x%08X" (translated),
 // preceded by the facility's short name when the facility is known.
-RTL_API TCString vyMessageByCode(uint32_t code);
+RTL_API const char* vyMessageByCode(uint32_t code);
 RTL_API TCString VRTL_GetFacilityCaption(uint32_t code);
 RTL_API TCString VRTL_GetFacilityShortName(uint32_t code);
 // The text of the last line logged (log.h), "" before any.
@@ -43,16 +48,22 @@ enum : unsigned {
 };
 enum : int { RTL_IDOK = 1, RTL_IDCANCEL = 2, RTL_IDYES = 6, RTL_IDNO = 7 };
 
-// The display: (userValue, window, code, flags, caption, text) -> answer.
-using TVyShowMessageFunc = int (*)(void* userValue, void* window, uint32_t code, unsigned flags,
-                                   const char* caption, const char* text);
-// Installs the display; returns the previous one (its user value in *prevUser).
-RTL_API TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue,
-                                                void** prevUser = nullptr);
+// The Parts' display: (text, isError) -> answer.
+using TVyShowMessageFunc = int (*)(const char* text, int isError);
+// Installs the display (userValue kept for vyGetShowMessageFunc); returns the previous one.
+RTL_API TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue = nullptr);
 RTL_API TVyShowMessageFunc vyGetShowMessageFunc(void** userValue = nullptr);
-// Shows a text through the display.
-RTL_API int rtlShowMessage(void* window, uint32_t code, unsigned flags, const char* caption,
-                           const char* text);
+// The extended display: (userValue, window, code, flags, caption, text) -> answer.
+using TVyShowMessageFuncEx = int (*)(void* userValue, void* window, uint32_t code, unsigned flags,
+                                     const char* caption, const char* text);
+RTL_API TVyShowMessageFuncEx vySetShowMessageFuncEx(TVyShowMessageFuncEx func, void* userValue,
+                                                    void** prevUser = nullptr);
+RTL_API TVyShowMessageFuncEx vyGetShowMessageFuncEx(void** userValue = nullptr);
+// Shows a text: isError 1 an error ("Ошибка!"), 0 a warning ("Внимание!");
+// flags: message-box flags (buttons) for the extended display.
+RTL_API int rtlShowMessage(const char* text, int isError = 1, unsigned flags = 0);
+RTL_API int rtlShowMessageEx(void* window, uint32_t code, unsigned flags, const char* caption,
+                             const char* text);
 // Errors: the text is the context line (format, arguments; translated before
 // use) followed by the code's text (vyMessageByCode); the caption is the
 // facility's caption (or "Ошибка"). The line is also logged with the code.

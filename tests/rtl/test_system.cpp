@@ -232,38 +232,67 @@ const char* libTexts(uint32_t code) {
 
 struct Shown { void* window; uint32_t code; unsigned flags; std::string caption, text; void* user; };
 Shown gShown;
-int showHook(void* user, void* window, uint32_t code, unsigned flags, const char* caption, const char* text) {
+int showHookEx(void* user, void* window, uint32_t code, unsigned flags, const char* caption, const char* text) {
   gShown = Shown{window, code, flags, caption, text, user};
   return RTL_IDYES;
 }
+std::vector<std::pair<std::string, int>> gSimple;
+int showHook(const char* text, int isError) {
+  gSimple.emplace_back(text, isError);
+  return RTL_IDOK;
+}
 
-TEST(Messages, RegistryAndDisplayHook) {
-  ASSERT_TRUE(VRTL_AddFacilityMessages(0x080, libTexts, "VyX509", "Библиотека VyX509"));
-  EXPECT_EQ(VRTL_GetTextMessage(0xC0800002).str(), "Ошибка чтения данных");
-  EXPECT_EQ(VRTL_GetTextMessage(0xC0800099).str(), "");
-  TCString unknown = vyMessageByCode(0xC0800099);
-  EXPECT_NE(unknown.pos("C0800099"), -1);
-  EXPECT_NE(unknown.pos("VyX509"), -1);
-  EXPECT_EQ(VRTL_GetTextMessage(rtlErrorCode(-ENOENT)).str(), strerror(ENOENT));
+TEST(Messages, RegistryTexts) {
+  ASSERT_TRUE(VRTL_AddFacilityMessages(0x00800000, libTexts, "VyX509", "Библиотека VyX509"));
+  EXPECT_STREQ(VRTL_GetTextMessage(0xC0800002), "Ошибка чтения данных");
+  EXPECT_STREQ(VRTL_GetTextMessage(0xC0800099), "");
+  const char* unknown = vyMessageByCode(0xC0800099);
+  EXPECT_NE(strstr(unknown, "C0800099"), nullptr);
+  EXPECT_NE(strstr(unknown, "VyX509"), nullptr);
+  EXPECT_EQ(vyMessageByCode(0xC0800099), unknown);  // the registry's text, the same each time
+  EXPECT_STREQ(VRTL_GetTextMessage(rtlErrorCode(-ENOENT)), strerror(ENOENT));
   EXPECT_EQ(rtlErrorCode(-ENOENT), 0xC0400002u);
+  ASSERT_TRUE(VRTL_RemoveFacilityMessages(0x080));
+  EXPECT_STREQ(VRTL_GetTextMessage(0xC0800002), "");
+}
 
+TEST(Messages, DisplayHooks) {
+  ASSERT_TRUE(VRTL_AddFacilityMessages(0x080, libTexts, "VyX509", "Библиотека VyX509"));
+  // The extended display gets window, code, flags, caption and text.
   int user = 5;
   void* prevUser = nullptr;
-  TVyShowMessageFunc prev = vySetShowMessageFunc(showHook, &user, &prevUser);
+  TVyShowMessageFuncEx prevEx = vySetShowMessageFuncEx(showHookEx, &user, &prevUser);
   int r = vyShowErrorMessage(reinterpret_cast<void*>(0x1234), 0xC0800002, RTL_MB_YESNO, "Загрузка %s", "a.p12");
   EXPECT_EQ(r, RTL_IDYES);
   EXPECT_EQ(gShown.user, &user);
   EXPECT_EQ(gShown.window, reinterpret_cast<void*>(0x1234));
   EXPECT_EQ(gShown.code, 0xC0800002u);
+  EXPECT_EQ(gShown.flags, RTL_MB_YESNO | RTL_MB_ICONERROR);
   EXPECT_EQ(gShown.caption, "Библиотека VyX509");
   EXPECT_EQ(gShown.text, "Загрузка a.p12\nОшибка чтения данных");
   EXPECT_EQ(VRTL_lastMesage().str(), "Загрузка a.p12\nОшибка чтения данных");
-  vySetShowMessageFunc(prev, prevUser);
+  vySetShowMessageFuncEx(prevEx, prevUser);
+
+  // The Parts' display (text, isError).
+  gSimple.clear();
+  TVyShowMessageFunc prev = vySetShowMessageFunc(showHook, nullptr);
+  EXPECT_EQ(rtlShowMessage("PIN неверен", 1, 0), RTL_IDOK);
+  vyShowErrorLibMessage(nullptr, 0x80800002, 0, "Срок %d", 3);
+  ASSERT_EQ(gSimple.size(), 2u);
+  EXPECT_EQ(gSimple[0], std::make_pair(std::string("PIN неверен"), 1));
+  EXPECT_EQ(gSimple[1].second, 0);  // a warning code
+  EXPECT_EQ(gSimple[1].first.rfind("Срок 3\n", 0), 0u);
+  vySetShowMessageFunc(prev);
+
   // Without a display the answer is the one that does nothing.
-  vySetShowMessageFunc(nullptr, nullptr);
-  EXPECT_EQ(rtlShowMessage(nullptr, 0, RTL_MB_YESNO, "c", "t"), RTL_IDNO);
-  EXPECT_EQ(rtlShowMessage(nullptr, 0, RTL_MB_OK, "c", "t"), RTL_IDOK);
-  vySetShowMessageFunc(prev, prevUser);
+  TVyShowMessageFunc keep = vySetShowMessageFunc(nullptr);
+  void* keepUser = nullptr;
+  TVyShowMessageFuncEx keepEx = vySetShowMessageFuncEx(nullptr, nullptr, &keepUser);
+  EXPECT_EQ(rtlShowMessageEx(nullptr, 0, RTL_MB_YESNO, "c", "t"), RTL_IDNO);
+  EXPECT_EQ(rtlShowMessageEx(nullptr, 0, RTL_MB_OKCANCEL, "c", "t"), RTL_IDCANCEL);
+  EXPECT_EQ(rtlShowMessage("t", 0), RTL_IDOK);
+  vySetShowMessageFunc(keep);
+  vySetShowMessageFuncEx(keepEx, keepUser);
   VRTL_RemoveFacilityMessages(0x080);
 }
 
