@@ -9,8 +9,12 @@
 //
 // Kernels are static members taking word arrays by address (number objects
 // convert to them); operands come first and the result last. They forward to
-// the word-count kernels, so one instance serves every number type of its word
-// count. They check nothing: operands must be in range, as callers ensure.
+// the word-count kernels (TWordKernels<W>, TMulKernels<n>, also usable
+// directly at any other count), so one instance serves every number type of
+// its word count. They check nothing and report nothing: operands must be in
+// range, as callers ensure. The few inputs that would otherwise loop forever or
+// write outside a number (a zero divisor, a shift count beyond the number, a
+// recoding width outside 2 ... 8) give defined results instead.
 #pragma once
 
 #include <cstdint>
