@@ -125,6 +125,8 @@ void CGOST3431195::Step(const uint8_t m[32]) {
   }
   SecureWipe(u, sizeof(u));
   SecureWipe(v, sizeof(v));
+  SecureWipe(s, sizeof(s));
+  SecureWipe(words, sizeof(words));
 }
 
 int32_t CGOST3431195::Final(uint8_t lastBits, uint32_t bitCount) {
