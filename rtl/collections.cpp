@@ -51,7 +51,12 @@ void TCNSCollection::atPut(int i, void* item) {
   items_[static_cast<size_t>(i)] = item;
   if (old && old != item) freeItem(old);
 }
-void* TCNSCollection::atRemove(int i) {
+void* TCNSCollection::add() {
+  void* p = newItem();
+  if (p) insert(p);
+  return p;
+}
+void* TCNSCollection::atRemoveItem(int i) {
   if (i < 0 || i >= getCount()) return nullptr;
   void* p = items_[static_cast<size_t>(i)];
   items_.erase(items_.begin() + i);

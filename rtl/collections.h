@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "rtl/rtl_base.h"
@@ -37,25 +38,32 @@ class RTL_API TCNSCollection {
   bool isEmpty() const { return items_.empty(); }
   int getLimit() const { return static_cast<int>(items_.capacity()); }
   int getDelta() const { return delta_; }
-  void setLimit(int limit);
+  virtual void setLimit(int limit);
   void setDelta(int delta) { delta_ = delta > 0 ? delta : 1; }
 
   void* at(int i) const;                  // null outside 0..count-1
+  virtual void* getItem(int i) const { return at(i); }
   void* first() const { return at(0); }
   void* last() const { return at(getCount() - 1); }
-  int indexOf(const void* item) const;    // -1 when absent
+  virtual int indexOf(const void* item) const;    // -1 when absent
+  // A new item for add() (default: none; override to make items).
+  virtual void* newItem() { return nullptr; }
+  // newItem() appended; the item, or null when newItem gives none.
+  virtual void* add();
   virtual int insert(void* item);          // appends; the index
   virtual int atInsert(int i, void* item); // i clamped to 0..count; the index
   void atPut(int i, void* item);           // replaces (the old item is freed)
 
   // Detach only.
-  void* atRemove(int i);                   // the item, or null
+  void* atRemove(int i) { return atRemoveItem(i); }   // the item, or null
+  virtual void* atRemoveItem(int i);
   bool remove(void* item);
   void removeAll();
   // Destroy.
   void atFree(int i);
   bool free(void* item);                   // false when the item is not held
   void freeAll();
+  virtual void shutDown() { freeAll(); }
   virtual void freeItem(void* item);       // the item-release routine
 
   void setFreeItemFunc(TFreeItemFunc f) { freeFunc_ = f; }
@@ -125,6 +133,11 @@ class TCCollection : public TCNSCollection {
   virtual int insert(T* item) { return TCNSCollection::insert(item); }
   int insert(void* item) override { return insert(static_cast<T*>(item)); }
   T* atRemove(int i) { return static_cast<T*>(TCNSCollection::atRemove(i)); }
+  void* newItem() override {
+    if constexpr (std::is_default_constructible_v<T>) return new T();
+    else return nullptr;
+  }
+  T* addNew() { return static_cast<T*>(add()); }
   // Range-for over the items.
   T** begin() { return reinterpret_cast<T**>(items_.data()); }
   T** end() { return reinterpret_cast<T**>(items_.data() + items_.size()); }
@@ -162,12 +175,12 @@ class RTL_API TCVector {
   void* at(int i) const;                      // null outside
   virtual int insert(const void* record);     // appends a copy; the index
   virtual int atInsert(int i, const void* record);
-  void put(int i, const void* record);        // overwrites record i
+  virtual void put(int i, const void* record);        // overwrites record i
   bool atRemove(int i);                       // deletes record i
   void removeAll();
   void freeAll() { removeAll(); }
   virtual void shutDown() { removeAll(); }
-  int indexOf(const void* record) const;      // bytewise equal record; -1
+  virtual int indexOf(const void* record) const;      // bytewise equal record; -1
   virtual void setLimit(int limit);
   void* data() { return buf_.data(); }
   const void* data() const { return buf_.data(); }
