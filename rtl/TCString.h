@@ -73,7 +73,10 @@ class RTL_API TCString {
   char* data() { return s_.data(); }
   void setLength(int n);     // cuts or pads with zeros
   void fixLength();          // length = position of the first zero byte
-  void clear() { s_.clear(); }
+  // Virtual operations that derived classes (XML nodes, descriptors) override.
+  virtual void clear() { s_.clear(); }
+  virtual void shutDown() { s_.clear(); s_.shrink_to_fit(); }   // empties and releases storage
+  virtual void freeObject() {}                                  // releases what a derived class holds
 
   // --- assignment and concatenation
   TCString& assign(const char* s);
