@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "cryptolib/rings/ring_checks.h"
 #include "cryptolib/rings/ring_instances.h"
@@ -118,6 +120,35 @@ TEST(BarrettFields, RefusesUnusablePrime) {
     T r = Make<T>(5);
     field.Inverse(Make<T>(3), r);
     EXPECT_EQ(Value(r), 0);
+  }
+}
+
+// One field serves several threads at once: the operations only read it.
+TEST(BarrettFields, SharedBetweenThreads) {
+  using T = TBigNum<521>;
+  RandomNumbers rnd(8);
+  const mpz_class p = Pow2(521) - 1;
+  auto field = std::make_shared<BarrettField<521>>(Make<T>(p));
+  std::vector<mpz_class> inputs;
+  for (int i = 0; i < 64; ++i) inputs.push_back(rnd.Below(p));
+  std::vector<mpz_class> results[2];
+  auto work = [&](int slot) {
+    for (size_t i = 0; i + 1 < inputs.size(); ++i) {
+      T r;
+      field->Mul(Make<T>(inputs[i]), Make<T>(inputs[i + 1]), r);
+      field->Inverse(r, r);
+      results[slot].push_back(Value(r));
+    }
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  ASSERT_EQ(results[0].size(), inputs.size() - 1);
+  for (size_t i = 0; i + 1 < inputs.size(); ++i) {
+    mpz_class want = inputs[i] * inputs[i + 1] % p;
+    if (want != 0) mpz_invert(want.get_mpz_t(), want.get_mpz_t(), p.get_mpz_t());
+    EXPECT_EQ(results[0][i], want);
+    EXPECT_EQ(results[1][i], want);
   }
 }
 
