@@ -206,6 +206,8 @@ class RTL_API TCString {
   friend bool operator<(const TCString& a, const TCString& b) { return a.s_ < b.s_; }
   friend TCString operator+(const TCString& a, const TCString& b) { return TCString(a.s_ + b.s_); }
   friend TCString operator+(const TCString& a, const char* b) { TCString r(a); r.cat(b); return r; }
+  friend TCString operator+(const char* a, const TCString& b) { TCString r(a); r += b; return r; }
+  friend TCString operator+(const TCString& a, char c) { TCString r(a); r.cat(c); return r; }
 
  protected:
   std::string s_;
