@@ -171,6 +171,38 @@ TEST(Log, OneHookAtATimeAndThePreviousComesBack) {
   EXPECT_EQ(VRTL_lastMesage().str(), "after");
 }
 
+const char* libTexts(uint32_t code);
+std::vector<std::string> gOut;
+void logOut(uint32_t code, const char* text) { gOut.push_back(TCFString("%08X %s", code, text).str()); }
+
+TEST(Log, LogOutputFunctionAndLibraryLines) {
+  ASSERT_TRUE(VRTL_AddFacilityMessages(0x080, libTexts, "VyX509", "Ядро"));
+  gOut.clear();
+  TCsLogOutFunc prev = csSetLogOutFunc(logOut);
+  EXPECT_EQ(csGetLogOutFunc(), &logOut);
+  VY_HLogLibFmtText(0xC0800002, "Загрузка '%s'", "a.p12");
+  VY_HLogLibFmtText(0, "Готово");
+  EXPECT_EQ(csSetLogOutFunc(prev), &logOut);
+  VY_HLogFmtText(0, "not seen");
+  ASSERT_EQ(gOut.size(), 2u);
+  EXPECT_EQ(gOut[0], "C0800002 Загрузка 'a.p12'. Ошибка чтения данных");
+  EXPECT_EQ(gOut[1], "00000000 Готово");
+  VRTL_RemoveFacilityMessages(0x080);
+}
+
+TEST(Log, HookSwapsFromManyThreadsLoseNothing) {
+  static std::atomic<int> seen{0};
+  struct H { static int f(uint32_t, const char*) { ++seen; return 0; } };
+  seen = 0;
+  TVY_HLogOutFunc prev = csSetVY_HLogOutFunc(H::f);
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 4; ++t)
+    ts.emplace_back([] { for (int i = 0; i < 500; ++i) VY_HLogFmtText(0, "line %d", i); });
+  for (auto& t : ts) t.join();
+  csSetVY_HLogOutFunc(prev);
+  EXPECT_EQ(seen.load(), 2000);
+}
+
 TEST(Log, DebugOutputOnlyForEnabledMasks) {
   gDbg.clear();
   TCsDisplayFunc prevD = csSetDisplayFunc(display);
@@ -456,6 +488,7 @@ TEST(Time, ZoneConversionsRoundTrip) {
 }
 
 TEST(Time, SystemTimeAndDosRoundTrips) {
+  EXPECT_EQ(TCWinSysTime(2100, 1, 1).asTime_t(), INT64_C(4102444800));  // past 2038: 64-bit times
   for (time_t t : {time_t(0), time_t(951782400) /* 2000-02-29 */, time_t(4102444799) /* 2099-12-31 23:59:59 */}) {
     TCWinSysTime st;
     time_t2systemtime(t, st);
