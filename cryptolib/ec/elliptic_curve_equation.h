@@ -1,0 +1,65 @@
+// The curve-equation interface shared by the Weierstrass curves over GF(p)
+// (T = TBigNum<m>) and over GF(2^m) (T = TBigPoly<m>).
+//
+// Points come in first and the result point last; a result may be an input
+// unless an implementation says otherwise. Nothing allocates, throws or takes
+// a lock: one curve object serves any number of threads. The slot order is
+// fixed; the groups reach every curve through it.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/irng.h"
+#include "cryptolib/ec/ec_point.h"
+#include "cryptolib/rings/ifield.h"
+
+namespace cryptolib {
+
+template <int m, class T>
+class IEllipticCurveEquation {
+ public:
+  using Element = T;
+  using Affine = TAffineECPoint<m, T>;
+  using Projective = TPrjECPoint<m, T>;
+  using Scalar = TBigNum<m>;
+  using CoordinateField = IField<m, T>;
+  using OrderField = IField<m, TBigNum<m>>;
+
+  virtual ~IEllipticCurveEquation() = default;
+
+  virtual const CoordinateField* GetField() const = 0;
+  // The integers modulo the order n of the base point.
+  virtual const OrderField* GetOrderField() const = 0;
+  virtual void ToAffine(const Projective& p, Affine& r) const = 0;
+  virtual void Add(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void AddAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void Double(const Projective& p, Projective& r) const = 0;
+  virtual void DoubleAffine(const Affine& p, Affine& r) const = 0;
+  virtual void AddMixed(const Projective& p, const Affine& q, Projective& r) const = 0;
+  // q's Z is taken to be 1 and not read.
+  virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void Negate(Projective& p) const = 0;
+  virtual void NegateAffine(Affine& p) const = 0;
+  // The compressed form of p in c; returns the prefix (2 or 3) of the
+  // prefixed form, 0 otherwise.
+  virtual int32_t Compress(const Affine& p, T& c, uint8_t prefixed) const = 0;
+  // Restores a point from its compressed form: form 0 the unprefixed form of
+  // the curve's flavour, any other value the prefixed form with the selecting
+  // bit in its lowest bit. 0, or kPointRejected when no point has that x.
+  virtual int32_t Decompress(const T& c, Affine& r, int32_t form) const = 0;
+  // A random point of the curve from rng. 0, the generator's failure status,
+  // or kNoRandomElement when no draw gave a point within the bound.
+  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
+  // 0, or kPointRejected when the point does not satisfy the curve equation.
+  virtual int32_t CheckOnCurveAffine(const Affine& p) const = 0;
+  virtual int32_t CheckOnCurve(const Projective& p) const = 0;
+  // The integer a signature takes from the x-coordinate of p.
+  virtual void ScalarFromX(const Affine& p, T& r) const = 0;
+  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
+  // r = k * p over every word of k.
+  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
+};
+
+}  // namespace cryptolib
