@@ -1,12 +1,12 @@
 // TCString: the system's counted string.
 //
 // Encoding: the text is UTF-8 (design: "inside the system every string is
-// UTF-8"). The maker's runtime held Windows-1251 text; where the Parts say
+// UTF-8"). The maker's runtime held Windows-1251 text; where callers say
 // "8-bit code page" our text is UTF-8, and Windows-1251 bytes appear only where
 // bytes must be exact (a MAC, hash or signature input in a defined byte form, a
 // file that declares that encoding): use toCP1251()/fromCP1251() there.
 //
-// The Parts' UTF-8 conversions (toUtf8, fromUtf8, utf8_encode, utf8_decode and
+// The UTF-8 conversions (toUtf8, fromUtf8, utf8_encode, utf8_decode and
 // the TCStrConvertType values 3 and 4) therefore normalise to UTF-8: valid
 // UTF-8 passes unchanged, and a byte sequence that is not valid UTF-8 is taken
 // as Windows-1251 and converted (so legacy 1251 input still reads correctly).
@@ -161,7 +161,7 @@ class RTL_API TCString {
   // --- numbers. The as* readers accept optional blanks around the number, a
   // sign for signed types, and for radix 16 an optional "0x"; anything else
   // (also an empty text or overflow) is "no number".
-  // The Parts' form: (value, default, radix) -> false when no number (value = default).
+  // The checked form: (value, default, radix) -> false when no number (value = default).
   bool asInt(int& value, int def = 0, int radix = 10) const;
   bool asUInt(unsigned& value, unsigned def = 0, int radix = 10) const;
   bool asInt64(long long& value, int radix = 10, long long def = 0) const;

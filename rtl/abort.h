@@ -1,4 +1,4 @@
-// Abort state and abort hooks (Part 1.101: fatal abort).
+// Abort state and abort hooks.
 #pragma once
 
 #include "rtl/rtl_base.h"

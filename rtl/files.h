@@ -1,5 +1,5 @@
 // Files and paths. Paths use '/'; a '\' in a name given to makePathName or
-// normalisePath becomes '/' (the Parts write relative names like "nctx\x.pft").
+// normalisePath becomes '/' (callers write relative names like "nctx\x.pft").
 // Errors are negative numbers (-errno); as a result code:
 // rtlErrorCode(e) = 0xC0400000 | (-e & 0xFFFFF).
 // Every whole-file write (writeBuff, saveStr, copyFile, copyFileTo) is atomic:

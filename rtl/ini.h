@@ -1,4 +1,4 @@
-// INI files with the Windows private-profile semantics the Parts rely on
+// INI files with the Windows private-profile semantics callers rely on
 // (GetPrivateProfileString and friends):
 //  - section and key names are compared case-insensitively (ASCII+Cyrillic);
 //  - a missing file, section or key gives the default;

@@ -66,7 +66,7 @@ class RTL_API TCMutex {
   int depth_ = 0;
 };
 
-// The same timed mutex, created "not owned" (the form the Parts name for locks
+// The same timed mutex, created "not owned" (the form callers use for locks
 // that a buffer or token holds).
 class RTL_API TCAMutex : public TCMutex {
  public:

@@ -8,7 +8,7 @@
 // texts. Texts returned as `const char*` belong to the registry and stay
 // valid for the life of the process.
 //
-// Display: two forms of hook. The Parts' form (text, isError) installed with
+// Display: two forms of hook. The plain form (text, isError) installed with
 // vySetShowMessageFunc; and an extended form with window, code, message-box
 // flags and caption (vySetShowMessageFuncEx), used first when installed.
 // Without either, the message goes to standard error and the answer is the
@@ -48,7 +48,7 @@ enum : unsigned {
 };
 enum : int { RTL_IDOK = 1, RTL_IDCANCEL = 2, RTL_IDYES = 6, RTL_IDNO = 7 };
 
-// The Parts' display: (text, isError) -> answer.
+// The plain display: (text, isError) -> answer.
 using TVyShowMessageFunc = int (*)(const char* text, int isError);
 // Installs the display (userValue kept for vyGetShowMessageFunc); returns the previous one.
 RTL_API TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue = nullptr);

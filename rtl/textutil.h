@@ -56,7 +56,7 @@ RTL_API TCString utf16ToUtf8(const uint8_t* data, size_t len, bool bigEndian = t
 RTL_API std::string toCP1251(const char* utf8, int len = -1);     // '?' for unmappable
 RTL_API std::string fromCP1251(const char* bytes, int len = -1);  // -> UTF-8
 RTL_API bool isValidUtf8(const char* s, size_t len);
-// UTF-8 normalisation (the Parts' 8-bit <-> UTF-8 conversions): valid UTF-8 is
+// UTF-8 normalisation (the 8-bit <-> UTF-8 conversions): valid UTF-8 is
 // kept, other input is read as Windows-1251.
 RTL_API TCString utf8_encode(const char* text, int len = -1);
 RTL_API TCString utf8_decode(const char* text, int len = -1);

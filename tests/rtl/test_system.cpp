@@ -305,7 +305,7 @@ TEST(Messages, DisplayHooks) {
   EXPECT_EQ(VRTL_lastMesage().str(), "Загрузка a.p12\nОшибка чтения данных");
   vySetShowMessageFuncEx(prevEx, prevUser);
 
-  // The Parts' display (text, isError).
+  // The plain display (text, isError).
   gSimple.clear();
   TVyShowMessageFunc prev = vySetShowMessageFunc(showHook, nullptr);
   EXPECT_EQ(rtlShowMessage("PIN неверен", 1, 0), RTL_IDOK);
