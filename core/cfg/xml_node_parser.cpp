@@ -83,6 +83,7 @@ void TCXMLNodeParser::clear() {
   root_ = current_ = macroNode_ = nullptr;
   ignoredEnds_.clear();
   pendingText_.clear();
+  substitutedNodes_ = 0;
 }
 
 TCXMLNode* TCXMLNodeParser::getRoot(const char* name) {
@@ -198,6 +199,13 @@ bool TCXMLNodeParser::substNode(const char* path) {
   // the node that receives the copies.
   std::vector<TCXMLNode*> kids;
   for (int i = 0; i < src->nodesCount(); ++i) kids.push_back(src->at(i));
+  int budget = kMaxSubstitutedNodes - substitutedNodes_;
+  int size = src->subtreeSize(budget + 2) - 1;
+  if (size > budget) {
+    vydoc::logFmt(kFailed, vydoc::tr("Макроподстановка \"%s\" слишком велика!").c_str(), path ? path : "");
+    return false;
+  }
+  substitutedNodes_ += size;
   for (TCXMLNode* k : kids) {
     TCXMLNode* copy = k->duplicate();
     copy->setFlag(xnfSubstCopy, true);

@@ -27,6 +27,9 @@ class TCXMLNodeParser : public TCXMLBaseParser {
  public:
   // Files included inside included files: deeper than this is an error.
   static constexpr int kMaxIncludeDepth = 16;
+  // Nodes one document may gain by substitution references: copies of
+  // copies would otherwise grow exponentially with the file's length.
+  static constexpr int kMaxSubstitutedNodes = 100000;
 
   explicit TCXMLNodeParser(bool registerForMacros = false);
   ~TCXMLNodeParser() override;
@@ -91,6 +94,7 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   std::vector<bool> ignoredEnds_;   // per open element: its end tag is ignored
   std::string pendingText_;         // text of the current element, read whole
   std::vector<std::string> includeChain_;  // files being read above this one
+  int substitutedNodes_ = 0;
 };
 
 // Search for an included file: beside the including file, then along the

@@ -5,6 +5,9 @@
 #include <deque>
 #include <mutex>
 
+#include "rtl/log.h"
+#include "rtl/translate.h"
+
 namespace vydoc {
 
 namespace {
@@ -43,7 +46,9 @@ std::string tr(const std::string& text) {
     std::lock_guard<std::mutex> g(s.lock);
     f = s.translator;
   }
-  return f ? f(text) : text;
+  if (f) return f(text);
+  const char* t = vlmTranslateString(text.c_str());
+  return t ? std::string(t) : text;
 }
 
 void setTranslator(std::function<std::string(const std::string&)> f) {
@@ -64,7 +69,7 @@ void logLine(uint32_t code, const std::string& text) {
   if (sink)
     sink(code, text);
   else
-    fprintf(stderr, "[%08X] %s\n", code, text.c_str());
+    VY_HLogFmtText(code, "%s", text.c_str());
 }
 
 void logFmt(uint32_t code, const char* fmt, ...) {
@@ -76,16 +81,18 @@ void logFmt(uint32_t code, const char* fmt, ...) {
 }
 
 void debugFmt(uint32_t mask, const char* fmt, ...) {
-  {
-    auto& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!(s.debugMask & mask)) return;
-  }
   va_list ap;
   va_start(ap, fmt);
   std::string text = vformat(fmt, ap);
   va_end(ap);
-  fprintf(stderr, "%s\n", text.c_str());
+  bool own;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    own = (s.debugMask & mask) != 0;
+  }
+  if (own) fprintf(stderr, "%s\n", text.c_str());
+  csOutDbgText(mask, "%s", text.c_str());
 }
 
 void setDebugMask(uint32_t mask) {

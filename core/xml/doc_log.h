@@ -1,6 +1,6 @@
 // Log and translation access of the document models. Lines go to the
-// process log sink; the last lines are kept so that callers (and tests) can
-// ask what a failed load reported.
+// runtime's log (or a sink set here); the last lines are also kept so that
+// callers (and tests) can ask what a failed load reported.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,16 @@
 
 namespace vydoc {
 
-// Text in the current interface language; the identity until a translation
-// table is installed with setTranslator.
+// Text in the current interface language (the runtime's translation, or a
+// translator set here).
 std::string tr(const std::string& text);
 void setTranslator(std::function<std::string(const std::string&)> f);
 
 // One log line with its result code. Formats are printf formats.
 void logLine(uint32_t code, const std::string& text);
 void logFmt(uint32_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-// Debug output under a mask (written only when the mask is enabled).
+// Debug output under a mask: the runtime's debug output, and stderr when the
+// mask is enabled here.
 void debugFmt(uint32_t mask, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void setDebugMask(uint32_t mask);
 
@@ -29,7 +30,7 @@ struct LogRecord {
 // The last lines logged (at most 64), oldest first; cleared by clearLogHistory.
 std::vector<LogRecord> logHistory();
 void clearLogHistory();
-// Where lines go besides the history; stderr when none is set.
+// Where lines go besides the history; the runtime's log when none is set.
 void setLogSink(std::function<void(uint32_t, const std::string&)> sink);
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -114,7 +114,7 @@ bool TCXMLNode::setAttributes(const char** atts) {
   for (int i = 0; atts[i] && atts[i + 1]; i += 2) {
     if (vydoc::equalsIC(atts[i], "__inherits")) {
       TCXMLNode* src = findNode(atts[i + 1]);
-      if (src && src != this) copyFrom(*src);
+      if (src && src != this && src->subtreeSize(kMaxInheritedNodes + 1) <= kMaxInheritedNodes) copyFrom(*src);
       continue;
     }
     parcerAddAttribute(atts[i], atts[i + 1]);
@@ -292,6 +292,18 @@ bool TCXMLNode::moveDown() {
   if (it == v.end() || it + 1 == v.end()) return false;
   std::iter_swap(it, it + 1);
   return true;
+}
+
+int TCXMLNode::subtreeSize(int limit) const {
+  int n = 0;
+  std::vector<const TCXMLNode*> stack{this};
+  while (!stack.empty() && n < limit) {
+    const TCXMLNode* x = stack.back();
+    stack.pop_back();
+    ++n;
+    for (const TCXMLNode* c : x->children_) stack.push_back(c);
+  }
+  return n;
 }
 
 void TCXMLNode::setLevel(int level) {

@@ -123,6 +123,11 @@ class TCXMLNode {
   void setModified(bool on) { setFlag(xnfModified, on); }
   bool isModified() const { return flags_ & xnfModified; }
   bool isInline() const { return children_.empty() && value_.empty(); }
+  // Number of nodes in the subtree, counted up to limit (then limit).
+  int subtreeSize(int limit) const;
+  // Largest subtree "__inherits" copies: copies of copies must not let a
+  // small file grow without bound.
+  static constexpr int kMaxInheritedNodes = 10000;
 
   // Text form: one element per line, attributes in name order, values
   // escaped as XML requires. False when some text cannot be written as XML

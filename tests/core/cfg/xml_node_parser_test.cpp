@@ -266,3 +266,32 @@ TEST(XcfgInclude, SearchAlongTheIncludeFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Substitutions that copy earlier copies double the tree each time; the
+// parse stops at a fixed number of substituted nodes instead of growing.
+TEST(XcfgParser, SubstitutionGrowthIsBounded) {
+  std::string doc = "<r><t0><a/><b/></t0>";
+  for (int i = 1; i <= 40; ++i)
+    doc += "<t" + std::to_string(i) + "><__subst href=\"\\r\\t" + std::to_string(i - 1) + "\"/><__subst href=\"\\r\\t" +
+           std::to_string(i - 1) + "\"/></t" + std::to_string(i) + ">";
+  doc += "</r>";
+  vydoc::clearLogHistory();
+  TCXMLNodeParser p;
+  EXPECT_NE(p.doParse(doc.c_str()), 0);
+  EXPECT_TRUE(logged("слишком велика"));
+  EXPECT_LE(p.rootPtr()->subtreeSize(1 << 30), TCXMLNodeParser::kMaxSubstitutedNodes + 200);
+
+  std::string inh = "<r><x0><a/><b/></x0>";
+  for (int i = 1; i <= 30; ++i)
+    inh += "<x" + std::to_string(i) + " __inherits=\"\\r\\x" + std::to_string(i - 1) + "\"><c/></x" +
+           std::to_string(i) + ">";
+  inh += "</r>";
+  TCXMLNodeParser q;
+  ASSERT_EQ(q.doParse(inh.c_str()), 0);
+  EXPECT_LE(q.rootPtr()->subtreeSize(1 << 30), 40 * TCXMLNode::kMaxInheritedNodes);
+  EXPECT_EQ(q.rootPtr()->findNode("x1")->nodesCount(), 3);  // a, b, then its own c
+}
+
+}  // namespace
