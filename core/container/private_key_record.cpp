@@ -6,7 +6,7 @@
 
 TCPrivateKey::TCPrivateKey() = default;
 
-TCPrivateKey::TCPrivateKey(const TCPrivateKey& other) { copy(other); }
+TCPrivateKey::TCPrivateKey(const TCPrivateKey& other) : TCSBaseKey() { copy(other); }
 
 TCPrivateKey::~TCPrivateKey() = default;
 

@@ -7,7 +7,7 @@
 
 TCSBlock::TCSBlock() = default;
 
-TCSBlock::TCSBlock(const TCSBlock& other) { copy(other); }
+TCSBlock::TCSBlock(const TCSBlock& other) : TCSBaseKey() { copy(other); }
 
 TCSBlock::~TCSBlock() { delete[] unpacked_; }
 

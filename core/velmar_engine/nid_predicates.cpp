@@ -67,7 +67,15 @@ ASN1_OCTET_STRING* getX509PublicKey(X509_PUBKEY* key) {
 
 EVP_PKEY* X509_PUBKEY_decode(X509_PUBKEY* key) {
   if (key == nullptr) return nullptr;
-  return X509_PUBKEY_get(key);
+  // A public key built in memory is decoded only when read from DER: go
+  // through its encoding so that the key type's method decodes it.
+  unsigned char* der = nullptr;
+  const int len = i2d_X509_PUBKEY(key, &der);
+  if (len <= 0) return nullptr;
+  const unsigned char* p = der;
+  EVP_PKEY* out = d2i_PUBKEY(nullptr, &p, len);
+  OPENSSL_free(der);
+  return out;
 }
 
 X509_PUBKEY* make_X509_PUBKEY(const X509_ALGOR* alg, const void* key, unsigned len) {

@@ -1,0 +1,130 @@
+// The crypto-library binding: start without the engine's algorithms, the
+// registrations made once, random bytes without a generator, the helpers.
+#include <gtest/gtest.h>
+#include <openssl/engine.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/oid/national_objects.h"
+#include "core/velmar_engine/engine_loader.h"
+#include "core/velmar_engine/nid_predicates.h"
+#include "core/velmar_engine/ossl_binding.h"
+#include "core/velmar_engine/ossl_stack.h"
+
+TEST(Binding, StartsWithOrWithoutTheEngineAndRegistersOnce) {
+  const unsigned rc = VyX_OSSLInit();
+  EXPECT_TRUE(rc == 0 || rc == 0xC0800054u);
+  EXPECT_EQ(rc == 0, getVelmarEngine() != nullptr);
+  EXPECT_EQ(VyX_OSSLInit(), rc);
+  // Registrations do not depend on the engine.
+  EXPECT_NE(getPlyBadExtNid(), 0);
+  EXPECT_EQ(getPlyBadExtNid(), OBJ_txt2nid("1.3.6.1.5.5.7.0.18.3"));
+  EXPECT_NE(X509V3_EXT_get_nid(vyNid(VyObj::ExtUserSerial)), nullptr);
+  EXPECT_NE(X509V3_EXT_get_nid(vyNid(VyObj::ExtKeyAgreementParams)), nullptr);
+  // The K-variant signature names lead to the DSTU 7564 digests by name.
+  EXPECT_NE(OBJ_NAME_get("k_dstu4145le", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS), nullptr);
+}
+
+TEST(Binding, RandomBytesNeedTheEnginesGenerator) {
+  unsigned char buf[16];
+  // The engine offers no generator yet (or is absent): the call says so.
+  if (getVelmarEngine() == nullptr || ENGINE_get_RAND(getVelmarEngine()) == nullptr) {
+    EXPECT_EQ(VyX_GenRandom(buf, sizeof buf), 0xC080001Bu);
+  }
+}
+
+TEST(Binding, DefaultDigests) {
+  EXPECT_EQ(defNonUA_md(), EVP_sha1());
+  EXPECT_EQ(set_defNonUA_md(EVP_sha256()), EVP_sha256());
+  EXPECT_EQ(defNonUA_md(), EVP_sha256());
+  set_defNonUA_md(nullptr);
+  EXPECT_EQ(defNonUA_md(), EVP_sha1());
+  set_defUA_md(EVP_sha512());
+  EXPECT_EQ(defUA_md(), EVP_sha512());
+  set_defUA_md(nullptr);
+  EXPECT_EQ(defUA_md(), dstu34311_md());
+}
+
+TEST(Binding, SmallHelpers) {
+  EXPECT_EQ(calcEncodedSize(0), 0);
+  EXPECT_EQ(calcEncodedSize(1), 8);
+  EXPECT_EQ(calcEncodedSize(16), 16);
+  EXPECT_EQ(calcEncodedSize(-5), 0);
+  unsigned char buf[5] = {1, 2, 3, 4, 5};
+  ec_reverceBuf(buf, buf, 5);
+  EXPECT_EQ(std::vector<unsigned char>(buf, buf + 5), (std::vector<unsigned char>{5, 4, 3, 2, 1}));
+  unsigned char out[5];
+  ec_reverceBuf(buf, out, 5);
+  EXPECT_EQ(out[0], 1);
+  ec_reverceBuf(buf, out, 0);
+  EXPECT_EQ(out[0], 1);
+}
+
+TEST(Binding, ConfTextRefusesControlCharacters) {
+  EXPECT_EQ(vyx::loadEngineFromConf("/tmp/a\nb.so", "velmar_engine"), nullptr);
+  EXPECT_EQ(vyx::loadEngineFromConf("/tmp/a.so", ""), nullptr);
+}
+
+TEST(Binding, PublicKeyHelpers) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  ASSERT_NE(key, nullptr);
+  X509_PUBKEY* pub = nullptr;
+  ASSERT_EQ(X509_PUBKEY_set(&pub, key), 1);
+  X509_ALGOR* alg = X509_PUBKEY_getAlg(pub);
+  ASSERT_NE(alg, nullptr);
+  EXPECT_EQ(getX509_ALGOR_nid(alg), NID_X9_62_id_ecPublicKey);
+  const unsigned char* data = nullptr;
+  EXPECT_EQ(getX509_ALGOR_data(alg, &data, V_ASN1_SEQUENCE), 0);
+  ASN1_OCTET_STRING* raw = getX509PublicKey(pub);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(ASN1_STRING_length(raw), 65);
+
+  X509_PUBKEY* rebuilt = make_X509_PUBKEY(alg, ASN1_STRING_get0_data(raw), 65);
+  ASSERT_NE(rebuilt, nullptr);
+  EVP_PKEY* decoded = X509_PUBKEY_decode(rebuilt);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(decoded, key), 1);
+  EXPECT_EQ(_EVP_PKEY_id(decoded), EVP_PKEY_EC);
+
+  // A key stored as a DER OCTET STRING is given without its wrapping.
+  const unsigned char wrapped[] = {0x04, 0x03, 0xAA, 0xBB, 0xCC};
+  X509_PUBKEY* national = make_X509_PUBKEY(alg, wrapped, sizeof wrapped);
+  ASN1_OCTET_STRING* inner = getX509PublicKey(national);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(ASN1_STRING_length(inner), 3);
+
+  ASN1_OCTET_STRING_free(inner);
+  X509_PUBKEY_free(national);
+  EVP_PKEY_free(decoded);
+  X509_PUBKEY_free(rebuilt);
+  ASN1_OCTET_STRING_free(raw);
+  X509_PUBKEY_free(pub);
+  EVP_PKEY_free(key);
+}
+
+TEST(Binding, OwningStack) {
+  TCOSSLStack stack(reinterpret_cast<TCOSSLStack::FreeFunc>(ASN1_OCTET_STRING_free));
+  for (int i = 0; i < 3; ++i) stack.insert(ASN1_OCTET_STRING_new());
+  EXPECT_EQ(stack.getCount(), 3);
+  void* second = stack.at(1);
+  EXPECT_TRUE(stack.freeItem(second));
+  EXPECT_EQ(stack.getCount(), 2);
+  void* taken = stack.atRemove(0);
+  ASN1_OCTET_STRING_free(static_cast<ASN1_OCTET_STRING*>(taken));
+  EXPECT_EQ(stack.at(5), nullptr);
+  EXPECT_TRUE(stack.freeAll());
+  EXPECT_EQ(stack.getCount(), 0);
+
+  TCOSSLStack noFree;
+  ASN1_OCTET_STRING* item = ASN1_OCTET_STRING_new();
+  noFree.insert(item);
+  EXPECT_FALSE(noFree.freeAll());
+  EXPECT_FALSE(noFree.atFree(0));
+  noFree.remove(item);
+  ASN1_OCTET_STRING_free(item);
+}
