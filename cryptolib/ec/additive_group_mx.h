@@ -1,0 +1,101 @@
+// The parallel groups.
+//
+// TAdditiveGroupMx is the plain group under a type of its own: it is parallel
+// through the parallel curve equation it is given.
+//
+// TAdditiveGroupPreMx always computes its comb table (e = ceil(N/32)), its
+// 255 rows shared among the threads of one region, and splits k*G into one
+// partial sum per column, each on one thread, combined by the calling thread.
+// The partial sums live in the call, so any number of threads may multiply on
+// one group at once; a table is rebuilt only while no multiplication reads it.
+// Results do not depend on the number of threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "cryptolib/ec/additive_group.h"
+#include "cryptolib/ec/fixed_base_comb.h"
+
+namespace cryptolib {
+
+template <int N, class A, class P, class E>
+class TAdditiveGroupMx : public TAdditiveGroup<N, A, P, E> {
+ public:
+  using TAdditiveGroup<N, A, P, E>::TAdditiveGroup;
+};
+
+template <int N, class A, class P, class E>
+class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
+  using Base = TAdditiveGroup<N, A, P, E>;
+
+ public:
+  using typename Base::Scalar;
+  static constexpr int kColumns = (N + 31) / 32;  // e
+  static constexpr int kToothSpacing = 4 * kColumns;  // d
+
+  TAdditiveGroupPreMx(const A& g, const Scalar& order, std::shared_ptr<E> curve, uint32_t h)
+      : Base(g, order, std::move(curve), h) {
+    BuildTable();
+  }
+
+  void BuildTable();
+  int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override;
+  // Scalars at or above the order are reduced first: the comb reads 32e bits.
+  void MultiplyBase(const Scalar& k, A& r) const override;
+
+  const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
+
+ private:
+  A table_[comb::kEntries];
+  mutable std::shared_mutex tableLock_;
+};
+
+template <int N, class A, class P, class E>
+void TAdditiveGroupPreMx<N, A, P, E>::BuildTable() {
+  for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
+  const E& curve = *this->curve_;
+  const A& g = this->base_;
+  A* table = table_;
+#pragma omp parallel for schedule(static) default(none) shared(curve, g, table)
+  for (int u = 1; u < comb::kRows; ++u) comb::FillRow<E, A, P>(curve, g, u, kColumns, &table[comb::kBlocks * u]);
+}
+
+template <int N, class A, class P, class E>
+int32_t TAdditiveGroupPreMx<N, A, P, E>::RandomPoint(IRNG& rng, const Scalar& order, A& p) {
+  std::unique_lock<std::shared_mutex> hold(tableLock_, std::defer_lock);
+  if (&p == &this->base_) hold.lock();
+  const int32_t status = this->DrawPoint(rng, order, p);
+  if (status == kPointRejected) return kNoRandomElement;
+  if (status != kOk) return status;
+  if (!TableEntry(1, 0).IsEqual(this->base_)) BuildTable();
+  return kOk;
+}
+
+template <int N, class A, class P, class E>
+void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const {
+  Scalar scalar = k;
+  if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
+  const int top = Scalar::TopBit(scalar);
+  const E& curve = *this->curve_;
+  const A* table = table_;
+  P partial[kColumns];
+  std::shared_lock<std::shared_mutex> hold(tableLock_);
+#pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, top, partial)
+  for (int i = kColumns - 1; i >= 0; --i) {
+    partial[i].SetInfinity();
+    comb::AddColumn(curve, table, scalar, top, kColumns, i, partial[i]);
+  }
+  P acc;
+  acc.SetInfinity();
+  for (int i = kColumns - 1; i >= 0; --i) {
+    curve.Double(acc, acc);
+    curve.Add(acc, partial[i], acc);
+  }
+  curve.ToAffine(acc, r);
+}
+
+}  // namespace cryptolib

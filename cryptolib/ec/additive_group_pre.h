@@ -1,0 +1,108 @@
+// The additive group with a fixed-base comb table of its base point, so that
+// k*G takes e doublings and at most 4e mixed additions (e = N/32 + 1).
+//
+// Entry is the type of the curve's record in the built-in curve tables; its
+// fixedBaseTable member points at a finished table for that record's base
+// point (1020 points, x then y, each in ceil(N/8) little-endian bytes), or is
+// null. A null record, or a null table, makes the group compute its table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "cryptolib/ec/additive_group.h"
+#include "cryptolib/ec/fixed_base_comb.h"
+
+namespace cryptolib {
+
+template <int N, class A, class P, class E, class Entry>
+class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
+  using Base = TAdditiveGroup<N, A, P, E>;
+
+ public:
+  using typename Base::Scalar;
+  static constexpr int kColumns = N / 32 + 1;  // e
+  static constexpr int kToothSpacing = 4 * kColumns;  // d
+
+  TAdditiveGroupPre(const A& g, const Scalar& order, std::shared_ptr<E> curve, uint32_t h, const Entry* entry)
+      : Base(g, order, std::move(curve), h), entry_(entry) {
+    BuildTable();
+  }
+
+  // Fills the table from G: copied from the built-in table when the curve's
+  // record has one, computed otherwise.
+  void BuildTable();
+
+  // As the plain group's; a point that fails the curve test gives
+  // kNoRandomElement. A new base point (p being the group's own G) gets a new
+  // table; no multiplication reads the table or G meanwhile.
+  int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override;
+
+  // Scalars at or above the order are reduced first: the comb reads 32e bits.
+  void MultiplyBase(const Scalar& k, A& r) const override;
+
+  const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
+
+ private:
+  void ComputeTable();
+
+  A table_[comb::kEntries];
+  const Entry* entry_;
+  mutable std::shared_mutex tableLock_;
+};
+
+template <int N, class A, class P, class E, class Entry>
+void TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() {
+  for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
+  const uint8_t* builtIn = entry_ != nullptr ? entry_->fixedBaseTable : nullptr;
+  if (builtIn == nullptr) {
+    ComputeTable();
+    return;
+  }
+  constexpr uint32_t L = A::kL;
+  for (int i = comb::kBlocks; i < comb::kEntries; ++i) {
+    const uint8_t* point = builtIn + static_cast<size_t>(i - comb::kBlocks) * 2 * L;
+    table_[i].SetCoordinates(point, L, point + L, L);
+  }
+}
+
+template <int N, class A, class P, class E, class Entry>
+void TAdditiveGroupPre<N, A, P, E, Entry>::ComputeTable() {
+  for (int u = 1; u < comb::kRows; ++u)
+    comb::FillRow<E, A, P>(*this->curve_, this->base_, u, kColumns, &table_[comb::kBlocks * u]);
+}
+
+template <int N, class A, class P, class E, class Entry>
+int32_t TAdditiveGroupPre<N, A, P, E, Entry>::RandomPoint(IRNG& rng, const Scalar& order, A& p) {
+  std::unique_lock<std::shared_mutex> hold(tableLock_, std::defer_lock);
+  if (&p == &this->base_) hold.lock();
+  const int32_t status = this->DrawPoint(rng, order, p);
+  if (status == kPointRejected) return kNoRandomElement;
+  if (status != kOk) return status;
+  // The table depends only on G: rebuild it only when G has changed.
+  if (!TableEntry(1, 0).IsEqual(this->base_)) {
+    for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
+    ComputeTable();
+  }
+  return kOk;
+}
+
+template <int N, class A, class P, class E, class Entry>
+void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) const {
+  Scalar scalar = k;
+  if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
+  const int top = Scalar::TopBit(scalar);
+  std::shared_lock<std::shared_mutex> hold(tableLock_);
+  P acc;
+  acc.SetInfinity();
+  for (int i = kColumns - 1; i >= 0; --i) {
+    this->curve_->Double(acc, acc);
+    comb::AddColumn(*this->curve_, table_, scalar, top, kColumns, i, acc);
+  }
+  this->curve_->ToAffine(acc, r);
+}
+
+}  // namespace cryptolib

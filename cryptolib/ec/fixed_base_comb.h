@@ -1,0 +1,60 @@
+// The fixed-base comb shared by the precomputed groups: 8 teeth d = 4e bits
+// apart in 4 blocks e bits apart, covering 32e bits of a scalar.
+//
+// Entry (u, j), at index 4u + j, is 2^(e*j) * sum over the set bits m of u of
+// 2^(d*m) * G. Every row u is computed from G alone, so rows can be filled in
+// any order and by any number of threads with the same result.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib::comb {
+
+constexpr int kRows = 256;
+constexpr int kBlocks = 4;
+constexpr int kEntries = kRows * kBlocks;
+
+// Row u (1 to 255) of the table of g: entries 4u to 4u + 3.
+template <class Curve, class A, class P>
+void FillRow(const Curve& curve, const A& g, int u, int e, A* row) {
+  const int d = 4 * e;
+  P q;
+  q.SetInfinity();
+  for (int bit = 31 - __builtin_clz(static_cast<uint32_t>(u)); bit >= 0; --bit) {
+    for (int i = 0; i < d; ++i) curve.Double(q, q);
+    if ((u >> bit) & 1) curve.AddMixed(q, g, q);
+  }
+  curve.ToAffine(q, row[0]);
+  for (int j = 1; j < kBlocks; ++j) {
+    for (int i = 0; i < e; ++i) curve.Double(q, q);
+    curve.ToAffine(q, row[j]);
+  }
+}
+
+// Bit p of the scalar k whose top set bit is `top`; nothing above top is read.
+template <class Scalar>
+inline uint32_t ScalarBit(const Scalar& k, int top, int p) {
+  if (p > top) return 0;
+  return (k.w[p / 32] >> (p % 32)) & 1u;
+}
+
+// The tooth pattern of column i in block j: bit m of the result is bit
+// i + e*j + d*m of k.
+template <class Scalar>
+inline int ToothPattern(const Scalar& k, int top, int e, int i, int j) {
+  const int d = 4 * e;
+  int u = 0;
+  for (int m = 7; m >= 0; --m) u = (u << 1) | static_cast<int>(ScalarBit(k, top, i + e * j + d * m));
+  return u;
+}
+
+// Adds the table entries of column i (blocks 3 down to 0) into acc.
+template <class Curve, class A, class P, class Scalar>
+void AddColumn(const Curve& curve, const A* table, const Scalar& k, int top, int e, int i, P& acc) {
+  for (int j = kBlocks - 1; j >= 0; --j) {
+    const int u = ToothPattern(k, top, e, i, j);
+    if (u != 0) curve.AddMixed(acc, table[kBlocks * u + j], acc);
+  }
+}
+
+}  // namespace cryptolib::comb

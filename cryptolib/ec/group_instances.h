@@ -1,0 +1,27 @@
+// The group classes of the binary curves, compiled once in
+// inst_groups_binary.cpp. The precomputed serial group is a template on the
+// curve-record type as well and is built where that type is known.
+#pragma once
+
+#include "cryptolib/ec/additive_group.h"
+#include "cryptolib/ec/additive_group_mx.h"
+#include "cryptolib/ec/additive_group_pre.h"
+#include "cryptolib/ec/elliptic_curve_equation.h"
+#include "cryptolib/f2m/big_poly.h"
+
+#define VY_EC_BINARY_GROUP_SIZES(X) \
+  X(163) X(167) X(173) X(179) X(191) X(233) X(257) X(283) X(307) X(367) X(409) X(431) X(571)
+
+#define VY_EC_BINARY_GROUP_ARGS(N)                                                                   \
+  N, cryptolib::TAffineECPoint<N, cryptolib::TBigPoly<N>>, cryptolib::TPrjECPoint<N, cryptolib::TBigPoly<N>>, \
+      cryptolib::IEllipticCurveEquation<N, cryptolib::TBigPoly<N>>
+#define VY_EC_BINARY_GROUPS(APPLY, N)                                   \
+  APPLY(cryptolib::TAdditiveGroup<VY_EC_BINARY_GROUP_ARGS(N)>)          \
+  APPLY(cryptolib::TAdditiveGroupMx<VY_EC_BINARY_GROUP_ARGS(N)>)        \
+  APPLY(cryptolib::TAdditiveGroupPreMx<VY_EC_BINARY_GROUP_ARGS(N)>)
+
+#define VY_EC_GROUP_EXTERN(...) extern template class __VA_ARGS__;
+#define VY_EC_GROUP_EXTERN_SIZE(N) VY_EC_BINARY_GROUPS(VY_EC_GROUP_EXTERN, N)
+VY_EC_BINARY_GROUP_SIZES(VY_EC_GROUP_EXTERN_SIZE)
+#undef VY_EC_GROUP_EXTERN_SIZE
+#undef VY_EC_GROUP_EXTERN
