@@ -382,5 +382,25 @@ TEST(F2mField163, ModulusWordsAndBitLength) {
   EXPECT_EQ(fields[0]->Trace(a), fields[1]->Trace(a));
 }
 
+// A field is allocated on a 16-byte boundary and may be released through
+// either of its bases: the field interface or its reducer.
+TEST(F2mField163, AlignedAndReleasedThroughEitherBase) {
+  using Field = TF2mFieldOf<163, 255>;
+  const uint32_t f[7] = {0xC9, 0, 0, 0, 0, 8, 0};
+  Field* viaField = new Field(f);
+  ASSERT_NE(nullptr, viaField);
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(viaField) % 16);
+  IField<163, TBigPoly<163>>* asField = viaField;
+  delete asField;
+  IReducer<163, TBigPoly<163>>* asReducer = new TF2mFieldOf<163, 0>();
+  ASSERT_NE(nullptr, asReducer);
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(asReducer) % 16);
+  TBigPoly<163> x{}, r;
+  x[5] = 8;  // x^163
+  asReducer->Reduce(x, r);
+  EXPECT_TRUE(SameElement(Small<163>(0xC9), r));
+  delete asReducer;
+}
+
 }  // namespace
 }  // namespace cryptolib::f2m::test
