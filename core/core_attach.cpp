@@ -2,19 +2,36 @@
 // loaded, before the program's main(), and when it is unloaded. It relies on
 // no other library's static objects; everything it touches here is plain
 // data or function-local state.
+#include <openssl/crypto.h>
+
+#include <atomic>
+
 #include "core/oid/oid_table.h"
 #include "core/velmar_engine/fatal_abort.h"
 #include "core/velmar_engine/ossl_binding.h"
 
 namespace {
 
+std::atomic<bool> g_cryptoStopped{false};
+
+// At process exit the crypto library shuts itself down from its own exit
+// handler, which runs before this library's destructor: release what we hold
+// then, and touch nothing of it afterwards.
+void onCryptoShutdown() {
+  VyX_OSSLCleanup();
+  g_cryptoStopped.store(true);
+}
+
 __attribute__((constructor)) void coreAttach() {
   // A missing or failing engine is not fatal: stock algorithms still work.
   VyX_OSSLInit();
   VyXRegisterObjects();
+  OPENSSL_atexit(onCryptoShutdown);
   installFatalAbortHandler();
 }
 
-__attribute__((destructor)) void coreDetach() { VyX_OSSLCleanup(); }
+__attribute__((destructor)) void coreDetach() {
+  if (!g_cryptoStopped.load()) VyX_OSSLCleanup();
+}
 
 }  // namespace
