@@ -1,0 +1,35 @@
+#include "core/csp_contract/csp_contract.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<const TVyXApiServices*> g_services{nullptr};
+
+}  // namespace
+
+void setVyXApiServices(const TVyXApiServices* services) { g_services = services; }
+
+TCMediaDescriptor* VyX_GetTMediaDescriptor(int type, bool byCompatType) {
+  const TVyXApiServices* s = g_services;
+  return s == nullptr || s->getTMediaDescriptor == nullptr ? nullptr : s->getTMediaDescriptor(type, byCompatType);
+}
+
+const char* VyX_GetTokenPfx(int type, bool byCompatType) {
+  const TVyXApiServices* s = g_services;
+  const char* p = s == nullptr || s->getTokenPfx == nullptr ? nullptr : s->getTokenPfx(type, byCompatType);
+  return p == nullptr ? "" : p;
+}
+
+int VyX_GetTokenType(const char* name) {
+  if (name == nullptr || strlen(name) < 3) return 0;
+  const TVyXApiServices* s = g_services;
+  return s == nullptr || s->getTokenType == nullptr ? 0 : s->getTokenType(name);
+}
+
+const char* VyX_GetAPIVersionStr() {
+  const TVyXApiServices* s = g_services;
+  const char* v = s == nullptr || s->getAPIVersionStr == nullptr ? nullptr : s->getAPIVersionStr();
+  return v == nullptr ? "" : v;
+}

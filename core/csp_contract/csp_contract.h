@@ -1,0 +1,98 @@
+// What the core library needs of the API library: the CSP object through
+// which PKI objects sign, the object record of the database client, the
+// device-information record and the media-descriptor look-ups. The API
+// library implements them; the core only calls through this header.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <cstdint>
+
+#include "rtl/TCString.h"
+
+class TCBaseUserKeysContext;
+class TCPrivateEVPKey;
+class TCSBaseKey;
+class TCXCertsChain;
+class TVyX509;
+class TVyX509Base;
+class TVyXCrl;
+
+// The CSP object bound to one key container. PKI objects keep a pointer to
+// it and never own it.
+class TVyX509Csp {
+ public:
+  virtual ~TVyX509Csp() = default;
+
+  virtual TCBaseUserKeysContext* container() = 0;
+  virtual unsigned load(const char* name, const char* password) = 0;
+  virtual TVyX509* getSelfCrt() = 0;
+  // The container's current signing key, not a copy; null when none.
+  virtual TCPrivateEVPKey* signPrivateKey() = 0;
+  // Prepares the digest for a key (null: the container's signing key):
+  // 0xC0800019 no key, 0xC080001B a key the digest refuses.
+  virtual unsigned initSign(EVP_PKEY* key, bool init) = 0;
+  virtual unsigned hashUpdate(const void* data, unsigned length) = 0;
+  virtual unsigned hashFinal(void* out, unsigned& length) = 0;
+  // The signature record is sized by the signature; 0xC0800006 beyond 4096 bytes.
+  virtual unsigned signHash(const void* hash, unsigned length, TCSBaseKey& signature) = 0;
+  virtual unsigned verifyHash(const void* hash, unsigned length, TCSBaseKey& signature) = 0;
+  virtual unsigned loadChain(TCXCertsChain& chain) = 0;
+  virtual unsigned issueCrl(TVyXCrl* crl, long lastUpdate, long nextUpdate) = 0;
+  virtual unsigned VyX_ActivateDefaultNewKeys(bool force) = 0;
+};
+
+// The object record of the database client; the core reads its used-fields
+// mask and the text of single fields.
+class TVyXDBDescriptor {
+ public:
+  virtual ~TVyXDBDescriptor() = default;
+  virtual uint64_t usedFields() const = 0;
+  // The text of the one field whose bit is `flag`; empty when not set.
+  virtual TCString getStrValue(uint64_t flag) const = 0;
+};
+
+class TVyX509ObjInfo : public TVyXDBDescriptor {
+ public:
+  // Fills the fields that `flags` selects from the PKI object.
+  virtual int assignObjectByFlags(TVyX509Base* object, uint64_t flags) = 0;
+};
+
+// The device-information record: the core writes the token type, the
+// 16-character serial text (zero-terminated) and bit 0x100 of the flags.
+#pragma pack(push, 1)
+struct TVyXCFSDevInfo {
+  uint32_t tokenType;
+  char serial[17];
+  char reserved[79];
+  uint32_t flags;
+};
+#pragma pack(pop)
+static_assert(sizeof(TVyXCFSDevInfo) == 104, "record layout crosses the flat API");
+inline constexpr uint32_t kDevInfoNoManufacturer = 0x100;
+
+// A registered media descriptor as the core reads it.
+struct TCMediaDescriptor {
+  int mediaType;
+  int compatType;
+  const char* prefix;   // three letters
+  const char* ekuText;  // short name of the token kind's key purpose, or empty
+};
+
+// Look-ups that the API library answers once it is loaded; until then, and
+// for every service it leaves null, the answers are "none".
+struct TVyXApiServices {
+  TCMediaDescriptor* (*getTMediaDescriptor)(int type, bool byCompatType);
+  const char* (*getTokenPfx)(int type, bool byCompatType);
+  int (*getTokenType)(const char* name);
+  const char* (*getAPIVersionStr)();
+};
+void setVyXApiServices(const TVyXApiServices* services);
+
+TCMediaDescriptor* VyX_GetTMediaDescriptor(int type, bool byCompatType);
+// Empty text when none.
+const char* VyX_GetTokenPfx(int type, bool byCompatType);
+// 0 when the name is shorter than three characters or no descriptor matches.
+int VyX_GetTokenType(const char* name);
+// Empty text when the version is unknown.
+const char* VyX_GetAPIVersionStr();

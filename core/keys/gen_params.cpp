@@ -1,0 +1,112 @@
+#include "core/keys/gen_params.h"
+
+#include <openssl/objects.h>
+#include <openssl/rsa.h>
+
+#include "core/keys/private_evp_key.h"
+#include "core/oid/national_objects.h"
+#include "core/velmar_engine/nid_predicates.h"
+
+TVyX509GenParams::~TVyX509GenParams() { freeAlgParams(); }
+
+void TVyX509GenParams::freeAlgParams() {
+  X509_ALGOR_free(params_);
+  params_ = nullptr;
+}
+
+void TVyX509GenParams::clear() {
+  freeAlgParams();
+  flags_ = 0;
+  rsaBits_ = 0;
+  type_ = 0;
+  namedCurve_ = 0;
+  signNid_ = 0;
+}
+
+int TVyX509GenParams::setNamedCurve(int type, int curveNid) {
+  clear();
+  type_ = type;
+  namedCurve_ = curveNid;
+  return type_;
+}
+
+void TVyX509GenParams::setDSTUNamedCurve(int curveNid, int signNid) {
+  setNamedCurve(vyNid(VyObj::Dstu4145le), curveNid);
+  signNid_ = signNid;
+}
+
+void TVyX509GenParams::setECDSANamedCurve(int curveNid) { setNamedCurve(EVP_PKEY_EC, curveNid); }
+
+void TVyX509GenParams::setRSA_bits(unsigned bits) {
+  clear();
+  type_ = EVP_PKEY_RSA;
+  rsaBits_ = bits;
+}
+
+namespace {
+
+// The RSA size an RSA identifier carries as an INTEGER parameter; 0 when none.
+long rsaSizeOf(const X509_ALGOR* alg) {
+  int ptype = V_ASN1_UNDEF;
+  const void* pval = nullptr;
+  X509_ALGOR_get0(nullptr, &ptype, &pval, alg);
+  if (ptype != V_ASN1_INTEGER || pval == nullptr) return 0;
+  return ASN1_INTEGER_get(static_cast<const ASN1_INTEGER*>(pval));
+}
+
+}  // namespace
+
+bool TVyX509GenParams::setAlgorithm(const X509_ALGOR* alg, unsigned nid) {
+  clear();
+  if (alg == nullptr) return true;
+  if (nid == 0) {
+    nid = static_cast<unsigned>(getX509_ALGOR_nid(alg));
+    const long bits = nid == EVP_PKEY_RSA ? rsaSizeOf(alg) : 0;
+    if (bits > 0) {
+      setRSA_bits(static_cast<unsigned>(bits));
+      return true;
+    }
+  }
+  type_ = map_dstu_nid(static_cast<int>(nid));
+  params_ = X509_ALGOR_dup(alg);
+  return true;
+}
+
+bool TVyX509GenParams::fromPattern(TCPrivateEVPKey* key) {
+  if (key == nullptr || key->get() == nullptr) return false;
+  if (key->getType() == EVP_PKEY_RSA) {
+    setRSA_bits(static_cast<unsigned>(EVP_PKEY_get_bits(key->get())));
+    return true;
+  }
+  X509_PUBKEY* pub = key->getPubKey();
+  X509_ALGOR* alg = X509_PUBKEY_getAlg(pub);
+  if (alg == nullptr) {
+    X509_PUBKEY_free(pub);
+    return false;
+  }
+  const int sign = key->getSignNID() != 0 ? key->getSignNID() : key->getType();
+  setAlgorithm(alg, 0);
+  signNid_ = sign;
+  X509_PUBKEY_free(pub);
+  return true;
+}
+
+bool TVyX509GenParams::fromEVP(EVP_PKEY* key) {
+  TCPrivateEVPKey temporary(key, true);
+  return fromPattern(&temporary);
+}
+
+int TVyX509GenParams::type(bool mapK) const { return mapK ? mapDSTU4145Sign_nid(type_) : type_; }
+
+const char* TVyX509GenParams::algSN() const { return OBJ_nid2sn(type_); }
+const char* TVyX509GenParams::algLN() const { return OBJ_nid2ln(type_); }
+
+TCString TVyX509GenParams::caption() const {
+  if (!caption_.empty()) return caption_;
+  if (!paramsOid_.empty()) {
+    const int nid = OBJ_txt2nid(paramsOid_.c_str());
+    if (nid != NID_undef && OBJ_nid2ln(nid) != nullptr) return OBJ_nid2ln(nid);
+  }
+  const char* ln = algLN();
+  return ln == nullptr ? TCString() : TCString(ln);
+}
