@@ -1,5 +1,7 @@
 #include "core/asn1/asn1_time.h"
 
+#include <openssl/crypto.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +195,17 @@ TCASN1Time& TCASN1Time::set(int year, int month, int day, int hour, int minute, 
   if (fieldsInRange(month, day, hour, minute, second) && year >= 0 && year <= 9999)
     writeText(value(), generalizedText(year, month, day, hour, minute, second).c_str(), V_ASN1_GENERALIZEDTIME);
   return *this;
+}
+
+int TCASN1Time::realloc(int n) {
+  ASN1_STRING* v = value();
+  const int old = ASN1_STRING_length(v);
+  if (n <= old) return old;
+  auto* buffer = static_cast<unsigned char*>(OPENSSL_zalloc(static_cast<size_t>(n) + 1));
+  if (buffer == nullptr) return old;
+  if (old > 0) std::memcpy(buffer, ASN1_STRING_get0_data(v), static_cast<size_t>(old));
+  ASN1_STRING_set0(v, buffer, old);
+  return old;
 }
 
 void TCASN1Time::now(int seconds) {

@@ -42,6 +42,9 @@ class TCASN1Time : public TCASN1String {
   // Accepts months 1-12, days 1-31, hours 0-23, minutes and seconds 0-59;
   // otherwise the value is unchanged.
   TCASN1Time& set(int year, int month, int day, int hour, int minute, int second);
+  // Makes room for n characters; answers the length kept, or the old length
+  // when the text was long enough already.
+  int realloc(int n);
   void now(int seconds);
   void today(bool withTime);
 

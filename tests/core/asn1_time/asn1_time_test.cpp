@@ -178,6 +178,11 @@ TEST(Asn1Time, FieldsAndTextForms) {
   generalizedTimeStr(a.peek(), out, sizeof out);
   EXPECT_EQ(std::string(out), a.toPretty(true, true).str());
 
+  TCASN1Time room(TCString("20240102030405Z"));
+  EXPECT_EQ(room.realloc(40), 15);
+  EXPECT_EQ(text(room.peek()), "20240102030405Z");
+  EXPECT_EQ(room.realloc(4), 15);
+
   // The current time, a day ahead.
   TCASN1Time now, tomorrow;
   tomorrow.now(86400);

@@ -8,9 +8,12 @@
 #include <openssl/x509v3.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/oid/national_objects.h"
+#include "rtl/log.h"
 #include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/velmar_engine/ossl_binding.h"
@@ -63,6 +66,27 @@ TEST(Binding, SmallHelpers) {
   EXPECT_EQ(out[0], 1);
   ec_reverceBuf(buf, out, 0);
   EXPECT_EQ(out[0], 1);
+}
+
+namespace {
+
+std::vector<std::pair<uint32_t, std::string>> g_logLines;
+
+int captureLog(uint32_t code, const char* text) {
+  g_logLines.emplace_back(code, text != nullptr ? text : "");
+  return 1;
+}
+
+}  // namespace
+
+TEST(Binding, MissingEngineIsOneLoggedLineNamingTheStep) {
+  g_logLines.clear();
+  TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(captureLog);
+  EXPECT_EQ(vyx::loadEngineFromConf("/nonexistent/libvelmar_engine.so", "velmar_engine"), nullptr);
+  csSetVY_HLogOutFunc(previous);
+  ASSERT_EQ(g_logLines.size(), 1u);
+  EXPECT_EQ(g_logLines[0].first, 0xC080001Bu);
+  EXPECT_NE(g_logLines[0].second.find("CONF_modules_load"), std::string::npos) << g_logLines[0].second;
 }
 
 TEST(Binding, ConfTextRefusesControlCharacters) {
