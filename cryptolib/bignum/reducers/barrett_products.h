@@ -56,7 +56,16 @@ inline void ProductColumns(const uint32_t* a, int la, const uint32_t* b, int lb,
                            uint64_t* low, uint64_t* high) {
   using barrett_detail::ColumnRange;
   if constexpr (S == TProductSchedule::kSingle) {
-    ColumnRange(a, la, b, lb, 0, cols, low, high);
+    // One running accumulator: the same words, without the column arrays.
+    unsigned __int128 acc = 0;
+    for (int c = 0; c < cols; ++c) {
+      const int first = c < lb ? 0 : c - lb + 1;
+      const int last = c < la ? c : la - 1;
+      for (int i = first; i <= last; ++i) acc += static_cast<uint64_t>(a[i]) * b[c - i];
+      dst[c] = static_cast<uint32_t>(acc);
+      acc >>= 32;
+    }
+    return;
   } else if constexpr (S == TProductSchedule::kTwoSections) {
     const int half = cols / 2;
 #pragma omp parallel sections num_threads(2)

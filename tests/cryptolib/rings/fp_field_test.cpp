@@ -32,7 +32,9 @@ void CheckFieldSlots(const IField<N>& field, const mpz_class& p, RandomNumbers& 
     ASSERT_TRUE(field.Sqrt(Make<T>(sq), r));
     ASSERT_EQ(Value(r) * Value(r) % p, sq);
     ASSERT_EQ(field.Jacobi(Make<T>(a)), mpz_jacobi(a.get_mpz_t(), p.get_mpz_t()));
-    if (mpz_jacobi(a.get_mpz_t(), p.get_mpz_t()) == -1) ASSERT_FALSE(field.Sqrt(Make<T>(a), r));
+    if (mpz_jacobi(a.get_mpz_t(), p.get_mpz_t()) == -1) {
+      ASSERT_FALSE(field.Sqrt(Make<T>(a), r));
+    }
     ASSERT_EQ(field.Trace(Make<T>(a)), 0);
     T before = Make<T>(sq);
     field.HalfTrace(Make<T>(a), before);

@@ -200,7 +200,9 @@ TEST(RingInversion, AgreesWithGmp) {
     const bool exists = mpz_invert(inv.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t()) != 0;
     T256 r = Make<T256>(0);
     ASSERT_EQ(ring.Invert(Make<T256>(a), r), exists) << m.get_str(16) << " " << a.get_str(16);
-    if (exists) ASSERT_EQ(Value(r), inv);
+    if (exists) {
+      ASSERT_EQ(Value(r), inv);
+    }
     if (odd) {
       T256 s = Make<T256>(0);
       ASSERT_EQ(ring.InvertOdd(Make<T256>(a), s), exists);
@@ -256,7 +258,9 @@ TEST(MontgomeryRing, PrecomputedDigits) {
       }
     }
     EXPECT_EQ(sum, e);
-    if (e == 0) EXPECT_EQ(ring->expDigitCount, 0);
+    if (e == 0) {
+      EXPECT_EQ(ring->expDigitCount, 0);
+    }
   }
 }
 
@@ -294,6 +298,12 @@ TEST(RingRelease, WipesSecrets) {
   ::operator delete(storage, std::align_val_t{16});
 }
 
+// Kept out of line so that the deletion really goes through the view.
+template <class View>
+[[gnu::noinline]] void DeleteThrough(View* view) {
+  delete view;
+}
+
 TEST(RingRelease, AlignedAndDeletedThroughEitherView) {
   using T = TLargeNum2x<2048>;
   for (int i = 0; i < 3; ++i) {
@@ -301,11 +311,9 @@ TEST(RingRelease, AlignedAndDeletedThroughEitherView) {
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(ring) % 16, 0u);
     if (i % 2 == 0) {
-      IRing<2048, T>* view = ring;
-      delete view;
+      DeleteThrough<IRing<2048, T>>(ring);
     } else {
-      IReducer<2048, T>* view = ring;
-      delete view;
+      DeleteThrough<IReducer<2048, T>>(ring);
     }
   }
 }
