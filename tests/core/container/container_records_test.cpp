@@ -38,7 +38,7 @@ struct MemoryStream {
   static int read(void* user, void* buffer, unsigned count) {
     auto* s = static_cast<MemoryStream*>(user);
     const size_t n = std::min<size_t>(count, s->data.size() - s->pos);
-    std::memcpy(buffer, s->data.data() + s->pos, n);
+    if (n > 0) std::memcpy(buffer, s->data.data() + s->pos, n);
     s->pos += n;
     return static_cast<int>(n);
   }
