@@ -29,7 +29,13 @@ void addMethod(X509V3_EXT_METHOD& method, int nid) {
 
 }  // namespace
 
+// The methods of the extension module (subjectDirectoryAttributes,
+// qcStatements, the profile, the private-certificate mark, the token
+// information), registered here when that module is part of the library.
+void registerCoreExtensionMethods() __attribute__((weak));
+
 void registerOwnExtensionMethods() {
   addMethod(g_keyAgreementParams, vyNid(VyObj::ExtKeyAgreementParams));
+  if (registerCoreExtensionMethods != nullptr) registerCoreExtensionMethods();
   ERR_clear_error();
 }
