@@ -16,8 +16,15 @@
 
 namespace {
 
+// A folder of its own for each use: test cases may run side by side.
+std::string freshDir() {
+  std::string tmpl = testing::TempDir() + "/vy-XXXXXX";
+  char* d = mkdtemp(tmpl.data());
+  return d ? std::string(d) : testing::TempDir();
+}
+
 std::string runToText(const std::string& cmd) {
-  std::string out = testing::TempDir() + "/ext_cmd.txt";
+  std::string out = freshDir() + "/ext_cmd.txt";
   if (std::system((cmd + " > '" + out + "' 2>&1").c_str()) != 0) return "<failed>";
   std::ifstream f(out);
   std::stringstream s;
@@ -42,7 +49,7 @@ std::string certificateText(const std::vector<X509_EXTENSION*>& exts) {
   X509_set_pubkey(x, key);
   for (X509_EXTENSION* e : exts) X509_add_ext(x, e, -1);
   X509_sign(x, key, EVP_sha256());
-  std::string path = testing::TempDir() + "/ext_cert.pem";
+  std::string path = freshDir() + "/ext_cert.pem";
   FILE* f = fopen(path.c_str(), "wb");
   PEM_write_X509(f, x);
   fclose(f);
@@ -53,7 +60,7 @@ std::string certificateText(const std::vector<X509_EXTENSION*>& exts) {
 
 std::string asn1parse(X509_EXTENSION* ext) {
   const ASN1_OCTET_STRING* d = X509_EXTENSION_get_data(ext);
-  std::string path = testing::TempDir() + "/ext_value.der";
+  std::string path = freshDir() + "/ext_value.der";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(ASN1_STRING_get0_data(d)), ASN1_STRING_length(d));
   return runToText("openssl asn1parse -inform DER -in '" + path + "'");
@@ -220,10 +227,11 @@ TEST(ExtEntry, SimpleValuesAsDer) {
 }
 
 TEST(ExtEntry, BinFileOnlyBelowTheProfileFolder) {
-  std::string dir = testing::TempDir() + "/pfiles";
+  std::string top = freshDir();
+  std::string dir = top + "/pfiles";
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "/sub'").c_str()), 0);
   std::ofstream(dir + "/sub/blob.bin", std::ios::binary) << "\x01\x02";
-  std::ofstream(testing::TempDir() + "/outside.bin", std::ios::binary) << "x";
+  std::ofstream(top + "/outside.bin", std::ios::binary) << "x";
   setProfileFilesFolder(dir);
   struct Case {
     const char* value;

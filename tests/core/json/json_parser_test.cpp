@@ -8,6 +8,13 @@
 
 namespace {
 
+// A folder of its own for each use: test cases may run side by side.
+std::string freshDir() {
+  std::string tmpl = testing::TempDir() + "/vy-XXXXXX";
+  char* d = mkdtemp(tmpl.data());
+  return d ? std::string(d) : testing::TempDir();
+}
+
 TEST(JsonTree, MembersArraysAndObjects) {
   TCJSParser p;
   const char* text = R"({"a": 1, "b": [true, "x"], "c": {"d": "e"}})";
@@ -129,7 +136,7 @@ TEST(JsonTokenizer, AgreesWithPythonJson) {
       R"({"a" 1})",
       R"({"a": 1 2})",
   };
-  std::string dir = testing::TempDir();
+  std::string dir = freshDir();
   std::string list = dir + "/json_cases.lst";
   FILE* lf = fopen(list.c_str(), "wb");
   ASSERT_NE(lf, nullptr);

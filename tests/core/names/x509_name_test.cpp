@@ -14,6 +14,13 @@
 
 namespace {
 
+// A folder of its own for each use: test cases may run side by side.
+std::string freshDir() {
+  std::string tmpl = testing::TempDir() + "/vy-XXXXXX";
+  char* d = mkdtemp(tmpl.data());
+  return d ? std::string(d) : testing::TempDir();
+}
+
 int entryType(const TVyX509Name& n, int i) {
   return ASN1_STRING_type(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(n.get(false), i)));
 }
@@ -186,7 +193,7 @@ TEST(X509Name, AsnParseSeesTheStringTypes) {
   n.addEntryByName("C", "UA");
   n.addEntryByName("CN", "Київ");
   std::vector<unsigned char> der = n.toDer();
-  std::string path = testing::TempDir() + "/name.der";
+  std::string path = freshDir() + "/name.der";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(der.data()),
                                               static_cast<std::streamsize>(der.size()));
   std::string out = path + ".txt";

@@ -16,6 +16,13 @@
 
 namespace {
 
+// A folder of its own for each use: test cases may run side by side.
+std::string freshDir() {
+  std::string tmpl = testing::TempDir() + "/vy-XXXXXX";
+  char* d = mkdtemp(tmpl.data());
+  return d ? std::string(d) : testing::TempDir();
+}
+
 const char* kProfileXml =
     "<profiles>"
     "<user capt=\"Користувач\" id=\"7\">"
@@ -170,7 +177,7 @@ TEST_F(Profiles, RegistrationAndFlatFunctions) {
 }
 
 TEST_F(Profiles, TemplateFileNames) {
-  std::string dir = testing::TempDir() + "/tmpl";
+  std::string dir = freshDir() + "/tmpl";
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "/nctx'").c_str()), 0);
   std::ofstream(dir + "/nctx/mine.pft") << "x";
   TCXProfileDescriptor p;
@@ -186,7 +193,7 @@ TEST_F(Profiles, TemplateFileNames) {
 // Done-when: a profile loads, is changed and saved, and its entries become
 // the extensions OpenSSL prints.
 TEST_F(Profiles, LoadedChangedSavedAndPrintedByOpenSSL) {
-  std::string dir = testing::TempDir();
+  std::string dir = freshDir();
   std::string path = dir + "/profile.xcfg";
   std::ofstream(path) << kProfileXml;
   TCXMLNodeParser doc;
