@@ -1,0 +1,61 @@
+// Each built-in comb table is the table the computed path gives for its
+// curve's base point, entry by entry, and multiplies like OpenSSL.
+#include <gtest/gtest.h>
+
+#include "cryptolib/ec/fixed_base_tables.h"
+#include "cryptolib/ec/group_instances.h"
+#include "cryptolib/f2mcurves/curve_cases.h"
+
+namespace cryptolib::ec::test {
+namespace {
+
+struct CurveRecord {
+  const uint8_t* fixedBaseTable;
+};
+
+template <class Case, const uint8_t* kTable>
+struct TableCase : Case {
+  static const uint8_t* Table() { return kTable; }
+};
+
+template <class T>
+class FixedBaseTableTest : public ::testing::Test {};
+
+using Cases = ::testing::Types<TableCase<CurveCase<257, 0, 0>, kFixedBaseTableDstu257>,
+                               TableCase<CurveCase<431, 0, 0>, kFixedBaseTableDstu431>,
+                               TableCase<CurveCase<283, 1, NID_sect283r1>, kFixedBaseTableB283>,
+                               TableCase<CurveCase<571, 1, NID_sect571r1>, kFixedBaseTableB571>>;
+struct CaseNames {
+  template <class T>
+  static std::string GetName(int) {
+    return "m" + std::to_string(T::m) + "_" + T::Name();
+  }
+};
+TYPED_TEST_SUITE(FixedBaseTableTest, Cases, CaseNames);
+
+TYPED_TEST(FixedBaseTableTest, BuiltInTableIsTheComputedOne) {
+  constexpr int N = TypeParam::m;
+  using Affine = typename TypeParam::Affine;
+  using Projective = typename TypeParam::Projective;
+  using Curve = typename TypeParam::Curve;
+  using Pre = TAdditiveGroupPre<N, Affine, Projective, Curve, CurveRecord>;
+  using PreMx = TAdditiveGroupPreMx<N, Affine, Projective, Curve>;
+  CurveWorld<TypeParam> w;
+  const CurveRecord record{TypeParam::Table()};
+  std::unique_ptr<Pre> copied(new Pre(w.g, w.n, w.serial, w.h, &record));
+  // The parallel group computes the same comb (N is not a multiple of 32).
+  static_assert(Pre::kColumns == PreMx::kColumns, "one comb shape");
+  std::unique_ptr<PreMx> computed(new PreMx(w.g, w.n, w.parallel, w.h));
+  EXPECT_TRUE(copied->TableEntry(1, 0).IsEqual(w.g));
+  int differing = 0;
+  for (int u = 0; u < 256; ++u)
+    for (int j = 0; j < 4; ++j) differing += copied->TableEntry(u, j).IsEqual(computed->TableEntry(u, j)) ? 0 : 1;
+  EXPECT_EQ(0, differing);
+  const auto k = w.RandomScalar();
+  Affine r;
+  copied->MultiplyBase(k, r);
+  EXPECT_TRUE(r.IsEqual(w.OsslMul(k, w.g)));
+}
+
+}  // namespace
+}  // namespace cryptolib::ec::test

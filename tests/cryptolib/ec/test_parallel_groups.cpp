@@ -1,0 +1,165 @@
+// The parallel curve and group classes give the serial results for any team
+// size, with nested parallelism on and off, inside an enclosing region, and
+// when several threads share one group.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cryptolib/ec/group_instances.h"
+#include "cryptolib/f2mcurves/curve_cases.h"
+#include "cryptolib/support/test_rng.h"
+
+#if VY_USE_OPENMP
+#include <omp.h>
+#endif
+
+namespace cryptolib::ec::test {
+namespace {
+
+struct NoBuiltInTable {
+  const uint8_t* fixedBaseTable = nullptr;
+};
+
+void SetThreads(int threads, bool nested) {
+#if VY_USE_OPENMP
+  omp_set_num_threads(threads);
+  omp_set_max_active_levels(nested ? 4 : 1);
+#else
+  (void)threads;
+  (void)nested;
+#endif
+}
+
+template <class Case>
+class ParallelGroupTest : public ::testing::Test {
+ protected:
+  static constexpr int N = Case::m;
+  using Affine = typename Case::Affine;
+  using Projective = typename Case::Projective;
+  using Scalar = typename Case::Scalar;
+  using Curve = typename Case::Curve;
+  using Pre = TAdditiveGroupPre<N, Affine, Projective, Curve, NoBuiltInTable>;
+  using PreMx = TAdditiveGroupPreMx<N, Affine, Projective, Curve>;
+
+  static CurveWorld<Case>& w() {
+    static CurveWorld<Case> world;
+    return world;
+  }
+  static Pre& pre() {
+    static std::unique_ptr<Pre> group(new Pre(w().g, w().n, w().serial, w().h, nullptr));
+    return *group;
+  }
+
+  void TearDown() override { SetThreads(2, true); }
+};
+
+using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<233, 1, NID_sect233k1>>;
+struct CaseNames {
+  template <class T>
+  static std::string GetName(int) {
+    return "m" + std::to_string(T::m) + "_" + T::Name();
+  }
+};
+TYPED_TEST_SUITE(ParallelGroupTest, Cases, CaseNames);
+
+TYPED_TEST(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting) {
+  using Affine = typename TestFixture::Affine;
+  using Scalar = typename TestFixture::Scalar;
+  auto& w = this->w();
+  const std::vector<Scalar> scalars = {w.OrderPlus(-1), w.RandomScalar()};
+  std::vector<Affine> ladder, comb;
+  for (const Scalar& k : scalars) {
+    Affine r;
+    w.serial->Multiply(w.g, k, r);
+    ladder.push_back(r);
+    this->pre().MultiplyBase(k, r);
+    comb.push_back(r);
+  }
+  for (int threads : {1, 2, 8}) {
+    // The table of a parallel group built under this team size.
+    SetThreads(threads, false);
+    std::unique_ptr<typename TestFixture::PreMx> group(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
+    for (int u : {1, 2, 100, 200, 255})
+      for (int j = 0; j < 4; ++j) EXPECT_TRUE(group->TableEntry(u, j).IsEqual(this->pre().TableEntry(u, j))) << threads;
+    for (bool nested : {false, true}) {
+      SetThreads(threads, nested);
+      // Alone, and as one of two sections of an enclosing region, as the
+      // verifiers call them.
+      for (size_t i = 0; i < scalars.size(); ++i) {
+        Affine a, b;
+        w.parallel->Multiply(w.g, scalars[i], a);
+        group->MultiplyBase(scalars[i], b);
+        EXPECT_TRUE(a.IsEqual(ladder[i])) << threads << nested;
+        EXPECT_TRUE(b.IsEqual(comb[i])) << threads << nested;
+        Affine c, d;
+#pragma omp parallel sections num_threads(2)
+        {
+#pragma omp section
+          w.parallel->Multiply(w.g, scalars[i], c);
+#pragma omp section
+          group->MultiplyBase(scalars[i], d);
+        }
+        EXPECT_TRUE(c.IsEqual(ladder[i])) << threads << nested;
+        EXPECT_TRUE(d.IsEqual(comb[i])) << threads << nested;
+      }
+    }
+  }
+}
+
+TYPED_TEST(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
+  using Affine = typename TestFixture::Affine;
+  using Scalar = typename TestFixture::Scalar;
+  auto& w = this->w();
+  SetThreads(4, true);
+  std::unique_ptr<typename TestFixture::PreMx> group(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
+  constexpr int kThreads = 4, kEach = 6;
+  std::vector<Scalar> scalars;
+  std::vector<Affine> expected;
+  for (int i = 0; i < kThreads * kEach; ++i) {
+    scalars.push_back(w.RandomScalar());
+    Affine r;
+    this->pre().MultiplyBase(scalars.back(), r);
+    expected.push_back(r);
+  }
+  std::vector<Affine> results(scalars.size());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < kThreads * kEach; i += kThreads) group->MultiplyBase(scalars[i], results[i]);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (size_t i = 0; i < scalars.size(); ++i) EXPECT_TRUE(results[i].IsEqual(expected[i])) << i;
+}
+
+TYPED_TEST(ParallelGroupTest, NewBasePointGetsANewTable) {
+  using Affine = typename TestFixture::Affine;
+  auto& w = this->w();
+  cryptolib::test::OsRng rng;
+  std::unique_ptr<typename TestFixture::PreMx> preMx(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
+  std::unique_ptr<typename TestFixture::Pre> pre(new typename TestFixture::Pre(w.g, w.n, w.serial, w.h, nullptr));
+  for (IAdditiveGroup<TestFixture::N, Affine>* group :
+       {static_cast<IAdditiveGroup<TestFixture::N, Affine>*>(preMx.get()),
+        static_cast<IAdditiveGroup<TestFixture::N, Affine>*>(pre.get())}) {
+    // A point drawn elsewhere leaves G and its table alone.
+    Affine elsewhere, r;
+    ASSERT_EQ(kOk, group->RandomPoint(rng, w.n, elsewhere));
+    group->MultiplyBase(w.Word(1), r);
+    EXPECT_TRUE(r.IsEqual(w.g));
+    // A failing draw into G leaves the table as it was.
+    Affine& base = const_cast<Affine&>(*group->GetBasePoint());
+    EXPECT_EQ(kNoRandomElement, group->RandomPoint(rng, w.Word(1), base));
+    group->MultiplyBase(w.Word(1), r);
+    EXPECT_TRUE(r.IsEqual(w.g));
+    // A point drawn into G itself.
+    ASSERT_EQ(kOk, group->RandomPoint(rng, w.n, base));
+    EXPECT_FALSE(base.IsEqual(w.g));
+    group->MultiplyBase(w.Word(1), r);
+    EXPECT_TRUE(r.IsEqual(base));
+    group->MultiplyBase(w.Word(12345), r);
+    EXPECT_TRUE(r.IsEqual(w.OsslMul(w.Word(12345), base)));
+  }
+}
+
+}  // namespace
+}  // namespace cryptolib::ec::test
