@@ -56,7 +56,7 @@ TVyX509Name::TVyX509Name() : name_(X509_NAME_new()) {}
 
 TVyX509Name::TVyX509Name(const X509_NAME* n) { set(n); }
 
-TVyX509Name::TVyX509Name(const TVyX509Name& other) { set(other.name_); }
+TVyX509Name::TVyX509Name(const TVyX509Name& other) : TCASN1Base(other) { set(other.name_); }
 
 TVyX509Name& TVyX509Name::operator=(const TVyX509Name& other) {
   if (this != &other) set(other.name_);
@@ -84,7 +84,7 @@ std::vector<unsigned char> TVyX509Name::toDer() const {
   return out;
 }
 
-int TVyX509Name::_do_i2d(unsigned char* out) const {
+int TVyX509Name::_do_i2d(unsigned char* out) {
   unsigned char* p = out;
   return i2d_X509_NAME(name_, out ? &p : nullptr);
 }

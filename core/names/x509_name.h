@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "core/asn1/asn1_base.h"
+
 class TCX509NameList;
 
-class TVyX509Name {
+class TVyX509Name : public TCASN1Base {
  public:
   TVyX509Name();
   explicit TVyX509Name(const X509_NAME* n);
   TVyX509Name(const TVyX509Name& other);
   TVyX509Name& operator=(const TVyX509Name& other);
-  virtual ~TVyX509Name();
+  ~TVyX509Name() override;
 
   void set(const X509_NAME* n);
   // The name itself (still owned here), or a copy the caller owns.
@@ -27,10 +29,10 @@ class TVyX509Name {
 
   // DER forms.
   std::vector<unsigned char> toDer() const;
-  virtual int _do_i2d(unsigned char* out) const;
+  int _do_i2d(unsigned char* out) override;
   // Position after the encoding, or the input position when decoding failed.
-  virtual const unsigned char* _do_d2i(const unsigned char* p, int size);
-  virtual int derSize() const;
+  const unsigned char* _do_d2i(const unsigned char* p, int size) override;
+  int derSize() const override;
 
   int entryCount() const;
   bool empty() const { return entryCount() == 0; }

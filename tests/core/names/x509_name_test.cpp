@@ -206,3 +206,28 @@ TEST(X509Name, AsnParseSeesTheStringTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the DER interface of the value classes: i2d then d2i rebuilds it.
+TEST(X509Name, DerThroughTheValueInterface) {
+  TVyX509Name n;
+  n.addEntryByName("C", "UA");
+  n.addEntryByName("CN", "Ганна");
+  unsigned size = 0;
+  void* der = n.i2d(size, nullptr);
+  ASSERT_NE(der, nullptr);
+  EXPECT_EQ(static_cast<int>(size), n.derSize());
+  TVyX509Name back;
+  EXPECT_EQ(back.d2i(static_cast<unsigned char*>(der), static_cast<int>(size)),
+            static_cast<unsigned char*>(der) + size);
+  OPENSSL_free(der);
+  EXPECT_EQ(back.asDn(), "C=UA,CN=Ганна");
+  EXPECT_FALSE(back != n);
+  EXPECT_EQ(back.getClass(), 0);
+  const unsigned char junk[] = {0x05, 0x00};
+  EXPECT_EQ(back._do_d2i(junk, sizeof junk), junk);  // not a name: position unchanged
+  EXPECT_EQ(back.asDn(), "C=UA,CN=Ганна");
+}
+
+}  // namespace
