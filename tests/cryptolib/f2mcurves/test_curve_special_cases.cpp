@@ -3,6 +3,7 @@
 // point, on a curve with a = 0 (DSTU 4145, m = 257) and one with a = 1.
 #include <gtest/gtest.h>
 
+#include "cryptolib/ec/additive_group.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
 #include "cryptolib/support/test_rng.h"
 
@@ -244,6 +245,26 @@ TYPED_TEST(CurveSpecialCaseTest, CompressionOfDegeneratePointsAndMissingRoots) {
   cryptolib::test::ReplayRng failing(std::vector<uint8_t>{});
   Affine p;
   EXPECT_EQ(kNotReady, c.RandomPoint(failing, p));
+  // A generator stuck on an x with no point: the draws end, with a status.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(x.w);
+  std::vector<uint8_t> repeated;
+  for (int i = 0; i < 2 * TF2mEllipticCurveEquationW<TypeParam::m>::kRandomPointDraws; ++i)
+    repeated.insert(repeated.end(), bytes, bytes + (TypeParam::m + 7) / 8);
+  cryptolib::test::ReplayRng stuck(repeated);
+  EXPECT_EQ(kNoRandomElement, c.RandomPoint(stuck, p));
+}
+
+TYPED_TEST(CurveSpecialCaseTest, GroupDrawsAreBounded) {
+  using Affine = typename TestFixture::Affine;
+  auto& w = this->w();
+  // With h = 1 and an order that annihilates no drawn point, no draw ever
+  // qualifies: the search ends after its bound.
+  TAdditiveGroup<TypeParam::m, Affine, typename TypeParam::Projective, typename TypeParam::Curve> group(
+      w.g, w.n, w.serial, 1);
+  cryptolib::test::OsRng rng;
+  Affine p;
+  EXPECT_EQ(kNoRandomElement, group.RandomPoint(rng, w.Word(1), p));
+  EXPECT_TRUE(p.IsInfinity());
 }
 
 }  // namespace
