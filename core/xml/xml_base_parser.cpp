@@ -100,7 +100,10 @@ int TCXMLBaseParser::doParse(const char* text) {
     return static_cast<int>(kParseError);
   }
   documentEncoding_ = encoding;
-  if (XML_Parse(parser_, utf8->data(), static_cast<int>(utf8->size()), 0) != XML_STATUS_OK) {
+  // The text is the whole document: it is parsed as final, so a document
+  // cut short (an element left open, no element at all) is an error and not
+  // a partial tree reported as success.
+  if (XML_Parse(parser_, utf8->data(), static_cast<int>(utf8->size()), 1) != XML_STATUS_OK) {
     recordError();
     vydoc::logFmt(kParseError, vydoc::tr("Файл: \"%s\".Ошибка XML:%s!").c_str(), fileName_.c_str(),
                   getErrorText().c_str());
@@ -123,7 +126,12 @@ int TCXMLBaseParser::doParse(const std::vector<std::string>& lines) {
                     getErrorText().c_str());
       break;
     }
-    if (stopRequested_) break;
+    if (stopRequested_) return errorCode_;
+  }
+  // The end of the lines is the end of the document.
+  if (errorCode_ == 0 && XML_Parse(parser_, "", 0, 1) != XML_STATUS_OK) {
+    recordError();
+    vydoc::logFmt(kParseError, vydoc::tr("Строка: \"%s\".Ошибка XML:%s!").c_str(), "", getErrorText().c_str());
   }
   return errorCode_;
 }

@@ -34,10 +34,15 @@ TEST(XmlBaseParser, TextPiecesLoseLeadingBlanksOnly) {
   EXPECT_EQ(p.texts[1], "ab");
 }
 
-TEST(XmlBaseParser, UnclosedRootParsesAndErrorsArePlaced) {
-  RecordingParser p;
-  EXPECT_EQ(p.doParse("<r><a/>"), 0);
-  EXPECT_EQ(p.depth(), 1);
+// A document cut short is an error, never a partial tree read as success.
+TEST(XmlBaseParser, TruncatedDocumentsFailAndErrorsArePlaced) {
+  const char* truncated[] = {"<r><a/>", "", "<r a=\"1\"", "<r/><junk/>"};
+  for (const char* t : truncated) {
+    RecordingParser p;
+    EXPECT_EQ(static_cast<unsigned>(p.doParse(t)), 0xC0800049u) << t;
+  }
+  RecordingParser lines;
+  EXPECT_NE(lines.doParse(std::vector<std::string>{"<r>", "<a/>"}), 0);
 
   RecordingParser bad;
   EXPECT_EQ(static_cast<unsigned>(bad.doParse("<r>\n<a></b></r>")), 0xC0800049u);
