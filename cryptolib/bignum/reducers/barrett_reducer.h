@@ -48,8 +48,8 @@ class TBarrettReducer : public TReducerBase<N, T> {
   // be the same object. Only the low kWords words of r are written.
   void Reduce(const T& x, T& r) const override { ReduceWith<TProductSchedule::kSingle>(x, r); }
 
-  // mu = floor(x / y) by binary shift-and-subtract; double-length operands,
-  // y nonzero. The quotient is kept whole.
+  // mu = floor(x / y) by binary shift-and-subtract on double-length operands;
+  // the quotient is kept whole, and a zero y gives zero rather than a loop.
   static void ComputeMu(const uint32_t* x, const uint32_t* y, uint32_t* mu);
 
  protected:
