@@ -80,7 +80,7 @@ TCXEditsEntry::TCXEditsEntry(const char* spec) {
 
 TCXEditsEntry::TCXEditsEntry(int) {}
 
-TCXEditsEntry::TCXEditsEntry(const TCXEditsEntry& src) { const_cast<TCXEditsEntry&>(src).copyTo(this); }
+TCXEditsEntry::TCXEditsEntry(const TCXEditsEntry& src) : TCString() { const_cast<TCXEditsEntry&>(src).copyTo(this); }
 
 TCXEditsEntry::~TCXEditsEntry() {
   if (ownsSubs_) delete subs_;
@@ -95,9 +95,9 @@ void TCXEditsEntry::setForeignList(TCXEditsList* list) {
 
 void TCXEditsEntry::setName(const char* spec) {
   int type = -1;
-  name_ = xvtParseName(spec, type, flags_);
+  str() = xvtParseName(spec, type, flags_);
   type_ = type;
-  nid_ = nidBySN(name_.c_str());
+  nid_ = nidBySN(str().c_str());
 }
 
 std::string TCXEditsEntry::longName_nf() const {
@@ -146,7 +146,7 @@ void TCXEditsEntry::disable(bool on) { flags_ = on ? (flags_ | xefDisabled) : (f
 
 TCXEditsEntry* TCXEditsEntry::findByName(const char* name, bool recursive) {
   if (!name) return nullptr;
-  if (vydoc::equalsIC(name_, name)) return this;
+  if (vydoc::equalsIC(str(), name)) return this;
   if (subs_ && recursive) return subs_->findByName(name, true);
   return nullptr;
 }
@@ -156,7 +156,7 @@ int TCXEditsEntry::enumerateEnties(EnumFunc cb, void* user, bool recursive) {
 }
 
 bool TCXEditsEntry::equal(TCXEditsEntry& other) {
-  if (name_ != other.name_ || flags_ != other.flags_ || nid_ != other.nid_ ||
+  if (str() != other.str() || flags_ != other.flags_ || nid_ != other.nid_ ||
       getValueType() != other.getValueType())
     return false;
   if (getValue() != other.getValue()) return false;
@@ -166,7 +166,7 @@ bool TCXEditsEntry::equal(TCXEditsEntry& other) {
 
 void TCXEditsEntry::copyTo(TCXEditsEntry* dst) {
   if (!dst || dst == this) return;
-  dst->name_ = name_;
+  dst->str() = str();
   dst->flags_ = flags_;
   dst->nid_ = nid_;
   dst->setValue(getValue());

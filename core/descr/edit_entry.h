@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/TCString.h"
+
 class TCXMLNode;
 class TCXEditsList;
 
@@ -50,7 +52,7 @@ std::string xvtParseName(const char* spec, int& type, uint32_t& flags);
 // The locality names one of the cities that need no region.
 bool strIsKiev(const std::string& text);
 
-class TCXEditsEntry {
+class TCXEditsEntry : public TCString {
  public:
   using EnumFunc = int (*)(TCXEditsEntry* entry, void* user);
 
@@ -61,8 +63,8 @@ class TCXEditsEntry {
   TCXEditsEntry& operator=(const TCXEditsEntry&) = delete;
   virtual ~TCXEditsEntry();
 
-  const std::string& name() const { return name_; }
-  void assignName(const std::string& n) { name_ = n; }
+  const std::string& name() const { return str(); }
+  void assignName(const std::string& n) { str() = n; }
 
   virtual void setName(const char* spec);
   virtual std::string longName() const { return {}; }
@@ -126,7 +128,6 @@ class TCXEditsEntry {
   bool numValueByName(const char* name, uint32_t value);
   bool readNumber(const char* requestedName, uint64_t& out, bool wide);
 
-  std::string name_;
   int type_ = xvtStr;
   TCXEditsList* subs_ = nullptr;
   bool ownsSubs_ = true;

@@ -253,7 +253,7 @@ const std::string& profileFilesFolder() { return filesFolder(); }
 // ---- parameter ------------------------------------------------------------------------
 
 TCX509ExtPrameter::TCX509ExtPrameter(const char* spec) : TCX509Entry(spec) {
-  if (caption_.empty()) caption_ = name_;
+  if (caption_.empty()) caption_ = str();
 }
 
 // ---- extension entry ---------------------------------------------------------------------
@@ -274,7 +274,7 @@ int TCX509ExtEntry::getValueType() const { return isSimple() || type_ == xvtSet 
 TCXEditsList* TCX509ExtEntry::newSubEntries() const { return new TCX509EntryList(); }
 
 void TCX509ExtEntry::clear() {
-  name_.clear();
+  str().clear();
   if (subEntries()) subEntries()->freeAll();
 }
 
@@ -351,7 +351,7 @@ X509_EXTENSION* TCX509ExtEntry::createV3Ext() {
                at(i)->name().find(':') == std::string::npos;
     }
     if (!safe) {
-      vydoc::logFmt(kFailed, vydoc::tr("Недопустимые символы в значении расширения \"%s\"").c_str(), name_.c_str());
+      vydoc::logFmt(kFailed, vydoc::tr("Недопустимые символы в значении расширения \"%s\"").c_str(), str().c_str());
       return nullptr;
     }
     std::string v = paramString();

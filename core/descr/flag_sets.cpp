@@ -34,9 +34,9 @@ std::string attrText(const std::string& s) {
 
 }  // namespace
 
-TCFlagsBoxDescriptor::TCFlagsBoxDescriptor(const char* name) : name_(name ? name : "") {}
+TCFlagsBoxDescriptor::TCFlagsBoxDescriptor(const char* name) : TCString(name) {}
 
-TCFlagsBoxDescriptor::TCFlagsBoxDescriptor(const char* name, const TCFBoxField* fields) : name_(name ? name : "") {
+TCFlagsBoxDescriptor::TCFlagsBoxDescriptor(const char* name, const TCFBoxField* fields) : TCString(name) {
   addFields(fields);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/TCString.h"
+
 class TCXMLNode;
 
 struct TCFBoxField {
@@ -19,13 +21,13 @@ struct TCFBoxField {
 
 constexpr uint64_t kUnknownFlags = 0xFFFFFFFFFFFFFFFFull;
 
-class TCFlagsBoxDescriptor {
+class TCFlagsBoxDescriptor : public TCString {
  public:
   explicit TCFlagsBoxDescriptor(const char* name);
   // fields: an array ending at the first field with an empty name.
   TCFlagsBoxDescriptor(const char* name, const TCFBoxField* fields);
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return str(); }
   const std::vector<TCFBoxField>& values() const { return fields_; }
   const std::string& aliasName() const { return aliasName_; }
   void setAliasName(const char* n) { aliasName_ = n ? n : ""; }
@@ -47,7 +49,6 @@ class TCFlagsBoxDescriptor {
 
  private:
   std::string byFlag(uint64_t value, bool multi, bool caption) const;
-  std::string name_;
   std::vector<TCFBoxField> fields_;
   std::string aliasName_;
 };

@@ -29,7 +29,7 @@ TCX509Entry::TCX509Entry(const char* spec) : TCXEditsEntry(0) { TCX509Entry::set
 TCX509Entry::TCX509Entry(int nid) : TCXEditsEntry(0) {
   nid_ = nid;
   const char* sn = OBJ_nid2sn(nid);
-  name_ = sn ? sn : "";
+  str() = sn ? sn : "";
   type_ = valueTypeByNID(nid);
 }
 
@@ -152,7 +152,7 @@ bool TCX509Entry::updateFromXML(TCXMLNode* node) {
 
 TCXMLNode* TCX509Entry::toXML(TCXMLNode* node) {
   if (!node) return nullptr;
-  TCXMLNode* c = node->addChild(node, name_);
+  TCXMLNode* c = node->addChild(node, str());
   if (type_ != xvtNone && type_ != xvtUndef) c->addAttribute("type", xvtByType(type_));
   c->addBoolAttribute("crit", critical_, false);
   c->addStrAttribute("capt", caption_.c_str(), "");
@@ -182,7 +182,7 @@ void textAttr(std::string& out, const char* name, const std::string& value) {
 
 void TCX509Entry::toXML(std::string& out, int level) {
   std::string pad(static_cast<size_t>(2 * (level > 0 ? level : 0)), ' ');
-  out += pad + "<" + name_;
+  out += pad + "<" + str();
   if (type_ != xvtNone) textAttr(out, "type", xvtByType(type_));
   if (critical_) textAttr(out, "crit", "yes");
   if (!caption_.empty()) textAttr(out, "capt", caption_);
@@ -203,7 +203,7 @@ void TCX509Entry::toXML(std::string& out, int level) {
   out += ">";
   for (int i = 0; i < subs_->count(); ++i)
     if (auto* e = dynamic_cast<TCX509Entry*>(subs_->at(i))) e->toXML(out, level + 1);
-  out += pad + "</" + name_ + ">\n";
+  out += pad + "</" + str() + ">\n";
 }
 
 // ---- list --------------------------------------------------------------------------------

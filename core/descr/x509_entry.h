@@ -26,7 +26,7 @@ class TCX509Entry : public TCXEditsEntry {
   // "!name?~#type|caption=value": critical mark, name, type part, caption,
   // initial value.
   void setName(const char* spec) override;
-  const std::string& getName() const { return caption_.empty() ? name_ : caption_; }
+  const std::string& getName() const { return caption_.empty() ? str() : caption_; }
   const std::string& getCaption() const { return caption_; }
   void setCaption(const std::string& c) { caption_ = c; }
   const std::string& extInitString() const { return initString_; }

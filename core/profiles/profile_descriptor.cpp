@@ -16,7 +16,7 @@ TCXProfileDescriptor::TCXProfileDescriptor(const char* name, const char* capt, c
   baseProfileId = 0;
 }
 
-TCXProfileDescriptor::TCXProfileDescriptor(const TCXProfileDescriptor& src) { copyFrom(src); }
+TCXProfileDescriptor::TCXProfileDescriptor(const TCXProfileDescriptor& src) : TCString() { copyFrom(src); }
 
 TCXProfileDescriptor::~TCXProfileDescriptor() = default;
 
@@ -25,7 +25,7 @@ void TCXProfileDescriptor::setDescription(const char* name, const char* capt, co
   if (subj) nameList.fromShortNames(subj);
   caption = capt ? capt : "";
   genitiveCaption = gcapt ? gcapt : "";
-  name_ = name ? name : "";
+  str() = name ? name : "";
   id = newId;
   lifeDays = changeWarnDays = oidNid = 0;
   flags = 0;
@@ -50,7 +50,7 @@ void TCXProfileDescriptor::clear() {
 
 void TCXProfileDescriptor::copyFrom(const TCXProfileDescriptor& src) {
   if (&src == this) return;
-  name_ = src.name_;
+  str() = src.str();
   clear();
   id = src.id;
   lifeDays = src.lifeDays;
@@ -85,7 +85,7 @@ void TCXProfileDescriptor::copyFrom(const TCXProfileDescriptor& src) {
 }
 
 bool TCXProfileDescriptor::equal(const TCXProfileDescriptor& o) const {
-  if (name_ != o.name_ || id != o.id || lifeDays != o.lifeDays || changeWarnDays != o.changeWarnDays ||
+  if (str() != o.str() || id != o.id || lifeDays != o.lifeDays || changeWarnDays != o.changeWarnDays ||
       flags != o.flags || caption != o.caption || genitiveCaption != o.genitiveCaption ||
       shortCaption != o.shortCaption || ekuFlags != o.ekuFlags || reqPropsEditors != o.reqPropsEditors ||
       uniqueFields != o.uniqueFields || prevUniqueFields != o.prevUniqueFields || uidMask != o.uidMask ||
@@ -174,7 +174,7 @@ bool TCXProfileDescriptor::initAdditionalExts() {
   int nid = OBJ_txt2nid(oidText.c_str());
   if (nid == NID_undef) {
     // The profile's name and caption name the object when they are free.
-    const char* sn = OBJ_sn2nid(name_.c_str()) == NID_undef && !name_.empty() ? name_.c_str() : nullptr;
+    const char* sn = OBJ_sn2nid(str().c_str()) == NID_undef && !str().empty() ? str().c_str() : nullptr;
     std::string ln = vydoc::tr(caption);
     const char* lnp = !ln.empty() && OBJ_ln2nid(ln.c_str()) == NID_undef ? ln.c_str() : nullptr;
     nid = OBJ_create(oidText.c_str(), sn, lnp);

@@ -39,7 +39,7 @@ struct TCXExcludedAttr {
   bool operator==(const TCXExcludedAttr& o) const { return name == o.name && attrList == o.attrList; }
 };
 
-class TCXProfileDescriptor {
+class TCXProfileDescriptor : public TCString {
  public:
   TCXProfileDescriptor();
   TCXProfileDescriptor(const char* name, const char* capt, const char* gcapt, int id, const char* subj);
@@ -47,8 +47,8 @@ class TCXProfileDescriptor {
   TCXProfileDescriptor& operator=(const TCXProfileDescriptor&) = delete;
   virtual ~TCXProfileDescriptor();
 
-  const std::string& name() const { return name_; }
-  void setName(const std::string& n) { name_ = n; }
+  const std::string& name() const { return str(); }
+  void setName(const std::string& n) { str() = n; }
   void setDescription(const char* name, const char* capt, const char* gcapt, int id, const char* subj);
   virtual void clear();
   void copyFrom(const TCXProfileDescriptor& src);
@@ -103,7 +103,6 @@ class TCXProfileDescriptor {
   TCXEditsList extraList;
 
  private:
-  std::string name_;
 };
 
 std::string getDefTemplateFileName(const char* dir);

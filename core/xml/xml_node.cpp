@@ -37,11 +37,11 @@ std::string TCXMLAttribute::strValue() const {
 
 TCXMLNode::TCXMLNode() = default;
 
-TCXMLNode::TCXMLNode(const char* name, const char** atts) : name_(name ? name : "") {
+TCXMLNode::TCXMLNode(const char* name, const char** atts) : TCString(name) {
   if (atts) setAttributes(atts);
 }
 
-TCXMLNode::TCXMLNode(const TCXMLNode& src) : name_(src.name_) { copyFrom(src); }
+TCXMLNode::TCXMLNode(const TCXMLNode& src) : TCString(src) { copyFrom(src); }
 
 TCXMLNode::~TCXMLNode() {
   if (owner_) owner_->remove(this);
@@ -313,11 +313,11 @@ void TCXMLNode::setLevel(int level) {
 
 TCXMLNode* TCXMLNode::_findNode(const char* name) {
   if (!name) return nullptr;
-  if (name_ == name) return this;
+  if (str() == name) return this;
   for (TCXMLNode* c : children_)
-    if (c->name_ == name) return c;
+    if (c->str() == name) return c;
   for (TCXMLNode* c : children_)
-    if (vydoc::equalsIC(c->name_, name)) return c;
+    if (vydoc::equalsIC(c->str(), name)) return c;
   return nullptr;
 }
 
@@ -357,17 +357,17 @@ void TCXMLNode::setValue(const char* s) {
 void TCXMLNode::replaceValue(const std::string& v) { value_ = vydoc::trim(v); }
 
 void TCXMLNode::assignHexName(const char* text) {
-  name_ = "_Ox" + vydoc::toHex(text ? text : "", text ? strlen(text) : 0, true);
+  str() = "_Ox" + vydoc::toHex(text ? text : "", text ? strlen(text) : 0, true);
 }
 
 std::string TCXMLNode::textFromHex() const {
-  if (name_.size() > 3 && name_.compare(0, 3, "_Ox") == 0) {
-    size_t n = (name_.size() - 3) / 2;
+  if (str().size() > 3 && str().compare(0, 3, "_Ox") == 0) {
+    size_t n = (str().size() - 3) / 2;
     if (n > 1023) n = 1023;
-    auto bytes = vydoc::fromHex(std::string_view(name_).substr(3, n * 2));
+    auto bytes = vydoc::fromHex(std::string_view(str()).substr(3, n * 2));
     if (bytes) return vydoc::tr(*bytes);
   }
-  return name_;
+  return str();
 }
 
 // ---- text form ------------------------------------------------------------------------
@@ -383,8 +383,8 @@ std::string escapedOrRaw(std::optional<std::string> escaped, const std::string& 
 }  // namespace
 
 bool TCXMLNode::putString(std::string& out, const std::string& indent, int, const char* closing) const {
-  bool ok = vydoc::isXmlName(name_);
-  out = indent + "<" + name_;
+  bool ok = vydoc::isXmlName(str());
+  out = indent + "<" + str();
   for (const auto& a : attributes_) {
     ok = ok && vydoc::isXmlName(a->name());
     out += " " + a->name() + "=\"" + escapedOrRaw(vydoc::xmlEscapeAttr(a->value()), a->value(), ok) + "\"";
@@ -403,7 +403,7 @@ bool TCXMLNode::putStrings(std::vector<std::string>& out, int arg, bool indent) 
   out.push_back(line);
   for (const TCXMLNode* c : children_) ok = c->putStrings(out, arg, indent) && ok;
   if (!value_.empty()) out.push_back(pad + " " + escapedOrRaw(vydoc::xmlEscapeText(value_), value_, ok));
-  if (!isInline()) out.push_back(pad + "</" + name_ + ">");
+  if (!isInline()) out.push_back(pad + "</" + str() + ">");
   return ok;
 }
 
@@ -439,7 +439,7 @@ std::string attributeHashBytes(const std::string& v) {
 }  // namespace
 
 bool TCXMLNode::calcHesh(FeedFunc feed, void* ctx, const char* excluded) const {
-  if (!feed(ctx, name_.data(), static_cast<int>(name_.size()))) return false;
+  if (!feed(ctx, str().data(), static_cast<int>(str().size()))) return false;
   if (!value_.empty() && !feed(ctx, value_.data(), static_cast<int>(value_.size()))) return false;
   for (const auto& a : attributes_) {
     if (excluded && vydoc::equalsIC(a->name(), excluded)) continue;

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-class TCXMLAttribute {
+#include "rtl/TCString.h"
+
+class TCXMLAttribute : public TCString {
  public:
   TCXMLAttribute() = default;
-  TCXMLAttribute(const char* name, const char* value) : name_(name ? name : ""), value_(value ? value : "") {}
+  TCXMLAttribute(const char* name, const char* value) : TCString(name), value_(value ? value : "") {}
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return str(); }
   const std::string& value() const { return value_; }
   void setValue(const std::string& v) { value_ = v; }
 
@@ -26,7 +28,6 @@ class TCXMLAttribute {
   std::string strValue() const;
 
  private:
-  std::string name_;
   std::string value_;
 };
 
@@ -35,7 +36,7 @@ constexpr uint16_t xnfIncludedRoot = 0x0001;
 constexpr uint16_t xnfSubstCopy = 0x0002;
 constexpr uint16_t xnfModified = 0x1000;
 
-class TCXMLNode {
+class TCXMLNode : public TCString {
  public:
   TCXMLNode();
   explicit TCXMLNode(const char* name, const char** atts = nullptr);
@@ -43,8 +44,8 @@ class TCXMLNode {
   TCXMLNode& operator=(const TCXMLNode&) = delete;
   virtual ~TCXMLNode();
 
-  const std::string& name() const { return name_; }
-  void setName(const std::string& name) { name_ = name; }
+  const std::string& name() const { return str(); }
+  void setName(const std::string& name) { str() = name; }
 
   // Attributes.
   TCXMLAttribute* getAttribute(const char* name) const;
@@ -142,7 +143,6 @@ class TCXMLNode {
 
  private:
   size_t attributeSlot(const std::string& name) const;
-  std::string name_;
   std::vector<std::unique_ptr<TCXMLAttribute>> attributes_;  // sorted by name
   std::vector<TCXMLNode*> children_;                         // owned
   std::string value_;

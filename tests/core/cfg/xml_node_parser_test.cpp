@@ -93,8 +93,8 @@ TEST(XcfgParser, DirectiveErrors) {
     p.setMacroMode(c.macroMode);
     std::string doc = std::string("<r>") + c.element + "</r>";
     EXPECT_EQ(p.doParse(doc.c_str()) == 0, c.parses) << c.element;
-    if (c.logFragment) EXPECT_TRUE(logged(c.logFragment)) << c.element;
-    if (c.parses) EXPECT_EQ(p.rootPtr()->nodesCount(), 1) << c.element;
+    if (c.logFragment) { EXPECT_TRUE(logged(c.logFragment)) << c.element; }
+    if (c.parses) { EXPECT_EQ(p.rootPtr()->nodesCount(), 1) << c.element; }
   }
 }
 

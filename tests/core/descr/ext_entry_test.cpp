@@ -123,7 +123,7 @@ TEST(ExtEntry, SubjectAltNameSectionAndTypedExtension) {
   EXPECT_EQ(other.subjectAltNameSection(), "otherName=1.3.6.1.4.1.311.20.2.3;UTF8:abc\n");
   X509_EXTENSION* on = other.createV3Ext();
   ASSERT_NE(on, nullptr);
-  if (haveOpenssl()) EXPECT_NE(asn1parse(on).find(":abc"), std::string::npos);
+  if (haveOpenssl()) { EXPECT_NE(asn1parse(on).find(":abc"), std::string::npos); }
   X509_EXTENSION_free(on);
 
   TCX509ExtEntry evil;
@@ -157,7 +157,7 @@ TEST(ExtEntry, ConfigurationTextCannotBeSteered) {
       e.Value() = c.value;
     X509_EXTENSION* ext = e.createV3Ext();
     EXPECT_EQ(ext != nullptr, c.made) << c.description << " / " << c.value;
-    if (ext) EXPECT_EQ(X509_EXTENSION_get_critical(ext), 0) << c.value;
+    if (ext) { EXPECT_EQ(X509_EXTENSION_get_critical(ext), 0) << c.value; }
     X509_EXTENSION_free(ext);
   }
 }
@@ -221,7 +221,7 @@ TEST(ExtEntry, SimpleValuesAsDer) {
     e.Value() = c.value;
     X509_EXTENSION* ext = e.createV3Ext();
     EXPECT_EQ(ext != nullptr, c.asn1parseFragment != nullptr) << c.value;
-    if (ext && haveOpenssl()) EXPECT_NE(asn1parse(ext).find(c.asn1parseFragment), std::string::npos) << c.value << asn1parse(ext);
+    if (ext && haveOpenssl()) { EXPECT_NE(asn1parse(ext).find(c.asn1parseFragment), std::string::npos) << c.value << asn1parse(ext); }
     X509_EXTENSION_free(ext);
   }
 }

@@ -124,3 +124,16 @@ TEST(X509StubListEntry, ListSurvivesTheEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry is a string whose text is its name.
+TEST(X509Entry, EntryIsItsName) {
+  TCX509Entry e("CN?str|Common name");
+  const TCString& s = e;
+  EXPECT_STREQ(s.c_str(), "CN");
+  TCX509EntryList l("c,o");
+  EXPECT_STREQ(static_cast<TCString*>(l.at(1))->c_str(), "O");
+}
+
+}  // namespace

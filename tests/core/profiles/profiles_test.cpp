@@ -207,8 +207,9 @@ TEST_F(Profiles, LoadedChangedSavedAndPrintedByOpenSSL) {
   node->freeAll(true);
   ASSERT_TRUE(saveProfileToXML(&p, node));
   ASSERT_EQ(doc.save(nullptr), 0);
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
     EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+  }
 
   TCXMLNodeParser reread;
   ASSERT_EQ(reread.load(path.c_str()), 0);

@@ -180,7 +180,7 @@ TEST(XmlNodeRoundTrip, SavedFilesReReadToTheSameTree) {
   for (const char* enc : {"windows-1251", "UTF-8"}) {
     std::string path = dir + "/rt-" + enc + ".xml";
     ASSERT_TRUE(root.saveToFile(path.c_str(), true, enc));
-    if (xmltest::haveXmllint()) EXPECT_TRUE(xmltest::xmllintAccepts(path)) << enc;
+    if (xmltest::haveXmllint()) { EXPECT_TRUE(xmltest::xmllintAccepts(path)) << enc; }
     TCXMLNodeParser p;
     ASSERT_EQ(p.load(path.c_str()), 0) << enc;
     ASSERT_NE(p.rootPtr(), nullptr);
@@ -211,7 +211,7 @@ TEST(XmlNodeRoundTrip, Cp1251FileIsNotDoubleEncoded) {
   std::string saved = xmltest::readFile(path);
   EXPECT_NE(saved.find("name=\"\xCA\xE8\xBF\xE2\""), std::string::npos);
   EXPECT_NE(saved.find("\xCF\xF0\xE8\xE2\xB3\xF2"), std::string::npos);
-  if (xmltest::haveXmllint()) EXPECT_TRUE(xmltest::xmllintAccepts(path));
+  if (xmltest::haveXmllint()) { EXPECT_TRUE(xmltest::xmllintAccepts(path)); }
   TCXMLNodeParser again;
   ASSERT_EQ(again.load(path.c_str()), 0);
   EXPECT_EQ(again.rootPtr()->getStringAttrNC("name", ""), "Київ");
