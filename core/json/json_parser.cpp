@@ -178,20 +178,11 @@ TCJSNode::TCJSNode() = default;
 
 TCJSNode::TCJSNode(TCJSNToken* token, const char* text) { init(token, text); }
 
-TCJSNode::~TCJSNode() { clear(); }
+TCJSNode::~TCJSNode() = default;
 
 void TCJSNode::clear() {
-  // Children are freed without recursion so that depth never costs stack.
-  std::vector<TCJSNode*> pending(children_.begin(), children_.end());
-  children_.clear();
-  while (!pending.empty()) {
-    TCJSNode* n = pending.back();
-    pending.pop_back();
-    pending.insert(pending.end(), n->children_.begin(), n->children_.end());
-    n->children_.clear();
-    delete n;
-  }
-  name_.clear();
+  freeChildren();
+  str().clear();
   value_.clear();
   type_ = valueType_ = 0;
 }
@@ -203,20 +194,15 @@ static std::string tokenText(const TCJSNToken* t, const char* text) {
 
 void TCJSNode::init(TCJSNToken* token, const char* text) {
   type_ = valueType_ = token->type;
-  name_ = tokenText(token, text);
+  str() = tokenText(token, text);
   if (token->type == jsnString && token->size > 0) type_ = jsnMember;
   token->node = this;
-}
-
-void TCJSNode::append(TCJSNode* child) {
-  child->owner_ = this;
-  children_.push_back(child);
 }
 
 void TCJSNode::setValue(TCJSNToken* token, const char* text) {
   if (isArray()) {
     auto* child = new TCJSNode(token, text);
-    child->name_ = vydoc::htmlRefsToChars(child->name_);
+    child->str() = vydoc::htmlRefsToChars(child->str());
     append(child);
     token->node = child;
     return;
@@ -231,36 +217,14 @@ void TCJSNode::changeType(TCJSNToken* token) {
   token->node = this;
 }
 
-TCJSNode* TCJSNode::at(int i) const {
-  return i >= 0 && i < count() ? children_[static_cast<size_t>(i)] : nullptr;
-}
-
-int TCJSNode::level() const {
-  int n = 0;
-  for (const TCJSNode* p = owner_; p; p = p->owner_) ++n;
-  return n;
-}
-
 std::string TCJSNode::value() const {
   if (type_ == jsnObject || type_ == jsnArray || type_ == jsnMember) return value_;
-  return name_;
+  return str();
 }
 
 TCJSNode* TCJSNode::byPath(const char* path) const {
   if (!path || !*path) return nullptr;
-  const TCJSNode* n = this;
-  for (const std::string& part : vydoc::split(path, "\\/")) {
-    if (part.empty()) continue;
-    const TCJSNode* found = nullptr;
-    for (TCJSNode* c : n->children_)
-      if (c->name_ == part) {
-        found = c;
-        break;
-      }
-    if (!found) return nullptr;
-    n = found;
-  }
-  return n == this ? nullptr : const_cast<TCJSNode*>(n);
+  return static_cast<TCJSNode*>(findPathNode(path, '/'));
 }
 
 const TCJSNode* TCJSNode::nodeAt(const char* path) const {
@@ -307,8 +271,8 @@ TCJSNode* TCJSNode::firstThat(const char* name, bool ignoreCase) {
   while (!stack.empty()) {
     TCJSNode* n = stack.back();
     stack.pop_back();
-    if (ignoreCase ? vydoc::equalsIC(n->name_, name) : n->name_ == name) return n;
-    for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
+    if (ignoreCase ? vydoc::equalsIC(n->str(), name) : n->str() == name) return n;
+    for (int i = n->count() - 1; i >= 0; --i) stack.push_back(n->at(i));
   }
   return nullptr;
 }

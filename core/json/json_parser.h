@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/TCNSStringNode.h"
+
 enum TCJSNTokenType { jsnUndefined = 0, jsnObject = 1, jsnArray = 2, jsnString = 3, jsnPrimitive = 4 };
 // Node type of a member key that has a value.
 constexpr int jsnMember = 5;
@@ -52,32 +54,34 @@ class TCJSNParser {
   int depth_ = 0;
 };
 
-class TCJSNode {
+// A node of the tree; its text is its name (a member's key, or the raw text
+// of an array element).
+class TCJSNode : public TCNSStringNode {
  public:
   TCJSNode();
   TCJSNode(TCJSNToken* token, const char* text);
-  virtual ~TCJSNode();
+  ~TCJSNode() override;
   TCJSNode(const TCJSNode&) = delete;
   TCJSNode& operator=(const TCJSNode&) = delete;
 
   void init(TCJSNToken* token, const char* text);
   void setValue(TCJSNToken* token, const char* text);
   void changeType(TCJSNToken* token);
-  void clear();
+  void clear() override;
 
-  const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& name() const { return str(); }
+  void setName(const std::string& name) { str() = name; }
   int type() const { return type_; }
   int valueType() const { return valueType_; }
   bool isArray() const { return type_ == jsnArray; }
-  int count() const { return static_cast<int>(children_.size()); }
-  TCJSNode* at(int i) const;
-  TCJSNode* owner() const { return owner_; }
-  int level() const;
-  void append(TCJSNode* child);
+  int count() const { return childCount(); }
+  TCJSNode* at(int i) const { return static_cast<TCJSNode*>(child(i)); }
+  TCJSNode* owner() const { return static_cast<TCJSNode*>(getParent()); }
+  void append(TCJSNode* node) { addChild(node); }
 
   std::string value() const;
-  // Path of names separated by '\' or '/'; a single name is a direct child.
+  // The runtime's path search: names separated by '/', a single name being a
+  // direct child.
   TCJSNode* byPath(const char* path) const;
   int getValueType(const char* path) const;
   std::string getStringValue(const char* path, const char* def) const;
@@ -88,12 +92,9 @@ class TCJSNode {
 
  private:
   const TCJSNode* nodeAt(const char* path) const;
-  std::string name_;
   int type_ = 0;
   int valueType_ = 0;
   std::string value_;
-  TCJSNode* owner_ = nullptr;
-  std::vector<TCJSNode*> children_;
 };
 
 class TCJSParser : public TCJSNParser {

@@ -40,7 +40,6 @@ TEST(JsonTree, MembersArraysAndObjects) {
   TCJSNode* c = root.byPath("c");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->type(), jsnObject);
-  EXPECT_EQ(root.getStringValue("c\\d", "?"), "e");
   EXPECT_EQ(root.getStringValue("c/d", "?"), "e");
   EXPECT_EQ(c->byPath("d")->level(), 2);
 }
