@@ -35,11 +35,11 @@ inline void ColumnRange(const uint32_t* a, int la, const uint32_t* b, int lb, in
   for (int c = from; c < to; ++c) ColumnSum(a, la, b, lb, c, &low[c], &high[c]);
 }
 
-// Words 0 ... cols - 1 of the product from its column sums; what carries past
-// the last column is dropped.
-inline void MergeColumns(const uint64_t* low, const uint64_t* high, int cols, uint32_t* dst) {
+// Words from ... cols - 1 from the column sums, columns below `from` left
+// out; what carries past the last column is dropped.
+inline void MergeColumns(const uint64_t* low, const uint64_t* high, int from, int cols, uint32_t* dst) {
   unsigned __int128 acc = 0;
-  for (int c = 0; c < cols; ++c) {
+  for (int c = from; c < cols; ++c) {
     acc += low[c];
     acc += static_cast<unsigned __int128>(high[c]) << 32;
     dst[c] = static_cast<uint32_t>(acc);
@@ -49,16 +49,18 @@ inline void MergeColumns(const uint64_t* low, const uint64_t* high, int cols, ui
 
 }  // namespace barrett_detail
 
-// dst = (a * b) mod b^cols, with a of la words and b of lb words. low and
-// high are scratch of at least cols entries.
+// Words from ... cols - 1 of the columns of a (la words) times b (lb words)
+// from column `from` up: with from = 0 exactly (a * b) mod b^cols; otherwise
+// the carry out of the lower columns is left out. low and high are scratch of
+// at least cols entries.
 template <TProductSchedule S>
-inline void ProductColumns(const uint32_t* a, int la, const uint32_t* b, int lb, int cols, uint32_t* dst,
+inline void ProductColumns(const uint32_t* a, int la, const uint32_t* b, int lb, int from, int cols, uint32_t* dst,
                            uint64_t* low, uint64_t* high) {
   using barrett_detail::ColumnRange;
   if constexpr (S == TProductSchedule::kSingle) {
     // One running accumulator: the same words, without the column arrays.
     unsigned __int128 acc = 0;
-    for (int c = 0; c < cols; ++c) {
+    for (int c = from; c < cols; ++c) {
       const int first = c < lb ? 0 : c - lb + 1;
       const int last = c < la ? c : la - 1;
       for (int i = first; i <= last; ++i) acc += static_cast<uint64_t>(a[i]) * b[c - i];
@@ -67,19 +69,19 @@ inline void ProductColumns(const uint32_t* a, int la, const uint32_t* b, int lb,
     }
     return;
   } else if constexpr (S == TProductSchedule::kTwoSections) {
-    const int half = cols / 2;
+    const int half = from + (cols - from) / 2;
 #pragma omp parallel sections num_threads(2)
     {
 #pragma omp section
-      ColumnRange(a, la, b, lb, 0, half, low, high);
+      ColumnRange(a, la, b, lb, from, half, low, high);
 #pragma omp section
       ColumnRange(a, la, b, lb, half, cols, low, high);
     }
   } else {
 #pragma omp parallel for schedule(static)
-    for (int c = 0; c < cols; ++c) barrett_detail::ColumnSum(a, la, b, lb, c, &low[c], &high[c]);
+    for (int c = from; c < cols; ++c) barrett_detail::ColumnSum(a, la, b, lb, c, &low[c], &high[c]);
   }
-  barrett_detail::MergeColumns(low, high, cols, dst);
+  barrett_detail::MergeColumns(low, high, from, cols, dst);
 }
 
 }  // namespace cryptolib

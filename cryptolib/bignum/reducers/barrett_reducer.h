@@ -129,15 +129,17 @@ void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) 
   alignas(16) uint64_t low[kScratch];
   alignas(16) uint64_t high[kScratch];
 
-  // q3 = floor(floor(a / b^(k-1)) * mu / b^(k+1)): at most two below floor(a / m).
+  // q3 = floor(floor(a / b^(k-1)) * mu / b^(k+1)), from the product's columns
+  // k - 1 and up only: what the lower columns would carry is below b^(k+1),
+  // so q3 is at most three below floor(a / m).
   const int q1Words = k + 1;
   const int prodWords = q1Words + muWords_;
-  ProductColumns<S>(a + kMinus1, q1Words, muw, muWords_, prodWords, prod, low, high);
+  ProductColumns<S>(a + kMinus1, q1Words, muw, muWords_, kMinus1, prodWords, prod, low, high);
   const uint32_t* q3 = prod + kPlus1;
   const int q3Words = prodWords - kPlus1;
 
-  // a - q3 * m is below 3m < b^(k+1), so working mod b^(k+1) loses nothing.
-  ProductColumns<S>(q3, q3Words, m, k, kPlus1, r2, low, high);
+  // a - q3 * m is below 4m < b^(k+1), so working mod b^(k+1) loses nothing.
+  ProductColumns<S>(q3, q3Words, m, k, 0, kPlus1, r2, low, high);
   uint32_t borrow = 0;
   for (int i = 0; i < kPlus1; ++i) {
     const uint64_t d = static_cast<uint64_t>(a[i]) - r2[i] - borrow;

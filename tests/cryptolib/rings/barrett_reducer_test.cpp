@@ -124,6 +124,23 @@ TEST(BarrettReduce, ModuliWithLeadingOnes) {
   }
 }
 
+// Many inputs below m^2 for moduli of one to eight words, dense and with long
+// runs of equal bits: the quotient estimate may fall up to three short.
+TEST(BarrettReduce, RandomInputsBelowSquare) {
+  using T = TBigNum<256>;
+  RandomNumbers rnd(12);
+  for (unsigned bits = 1; bits <= 256; bits += 5) {
+    for (int shape = 0; shape < 2; ++shape) {
+      const mpz_class m = shape == 0 ? rnd.Bits(bits) : rnd.SparseBits(bits);
+      TBarrettReducer<256, T> red(Make<T>(m));
+      for (int i = 0; i < 300; ++i) {
+        const mpz_class x = i % 2 == 0 ? rnd.Below(m * m) : mpz_class(m * m - 1 - rnd.Below(m * m / 1024 + 1));
+        ASSERT_EQ((ReduceValue<decltype(red), T>(red, x)), x % m) << m.get_str(16) << " " << x.get_str(16);
+      }
+    }
+  }
+}
+
 TEST(BarrettReduce, PowerOfWordBaseKeepsWholeConstant) {
   for (unsigned k = 1; k <= 8; ++k) {
     const mpz_class m = Pow2(32 * (k - 1));
