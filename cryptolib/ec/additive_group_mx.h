@@ -17,6 +17,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
 
@@ -96,6 +97,7 @@ void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const 
     curve.Add(acc, partial[i], acc);
   }
   curve.ToAffine(acc, r);
+  SecureWipe(scalar.w, sizeof scalar.w);  // a copy of a key or nonce
 }
 
 }  // namespace cryptolib

@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
 
@@ -103,6 +104,7 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) c
     comb::AddColumn(*this->curve_, table_, scalar, top, kColumns, i, acc);
   }
   this->curve_->ToAffine(acc, r);
+  SecureWipe(scalar.w, sizeof scalar.w);  // a copy of a key or nonce
 }
 
 }  // namespace cryptolib
