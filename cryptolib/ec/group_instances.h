@@ -1,6 +1,7 @@
-// The group classes of the binary curves, compiled once in
-// inst_groups_binary.cpp. The precomputed serial group is a template on the
-// curve-record type as well and is built where that type is known.
+// The group classes of the Weierstrass curves over GF(2^m) and GF(p),
+// compiled once in inst_groups_binary.cpp and inst_groups_prime.cpp. The
+// precomputed serial group is a template on the curve-record type as well and
+// is built where that type is known.
 #pragma once
 
 #include "cryptolib/ec/additive_group.h"
@@ -20,8 +21,22 @@
   APPLY(cryptolib::TAdditiveGroupMx<VY_EC_BINARY_GROUP_ARGS(N)>)        \
   APPLY(cryptolib::TAdditiveGroupPreMx<VY_EC_BINARY_GROUP_ARGS(N)>)
 
+// Weierstrass curves over GF(p) through IEllipticCurveEquation.
+#define VY_EC_PRIME_GROUP_SIZES(X) X(160) X(192) X(224) X(256) X(320) X(384) X(512) X(521)
+
+#define VY_EC_PRIME_GROUP_ARGS(N)                                                                    \
+  N, cryptolib::TAffineECPoint<N, cryptolib::TBigNum<N>>, cryptolib::TPrjECPoint<N, cryptolib::TBigNum<N>>, \
+      cryptolib::IEllipticCurveEquation<N, cryptolib::TBigNum<N>>
+#define VY_EC_PRIME_GROUPS(APPLY, N)                                   \
+  APPLY(cryptolib::TAdditiveGroup<VY_EC_PRIME_GROUP_ARGS(N)>)          \
+  APPLY(cryptolib::TAdditiveGroupMx<VY_EC_PRIME_GROUP_ARGS(N)>)        \
+  APPLY(cryptolib::TAdditiveGroupPreMx<VY_EC_PRIME_GROUP_ARGS(N)>)
+
 #define VY_EC_GROUP_EXTERN(...) extern template class __VA_ARGS__;
 #define VY_EC_GROUP_EXTERN_SIZE(N) VY_EC_BINARY_GROUPS(VY_EC_GROUP_EXTERN, N)
+#define VY_EC_GROUP_EXTERN_PRIME_SIZE(N) VY_EC_PRIME_GROUPS(VY_EC_GROUP_EXTERN, N)
 VY_EC_BINARY_GROUP_SIZES(VY_EC_GROUP_EXTERN_SIZE)
+VY_EC_PRIME_GROUP_SIZES(VY_EC_GROUP_EXTERN_PRIME_SIZE)
+#undef VY_EC_GROUP_EXTERN_PRIME_SIZE
 #undef VY_EC_GROUP_EXTERN_SIZE
 #undef VY_EC_GROUP_EXTERN

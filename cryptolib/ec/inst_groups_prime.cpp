@@ -1,0 +1,6 @@
+// Explicit instances of the group classes over the Weierstrass curves over GF(p).
+#include "cryptolib/ec/group_instances.h"
+
+#define VY_EC_GROUP_DEFINE(...) template class __VA_ARGS__;
+#define VY_EC_GROUP_DEFINE_SIZE(N) VY_EC_PRIME_GROUPS(VY_EC_GROUP_DEFINE, N)
+VY_EC_PRIME_GROUP_SIZES(VY_EC_GROUP_DEFINE_SIZE)
