@@ -176,7 +176,8 @@ unsigned TVyX509Base::getFlags() {
     flags |= list->getQCStatementFlags();
     if (list->byNid(vyNid(VyObj::ExtTokenInfo)) != nullptr) flags |= kVyXFlagStoredOnToken;
     if (list->is_private_cert()) flags |= kVyXFlagPrivate;
-    auto* ns = static_cast<ASN1_BIT_STRING*>(list->d2iExt(NID_netscape_cert_type));
+    // Key usage: digitalSignature (0x80) signs, keyAgreement (0x08) agrees.
+    auto* ns = static_cast<ASN1_BIT_STRING*>(list->d2iExt(NID_key_usage));
     if (ns != nullptr && ASN1_STRING_length(ns) > 0) {
       const unsigned char b = ASN1_STRING_get0_data(ns)[0];
       if (b & 0x80) flags |= kVyXFlagSigning;
