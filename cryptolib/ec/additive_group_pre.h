@@ -68,6 +68,9 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() {
     const uint8_t* point = builtIn + static_cast<size_t>(i - comb::kBlocks) * 2 * L;
     table_[i].SetCoordinates(point, L, point + L, L);
   }
+  // A table is only valid for its record's base point: any other G gets
+  // its own.
+  if (!TableEntry(1, 0).IsEqual(this->base_)) ComputeTable();
 }
 
 template <int N, class A, class P, class E, class Entry>

@@ -55,6 +55,12 @@ TYPED_TEST(FixedBaseTableTest, BuiltInTableIsTheComputedOne) {
   Affine r;
   copied->MultiplyBase(k, r);
   EXPECT_TRUE(r.IsEqual(w.OsslMul(k, w.g)));
+  // The record's table does not fit another base point: the group computes
+  // its own.
+  const Affine other = w.OsslMul(w.Word(3), w.g);
+  std::unique_ptr<Pre> mismatched(new Pre(other, w.n, w.serial, w.h, &record));
+  mismatched->MultiplyBase(k, r);
+  EXPECT_TRUE(r.IsEqual(w.OsslMul(k, other)));
 }
 
 }  // namespace
