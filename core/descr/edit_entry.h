@@ -13,7 +13,7 @@
 class TCXMLNode;
 class TCXEditsList;
 
-// Value types; the names are written to XML and name specifications.
+// Value types; the names are written to XML and name forms.
 enum TCEditsEntryType : int {
   xvtUndef = -1,
   xvtNone = 0,
@@ -45,7 +45,7 @@ constexpr uint32_t xefNoCheckInput = 0x200;
 
 int xvtByName(const char* name);
 const char* xvtByType(int type);
-// Name specification "name?~#type": the bare name (at most 1023 characters),
+// Name form "name?~#type": the bare name (at most 1023 characters),
 // the type (-1 without one) and the flags (0x001 set by "~", else cleared;
 // 0x002 set by "#").
 std::string xvtParseName(const char* spec, int& type, uint32_t& flags);
