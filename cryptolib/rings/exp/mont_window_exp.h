@@ -1,0 +1,152 @@
+// Exponentiation of the precomputing Montgomery rings over signed window
+// digits: odd powers of the base and of its inverse in a table, one Montgomery
+// square per digit and one product per nonzero digit. The table lives in the
+// call's own frame, so one ring can serve several threads at once.
+//
+// A base without an inverse (0, or sharing a factor with m, which an RSA
+// decryption can be handed) cannot use the negative digits: the exponent is
+// then recoded into unsigned sliding-window digits, which need only the
+// positive half of the table.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/rings/exp/mont_kernels.h"
+
+namespace cryptolib {
+
+template <class Ring>
+struct TMontWindowExp {
+  using M = TMontgomery<Ring>;
+  using T = typename M::T;
+  using E = typename TRingTypes<Ring>::Exponent;
+  static constexpr int kWords = M::kWords;
+  static constexpr int32_t kWidth = Ring::kWindow;
+  // Odd powers 1, 3, ..., 2^(w-1) - 1 at the odd indices; the inverse's
+  // powers -1, -3, ... at the even index below each.
+  static constexpr int kEntries = 1 << (kWidth - 1);
+  // One digit per exponent bit and one more.
+  static constexpr int kMaxDigits = 32 * kWords + 2;
+  using Words = TWordKernels<kWords>;
+
+  struct Digits {
+    int8_t d[kMaxDigits];
+    int32_t count;
+  };
+
+  // Odd digits below 2^(w-1) taken from the top of e down, each window ending
+  // on a set bit; digit j weighs 2^j as in the signed form.
+  static void RecodeUnsigned(const uint32_t* e, Digits& out) {
+    const int32_t top = Words::TopBit(e);
+    out.count = top + 1;
+    std::memset(out.d, 0, sizeof out.d);
+    auto bit = [e](int32_t i) { return static_cast<int32_t>((e[i / 32] >> (i % 32)) & 1u); };
+    for (int32_t i = top; i >= 0;) {
+      if (bit(i) == 0) {
+        --i;
+        continue;
+      }
+      int32_t low = i - (kWidth - 2);
+      if (low < 0) low = 0;
+      while (bit(low) == 0) ++low;
+      int32_t value = 0;
+      for (int32_t j = i; j >= low; --j) value = (value << 1) | bit(j);
+      out.d[low] = static_cast<int8_t>(value);
+      i = low - 1;
+    }
+  }
+
+  static bool HasNegative(const Digits& digits) {
+    for (int32_t j = 0; j < digits.count; ++j) {
+      if (digits.d[j] < 0) return true;
+    }
+    return false;
+  }
+
+  // table[start], table[start + 2], ... = first, first^3, first^5, ... in
+  // Montgomery form.
+  static void FillHalf(const Ring& ring, const uint32_t* first, uint32_t (*table)[kWords], int start) {
+    alignas(16) uint32_t sq[kWords];
+    std::memcpy(table[start], first, sizeof(uint32_t) * kWords);
+    M::Sqr(ring, first, sq);
+    for (int i = start + 2; i < kEntries; i += 2) M::Mul(ring, table[i - 2], sq, table[i]);
+  }
+
+  // r = a^e mod m for the digits of e; `exponent` is e itself, recoded anew
+  // when a has no inverse. A zero exponent gives 1.
+  static void Run(const Ring& ring, const T& a, const Digits& digits, const uint32_t* exponent, T& r) {
+    if (!ring.IsUsable()) {
+      Words::Clear(r);
+      return;
+    }
+    if (digits.count == 0) {
+      M::PlainOne(r);
+      return;
+    }
+    alignas(16) uint32_t table[kEntries][kWords];
+    alignas(16) uint32_t x[kWords];
+    alignas(16) uint32_t acc[kWords];
+    M::Enter(ring, a, x);
+    FillHalf(ring, x, table, 1);
+
+    const Digits* use = &digits;
+    Digits positive;
+    if (HasNegative(digits)) {
+      T inverse;
+      const bool invertible = (ring.m.w[0] & 1u) != 0 ? ring.InvertOdd(a, inverse) : ring.Invert(a, inverse);
+      if (invertible) {
+        M::Enter(ring, inverse, x);
+        FillHalf(ring, x, table, 0);
+      } else {
+        RecodeUnsigned(exponent, positive);
+        use = &positive;
+      }
+    }
+
+    M::One(ring, acc);
+    for (int32_t j = use->count - 1; j >= 0; --j) {
+      M::Sqr(ring, acc, acc);
+      const int32_t d = use->d[j];
+      if (d > 0) {
+        M::Mul(ring, acc, table[d], acc);
+      } else if (d < 0) {
+        M::Mul(ring, acc, table[-d - 1], acc);
+      }
+    }
+    M::Leave(ring, acc, r);
+  }
+
+  // The digits stored at construction; the stored exponent for the fallback.
+  static void PowFixed(const Ring& ring, const T& a, T& r) {
+    Digits digits;
+    digits.count = ring.expDigitCount;
+    std::memcpy(digits.d, ring.expDigits, sizeof(int8_t) * static_cast<size_t>(digits.count));
+    Run(ring, a, digits, ring.exponent, r);
+  }
+
+  // e recoded into the call's own digits; the stored ones are left alone.
+  static void Pow(const Ring& ring, const T& a, const E& e, T& r) {
+    alignas(16) uint32_t exp[kWords];
+    std::memcpy(exp, e.w, sizeof exp);
+    Digits digits;
+    Words::ToWNAF(kWidth, exp, digits.d, &digits.count);
+    Run(ring, a, digits, exp, r);
+  }
+};
+
+// r = a^exponent mod m with the digits recoded at construction.
+template <class Ring>
+void MontWindowPowFixed(const Ring& ring, const typename TMontWindowExp<Ring>::T& a,
+                        typename TMontWindowExp<Ring>::T& r) {
+  TMontWindowExp<Ring>::PowFixed(ring, a, r);
+}
+
+// r = a^e mod m with e recoded on entry.
+template <class Ring>
+void MontWindowPow(const Ring& ring, const typename TMontWindowExp<Ring>::T& a,
+                   const typename TMontWindowExp<Ring>::E& e, typename TMontWindowExp<Ring>::T& r) {
+  TMontWindowExp<Ring>::Pow(ring, a, e, r);
+}
+
+}  // namespace cryptolib
