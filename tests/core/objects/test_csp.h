@@ -1,0 +1,49 @@
+// A CSP for the core's tests: one private key, signing and verifying hashes
+// through the core's signature class, as the API library's CSP does.
+#pragma once
+
+#include <cstring>
+
+#include "core/container/base_key.h"
+#include "core/csp_contract/csp_contract.h"
+#include "core/keys/evp_md.h"
+#include "core/keys/private_evp_key.h"
+
+class TestCsp : public TVyX509Csp {
+ public:
+  explicit TestCsp(TCPrivateEVPKey* key) : key_(key) {}
+
+  TCBaseUserKeysContext* container() override { return nullptr; }
+  unsigned load(const char*, const char*) override { return 0xC080000F; }
+  TVyX509* getSelfCrt() override { return nullptr; }
+  TCPrivateEVPKey* signPrivateKey() override { return key_; }
+  unsigned initSign(EVP_PKEY* key, bool init) override {
+    if (key == nullptr) key = key_ == nullptr ? nullptr : key_->get();
+    if (key == nullptr) return 0xC0800019;
+    md_.setEVP_PKEY(key);
+    if (!md_.init()) return 0xC080001B;
+    (void)init;
+    return 0;
+  }
+  unsigned hashUpdate(const void* data, unsigned length) override {
+    return md_.isGood() && md_.update(data, length) ? 0 : 0xC0800017;
+  }
+  unsigned hashFinal(void* out, unsigned& length) override { return md_.final(out, &length) ? 0 : 0xC080001C; }
+  unsigned signHash(const void* hash, unsigned length, TCSBaseKey& signature) override {
+    signature.allocate(TVyXEVP_MD::kSignatureCapacity);
+    unsigned room = static_cast<unsigned>(signature.getAllocSize());
+    const unsigned r = md_.signHash(hash, length, signature.buffPtr(), &room);
+    if (r == 0) signature.setSize(static_cast<int>(room));
+    return r;
+  }
+  unsigned verifyHash(const void* hash, unsigned length, TCSBaseKey& signature) override {
+    return md_.verifyHash(hash, length, signature.buffPtr(), static_cast<unsigned>(signature.getSize()));
+  }
+  unsigned loadChain(TCXCertsChain&) override { return 0xC080000F; }
+  unsigned issueCrl(TVyXCrl*, long, long) override { return 0xC080000F; }
+  unsigned VyX_ActivateDefaultNewKeys(bool) override { return 0xC0800007; }
+
+ private:
+  TCPrivateEVPKey* key_;
+  TVyXEVP_MD md_;
+};
