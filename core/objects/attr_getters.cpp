@@ -3,7 +3,11 @@
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +19,7 @@
 #include "core/objects/class_table.h"
 #include "core/objects/ext_readers.h"
 #include "core/objects/pki_base.h"
+#include "core/velmar_engine/gost_mac.h"
 
 namespace {
 
@@ -245,3 +250,14 @@ TCString timeToADFormat(const TCASN1Time& t) {
 void setADTimeMode(unsigned mode) { g_adTimeMode = mode; }
 unsigned getADTimeMode() { return g_adTimeMode; }
 void setValidityReader(TVyXValidityReader reader) { g_validity = reader; }
+
+uint64_t makeRecordID64(const void* data, unsigned len) {
+  unsigned char key[32] = {};
+  memcpy(key, data, std::min<unsigned>(len, 32));
+  unsigned char mac[8] = {};
+  VyX_makeImitDS(data, len, key, mac);
+  OPENSSL_cleanse(key, sizeof key);
+  uint64_t id = 0;
+  for (int i = 7; i >= 0; --i) id = (id << 8) | mac[i];
+  return id;
+}

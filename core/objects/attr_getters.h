@@ -3,6 +3,8 @@
 // subject and issuer ("subj.CN", "iss.serialNumber") and '+'-joined lists.
 #pragma once
 
+#include <cstdint>
+
 #include "rtl/TCString.h"
 
 class TVyX509Base;
@@ -19,6 +21,11 @@ TCString getX509Arg(const TCString& spec, const TVyX509Base* obj);
 TCString timeToADFormat(const TCASN1Time& t);
 void setADTimeMode(unsigned mode);
 unsigned getADTimeMode();
+
+// The 64-bit record identifier of a byte string (CRL entries): the GOST
+// 28147-89 MAC of the data under its own first 32 bytes, zero-padded, read
+// little-endian.
+uint64_t makeRecordID64(const void* data, unsigned len);
 
 // The notBefore and notAfter of a certificate; the certificate class installs it.
 using TVyXValidityReader = bool (*)(const TVyX509Base* obj, bool notAfter, TCString& out);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ext/ext_fixture.h"
+#include "core/container/identifier.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/gen_params.h"
@@ -208,4 +209,19 @@ TEST_F(ObjectBase, UserIdentifierFromTheDirectoryAttribute) {
   EXPECT_STREQ(cert.userIDStr().c_str(), "TINUA-1112223334");
   TCString edrpou;
   EXPECT_FALSE(cert.get_EDRPOUStr(edrpou, true));
+}
+
+TEST(RecordId, SameAsTheIdentifierMacOfTheContainer) {
+  // The container's identifiers use the same keyed MAC: data keyed by itself.
+  for (unsigned len : {1u, 8u, 20u, 32u, 33u, 100u}) {
+    SCOPED_TRACE(len);
+    std::vector<unsigned char> data(len);
+    for (unsigned i = 0; i < len; ++i) data[i] = static_cast<unsigned char>(i * 13 + 5);
+    TCIdentifier id;
+    ASSERT_TRUE(id.asImit(data.data(), static_cast<int>(len), false));
+    ASSERT_EQ(id.getSize(), 8);
+    uint64_t expected = 0;
+    for (int i = 7; i >= 0; --i) expected = (expected << 8) | id.buffPtr()[i];
+    EXPECT_EQ(makeRecordID64(data.data(), len), expected);
+  }
 }
