@@ -87,8 +87,9 @@ TEST_F(ExtList, KeyUsageStatementsAndMark) {
 }
 
 TEST_F(ExtList, BadExtensionStaysOutOfStacksAndViews) {
-  X509_EXTENSION* bad = X509_EXTENSION_create_by_NID(nullptr, getPlyBadExtNid(), 0,
-                                                     ASN1_OCTET_STRING_new());
+  ASN1_OCTET_STRING* nothing = ASN1_OCTET_STRING_new();
+  X509_EXTENSION* bad = X509_EXTENSION_create_by_NID(nullptr, getPlyBadExtNid(), 0, nothing);
+  ASN1_OCTET_STRING_free(nothing);
   ASSERT_NE(bad, nullptr);
   STACK_OF(X509_EXTENSION)* stack = sk_X509_EXTENSION_new_null();
   sk_X509_EXTENSION_push(stack, bad);
