@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/csp_contract/csp_contract.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/x509v3_ext_list.h"
 #include "core/oid/national_objects.h"
@@ -208,4 +209,28 @@ TEST_F(ExtList, ConfigurationForms) {
   x509v3ext broken(NID_basic_constraints, TCString("CA:maybe"), nullptr);
   EXPECT_FALSE(broken.isValid());
   EXPECT_NE(broken.get(), nullptr) << "an empty extension, not none";
+}
+
+namespace {
+
+TCMediaDescriptor g_token{9, 9, "TOK", "serverAuth"};
+TCMediaDescriptor* tokenMedia(int type, bool) { return type == 9 ? &g_token : nullptr; }
+int tokenType(const char* name) { return strncasecmp(name, "TOK", 3) == 0 ? 9 : 0; }
+const TVyXApiServices kTokenServices{tokenMedia, nullptr, tokenType, nullptr};
+
+}  // namespace
+
+TEST_F(ExtList, TokenKindPurposeAndDirectoryAttributeView) {
+  setVyXApiServices(&kTokenServices);
+  TX509v3ExtList list;
+  EXPECT_FALSE(list.addEKUTokenObject()) << "no token information yet";
+  list.addExt(vyNid(VyObj::ExtTokenInfo), TCString("TOK12345"), nullptr);
+  ASSERT_TRUE(list.byNid(vyNid(VyObj::ExtTokenInfo))->isValid());
+  EXPECT_TRUE(list.addEKUTokenObject());
+  EXPECT_EQ(purposes(list), std::vector<int>{NID_server_auth});
+  setVyXApiServices(nullptr);
+
+  x509v3ext sda(NID_subject_directory_attributes, TCString("telephoneNumber:+380,telephoneNumber:<1>"), nullptr);
+  ASSERT_TRUE(sda.isValid());
+  EXPECT_EQ(sda.getValue(true).str(), "<b>telephoneNumber:</b> +380;<b> telephoneNumber:</b> &lt;1&gt;");
 }

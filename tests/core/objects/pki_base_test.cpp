@@ -68,7 +68,7 @@ TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
     TCString inn;
     EXPECT_TRUE(cert.get_INNStr(inn, true));
     EXPECT_STREQ(inn.c_str(), "1234567890");
-    EXPECT_STREQ(cert.getFilterUserIDStr().c_str(), "+") << "no user identifier octets here";
+    EXPECT_EQ(cert.getFilterUserIDStr().str(), "+" + cert.getUserID().toHex(false).str());
     const unsigned flags = cert.getFlags();
     EXPECT_TRUE(flags & 0x800000) << "clientAuth";
     EXPECT_TRUE(flags & kVyXFlagComputed);
@@ -175,6 +175,20 @@ TEST_F(ObjectBase, NamedValues) {
   der.assignBuffer(keytest::readFile(dir_ / "c.der").data(), static_cast<int>(keytest::readFile(dir_ / "c.der").size()));
   EXPECT_STREQ(getX509Par("userCertificate;binary", &cert).c_str(), der.c_str());
   EXPECT_FALSE(getX509Par("x509authorityKeyIdentifier", &cert).empty());
+
+  // A self-signed CA without authority key identifier names its own key.
+  {
+    STACK_OF(X509_EXTENSION)* exts = sk_X509_EXTENSION_new_null();
+    sk_X509_EXTENSION_push(exts, x509v3ext(NID_basic_constraints, TCString("critical,CA:TRUE"), nullptr).take());
+    sk_X509_EXTENSION_push(exts, x509v3ext(NID_subject_key_identifier, TCString("0A0B0C"), nullptr).take());
+    exttest::writeCertWith(dir_ / "ca.pem", exts);
+    sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
+    TestCertObject ca;
+    ASSERT_TRUE(ca.read((dir_ / "ca.pem").c_str()));
+    EXPECT_STREQ(getX509Par("x509authorityKeyIdentifier", &ca).c_str(), "0A0B0C");
+    EXPECT_STREQ(getX509Par("x509authorityCertSerialNumber", &ca).c_str(), "");
+    EXPECT_STREQ(ca.fileNameFromID(nullptr).c_str(), "0A0B0C.crt");
+  }
 
   TestCertObject request(kVyXClassRequest);
   ASSERT_TRUE(request.read((dir_ / "c.pem").c_str()));
