@@ -4,6 +4,7 @@
 #include <openssl/rsa.h>
 
 #include "core/keys/private_evp_key.h"
+#include "core/objects/pki_base.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/nid_predicates.h"
 
@@ -94,6 +95,22 @@ bool TVyX509GenParams::fromPattern(TCPrivateEVPKey* key) {
 bool TVyX509GenParams::fromEVP(EVP_PKEY* key) {
   TCPrivateEVPKey temporary(key, true);
   return fromPattern(&temporary);
+}
+
+bool TVyX509GenParams::fromX509(const TVyX509Base* certificate) {
+  EVP_PKEY* key = certificate == nullptr ? nullptr : certificate->getPubKey();
+  X509_PUBKEY* pub = certificate == nullptr ? nullptr : certificate->getX509_PUBKEY();
+  if (key == nullptr || pub == nullptr) return false;
+  if (EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA) {
+    setRSA_bits(static_cast<unsigned>(EVP_PKEY_get_bits(key)));
+    return true;
+  }
+  X509_ALGOR* alg = X509_PUBKEY_getAlg(pub);
+  if (alg == nullptr) return false;
+  setAlgorithm(alg, 0);
+  const int sign = certificate->signID_nid();
+  signNid_ = isKDSTU4145_nid(sign) ? sign : type_;
+  return true;
 }
 
 int TVyX509GenParams::type(bool mapK) const { return mapK ? mapDSTU4145Sign_nid(type_) : type_; }

@@ -10,6 +10,7 @@
 #include "rtl/TCString.h"
 
 class TCPrivateEVPKey;
+class TVyX509Base;
 
 class TVyX509GenParams {
  public:
@@ -33,6 +34,10 @@ class TVyX509GenParams {
   // with the key's signature NID (its type when unset).
   bool fromPattern(TCPrivateEVPKey* key);
   bool fromEVP(EVP_PKEY* key);
+  // From a certificate: RSA gives the size; other keys the public-key
+  // algorithm identifier, signing with the certificate's K-variant NID when
+  // it has one, else with the key's type.
+  bool fromX509(const TVyX509Base* certificate);
 
   // With mapK a DSTU 4145 K-variant type reads as the DSTU 4145 type.
   int type(bool mapK = false) const;

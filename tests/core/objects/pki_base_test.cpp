@@ -154,6 +154,14 @@ TEST_F(ObjectBase, ProfileAndMarkerFlags) {
   EXPECT_FALSE(key.checkFlags(kRecordSigningKey));
   EXPECT_EQ(key.attached(), &cert);
   EXPECT_EQ(key.defMDForThisObject(&cert), nullptr) << "not a national key";
+
+  // Generation parameters taken from the certificate make a key on its curve.
+  TVyX509GenParams fromCert;
+  ASSERT_TRUE(fromCert.fromX509(&cert));
+  EXPECT_EQ(fromCert.type(), EVP_PKEY_EC);
+  TCPrivateEVPKey sibling;
+  ASSERT_TRUE(sibling.generate(&fromCert));
+  EXPECT_EQ(EVP_PKEY_get_bits(sibling.get()), 256);
   unRegisterXProfile(7);
 }
 
