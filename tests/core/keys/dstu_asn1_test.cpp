@@ -65,7 +65,6 @@ DSTU_AlgorithmParameters* explicitParams(const Section& c) {
   auto b = reversed(hexBytes(c.at("B"), bytes));
   ASN1_OCTET_STRING_set(spec->b, b.data(), static_cast<int>(b.size()));
   auto n = hexBytes(c.at("n"));
-  BN_bin2bn(n.data(), static_cast<int>(n.size()), nullptr);
   BIGNUM* bn = BN_bin2bn(n.data(), static_cast<int>(n.size()), nullptr);
   BN_to_ASN1_INTEGER(bn, spec->n);
   BN_free(bn);
