@@ -6,7 +6,11 @@
 
 #include <atomic>
 
+#include "core/common/object_routines.h"
+#include "core/objects/attr_getters.h"
+#include "core/objects/pki_base.h"
 #include "core/oid/oid_table.h"
+#include "core/profiles/profile_list.h"
 #include "core/velmar_engine/fatal_abort.h"
 #include "core/velmar_engine/ossl_binding.h"
 
@@ -14,11 +18,17 @@ namespace {
 
 std::atomic<bool> g_cryptoStopped{false};
 
+// Profiles go before the crypto library's tables they were registered in.
+void releaseCrypto() {
+  getDefPFList()->clear();
+  VyX_OSSLCleanup();
+}
+
 // At process exit the crypto library shuts itself down from its own exit
 // handler, which runs before this library's destructor: release what we hold
 // then, and touch nothing of it afterwards.
 void onCryptoShutdown() {
-  VyX_OSSLCleanup();
+  releaseCrypto();
   g_cryptoStopped.store(true);
 }
 
@@ -26,12 +36,14 @@ __attribute__((constructor)) void coreAttach() {
   // A missing or failing engine is not fatal: stock algorithms still work.
   VyX_OSSLInit();
   VyXRegisterObjects();
+  initDefXAttrGetters();
+  setUserSerialMaker(makeUserSerial);
   OPENSSL_atexit(onCryptoShutdown);
   installFatalAbortHandler();
 }
 
 __attribute__((destructor)) void coreDetach() {
-  if (!g_cryptoStopped.load()) VyX_OSSLCleanup();
+  if (!g_cryptoStopped.load()) releaseCrypto();
 }
 
 }  // namespace

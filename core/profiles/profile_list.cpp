@@ -7,10 +7,12 @@
 
 namespace {
 
-// Profiles offered for new keys; the list does not own them.
+// Profiles offered for new keys; the list does not own them. Never
+// destroyed: the library's detach empties the profile list after the
+// process's static objects may already be gone.
 std::vector<TCXProfileDescriptor*>& newKeys() {
-  static std::vector<TCXProfileDescriptor*> v;
-  return v;
+  static auto* v = new std::vector<TCXProfileDescriptor*>();
+  return *v;
 }
 
 void forgetNewKey(TCXProfileDescriptor* p) {
@@ -84,8 +86,10 @@ void TCXProfilesList::unRegisterXProfile(int id) {
 // ---- flat functions ------------------------------------------------------------------------
 
 TCXProfilesList* getDefPFList() {
-  static TCXProfilesList list;
-  return &list;
+  // Never destroyed: the library's detach frees the profiles, and it may run
+  // after the process's static objects are gone.
+  static auto* list = new TCXProfilesList();
+  return list;
 }
 
 TCXProfileDescriptor* getXProfileAt(int i) { return getDefPFList()->at(i); }
