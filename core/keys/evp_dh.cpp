@@ -91,8 +91,13 @@ EVP_PKEY* TVyXEvpDH::peerFromPubKey(const ASN1_OCTET_STRING* publicKey) {
                                      : make_X509_PUBKEY(alg, ASN1_STRING_get0_data(publicKey),
                                                         static_cast<unsigned>(ASN1_STRING_length(publicKey)));
   X509_PUBKEY_free(own);
-  EVP_PKEY* key = peer == nullptr ? nullptr : X509_PUBKEY_get(peer);
+  // A key made with set0_param is not decoded yet: go through its DER.
+  unsigned char* der = nullptr;
+  const int len = peer == nullptr ? 0 : i2d_X509_PUBKEY(peer, &der);
   X509_PUBKEY_free(peer);
+  const unsigned char* p = der;
+  EVP_PKEY* key = len > 0 ? d2i_PUBKEY(nullptr, &p, len) : nullptr;
+  OPENSSL_free(der);
   return key;
 }
 

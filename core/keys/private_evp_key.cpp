@@ -207,7 +207,19 @@ X509_PUBKEY* TCPrivateEVPKey::getPubKey() const {
 ASN1_OCTET_STRING* TCPrivateEVPKey::publicKey() {
   if (pubCache_ != nullptr || key_ == nullptr) return pubCache_;
   X509_PUBKEY* pub = getPubKey();
-  pubCache_ = getX509PublicKey(pub);
+  if (isDSTU4145Family()) {
+    // DSTU 4145 keys carry the point as a DER OCTET STRING in the bit string.
+    pubCache_ = getX509PublicKey(pub);
+  } else {
+    // Other keys carry it bare; an EC point may happen to parse as an OCTET
+    // STRING (04 then a length byte), so it is never unwrapped.
+    const unsigned char* bytes = nullptr;
+    int len = 0;
+    if (pub != nullptr && X509_PUBKEY_get0_param(nullptr, &bytes, &len, nullptr, pub) == 1) {
+      pubCache_ = ASN1_OCTET_STRING_new();
+      if (pubCache_ != nullptr) ASN1_OCTET_STRING_set(pubCache_, bytes, len);
+    }
+  }
   X509_PUBKEY_free(pub);
   return pubCache_;
 }

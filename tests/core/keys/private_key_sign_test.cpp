@@ -353,3 +353,25 @@ TEST_F(KeysTest, NationalKeysWaitForTheEngine) {
   key.setSignPKeyID(vyNid(VyObj::Dstu4145leK384));
   EXPECT_EQ(key.getSignNID(), vyNid(VyObj::Dstu4145leK256)) << "sized by the 257-bit key";
 }
+
+TEST_F(KeysTest, EcPublicKeyBytesAreNeverTakenForAnOctetString) {
+  // An uncompressed P-256 point is 04, X, Y: with X starting 3F it reads as a
+  // complete 63-byte OCTET STRING. Such a key must still give its 65 bytes.
+  TVyX509GenParams params;
+  params.setECDSANamedCurve(NID_X9_62_prime256v1);
+  for (int attempt = 0; attempt < 4000; ++attempt) {
+    TVyXEvpDH key;
+    ASSERT_EQ(key.initialize(&params), 0u);
+    ASN1_OCTET_STRING* pub = key.getPubKey();
+    ASSERT_NE(pub, nullptr);
+    ASSERT_EQ(ASN1_STRING_length(pub), 65);
+    if (ASN1_STRING_get0_data(pub)[1] != 0x3F) continue;
+    // The peer made from these bytes is the key itself.
+    EVP_PKEY* peer = key.peerFromPubKey(pub);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(EVP_PKEY_eq(peer, key.get()), 1);
+    EVP_PKEY_free(peer);
+    return;
+  }
+  GTEST_SKIP() << "no key with that leading byte came up";
+}
