@@ -113,7 +113,9 @@ int TX509v3ExtList::pushIntoStack(STACK_OF(X509_EXTENSION) * *stack) const {
   const int bad = getPlyBadExtNid();
   int n = 0;
   for (const x509v3ext* e : *this) {
-    if (e->get() == nullptr || (bad != 0 && e->nid() == bad)) continue;
+    // An empty wrapper (a configuration text the crypto library refused)
+    // would be invalid DER in a certificate.
+    if (!e->isValid() || (bad != 0 && e->nid() == bad)) continue;
     if (sk_X509_EXTENSION_push(*stack, e->get(true)) > 0) ++n;
   }
   return n;

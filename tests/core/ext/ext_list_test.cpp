@@ -209,6 +209,15 @@ TEST_F(ExtList, ConfigurationForms) {
   x509v3ext broken(NID_basic_constraints, TCString("CA:maybe"), nullptr);
   EXPECT_FALSE(broken.isValid());
   EXPECT_NE(broken.get(), nullptr) << "an empty extension, not none";
+
+  // The list keeps it but never writes it out.
+  TX509v3ExtList list;
+  list.addExt(NID_basic_constraints, TCString("CA:maybe"), nullptr);
+  list.addExt(NID_key_usage, TCString("keyCertSign"), nullptr);
+  STACK_OF(X509_EXTENSION)* out = list.makeExtStack();
+  ASSERT_EQ(sk_X509_EXTENSION_num(out), 1);
+  EXPECT_EQ(OBJ_obj2nid(X509_EXTENSION_get_object(sk_X509_EXTENSION_value(out, 0))), NID_key_usage);
+  sk_X509_EXTENSION_pop_free(out, X509_EXTENSION_free);
 }
 
 namespace {
