@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rings/exp/mont_kernels.h"
 
 namespace cryptolib {
@@ -54,6 +55,9 @@ struct TMontExp {
     M::Enter(ring, a, x);
     Loop(ring, x, exp, top, acc);
     M::Leave(ring, acc, r);
+    // The exponent may be a private one.
+    SecureWipe(exp, sizeof exp);
+    SecureWipe(acc, sizeof acc);
   }
 
   // w = 0 gives 1, w = 1 copies a, w = 2 is the ring's own square.

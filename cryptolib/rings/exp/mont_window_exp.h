@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rings/exp/mont_kernels.h"
 
 namespace cryptolib {
@@ -115,6 +116,8 @@ struct TMontWindowExp {
       }
     }
     M::Leave(ring, acc, r);
+    if (use == &positive) SecureWipe(&positive, sizeof positive);
+    SecureWipe(acc, sizeof acc);
   }
 
   // The digits stored at construction; the stored exponent for the fallback.
@@ -123,6 +126,8 @@ struct TMontWindowExp {
     digits.count = ring.expDigitCount;
     std::memcpy(digits.d, ring.expDigits, sizeof(int8_t) * static_cast<size_t>(digits.count));
     Run(ring, a, digits, ring.exponent, r);
+    // The digits of a private exponent.
+    SecureWipe(&digits, sizeof digits);
   }
 
   // e recoded into the call's own digits; the stored ones are left alone.
@@ -132,6 +137,8 @@ struct TMontWindowExp {
     Digits digits;
     Words::ToWNAF(kWidth, exp, digits.d, &digits.count);
     Run(ring, a, digits, exp, r);
+    SecureWipe(&digits, sizeof digits);
+    SecureWipe(exp, sizeof exp);
   }
 };
 

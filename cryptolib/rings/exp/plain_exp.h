@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cryptolib/bignum/word_kernels.h"
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rings/residue_arith.h"
 
 namespace cryptolib {
@@ -67,6 +68,8 @@ struct TPlainExp {
     Num x;
     std::memcpy(x.w, a.w, sizeof(uint32_t) * kWords);
     Loop(ops, x, exp, top, r);
+    // The exponent may be a private one.
+    SecureWipe(exp, sizeof exp);
   }
 };
 

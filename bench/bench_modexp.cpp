@@ -1,0 +1,93 @@
+// Private-exponent modular exponentiation at 2048 and 4096 bits: the
+// bit-by-bit Montgomery form and the signed-window form, beside OpenSSL's
+// BN_mod_exp_mont.
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "cryptolib/rings/exp/mont_exp.h"
+#include "cryptolib/rings/exp/mont_window_exp.h"
+#include "cryptolib/rings/ring_instances.h"
+
+namespace {
+
+template <class Num>
+Num RandomWords(int bits, uint32_t seed) {
+  std::mt19937 gen(seed);
+  Num n;
+  std::memset(&n, 0, sizeof n);
+  for (int i = 0; i < bits / 32; ++i) n.w[i] = gen();
+  n.w[bits / 32 - 1] |= 0x80000000u;
+  return n;
+}
+
+template <int N>
+using Mont = cryptolib::TIntMontRing<N, cryptolib::TBigReg<N>, cryptolib::TLargeNum<N>,
+                                     cryptolib::TBarrettReducer<N, cryptolib::TLargeNum<N>>>;
+template <int N>
+using Pre = cryptolib::TIntMontRingPre<N, cryptolib::TBigReg<N>, cryptolib::TLargeNum<N>,
+                                       cryptolib::TBarrettReducer<N, cryptolib::TLargeNum<N>>>;
+
+template <int N>
+void OurBitByBit(benchmark::State& state) {
+  auto m = RandomWords<cryptolib::TLargeNum<N>>(N, 1);
+  m.w[0] |= 1;
+  auto d = RandomWords<cryptolib::TBigReg<N>>(N - 1, 2);
+  std::unique_ptr<Mont<N>> ring(new Mont<N>(m));
+  cryptolib::TLargeNum<N> a, r;
+  ring->RandomRand(a);
+  for (auto _ : state) {
+    cryptolib::MontPow(*ring, a, d, r);
+    benchmark::DoNotOptimize(r.w);
+  }
+}
+
+template <int N>
+void OurSignedWindow(benchmark::State& state) {
+  auto m = RandomWords<cryptolib::TLargeNum<N>>(N, 1);
+  m.w[0] |= 1;
+  auto d = RandomWords<cryptolib::TBigReg<N>>(N - 1, 2);
+  std::unique_ptr<Pre<N>> ring(new Pre<N>(m, d));
+  cryptolib::TLargeNum<N> a, r;
+  ring->RandomRand(a);
+  for (auto _ : state) {
+    cryptolib::MontWindowPowFixed(*ring, a, r);
+    benchmark::DoNotOptimize(r.w);
+  }
+}
+
+template <int N>
+void OpenSslModExpMont(benchmark::State& state) {
+  BN_CTX* ctx = BN_CTX_new();
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
+  BIGNUM* m = BN_new();
+  BIGNUM* a = BN_new();
+  BIGNUM* d = BN_new();
+  BIGNUM* r = BN_new();
+  BN_rand(m, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+  BN_rand(d, N - 1, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+  BN_MONT_CTX_set(mont, m, ctx);
+  BN_rand_range(a, m);
+  for (auto _ : state) {
+    BN_mod_exp_mont(r, a, d, m, ctx, mont);
+    benchmark::DoNotOptimize(r);
+  }
+  BN_free(r);
+  BN_free(d);
+  BN_free(a);
+  BN_free(m);
+  BN_MONT_CTX_free(mont);
+  BN_CTX_free(ctx);
+}
+
+BENCHMARK(OurBitByBit<2048>)->Name("ModExp/2048/montgomery-bits")->Unit(benchmark::kMillisecond);
+BENCHMARK(OurSignedWindow<2048>)->Name("ModExp/2048/signed-window")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenSslModExpMont<2048>)->Name("ModExp/2048/openssl-mont")->Unit(benchmark::kMillisecond);
+BENCHMARK(OurBitByBit<4096>)->Name("ModExp/4096/montgomery-bits")->Unit(benchmark::kMillisecond);
+BENCHMARK(OurSignedWindow<4096>)->Name("ModExp/4096/signed-window")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenSslModExpMont<4096>)->Name("ModExp/4096/openssl-mont")->Unit(benchmark::kMillisecond);
+
+}  // namespace
