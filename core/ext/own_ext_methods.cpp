@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/common/core_translate.h"
+#include "core/ext/guarded_callback.h"
 #include "core/ext/token_info.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
@@ -459,23 +460,23 @@ void registerCoreExtensionMethods() {
   static std::once_flag once;
   std::call_once(once, [] {
     g_sda.it = ASN1_ITEM_ref(SUBJECT_DIRECTORY_ATTRIBUTES);
-    g_sda.i2v = reinterpret_cast<X509V3_EXT_I2V>(sdaI2v);
-    g_sda.v2i = reinterpret_cast<X509V3_EXT_V2I>(sdaV2i);
+    g_sda.i2v = reinterpret_cast<X509V3_EXT_I2V>(VyxGuarded<sdaI2v>::call);
+    g_sda.v2i = reinterpret_cast<X509V3_EXT_V2I>(VyxGuarded<sdaV2i>::call);
     add(g_sda, sdaNid());
 
     g_qcs.it = ASN1_ITEM_ref(QCStatements);
-    g_qcs.i2r = reinterpret_cast<X509V3_EXT_I2R>(qcsI2r);
-    g_qcs.r2i = reinterpret_cast<X509V3_EXT_R2I>(qcsR2i);
+    g_qcs.i2r = reinterpret_cast<X509V3_EXT_I2R>(VyxGuarded<qcsI2r>::call);
+    g_qcs.r2i = reinterpret_cast<X509V3_EXT_R2I>(VyxGuarded<qcsR2i>::call);
     add(g_qcs, NID_qcStatements);
 
     g_profile.it = ASN1_ITEM_ref(VPKIX_PROFILE);
-    g_profile.i2s = reinterpret_cast<X509V3_EXT_I2S>(profileI2s);
-    g_profile.s2i = reinterpret_cast<X509V3_EXT_S2I>(profileS2i);
+    g_profile.i2s = reinterpret_cast<X509V3_EXT_I2S>(VyxGuarded<profileI2s>::call);
+    g_profile.s2i = reinterpret_cast<X509V3_EXT_S2I>(VyxGuarded<profileS2i>::call);
     add(g_profile, vyNid(VyObj::ExtCertProfile));
 
     g_mark.it = ASN1_ITEM_ref(ASN1_INTEGER);
-    g_mark.i2s = reinterpret_cast<X509V3_EXT_I2S>(markI2s);
-    g_mark.s2i = reinterpret_cast<X509V3_EXT_S2I>(markS2i);
+    g_mark.i2s = reinterpret_cast<X509V3_EXT_I2S>(VyxGuarded<markI2s>::call);
+    g_mark.s2i = reinterpret_cast<X509V3_EXT_S2I>(VyxGuarded<markS2i>::call);
     add(g_mark, vyNid(VyObj::ExtPrivateCertMark));
 
     registerTokenInfoMethod();

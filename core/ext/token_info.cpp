@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/csp_contract/csp_contract.h"
+#include "core/ext/guarded_callback.h"
 #include "core/oid/national_objects.h"
 
 ASN1_CHOICE(TOKEN_ENTRY) = {
@@ -90,7 +91,7 @@ void registerTokenInfoMethod() {
   if (nid == 0 || X509V3_EXT_get_nid(nid) != nullptr) return;
   g_tokenInfo.ext_nid = nid;
   g_tokenInfo.it = ASN1_ITEM_ref(TOKEN_INFO);
-  g_tokenInfo.i2s = reinterpret_cast<X509V3_EXT_I2S>(i2s_TOKEN_INFO);
-  g_tokenInfo.s2i = reinterpret_cast<X509V3_EXT_S2I>(s2i_TOKEN_INFO);
+  g_tokenInfo.i2s = reinterpret_cast<X509V3_EXT_I2S>(VyxGuarded<i2s_TOKEN_INFO>::call);
+  g_tokenInfo.s2i = reinterpret_cast<X509V3_EXT_S2I>(VyxGuarded<s2i_TOKEN_INFO>::call);
   X509V3_EXT_add(&g_tokenInfo);
 }
