@@ -174,6 +174,7 @@ void TCXEditsEntry::copyTo(TCXEditsEntry* dst) {
   dst->setAltList(alt_);
   dst->setInputMask(mask_);
   dst->maxLength_ = maxLength_;
+  dst->attrDescriptor_ = attrDescriptor_;
   if (!isSimple()) dst->getSubEntries()->copyEnries(*subs_);
 }
 

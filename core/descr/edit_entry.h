@@ -52,6 +52,8 @@ std::string xvtParseName(const char* spec, int& type, uint32_t& flags);
 // The locality names one of the cities that need no region.
 bool strIsKiev(const std::string& text);
 
+struct TVyXAttrDescriptor;
+
 class TCXEditsEntry : public TCString {
  public:
   using EnumFunc = int (*)(TCXEditsEntry* entry, void* user);
@@ -92,6 +94,10 @@ class TCXEditsEntry : public TCString {
   bool enabled() const { return !(flags_ & xefDisabled); }
   void disable(bool on);
   bool canEmpty() const { return getValueType() < 1 || (flags_ & xefOptional); }
+  // The owner attribute (a row of the static attribute table) whose database
+  // field this entry fills; null for most entries.
+  const TVyXAttrDescriptor* attrDescriptor() const { return attrDescriptor_; }
+  void bindAttrDescriptor(const TVyXAttrDescriptor* d) { attrDescriptor_ = d; }
 
   TCXEditsList* subEntries() const { return subs_; }
   TCXEditsList* getSubEntries();
@@ -137,6 +143,7 @@ class TCXEditsEntry : public TCString {
   std::string mask_;
   int maxLength_ = 0;
   uint32_t flags_ = 0;
+  const TVyXAttrDescriptor* attrDescriptor_ = nullptr;
 };
 
 template <typename F>

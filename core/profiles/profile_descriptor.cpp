@@ -41,7 +41,7 @@ void TCXProfileDescriptor::clear() {
   editedExtList.freeAll();
   presetExtList.freeAll();
   extraList.freeAll();
-  excludedAttrs.clear();
+  excludedAttrs.copyFrom(TCExcludedAttrList());
   for (std::string* s : {&caption, &genitiveCaption, &shortCaption, &oidText, &templateName, &reqPropsEditors,
                          &certPropsEditors, &uniqueFields, &prevUniqueFields, &uidMask, &qcStatements, &ekuFlags,
                          &uidCaption})
@@ -72,7 +72,7 @@ void TCXProfileDescriptor::copyFrom(const TCXProfileDescriptor& src) {
   printFooter = src.printFooter;
   uidMask = src.uidMask;
   startLifeDays = src.startLifeDays;
-  excludedAttrs = src.excludedAttrs;
+  excludedAttrs.copyFrom(src.excludedAttrs);
   excludedAttrMask = src.excludedAttrMask;
   ekuFlags = src.ekuFlags;
   uidCaption = src.uidCaption;
@@ -106,7 +106,7 @@ bool TCXProfileDescriptor::equal(const TCXProfileDescriptor& o) const {
     vydoc::debugFmt(1, "presetExtLst mismatch");
     return false;
   }
-  return excludedAttrs == o.excludedAttrs;
+  return excludedAttrs.equal(&o.excludedAttrs);
 }
 
 bool TCXProfileDescriptor::intNameList(TCX509NameList& out) const {
@@ -129,11 +129,22 @@ void TCXProfileDescriptor::initPresetExtLst(TCXMLNode* node) { presetExtList.fro
 void TCXProfileDescriptor::initEditedExtLst(TCXMLNode* node) { editedExtList.fromXML(node); }
 
 void TCXProfileDescriptor::initExcludedAttrDescriptors(TCXMLNode* node) {
-  excludedAttrs.clear();
-  excludedAttrMask = 0;
-  if (!node) return;
-  for (int i = 0; i < node->nodesCount(); ++i)
-    excludedAttrs.push_back({node->at(i)->name(), node->at(i)->getStringAttrNC("val", "")});
+  excludedAttrs.copyFrom(TCExcludedAttrList());
+  excludedAttrs.fromXML(node, excludedAttrMask);
+}
+
+void TCXProfileDescriptor::excludeExtentionAttributes(TX509v3ExtList& exts) const {
+  excludedAttrs.processExtList(exts);
+}
+
+void TCXProfileDescriptor::excludeSubjectAttributes(TVyX509Name& name) const { excludedAttrs.processSubject(name); }
+
+void TCXProfileDescriptor::removeHiddenMissingAttrs(TCStringList* names) const {
+  if (!names) return;
+  for (int i = names->count() - 1; i >= 0; --i) {
+    const TVyXAttrDescriptor* d = getAttrDescriptorByName(names->textAt(i));
+    if (d && d->flag != 0 && (d->flag & excludedAttrMask) == d->flag) names->atFree(i);
+  }
 }
 
 namespace {
@@ -221,11 +232,22 @@ bool TCXProfileDescriptor::intExcludedExtList(TCXEditsList& out, bool withLockPa
     uint32_t f = lock->getFlags() | xefLockPass;
     if (!(flags & pfLockPassRequired)) f |= xefOptional;
     lock->setFlags(f);
+    lock->bindAttrDescriptor(getAttrDescriptorByIndex(0));
     out.append(lock);
     TCXEditsEntry* question = out.newEntry(vydoc::tr("lq|Уточняющий вопрос").c_str());
     question->setValueType(xvtStr);
     question->setFlags(question->getFlags() | xefOptional);
     out.append(question);
+  }
+  if (excludedAttrMask == 0) return false;
+  for (unsigned i = 1;; ++i) {
+    const TVyXAttrDescriptor* d = getAttrDescriptorByIndex(i);
+    if (!d || !d->name || d->flag == 0) break;
+    if (!(d->flag & excludedAttrMask)) continue;
+    // A hidden attribute the profile does not let the user edit has nothing to copy.
+    TCXEditsEntry* edited = editedExtList.findByName(d->name, true);
+    if (!edited) continue;
+    if (TCXEditsEntry* copy = out.addEntry(edited)) copy->bindAttrDescriptor(d);
   }
   return false;
 }

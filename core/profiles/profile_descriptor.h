@@ -9,6 +9,8 @@
 
 #include "core/descr/ext_entry.h"
 #include "core/names/name_list.h"
+#include "core/objects/attr_descriptors.h"
+#include "rtl/TCStringList.h"
 
 // Profile flags.
 constexpr uint32_t pfNoAddPIDExt = 0x00001;
@@ -30,14 +32,6 @@ constexpr uint32_t pfSDACompartible = 0x40000;
 
 // Arc below which every registered profile gets its object identifier.
 constexpr const char* kProfileOidFormat = "1.3.6.1.4.1.32473.2.1.12.%d";
-
-// One attribute exclusion of a profile as its XML gives it: the descriptor's
-// name and its list of attributes.
-struct TCXExcludedAttr {
-  std::string name;
-  std::string attrList;
-  bool operator==(const TCXExcludedAttr& o) const { return name == o.name && attrList == o.attrList; }
-};
 
 class TCXProfileDescriptor : public TCString {
  public:
@@ -62,12 +56,20 @@ class TCXProfileDescriptor : public TCString {
   void initPresetExtLst(TCXMLNode* node);
   void initEditedExtLst(TCXMLNode* node);
   void initExcludedAttrDescriptors(TCXMLNode* node);
+  // Remove the profile's excluded attributes from a request's extensions
+  // and subject before it is issued.
+  void excludeExtentionAttributes(TX509v3ExtList& exts) const;
+  void excludeSubjectAttributes(TVyX509Name& name) const;
+  // Drops (and frees) the names whose database fields the profile hides
+  // entirely; names of no known attribute stay.
+  void removeHiddenMissingAttrs(TCStringList* names) const;
   int getCertLifeDays(bool start) const;
   std::string getTemplateFileName(const char* dir) const;
   bool initAdditionalExts();
   bool setNewProfileObject(const std::string& oid);
   void addProfileIntoPolicy();
-  // The lock-password entries of a request; always answers false.
+  // The lock-password entries of a request and the edited entries of the
+  // hidden attributes, each bound to its attribute; always answers false.
   bool intExcludedExtList(TCXEditsList& out, bool withLockPass) const;
 
   int id = 0;
@@ -90,7 +92,7 @@ class TCXProfileDescriptor : public TCString {
   std::string printFooter;
   std::string uidMask;
   int startLifeDays = 0;
-  std::vector<TCXExcludedAttr> excludedAttrs;
+  TCExcludedAttrList excludedAttrs;
   uint64_t excludedAttrMask = 0;
   std::string ekuFlags;
   std::string uidCaption;

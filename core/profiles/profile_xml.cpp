@@ -270,10 +270,12 @@ bool saveProfileToXML(TCXProfileDescriptor* p, TCXMLNode* node) {
   p->editedExtList.toXML(edited);
   if (!p->qcStatements.empty()) node->addChildAndAttribute("QCStatements", "val", p->qcStatements.c_str());
   TCXMLNode* ex = node->addChild(node, "certExcludedAttributes");
-  for (const auto& a : p->excludedAttrs) {
-    TCXMLNode* c = ex->addChild(ex, a.name);
-    std::string list = a.attrList.substr(0, 255);
-    if (!list.empty()) c->addAttribute("val", list.c_str());
+  for (int i = 0; i < p->excludedAttrs.count(); ++i) {
+    const TCExcludedAttrExtDescriptor* d = p->excludedAttrs.at(i);
+    TCXMLNode* c = ex->addChild(ex, d->str());
+    char list[256];
+    d->getAttrList(list, sizeof list);
+    if (list[0] != '\0') c->addAttribute("val", list);
   }
   return true;
 }
