@@ -1,4 +1,4 @@
-// Shared pieces of the exponentiation tests: ring construction, the GMP
+// Helpers of the exponentiation tests: ring construction, the GMP
 // oracle, moduli with a known factor, and team sizes for the parallel
 // back-ends.
 #pragma once
