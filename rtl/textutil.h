@@ -56,6 +56,11 @@ RTL_API TCString utf16ToUtf8(const uint8_t* data, size_t len, bool bigEndian = t
 RTL_API std::string toCP1251(const char* utf8, int len = -1);     // '?' for unmappable
 RTL_API std::string fromCP1251(const char* bytes, int len = -1);  // -> UTF-8
 RTL_API bool isValidUtf8(const char* s, size_t len);
+// One UTF-8 character at s[i] (n bytes available); advances i. -1, with i
+// unchanged, for a malformed one (overlongs and surrogates included).
+RTL_API long utf8CharAt(const char* s, size_t n, size_t& i);
+// Appends one code point as UTF-8.
+RTL_API void utf8AppendChar(std::string& out, uint32_t cp);
 // UTF-8 normalisation (the 8-bit <-> UTF-8 conversions): valid UTF-8 is
 // kept, other input is read as Windows-1251.
 RTL_API TCString utf8_encode(const char* text, int len = -1);

@@ -130,14 +130,21 @@ std::string iconvConvert(const char* to, const char* from, const char* s, size_t
 
 using namespace rtl_internal;
 
-bool isValidUtf8(const char* s, size_t len) {
-  size_t i = 0;
-  while (i < len) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t start = i;
-    utf8Next(s, len, i);
-    if (c >= 0x80 && i - start == 1) return false;
+long utf8CharAt(const char* s, size_t n, size_t& i) {
+  size_t start = i;
+  uint32_t cp = utf8Next(s, n, i);
+  if (i - start == 1 && static_cast<unsigned char>(s[start]) >= 0x80) {
+    i = start;
+    return -1;
   }
+  return static_cast<long>(cp);
+}
+
+void utf8AppendChar(std::string& out, uint32_t cp) { utf8Append(out, cp); }
+
+bool isValidUtf8(const char* s, size_t len) {
+  for (size_t i = 0; i < len;)
+    if (utf8CharAt(s, len, i) < 0) return false;
   return true;
 }
 

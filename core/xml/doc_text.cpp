@@ -8,63 +8,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "rtl/textutil.h"
+
 namespace vydoc {
 
-bool isValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();)
-    if (nextCodePoint(s, i) < 0) return false;
-  return true;
-}
+// The UTF-8 coding itself is the runtime layer's.
+bool isValidUtf8(std::string_view s) { return ::isValidUtf8(s.data(), s.size()); }
 
-long nextCodePoint(std::string_view s, size_t& i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) {
-    ++i;
-    return b;
-  }
-  int n;
-  unsigned long cp;
-  if ((b & 0xE0) == 0xC0) {
-    n = 1;
-    cp = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    n = 2;
-    cp = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    n = 3;
-    cp = b & 0x07;
-  } else {
-    return -1;
-  }
-  if (i + n >= s.size()) return -1;
-  for (int k = 1; k <= n; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static const unsigned long minimum[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  i += n + 1;
-  return static_cast<long>(cp);
-}
+long nextCodePoint(std::string_view s, size_t& i) { return utf8CharAt(s.data(), s.size(), i); }
 
-void appendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+void appendUtf8(std::string& out, unsigned long cp) { utf8AppendChar(out, static_cast<uint32_t>(cp)); }
 
 namespace {
 
