@@ -108,6 +108,27 @@ ASN1_STRING* TCASN1String::get(bool create) {
 
 ASN1_STRING* TCASN1String::dup() { return ASN1_STRING_dup(value()); }
 
+bool TCASN1String::setFromContentOctets(const char* text, int tag, TDecodeFn decode) {
+  if (text == nullptr) return false;
+  const size_t n = std::char_traits<char>::length(text);
+  if (n == 0 || n > 0x7FFF) return false;
+  // The crypto library decodes the value, so its checks apply to the content.
+  std::vector<unsigned char> der{static_cast<unsigned char>(tag)};
+  if (n < 0x80) {
+    der.push_back(static_cast<unsigned char>(n));
+  } else {
+    der.push_back(0x82);
+    der.push_back(static_cast<unsigned char>(n >> 8));
+    der.push_back(static_cast<unsigned char>(n));
+  }
+  der.insert(der.end(), text, text + n);
+  const unsigned char* p = der.data();
+  ASN1_STRING* a = decode(nullptr, &p, static_cast<long>(der.size()));
+  if (a == nullptr) return false;
+  set(a, false);
+  return true;
+}
+
 void TCASN1String::set(ASN1_STRING* p, bool copy) {
   if (p != nullptr && p == value_) {
     if (referenced_ && copy) {

@@ -82,6 +82,11 @@ class TCASN1String : public TCASN1Base {
   bool operator<(const TCASN1String& o) const { return compare(o) < 0; }
 
  protected:
+  using TDecodeFn = ASN1_STRING* (*)(ASN1_STRING**, const unsigned char**, long);
+  // setString of the value types: text (1 to 0x7FFF bytes) taken as the
+  // content octets of a primitive DER value of `tag`, decoded by `decode`.
+  bool setFromContentOctets(const char* text, int tag, TDecodeFn decode);
+
   ASN1_STRING* value_ = nullptr;
   bool referenced_ = false;
 };

@@ -1,7 +1,6 @@
 #include "core/asn1/asn1_bit_string.h"
 
 #include <cstring>
-#include <vector>
 
 TCASN1BitString::TCASN1BitString() { value_ = ASN1_BIT_STRING_new(); }
 
@@ -40,25 +39,7 @@ TCString TCASN1BitString::getString() const {
 }
 
 bool TCASN1BitString::setString(const char* text) {
-  if (text == nullptr) return false;
-  const size_t n = std::strlen(text);
-  if (n == 0 || n > 0x7FFF) return false;
-  // Content octets as a primitive DER BIT STRING, decoded by the crypto library.
-  std::vector<unsigned char> der;
-  der.push_back(V_ASN1_BIT_STRING);
-  if (n < 0x80) {
-    der.push_back(static_cast<unsigned char>(n));
-  } else {
-    der.push_back(0x82);
-    der.push_back(static_cast<unsigned char>(n >> 8));
-    der.push_back(static_cast<unsigned char>(n));
-  }
-  der.insert(der.end(), text, text + n);
-  const unsigned char* p = der.data();
-  ASN1_BIT_STRING* bs = d2i_ASN1_BIT_STRING(nullptr, &p, static_cast<long>(der.size()));
-  if (bs == nullptr) return false;
-  set(bs, false);
-  return true;
+  return setFromContentOctets(text, V_ASN1_BIT_STRING, d2i_ASN1_BIT_STRING);
 }
 
 TCASN1BitString& TCASN1BitString::setValue(uint64_t v, int bytes) {

@@ -55,25 +55,7 @@ const unsigned char* TCASN1Integer::_do_d2i(const unsigned char* p, int size) {
 
 int TCASN1Integer::derSize() const { return value_ != nullptr ? i2d_ASN1_INTEGER(value_, nullptr) : 0; }
 
-bool TCASN1Integer::setString(const char* text) {
-  if (text == nullptr) return false;
-  const size_t n = std::char_traits<char>::length(text);
-  if (n == 0 || n > 0x7FFF) return false;
-  std::vector<unsigned char> der{V_ASN1_INTEGER};
-  if (n < 0x80) {
-    der.push_back(static_cast<unsigned char>(n));
-  } else {
-    der.push_back(0x82);
-    der.push_back(static_cast<unsigned char>(n >> 8));
-    der.push_back(static_cast<unsigned char>(n));
-  }
-  der.insert(der.end(), text, text + n);
-  const unsigned char* p = der.data();
-  ASN1_INTEGER* a = d2i_ASN1_INTEGER(nullptr, &p, static_cast<long>(der.size()));
-  if (a == nullptr) return false;
-  set(a, false);
-  return true;
-}
+bool TCASN1Integer::setString(const char* text) { return setFromContentOctets(text, V_ASN1_INTEGER, d2i_ASN1_INTEGER); }
 
 int TCASN1Integer::compare(const TCASN1String& other) const {
   const ASN1_STRING* o = other.peek();
