@@ -6,6 +6,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/hash/byte_order.h"
 
 namespace cryptolib {
 namespace {
@@ -95,15 +96,8 @@ inline uint32_t B1(uint32_t w) { return (w >> 8) & 0xFF; }
 inline uint32_t B2(uint32_t w) { return (w >> 16) & 0xFF; }
 inline uint32_t B3(uint32_t w) { return w >> 24; }
 
-inline uint32_t LoadLe(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void StoreLe(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+using bytes::LoadLe32;
+using bytes::StoreLe32;
 
 }  // namespace
 
@@ -119,7 +113,7 @@ CAesImpl::~CAesImpl() {
 
 void CAesImpl::ExpandKeyWords(const uint8_t* key, uint32_t nk, uint32_t rounds) {
   uint32_t* w = roundKeys_;
-  for (uint32_t i = 0; i < nk; ++i) w[i] = LoadLe(key + 4 * i);
+  for (uint32_t i = 0; i < nk; ++i) w[i] = LoadLe32(key + 4 * i);
   const uint32_t total = 4 * (rounds + 1);
   for (uint32_t i = nk; i < total; ++i) {
     uint32_t t = w[i - 1];
@@ -141,8 +135,8 @@ void CAesImpl::PrepareDecryptionKeys(uint32_t rounds) {
 
 void CAesImpl::EncryptRounds(uint32_t rounds) {
   const uint32_t* w = roundKeys_;
-  uint32_t s0 = LoadLe(block_) ^ w[0], s1 = LoadLe(block_ + 4) ^ w[1];
-  uint32_t s2 = LoadLe(block_ + 8) ^ w[2], s3 = LoadLe(block_ + 12) ^ w[3];
+  uint32_t s0 = LoadLe32(block_) ^ w[0], s1 = LoadLe32(block_ + 4) ^ w[1];
+  uint32_t s2 = LoadLe32(block_ + 8) ^ w[2], s3 = LoadLe32(block_ + 12) ^ w[3];
   for (uint32_t r = 1; r < rounds; ++r) {
     w += 4;
     const uint32_t t0 = kTe[0][B0(s0)] ^ kTe[1][B1(s1)] ^ kTe[2][B2(s2)] ^ kTe[3][B3(s3)] ^ w[0];
@@ -152,16 +146,16 @@ void CAesImpl::EncryptRounds(uint32_t rounds) {
     s0 = t0; s1 = t1; s2 = t2; s3 = t3;
   }
   w += 4;
-  StoreLe(block_, kSb[0][B0(s0)] ^ kSb[1][B1(s1)] ^ kSb[2][B2(s2)] ^ kSb[3][B3(s3)] ^ w[0]);
-  StoreLe(block_ + 4, kSb[0][B0(s1)] ^ kSb[1][B1(s2)] ^ kSb[2][B2(s3)] ^ kSb[3][B3(s0)] ^ w[1]);
-  StoreLe(block_ + 8, kSb[0][B0(s2)] ^ kSb[1][B1(s3)] ^ kSb[2][B2(s0)] ^ kSb[3][B3(s1)] ^ w[2]);
-  StoreLe(block_ + 12, kSb[0][B0(s3)] ^ kSb[1][B1(s0)] ^ kSb[2][B2(s1)] ^ kSb[3][B3(s2)] ^ w[3]);
+  StoreLe32(block_, kSb[0][B0(s0)] ^ kSb[1][B1(s1)] ^ kSb[2][B2(s2)] ^ kSb[3][B3(s3)] ^ w[0]);
+  StoreLe32(block_ + 4, kSb[0][B0(s1)] ^ kSb[1][B1(s2)] ^ kSb[2][B2(s3)] ^ kSb[3][B3(s0)] ^ w[1]);
+  StoreLe32(block_ + 8, kSb[0][B0(s2)] ^ kSb[1][B1(s3)] ^ kSb[2][B2(s0)] ^ kSb[3][B3(s1)] ^ w[2]);
+  StoreLe32(block_ + 12, kSb[0][B0(s3)] ^ kSb[1][B1(s0)] ^ kSb[2][B2(s1)] ^ kSb[3][B3(s2)] ^ w[3]);
 }
 
 void CAesImpl::DecryptRounds(uint32_t rounds) {
   const uint32_t* w = roundKeys_ + 4 * rounds;
-  uint32_t s0 = LoadLe(block_) ^ w[0], s1 = LoadLe(block_ + 4) ^ w[1];
-  uint32_t s2 = LoadLe(block_ + 8) ^ w[2], s3 = LoadLe(block_ + 12) ^ w[3];
+  uint32_t s0 = LoadLe32(block_) ^ w[0], s1 = LoadLe32(block_ + 4) ^ w[1];
+  uint32_t s2 = LoadLe32(block_ + 8) ^ w[2], s3 = LoadLe32(block_ + 12) ^ w[3];
   for (uint32_t r = rounds - 1; r >= 1; --r) {
     w -= 4;
     const uint32_t t0 = kTd[0][B0(s0)] ^ kTd[1][B1(s3)] ^ kTd[2][B2(s2)] ^ kTd[3][B3(s1)] ^ w[0];
@@ -171,10 +165,10 @@ void CAesImpl::DecryptRounds(uint32_t rounds) {
     s0 = t0; s1 = t1; s2 = t2; s3 = t3;
   }
   w -= 4;
-  StoreLe(block_, kSi[0][B0(s0)] ^ kSi[1][B1(s3)] ^ kSi[2][B2(s2)] ^ kSi[3][B3(s1)] ^ w[0]);
-  StoreLe(block_ + 4, kSi[0][B0(s1)] ^ kSi[1][B1(s0)] ^ kSi[2][B2(s3)] ^ kSi[3][B3(s2)] ^ w[1]);
-  StoreLe(block_ + 8, kSi[0][B0(s2)] ^ kSi[1][B1(s1)] ^ kSi[2][B2(s0)] ^ kSi[3][B3(s3)] ^ w[2]);
-  StoreLe(block_ + 12, kSi[0][B0(s3)] ^ kSi[1][B1(s2)] ^ kSi[2][B2(s1)] ^ kSi[3][B3(s0)] ^ w[3]);
+  StoreLe32(block_, kSi[0][B0(s0)] ^ kSi[1][B1(s3)] ^ kSi[2][B2(s2)] ^ kSi[3][B3(s1)] ^ w[0]);
+  StoreLe32(block_ + 4, kSi[0][B0(s1)] ^ kSi[1][B1(s0)] ^ kSi[2][B2(s3)] ^ kSi[3][B3(s2)] ^ w[1]);
+  StoreLe32(block_ + 8, kSi[0][B0(s2)] ^ kSi[1][B1(s1)] ^ kSi[2][B2(s0)] ^ kSi[3][B3(s3)] ^ w[2]);
+  StoreLe32(block_ + 12, kSi[0][B0(s3)] ^ kSi[1][B1(s2)] ^ kSi[2][B2(s1)] ^ kSi[3][B3(s0)] ^ w[3]);
 }
 
 void CAesImpl::tagGCM_STATE_t::Init(const uint8_t h[16]) {
@@ -215,7 +209,7 @@ int32_t CAesImpl::SetParamValue(uint32_t index, const void* data, uint32_t size)
   switch (index) {
     case 0:
       if (size != 4) return kBadLength;
-      paramFlag_ = LoadLe(static_cast<const uint8_t*>(data)) != 0 ? 1 : 0;
+      paramFlag_ = LoadLe32(static_cast<const uint8_t*>(data)) != 0 ? 1 : 0;
       return kOk;
     case 1: {
       auto* copy = new (std::nothrow) uint8_t[size];
@@ -236,11 +230,11 @@ int32_t CAesImpl::SetParamValue(uint32_t index, const void* data, uint32_t size)
       return kOk;
     case 3:
       if (size != 4) return kBadLength;
-      paramTagLength_ = LoadLe(static_cast<const uint8_t*>(data));
+      paramTagLength_ = LoadLe32(static_cast<const uint8_t*>(data));
       return kOk;
     case 4:
       if (size != 4) return kBadLength;
-      paramValue4_ = LoadLe(static_cast<const uint8_t*>(data));
+      paramValue4_ = LoadLe32(static_cast<const uint8_t*>(data));
       return kOk;
     default:
       return kParamOutOfRange;

@@ -4,6 +4,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/hash/byte_order.h"
 
 namespace cryptolib {
 
@@ -18,22 +19,8 @@ const uint8_t kDstu4145DefaultSBox[128] = {
     0x1, 0x2, 0x3, 0xE, 0x6, 0xD, 0xB, 0x8, 0xF, 0xA, 0xC, 0x5, 0x7, 0x9, 0x0, 0x4,
 };
 
-namespace {
-
-inline uint32_t Rotl32(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-}  // namespace
+using bytes::LoadLe32;
+using bytes::StoreLe32;
 
 // The substitution of all eight nibbles and the 11-bit rotation in four lookups.
 #define VY_GOST_F(t, w) \
@@ -68,7 +55,7 @@ int32_t CGOST2814789::ExpandSBox(const uint8_t cells[128]) {
     const uint8_t* high = cells + 16 * (2 * k + 1);
     for (uint32_t x = 0; x < 256; ++x) {
       const uint32_t v = (uint32_t(high[x >> 4]) << 4 | low[x & 15]) << (8 * k);
-      tables[k][x] = Rotl32(v, 11);
+      tables[k][x] = bytes::Rotl(v, 11);
     }
   }
   return kOk;
