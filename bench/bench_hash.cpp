@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gost_engine.h"
 #include "cryptolib/hash/ihash.h"
 
 namespace {
@@ -40,25 +41,12 @@ void OurHash(benchmark::State& state, uint32_t code) {
   h->Release();
 }
 
-ENGINE* GostEngine() {
-  static ENGINE* engine = [] {
-    ENGINE_load_dynamic();
-    ENGINE* e = ENGINE_by_id("gost");
-    if (e != nullptr && !ENGINE_init(e)) {
-      ENGINE_free(e);
-      e = nullptr;
-    }
-    return e;
-  }();
-  return engine;
-}
-
 void OpenSslHash(benchmark::State& state, const char* name) {
   const EVP_MD* md = nullptr;
   EVP_MD* fetched = nullptr;
   ENGINE* engine = nullptr;
   if (std::string(name) == "md_gost94") {
-    engine = GostEngine();
+    engine = vybench::GostEngine();
     md = engine != nullptr ? ENGINE_get_digest(engine, NID_id_GostR3411_94) : nullptr;
   } else {
     md = fetched = EVP_MD_fetch(nullptr, name, nullptr);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/gost_engine.h"
 #include "cryptolib/sym/sym_factory.h"
 
 namespace {
@@ -32,19 +33,6 @@ void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits) {
   c->Release();
 }
 
-ENGINE* GostCipherEngine() {
-  static ENGINE* engine = [] {
-    ENGINE_load_dynamic();
-    ENGINE* e = ENGINE_by_id("gost");
-    if (e != nullptr && !ENGINE_init(e)) {
-      ENGINE_free(e);
-      e = nullptr;
-    }
-    return e;
-  }();
-  return engine;
-}
-
 void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* engine) {
   if (cipher == nullptr) {
     state.SkipWithError("cipher not available");
@@ -65,7 +53,7 @@ void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* en
 }
 
 void GostEngineCipher(benchmark::State& state, int nid) {
-  ENGINE* e = GostCipherEngine();
+  ENGINE* e = vybench::GostEngine();
   OpenSslCipher(state, e != nullptr ? ENGINE_get_cipher(e, nid) : nullptr, e);
 }
 
