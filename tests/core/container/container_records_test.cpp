@@ -17,10 +17,12 @@
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
+#include "core/support/ecb_test_engine.h"
 #include "core/support/gost_engine_oracle.h"
 
 namespace {
 
+using vytest::loadEcbEngine;
 using Bytes = std::vector<uint8_t>;
 
 struct MemoryStream {
@@ -48,16 +50,6 @@ Bytes sample(size_t n, int seed) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + 17 * i);
   return b;
-}
-
-bool loadEcbEngine() {
-  static const bool loaded = [] {
-    ENGINE* e = vyx::loadEngineFromConf(std::string(VY_TEST_BIN_DIR) + "/libvy_gost_ecb_test_engine.so",
-                                        "vy_gost_ecb_test");
-    if (e != nullptr) ENGINE_free(e);
-    return e != nullptr;
-  }();
-  return loaded && gost28147EcbCipher() != nullptr;
 }
 
 // GOST 34.311 under its system name from Debian's engine, until the velmar engine has it.

@@ -14,23 +14,15 @@
 #include "core/velmar_engine/digest.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/sbox_forms.h"
+#include "core/support/ecb_test_engine.h"
 #include "core/support/gost_engine_oracle.h"
 #include "core/support/standards_file.h"
 
 namespace {
 
+using vytest::loadEcbEngine;
 using vytest::hexBytes;
 using Bytes = std::vector<uint8_t>;
-
-bool loadEcbEngine() {
-  static const bool loaded = [] {
-    ENGINE* e = vyx::loadEngineFromConf(std::string(VY_TEST_BIN_DIR) + "/libvy_gost_ecb_test_engine.so",
-                                        "vy_gost_ecb_test");
-    if (e != nullptr) ENGINE_free(e);
-    return e != nullptr;
-  }();
-  return loaded && gost28147EcbCipher() != nullptr;
-}
 
 const auto& sboxes() {
   static const auto blocks = vytest::readStandardsFile("gost28147-sboxes.txt");
