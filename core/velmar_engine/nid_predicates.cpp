@@ -50,13 +50,19 @@ int getX509_ALGOR_data(const X509_ALGOR* alg, const unsigned char** data, int ty
 ASN1_OCTET_STRING* getX509PublicKey(X509_PUBKEY* key) {
   const unsigned char* bytes = nullptr;
   int len = 0;
-  if (key == nullptr || X509_PUBKEY_get0_param(nullptr, &bytes, &len, nullptr, key) != 1 || bytes == nullptr)
+  ASN1_OBJECT* algorithm = nullptr;
+  if (key == nullptr || X509_PUBKEY_get0_param(&algorithm, &bytes, &len, nullptr, key) != 1 || bytes == nullptr)
     return nullptr;
-  const unsigned char* p = bytes;
-  ASN1_OCTET_STRING* inner = d2i_ASN1_OCTET_STRING(nullptr, &p, len);
-  if (inner != nullptr && p == bytes + len) return inner;
-  ASN1_OCTET_STRING_free(inner);
-  ERR_clear_error();
+  // Only the national keys wrap their point in an OCTET STRING; an EC point
+  // such as 04 3F ... would otherwise be misread as one.
+  const int nid = OBJ_obj2nid(algorithm);
+  if (isDSTU4145_nid(nid) || vyIs(nid, VyObj::Dstu4145Alt)) {
+    const unsigned char* p = bytes;
+    ASN1_OCTET_STRING* inner = d2i_ASN1_OCTET_STRING(nullptr, &p, len);
+    if (inner != nullptr && p == bytes + len) return inner;
+    ASN1_OCTET_STRING_free(inner);
+    ERR_clear_error();
+  }
   ASN1_OCTET_STRING* raw = ASN1_OCTET_STRING_new();
   if (raw != nullptr && ASN1_OCTET_STRING_set(raw, bytes, len) != 1) {
     ASN1_OCTET_STRING_free(raw);

@@ -21,8 +21,9 @@ X509_ALGOR* X509_PUBKEY_getAlg(X509_PUBKEY* key);
 int getX509_ALGOR_nid(const X509_ALGOR* alg);
 // Content bytes of the parameter when its ASN.1 type is `type`; else 0.
 int getX509_ALGOR_data(const X509_ALGOR* alg, const unsigned char** data, int type);
-// New OCTET STRING with the public key: the key bytes decoded as a DER OCTET
-// STRING when they are one, otherwise the raw bytes; null when unreadable.
+// New OCTET STRING with the public key: for DSTU 4145 keys the key bytes
+// decoded as a DER OCTET STRING when they are one, otherwise the raw bytes;
+// null when unreadable.
 ASN1_OCTET_STRING* getX509PublicKey(X509_PUBKEY* key);
 // New key decoded through the key type's method; null with an error queued.
 EVP_PKEY* X509_PUBKEY_decode(X509_PUBKEY* key);

@@ -115,15 +115,27 @@ TEST(Binding, PublicKeyHelpers) {
   EXPECT_EQ(EVP_PKEY_eq(decoded, key), 1);
   EXPECT_EQ(_EVP_PKEY_id(decoded), EVP_PKEY_EC);
 
-  // A key stored as a DER OCTET STRING is given without its wrapping.
+  // A national key stored as a DER OCTET STRING is given without its wrapping;
+  // the same bytes under another algorithm stay as they are (an EC point
+  // 04 len ... looks like an OCTET STRING).
   const unsigned char wrapped[] = {0x04, 0x03, 0xAA, 0xBB, 0xCC};
-  X509_PUBKEY* national = make_X509_PUBKEY(alg, wrapped, sizeof wrapped);
-  ASN1_OCTET_STRING* inner = getX509PublicKey(national);
-  ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(ASN1_STRING_length(inner), 3);
-
-  ASN1_OCTET_STRING_free(inner);
-  X509_PUBKEY_free(national);
+  X509_ALGOR* dstuAlg = X509_ALGOR_new();
+  ASSERT_NE(dstuAlg, nullptr);
+  ASSERT_EQ(X509_ALGOR_set0(dstuAlg, OBJ_nid2obj(vyNid(VyObj::Dstu4145le)), V_ASN1_UNDEF, nullptr), 1);
+  const struct {
+    const X509_ALGOR* alg;
+    int expectedLength;
+  } cases[] = {{dstuAlg, 3}, {alg, 5}};
+  for (const auto& c : cases) {
+    X509_PUBKEY* stored = make_X509_PUBKEY(c.alg, wrapped, sizeof wrapped);
+    ASSERT_NE(stored, nullptr);
+    ASN1_OCTET_STRING* got = getX509PublicKey(stored);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(ASN1_STRING_length(got), c.expectedLength);
+    ASN1_OCTET_STRING_free(got);
+    X509_PUBKEY_free(stored);
+  }
+  X509_ALGOR_free(dstuAlg);
   EVP_PKEY_free(decoded);
   X509_PUBKEY_free(rebuilt);
   ASN1_OCTET_STRING_free(raw);
