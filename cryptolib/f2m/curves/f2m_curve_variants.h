@@ -14,13 +14,12 @@
 
 namespace cryptolib {
 
-template <int m, class E = TBigPoly<m>>
-class TUAF2mEllipticCurveEquationW : public TF2mEllipticCurveEquationW<m, E> {
-  using Base = TF2mEllipticCurveEquationW<m, E>;
-
+// The DSTU 4145 choices, laid over the generic or the parallel class.
+template <class Curve, class E>
+class TF2mDstuFlavour : public Curve {
  public:
-  using typename Base::Affine;
-  using Base::Base;
+  using typename Curve::Affine;
+  using Curve::Curve;
 
   int32_t Compress(const Affine& p, E& c, uint8_t prefixed) const override {
     return this->CompressDstu(p, c, prefixed);
@@ -30,6 +29,12 @@ class TUAF2mEllipticCurveEquationW : public TF2mEllipticCurveEquationW<m, E> {
   }
   int32_t RandomPoint(IRNG& rng, Affine& r) const override { return this->RandomPointOf(rng, r, false); }
   void ScalarFromX(const Affine& p, E& r) const override { this->ScalarFromXUnreduced(p, r); }
+};
+
+template <int m, class E = TBigPoly<m>>
+class TUAF2mEllipticCurveEquationW : public TF2mDstuFlavour<TF2mEllipticCurveEquationW<m, E>, E> {
+ public:
+  using TF2mDstuFlavour<TF2mEllipticCurveEquationW<m, E>, E>::TF2mDstuFlavour;
 };
 
 template <int m, class E = TBigPoly<m>>
@@ -45,21 +50,9 @@ class TF2mEllipticCurveEquationWMx : public TF2mEllipticCurveEquationW<m, E> {
 };
 
 template <int m, class E = TBigPoly<m>>
-class TUAF2mEllipticCurveEquationWMx : public TF2mEllipticCurveEquationWMx<m, E> {
-  using Base = TF2mEllipticCurveEquationWMx<m, E>;
-
+class TUAF2mEllipticCurveEquationWMx : public TF2mDstuFlavour<TF2mEllipticCurveEquationWMx<m, E>, E> {
  public:
-  using typename Base::Affine;
-  using Base::Base;
-
-  int32_t Compress(const Affine& p, E& c, uint8_t prefixed) const override {
-    return this->CompressDstu(p, c, prefixed);
-  }
-  int32_t Decompress(const E& c, Affine& r, int32_t form) const override {
-    return this->DecompressDstu(c, r, form);
-  }
-  int32_t RandomPoint(IRNG& rng, Affine& r) const override { return this->RandomPointOf(rng, r, false); }
-  void ScalarFromX(const Affine& p, E& r) const override { this->ScalarFromXUnreduced(p, r); }
+  using TF2mDstuFlavour<TF2mEllipticCurveEquationWMx<m, E>, E>::TF2mDstuFlavour;
 };
 
 template <int m, class E>
