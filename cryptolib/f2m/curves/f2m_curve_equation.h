@@ -122,6 +122,10 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
   int32_t RandomPointOf(IRNG& rng, Affine& r, bool randomRoot) const;
   void ScalarFromXUnreduced(const Affine& p, E& r) const { Words::Copy(r, p.x); }
 
+  // The start shared by AddMixed and AddNormalized, q having Z = 1: A and C
+  // for the rest, X3 and Z3 in r; false when the sum is already in r.
+  bool AddZ1Start(const Projective& p, const E& qx, const E& qy, Projective& r, E& A, E& C) const;
+
   // The ladder body shared by the single-thread and parallel Multiply: the
   // special cases and the set-up; false when r is already written.
   bool LadderSetUp(const Affine& p, const Scalar& k, Affine& r, int& top, E& X1, E& Z1, E& X2, E& Z2) const;

@@ -103,6 +103,33 @@ VY_F2M_CURVE void VY_F2M_SELF::Double(const Projective& p, Projective& r) const 
   field_->AddInPlace(V, r.Y);
 }
 
+VY_F2M_CURVE bool VY_F2M_SELF::AddZ1Start(const Projective& p, const E& qx, const E& qy, Projective& r, E& A,
+                                          E& C) const {
+  E B, T;
+  field_->Mul(qx, p.Z, B);
+  field_->AddInPlace(p.X, B);
+  field_->Sqr(p.Z, A);
+  field_->Mul(A, qy, A);
+  field_->AddInPlace(p.Y, A);
+  if (IsZero(B)) {
+    if (IsZero(A)) {
+      this->Double(p, r);
+    } else {
+      r.SetInfinity();
+    }
+    return false;
+  }
+  field_->Mul(p.Z, B, C);
+  field_->Sqr(C, r.Z);
+  field_->Sqr(B, T);
+  field_->AddInPlace(A, T);
+  field_->Mul(T, C, r.X);
+  field_->Sqr(A, T);
+  field_->AddInPlace(T, r.X);
+  if (a_ != 0) field_->AddInPlace(r.Z, r.X);
+  return true;
+}
+
 VY_F2M_CURVE void VY_F2M_SELF::AddMixed(const Projective& p, const Affine& q, Projective& r) const {
   // An affine operand at infinity (a sum that came out as O) adds nothing.
   if (q.IsInfinity()) {
@@ -115,28 +142,8 @@ VY_F2M_CURVE void VY_F2M_SELF::AddMixed(const Projective& p, const Affine& q, Pr
     Words::SetOne(r.Z);
     return;
   }
-  E A, B, C, T, F, G, H;
-  field_->Mul(q.x, p.Z, B);
-  field_->AddInPlace(p.X, B);
-  field_->Sqr(p.Z, A);
-  field_->Mul(A, q.y, A);
-  field_->AddInPlace(p.Y, A);
-  if (IsZero(B)) {
-    if (IsZero(A)) {
-      this->Double(p, r);
-    } else {
-      r.SetInfinity();
-    }
-    return;
-  }
-  field_->Mul(p.Z, B, C);
-  field_->Sqr(C, r.Z);
-  field_->Sqr(B, T);
-  field_->AddInPlace(A, T);
-  field_->Mul(T, C, r.X);
-  field_->Sqr(A, T);
-  field_->AddInPlace(T, r.X);
-  if (a_ != 0) field_->AddInPlace(r.Z, r.X);
+  E A, C, F, G, H;
+  if (!AddZ1Start(p, q.x, q.y, r, A, C)) return;
   field_->Mul(q.x, r.Z, F);
   field_->AddInPlace(r.X, F);
   field_->Mul(A, C, r.Y);
@@ -153,28 +160,8 @@ VY_F2M_CURVE void VY_F2M_SELF::AddNormalized(const Projective& p, const Projecti
     r = q;
     return;
   }
-  E A, B, C, T, U, V, Ev;
-  field_->Mul(q.X, p.Z, B);
-  field_->AddInPlace(p.X, B);
-  field_->Sqr(p.Z, A);
-  field_->Mul(A, q.Y, A);
-  field_->AddInPlace(p.Y, A);
-  if (IsZero(B)) {
-    if (IsZero(A)) {
-      this->Double(p, r);
-    } else {
-      r.SetInfinity();
-    }
-    return;
-  }
-  field_->Mul(p.Z, B, C);
-  field_->Sqr(C, r.Z);
-  field_->Sqr(B, T);
-  field_->AddInPlace(A, T);
-  field_->Mul(T, C, r.X);
-  field_->Sqr(A, T);
-  field_->AddInPlace(T, r.X);
-  if (a_ != 0) field_->AddInPlace(r.Z, r.X);
+  E A, C, T, U, V, Ev;
+  if (!AddZ1Start(p, q.X, q.Y, r, A, C)) return;
   field_->Mul(q.Y, r.Z, T);
   field_->Mul(A, C, Ev);
   field_->Mul(Ev, q.X, r.Y);
