@@ -31,6 +31,21 @@ using bytes::StoreLe32;
     (b) ^= VY_GOST_F(t, (a) + (k0));   \
     (a) ^= VY_GOST_F(t, (b) + (k1));   \
   } while (0)
+// Eight steps with the subkeys in order, and in reverse order.
+#define VY_GOST_EIGHT_UP(t, a, b, k)       \
+  do {                                     \
+    VY_GOST_PAIR(t, a, b, (k)[0], (k)[1]); \
+    VY_GOST_PAIR(t, a, b, (k)[2], (k)[3]); \
+    VY_GOST_PAIR(t, a, b, (k)[4], (k)[5]); \
+    VY_GOST_PAIR(t, a, b, (k)[6], (k)[7]); \
+  } while (0)
+#define VY_GOST_EIGHT_DOWN(t, a, b, k)     \
+  do {                                     \
+    VY_GOST_PAIR(t, a, b, (k)[7], (k)[6]); \
+    VY_GOST_PAIR(t, a, b, (k)[5], (k)[4]); \
+    VY_GOST_PAIR(t, a, b, (k)[3], (k)[2]); \
+    VY_GOST_PAIR(t, a, b, (k)[1], (k)[0]); \
+  } while (0)
 
 CGOST2814789::CGOST2814789() { ExpandSBox(kDstu4145DefaultSBox); }
 
@@ -113,16 +128,8 @@ void CGOST2814789::LoadKey(const uint8_t k[32]) {
 void CGOST2814789::EncryptBlock() {
   uint32_t a = r1, b = r2;
   const uint32_t* k = key;
-  for (int pass = 0; pass < 3; ++pass) {
-    VY_GOST_PAIR(tables, a, b, k[0], k[1]);
-    VY_GOST_PAIR(tables, a, b, k[2], k[3]);
-    VY_GOST_PAIR(tables, a, b, k[4], k[5]);
-    VY_GOST_PAIR(tables, a, b, k[6], k[7]);
-  }
-  VY_GOST_PAIR(tables, a, b, k[7], k[6]);
-  VY_GOST_PAIR(tables, a, b, k[5], k[4]);
-  VY_GOST_PAIR(tables, a, b, k[3], k[2]);
-  VY_GOST_PAIR(tables, a, b, k[1], k[0]);
+  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_UP(tables, a, b, k);
+  VY_GOST_EIGHT_DOWN(tables, a, b, k);
   r1 = a;
   r2 = b;
 }
@@ -130,16 +137,8 @@ void CGOST2814789::EncryptBlock() {
 void CGOST2814789::DecryptBlock() {
   uint32_t a = r1, b = r2;
   const uint32_t* k = key;
-  VY_GOST_PAIR(tables, a, b, k[0], k[1]);
-  VY_GOST_PAIR(tables, a, b, k[2], k[3]);
-  VY_GOST_PAIR(tables, a, b, k[4], k[5]);
-  VY_GOST_PAIR(tables, a, b, k[6], k[7]);
-  for (int pass = 0; pass < 3; ++pass) {
-    VY_GOST_PAIR(tables, a, b, k[7], k[6]);
-    VY_GOST_PAIR(tables, a, b, k[5], k[4]);
-    VY_GOST_PAIR(tables, a, b, k[3], k[2]);
-    VY_GOST_PAIR(tables, a, b, k[1], k[0]);
-  }
+  VY_GOST_EIGHT_UP(tables, a, b, k);
+  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_DOWN(tables, a, b, k);
   r1 = a;
   r2 = b;
 }
@@ -147,12 +146,7 @@ void CGOST2814789::DecryptBlock() {
 void CGOST2814789::MacBlock() {
   uint32_t a = r1, b = r2;
   const uint32_t* k = key;
-  for (int pass = 0; pass < 2; ++pass) {
-    VY_GOST_PAIR(tables, a, b, k[0], k[1]);
-    VY_GOST_PAIR(tables, a, b, k[2], k[3]);
-    VY_GOST_PAIR(tables, a, b, k[4], k[5]);
-    VY_GOST_PAIR(tables, a, b, k[6], k[7]);
-  }
+  for (int pass = 0; pass < 2; ++pass) VY_GOST_EIGHT_UP(tables, a, b, k);
   r1 = a;
   r2 = b;
 }
@@ -173,6 +167,8 @@ void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) {
   StoreLe32(out + 4, r1);
 }
 
+#undef VY_GOST_EIGHT_DOWN
+#undef VY_GOST_EIGHT_UP
 #undef VY_GOST_PAIR
 #undef VY_GOST_F
 
