@@ -9,6 +9,8 @@
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/rings/ifield.h"
 #include "cryptolib/rings/residue_arith.h"
+#include "cryptolib/rings/exp/fp_sqrt.h"
+#include "cryptolib/rings/exp/plain_exp.h"
 
 namespace cryptolib {
 
@@ -73,8 +75,9 @@ class TFpField : public IField<N, TBigNum<N>>, public R {
   // Binary extended Euclid for an odd p; zero and multiples of p give 0.
   void Inverse(const Element& a, Element& r) const override;
 
-  // Square root for p = 3 (mod 4) by one power, otherwise by Tonelli-Shanks.
-  bool Sqrt(const Element& a, Element& r) const override;
+  // By the residue of p: one power, Atkin's method or Lucas sequences;
+  // false with r unchanged for a non-square.
+  bool Sqrt(const Element& a, Element& r) const override { return FieldSqrt(*this, a, r); }
 
   void RandomRand(Element& r) const override { Arith::RandomRand(this->m, this->topBit, r); }
   int32_t Random(IRNG& rng, Element& r) const override {
@@ -84,25 +87,9 @@ class TFpField : public IField<N, TBigNum<N>>, public R {
   void Negate(const Element& a, Element& r) const override { Arith::Sub(this->m, a, this->m, r); }
   void NegateInPlace(Element& a) const override { Arith::Sub(this->m, a, this->m, a); }
 
-  void PowWord(const Element& a, uint32_t w, Element& r) const override {
-    Element base = a;
-    Arith::One(this->m, r);
-    for (int i = w == 0 ? -1 : 31 - __builtin_clz(w); i >= 0; --i) {
-      Sqr(r, r);
-      if ((w >> i) & 1u) Mul(r, base, r);
-    }
-  }
-
-  // A zero exponent gives 1.
-  void Pow(const Element& a, const Element& e, Element& r) const override {
-    Element base = a;
-    const int32_t top = Arith::K::TopBit(e);
-    Arith::One(this->m, r);
-    for (int32_t i = top; i >= 0; --i) {
-      Sqr(r, r);
-      if ((e.w[i / 32] >> (i % 32)) & 1u) Mul(r, base, r);
-    }
-  }
+  // Left to right with the field's own Sqr and Mul; a zero exponent gives 1.
+  void PowWord(const Element& a, uint32_t w, Element& r) const override { PlainPowWord(*this, a, w, r); }
+  void Pow(const Element& a, const Element& e, Element& r) const override { PlainPow(*this, a, e, r); }
 
   int32_t Trace(const Element&) const override { return 0; }
   void HalfTrace(const Element&, Element&) const override {}
@@ -156,72 +143,6 @@ void TFpField<N, R>::Inverse(const Element& a, Element& r) const {
   bool one = v[0] == 1;
   for (int i = 1; one && i < kWords; ++i) one = v[i] == 0;
   if (!one) K::Clear(r);
-}
-
-template <int N, class R>
-bool TFpField<N, R>::Sqrt(const Element& a, Element& r) const {
-  using K = typename Arith::K;
-  const uint32_t* p = this->m;
-  if (!this->IsUsable()) return false;
-  Element g = a;
-  if (K::Compare(g, p) >= 0) {
-    K::Mod(a, p, g);
-  }
-  if (K::IsZero(g) || (g.w[0] == 1 && K::TopBit(g) == 0)) {
-    r = g;
-    return true;
-  }
-  if (Jacobi(g) != 1) return false;
-
-  Element e;
-  if ((p[0] & 3u) == 3u) {
-    // r = g^((p + 1) / 4).
-    K::Copy(e, p);
-    K::AddWordAssign(e, 1);
-    K::ShiftRight(e, 2, e);
-    Pow(g, e, r);
-    return true;
-  }
-  // Tonelli-Shanks: p - 1 = q 2^s with q odd; z a non-residue.
-  Element q;
-  K::Copy(q, p);
-  K::SubWordAssign(q, 1);
-  int32_t s = 0;
-  while ((q.w[0] & 1u) == 0) {
-    K::ShiftRight1(q, q);
-    ++s;
-  }
-  Element z;
-  K::Clear(z);
-  z.w[0] = 2;
-  while (Jacobi(z) != -1) AddWordInPlace(1, z);
-  Element c, t, x, b, t2;
-  Pow(z, q, c);
-  Pow(g, q, t);
-  K::Copy(e, q);
-  K::AddWordAssign(e, 1);
-  K::ShiftRight1(e, e);
-  Pow(g, e, x);
-  int32_t mExp = s;
-  Element one;
-  Arith::One(p, one);
-  while (K::Compare(t, one) != 0) {
-    int32_t i = 0;
-    t2 = t;
-    while (K::Compare(t2, one) != 0 && i < mExp) {
-      Sqr(t2, t2);
-      ++i;
-    }
-    if (i == mExp) return false;
-    b = c;
-    for (int32_t j = 0; j < mExp - i - 1; ++j) Sqr(b, b);
-    mExp = i;
-    Sqr(b, c);
-    Mul(t, c, t);
-    Mul(x, b, x);
-  }
-  r = x;
-  return true;
 }
 
 }  // namespace cryptolib

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/rings/exp/mont_exp.h"
+#include "cryptolib/rings/exp/mont_window_exp.h"
 #include "cryptolib/rings/int_ring.h"
 
 namespace cryptolib {
@@ -38,6 +40,11 @@ class TIntMontRing : public TIntRing<N, E, T, R> {
     SecureWipe(&rInv, sizeof rInv);
     SecureWipe(&mPrime, sizeof mPrime);
   }
+
+  // In Montgomery form inside; plain residues in and out.
+  void PowWord(const T& a, uint32_t w, T& r) const override { MontPowWord(*this, a, w, r); }
+  void PowFixed(const T& a, T& r) const override { MontPowFixed(*this, a, r); }
+  void Pow(const T& a, const E& e, T& r) const override { MontPow(*this, a, e, r); }
 
  protected:
   void InitMontgomeryConstants();
@@ -81,7 +88,6 @@ class TIntMontRingPre : public TIntMontRing<N, E, T, R> {
   static constexpr int32_t kWindow = N <= 512 ? 6 : (N <= 2048 ? 7 : 8);
   static constexpr int kTableEntries = 1 << kWindow;
 
-  T powTable[kTableEntries];  // working storage of the fixed-exponent powers
   int8_t expDigits[N + 4];    // the fixed exponent in width-w NAF, low digit first
   int32_t expDigitCount;
 
@@ -96,8 +102,12 @@ class TIntMontRingPre : public TIntMontRing<N, E, T, R> {
     TBigNum<N>::ToWNAF(kWindow, this->exponent, expDigits, &expDigitCount);
   }
 
+  // Signed window digits; the power table is per call, so one ring serves
+  // several threads at once.
+  void PowFixed(const T& a, T& r) const override { MontWindowPowFixed(*this, a, r); }
+  void Pow(const T& a, const E& e, T& r) const override { MontWindowPow(*this, a, e, r); }
+
   ~TIntMontRingPre() override {
-    SecureWipe(powTable, sizeof powTable);
     SecureWipe(expDigits, sizeof expDigits);
   }
 };

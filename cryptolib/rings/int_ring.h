@@ -10,6 +10,7 @@
 #include "cryptolib/rings/int_inverse.h"
 #include "cryptolib/rings/iring.h"
 #include "cryptolib/rings/residue_arith.h"
+#include "cryptolib/rings/exp/plain_exp.h"
 
 namespace cryptolib {
 
@@ -101,31 +102,11 @@ class TIntRing : public IRing<N, T, E>, public R {
   void Negate(const T& a, T& r) const override { Arith::Sub(this->m, a, this->m, r); }
   void NegateInPlace(T& a) const override { Arith::Sub(this->m, a, this->m, a); }
 
-  // Left to right over the exponent bits with the ring's own Sqr and Mul.
-  void PowWord(const T& a, uint32_t w, T& r) const override {
-    T base = a;
-    Arith::One(this->m, r);
-    for (int i = w == 0 ? -1 : 31 - __builtin_clz(w); i >= 0; --i) {
-      Sqr(r, r);
-      if ((w >> i) & 1u) Mul(r, base, r);
-    }
-  }
-
-  // Does nothing for a ring built without an exponent.
-  void PowFixed(const T& a, T& r) const override {
-    if (hasExponent == 1) TIntRing::Pow(a, exponent, r);
-  }
-
-  // A zero exponent gives 1 (0 when m = 1).
-  void Pow(const T& a, const E& e, T& r) const override {
-    T base = a;
-    const int32_t top = Arith::K::TopBit(e);
-    Arith::One(this->m, r);
-    for (int32_t i = top; i >= 0; --i) {
-      Sqr(r, r);
-      if ((e.w[i / 32] >> (i % 32)) & 1u) Mul(r, base, r);
-    }
-  }
+  // Left to right with the ring's own Sqr and Mul; a zero exponent gives 1
+  // (0 when m = 1), PowFixed without an exponent leaves r unchanged.
+  void PowWord(const T& a, uint32_t w, T& r) const override { PlainPowWord(*this, a, w, r); }
+  void PowFixed(const T& a, T& r) const override { PlainPowFixed(*this, a, r); }
+  void Pow(const T& a, const E& e, T& r) const override { PlainPow(*this, a, e, r); }
 
   // out = a^-1 mod m for an odd m; out unchanged when there is no inverse.
   bool InvertOdd(const T& a, T& out) const { return Inv::InvertOdd(a, this->m, out); }
