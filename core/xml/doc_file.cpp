@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "rtl/files.h"
+
 namespace vydoc {
 
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxSize) {
@@ -67,10 +69,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool fileExists(const std::string& path) { return ::fileExists(path.c_str()); }
 
 std::string directoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
