@@ -34,6 +34,22 @@ LogState& state() {
   return *s;
 }
 
+// The hooks are read and replaced under the state's lock.
+template <typename F>
+F exchangeHook(F LogState::*hook, F value) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  F prev = s.*hook;
+  s.*hook = value;
+  return prev;
+}
+template <typename F>
+F readHook(F LogState::*hook) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> g(s.m);
+  return s.*hook;
+}
+
 void writeDbgFile(uint32_t code, const char* kind, const char* text) {
   LogState& s = state();
   std::lock_guard<std::mutex> g(s.m);
@@ -50,42 +66,12 @@ void writeDbgFile(uint32_t code, const char* kind, const char* text) {
 
 }  // namespace
 
-TVY_HLogOutFunc csSetVY_HLogOutFunc(TVY_HLogOutFunc hook) {
-  LogState& s = state();
-  std::lock_guard<std::mutex> g(s.m);
-  TVY_HLogOutFunc prev = s.hook;
-  s.hook = hook;
-  return prev;
-}
-TVY_HLogOutFunc csGetHLogOutFunc() {
-  LogState& s = state();
-  std::lock_guard<std::mutex> g(s.m);
-  return s.hook;
-}
-TCsLogOutFunc csSetLogOutFunc(TCsLogOutFunc func) {
-  LogState& s = state();
-  std::lock_guard<std::mutex> g(s.m);
-  TCsLogOutFunc prev = s.logOut;
-  s.logOut = func;
-  return prev;
-}
-TCsLogOutFunc csGetLogOutFunc() {
-  LogState& s = state();
-  std::lock_guard<std::mutex> g(s.m);
-  return s.logOut;
-}
-TCsDisplayFunc csSetDisplayFunc(TCsDisplayFunc func) {
-  LogState& s = state();
-  std::lock_guard<std::mutex> g(s.m);
-  TCsDisplayFunc prev = s.display;
-  s.display = func;
-  return prev;
-}
-TCsDisplayFunc csGetDisplayFunc() {
-  LogState& s = state();
-  std::lock_guard<std::mutex> g(s.m);
-  return s.display;
-}
+TVY_HLogOutFunc csSetVY_HLogOutFunc(TVY_HLogOutFunc hook) { return exchangeHook(&LogState::hook, hook); }
+TVY_HLogOutFunc csGetHLogOutFunc() { return readHook(&LogState::hook); }
+TCsLogOutFunc csSetLogOutFunc(TCsLogOutFunc func) { return exchangeHook(&LogState::logOut, func); }
+TCsLogOutFunc csGetLogOutFunc() { return readHook(&LogState::logOut); }
+TCsDisplayFunc csSetDisplayFunc(TCsDisplayFunc func) { return exchangeHook(&LogState::display, func); }
+TCsDisplayFunc csGetDisplayFunc() { return readHook(&LogState::display); }
 
 void VY_HLogText(uint32_t code, const char* text) {
   if (!text) text = "";
