@@ -353,19 +353,7 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   }
 }
 
-std::string toHex(const void* data, size_t len, bool upper) {
-  static const char* lo = "0123456789abcdef";
-  static const char* up = "0123456789ABCDEF";
-  const char* digits = upper ? up : lo;
-  auto p = static_cast<const unsigned char*>(data);
-  std::string out;
-  out.reserve(len * 2);
-  for (size_t i = 0; i < len; ++i) {
-    out += digits[p[i] >> 4];
-    out += digits[p[i] & 15];
-  }
-  return out;
-}
+std::string toHex(const void* data, size_t len, bool upper) { return bin2hex(data, len, !upper); }
 
 std::optional<std::string> fromHex(std::string_view hex) {
   if (hex.size() % 2) return std::nullopt;
