@@ -45,10 +45,13 @@ function(vy_add_gtest)
     VY_TEST_BIN_DIR="${VY_OUT_DIR}"
     VY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VY_STANDARDS_DIR="${PROJECT_SOURCE_DIR}/tests/data/standards")
-  set(props TIMEOUT ${T_TIMEOUT})
+  # Tests run side by side on few cores: idle OpenMP threads must sleep, not
+  # spin, or parallel sections slow down by orders of magnitude.
+  set(env "OMP_WAIT_POLICY=PASSIVE")
   if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
+    list(APPEND env ${T_ENV})
   endif()
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${VY_OUT_DIR}
     DISCOVERY_TIMEOUT 60
