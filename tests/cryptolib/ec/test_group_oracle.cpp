@@ -46,14 +46,7 @@ class GroupOracleTest : public ::testing::Test {
 using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<257, 0, 0>, CurveCase<233, 1, NID_sect233k1>,
                                CurveCase<283, 1, NID_sect283r1>>;
 
-struct CaseNames {
-  template <class T>
-  static std::string GetName(int) {
-    return "m" + std::to_string(T::m) + "_" + T::Name();
-  }
-};
-
-TYPED_TEST_SUITE(GroupOracleTest, Cases, CaseNames);
+TYPED_TEST_SUITE(GroupOracleTest, Cases, CurveCaseNames);
 
 TYPED_TEST(GroupOracleTest, MultiplyBaseAgreesWithOpenSSL) {
   auto& gs = this->g();

@@ -54,13 +54,7 @@ class ParallelGroupTest : public ::testing::Test {
 };
 
 using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<233, 1, NID_sect233k1>>;
-struct CaseNames {
-  template <class T>
-  static std::string GetName(int) {
-    return "m" + std::to_string(T::m) + "_" + T::Name();
-  }
-};
-TYPED_TEST_SUITE(ParallelGroupTest, Cases, CaseNames);
+TYPED_TEST_SUITE(ParallelGroupTest, Cases, CurveCaseNames);
 
 TYPED_TEST(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting) {
   using Affine = typename TestFixture::Affine;

@@ -119,6 +119,14 @@ struct CurveCase {
   }
 };
 
+// Test names of typed suites over curve cases: degree, then the case's name.
+struct CurveCaseNames {
+  template <class T>
+  static std::string GetName(int) {
+    return "m" + std::to_string(T::m) + "_" + T::Name();
+  }
+};
+
 // Everything built for one case. Shared by the tests of a suite.
 template <class Case>
 struct CurveWorld {

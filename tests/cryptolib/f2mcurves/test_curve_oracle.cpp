@@ -52,14 +52,7 @@ using Cases = ::testing::Types<
     CurveCase<409, 1, NID_sect409k1>, CurveCase<409, 1, NID_sect409r1>, CurveCase<571, 1, NID_sect571k1>,
     CurveCase<571, 1, NID_sect571r1>, CurveCase<257, 255, 0>, CurveCase<283, 255, NID_sect283r1>>;
 
-struct CaseNames {
-  template <class T>
-  static std::string GetName(int) {
-    return "m" + std::to_string(T::m) + "_" + T::Name();
-  }
-};
-
-TYPED_TEST_SUITE(CurveOracleTest, Cases, CaseNames);
+TYPED_TEST_SUITE(CurveOracleTest, Cases, CurveCaseNames);
 
 #define EXPECT_POINT_EQ(expected, actual)                                                    \
   do {                                                                                       \

@@ -36,13 +36,7 @@ class CurveSpecialCaseTest : public ::testing::Test {
 };
 
 using Cases = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
-struct CaseNames {
-  template <class T>
-  static std::string GetName(int) {
-    return "m" + std::to_string(T::m) + "_" + T::Name();
-  }
-};
-TYPED_TEST_SUITE(CurveSpecialCaseTest, Cases, CaseNames);
+TYPED_TEST_SUITE(CurveSpecialCaseTest, Cases, CurveCaseNames);
 
 TYPED_TEST(CurveSpecialCaseTest, SpecialCasesOfTheGroupLaw) {
   using Affine = typename TestFixture::Affine;

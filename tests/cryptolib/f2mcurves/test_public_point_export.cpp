@@ -17,13 +17,7 @@ class PublicPointExportTest : public ::testing::Test {
 };
 
 using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<167, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
-struct CaseNames {
-  template <class T>
-  static std::string GetName(int) {
-    return "m" + std::to_string(T::m) + "_" + T::Name();
-  }
-};
-TYPED_TEST_SUITE(PublicPointExportTest, Cases, CaseNames);
+TYPED_TEST_SUITE(PublicPointExportTest, Cases, CurveCaseNames);
 
 TYPED_TEST(PublicPointExportTest, FormsLengthsAndBytes) {
   auto& w = this->w();

@@ -25,13 +25,7 @@ using Cases = ::testing::Types<TableCase<CurveCase<257, 0, 0>, kFixedBaseTableDs
                                TableCase<CurveCase<431, 0, 0>, kFixedBaseTableDstu431>,
                                TableCase<CurveCase<283, 1, NID_sect283r1>, kFixedBaseTableB283>,
                                TableCase<CurveCase<571, 1, NID_sect571r1>, kFixedBaseTableB571>>;
-struct CaseNames {
-  template <class T>
-  static std::string GetName(int) {
-    return "m" + std::to_string(T::m) + "_" + T::Name();
-  }
-};
-TYPED_TEST_SUITE(FixedBaseTableTest, Cases, CaseNames);
+TYPED_TEST_SUITE(FixedBaseTableTest, Cases, CurveCaseNames);
 
 TYPED_TEST(FixedBaseTableTest, BuiltInTableIsTheComputedOne) {
   constexpr int N = TypeParam::m;
