@@ -168,10 +168,6 @@ const Row kDefaults[] = {
      }},
 };
 
-struct Defaults {
-  Defaults() { initDefXAttrGetters(); }
-} g_defaults;
-
 // The registered getter of `name` (found), or the subject entry of that name.
 TCString direct(const TCString& name, const TVyX509Base* obj) {
   bool registered = false;
