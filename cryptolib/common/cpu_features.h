@@ -1,0 +1,28 @@
+// Run-time choice of the hardware fast paths (carry-less multiply, AES-NI,
+// SHA extensions, BMI2/ADX big-number kernels).
+//
+// Every fast path sits beside its portable code and is chosen once through
+// CpuHas(). Setting the environment variable VY_PORTABLE_CRYPTO=1 before the
+// first call forces the portable code everywhere, so tests can run both paths
+// and compare; the results are identical.
+#pragma once
+
+namespace cryptolib {
+
+enum class CpuFeature {
+  kPclmul,  // carry-less multiply (PCLMULQDQ)
+  kAes,     // AES-NI
+  kSha,     // SHA-1/SHA-256 extensions
+  kBmi2,    // MULX, SHLX, ...
+  kAdx,     // ADCX/ADOX
+  kAvx2,
+};
+
+// True when VY_PORTABLE_CRYPTO is set to a value other than "0" or empty.
+// Read once per process.
+bool PortableCryptoForced();
+
+// True when the processor has the feature and the portable code is not forced.
+bool CpuHas(CpuFeature feature);
+
+}  // namespace cryptolib
