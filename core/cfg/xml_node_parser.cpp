@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common/guarded_call.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
@@ -103,7 +104,7 @@ TCXMLNode* TCXMLNodeParser::createChild(TCXMLNode* parent, const char* name) {
 
 int TCXMLNodeParser::initParser(unsigned char b) {
   int r = TCXMLBaseParser::initParser(b);
-  if (r == 0) XML_SetProcessingInstructionHandler(parser_, piHandler);
+  if (r == 0) XML_SetProcessingInstructionHandler(parser_, VyxGuarded<piHandler, StopParserOnThrow>::call);
   return r;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/common/core_log.h"
 #include "core/common/core_settings.h"
+#include "core/common/hashed_text.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
@@ -92,8 +93,8 @@ char* i2str_ASN1_INTEGER(char* out, int size, const ASN1_INTEGER* a) {
 
 TCString str2_sha1(const char* text) {
   unsigned char digest[SHA_DIGEST_LENGTH];
-  const size_t n = text != nullptr ? std::strlen(text) : 0;
-  SHA1(reinterpret_cast<const unsigned char*>(text != nullptr ? text : ""), n, digest);
+  const std::string bytes = hashedTextBytes(text != nullptr ? text : "");
+  SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
   TCString out;
   out.toBase64(digest, sizeof digest);
   return out;
@@ -110,9 +111,11 @@ TCString enlp(const TCString& keyText, const TCString& input, bool encrypt) {
   const EVP_MD* md = dstu34311_md();
   unsigned char key[32];
   unsigned keyLen = 0;
-  if (md == nullptr || EVP_Digest(keyText.c_str(), static_cast<size_t>(keyText.length()), key, &keyLen, md,
-                                  nullptr) != 1 || keyLen != sizeof key)
-    return {};
+  std::string keyBytes = hashedTextBytes(keyText.str());
+  const bool keyMade =
+      md != nullptr && EVP_Digest(keyBytes.data(), keyBytes.size(), key, &keyLen, md, nullptr) == 1 && keyLen == sizeof key;
+  OPENSSL_cleanse(keyBytes.data(), keyBytes.size());
+  if (!keyMade) return {};
   std::vector<unsigned char> buffer(kScrambleBuffer + 1, 0);
   if (encrypt) {
     std::memcpy(buffer.data(), input.c_str(), static_cast<size_t>(std::min(input.length(), kScrambleBuffer)));
@@ -193,6 +196,7 @@ STACK_OF(X509_ATTRIBUTE) * dupX509Attrs(const STACK_OF(X509_ATTRIBUTE) * attribu
 uint32_t idFromText(const char* text) {
   if (text == nullptr) return 0;
   unsigned char mac[8] = {};
-  VyX_makeImitDS(text, static_cast<unsigned>(std::strlen(text)), dmmKey(), mac);
+  const std::string bytes = hashedTextBytes(text);
+  VyX_makeImitDS(bytes.data(), static_cast<unsigned>(bytes.size()), dmmKey(), mac);
   return uint32_t(mac[0]) | uint32_t(mac[1]) << 8 | uint32_t(mac[2]) << 16 | uint32_t(mac[3]) << 24;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/common/core_settings.h"
+#include "core/common/hashed_text.h"
 #include "core/container/sblock.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/gost_cipher.h"
@@ -61,9 +62,11 @@ bool TCSBaseKey::fromData(const void* p, int n) {
 }
 
 bool TCSBaseKey::fromPassw(const char* password) {
-  if (password != nullptr) return fromData(password, static_cast<int>(std::strlen(password)));
-  const TCString fallback = VyX_FallbackPassword();
-  return fromData(fallback.c_str(), fallback.length());
+  const TCString fallback = password == nullptr ? VyX_FallbackPassword() : TCString();
+  std::string bytes = hashedTextBytes(password != nullptr ? password : fallback.c_str());
+  const bool made = fromData(bytes.data(), static_cast<int>(bytes.size()));
+  OPENSSL_cleanse(bytes.data(), bytes.size());
+  return made;
 }
 
 unsigned TCSBaseKey::gostSSEncode(bool encrypt, void* data, unsigned length, TCSBlock* sbox) {

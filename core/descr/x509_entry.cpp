@@ -2,6 +2,7 @@
 
 #include <openssl/objects.h>
 
+#include "core/common/shared_texts.h"
 #include "core/xml/doc_text.h"
 #include "core/xml/xml_node.h"
 
@@ -18,7 +19,7 @@ int valueTypeBy_SN(const char* sn, bool lookUp) {
 std::string OBJ_sn2ln(const char* sn) {
   if (!sn) return {};
   int nid = OBJ_sn2nid(sn);
-  const char* ln = nid != NID_undef ? OBJ_nid2ln(nid) : nullptr;
+  const char* ln = nid != NID_undef ? VyX_OBJ_nid2ln(nid) : nullptr;
   return ln ? ln : sn;
 }
 
@@ -62,7 +63,7 @@ void TCX509Entry::setName(const char* spec) {
 
 std::string TCX509Entry::longName() const {
   if (nid_ != 0) {
-    const char* ln = OBJ_nid2ln(nid_);
+    const char* ln = VyX_OBJ_nid2ln(nid_);
     if (ln) return ln;
   }
   return getName();

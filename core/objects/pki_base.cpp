@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/common/shared_texts.h"
 #include "core/common/core_log.h"
 #include "core/common/core_translate.h"
 #include "core/csp_contract/csp_contract.h"
@@ -201,7 +202,7 @@ unsigned TVyX509Base::getFlags() {
 }
 
 const char* TVyX509Base::algID_sn() const { return OBJ_nid2sn(mapDSTU_PB_nid(algID_nid())); }
-const char* TVyX509Base::algID_ln() const { return OBJ_nid2ln(algID_nid()); }
+const char* TVyX509Base::algID_ln() const { return VyX_OBJ_nid2ln(algID_nid()); }
 
 const TCString& TVyX509Base::getCaption() {
   if (caption_.empty()) caption_ = commonName() + ", " + getSubjectSerialNumber();

@@ -7,7 +7,6 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -29,10 +28,6 @@ std::atomic<const EVP_MD*> g_defUA{nullptr};
 std::atomic<const EVP_MD*> g_defNonUA{nullptr};
 std::atomic<bool> g_registered{false};
 std::atomic<int> g_plyBadExtNid{0};
-
-CRYPTO_malloc_fn g_savedMalloc = nullptr;
-CRYPTO_realloc_fn g_savedRealloc = nullptr;
-CRYPTO_free_fn g_savedFree = nullptr;
 
 const EVP_MD* cachedDigest(std::atomic<const EVP_MD*>& slot, const char* name) {
   const EVP_MD* md = slot.load();
@@ -78,12 +73,6 @@ void registerOnce() {
   addDigestAliases();
   g_plyBadExtNid.store(vyNid(VyObj::PlyBadExt));
   g_registered.store(true);
-}
-
-void* heapMalloc(size_t n, const char*, int) { return std::malloc(n); }
-void* heapRealloc(void* p, size_t n, const char*, int) { return std::realloc(p, n); }
-void heapFree(void* p, const char*, int) {
-  if (g_savedFree != nullptr) std::free(p);
 }
 
 }  // namespace
@@ -176,17 +165,6 @@ unsigned char* ec_reverceBuf(const unsigned char* src, unsigned char* dst, int l
   }
   for (int i = 0; i < len; ++i) dst[i] = src[len - 1 - i];
   return dst;
-}
-
-void setMemFunc() {
-  CRYPTO_get_mem_functions(&g_savedMalloc, &g_savedRealloc, &g_savedFree);
-  // The crypto library accepts new functions only before its first allocation.
-  if (g_savedMalloc != nullptr) CRYPTO_set_mem_functions(heapMalloc, heapRealloc, heapFree);
-}
-
-void resetMemFunc() {
-  if (g_savedMalloc != nullptr || g_savedRealloc != nullptr || g_savedFree != nullptr)
-    CRYPTO_set_mem_functions(g_savedMalloc, g_savedRealloc, g_savedFree);
 }
 
 bool checkEngAmeth() {

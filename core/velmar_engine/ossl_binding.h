@@ -37,11 +37,6 @@ int calcEncodedSize(int size);
 // Writes len bytes of src into dst in reverse order; src may equal dst.
 unsigned char* ec_reverceBuf(const unsigned char* src, unsigned char* dst, int len);
 
-// Memory functions of the crypto library: setMemFunc saves them and installs
-// the library heap's; resetMemFunc puts the saved ones back.
-void setMemFunc();
-void resetMemFunc();
-
 // True when the ASN.1 method found for DSTU 4145 keys is registered under
 // another key id (an alias).
 bool checkEngAmeth();

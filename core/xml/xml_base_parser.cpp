@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common/guarded_call.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
@@ -42,9 +43,10 @@ int TCXMLBaseParser::initParser(unsigned char) {
   parser_ = XML_ParserCreate(encoding_);
   if (!parser_) return -1;
   XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, startHandler, endHandler);
-  XML_SetCharacterDataHandler(parser_, charHandler);
-  XML_SetDefaultHandler(parser_, defaultHandler);
+  XML_SetElementHandler(parser_, VyxGuarded<startHandler, StopParserOnThrow>::call,
+                        VyxGuarded<endHandler, StopParserOnThrow>::call);
+  XML_SetCharacterDataHandler(parser_, VyxGuarded<charHandler, StopParserOnThrow>::call);
+  XML_SetDefaultHandler(parser_, VyxGuarded<defaultHandler, StopParserOnThrow>::call);
   return 0;
 }
 
@@ -71,7 +73,7 @@ void XMLCALL TCXMLBaseParser::defaultHandler(void* ud, const XML_Char* s, int le
   static_cast<TCXMLBaseParser*>(ud)->onData(s, len);
 }
 
-void TCXMLBaseParser::stopParser() {
+void TCXMLBaseParser::stopParser() noexcept {
   if (parser_) XML_StopParser(parser_, XML_FALSE);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/hashed_text.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 #include "core/xml/xml_writer.h"
@@ -426,26 +427,16 @@ bool TCXMLNode::saveToFile(const char* file, bool indent, const char* encoding) 
 
 // ---- byte walk ------------------------------------------------------------------------
 
-namespace {
-
-// Attribute values enter the integrity code in the Windows-1251 form the
-// configuration files have always been hashed in; a value the code page
-// cannot hold enters as UTF-8.
-std::string attributeHashBytes(const std::string& v) {
-  auto cp = vydoc::utf8ToCp1251(v, false);
-  return cp ? *cp : v;
-}
-
-}  // namespace
-
 bool TCXMLNode::calcHesh(FeedFunc feed, void* ctx, const char* excluded) const {
-  if (!feed(ctx, str().data(), static_cast<int>(str().size()))) return false;
-  if (!value_.empty() && !feed(ctx, value_.data(), static_cast<int>(value_.size()))) return false;
+  // Every text enters the integrity code in its hashed byte form.
+  auto feedText = [&](const std::string& text) {
+    const std::string bytes = hashedTextBytes(text);
+    return bytes.empty() || feed(ctx, bytes.data(), static_cast<int>(bytes.size()));
+  };
+  if (!feedText(str()) || !feedText(value_)) return false;
   for (const auto& a : attributes_) {
     if (excluded && vydoc::equalsIC(a->name(), excluded)) continue;
-    std::string v = attributeHashBytes(a->value());
-    if (!feed(ctx, a->name().data(), static_cast<int>(a->name().size()))) return false;
-    if (!feed(ctx, v.data(), static_cast<int>(v.size()))) return false;
+    if (!feedText(a->name()) || !feedText(a->value())) return false;
   }
   for (const TCXMLNode* c : children_)
     if (!c->calcHesh(feed, ctx, "")) return false;

@@ -5,8 +5,12 @@
 #include <openssl/crypto.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/velmar_engine/engine_loader.h"
 
@@ -28,6 +32,31 @@ inline ENGINE* gostEngine() {
     return dir.empty() ? nullptr : vyx::loadEngineFromConf(dir + "/gost.so", "gost");
   }();
   return e;
+}
+
+// The engine's MAC (gost-mac) with a chosen parameter set, 8 bytes of output.
+inline std::vector<uint8_t> engineMac(const char* paramOid, const std::vector<uint8_t>& key, const std::vector<uint8_t>& data) {
+  struct GostMacKey {  // the engine's key record for EVP_MD_CTRL_SET_KEY with arg 0
+    int paramNid;
+    unsigned char key[32];
+    short macSize;
+  } macKey{};
+  macKey.paramNid = OBJ_txt2nid(paramOid);
+  std::memcpy(macKey.key, key.data(), 32);
+  macKey.macSize = 8;
+  const EVP_MD* md = EVP_get_digestbyname("gost-mac");
+  if (md == nullptr) return {};
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
+  unsigned len = 0;
+  const bool ok = EVP_DigestInit_ex(ctx, md, gostEngine()) == 1 &&
+                  EVP_MD_CTX_ctrl(ctx, EVP_MD_CTRL_ALG_CTRL + 4, 0, &macKey) == 1 &&
+                  EVP_MD_CTX_ctrl(ctx, EVP_MD_CTRL_XOF_LEN, 8, nullptr) == 1 &&
+                  EVP_DigestUpdate(ctx, data.data(), data.size()) == 1 && EVP_DigestFinal_ex(ctx, out.data(), &len) == 1;
+  EVP_MD_CTX_free(ctx);
+  if (!ok) return {};
+  out.resize(8);
+  return out;
 }
 
 inline constexpr const char* kNoGostEngine =

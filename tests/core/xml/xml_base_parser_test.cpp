@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -102,3 +103,49 @@ TEST(XmlBaseParser, MissingFileIsAReadError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Throws from the one event it is told to.
+class ThrowingParser : public TCXMLBaseParser {
+ public:
+  enum Event { kStart, kEnd, kText, kOther };
+  explicit ThrowingParser(Event event) : event_(event) {}
+
+  void onStartTag(const char* name, const char** atts) override {
+    if (event_ == kStart && std::string(name) == "b") throw std::runtime_error("start");
+    TCXMLBaseParser::onStartTag(name, atts);
+  }
+  void onEndTag(const char* name) override {
+    if (event_ == kEnd && std::string(name) == "b") throw std::runtime_error("end");
+    TCXMLBaseParser::onEndTag(name);
+  }
+  void onCharData(const char* s, int len) override {
+    if (event_ == kText) throw std::runtime_error("text");
+    TCXMLBaseParser::onCharData(s, len);
+  }
+  void onData(const char* s, int len) override {
+    if (event_ == kOther) throw std::bad_alloc();
+    TCXMLBaseParser::onData(s, len);
+  }
+
+ private:
+  Event event_;
+};
+
+}  // namespace
+
+// An exception in a handler never unwinds through the XML library: the
+// parse ends there with an error, whichever entry point ran it.
+TEST(XmlBaseParser, ThrowingHandlerGivesAParseError) {
+  const char* doc = "<!-- note --><r><a/><b>text</b><c/></r>";
+  for (auto event : {ThrowingParser::kStart, ThrowingParser::kEnd, ThrowingParser::kText, ThrowingParser::kOther}) {
+    SCOPED_TRACE(event);
+    ThrowingParser whole(event);
+    EXPECT_EQ(static_cast<unsigned>(whole.doParse(doc)), 0xC0800049u);
+    EXPECT_EQ(whole.errorCode(), XML_ERROR_ABORTED);
+    ThrowingParser lines(event);
+    EXPECT_EQ(lines.doParse(std::vector<std::string>{"<!-- note --><r><a/>", "<b>text</b><c/></r>"}),
+              XML_ERROR_ABORTED);
+  }
+}
