@@ -229,7 +229,8 @@ void fillLongNames(TranslationState& s) {
   for (int i = 0; i < static_cast<int>(VyObj::Count); ++i) {
     const int nid = vyNid(static_cast<VyObj>(i));
     const char* ln = nid != 0 ? OBJ_nid2ln(nid) : nullptr;
-    if (ln != nullptr) s.longNames[nid] = vlmTranslateString(ln);
+    // An object both tables name keeps its stock name.
+    if (ln != nullptr) s.longNames.try_emplace(nid, vlmTranslateString(ln));
   }
 }
 

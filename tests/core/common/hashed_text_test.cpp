@@ -51,7 +51,8 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   const EVP_MD* gost94 = EVP_get_digestbyname("md_gost94");
   ASSERT_NE(gost94, nullptr);
-  const auto& testSet = vytest::readStandardsFile("gost28147-sboxes.txt").at("GOST28147_89_TEST_PARAMSET");
+  const auto sboxSets = vytest::readStandardsFile("gost28147-sboxes.txt");
+  const auto& testSet = sboxSets.at("GOST28147_89_TEST_PARAMSET");
   const Bytes sbox = vytest::sboxRows(testSet.at("rows"));
   const Bytes key(dmmKey(), dmmKey() + 32);
 

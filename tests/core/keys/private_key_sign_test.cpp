@@ -191,7 +191,7 @@ TEST_F(KeysTest, GenerationParameters) {
   EXPECT_EQ(params.RSA_bits(), 2048u);
   EXPECT_EQ(params.params(), nullptr);
   X509_ALGOR_free(rsa);
-  EXPECT_STREQ(params.caption().c_str(), OBJ_nid2ln(NID_rsaEncryption));
+  EXPECT_STREQ(params.caption().c_str(), "Ключ RSA");
 
   params.setParamsOID("1.2.840.10045.3.1.7");
   EXPECT_STREQ(params.caption().c_str(), OBJ_nid2ln(NID_X9_62_prime256v1));

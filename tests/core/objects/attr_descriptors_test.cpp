@@ -60,7 +60,7 @@ TEST_F(Exclusions, Descriptors) {
   EXPECT_TRUE(html.startsWith("<table cellspacing=0 cellpadding=5 width = 95%>")) << html.c_str();
   EXPECT_NE(html.pos("&lt;b&gt;Name&lt;/b&gt;"), -1) << html.c_str();
   EXPECT_NE(html.pos("<b>Эл.почта:</b>"), -1) << html.c_str();
-  EXPECT_NE(html.pos("<b>commonName:</b>"), -1) << html.c_str();
+  EXPECT_NE(html.pos("<b>Полное имя:</b>"), -1) << html.c_str();
 }
 
 TEST_F(Exclusions, ListsFromXml) {
