@@ -303,11 +303,11 @@ TCString x509v3ext::getValue(bool postProcess) const {
     BIO* out = BIO_new(BIO_s_mem());
     if (out != nullptr) {
       X509V3_EXT_print(out, ext_, X509V3_EXT_PARSE_UNKNOWN, 0);
-      char piece[1024];
+      char chunk[1024];
       int n;
-      while ((n = BIO_read(out, piece, sizeof piece)) > 0) {
-        text.cat(piece, n);
-        if (n < static_cast<int>(sizeof piece)) break;
+      while ((n = BIO_read(out, chunk, sizeof chunk)) > 0) {
+        text.cat(chunk, n);
+        if (n < static_cast<int>(sizeof chunk)) break;
       }
       BIO_free(out);
     }

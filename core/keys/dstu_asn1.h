@@ -36,7 +36,7 @@ struct DSTU_BinaryField {
   DSTU_Polynomial* poly;
 };
 
-struct DSTU_CustomCurveSpec {
+struct DSTU_ExplicitCurve {
   DSTU_BinaryField* field;
   ASN1_INTEGER* a;
   ASN1_OCTET_STRING* b;
@@ -45,16 +45,16 @@ struct DSTU_CustomCurveSpec {
 };
 
 enum { DSTU_CURVE_NAMED = 0, DSTU_CURVE_CUSTOM = 1 };
-struct DSTU_CurveSpec {
+struct DSTU_Curve {
   int type;
   union {
     ASN1_OBJECT* named_curve;
-    DSTU_CustomCurveSpec* custom_curve;
+    DSTU_ExplicitCurve* custom_curve;
   } curve;
 };
 
 struct DSTU_AlgorithmParameters {
-  DSTU_CurveSpec* curve;
+  DSTU_Curve* curve;
   ASN1_OCTET_STRING* sbox;
 };
 
@@ -72,8 +72,8 @@ struct GOST28147_KEY {
 DECLARE_ASN1_FUNCTIONS(DSTU_Pentanomial)
 DECLARE_ASN1_FUNCTIONS(DSTU_Polynomial)
 DECLARE_ASN1_FUNCTIONS(DSTU_BinaryField)
-DECLARE_ASN1_FUNCTIONS(DSTU_CustomCurveSpec)
-DECLARE_ASN1_FUNCTIONS(DSTU_CurveSpec)
+DECLARE_ASN1_FUNCTIONS(DSTU_ExplicitCurve)
+DECLARE_ASN1_FUNCTIONS(DSTU_Curve)
 DECLARE_ASN1_FUNCTIONS(DSTU_AlgorithmParameters)
 DECLARE_ASN1_FUNCTIONS(DSTU_Gost28147Parameters)
 DECLARE_ASN1_FUNCTIONS(GOST28147_KEY)

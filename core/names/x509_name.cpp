@@ -212,10 +212,10 @@ std::string TVyX509Name::oneLine() const {
 
 void TVyX509Name::fromOneLine(const std::string& text) {
   clean();
-  for (const std::string& piece : vydoc::split(text, "/")) {
-    size_t eq = piece.find('=');
+  for (const std::string& item : vydoc::split(text, "/")) {
+    size_t eq = item.find('=');
     if (eq == std::string::npos) continue;
-    addEntryByName(piece.substr(0, eq), piece.substr(eq + 1));
+    addEntryByName(item.substr(0, eq), item.substr(eq + 1));
   }
 }
 

@@ -226,8 +226,8 @@ void TCXProfileDescriptor::addProfileIntoPolicy() {
 
 bool TCXProfileDescriptor::intExcludedExtList(TCXEditsList& out, bool withLockPass) const {
   if (withLockPass) {
-    std::string spec = vydoc::tr("lockPass|Пароль блокирования сертификата");
-    TCXEditsEntry* lock = out.newEntry(spec.c_str());
+    std::string description = vydoc::tr("lockPass|Пароль блокирования сертификата");
+    TCXEditsEntry* lock = out.newEntry(description.c_str());
     lock->setValueType(xvtStr);
     uint32_t f = lock->getFlags() | xefLockPass;
     if (!(flags & pfLockPassRequired)) f |= xefOptional;

@@ -346,9 +346,9 @@ TCXMLNode* TCXMLNode::findNode(const char* path) {
 
 void TCXMLNode::setValue(const char* s, int len) {
   if (!s || len <= 0) return;
-  std::string piece(s, static_cast<size_t>(len));
-  piece = value_.empty() ? vydoc::trim(piece) : vydoc::rTrim(piece);
-  value_ += piece;
+  std::string text(s, static_cast<size_t>(len));
+  text = value_.empty() ? vydoc::trim(text) : vydoc::rTrim(text);
+  value_ += text;
 }
 
 void TCXMLNode::setValue(const char* s) {
