@@ -11,6 +11,7 @@
 #include "core/common/core_log.h"
 #include "core/common/core_settings.h"
 #include "core/common/hashed_text.h"
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
@@ -129,7 +130,7 @@ TCString enlp(const TCString& keyText, const TCString& input, bool encrypt) {
   TVyXG28147Cipher cipher(static_cast<unsigned>(vyNid(VyObj::Gost28147Ecb)), key, encrypt ? 1 : 0, nullptr, nullptr);
   OPENSSL_cleanse(key, sizeof key);
   TCString out;
-  if (cipher.cipher(buffer.data(), kScrambledBytes) < 0xC0000000u) {
+  if (cipher.cipher(buffer.data(), kScrambledBytes) < vyrc::kErrorBase) {
     if (encrypt) {
       out.toBase64(buffer.data(), kScrambledBytes);
     } else {
@@ -158,7 +159,7 @@ int logLastSSLErrors() {
   while ((e = ERR_get_error()) != 0) {
     char text[256];
     ERR_error_string_n(e, text, sizeof text);
-    vyxLog(0xC0400000u | static_cast<unsigned>(e & 0xFFFFF), "Внутренняя ошибка: %s!", text);
+    vyxLog(vyrc::kCryptoLibraryError | static_cast<unsigned>(e & 0xFFFFF), "Внутренняя ошибка: %s!", text);
   }
   return 0;
 }

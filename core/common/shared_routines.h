@@ -36,7 +36,7 @@ time_t cmpDate(time_t a, time_t b);
 bool isNowDate(time_t t, bool localTime);
 
 void clearSSLErrors();
-// Logs every error of the crypto library's queue (code 0xC0400000 | reason); 0.
+// Logs every error of the crypto library's queue (code vyrc::kCryptoLibraryError | reason); 0.
 int logLastSSLErrors();
 void logSignDigest(const char* what, const EVP_MD* md);
 

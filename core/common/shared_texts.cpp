@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/common/result_codes.h"
 #include "core/common/stock_names.h"
 #include "core/oid/national_objects.h"
 #include "rtl/log.h"
@@ -186,7 +187,7 @@ TCString getFlagsDescriprion(unsigned flags) {
 }
 
 const char* getXStatusText(unsigned code) {
-  if (code >= 0xC0000000u) return VRTL_GetTextMessage(code);
+  if (code >= vyrc::kErrorBase) return VRTL_GetTextMessage(code);
   TranslationState& s = ready();
   const int plain = static_cast<int>(code & ~0x100u);
   for (size_t i = 0; i < sizeof kStatusTexts / sizeof kStatusTexts[0]; ++i)

@@ -9,14 +9,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/common/result_codes.h"
 #include "core/names/x509_name.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 
 namespace {
-
-constexpr uint32_t kFailed = 0xC0800026;
 
 std::string& filesFolder() {
   static std::string folder;
@@ -351,7 +350,8 @@ X509_EXTENSION* TCX509ExtEntry::createV3Ext() {
                at(i)->name().find(':') == std::string::npos;
     }
     if (!safe) {
-      vydoc::logFmt(kFailed, vydoc::tr("Недопустимые символы в значении расширения \"%s\"").c_str(), str().c_str());
+      vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Недопустимые символы в значении расширения \"%s\"").c_str(),
+                    str().c_str());
       return nullptr;
     }
     std::string v = paramString();
@@ -432,7 +432,7 @@ X509_EXTENSION* TCX509ExtEntry::createSubjectAltNameV3Ext() {
   if (ok && sk_GENERAL_NAME_num(gens) > 0)
     ext = X509V3_EXT_i2d(NID_subject_alt_name, critical_ ? 1 : 0, gens);
   else if (!ok)
-    vydoc::logFmt(kFailed, vydoc::tr("Недопустимое значение альтернативного имени субъекта").c_str());
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Недопустимое значение альтернативного имени субъекта").c_str());
   GENERAL_NAMES_free(gens);
   return ext;
 }
@@ -481,7 +481,8 @@ X509_EXTENSION* TCX509ExtEntry::createSimpleExt() {
     case xvtBinFile: {
       auto bytes = readProfileFile(v);
       if (!bytes) {
-        vydoc::logFmt(kFailed, vydoc::tr("Ошибка добавления бинарного расширения из файла \"%s\"").c_str(), v.c_str());
+        vydoc::logFmt(vyrc::kOperationFailed,
+                      vydoc::tr("Ошибка добавления бинарного расширения из файла \"%s\"").c_str(), v.c_str());
         return nullptr;
       }
       ASN1_OCTET_STRING* os = ASN1_OCTET_STRING_new();

@@ -4,9 +4,10 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
+#include "core/common/result_codes.h"
 #include "core/container/private_key_record.h"
-#include "core/velmar_engine/nid_predicates.h"
 #include "core/oid/national_objects.h"
+#include "core/velmar_engine/nid_predicates.h"
 
 ASN1_SEQUENCE(DSTU_Pentanomial) = {
     ASN1_SIMPLE(DSTU_Pentanomial, k, ASN1_INTEGER),
@@ -168,17 +169,17 @@ X509_ALGOR* dstu_alg_encode(const DSTU_KEYS* keys) {
 }
 
 unsigned initDSTU_Params(DSTU_AlgorithmParameters* params, int curveNid, const void* sbox64) {
-  if (params == nullptr) return 0xC0800005;
+  if (params == nullptr) return vyrc::kParameterMissing;
   if (sbox64 != nullptr) {
     if (params->sbox == nullptr) params->sbox = ASN1_OCTET_STRING_new();
     if (params->sbox == nullptr ||
         ASN1_OCTET_STRING_set(params->sbox, static_cast<const unsigned char*>(sbox64), kDstuPackedSboxSize) != 1)
-      return 0xC0800005;
+      return vyrc::kParameterMissing;
   }
   ASN1_OBJECT* curve = curveNid == NID_undef ? nullptr : OBJ_nid2obj(curveNid);
-  if (curve == nullptr || OBJ_length(curve) == 0) return 0xC0800011;
+  if (curve == nullptr || OBJ_length(curve) == 0) return vyrc::kWrongObjectType;
   DSTU_Curve* named = DSTU_Curve_new();
-  if (named == nullptr) return 0xC0800005;
+  if (named == nullptr) return vyrc::kParameterMissing;
   named->type = DSTU_CURVE_NAMED;
   named->curve.named_curve = OBJ_dup(curve);
   DSTU_Curve_free(params->curve);

@@ -104,7 +104,7 @@ DSTU_KEYS* getEVP_PKEY_DSTU_pubkey(const EVP_PKEY* pkey);
 DSTU_KEYS* dstu_alg_decode(const X509_ALGOR* alg);
 // Algorithm identifier of the record's NID with its parameters as a SEQUENCE.
 X509_ALGOR* dstu_alg_encode(const DSTU_KEYS* keys);
-// Named curve (and S-box, when given); 0, or 0xC0800011 for an unknown curve.
+// Named curve (and S-box, when given); 0, or vyrc::kWrongObjectType for an unknown curve.
 unsigned initDSTU_Params(DSTU_AlgorithmParameters* params, int curveNid, const void* sbox64);
 void printEC_KEY(const EVP_PKEY* pkey, FILE* out);
 

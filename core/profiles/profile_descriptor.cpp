@@ -3,6 +3,7 @@
 #include <openssl/objects.h>
 
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
@@ -192,7 +193,7 @@ bool TCXProfileDescriptor::initAdditionalExts() {
   }
   oidNid = nid;
   if (nid == NID_undef) {
-    vydoc::logFmt(0xC0800026, vydoc::tr("Ошибка регистрациии OID профиля '%s'!").c_str(), caption.c_str());
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Ошибка регистрациии OID профиля '%s'!").c_str(), caption.c_str());
     return false;
   }
   return setNewProfileObject(oidText);

@@ -10,16 +10,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/own_extensions.h"
 #include "core/velmar_engine/velmar_engine_contract.h"
 
 namespace {
-
-constexpr unsigned kEngineNotLoaded = 0xC0800054u;
-constexpr unsigned kCryptoInitFailed = 0xC080001Bu;
-constexpr unsigned kCryptoOpFailed = 0xC080001Cu;
 
 // Plain pointers, constant-initialised: usable from the attach code before
 // any C++ static object of this library is constructed.
@@ -85,7 +82,7 @@ unsigned VyX_OSSLInit() {
   registerOnce();
   const std::string path = vyx::pathBesideCoreModule(velmar_contract::kEngineFileName);
   ENGINE* e = vyx::loadEngineFromConf(path.empty() ? velmar_contract::kEngineId : path, velmar_contract::kEngineId);
-  if (e == nullptr) return kEngineNotLoaded;
+  if (e == nullptr) return vyrc::kEngineNotLoaded;
   ENGINE* expected = nullptr;
   if (!g_engine.compare_exchange_strong(expected, e)) ENGINE_free(e);
   checkEngAmeth();
@@ -116,11 +113,11 @@ ENGINE* getVelmarEngine() { return g_engine.load(); }
 
 unsigned VyX_GenRandom(void* buffer, int count) {
   ENGINE* e = g_engine.load();
-  if (e == nullptr) return kCryptoInitFailed;
+  if (e == nullptr) return vyrc::kCryptoInitFailed;
   const RAND_METHOD* method = ENGINE_get_RAND(e);
-  if (method == nullptr || method->bytes == nullptr) return kCryptoInitFailed;
+  if (method == nullptr || method->bytes == nullptr) return vyrc::kCryptoInitFailed;
   if (count <= 0) return 0;
-  return method->bytes(static_cast<unsigned char*>(buffer), count) == 1 ? 0 : kCryptoOpFailed;
+  return method->bytes(static_cast<unsigned char*>(buffer), count) == 1 ? 0 : vyrc::kCryptoOpFailed;
 }
 
 const EVP_MD* dstu7564_256_md() { return cachedDigest(g_md7564_256, velmar_contract::kDigestDstu7564_256); }

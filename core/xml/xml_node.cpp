@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/common/hashed_text.h"
+#include "core/common/result_codes.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 #include "core/xml/xml_writer.h"
@@ -415,11 +416,11 @@ bool TCXMLNode::saveToFile(const char* file, bool indent, const char* encoding) 
   TCXMLNode copy(*this);
   copy.setLevel(0);
   if (!copy.putStrings(lines, -1, indent)) {
-    vydoc::logFmt(0xC0800003, "File \"%s\" save error", file);
+    vydoc::logFmt(vyrc::kWriteError, "File \"%s\" save error", file);
     return false;
   }
   if (!vydoc::writeXmlDocument(file, lines, encoding ? encoding : "windows-1251")) {
-    vydoc::logFmt(0xC0800003, "File \"%s\" save error", file);
+    vydoc::logFmt(vyrc::kWriteError, "File \"%s\" save error", file);
     return false;
   }
   return true;

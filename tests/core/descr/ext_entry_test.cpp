@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/common/result_codes.h"
 #include "core/xml/doc_log.h"
 
 namespace {
@@ -250,7 +251,7 @@ TEST(ExtEntry, BinFileOnlyBelowTheProfileFolder) {
     if (!c.made) {
       auto h = vydoc::logHistory();
       ASSERT_FALSE(h.empty()) << c.value;
-      EXPECT_EQ(h.back().code, 0xC0800026u);
+      EXPECT_EQ(h.back().code, vyrc::kOperationFailed);
     }
     X509_EXTENSION_free(ext);
   }

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/result_codes.h"
 #include "core/container/private_key_record.h"
 #include "core/keys/dstu_asn1.h"
 #include "core/keys/dstu_domain_pars.h"
-#include "core/oid/national_objects.h"
 #include "core/keys/test_util.h"
+#include "core/oid/national_objects.h"
 
 using namespace keytest;
 
@@ -96,7 +97,7 @@ TEST_F(DstuAsn1, NamedCurveWithAndWithoutSbox) {
   EXPECT_EQ(withSbox[plain.size() + 1], 64);
   EXPECT_EQ(0, memcmp(withSbox.data() + plain.size() + 2, sbox, 64));
 
-  EXPECT_EQ(initDSTU_Params(p, 0, nullptr), 0xC0800011u);
+  EXPECT_EQ(initDSTU_Params(p, 0, nullptr), vyrc::kWrongObjectType);
   DSTU_AlgorithmParameters_free(p);
 }
 

@@ -9,13 +9,14 @@
 
 #include <cstring>
 
+#include "core/common/result_codes.h"
 #include "core/keys/evp_dh.h"
 #include "core/keys/evp_md.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
+#include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
-#include "core/keys/test_util.h"
 
 using namespace keytest;
 
@@ -139,7 +140,8 @@ TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
     EXPECT_EQ(verifier.verifyData(data.data(), 1000, sig.data(), static_cast<unsigned>(sig.size())), 0u);
     EXPECT_EQ(sig, kept) << "the caller's signature is left as it was";
     data[5] ^= 1;
-    EXPECT_EQ(verifier.verifyData(data.data(), 1000, sig.data(), static_cast<unsigned>(sig.size())), 0xC0800021u);
+    EXPECT_EQ(verifier.verifyData(data.data(), 1000, sig.data(), static_cast<unsigned>(sig.size())),
+              vyrc::kSignatureInvalid);
   }
 }
 
@@ -258,14 +260,14 @@ TEST_F(KeysTest, HashFinishAndSignatureRoom) {
   // The signature goes into the caller's room, never past it.
   std::vector<unsigned char> small(16, 0xEE);
   unsigned room = static_cast<unsigned>(small.size());
-  EXPECT_EQ(md.signData("abc", 3, small.data(), &room), 0xC0800006u);
+  EXPECT_EQ(md.signData("abc", 3, small.data(), &room), vyrc::kBufferTooSmall);
   EXPECT_EQ(small, std::vector<unsigned char>(16, 0xEE));
 
   TVyXEVP_MD empty;
   unsigned char sig[8];
   unsigned sl = sizeof sig;
-  EXPECT_EQ(empty.signData("abc", 3, sig, &sl), 0xC0800019u);
-  EXPECT_EQ(empty.verifyHash(hash, 32, sig, 8), 0xC0800019u);
+  EXPECT_EQ(empty.signData("abc", 3, sig, &sl), vyrc::kKeyMissing);
+  EXPECT_EQ(empty.verifyHash(hash, 32, sig, 8), vyrc::kKeyMissing);
 }
 
 TEST_F(KeysTest, OctetStringWrappingOfDstuSignatures) {
@@ -294,7 +296,7 @@ TEST_F(KeysTest, KeyAgreementGivesTheSharedSecretAsKey) {
     ASSERT_EQ(alice.initialize(&params), 0u);
     ASSERT_EQ(bob.initialize(&params), 0u);
     int len = 0;
-    EXPECT_EQ(bob.getSelfDERPubKey(nullptr, &len), 0xC0800006u);
+    EXPECT_EQ(bob.getSelfDERPubKey(nullptr, &len), vyrc::kBufferTooSmall);
     std::vector<unsigned char> bobDer(static_cast<size_t>(len));
     ASSERT_EQ(bob.getSelfDERPubKey(bobDer.data(), &len), 0u);
 
@@ -310,7 +312,7 @@ TEST_F(KeysTest, KeyAgreementGivesTheSharedSecretAsKey) {
 
     unsigned char key[32];
     if (secretLen > 32 && dstu34311_md() == nullptr) {
-      EXPECT_EQ(alice.getDERDerivedGOSTKey(bobDer.data(), static_cast<unsigned>(len), key), 0xC080001Cu);
+      EXPECT_EQ(alice.getDERDerivedGOSTKey(bobDer.data(), static_cast<unsigned>(len), key), vyrc::kCryptoOpFailed);
       continue;  // long secrets need the engine's GOST 34.311, not loaded here
     }
     ASSERT_EQ(alice.getDERDerivedGOSTKey(bobDer.data(), static_cast<unsigned>(len), key), 0u);
@@ -331,9 +333,9 @@ TEST_F(KeysTest, KeyAgreementRefusesAPeerOfAnotherFamily) {
   unsigned char* der = nullptr;
   const int n = i2d_X509_PUBKEY(pub, &der);
   unsigned char key[32];
-  EXPECT_EQ(own.getDERDerivedGOSTKey(der, static_cast<unsigned>(n), key), 0xC080004Bu);
+  EXPECT_EQ(own.getDERDerivedGOSTKey(der, static_cast<unsigned>(n), key), vyrc::kIncompatibleParameters);
   const unsigned char junk[] = {0x30, 0x03, 0x01};
-  EXPECT_EQ(own.getDERDerivedGOSTKey(junk, sizeof junk, key), 0xC080000Du);
+  EXPECT_EQ(own.getDERDerivedGOSTKey(junk, sizeof junk, key), vyrc::kAsn1DecodeFailed);
   OPENSSL_free(der);
   X509_PUBKEY_free(pub);
   ERR_clear_error();

@@ -5,17 +5,18 @@
 
 #include <string>
 
-#include "core/ext/ext_fixture.h"
+#include "core/common/result_codes.h"
 #include "core/container/identifier.h"
+#include "core/ext/ext_fixture.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/attr_getters.h"
+#include "core/objects/test_cert_object.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
-#include "core/objects/test_cert_object.h"
 #include "rtl/streams.h"
 
 using keytest::run;
@@ -112,7 +113,7 @@ TEST_F(ObjectBase, WritesFilesOpenSslReads) {
   TestCertObject other;
   EXPECT_EQ(other.readAdditionalData(&stream), 0);
   EXPECT_EQ(other.status(), 0x2005);
-  EXPECT_EQ(other.readAdditionalData(&stream), static_cast<int>(0xC0800032));
+  EXPECT_EQ(other.readAdditionalData(&stream), static_cast<int>(vyrc::kObjectNotLoaded));
 }
 
 TEST_F(ObjectBase, ProfileAndMarkerFlags) {

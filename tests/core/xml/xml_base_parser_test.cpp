@@ -1,3 +1,4 @@
+#include "core/common/result_codes.h"
 #include "core/xml/xml_base_parser.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,13 @@ TEST(XmlBaseParser, TruncatedDocumentsFailAndErrorsArePlaced) {
   const char* truncated[] = {"<r><a/>", "", "<r a=\"1\"", "<r/><junk/>"};
   for (const char* t : truncated) {
     RecordingParser p;
-    EXPECT_EQ(static_cast<unsigned>(p.doParse(t)), 0xC0800049u) << t;
+    EXPECT_EQ(static_cast<unsigned>(p.doParse(t)), vyrc::kParseError) << t;
   }
   RecordingParser lines;
   EXPECT_NE(lines.doParse(std::vector<std::string>{"<r>", "<a/>"}), 0);
 
   RecordingParser bad;
-  EXPECT_EQ(static_cast<unsigned>(bad.doParse("<r>\n<a></b></r>")), 0xC0800049u);
+  EXPECT_EQ(static_cast<unsigned>(bad.doParse("<r>\n<a></b></r>")), vyrc::kParseError);
   EXPECT_EQ(bad.errorLine(), 2);
   EXPECT_GT(bad.errorCode(), 0);
   EXPECT_NE(bad.getErrorText().find("Error at 2:"), std::string::npos);
@@ -99,7 +100,7 @@ TEST(XmlBaseParser, DeepNestingIsRefused) {
 
 TEST(XmlBaseParser, MissingFileIsAReadError) {
   RecordingParser p;
-  EXPECT_EQ(static_cast<unsigned>(p.load("/nonexistent/file.xcfg")), 0xC0800002u);
+  EXPECT_EQ(static_cast<unsigned>(p.load("/nonexistent/file.xcfg")), vyrc::kReadError);
 }
 
 }  // namespace
@@ -142,7 +143,7 @@ TEST(XmlBaseParser, ThrowingHandlerGivesAParseError) {
   for (auto event : {ThrowingParser::kStart, ThrowingParser::kEnd, ThrowingParser::kText, ThrowingParser::kOther}) {
     SCOPED_TRACE(event);
     ThrowingParser whole(event);
-    EXPECT_EQ(static_cast<unsigned>(whole.doParse(doc)), 0xC0800049u);
+    EXPECT_EQ(static_cast<unsigned>(whole.doParse(doc)), vyrc::kParseError);
     EXPECT_EQ(whole.errorCode(), XML_ERROR_ABORTED);
     ThrowingParser lines(event);
     EXPECT_EQ(lines.doParse(std::vector<std::string>{"<!-- note --><r><a/>", "<b>text</b><c/></r>"}),
