@@ -72,7 +72,7 @@ TEST(XcfgMacros, EachThreadResolvesWithItsOwnParsers) {
     threads.emplace_back([t, &bad] {
       const std::string value = "value-of-thread-" + std::to_string(t) + std::string(static_cast<size_t>(t) * 40, 'x');
       const std::string doc = "<cfg><__defines><m>" + value + "</m></__defines><e a=\"$m\"/></cfg>";
-      for (int i = 0; i < 300; ++i) {
+      for (int i = 0; i < 1500; ++i) {
         TCXMLNodeParser p(true);
         if (p.doParse(doc.c_str()) != 0 || p.rootPtr()->getStringAttrNC("e.a", "") != value) ++bad;
       }
