@@ -12,7 +12,9 @@
 namespace {
 
 // Head of the chain of parsers whose "__defines" resolve attribute macros.
-TCXMLNodeParser* gMacroParser = nullptr;
+// Each thread has its own chain: a document read on one thread never sees the
+// macros, or the half-destroyed parser, of a document read on another.
+thread_local TCXMLNodeParser* gMacroParser = nullptr;
 
 TXMLParserEvent gOnFileIncluded = nullptr;
 void* gOnFileIncludedUser = nullptr;

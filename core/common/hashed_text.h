@@ -7,7 +7,9 @@
 // so two different texts never give the same bytes).
 #pragma once
 
-#include <string>
 #include <string_view>
 
-std::string hashedTextBytes(std::string_view text);
+#include "rtl/secret.h"
+
+// The bytes, held as a secret: the texts include passwords and key texts.
+TCSecret hashedTextBytes(std::string_view text);

@@ -129,11 +129,11 @@ uint64_t makeUserID(TVyX509Base* object) {
   TCSortedStringList texts;
   collectUserIdTexts(object, texts);
   if (texts.count() == 0) return 0;
-  TVyXImitMaker mac(dmmKey(), nullptr);
+  TVyXImitMaker mac(dmmKey().bytes(), nullptr);
   if (mac.begin(nullptr) != 0) return 0;
   for (int i = 0; i < texts.count(); ++i) {
-    const std::string bytes = hashedTextBytes(texts.at(i)->str());
-    if (!bytes.empty() && mac.update(bytes.data(), static_cast<unsigned>(bytes.size())) != 0) return 0;
+    const TCSecret bytes = hashedTextBytes(texts.at(i)->str());
+    if (!bytes.empty() && mac.update(bytes.bytes(), static_cast<unsigned>(bytes.size())) != 0) return 0;
   }
   unsigned char out[8] = {};
   if (mac.get(out) != 0) return 0;

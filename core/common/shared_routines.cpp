@@ -94,8 +94,8 @@ char* i2str_ASN1_INTEGER(char* out, int size, const ASN1_INTEGER* a) {
 
 TCString str2_sha1(const char* text) {
   unsigned char digest[SHA_DIGEST_LENGTH];
-  const std::string bytes = hashedTextBytes(text != nullptr ? text : "");
-  SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  const TCSecret bytes = hashedTextBytes(text != nullptr ? text : "");
+  SHA1(bytes.bytes(), bytes.size(), digest);
   TCString out;
   out.toBase64(digest, sizeof digest);
   return out;
@@ -112,11 +112,12 @@ TCString enlp(const TCString& keyText, const TCString& input, bool encrypt) {
   const EVP_MD* md = dstu34311_md();
   unsigned char key[32];
   unsigned keyLen = 0;
-  std::string keyBytes = hashedTextBytes(keyText.str());
-  const bool keyMade =
-      md != nullptr && EVP_Digest(keyBytes.data(), keyBytes.size(), key, &keyLen, md, nullptr) == 1 && keyLen == sizeof key;
-  OPENSSL_cleanse(keyBytes.data(), keyBytes.size());
-  if (!keyMade) return {};
+  const TCSecret keyBytes = hashedTextBytes(keyText.str());
+  if (md == nullptr || EVP_Digest(keyBytes.bytes(), keyBytes.size(), key, &keyLen, md, nullptr) != 1 ||
+      keyLen != sizeof key) {
+    OPENSSL_cleanse(key, sizeof key);
+    return {};
+  }
   std::vector<unsigned char> buffer(kScrambleBuffer + 1, 0);
   if (encrypt) {
     std::memcpy(buffer.data(), input.c_str(), static_cast<size_t>(std::min(input.length(), kScrambleBuffer)));
@@ -197,7 +198,7 @@ STACK_OF(X509_ATTRIBUTE) * dupX509Attrs(const STACK_OF(X509_ATTRIBUTE) * attribu
 uint32_t idFromText(const char* text) {
   if (text == nullptr) return 0;
   unsigned char mac[8] = {};
-  const std::string bytes = hashedTextBytes(text);
-  VyX_makeImitDS(bytes.data(), static_cast<unsigned>(bytes.size()), dmmKey(), mac);
+  const TCSecret bytes = hashedTextBytes(text);
+  VyX_makeImitDS(bytes.bytes(), static_cast<unsigned>(bytes.size()), dmmKey().bytes(), mac);
   return uint32_t(mac[0]) | uint32_t(mac[1]) << 8 | uint32_t(mac[2]) << 16 | uint32_t(mac[3]) << 24;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "core/common/core_settings.h"
 #include "core/common/hashed_text.h"
@@ -63,11 +62,9 @@ bool TCSBaseKey::fromData(const void* p, int n) {
 }
 
 bool TCSBaseKey::fromPassw(const char* password) {
-  const TCString fallback = password == nullptr ? VyX_FallbackPassword() : TCString();
-  std::string bytes = hashedTextBytes(password != nullptr ? password : fallback.c_str());
-  const bool made = fromData(bytes.data(), static_cast<int>(bytes.size()));
-  OPENSSL_cleanse(bytes.data(), bytes.size());
-  return made;
+  const TCSecret fallback = password == nullptr ? VyX_FallbackPassword() : TCSecret();
+  const TCSecret bytes = hashedTextBytes(password != nullptr ? password : fallback.c_str());
+  return fromData(bytes.bytes(), bytes.length());
 }
 
 unsigned TCSBaseKey::gostSSEncode(bool encrypt, void* data, unsigned length, TCSBlock* sbox) {
@@ -88,12 +85,7 @@ TCSBaseKey TCSBaseKey::operator^(const TCSBaseKey& other) const {
   return out;
 }
 
-TCSBaseKey* getDefKeyPtr() {
-  static std::mutex lock;
-  static TCSBaseKey* key = new TCSBaseKey;
-  std::lock_guard<std::mutex> hold(lock);
-  const unsigned char* current = dmmKey();
-  if (key->getSize() != kKeyBytes || std::memcmp(key->buffPtr(), current, kKeyBytes) != 0)
-    key->setData(current, kKeyBytes);
-  return key;
+TCSBaseKey getDefKey() {
+  const TCSecret current = dmmKey();
+  return TCSBaseKey(current.bytes(), static_cast<int>(current.size()));
 }

@@ -19,6 +19,7 @@
 #include "rtl/collections.h"
 #include "rtl/TCString.h"
 #include "rtl/TCStringList.h"
+#include "rtl/secret.h"
 
 class TVyX509Csp;
 class TVyX509ObjInfo;
@@ -105,7 +106,7 @@ class TVyX509Base : public TCASN1Base {
   virtual bool isSelfIssued() const { return false; }
   virtual int algID_nid() const { return 0; }
   virtual const char* algID_sn() const;
-  virtual const TCString& getLockPassword() const { return lockPassword_; }
+  virtual const TCSecret& getLockPassword() const { return lockPassword_; }
   virtual const TCString& getCaption();
   virtual int appendDBDescriptor(TVyX509ObjInfo* info, uint64_t flags);
   virtual bool read(const char* file);
@@ -120,7 +121,7 @@ class TVyX509Base : public TCASN1Base {
   void clearFlags() { flags_ = 0; }
   void setFlag(unsigned mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
   void setIssuerCrt(TVyX509Base* crt) { issuerCrt_ = crt; }
-  void setLockPassword(const char* p) { lockPassword_ = p; }
+  void setLockPassword(const char* p) { lockPassword_.assign(p); }
   void setPattern(TVyX509Base* p) { pattern_ = p; }
   TVyX509Base* getPattern() const { return pattern_; }
   void assignTag(void* t) { tag_ = t; }
@@ -188,7 +189,7 @@ class TVyX509Base : public TCASN1Base {
   TVyX509Name* subject_ = nullptr;
   TVyX509Name* issuer_ = nullptr;
   TCASN1OctetString userId_;
-  TCString lockPassword_;
+  TCSecret lockPassword_;
   TCString caption_;
   TVyX509Base* pattern_ = nullptr;
   EVP_PKEY* pubKey_ = nullptr;

@@ -431,8 +431,8 @@ bool TCXMLNode::saveToFile(const char* file, bool indent, const char* encoding) 
 bool TCXMLNode::calcHesh(FeedFunc feed, void* ctx, const char* excluded) const {
   // Every text enters the integrity code in its hashed byte form.
   auto feedText = [&](const std::string& text) {
-    const std::string bytes = hashedTextBytes(text);
-    return bytes.empty() || feed(ctx, bytes.data(), static_cast<int>(bytes.size()));
+    const TCSecret bytes = hashedTextBytes(text);
+    return bytes.empty() || feed(ctx, bytes.bytes(), bytes.length());
   };
   if (!feedText(str()) || !feedText(value_)) return false;
   for (const auto& a : attributes_) {

@@ -42,7 +42,7 @@ Bytes oracleBytes(const std::string& text) {
   return keytest::hexBytes(hex);
 }
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const TCSecret& s) { return Bytes(s.bytes(), s.bytes() + s.size()); }
 
 }  // namespace
 
@@ -54,7 +54,8 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
   const auto sboxSets = vytest::readStandardsFile("gost28147-sboxes.txt");
   const auto& testSet = sboxSets.at("GOST28147_89_TEST_PARAMSET");
   const Bytes sbox = vytest::sboxRows(testSet.at("rows"));
-  const Bytes key(dmmKey(), dmmKey() + 32);
+  const TCSecret recordKey = dmmKey();
+  const Bytes key(recordKey.bytes(), recordKey.bytes() + 32);
 
   const char* texts[] = {
       "Пароль користувача",        // Ukrainian and Russian letters
@@ -79,15 +80,15 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
     // MAC: the GOST 28147 MAC of those bytes, the engine's under the same S-box.
     TVyXImitMaker maker(key.data(), sbox.data());
     maker.begin(nullptr);
-    const std::string form = hashedTextBytes(text);
-    ASSERT_EQ(maker.update(form.data(), static_cast<unsigned>(form.size())), 0u);
+    const TCSecret form = hashedTextBytes(text);
+    ASSERT_EQ(maker.update(form.bytes(), static_cast<unsigned>(form.size())), 0u);
     unsigned char mac[8];
     maker.get(mac);
     EXPECT_EQ(Bytes(mac, mac + 8), vytest::engineMac(testSet.at("oid").c_str(), key, expected));
 
     // Identifiers made from the text take the MAC over the same bytes.
     unsigned char idMac[8] = {};
-    VyX_makeImitDS(expected.data(), static_cast<unsigned>(expected.size()), dmmKey(), idMac);
+    VyX_makeImitDS(expected.data(), static_cast<unsigned>(expected.size()), key.data(), idMac);
     EXPECT_EQ(idFromText(text.c_str()),
               uint32_t(idMac[0]) | uint32_t(idMac[1]) << 8 | uint32_t(idMac[2]) << 16 | uint32_t(idMac[3]) << 24);
   }
