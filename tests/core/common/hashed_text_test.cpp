@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ Bytes bytesOf(const TCSecret& s) { return Bytes(s.bytes(), s.bytes() + s.size())
 }  // namespace
 
 TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  if (vytest::gostEngine() == nullptr) {
+    const char* required = std::getenv("VY_REQUIRE_ORACLES");
+    if (required != nullptr && std::string(required) == "1") FAIL() << vytest::kNoGostEngine;
+    GTEST_SKIP() << vytest::kNoGostEngine;
+  }
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   const EVP_MD* gost94 = EVP_get_digestbyname("md_gost94");
   ASSERT_NE(gost94, nullptr);
