@@ -359,21 +359,30 @@ TEST_F(KeysTest, NationalKeysWaitForTheEngine) {
 TEST_F(KeysTest, EcPublicKeyBytesAreNeverTakenForAnOctetString) {
   // An uncompressed P-256 point is 04, X, Y: with X starting 3F it reads as a
   // complete 63-byte OCTET STRING. Such a key must still give its 65 bytes.
-  TVyX509GenParams params;
-  params.setECDSANamedCurve(NID_X9_62_prime256v1);
-  for (int attempt = 0; attempt < 4000; ++attempt) {
-    TVyXEvpDH key;
-    ASSERT_EQ(key.initialize(&params), 0u);
-    ASN1_OCTET_STRING* pub = key.getPubKey();
-    ASSERT_NE(pub, nullptr);
-    ASSERT_EQ(ASN1_STRING_length(pub), 65);
-    if (ASN1_STRING_get0_data(pub)[1] != 0x3F) continue;
-    // The peer made from these bytes is the key itself.
-    EVP_PKEY* peer = key.peerFromPubKey(pub);
-    ASSERT_NE(peer, nullptr);
-    EXPECT_EQ(EVP_PKEY_eq(peer, key.get()), 1);
-    EVP_PKEY_free(peer);
-    return;
-  }
-  GTEST_SKIP() << "no key with that leading byte came up";
+  // The key was made once with openssl genpkey; its point is as openssl
+  // prints it.
+  static const char kPem[] =
+      "-----BEGIN PRIVATE KEY-----\n"
+      "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgVBE35gMmF3zGoORv\n"
+      "QsBqdJrl7UU0pkhvXz7IeDZDu42hRANCAAQ/r/+F8tFPPI4dKr8gtaXuFAhRPOuQ\n"
+      "oSgbJlj7s8U+hb0sxVJLQOs4/XSEz8HBoSIDd5iIooJ9kIOmSXAzbKQ+\n"
+      "-----END PRIVATE KEY-----\n";
+  const std::string point =
+      "043FAFFF85F2D14F3C8E1D2ABF20B5A5EE1408513CEB90A1281B2658FBB3C53E85"
+      "BD2CC5524B40EB38FD7484CFC1C1A12203779888A2827D9083A64970336CA43E";
+  BIO* bio = BIO_new_mem_buf(kPem, -1);
+  EVP_PKEY* fixed = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ASSERT_NE(fixed, nullptr);
+  TVyXEvpDH key;
+  ASSERT_TRUE(key.set(fixed, false));
+  ASN1_OCTET_STRING* pub = key.getPubKey();
+  ASSERT_NE(pub, nullptr);
+  ASSERT_EQ(ASN1_STRING_length(pub), 65);
+  EXPECT_EQ(toHex(ASN1_STRING_get0_data(pub), 65), point);
+  // The peer made from these bytes is the key itself.
+  EVP_PKEY* peer = key.peerFromPubKey(pub);
+  ASSERT_NE(peer, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(peer, key.get()), 1);
+  EVP_PKEY_free(peer);
 }

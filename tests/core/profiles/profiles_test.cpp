@@ -190,8 +190,8 @@ TEST_F(Profiles, TemplateFileNames) {
   EXPECT_EQ(p.getTemplateFileName(dir.c_str()), dir + "/nctx/vyx509Template2.pft");
 }
 
-// Done-when: a profile loads, is changed and saved, and its entries become
-// the extensions OpenSSL prints.
+// A profile loads, is changed and saved, and its entries become the
+// extensions OpenSSL prints.
 TEST_F(Profiles, LoadedChangedSavedAndPrintedByOpenSSL) {
   std::string dir = freshDir();
   std::string path = dir + "/profile.xcfg";

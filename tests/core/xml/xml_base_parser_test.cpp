@@ -28,7 +28,7 @@ class RecordingParser : public TCXMLBaseParser {
   bool parseLine(const char*, const char**) override { return !refuse; }
 };
 
-TEST(XmlBaseParser, TextPiecesLoseLeadingBlanksOnly) {
+TEST(XmlBaseParser, TextRunsLoseLeadingBlanksOnly) {
   RecordingParser p;
   ASSERT_EQ(p.doParse("<r><a>5</a><b> \r\n </b><c>  ab</c></r>"), 0);
   ASSERT_EQ(p.texts.size(), 2u);

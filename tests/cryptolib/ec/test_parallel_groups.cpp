@@ -126,32 +126,35 @@ TYPED_TEST(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
   for (size_t i = 0; i < scalars.size(); ++i) EXPECT_TRUE(results[i].IsEqual(expected[i])) << i;
 }
 
-TYPED_TEST(ParallelGroupTest, NewBasePointGetsANewTable) {
+// RandomPoint never changes a group's base point: drawn into G itself it is
+// refused, with a working or a failing generator, and k*G from the comb table
+// still equals k times G; a failing generator drawing elsewhere reports its
+// status and leaves G alone too.
+TYPED_TEST(ParallelGroupTest, RandomPointNeverChangesTheBasePoint) {
   using Affine = typename TestFixture::Affine;
+  using Group = IAdditiveGroup<TestFixture::N, Affine>;
   auto& w = this->w();
-  cryptolib::test::OsRng rng;
   std::unique_ptr<typename TestFixture::PreMx> preMx(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
   std::unique_ptr<typename TestFixture::Pre> pre(new typename TestFixture::Pre(w.g, w.n, w.serial, w.h, nullptr));
-  for (IAdditiveGroup<TestFixture::N, Affine>* group :
-       {static_cast<IAdditiveGroup<TestFixture::N, Affine>*>(preMx.get()),
-        static_cast<IAdditiveGroup<TestFixture::N, Affine>*>(pre.get())}) {
-    // A point drawn elsewhere leaves G and its table alone.
-    Affine elsewhere, r;
-    ASSERT_EQ(kOk, group->RandomPoint(rng, w.n, elsewhere));
-    group->MultiplyBase(w.Word(1), r);
-    EXPECT_TRUE(r.IsEqual(w.g));
-    // A failing draw into G leaves the table as it was.
+  TAdditiveGroup<TestFixture::N, Affine, typename TestFixture::Projective, typename TestFixture::Curve> plain(
+      w.g, w.n, w.serial, w.h);
+  cryptolib::test::OsRng working;
+  cryptolib::test::FailingRng failing;
+  const auto k = w.RandomScalar();
+  const Affine kG = w.OsslMul(k, w.g);
+  for (Group* group : {static_cast<Group*>(preMx.get()), static_cast<Group*>(pre.get()), static_cast<Group*>(&plain)}) {
     Affine& base = const_cast<Affine&>(*group->GetBasePoint());
-    EXPECT_EQ(kNoRandomElement, group->RandomPoint(rng, w.Word(1), base));
-    group->MultiplyBase(w.Word(1), r);
-    EXPECT_TRUE(r.IsEqual(w.g));
-    // A point drawn into G itself.
-    ASSERT_EQ(kOk, group->RandomPoint(rng, w.n, base));
-    EXPECT_FALSE(base.IsEqual(w.g));
-    group->MultiplyBase(w.Word(1), r);
-    EXPECT_TRUE(r.IsEqual(base));
-    group->MultiplyBase(w.Word(12345), r);
-    EXPECT_TRUE(r.IsEqual(w.OsslMul(w.Word(12345), base)));
+    for (IRNG* rng : {static_cast<IRNG*>(&failing), static_cast<IRNG*>(&working)}) {
+      EXPECT_EQ(kBadValue, group->RandomPoint(*rng, w.n, base));
+      Affine elsewhere;
+      EXPECT_EQ(rng == &failing ? kNotReady : kOk, group->RandomPoint(*rng, w.n, elsewhere));
+      EXPECT_TRUE(base.IsEqual(w.g));
+      Affine r;
+      group->MultiplyBase(k, r);
+      EXPECT_TRUE(r.IsEqual(kG));
+      w.serial->Multiply(*group->GetBasePoint(), k, r);
+      EXPECT_TRUE(r.IsEqual(kG));
+    }
   }
 }
 

@@ -95,11 +95,11 @@ void CheckFixedExponent(const mpz_class& m, unsigned expBits, RandomNumbers& rnd
   MontPowFixed(*zeroExponent, Make<T>(a), r);
   EXPECT_EQ(Value(r), 1);
 
-  // Built without an exponent: nothing to raise to, r untouched.
+  // Built without an exponent: the slot is refused, 0.
   auto without = MakeRing<Ring>(m);
   r = Make<T>(12345);
   MontPowFixed(*without, Make<T>(a), r);
-  EXPECT_EQ(Value(r), 12345);
+  EXPECT_EQ(Value(r), 0);
 }
 
 // The single-thread pair takes every row on three moduli; the parallel pairs,

@@ -75,7 +75,7 @@ void CheckPlainRing(unsigned seed) {
     const mpz_class a = rnd.Below(m);
     T r = Make<T>(99);
     PlainPowFixed(*ring, Make<T>(a), r);
-    EXPECT_EQ(Value(r), 99);  // no fixed exponent: r untouched
+    EXPECT_EQ(Value(r), 0);  // no fixed exponent: the slot is refused
     auto withExponent = MakeRing<Ring>(m, d);
     PlainPowFixed(*withExponent, Make<T>(a), r);
     EXPECT_EQ(Value(r), PowMod(a, d, m));

@@ -43,20 +43,20 @@ TEST(Gost28147Modes, Dke1Vectors) {
   }
 }
 
-TEST(Gost28147Mac, Dke1VectorAndPiecewiseInput) {
+TEST(Gost28147Mac, Dke1VectorAndChunkedInput) {
   const auto& v = Vectors()["GOST28147_DKE1_MAC"];
   const Bytes key = Hex(v.at("key")), pt = Hex(v.at("plaintext"));
   cryptolib::TMAC_CBC<cryptolib::CGOST2814789> mac;
   mac.SetKey(key.data());
-  uint8_t whole[4], pieces[4];
+  uint8_t whole[4], chunked[4];
   mac.Update(pt.data(), static_cast<uint32_t>(pt.size()));
   mac.Finish(whole);
   EXPECT_EQ(ToHex(whole, 4), v.at("mac"));
   for (uint32_t step : {1u, 3u, 8u}) {
     for (uint32_t at = 0; at < pt.size(); at += step)
       mac.Update(pt.data() + at, std::min<uint32_t>(step, static_cast<uint32_t>(pt.size()) - at));
-    mac.Finish(pieces);
-    EXPECT_EQ(ToHex(pieces, 4), v.at("mac")) << step;
+    mac.Finish(chunked);
+    EXPECT_EQ(ToHex(chunked, 4), v.at("mac")) << step;
   }
 }
 
