@@ -15,8 +15,9 @@
 #include "core/common/shared_routines.h"
 #include "core/common/shared_texts.h"
 #include "core/velmar_engine/gost_cipher.h"
+#include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/gost_mac.h"
-#include "core/support/gost_engine_oracle.h"
+#include "tests/support/gost_engine.h"
 
 TEST(SharedTexts, FlagsStatusesReasons) {
   EXPECT_EQ(getFlagsDescriprion(0x41), std::string(getFlagText(0x1)) + "," + getFlagText(0x40));
@@ -119,7 +120,7 @@ TEST(SharedRoutines, ExtensionAndAttributeHelpers) {
 // EVP: Debian's GOST R 34.11-94 under the system's digest name and the ECB
 // test engine stand in until the velmar engine has them.
 TEST(SharedRoutines, ScrambledSettingTextsRoundTrip) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
   ENGINE* ecb = vyx::loadEngineFromConf(std::string(VY_TEST_BIN_DIR) + "/libvy_gost_ecb_test_engine.so",
                                         "vy_gost_ecb_test");
   if (ecb != nullptr) ENGINE_free(ecb);

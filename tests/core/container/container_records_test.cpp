@@ -18,7 +18,7 @@
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
 #include "core/support/ecb_test_engine.h"
-#include "core/support/gost_engine_oracle.h"
+#include "tests/support/gost_engine.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ Bytes sample(size_t n, int seed) {
 
 // GOST 34.311 under its system name from Debian's engine, until the velmar engine has it.
 bool haveGost34311() {
-  if (vytest::gostEngine() == nullptr) return false;
+  if (vytest::GostEngine() == nullptr) return false;
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   return EVP_get_digestbyname("dstu34311") != nullptr;
 }

@@ -9,8 +9,8 @@
 
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "core/support/gost_engine_oracle.h"
-#include "core/support/standards_file.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/standards_file.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::vector<uint8_t> engineMac(const char* paramOid, const std::vector<uint8_t>&
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
   unsigned len = 0;
-  const bool ok = EVP_DigestInit_ex(ctx, md, vytest::gostEngine()) == 1 &&
+  const bool ok = EVP_DigestInit_ex(ctx, md, vytest::GostEngine()) == 1 &&
                   EVP_MD_CTX_ctrl(ctx, EVP_MD_CTRL_ALG_CTRL + 4, 0, &macKey) == 1 &&
                   EVP_MD_CTX_ctrl(ctx, EVP_MD_CTRL_XOF_LEN, 8, nullptr) == 1 &&
                   EVP_DigestUpdate(ctx, data.data(), data.size()) == 1 && EVP_DigestFinal_ex(ctx, out.data(), &len) == 1;
@@ -75,7 +75,7 @@ TEST(GostMac, PublishedDke1Vector) {
 // 1024 bytes (the engine pads a single block with a zero block and meshes
 // its key after 1024 bytes).
 TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
   const char* sets[] = {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"};
   const auto key = testKey();
   for (const char* set : sets) {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "cryptolib/ec/group_instances.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
 namespace {

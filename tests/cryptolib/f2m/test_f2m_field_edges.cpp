@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cryptolib/f2m/field_cases.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::f2m::test {
 namespace {

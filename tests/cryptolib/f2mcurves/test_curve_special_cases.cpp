@@ -5,7 +5,7 @@
 
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/gost28147_core.h"
-#include "cryptolib/hash/gost_engine.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::Hex;

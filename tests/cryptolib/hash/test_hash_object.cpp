@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/hash/gost_engine.h"
+#include "tests/support/gost_engine.h"
 #include "cryptolib/hash/hash_test_util.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::ToHex;

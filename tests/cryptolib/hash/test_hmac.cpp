@@ -10,14 +10,14 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/dstu7564.h"
 #include "cryptolib/hash/gost34311.h"
-#include "cryptolib/hash/gost_engine.h"
+#include "tests/support/gost_engine.h"
 #include "cryptolib/hash/hash_test_util.h"
 #include "cryptolib/hash/hmac.h"
 #include "cryptolib/hash/sha1.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha3.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::Hex;

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "cryptolib/rings/gmp_numbers.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
 

@@ -3,7 +3,7 @@
 // the engine does not mesh keys) for CFB, gamming, CBC and the MAC.
 #include <gtest/gtest.h>
 
-#include "cryptolib/hash/gost_engine.h"
+#include "tests/support/gost_engine.h"
 #include "cryptolib/sym/block_modes.h"
 #include "cryptolib/sym/gost28147_mac.h"
 #include "sym_test_util.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cryptolib/sym/sym_factory.h"
-#include "cryptolib/hash/vector_file.h"
+#include "tests/support/vector_file.h"
 
 namespace symtest {
 
