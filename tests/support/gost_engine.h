@@ -61,7 +61,4 @@ inline const EVP_CIPHER* GostEngineCipher(int nid) {
   return e != nullptr ? ENGINE_get_cipher(e, nid) : nullptr;
 }
 
-inline constexpr const char* kNoGostEngine =
-    "Debian's GOST engine (libengine-gost-openssl) is not installed: no oracle for GOST 28147";
-
 }  // namespace vytest

@@ -19,6 +19,7 @@
 #include "core/velmar_engine/sbox_forms.h"
 #include "core/support/ecb_test_engine.h"
 #include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -249,7 +250,8 @@ TEST(Records, FailedRandomDrawFailsKeyGeneration) {
 }
 
 TEST(Records, KeysFromDataAndPasswords) {
-  if (!haveGost34311()) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
+  ASSERT_TRUE(haveGost34311());
   TCSBaseKey key;
   ASSERT_TRUE(key.fromData("abc", 3));
   ASSERT_EQ(key.getSize(), 32);

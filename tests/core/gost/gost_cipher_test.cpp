@@ -16,6 +16,7 @@
 #include "core/velmar_engine/sbox_forms.h"
 #include "core/support/ecb_test_engine.h"
 #include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 #include "tests/support/standards_file.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(GostEcb, DefaultSboxIsDke1) {
 }
 
 TEST_F(GostEcb, MatchesGostEngineUnderTheSameSbox) {
-  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const Bytes key = sample(32, 3);
   for (const char* set : {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"}) {
     const auto& s = sboxes().at(set);
@@ -196,7 +197,7 @@ TEST(GostDigest, DigestByNidAndBufferSizes) {
 // GOST 34.311 under its system name: Debian's GOST R 34.11-94 (CryptoPro
 // parameters) stands in through a name alias until the velmar engine has it.
 TEST(GostDigest, ZeroMeansGost34311) {
-  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   TVyXDigest gost(0);
   ASSERT_FALSE(gost.isEmpty());

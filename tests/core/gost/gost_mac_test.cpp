@@ -10,6 +10,7 @@
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
 #include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 #include "tests/support/standards_file.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(GostMac, PublishedDke1Vector) {
 // 1024 bytes (the engine pads a single block with a zero block and meshes
 // its key after 1024 bytes).
 TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
-  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const char* sets[] = {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"};
   const auto key = testKey();
   for (const char* set : sets) {

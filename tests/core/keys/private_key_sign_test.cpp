@@ -16,6 +16,7 @@
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/keys/test_util.h"
+#include "tests/support/oracle.h"
 
 using namespace keytest;
 
@@ -80,6 +81,7 @@ void generate(TCPrivateEVPKey& key, const KeyKind& kind) {
 }  // namespace
 
 TEST_F(KeysTest, GeneratedKeysSignAndOpenSslAgrees) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     TCPrivateEVPKey key;
@@ -117,6 +119,7 @@ TEST_F(KeysTest, GeneratedKeysSignAndOpenSslAgrees) {
 }
 
 TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     int status = -1;
@@ -144,6 +147,7 @@ TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
 }
 
 TEST_F(KeysTest, KeyIdentifierIsTheSubjectKeyIdentifierOfOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     TCPrivateEVPKey key;

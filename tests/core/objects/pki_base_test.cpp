@@ -17,6 +17,7 @@
 #include "core/profiles/profile_list.h"
 #include "core/objects/test_cert_object.h"
 #include "rtl/streams.h"
+#include "tests/support/oracle.h"
 
 using keytest::run;
 
@@ -53,6 +54,7 @@ class ObjectBase : public ::testing::Test {
 }  // namespace
 
 TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Іван Петренко/serialNumber=TINUA-1234567890/O=Org", "-addext extendedKeyUsage=clientAuth -addext keyUsage=digitalSignature");
   for (const char* file : {"c.der", "c.pem"}) {
     SCOPED_TRACE(file);
@@ -86,6 +88,7 @@ TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
 }
 
 TEST_F(ObjectBase, WritesFilesOpenSslReads) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Writer", "");
   TestCertObject cert;
   ASSERT_TRUE(cert.read((dir_ / "c.pem").c_str()));
@@ -166,6 +169,7 @@ TEST_F(ObjectBase, ProfileAndMarkerFlags) {
 }
 
 TEST_F(ObjectBase, NamedValues) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   initDefXAttrGetters();
   makeCert("/CN=Ганна/serialNumber=TINUA-0987654321/O=Org", "-addext basicConstraints=critical,CA:TRUE");
   TestCertObject cert;

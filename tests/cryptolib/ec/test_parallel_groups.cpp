@@ -119,7 +119,7 @@ TYPED_TEST(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
 TYPED_TEST(ParallelGroupTest, NewBasePointGetsANewTable) {
   using Affine = typename TestFixture::Affine;
   auto& w = this->w();
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   std::unique_ptr<typename TestFixture::PreMx> preMx(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
   std::unique_ptr<typename TestFixture::Pre> pre(new typename TestFixture::Pre(w.g, w.n, w.serial, w.h, nullptr));
   for (IAdditiveGroup<TestFixture::N, Affine>* group :
