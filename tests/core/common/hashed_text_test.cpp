@@ -15,8 +15,9 @@
 #include "core/common/shared_routines.h"
 #include "core/container/base_key.h"
 #include "core/keys/test_util.h"
-#include "core/support/gost_engine_oracle.h"
-#include "core/support/standards_file.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
+#include "tests/support/standards_file.h"
 #include "core/velmar_engine/gost_mac.h"
 
 namespace {
@@ -48,11 +49,8 @@ Bytes bytesOf(const TCSecret& s) { return Bytes(s.bytes(), s.bytes() + s.size())
 }  // namespace
 
 TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
-  if (vytest::gostEngine() == nullptr) {
-    const char* required = std::getenv("VY_REQUIRE_ORACLES");
-    if (required != nullptr && std::string(required) == "1") FAIL() << vytest::kNoGostEngine;
-    GTEST_SKIP() << vytest::kNoGostEngine;
-  }
+  VY_NEED_ORACLE(vytest::Oracle::kPython3);
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   const EVP_MD* gost94 = EVP_get_digestbyname("md_gost94");
   ASSERT_NE(gost94, nullptr);
@@ -89,7 +87,7 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
     ASSERT_EQ(maker.update(form.bytes(), static_cast<unsigned>(form.size())), 0u);
     unsigned char mac[8];
     maker.get(mac);
-    EXPECT_EQ(Bytes(mac, mac + 8), vytest::engineMac(testSet.at("oid").c_str(), key, expected));
+    EXPECT_EQ(Bytes(mac, mac + 8), vytest::GostEngineMac(testSet.at("oid").c_str(), key, expected));
 
     // Identifiers made from the text take the MAC over the same bytes.
     unsigned char idMac[8] = {};

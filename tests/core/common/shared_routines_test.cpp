@@ -17,9 +17,11 @@
 #include "core/common/shared_texts.h"
 #include "core/common/stock_names.h"
 #include "core/velmar_engine/gost_cipher.h"
+#include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/gost_mac.h"
-#include "core/support/gost_engine_oracle.h"
 #include "rtl/translate.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 
 TEST(SharedTexts, FlagsStatusesReasons) {
   EXPECT_EQ(getFlagsDescriprion(0x41), std::string(getFlagText(0x1)) + "," + getFlagText(0x40));
@@ -148,7 +150,7 @@ TEST(SharedRoutines, ExtensionAndAttributeHelpers) {
 // EVP: Debian's GOST R 34.11-94 under the system's digest name and the ECB
 // test engine stand in until the velmar engine has them.
 TEST(SharedRoutines, ScrambledSettingTextsRoundTrip) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   ENGINE* ecb = vyx::loadEngineFromConf(std::string(VY_TEST_BIN_DIR) + "/libvy_gost_ecb_test_engine.so",
                                         "vy_gost_ecb_test");
   if (ecb != nullptr) ENGINE_free(ecb);

@@ -16,10 +16,11 @@
 #include "core/container/sblock.h"
 #include "core/container/sign_record.h"
 #include "core/support/ecb_test_engine.h"
-#include "core/support/gost_engine_oracle.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ Bytes sample(size_t n, int seed) {
 
 // GOST 34.311 under its system name from Debian's engine, until the velmar engine has it.
 bool haveGost34311() {
-  if (vytest::gostEngine() == nullptr) return false;
+  if (vytest::GostEngine() == nullptr) return false;
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   return EVP_get_digestbyname("dstu34311") != nullptr;
 }
@@ -250,7 +251,8 @@ TEST(Records, FailedRandomDrawFailsKeyGeneration) {
 }
 
 TEST(Records, KeysFromDataAndPasswords) {
-  if (!haveGost34311()) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
+  ASSERT_TRUE(haveGost34311());
   TCSBaseKey key;
   ASSERT_TRUE(key.fromData("abc", 3));
   ASSERT_EQ(key.getSize(), 32);

@@ -13,6 +13,7 @@
 #include "core/profiles/profile_list.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/ext/ext_fixture.h"
+#include "tests/support/oracle.h"
 
 using namespace exttest;
 
@@ -64,6 +65,7 @@ class OwnExtensions : public ::testing::Test {
 }  // namespace
 
 TEST_F(OwnExtensions, SubjectDirectoryAttributesFromConfiguration) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const std::string attr = vyObjDef(VyObj::AttrPrintable1).shortName;
   const std::string conf = "telephoneNumber:+380441234567," + attr + ":Київ,CN:skipped";
   X509_EXTENSION* ext = fromConf(NID_subject_directory_attributes, conf.c_str());
@@ -116,6 +118,7 @@ TEST_F(OwnExtensions, SubjectDirectoryAttributesWithSeveralValues) {
 }
 
 TEST_F(OwnExtensions, QualifiedStatements) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   QCEuPDSList* pds = parseQCEuPDSList(" en:https://a.example/pds; uk:https://b.example:8443/x;xx;yy:");
   ASSERT_EQ(sk_QCEuPDS_num(pds), 2);
   const QCEuPDS* second = sk_QCEuPDS_value(pds, 1);
@@ -166,6 +169,7 @@ TEST_F(OwnExtensions, QualifiedStatements) {
 }
 
 TEST_F(OwnExtensions, ProfileAndPrivateMark) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   registerXProfile(new TCXProfileDescriptor("p2", "Профиль два", "профиля два", 2, ""));
   const int profileNid = vyNid(VyObj::ExtCertProfile);
   struct {
@@ -213,6 +217,7 @@ TEST_F(OwnExtensions, ProfileAndPrivateMark) {
 }
 
 TEST_F(OwnExtensions, TokenInformation) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const int nid = vyNid(VyObj::ExtTokenInfo);
   X509_EXTENSION* bare = fromConf(nid, "abc");
   ASSERT_NE(bare, nullptr);

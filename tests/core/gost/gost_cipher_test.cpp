@@ -13,11 +13,12 @@
 #include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
 #include "core/support/ecb_test_engine.h"
-#include "core/support/gost_engine_oracle.h"
-#include "core/support/standards_file.h"
+#include "tests/support/standards_file.h"
 #include "core/velmar_engine/digest.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/sbox_forms.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Bytes engineEcbBlock(const char* paramOid, const Bytes& key, const Bytes& in, in
   const unsigned char iv[8] = {};
   Bytes out(16);
   int n = 0;
-  const bool ok = EVP_CipherInit_ex(ctx, cbc, vytest::gostEngine(), nullptr, nullptr, encrypt) == 1 &&
+  const bool ok = EVP_CipherInit_ex(ctx, cbc, vytest::GostEngine(), nullptr, nullptr, encrypt) == 1 &&
                   EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_SET_SBOX, 0, const_cast<char*>(paramOid)) > 0 &&
                   EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), iv, encrypt) == 1 &&
                   EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out.data(), &n, in.data(), 8) == 1;
@@ -88,7 +89,7 @@ TEST_F(GostEcb, DefaultSboxIsDke1) {
 }
 
 TEST_F(GostEcb, MatchesGostEngineUnderTheSameSbox) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const Bytes key = sample(32, 3);
   for (const char* set : {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"}) {
     const auto& s = sboxes().at(set);
@@ -198,7 +199,7 @@ TEST(GostDigest, DigestByNidAndBufferSizes) {
 // GOST 34.311 under its system name: Debian's GOST R 34.11-94 (CryptoPro
 // parameters) stands in through a name alias until the velmar engine has it.
 TEST(GostDigest, ZeroMeansGost34311) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   TVyXDigest gost(0);
   ASSERT_FALSE(gost.isEmpty());

@@ -9,8 +9,9 @@
 
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "core/support/gost_engine_oracle.h"
-#include "core/support/standards_file.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
+#include "tests/support/standards_file.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(GostMac, PublishedDke1Vector) {
 // 1024 bytes (the engine pads a single block with a zero block and meshes
 // its key after 1024 bytes).
 TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const char* sets[] = {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"};
   const auto key = testKey();
   for (const char* set : sets) {
@@ -58,7 +59,7 @@ TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
     const auto sbox = vytest::sboxRows(block.at("rows"));
     for (size_t len : {16u, 21u, 64u, 1000u, 1024u}) {
       const auto data = testData(len);
-      const auto expected = vytest::engineMac(block.at("oid").c_str(), key, data);
+      const auto expected = vytest::GostEngineMac(block.at("oid").c_str(), key, data);
       ASSERT_EQ(expected.size(), 8u) << set;
       TVyXImitMaker maker(key.data(), sbox.data());
       maker.begin(nullptr);

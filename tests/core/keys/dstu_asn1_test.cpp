@@ -12,6 +12,7 @@
 #include "core/keys/dstu_domain_pars.h"
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
+#include "tests/support/oracle.h"
 
 using namespace keytest;
 
@@ -102,6 +103,7 @@ TEST_F(DstuAsn1, NamedCurveWithAndWithoutSbox) {
 }
 
 TEST_F(DstuAsn1, ExplicitCurvesOfThePublishedTableRoundTrip) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const auto curves = readSections(std::string(VY_STANDARDS_DIR) + "/dstu4145-curves.txt");
   ASSERT_EQ(curves.size(), 10u);
   char dir[] = "/tmp/core3_dstuXXXXXX";

@@ -17,6 +17,7 @@
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "tests/support/oracle.h"
 
 using namespace keytest;
 
@@ -81,6 +82,7 @@ void generate(TCPrivateEVPKey& key, const KeyKind& kind) {
 }  // namespace
 
 TEST_F(KeysTest, GeneratedKeysSignAndOpenSslAgrees) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     TCPrivateEVPKey key;
@@ -118,6 +120,7 @@ TEST_F(KeysTest, GeneratedKeysSignAndOpenSslAgrees) {
 }
 
 TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     int status = -1;
@@ -146,6 +149,7 @@ TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
 }
 
 TEST_F(KeysTest, KeyIdentifierIsTheSubjectKeyIdentifierOfOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     TCPrivateEVPKey key;

@@ -16,6 +16,7 @@
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/xml/xml_node.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ TEST_F(Exclusions, SubjectAndAltNames) {
 }
 
 TEST_F(Exclusions, OwnerCodesMoveBetweenSubjectAndAttributes) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   exttest::TempDir dir;
   // Subject serialNumber with the code, no directory attribute.
   {

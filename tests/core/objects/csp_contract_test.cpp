@@ -8,8 +8,10 @@
 #include "core/keys/gen_params.h"
 #include "core/objects/test_csp.h"
 #include "core/oid/national_objects.h"
+#include "tests/support/oracle.h"
 
 TEST(CspContract, HashSignedThroughTheCspVerifiesWithOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   vyBindNationalObjects();
   exttest::TempDir dir;
   for (bool rsa : {true, false}) {

@@ -23,6 +23,7 @@
 #include "core/profiles/profile_list.h"
 #include "rtl/files.h"
 #include "rtl/streams.h"
+#include "tests/support/oracle.h"
 
 using keytest::run;
 
@@ -59,6 +60,7 @@ class ObjectBase : public ::testing::Test {
 }  // namespace
 
 TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Іван Петренко/serialNumber=TINUA-1234567890/O=Org", "-addext extendedKeyUsage=clientAuth -addext keyUsage=digitalSignature");
   for (const char* file : {"c.der", "c.pem"}) {
     SCOPED_TRACE(file);
@@ -92,6 +94,7 @@ TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
 }
 
 TEST_F(ObjectBase, WritesFilesOpenSslReads) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Writer", "");
   TestCertObject cert;
   ASSERT_TRUE(cert.read((dir_ / "c.pem").c_str()));
@@ -206,6 +209,7 @@ TEST_F(ObjectBase, ProfileAndMarkerFlags) {
 }
 
 TEST_F(ObjectBase, NamedValues) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   initDefXAttrGetters();
   makeCert("/CN=Ганна/serialNumber=TINUA-0987654321/O=Org", "-addext basicConstraints=critical,CA:TRUE");
   TestCertObject cert;

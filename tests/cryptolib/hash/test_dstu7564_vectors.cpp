@@ -6,7 +6,7 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/hash_test_util.h"
-#include "cryptolib/hash/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "cryptolib/sym/kalyna_tables.h"
 
 using namespace cryptolib;

@@ -9,8 +9,8 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/hash_test_util.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::Hex;
@@ -52,14 +52,14 @@ std::vector<uint8_t> OpenSslDigest(const char* name, const std::vector<uint8_t>&
 
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::vector<uint8_t> v(n);
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   if (n != 0) EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0);
   return v;
 }
 
 uint32_t RandomBelow(uint32_t n) {
   uint32_t r = 0;
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   EXPECT_EQ(rng.GenerateRandom(&r, sizeof(r)), 0);
   return n == 0 ? 0 : r % n;
 }

@@ -122,13 +122,12 @@ void CheckMontRing(unsigned seed) {
     const int teams[] = {1, 2, 8};
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(teams[i]);
-      SetTeamSize(teams[i]);
+      const TeamSizeGuard team(teams[i]);
       auto ring = MakeRing<Ring>(rows[i].m);
       ASSERT_NO_FATAL_FAILURE(CheckRandomRows(*ring, rows[i].m, rows[i].factor, 64, rnd));
       const mpz_class a = rnd.Below(rows[i].m);
       ASSERT_EQ(PowWord(*ring, a, 65537), PowMod(a, 65537, rows[i].m));
     }
-    SetTeamSize(2);
   } else {
     const unsigned expBits = N > 4096 ? 256 : (N > 2048 ? 1024 : N);
     for (const Row& row : rows) {

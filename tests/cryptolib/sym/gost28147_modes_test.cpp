@@ -3,7 +3,8 @@
 // the engine does not mesh keys) for CFB, gamming, CBC and the MAC.
 #include <gtest/gtest.h>
 
-#include "cryptolib/hash/gost_engine.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 #include "cryptolib/sym/block_modes.h"
 #include "cryptolib/sym/gost28147_mac.h"
 #include "sym_test_util.h"
@@ -86,7 +87,7 @@ Bytes Engine(int nid, const Bytes& key, const Bytes& iv, const Bytes& in, bool e
 }
 
 TEST(Gost28147Modes, MatchGostEngine) {
-  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << "GOST engine not available";
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const struct {
     int nid;
     uint32_t mode;
@@ -117,7 +118,7 @@ TEST(Gost28147Modes, MatchGostEngine) {
 // OFB over GOST 28147-89 is the SP 800-38A construction; its keystream is
 // what the engine's CFB gives for an all-zero plaintext.
 TEST(Gost28147Modes, OfbKeystreamMatchesEngineCfbOfZeros) {
-  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << "GOST engine not available";
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const Bytes key = Pattern(32, 0x21), iv = Pattern(8, 0x33), data = Pattern(203, 4);
   Bytes keystream = Engine(NID_id_Gost28147_89, key, iv, Bytes(data.size(), 0), true);
   ASSERT_EQ(keystream.size(), data.size());
@@ -133,8 +134,9 @@ TEST(Gost28147Modes, OfbKeystreamMatchesEngineCfbOfZeros) {
 }
 
 TEST(Gost28147Mac, MatchesGostEngine) {
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const EVP_MD* md = vytest::GostEngineDigest(NID_id_Gost28147_89_MAC);
-  if (md == nullptr) GTEST_SKIP() << "GOST engine not available";
+  ASSERT_NE(md, nullptr);
   constexpr int kSetKey = 0x1000 + 4;  // the engine's EVP_MD_CTRL_SET_KEY
   const Bytes cells = SBoxCells("GOST28147_89_CRYPTOPRO_A_PARAMSET");
   for (size_t length : {size_t(16), size_t(17), size_t(64), size_t(300)}) {
