@@ -77,8 +77,9 @@ inline std::vector<uint8_t> GostEngineMac(const char* paramOid, const std::vecto
   macKey.paramNid = OBJ_txt2nid(paramOid);
   std::memcpy(macKey.key, key.data(), 32);
   macKey.macSize = 8;
+  if (GostEngine() == nullptr) return {};
   const EVP_MD* md = EVP_get_digestbyname("gost-mac");
-  if (md == nullptr || GostEngine() == nullptr) return {};
+  if (md == nullptr) return {};
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
   unsigned len = 0;
