@@ -124,6 +124,17 @@ TEST(RecordStream, TruncatedAndCorruptedStreamsAreRefused) {
     EXPECT_EQ(r.getAllocSize(), 0);
     EXPECT_EQ(r.getSize(), 0);
   }
+  // A stream that announces the largest body and holds a few bytes ends with a
+  // short read before any block of the announced length exists.
+  const Bytes announcesMore[] = {{0x00, 0x00, 0x00, 0x10}, {0x00, 0x00, 0x00, 0x10, 0xAA, 0xBB}};
+  for (const Bytes& stream : announcesMore) {
+    MemoryStream s;
+    s.data = stream;
+    TCDynBuff r;
+    EXPECT_EQ(r.read(MemoryStream::read, &s), vyrc::kReadError);
+    EXPECT_EQ(r.getAllocSize(), 0);
+    EXPECT_EQ(r.getSize(), 0);
+  }
   // A fixed key cannot hold more than its 256 bytes.
   TCStKey fixed;
   MemoryStream big;
