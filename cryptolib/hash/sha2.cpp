@@ -168,6 +168,17 @@ template <typename Word, uint32_t HashSize>
 void TSha2<Word, HashSize>::ProcessBlocks(const uint8_t* data, uint32_t count) {
   blocks_[0] += count;
   if (blocks_[0] < count) ++blocks_[1];
+  CompressBlocks(data, count);
+}
+
+template <typename Word, uint32_t HashSize>
+void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) {
+  if constexpr (kHasHardwarePath) {
+    if (hardware_) {
+      Sha256CompressNi(h_, data, count);
+      return;
+    }
+  }
   for (uint32_t i = 0; i < count; ++i) Transform(data + kBlockBytes * i);
 }
 
@@ -241,7 +252,7 @@ int32_t TSha2<Word, HashSize>::Final(uint8_t lastBits, uint32_t bitCount) {
     bytes::StoreBe64(cache + kLimit, high);
     bytes::StoreBe64(cache + kLimit + 8, low);
   }
-  Transform(cache);
+  CompressBlocks(cache, 1);
   fill = 0;
   return kOk;
 }
