@@ -182,36 +182,51 @@ void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) 
   for (uint32_t i = 0; i < count; ++i) Transform(data + kBlockBytes * i);
 }
 
+// One round with the state words named by position: only d and h change, and
+// the next round takes the names one place on, so no word is moved. bc holds
+// b ^ c; this round's a ^ b is the next round's b ^ c, which saves an
+// operation in Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)).
+template <typename Word>
+inline void Sha2Round(Word a, Word b, Word c, Word& d, Word e, Word f, Word g, Word& h, Word kw, Word& bc) {
+  using F = TSha2Functions<Word>;
+  h += F::Sigma1(e) + (g ^ (e & (f ^ g))) + kw;
+  d += h;
+  const Word ab = a ^ b;
+  h += F::Sigma0(a) + (b ^ (ab & bc));
+  bc = ab;
+}
+
 template <typename Word, uint32_t HashSize>
 void TSha2<Word, HashSize>::Transform(const uint8_t* block) {
   using F = TSha2Functions<Word>;
   const Word* k = GetRoundConstants();
   Word w[16];
   Word a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
-  auto round = [&](Word kt, Word wt) {
-    const Word t1 = h + F::Sigma1(e) + ((e & f) ^ (~e & g)) + kt + wt;
-    const Word t2 = F::Sigma0(a) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  };
+  Word bc = b ^ c;
+  // Sixteen rounds; the schedule word of round t overwrites w[t mod 16].
+  const auto sixteen = [&](int t0, bool load) __attribute__((always_inline)) {
 #pragma GCC unroll 16
-  for (int t = 0; t < 16; ++t) {
-    w[t] = F::Load(block + sizeof(Word) * t);
-    round(k[t], w[t]);
-  }
-  for (int group = 16; group < F::kRounds; group += 16) {
-#pragma GCC unroll 16
-    for (int t = 0; t < 16; ++t) {
-      w[t] += F::sigma1(w[(t + 14) & 15]) + w[(t + 9) & 15] + F::sigma0(w[(t + 1) & 15]);
-      round(k[group + t], w[t]);
+    for (int i = 0; i < 16; ++i) {
+      if (load) {
+        w[i] = F::Load(block + sizeof(Word) * i);
+      } else {
+        w[i] += F::sigma1(w[(i + 14) & 15]) + w[(i + 9) & 15] + F::sigma0(w[(i + 1) & 15]);
+      }
+      const Word kw = k[t0 + i] + w[i];
+      switch (i & 7) {
+        case 0: Sha2Round(a, b, c, d, e, f, g, h, kw, bc); break;
+        case 1: Sha2Round(h, a, b, c, d, e, f, g, kw, bc); break;
+        case 2: Sha2Round(g, h, a, b, c, d, e, f, kw, bc); break;
+        case 3: Sha2Round(f, g, h, a, b, c, d, e, kw, bc); break;
+        case 4: Sha2Round(e, f, g, h, a, b, c, d, kw, bc); break;
+        case 5: Sha2Round(d, e, f, g, h, a, b, c, kw, bc); break;
+        case 6: Sha2Round(c, d, e, f, g, h, a, b, kw, bc); break;
+        default: Sha2Round(b, c, d, e, f, g, h, a, kw, bc); break;
+      }
     }
-  }
+  };
+  sixteen(0, true);
+  for (int t = 16; t < F::kRounds; t += 16) sixteen(t, false);
   h_[0] += a;
   h_[1] += b;
   h_[2] += c;
