@@ -23,12 +23,15 @@ function(vy_glob_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [PROPERTIES ...])
+# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [PROPERTIES ...] [PORTABLE_RUN])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
 # the current source folder). Tests are discovered after the build; the working
 # folder is the build's bin folder, where the libraries and the engine live.
+# PORTABLE_RUN runs the suite a second time under VY_PORTABLE_CRYPTO=1, its
+# tests named with the suffix ".portable": the hardware fast paths and the
+# portable code both pass the same tests.
 function(vy_add_gtest)
-  cmake_parse_arguments(T "" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "PORTABLE_RUN" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -56,4 +59,11 @@ function(vy_add_gtest)
     WORKING_DIRECTORY ${VY_OUT_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  if(T_PORTABLE_RUN)
+    gtest_discover_tests(${T_NAME}
+      WORKING_DIRECTORY ${VY_OUT_DIR}
+      DISCOVERY_TIMEOUT 60
+      TEST_SUFFIX ".portable"
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env};VY_PORTABLE_CRYPTO=1")
+  endif()
 endfunction()
