@@ -1,6 +1,7 @@
-// Symmetric throughput: AES-128-CBC and AES-256-CTR beside OpenSSL's EVP
-// (run with OPENSSL_ia32cap="~0x200000200000000" to take AES-NI away from
-// OpenSSL), GOST 28147-89 CFB and gamming beside the GOST engine.
+// Symmetric throughput: AES-128 and AES-256 in CBC (both directions), CTR and
+// ECB beside OpenSSL's EVP, GOST 28147-89 CFB and gamming beside the GOST
+// engine. Both sides take their hardware paths; VY_PORTABLE_CRYPTO=1 with
+// OPENSSL_ia32cap="~0x200000200000000" compares the portable code.
 #include <benchmark/benchmark.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
@@ -14,7 +15,7 @@ namespace {
 
 using cryptolib::ISymCipher;
 
-void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits) {
+void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits, bool encrypt = true) {
   ISymCipher* c = nullptr;
   if (cryptolib::CreateSymCipher(code, nullptr, &c) != 0) {
     state.SkipWithError("CreateSymCipher failed");
@@ -22,7 +23,7 @@ void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits) {
   }
   std::vector<uint8_t> key(keyBits / 8, 0x3C), iv(c->GetIVSize(), 0x11);
   std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size());
-  c->SetKey(key.data(), keyBits, 1);
+  c->SetKey(key.data(), keyBits, encrypt ? 1 : 0);
   c->SetIV(iv.data(), uint32_t(iv.size()));
   const uint32_t blocks = uint32_t(data.size() / c->GetBlockSize());
   for (auto _ : state) {
@@ -33,7 +34,7 @@ void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits) {
   c->Release();
 }
 
-void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* engine) {
+void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* engine, bool encrypt = true) {
   if (cipher == nullptr) {
     state.SkipWithError("cipher not available");
     return;
@@ -41,11 +42,11 @@ void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* en
   std::vector<uint8_t> key(EVP_CIPHER_key_length(cipher), 0x3C), iv(16, 0x11);
   std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size() + 32);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_EncryptInit_ex(ctx, cipher, engine, key.data(), iv.data());
+  EVP_CipherInit_ex(ctx, cipher, engine, key.data(), iv.data(), encrypt ? 1 : 0);
   EVP_CIPHER_CTX_set_padding(ctx, 0);
   int n = 0;
   for (auto _ : state) {
-    EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(data.size()));
+    EVP_CipherUpdate(ctx, out.data(), &n, data.data(), int(data.size()));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
@@ -58,17 +59,34 @@ void GostEngineCipher(benchmark::State& state, int nid) {
 }
 
 // Codes: category 1, mode byte, cipher byte.
+constexpr uint32_t kAes128Ecb = 0x01010004;
 constexpr uint32_t kAes128Cbc = 0x01040004;
+constexpr uint32_t kAes128Ctr = 0x01050004;
+constexpr uint32_t kAes256Ecb = 0x01010006;
+constexpr uint32_t kAes256Cbc = 0x01040006;
 constexpr uint32_t kAes256Ctr = 0x01050006;
 constexpr uint32_t kGostCfb = 0x01030003;
 constexpr uint32_t kGostCtr = 0x01050003;
+constexpr bool kDecrypt = false;
 
 }  // namespace
 
 BENCHMARK_CAPTURE(OurCipher, aes128_cbc, kAes128Cbc, 128u)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslCipher, aes128_cbc, EVP_aes_128_cbc(), nullptr)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, aes128_cbc_decrypt, kAes128Cbc, 128u, kDecrypt)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes128_cbc_decrypt, EVP_aes_128_cbc(), nullptr, kDecrypt)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, aes128_ctr, kAes128Ctr, 128u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes128_ctr, EVP_aes_128_ctr(), nullptr)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, aes128_ecb, kAes128Ecb, 128u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes128_ecb, EVP_aes_128_ecb(), nullptr)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, aes256_cbc, kAes256Cbc, 256u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes256_cbc, EVP_aes_256_cbc(), nullptr)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, aes256_cbc_decrypt, kAes256Cbc, 256u, kDecrypt)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes256_cbc_decrypt, EVP_aes_256_cbc(), nullptr, kDecrypt)->Arg(8192);
 BENCHMARK_CAPTURE(OurCipher, aes256_ctr, kAes256Ctr, 256u)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslCipher, aes256_ctr, EVP_aes_256_ctr(), nullptr)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, aes256_ecb, kAes256Ecb, 256u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes256_ecb, EVP_aes_256_ecb(), nullptr)->Arg(8192);
 // The engine meshes its key every KiB (CryptoPro parameters); 1 KiB runs avoid it.
 BENCHMARK_CAPTURE(OurCipher, gost28147_cfb, kGostCfb, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cfb, NID_id_Gost28147_89)->Arg(1024);
