@@ -6,6 +6,7 @@
 #include <openssl/engine.h>
 #include <openssl/evp.h>
 
+#include <string>
 #include <vector>
 
 #include "bench/gost_engine.h"
@@ -58,35 +59,42 @@ void GostEngineCipher(benchmark::State& state, int nid) {
   OpenSslCipher(state, e != nullptr ? ENGINE_get_cipher(e, nid) : nullptr, e);
 }
 
+// The AES rows: each key size, mode and direction, ours beside EVP's cipher.
+struct AesRow {
+  const char* name;
+  uint32_t mode;  // the mode byte of our algorithm code
+  bool encrypt;
+  const EVP_CIPHER* (*evp128)();
+  const EVP_CIPHER* (*evp256)();
+};
+const AesRow kAesRows[] = {
+    {"cbc", cryptolib::symcode::kModeCbc, true, EVP_aes_128_cbc, EVP_aes_256_cbc},
+    {"cbc_decrypt", cryptolib::symcode::kModeCbc, false, EVP_aes_128_cbc, EVP_aes_256_cbc},
+    {"ctr", cryptolib::symcode::kModeCtr, true, EVP_aes_128_ctr, EVP_aes_256_ctr},
+    {"ecb", cryptolib::symcode::kModeEcb, true, EVP_aes_128_ecb, EVP_aes_256_ecb},
+};
+
+const bool kAesRowsRegistered = [] {
+  for (const uint32_t bits : {128u, 256u}) {
+    for (const auto& row : kAesRows) {
+      const std::string name = "aes" + std::to_string(bits) + "_" + row.name;
+      const uint32_t cipher = bits == 128 ? cryptolib::symcode::kAes128 : cryptolib::symcode::kAes256;
+      const uint32_t code = cryptolib::symcode::Make(cryptolib::symcode::kCategoryCipher, row.mode, cipher);
+      const EVP_CIPHER* evp = bits == 128 ? row.evp128() : row.evp256();
+      benchmark::RegisterBenchmark(("OurCipher/" + name).c_str(), OurCipher, code, bits, row.encrypt)->Arg(8192);
+      benchmark::RegisterBenchmark(("OpenSslCipher/" + name).c_str(), OpenSslCipher, evp, nullptr, row.encrypt)
+          ->Arg(8192);
+    }
+  }
+  return true;
+}();
+
 // Codes: category 1, mode byte, cipher byte.
-constexpr uint32_t kAes128Ecb = 0x01010004;
-constexpr uint32_t kAes128Cbc = 0x01040004;
-constexpr uint32_t kAes128Ctr = 0x01050004;
-constexpr uint32_t kAes256Ecb = 0x01010006;
-constexpr uint32_t kAes256Cbc = 0x01040006;
-constexpr uint32_t kAes256Ctr = 0x01050006;
 constexpr uint32_t kGostCfb = 0x01030003;
 constexpr uint32_t kGostCtr = 0x01050003;
-constexpr bool kDecrypt = false;
 
 }  // namespace
 
-BENCHMARK_CAPTURE(OurCipher, aes128_cbc, kAes128Cbc, 128u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes128_cbc, EVP_aes_128_cbc(), nullptr)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes128_cbc_decrypt, kAes128Cbc, 128u, kDecrypt)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes128_cbc_decrypt, EVP_aes_128_cbc(), nullptr, kDecrypt)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes128_ctr, kAes128Ctr, 128u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes128_ctr, EVP_aes_128_ctr(), nullptr)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes128_ecb, kAes128Ecb, 128u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes128_ecb, EVP_aes_128_ecb(), nullptr)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes256_cbc, kAes256Cbc, 256u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes256_cbc, EVP_aes_256_cbc(), nullptr)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes256_cbc_decrypt, kAes256Cbc, 256u, kDecrypt)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes256_cbc_decrypt, EVP_aes_256_cbc(), nullptr, kDecrypt)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes256_ctr, kAes256Ctr, 256u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes256_ctr, EVP_aes_256_ctr(), nullptr)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes256_ecb, kAes256Ecb, 256u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes256_ecb, EVP_aes_256_ecb(), nullptr)->Arg(8192);
 // The engine meshes its key every KiB (CryptoPro parameters); 1 KiB runs avoid it.
 BENCHMARK_CAPTURE(OurCipher, gost28147_cfb, kGostCfb, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cfb, NID_id_Gost28147_89)->Arg(1024);

@@ -64,6 +64,6 @@ function(vy_add_gtest)
       WORKING_DIRECTORY ${VY_OUT_DIR}
       DISCOVERY_TIMEOUT 60
       TEST_SUFFIX ".portable"
-      PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env};VY_PORTABLE_CRYPTO=1")
+      PROPERTIES ${props} ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
   endif()
 endfunction()

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/hash/sha1.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha3.h"
 #include "cryptolib/hash/vector_file.h"
+#include "support/code_path.h"
 
 namespace {
 
@@ -22,11 +22,7 @@ using namespace cryptolib;
 using Bytes = std::vector<uint8_t>;
 using vytest::ToHex;
 
-enum class Path { kPortable, kHardware };
-
-const char* PathText(Path path) { return path == Path::kHardware ? "ShaNi" : "Portable"; }
-std::string PathName(const testing::TestParamInfo<Path>& info) { return PathText(info.param); }
-void PrintTo(Path path, std::ostream* os) { *os << PathText(path); }
+using Path = vytest::CodePath;
 
 // One hash core behind one interface: digest of `length` bytes at `data`,
 // fed in pieces of the given sizes (cycled; empty means one call).
@@ -88,15 +84,7 @@ Bytes EvpDigest(const char* name, const uint8_t* data, size_t length) {
   return out;
 }
 
-class ShaPath : public testing::TestWithParam<Path> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Path::kHardware && !ShaNiInUse()) {
-      GTEST_SKIP() << (PortableCryptoForced() ? "portable code forced by VY_PORTABLE_CRYPTO"
-                                              : "this processor has no SHA extensions");
-    }
-  }
-};
+using ShaPath = vytest::CodePathTest<ShaNiInUse>;
 
 TEST_P(ShaPath, DigestsMatchEvpAcrossLengthsAlignmentsAndSplits) {
   for (const auto& hash : kHashes) {
@@ -126,6 +114,6 @@ TEST_P(ShaPath, DigestsMatchEvpAcrossLengthsAlignmentsAndSplits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, ShaPath, testing::Values(Path::kPortable, Path::kHardware), PathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, ShaPath, vytest::kBothCodePaths, vytest::CodePathName);
 
 }  // namespace

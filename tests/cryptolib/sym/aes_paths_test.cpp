@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/sym/block_modes.h"
+#include "support/code_path.h"
 #include "sym_test_util.h"
 
 namespace {
@@ -18,11 +18,7 @@ namespace {
 using namespace symtest;
 using namespace cryptolib;
 
-enum class Path { kPortable, kHardware };
-
-const char* PathText(Path path) { return path == Path::kHardware ? "AesNi" : "Portable"; }
-std::string PathName(const testing::TestParamInfo<Path>& info) { return PathText(info.param); }
-void PrintTo(Path path, std::ostream* os) { *os << PathText(path); }
+using Path = vytest::CodePath;
 
 // A mode object over AES of one key size, behind one interface.
 class AesMode {
@@ -117,16 +113,7 @@ Bytes RunMode(const ModeCase& mode, uint32_t bits, Path path, bool encrypt, cons
   return Bytes(output, output + in.size());
 }
 
-class AesPath : public testing::TestWithParam<Path> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Path::kHardware && !AesNiInUse()) {
-      GTEST_SKIP() << (PortableCryptoForced() ? "portable code forced by VY_PORTABLE_CRYPTO"
-                                              : "this processor has no AES-NI");
-    }
-  }
-  Path Other() const { return GetParam() == Path::kHardware ? Path::kPortable : Path::kHardware; }
-};
+using AesPath = vytest::CodePathTest<AesNiInUse>;
 
 TEST_P(AesPath, EveryModeKeySizeAndLengthMatchesEvp) {
   const Bytes iv = Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
@@ -218,6 +205,6 @@ TEST_P(AesPath, DecryptsWhatTheOtherPathEncrypted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, AesPath, testing::Values(Path::kPortable, Path::kHardware), PathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, AesPath, vytest::kBothCodePaths, vytest::CodePathName);
 
 }  // namespace
