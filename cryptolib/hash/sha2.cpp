@@ -9,6 +9,8 @@ namespace cryptolib {
 
 namespace {
 
+using bytes::Rotr;
+
 constexpr uint32_t kK256[64] = {
     0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5,
     0x3956C25B, 0x59F111F1, 0x923F82A4, 0xAB1C5ED5,
@@ -100,16 +102,19 @@ constexpr uint64_t kIv512_256[8] = {
     0x96283EE2A88EFFE3ULL, 0xBE5E1E2553863992ULL, 0x2B0199FC2C85B8AAULL, 0x0EB72DDC81C52CA2ULL,
 };
 
+// The sigma functions with the rotations nested, e.g. for SHA-256
+// ROTR6(x ^ ROTR5(x ^ ROTR14(x))) = ROTR6(x) ^ ROTR11(x) ^ ROTR25(x): one copy
+// of x instead of three on a two-operand instruction set.
 template <typename Word>
 struct TSha2Functions;
 
 template <>
 struct TSha2Functions<uint32_t> {
   static constexpr int kRounds = 64;
-  static uint32_t Sigma0(uint32_t x) { return bytes::Rotr(x, 2) ^ bytes::Rotr(x, 13) ^ bytes::Rotr(x, 22); }
-  static uint32_t Sigma1(uint32_t x) { return bytes::Rotr(x, 6) ^ bytes::Rotr(x, 11) ^ bytes::Rotr(x, 25); }
-  static uint32_t sigma0(uint32_t x) { return bytes::Rotr(x, 7) ^ bytes::Rotr(x, 18) ^ (x >> 3); }
-  static uint32_t sigma1(uint32_t x) { return bytes::Rotr(x, 17) ^ bytes::Rotr(x, 19) ^ (x >> 10); }
+  static uint32_t Sigma0(uint32_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 9), 11), 2); }
+  static uint32_t Sigma1(uint32_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 14), 5), 6); }
+  static uint32_t sigma0(uint32_t x) { return Rotr(x ^ Rotr(x, 11), 7) ^ (x >> 3); }
+  static uint32_t sigma1(uint32_t x) { return Rotr(x ^ Rotr(x, 2), 17) ^ (x >> 10); }
   static uint32_t Load(const uint8_t* p) { return bytes::LoadBe32(p); }
   static void Store(uint8_t* p, uint32_t v) { bytes::StoreBe32(p, v); }
 };
@@ -117,10 +122,10 @@ struct TSha2Functions<uint32_t> {
 template <>
 struct TSha2Functions<uint64_t> {
   static constexpr int kRounds = 80;
-  static uint64_t Sigma0(uint64_t x) { return bytes::Rotr(x, 28) ^ bytes::Rotr(x, 34) ^ bytes::Rotr(x, 39); }
-  static uint64_t Sigma1(uint64_t x) { return bytes::Rotr(x, 14) ^ bytes::Rotr(x, 18) ^ bytes::Rotr(x, 41); }
-  static uint64_t sigma0(uint64_t x) { return bytes::Rotr(x, 1) ^ bytes::Rotr(x, 8) ^ (x >> 7); }
-  static uint64_t sigma1(uint64_t x) { return bytes::Rotr(x, 19) ^ bytes::Rotr(x, 61) ^ (x >> 6); }
+  static uint64_t Sigma0(uint64_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 5), 6), 28); }
+  static uint64_t Sigma1(uint64_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 23), 4), 14); }
+  static uint64_t sigma0(uint64_t x) { return Rotr(x ^ Rotr(x, 7), 1) ^ (x >> 7); }
+  static uint64_t sigma1(uint64_t x) { return Rotr(x ^ Rotr(x, 42), 19) ^ (x >> 6); }
   static uint64_t Load(const uint8_t* p) { return bytes::LoadBe64(p); }
   static void Store(uint8_t* p, uint64_t v) { bytes::StoreBe64(p, v); }
 };
