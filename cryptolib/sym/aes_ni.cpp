@@ -1,11 +1,11 @@
 #include "cryptolib/sym/aes_ni.h"
 
+#include <type_traits>
+
 #include "cryptolib/common/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-
-#include <type_traits>
 #define VY_AES_TARGET __attribute__((target("aes,sse4.1")))
 #define VY_AES_INLINE __attribute__((target("aes,sse4.1"), always_inline)) inline
 #endif
@@ -42,16 +42,16 @@ VY_AES_INLINE const uint32_t* Opaque(const uint32_t* p) {
 template <int Rounds, size_t N>
 VY_AES_INLINE void EncryptLanes(const uint32_t* rk, __m128i (&b)[N]) {
   const __m128i k0 = Key(rk, 0);
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (size_t i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], k0);
 #pragma GCC unroll 14
   for (int r = 1; r < Rounds; ++r) {
     const __m128i k = Key(rk, r);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], k);
   }
   const __m128i kLast = Key(rk, Rounds);
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (size_t i = 0; i < N; ++i) b[i] = _mm_aesenclast_si128(b[i], kLast);
 }
 
@@ -59,16 +59,16 @@ VY_AES_INLINE void EncryptLanes(const uint32_t* rk, __m128i (&b)[N]) {
 template <int Rounds, size_t N>
 VY_AES_INLINE void DecryptLanes(const uint32_t* rk, __m128i (&b)[N]) {
   const __m128i kFirst = Key(rk, Rounds);
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (size_t i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], kFirst);
 #pragma GCC unroll 14
   for (int r = Rounds - 1; r > 0; --r) {
     const __m128i k = Key(rk, r);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < N; ++i) b[i] = _mm_aesdec_si128(b[i], k);
   }
   const __m128i k0 = Key(rk, 0);
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (size_t i = 0; i < N; ++i) b[i] = _mm_aesdeclast_si128(b[i], k0);
 }
 
@@ -77,11 +77,11 @@ VY_AES_TARGET void Ecb(const uint32_t* roundKeys, const uint8_t* in, uint8_t* ou
   for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
     const uint32_t* rk = Opaque(roundKeys);
     __m128i b[kLanes];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < kLanes; ++i) b[i] = Load(in + 16 * i);
     if constexpr (Encrypt) EncryptLanes<Rounds>(rk, b);
     else DecryptLanes<Rounds>(rk, b);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < kLanes; ++i) Store(out + 16 * i, b[i]);
   }
   for (; count > 0; --count, in += 16, out += 16) {
@@ -110,11 +110,11 @@ VY_AES_TARGET void CbcDecrypt(const uint32_t* roundKeys, uint8_t* chain, const u
   __m128i previous = Load(chain);
   for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
     __m128i c[kLanes], b[kLanes];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < kLanes; ++i) b[i] = c[i] = Load(in + 16 * i);
     DecryptLanes<Rounds>(Opaque(roundKeys), b);
     Store(out, _mm_xor_si128(b[0], previous));
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 1; i < kLanes; ++i) Store(out + 16 * i, _mm_xor_si128(b[i], c[i - 1]));
     previous = c[kLanes - 1];
   }
@@ -138,12 +138,12 @@ VY_AES_TARGET void Ctr(const uint32_t* roundKeys, uint8_t* counterBlock, const u
   __m128i counter = _mm_shuffle_epi8(Load(counterBlock), reverse);
   for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
     __m128i b[kLanes];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < kLanes; ++i)
       b[i] = _mm_shuffle_epi8(_mm_add_epi64(counter, _mm_set_epi64x(0, static_cast<int64_t>(i))), reverse);
     counter = _mm_add_epi64(counter, _mm_set_epi64x(0, kLanes));
     EncryptLanes<Rounds>(Opaque(roundKeys), b);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < kLanes; ++i) Store(out + 16 * i, _mm_xor_si128(b[i], Load(in + 16 * i)));
   }
   for (; count > 0; --count, in += 16, out += 16) {
