@@ -25,24 +25,24 @@ using vytest::ToHex;
 using Path = vytest::CodePath;
 
 // One hash core behind one interface: digest of `length` bytes at `data`,
-// fed in pieces of the given sizes (cycled; empty means one call).
+// fed in chunks of the given sizes (cycled; empty means one call).
 class Core {
  public:
   virtual ~Core() = default;
-  virtual Bytes Digest(Path path, const uint8_t* data, size_t length, const std::vector<uint32_t>& pieces) = 0;
+  virtual Bytes Digest(Path path, const uint8_t* data, size_t length, const std::vector<uint32_t>& chunks) = 0;
 };
 
 template <class C>
 class CoreOf final : public Core {
  public:
-  Bytes Digest(Path path, const uint8_t* data, size_t length, const std::vector<uint32_t>& pieces) override {
+  Bytes Digest(Path path, const uint8_t* data, size_t length, const std::vector<uint32_t>& chunks) override {
     C core;
     if constexpr (requires { core.UseHardware(true); }) core.UseHardware(path == Path::kHardware);
     EXPECT_EQ(core.Init(), 0);
     size_t at = 0;
     for (size_t call = 0; at < length || call == 0; ++call) {
       const size_t left = length - at;
-      const size_t n = pieces.empty() ? left : std::min<size_t>(left, pieces[call % pieces.size()]);
+      const size_t n = chunks.empty() ? left : std::min<size_t>(left, chunks[call % chunks.size()]);
       core.Update(data + at, static_cast<uint32_t>(n));
       at += n;
     }
@@ -103,10 +103,10 @@ TEST_P(ShaPath, DigestsMatchEvpAcrossLengthsAlignmentsAndSplits) {
         for (size_t offset : {0, 1, 3, 7}) {
           const uint8_t* data = buffer.data() + offset;
           const std::string expected = ToHex(EvpDigest(hash.evpName, data, length));
-          for (const auto& pieces : splits) {
-            EXPECT_EQ(ToHex(core->Digest(GetParam(), data, length, pieces)), expected)
-                << hash.evpName << " length " << length << " offset " << offset << " pieces "
-                << (pieces.empty() ? 0 : pieces[0]);
+          for (const auto& chunks : splits) {
+            EXPECT_EQ(ToHex(core->Digest(GetParam(), data, length, chunks)), expected)
+                << hash.evpName << " length " << length << " offset " << offset << " chunks "
+                << (chunks.empty() ? 0 : chunks[0]);
           }
         }
       }
