@@ -13,8 +13,8 @@
 #include "cryptolib/hash/sha1.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha3.h"
-#include "cryptolib/hash/vector_file.h"
-#include "support/code_path.h"
+#include "tests/support/code_path.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cryptolib/sym/block_modes.h"
-#include "support/code_path.h"
+#include "tests/support/code_path.h"
 #include "sym_test_util.h"
 
 namespace {
