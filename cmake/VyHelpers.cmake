@@ -71,7 +71,10 @@ function(vy_add_gtest)
   if(T_ENV)
     list(APPEND env ${T_ENV})
   endif()
-  list(APPEND props ENVIRONMENT "${env}")
+  # The settings reach the binary through env(1), for discovery and for every
+  # test: a list handed to gtest_discover_tests as an ENVIRONMENT property
+  # keeps only its first entry.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${VY_OUT_DIR}
     DISCOVERY_MODE PRE_TEST
