@@ -38,7 +38,9 @@ void CheckPlainRows(const ExpSlots& obj, int bits, bool exponentIsElement, const
   // The result may take the storage of the base or of the exponent.
   const mpz_class e = rnd.Bits(expBits);
   EXPECT_EQ(obj.Pow(a, e, Into::kBase), PowMod(a, e, m));
-  if (exponentIsElement) EXPECT_EQ(obj.Pow(a, e, Into::kExponent), PowMod(a, e, m));
+  if (exponentIsElement) {
+    EXPECT_EQ(obj.Pow(a, e, Into::kExponent), PowMod(a, e, m));
+  }
 }
 
 // The parallel pairs, whose OpenMP regions cost more than their words here,
