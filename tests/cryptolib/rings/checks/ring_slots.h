@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "cryptolib/common/irng.h"
 #include "cryptolib/rings/gmp_numbers.h"
@@ -38,9 +39,11 @@ class RingSlots {
 
   virtual ~RingSlots() = default;
 
-  // Words of an element (W) and of a double-length value.
+  // Words of an element (W), of a double-length value and of the whole
+  // element object.
   virtual int Words() const = 0;
   virtual int DoubleWords() const = 0;
+  virtual int StorageWords() const = 0;
   // Whether the class accepted its modulus; the Montgomery constants of the
   // Montgomery rings.
   virtual bool IsUsable() const = 0;
@@ -78,6 +81,8 @@ class RingSlots {
   virtual void PowWord(int a, uint32_t w, int r) = 0;
   // The exponent goes in through the class's own exponent type.
   virtual void Pow(int a, const mpz_class& e, int r) = 0;
+  // Fields only: the exponent in a register, which may be the result's.
+  virtual void PowByElement(int a, int e, int r) = 0;
   // Rings only.
   virtual void PowFixed(int a, int r) = 0;
   // Fields only.
@@ -116,6 +121,7 @@ class RingSlotsOf final : public RingSlots {
 
   int Words() const override { return T::kWords; }
   int DoubleWords() const override { return T::kDoubleWords; }
+  int StorageWords() const override { return static_cast<int>(sizeof(T::w) / sizeof(uint32_t)); }
   bool IsUsable() const override { return usable_; }
   std::optional<MontConstants> Montgomery() const override { return mont_; }
 
@@ -149,6 +155,13 @@ class RingSlotsOf final : public RingSlots {
   void PowWord(int a, uint32_t w, int r) override { obj_->PowWord(regs_[a], w, regs_[r]); }
   void Pow(int a, const mpz_class& e, int r) override { obj_->Pow(regs_[a], Make<X>(e), regs_[r]); }
 
+  void PowByElement(int a, int e, int r) override {
+    if constexpr (std::is_same_v<T, X>) {
+      obj_->Pow(regs_[a], regs_[e], regs_[r]);
+    } else {
+      ADD_FAILURE() << "the exponent is not an element";
+    }
+  }
   void PowFixed(int a, int r) override {
     if constexpr (SlotTypes<View>::kRing) {
       obj_->PowFixed(regs_[a], regs_[r]);
