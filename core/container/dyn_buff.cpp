@@ -1,17 +1,10 @@
 #include "core/container/dyn_buff.h"
+#include "core/common/result_codes.h"
 
 #include <openssl/crypto.h>
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-constexpr unsigned kReadError = 0xC0800002u;
-constexpr unsigned kWriteError = 0xC0800003u;
-constexpr unsigned kWrongStructure = 0xC0800014u;
-
-}  // namespace
 
 // ------------------------------------------------------------------ TCDynBuff
 
@@ -58,11 +51,12 @@ bool TCDynBuff::reserveKeep(int n) {
 
 void TCDynBuff::free() {
   if (data_ != nullptr) {
+    // Adopted blocks are wiped too before they go back to their allocator.
+    OPENSSL_cleanse(data_, capacity_);
     if (release_ != nullptr) {
       release_(data_, "", 0);
       release_ = nullptr;
     } else {
-      OPENSSL_cleanse(data_, capacity_);
       std::free(data_);
     }
   }
@@ -119,13 +113,13 @@ void TCStKey::clear() {
 
 unsigned TCStKey::readSize(TVyStreamReadFn fn, void* user) {
   unsigned char n = 0;
-  if (!vyStreamRead(fn, user, &n, 1)) return kReadError;
+  if (!vyStreamRead(fn, user, &n, 1)) return vyrc::kReadError;
   size_ = n;
   return 0;
 }
 
 unsigned TCStKey::writeSize(TVyStreamWriteFn fn, void* user) {
-  if (getSize() > 255) return kWrongStructure;
+  if (getSize() > 255) return vyrc::kWrongStructure;
   const unsigned char n = static_cast<unsigned char>(getSize());
-  return vyStreamWrite(fn, user, &n, 1) ? 0 : kWriteError;
+  return vyStreamWrite(fn, user, &n, 1) ? 0 : vyrc::kWriteError;
 }

@@ -9,6 +9,8 @@
 
 #include "core/common/core_log.h"
 #include "core/common/core_translate.h"
+#include "core/common/result_codes.h"
+#include "core/common/shared_texts.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/ext/token_info.h"
 #include "core/ext/x509v3_ext_list.h"
@@ -45,14 +47,14 @@ TVyX509Base::~TVyX509Base() {
 
 int TVyX509Base::readAdditionalData(TCBaseIOStream* s) {
   int32_t v = 0;
-  if (s == nullptr || s->read(&v, 4) < 4) return static_cast<int>(0xC0800032);
+  if (s == nullptr || s->read(&v, 4) < 4) return static_cast<int>(vyrc::kObjectNotLoaded);
   setStatus(v);
   return 0;
 }
 
 int TVyX509Base::writeAdditionalData(TCBaseIOStream* s) {
   const int32_t v = status_;
-  if (s == nullptr || s->write(&v, 4) < 4) return static_cast<int>(0xC0800033);
+  if (s == nullptr || s->write(&v, 4) < 4) return static_cast<int>(vyrc::kObjectNotSaved);
   return 0;
 }
 
@@ -93,16 +95,16 @@ X509_NAME* TVyX509Base::getIssuerName() const {
 }
 
 unsigned TVyX509Base::x509Load(const TCString& file, int (*callback)(TVyX509Base*, void*), void* user) {
-  if (!read(file.c_str())) return 0xC0800002;
+  if (!read(file.c_str())) return vyrc::kReadError;
   return callback == nullptr ? 0 : static_cast<unsigned>(callback(this, user));
 }
 
 unsigned TVyX509Base::x509verify(TVyX509Base* issuer) {
-  return issuer == nullptr ? 0xC080002B : verify(issuer->getPubKey());
+  return issuer == nullptr ? vyrc::kIssuerNotFound : verify(issuer->getPubKey());
 }
 
 unsigned TVyX509Base::x509Sign(TVyX509Base* signer) {
-  return signer == nullptr ? 0xC0800005 : sign(signer->getCSP());
+  return signer == nullptr ? vyrc::kParameterMissing : sign(signer->getCSP());
 }
 
 TCASN1OctetString TVyX509Base::getUserID() {
@@ -201,7 +203,7 @@ unsigned TVyX509Base::getFlags() {
 }
 
 const char* TVyX509Base::algID_sn() const { return OBJ_nid2sn(mapDSTU_PB_nid(algID_nid())); }
-const char* TVyX509Base::algID_ln() const { return OBJ_nid2ln(algID_nid()); }
+const char* TVyX509Base::algID_ln() const { return VyX_OBJ_nid2ln(algID_nid()); }
 
 const TCString& TVyX509Base::getCaption() {
   if (caption_.empty()) caption_ = commonName() + ", " + getSubjectSerialNumber();
@@ -212,36 +214,56 @@ int TVyX509Base::appendDBDescriptor(TVyX509ObjInfo* info, uint64_t flags) {
   return info == nullptr ? 0 : info->assignObjectByFlags(this, flags);
 }
 
+namespace {
+
+// Object files larger than this are refused, so that a runaway file cannot
+// exhaust memory; the largest CRLs in use stay far below it.
+constexpr int64_t kMaxObjectFileSize = int64_t(256) << 20;
+
+// The PEM form of an object from the bytes of its file.
+bool readPem(TVyX509Base& object, const uint8_t* bytes, int64_t len, const char* file) {
+  BIO* bio = BIO_new_mem_buf(bytes, static_cast<int>(len));
+  if (bio == nullptr) return false;
+  bool ok = false;
+  try {
+    ok = object.pem_read(bio);
+  } catch (...) {
+    vyxLog(vyrc::kOperationFailed, "Ошибка GPE при загрузке %s из файла: '%s'.", giCaptionOf(&object), file);
+    ok = false;
+  }
+  BIO_free(bio);
+  ERR_clear_error();
+  return ok;
+}
+
+}  // namespace
+
 bool TVyX509Base::read(const char* file) {
   free();
   if (file == nullptr || *file == '\0') return false;
   int64_t len = 0;
-  uint8_t* buffer = readFileBuff(file, &len);
+  uint8_t* buffer = readFileBuff(file, &len, nullptr, kMaxObjectFileSize);
   if (buffer == nullptr) {
-    vyxLog(0xC0800002, "Ошибка чтения данных при загрузке %s из файла '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kReadError, "Ошибка чтения данных при загрузке %s из файла '%s'.", giCaptionOf(this), file);
     return false;
   }
-  const bool der = len > 0 && len < INT32_MAX && d2i(buffer, static_cast<int>(len)) != nullptr;
-  freeFileBuff(buffer);
+  bool ok = len > 0 && d2i(buffer, static_cast<int>(len)) != nullptr;
   ERR_clear_error();
-  return der || read_from_pem(file);
+  if (!ok) ok = readPem(*this, buffer, len, file);
+  freeFileBuff(buffer);
+  return ok;
 }
 
 bool TVyX509Base::read_from_pem(const char* file) {
-  BIO* bio = BIO_new_file(file, "r");
-  if (bio == nullptr) {
-    ERR_clear_error();
-    vyxLog(0xC0800026, "Ошибка открытия файла '%s' при загрузке %s.", file, giCaptionOf(this));
+  int64_t len = 0;
+  uint8_t* buffer = file != nullptr ? readFileBuff(file, &len, nullptr, kMaxObjectFileSize) : nullptr;
+  if (buffer == nullptr) {
+    vyxLog(vyrc::kOperationFailed, "Ошибка открытия файла '%s' при загрузке %s.", file != nullptr ? file : "",
+           giCaptionOf(this));
     return false;
   }
-  bool ok = false;
-  try {
-    ok = pem_read(bio);
-  } catch (...) {
-    vyxLog(0xC0800026, "Ошибка GPE при загрузке %s из файла: '%s'.", giCaptionOf(this), file);
-    ok = false;
-  }
-  BIO_free(bio);
+  const bool ok = readPem(*this, buffer, len, file);
+  freeFileBuff(buffer);
   return ok;
 }
 
@@ -252,33 +274,39 @@ bool TVyX509Base::write(const char* file, bool pem) {
   void* der = i2d(size, nullptr);
   if (der == nullptr || size == 0) {
     CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
-    vyxLog(0xC0800026, "Ошибка ASN1-кодирования %s при записи в файл '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка ASN1-кодирования %s при записи в файл '%s'.", giCaptionOf(this), file);
     return false;
   }
   const int r = writeBuff(file, der, size);
   CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
   if (r != 0) {
-    vyxLog(0xC0800026, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
     return false;
   }
   return true;
 }
 
+// The PEM text is made in memory and saved atomically like the DER form: a
+// failure leaves the old file as it was.
 bool TVyX509Base::write_to_pem(const char* file) const {
-  BIO* bio = BIO_new_file(file, "w+");
-  if (bio == nullptr) {
-    ERR_clear_error();
-    vyxLog(0xC0800026, "Ошибка открытия файла '%s' при сохранении %s.", file, giCaptionOf(this));
-    return false;
-  }
+  if (file == nullptr || *file == '\0') return false;
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (bio == nullptr) return false;
   bool ok = false;
   try {
     ok = pem_write(bio);
   } catch (...) {
-    vyxLog(0xC0800026, "Ошибка GPE при записи %s в файл '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка GPE при записи %s в файл '%s'.", giCaptionOf(this), file);
+    ok = false;
+  }
+  char* text = nullptr;
+  const long len = BIO_get_mem_data(bio, &text);
+  if (ok && (len <= 0 || writeBuff(file, text, len) != 0)) {
+    vyxLog(vyrc::kOperationFailed, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
     ok = false;
   }
   BIO_free(bio);
+  ERR_clear_error();
   return ok;
 }
 

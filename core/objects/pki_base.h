@@ -14,10 +14,12 @@
 #include "core/asn1/asn1_base.h"
 #include "core/asn1/asn1_integer.h"
 #include "core/asn1/asn1_octet_string.h"
+#include "core/common/result_codes.h"
 #include "core/names/x509_name.h"
+#include "rtl/collections.h"
 #include "rtl/TCString.h"
 #include "rtl/TCStringList.h"
-#include "rtl/collections.h"
+#include "rtl/secret.h"
 
 class TVyX509Csp;
 class TVyX509ObjInfo;
@@ -80,9 +82,9 @@ class TVyX509Base : public TCASN1Base {
   virtual X509_NAME* getIssuerName() const;
   virtual unsigned x509Load(const TCString& file, int (*callback)(TVyX509Base*, void*), void* user);
   virtual unsigned x509verify(TVyX509Base* issuer);
-  virtual unsigned sign(TVyX509Csp* csp) { return 0xC080000F; }
+  virtual unsigned sign(TVyX509Csp* csp) { return vyrc::kNotSupported; }
   virtual unsigned x509Sign(TVyX509Base* signer);
-  virtual unsigned verify(EVP_PKEY* key) { return 0xC080000F; }
+  virtual unsigned verify(EVP_PKEY* key) { return vyrc::kNotSupported; }
   virtual TVyX509Base* duplicate() const { return nullptr; }
   virtual TCASN1OctetString getKeyID() const { return {}; }
   virtual TCASN1OctetString getUserID();
@@ -104,7 +106,7 @@ class TVyX509Base : public TCASN1Base {
   virtual bool isSelfIssued() const { return false; }
   virtual int algID_nid() const { return 0; }
   virtual const char* algID_sn() const;
-  virtual const TCString& getLockPassword() const { return lockPassword_; }
+  virtual const TCSecret& getLockPassword() const { return lockPassword_; }
   virtual const TCString& getCaption();
   virtual int appendDBDescriptor(TVyX509ObjInfo* info, uint64_t flags);
   virtual bool read(const char* file);
@@ -119,7 +121,7 @@ class TVyX509Base : public TCASN1Base {
   void clearFlags() { flags_ = 0; }
   void setFlag(unsigned mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
   void setIssuerCrt(TVyX509Base* crt) { issuerCrt_ = crt; }
-  void setLockPassword(const char* p) { lockPassword_ = p; }
+  void setLockPassword(const char* p) { lockPassword_.assign(p); }
   void setPattern(TVyX509Base* p) { pattern_ = p; }
   TVyX509Base* getPattern() const { return pattern_; }
   void assignTag(void* t) { tag_ = t; }
@@ -187,7 +189,7 @@ class TVyX509Base : public TCASN1Base {
   TVyX509Name* subject_ = nullptr;
   TVyX509Name* issuer_ = nullptr;
   TCASN1OctetString userId_;
-  TCString lockPassword_;
+  TCSecret lockPassword_;
   TCString caption_;
   TVyX509Base* pattern_ = nullptr;
   EVP_PKEY* pubKey_ = nullptr;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/cfg/xcfg_integrity.h"
 #include "core/common/cfg_macros.h"
@@ -56,6 +59,26 @@ TEST(XcfgMacros, DefinesServeLaterAttributesOfARegisteredParser) {
   TCXMLNodeParser unregistered(false);
   ASSERT_EQ(unregistered.doParse(doc), 0);
   EXPECT_EQ(unregistered.rootPtr()->getStringAttrNC("item.path", ""), "$dir");
+}
+
+// Parsers registered on different threads at the same time: each document's
+// attributes take its own macros, never another thread's (or a parser that
+// another thread is destroying).
+TEST(XcfgMacros, EachThreadResolvesWithItsOwnParsers) {
+  constexpr int kThreads = 4;
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &bad] {
+      const std::string value = "value-of-thread-" + std::to_string(t) + std::string(static_cast<size_t>(t) * 40, 'x');
+      const std::string doc = "<cfg><__defines><m>" + value + "</m></__defines><e a=\"$m\"/></cfg>";
+      for (int i = 0; i < 1500; ++i) {
+        TCXMLNodeParser p(true);
+        if (p.doParse(doc.c_str()) != 0 || p.rootPtr()->getStringAttrNC("e.a", "") != value) ++bad;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 TEST(XcfgParser, TextWithReferencesAndLineBreaksIsReadWhole) {
@@ -193,7 +216,7 @@ TEST(XcfgIntegrity, AddVerifyAndTamper) {
   EXPECT_FALSE(p.verifyHesh(nullptr, nullptr));
 }
 
-// The code is the GOST 28147 MAC of the documented bytes under the key
+// The code is the GOST 28147 MAC of the defined bytes under the key
 // setting: the same value as the one-shot MAC over those bytes.
 TEST(XcfgIntegrity, CodeIsTheMacOfTheDefinedBytes) {
   TCXMLNodeParser p;
@@ -214,15 +237,15 @@ TEST(XcfgIntegrity, CodeIsTheMacOfTheDefinedBytes) {
   setXCFGIntegrityKey(nullptr);
 }
 
-TEST(XcfgIntegrity, DefaultKeyIsTheDocumentedValue) {
+TEST(XcfgIntegrity, DefaultKeyIsTheBuiltInKey) {
   unsigned char key[32];
   setXCFGIntegrityKey(nullptr);
   getXCFGIntegrityKey(key);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 32), "VyX509 XCFG integrity code key!!");
 }
 
-// Done-when: a file with includes, macros and an integrity code loads,
-// verifies and saves back to a file that reads to the same tree and code.
+// A file with includes, macros and an integrity code loads, verifies and
+// saves back to a file that reads to the same tree and code.
 TEST(XcfgIntegrity, IncludedMacroFileLoadsVerifiesAndSavesBack) {
   std::string dir = makeTempDir();
   writeFile(dir + "/inc.xcfg", "<inc><__defines><v>from-include</v></__defines><e a=\"$v\"/></inc>");

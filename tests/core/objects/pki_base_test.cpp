@@ -3,20 +3,27 @@
 #include <gtest/gtest.h>
 #include <openssl/objects.h>
 
-#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "core/ext/ext_fixture.h"
+#include <string>
+#include <vector>
+
+#include "core/common/result_codes.h"
 #include "core/container/identifier.h"
+#include "core/ext/ext_fixture.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/attr_getters.h"
+#include "core/objects/test_cert_object.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
-#include "core/objects/test_cert_object.h"
+#include "rtl/files.h"
 #include "rtl/streams.h"
+#include "tests/support/oracle.h"
 
 using keytest::run;
 
@@ -53,6 +60,7 @@ class ObjectBase : public ::testing::Test {
 }  // namespace
 
 TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Іван Петренко/serialNumber=TINUA-1234567890/O=Org", "-addext extendedKeyUsage=clientAuth -addext keyUsage=digitalSignature");
   for (const char* file : {"c.der", "c.pem"}) {
     SCOPED_TRACE(file);
@@ -86,6 +94,7 @@ TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
 }
 
 TEST_F(ObjectBase, WritesFilesOpenSslReads) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Writer", "");
   TestCertObject cert;
   ASSERT_TRUE(cert.read((dir_ / "c.pem").c_str()));
@@ -112,7 +121,41 @@ TEST_F(ObjectBase, WritesFilesOpenSslReads) {
   TestCertObject other;
   EXPECT_EQ(other.readAdditionalData(&stream), 0);
   EXPECT_EQ(other.status(), 0x2005);
-  EXPECT_EQ(other.readAdditionalData(&stream), static_cast<int>(0xC0800032));
+  EXPECT_EQ(other.readAdditionalData(&stream), static_cast<int>(vyrc::kObjectNotLoaded));
+}
+
+// DER and PEM saves: by the umask, atomic (an injected failure leaves the old
+// file byte-identical), and object reads refuse oversized files.
+TEST_F(ObjectBase, SavesAreAtomicAndReadsCapped) {
+  makeCert("/CN=Atomic", "");
+  TestCertObject cert;
+  ASSERT_TRUE(cert.read((dir_ / "c.pem").c_str()));
+  const mode_t oldMask = umask(027);
+  for (bool pem : {false, true}) {
+    SCOPED_TRACE(pem ? "PEM" : "DER");
+    const std::string out = dir_ / (pem ? "saved.pem" : "saved.der");
+    ASSERT_TRUE(cert.write(out.c_str(), pem));
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    keytest::writeFile(out, {'o', 'l', 'd', 0, 1});
+    for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
+      rtlFailNextFileOp(fault);
+      EXPECT_FALSE(cert.write(out.c_str(), pem));
+      EXPECT_EQ(keytest::readFile(out), (std::vector<unsigned char>{'o', 'l', 'd', 0, 1}));
+    }
+    ASSERT_TRUE(cert.write(out.c_str(), pem));
+    TestCertObject back;
+    EXPECT_TRUE(back.read(out.c_str()));
+  }
+  umask(oldMask);
+  // A file far larger than any object (sparse: no disk used) is refused unread.
+  const std::string huge = dir_ / "huge.pem";
+  keytest::writeFile(huge, keytest::readFile(dir_ / "c.pem"));
+  ASSERT_EQ(truncate(huge.c_str(), off_t(1) << 30), 0);
+  TestCertObject none;
+  EXPECT_FALSE(none.read(huge.c_str()));
+  EXPECT_FALSE(none.read_from_pem(huge.c_str()));
 }
 
 TEST_F(ObjectBase, ProfileAndMarkerFlags) {
@@ -166,6 +209,7 @@ TEST_F(ObjectBase, ProfileAndMarkerFlags) {
 }
 
 TEST_F(ObjectBase, NamedValues) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   initDefXAttrGetters();
   makeCert("/CN=Ганна/serialNumber=TINUA-0987654321/O=Org", "-addext basicConstraints=critical,CA:TRUE");
   TestCertObject cert;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ F2mFieldCase FieldCaseOf() {
 // Every field type, smallest degree first; the run-time kind only when asked.
 std::vector<F2mFieldCase> F2mFieldCases(bool runtimeOnly = false);
 std::string F2mFieldCaseName(const ::testing::TestParamInfo<F2mFieldCase>& info);
+inline void PrintTo(const F2mFieldCase& c, std::ostream* os) { *os << c.name; }
 
 // Numbers as polynomials: to and from OpenSSL, and random elements.
 BnPtr ToBn(const mpz_class& z);

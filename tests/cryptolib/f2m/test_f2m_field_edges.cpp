@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cryptolib/f2m/field_slots.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::f2m::test {
 namespace {
@@ -302,7 +302,7 @@ TEST_P(F2mFieldEdges, RandomElements) {
   EXPECT_EQ(kNotReady, F.Random(failing, R));
   EXPECT_EQ(0, F.Get(R)) << "a failed draw leaves no stale words";
 
-  cryptolib::test::OsRng os;
+  cryptolib::test::SeededRng os;
   ASSERT_EQ(kOk, F.Random(os, A));
   ASSERT_EQ(kOk, F.Random(os, B));
   EXPECT_NE(F.Get(A), F.Get(B));

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cryptolib/rings/checks/ring_class_checks.h"
-#include "cryptolib/rings/omp_threads.h"
 #include "cryptolib/rings/ring_instances.h"
+#include "tests/support/omp_team.h"
 
 namespace cryptolib::test {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 #define VY_CHECK_CLASS(...) CheckRingClass(RingClassOf<__VA_ARGS__>(), seed++);
 
 TEST(AllRingClasses, Sizes256To1024) {
-  SetTeamSize(2);
+  const TeamSizeGuard team(2);
   unsigned seed = 100;
   VY_RINGS_ALL_PAIRS(VY_CHECK_CLASS, 256)
   VY_RINGS_ALL_PAIRS(VY_CHECK_CLASS, 512)

@@ -18,12 +18,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "cryptolib/rings/gmp_numbers.h"
-#include "cryptolib/rings/omp_threads.h"
+#include "tests/support/omp_team.h"
 #include "cryptolib/rings/exp/mont_exp.h"
 #include "cryptolib/rings/exp/mont_window_exp.h"
 #include "cryptolib/rings/exp/plain_exp.h"
@@ -129,8 +130,10 @@ struct ExpClass {
 std::vector<ExpClass> ExpClasses(ExpSuite suite);
 // One class of a suite by name; fails the test when it is missing.
 ExpClass FindExpClass(ExpSuite suite, const std::string& name);
-// Test names of value-parameterized suites over ExpClass.
+// Test names of value-parameterized suites over ExpClass, and the class as
+// GoogleTest prints it.
 std::string ExpClassName(const ::testing::TestParamInfo<ExpClass>& info);
+inline void PrintTo(const ExpClass& c, std::ostream* os) { *os << c.name; }
 
 // Team sizes to run a ring class at: the parallel back-ends and reducers at
 // every size, the single-thread pair once.

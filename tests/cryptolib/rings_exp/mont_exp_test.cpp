@@ -66,8 +66,8 @@ void CheckFixedExponent(const ExpClass& ringClass, const mpz_class& m, unsigned 
   const mpz_class a = rnd.Below(m);
   EXPECT_EQ(ringClass.makeWithExponent(m, d)->PowFixed(a), PowMod(a, d, m));
   EXPECT_EQ(ringClass.makeWithExponent(m, 0)->PowFixed(a, 7), 1);
-  // Built without an exponent: nothing to raise to, r untouched.
-  EXPECT_EQ(ringClass.make(m)->PowFixed(a, 12345), 12345);
+  // Built without an exponent: the slot is refused, 0.
+  EXPECT_EQ(ringClass.make(m)->PowFixed(a, 12345), 0);
 }
 
 // The single-thread pair takes every row on three moduli; the parallel pairs,
@@ -89,13 +89,12 @@ void CheckMontRing(const ExpClass& ringClass, unsigned seed) {
     const int teams[] = {1, 2, 8};
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(teams[i]);
-      SetTeamSize(teams[i]);
+      const TeamSizeGuard team(teams[i]);
       auto ring = ringClass.make(rows[i].m);
       ASSERT_NO_FATAL_FAILURE(CheckRandomRows(*ring, rows[i].m, rows[i].factor, 64, rnd));
       const mpz_class a = rnd.Below(rows[i].m);
       ASSERT_EQ(ring->PowWord(a, 65537), PowMod(a, 65537, rows[i].m));
     }
-    SetTeamSize(2);
   } else {
     const unsigned expBits = N > 4096 ? 256 : (N > 2048 ? 1024 : N);
     for (const Row& row : rows) {

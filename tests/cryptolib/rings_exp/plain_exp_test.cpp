@@ -57,7 +57,7 @@ void CheckPlainRing(const ExpClass& ringClass, unsigned seed) {
     ASSERT_NO_FATAL_FAILURE(CheckPlainRows(*ring, N, false, m, expBits, rnd, quick));
     const mpz_class d = rnd.Bits(quick ? 40 : 128);
     const mpz_class a = rnd.Below(m);
-    EXPECT_EQ(ring->PowFixed(a, 99), 99);  // no fixed exponent: r untouched
+    EXPECT_EQ(ring->PowFixed(a, 99), 0);  // no fixed exponent: the slot is refused
     EXPECT_EQ(ringClass.makeWithExponent(m, d)->PowFixed(a, 99), PowMod(a, d, m));
     EXPECT_EQ(ringClass.makeWithExponent(m, 0)->PowFixed(a, 99), 1);
     if (quick) break;
@@ -75,7 +75,7 @@ TEST(PlainPow, IntegerRings) {
   CheckPlainRing(PlainRing<256, TLargeNum, TBarrettReducer>(), 61);
   CheckPlainRing(PlainRing<1024, TLargeNum, TBarrettReducer>(), 62);
   CheckPlainRing(PlainRing<512, TLargeNumMx, TBarrettReducer2x>(), 63);
-  SetTeamSize(2);
+  const TeamSizeGuard team(2);
   CheckPlainRing(PlainRing<4096, TLargeNum2x, TBarrettReducerMx>(), 64);
 }
 

@@ -30,7 +30,7 @@ void CheckPreRing(const ExpClass& ringClass, unsigned seed) {
   const mpz_class d = rnd.Bits(ExponentBits(ringClass));
   for (int team : TeamSizes(ringClass.parallel)) {
     SCOPED_TRACE(team);
-    SetTeamSize(team);
+    const TeamSizeGuard teamSize(team);
     auto ring = ringClass.makeWithExponent(m, d);
     ASSERT_TRUE(ring->IsUsable());
     const mpz_class a = rnd.Below(m);
@@ -65,7 +65,6 @@ void CheckPreRing(const ExpClass& ringClass, unsigned seed) {
     // Pow leaves the stored digits alone.
     EXPECT_EQ(ring->PowFixed(a), want);
   }
-  SetTeamSize(2);
 
   // A zero fixed exponent raises to 1.
   auto zero = ringClass.makeWithExponent(m, 0);

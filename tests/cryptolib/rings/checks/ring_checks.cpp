@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
 
@@ -83,7 +83,7 @@ void CheckCommonSlots(RingSlots& obj, const mpz_class& m, RandomNumbers& rnd, in
     ASSERT_EQ(obj.Get(T), a * a % m);
   }
   // Random elements stay below m, from either source.
-  OsRng os;
+  SeededRng os;
   FailingRng failing;
   for (int i = 0; i < 3; ++i) {
     obj.RandomRand(R);
