@@ -2,6 +2,7 @@
 // included by the translation units that hold the instances.
 #pragma once
 
+#include "cryptolib/sym/kalyna_key_wrap.h"
 #include "cryptolib/sym/kalyna_modes.h"
 #include "cryptolib/sym/sym_factory_detail.h"
 
@@ -15,6 +16,7 @@ int32_t CreateKalynaOfSize(uint32_t code, ISymCipher** out) {
     case symcode::kModeCfb: return Make<T_CFB<C>>(code, out);
     case symcode::kModeCbc: return Make<T_CBC<C>>(code, out);
     case symcode::kModeCtr: return Make<T_DSTU7624_CTR<C>>(code, out);
+    case symcode::kModeKeyWrap: return Make<T_DSTU7624_KW<C>>(code, out);
     default: return kNotAvailable;
   }
 }

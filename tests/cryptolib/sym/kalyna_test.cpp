@@ -109,4 +109,118 @@ TEST(Kalyna, MatchesBouncyCastleBothWays) {
   }
 }
 
+// Wraps (padding type 6: the all-zero check block) or unwraps and drops the
+// check block; empty on any failure.
+Bytes KeyWrap(uint32_t cipherByte, const Bytes& key, const Bytes& in, bool wrap) {
+  auto c = New(Make(kCipher, cryptolib::symcode::kModeKeyWrap, cipherByte));
+  if (!c || c->SetKey(key.data(), static_cast<uint32_t>(key.size() * 8), wrap ? 1 : 0) != 0 ||
+      c->SetIV(nullptr, 0) != 0)
+    return {};
+  Bytes out(in.size() + c->GetBlockSize());
+  uint32_t written = 0, lastBits = 0;
+  if (c->Final(out.data(), &written, in.data(), static_cast<uint32_t>(in.size()), 8, 6) != 0) return {};
+  if (!wrap && c->RemovePadding(&written, &lastBits, out.data(), written, 6) != 0) return {};
+  out.resize(written);
+  return out;
+}
+
+TEST(KalynaKeyWrap, StandardExamplesBothWays) {
+  const auto blocks = vytest::readStandardsFile("dstu7624-kalyna-vectors.txt");
+  int checked = 0;
+  for (const auto& [name, f] : blocks) {
+    if (!f.count("mode") || f.at("mode") != "KW") continue;
+    SCOPED_TRACE(name);
+    const uint32_t cipherByte = CipherByte(std::stoul(f.at("block_bits")), std::stoul(f.at("key_bits")));
+    const Bytes key = Hex(f.at("key")), input = Hex(f.at("input")), wrapped = Hex(f.at("wrapped"));
+    EXPECT_EQ(ToHex(KeyWrap(cipherByte, key, input, true)), ToHex(wrapped));
+    EXPECT_EQ(ToHex(KeyWrap(cipherByte, key, wrapped, false)), ToHex(input));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+// Every size against Bouncy Castle's wrap engine: our wrap equals its wrap,
+// and our unwrap gives back its input.
+TEST(KalynaKeyWrap, MatchesBouncyCastle) {
+  VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
+  std::vector<vytest::BcRequest> requests;
+  std::vector<uint32_t> cipherBytes;
+  for (const Variant& v : kVariants)
+    for (const size_t blocks : {1, 2, 5}) {
+      requests.push_back({"kalyna-kw", true, v.blockBits, RandomBytes(v.keyBits / 8), {},
+                          RandomBytes(blocks * v.blockBits / 8)});
+      cipherBytes.push_back(v.cipherByte);
+    }
+  const auto answers = vytest::RunBouncyCastle(requests);
+  ASSERT_EQ(answers.size(), requests.size()) << "the Bouncy Castle helper did not answer";
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const auto& r = requests[i];
+    SCOPED_TRACE(std::to_string(r.blockBits) + " key " + ToHex(r.key) + " data " + ToHex(r.data));
+    EXPECT_EQ(ToHex(KeyWrap(cipherBytes[i], r.key, r.data, true)), ToHex(Hex(answers[i])));
+    EXPECT_EQ(ToHex(KeyWrap(cipherBytes[i], r.key, Hex(answers[i]), false)), ToHex(r.data));
+  }
+}
+
+// Refusals: what would be dropped or cannot be unwrapped, and a wrong check block.
+TEST(KalynaKeyWrap, RefusesWhatItCannotWrapOrCheck) {
+  const Bytes key = Pattern(16, 1);
+  const Bytes wrapped = KeyWrap(7, key, Pattern(32, 2), true);
+  ASSERT_EQ(wrapped.size(), 48u);
+  Bytes tampered = wrapped;
+  tampered[5] ^= 1;
+  struct Case {
+    const char* what;
+    bool wrap;
+    Bytes in;
+    uint32_t padType;
+    int32_t finalStatus, removeStatus;  // removeStatus checked after an unwrapping Final of 0
+  } cases[] = {
+      {"partial tail dropped by type 0", true, Pattern(20, 3), 0, -6, 0},
+      {"nothing to wrap", true, {}, 0, -6, 0},
+      {"partial tail when unwrapping", false, Pattern(40, 4), 6, -6, 0},
+      {"nothing to unwrap", false, {}, 6, -6, 0},
+      {"tampered wrapping", false, tampered, 6, 0, -15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto k = New(Make(kCipher, cryptolib::symcode::kModeKeyWrap, 7));
+    ASSERT_EQ(k->SetKey(key.data(), 128, c.wrap ? 1 : 0), 0);
+    ASSERT_EQ(k->SetIV(nullptr, 0), 0);
+    Bytes out(c.in.size() + 32, 0xAA);
+    uint32_t written = 0xFFFF, lastBits = 0;
+    EXPECT_EQ(k->Final(out.data(), &written, c.in.data(), static_cast<uint32_t>(c.in.size()), 8, c.padType),
+              c.finalStatus);
+    if (c.finalStatus != 0) {
+      EXPECT_EQ(out, Bytes(c.in.size() + 32, 0xAA));  // nothing written
+      continue;
+    }
+    EXPECT_EQ(k->RemovePadding(&written, &lastBits, out.data(), written, 6), c.removeStatus);
+  }
+  // A buffer shorter than the check block.
+  auto k = New(Make(kCipher, cryptolib::symcode::kModeKeyWrap, 7));
+  Bytes shortBuffer(15);
+  uint32_t length = 0, lastBits = 0;
+  EXPECT_EQ(k->RemovePadding(&length, &lastBits, shortBuffer.data(), 15, 6), -15);
+}
+
+// A decrypting object is usable after any number of SetIV calls: the
+// decryption keys are prepared once per key, not per SetIV.
+TEST(Kalyna, RepeatedSetIVKeepsDecryptionKeys) {
+  const Bytes key = Pattern(32, 5), iv = Pattern(32, 6), plain = Pattern(96, 7);
+  for (const uint32_t mode : {cryptolib::symcode::kModeEcb, cryptolib::symcode::kModeCbc}) {
+    const uint32_t code = Make(kCipher, mode, 9);
+    const Bytes cipher = Crypt(code, key, iv, plain, true);
+    auto c = New(code);
+    ASSERT_EQ(c->SetKey(key.data(), 256, 0), 0);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(c->SetIV(iv.data(), 32), 0);
+      EXPECT_EQ(ToHex(symtest::Run(c.get(), cipher)), ToHex(plain)) << mode << " pass " << i;
+    }
+    // A refused key changes nothing.
+    EXPECT_EQ(c->SetKey(key.data(), 128, 1), -6);
+    ASSERT_EQ(c->SetIV(iv.data(), 32), 0);
+    EXPECT_EQ(ToHex(symtest::Run(c.get(), cipher)), ToHex(plain)) << mode;
+  }
+}
+
 }  // namespace
