@@ -113,6 +113,8 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
   int32_t ProcessBlocks(void* out, const void* in, uint32_t count) override {
     if (out == nullptr || in == nullptr) return kNullPointer;
     if (!(state_ & symstate::kKeyed)) return kMissingKey;
+    if constexpr (requires { mode_.Started(); })
+      if (!mode_.Started()) return kMissingKey;  // modes that need an IV under the current key
     mode_.ProcessBlocks(static_cast<uint8_t*>(out), static_cast<const uint8_t*>(in), count);
     return kOk;
   }
@@ -121,6 +123,8 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
                 uint32_t padType) override {
     if (out == nullptr) return kNullPointer;
     if (!(state_ & symstate::kKeyed)) return kMissingKey;
+    if constexpr (requires { mode_.Started(); })
+      if (!mode_.Started()) return kMissingKey;  // modes that need an IV under the current key
     if (outLength == nullptr || (in == nullptr && length > 0)) return kNullPointer;
     if (lastBits > 8) return kBadLength;
     if (padType > kMaxPadType) return kBadValue;

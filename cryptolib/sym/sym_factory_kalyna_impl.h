@@ -4,6 +4,7 @@
 
 #include "cryptolib/sym/kalyna_key_wrap.h"
 #include "cryptolib/sym/kalyna_modes.h"
+#include "cryptolib/sym/kalyna_xts.h"
 #include "cryptolib/sym/sym_factory_detail.h"
 
 namespace cryptolib::sym_factory_detail {
@@ -16,6 +17,7 @@ int32_t CreateKalynaOfSize(uint32_t code, ISymCipher** out) {
     case symcode::kModeCfb: return Make<T_CFB<C>>(code, out);
     case symcode::kModeCbc: return Make<T_CBC<C>>(code, out);
     case symcode::kModeCtr: return Make<T_DSTU7624_CTR<C>>(code, out);
+    case symcode::kModeXts: return Make<T_DSTU7624_XTS<C>>(code, out);
     case symcode::kModeKeyWrap: return Make<T_DSTU7624_KW<C>>(code, out);
     default: return kNotAvailable;
   }

@@ -41,6 +41,7 @@ const ModeCase kModes[] = {
     {"CFB", cryptolib::symcode::kModeCfb, "kalyna-cfb", true},
     {"OFB", cryptolib::symcode::kModeOfb, "kalyna-ofb", true},
     {"CTR", cryptolib::symcode::kModeCtr, "kalyna-ctr", true},
+    {"XTS", cryptolib::symcode::kModeXts, "kalyna-xts", false},
 };
 
 TEST(Kalyna, StandardExamplesBothWays) {
@@ -63,8 +64,8 @@ TEST(Kalyna, StandardExamplesBothWays) {
     EXPECT_EQ(ToHex(Crypt(code, key, iv, cipher, false, true)), ToHex(plain));
     ++checked[mode];
   }
-  // Every example of these modes in the file: 10 ECB, 9 CBC, 1 CFB, 9 OFB, 2 CTR.
-  EXPECT_EQ(checked, (std::map<std::string, int>{{"", 10}, {"CBC", 9}, {"CFB", 1}, {"OFB", 9}, {"CTR", 2}}));
+  // Every example of these modes in the file: 10 ECB, 9 CBC, 1 CFB, 9 OFB, 2 CTR, 5 XTS.
+  EXPECT_EQ(checked, (std::map<std::string, int>{{"", 10}, {"CBC", 9}, {"CFB", 1}, {"OFB", 9}, {"CTR", 2}, {"XTS", 5}}));
 }
 
 Bytes RandomBytes(size_t n) {
@@ -220,6 +221,30 @@ TEST(Kalyna, RepeatedSetIVKeepsDecryptionKeys) {
     EXPECT_EQ(c->SetKey(key.data(), 128, 1), -6);
     ASSERT_EQ(c->SetIV(iv.data(), 32), 0);
     EXPECT_EQ(ToHex(symtest::Run(c.get(), cipher)), ToHex(plain)) << mode;
+  }
+}
+
+// XTS has no tweak until SetIV under the current key: -11 before it, for
+// SetIV without a key, and again after a new key.
+TEST(KalynaXts, RefusesBlocksWithoutATweak) {
+  const Bytes key = Pattern(16, 8), iv = Pattern(16, 9);
+  uint8_t buffer[32] = {};
+  uint32_t written = 0;
+  auto c = New(Make(kCipher, cryptolib::symcode::kModeXts, 7));
+  EXPECT_EQ(c->SetIV(iv.data(), 16), -11);
+  ASSERT_EQ(c->SetKey(key.data(), 128, 1), 0);
+  EXPECT_EQ(c->ProcessBlocks(buffer, buffer, 1), -11);
+  EXPECT_EQ(c->Final(buffer, &written, buffer, 16, 8, 0), -11);
+  ASSERT_EQ(c->SetIV(iv.data(), 16), 0);
+  EXPECT_EQ(c->ProcessBlocks(buffer, buffer, 1), 0);
+  ASSERT_EQ(c->SetKey(key.data(), 128, 0), 0);
+  EXPECT_EQ(c->ProcessBlocks(buffer, buffer, 1), -11);
+  // Decrypting: any number of IVs under one key, each a fresh data unit.
+  const Bytes plain = Pattern(48, 10);
+  const Bytes cipher = Crypt(Make(kCipher, cryptolib::symcode::kModeXts, 7), key, iv, plain, true);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(c->SetIV(iv.data(), 16), 0);
+    EXPECT_EQ(ToHex(symtest::Run(c.get(), cipher)), ToHex(plain)) << i;
   }
 }
 
