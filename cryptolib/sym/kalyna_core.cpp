@@ -98,21 +98,22 @@ void TDSTU76242014<BB, KB, R>::DecryptBlock() {
 }
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
-void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+void TDSTU76242014<BB, KB, R>::RunBlocks(void (TDSTU76242014::*op)(), uint8_t* out, const uint8_t* in, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     LoadColumns(Block, in + kBlockSize * i, kNb);
-    EncryptBlock();
+    (this->*op)();
     StoreColumns(out + kBlockSize * i, Block, kNb);
   }
 }
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
+void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  RunBlocks(&TDSTU76242014::EncryptBlock, out, in, count);
+}
+
+template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    LoadColumns(Block, in + kBlockSize * i, kNb);
-    DecryptBlock();
-    StoreColumns(out + kBlockSize * i, Block, kNb);
-  }
+  RunBlocks(&TDSTU76242014::DecryptBlock, out, in, count);
 }
 
 template <uint32_t BB, uint32_t KB, uint32_t R>

@@ -46,6 +46,8 @@ class TDSTU76242014 {
 
  private:
   using State = uint64_t[kNb];
+  // Loads each block into Block, runs op on it and stores it back.
+  void RunBlocks(void (TDSTU76242014::*op)(), uint8_t* out, const uint8_t* in, uint32_t count);
   static void TableRound(const State in, State out);
   static void InverseTableRound(const State in, State out);
   static void InverseMix(State s);

@@ -55,24 +55,22 @@ class T_DSTU7624_XTS : public TModeBase<C, T_DSTU7624_XTS<C>> {
     NextTweak();
   }
 
-  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { CryptBlocks<true>(out, in, count); }
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { CryptBlocks<false>(out, in, count); }
+
+ private:
+  template <bool Encrypt>
+  void CryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-      mode_detail::Xor(out + B * i, in + B * i, tweak_, B);
-      C::Forward(out + B * i, out + B * i);
-      mode_detail::Xor(out + B * i, out + B * i, tweak_, B);
-      NextTweak();
-    }
-  }
-  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      mode_detail::Xor(out + B * i, in + B * i, tweak_, B);
-      C::Backward(out + B * i, out + B * i);
-      mode_detail::Xor(out + B * i, out + B * i, tweak_, B);
+      uint8_t* block = out + B * i;
+      mode_detail::Xor(block, in + B * i, tweak_, B);
+      if constexpr (Encrypt) C::Forward(block, block);
+      else C::Backward(block, block);
+      mode_detail::Xor(block, block, tweak_, B);
       NextTweak();
     }
   }
 
- private:
   // Low terms of the field polynomial: x^128 + x^7 + x^2 + x + 1,
   // x^256 + x^10 + x^5 + x^2 + 1, x^512 + x^8 + x^5 + x^2 + 1.
   static constexpr uint32_t kLowTerms = B == 16 ? 0x87 : B == 32 ? 0x425 : 0x125;
