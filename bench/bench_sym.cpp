@@ -1,7 +1,8 @@
 // Symmetric throughput: AES-128 and AES-256 in CBC (both directions), CTR and
-// ECB beside OpenSSL's EVP, GOST 28147-89 CFB and gamming beside the GOST
-// engine. Both sides take their hardware paths; VY_PORTABLE_CRYPTO=1 with
-// OPENSSL_ia32cap="~0x200000200000000" compares the portable code.
+// ECB beside OpenSSL's EVP, Kalyna CTR with OpenSSL's AES-CTR as the scale,
+// GOST 28147-89 CFB and gamming beside the GOST engine. Both sides take their
+// hardware paths; VY_PORTABLE_CRYPTO=1 with OPENSSL_ia32cap="~0x200000200000000"
+// compares the portable code.
 #include <benchmark/benchmark.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
@@ -92,6 +93,8 @@ const bool kAesRowsRegistered = [] {
 // Codes: category 1, mode byte, cipher byte.
 constexpr uint32_t kGostCfb = 0x01030003;
 constexpr uint32_t kGostCtr = 0x01050003;
+constexpr uint32_t kKalyna128Ctr = 0x01050007;
+constexpr uint32_t kKalyna256Ctr = 0x01050009;
 
 }  // namespace
 
@@ -100,3 +103,7 @@ BENCHMARK_CAPTURE(OurCipher, gost28147_cfb, kGostCfb, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cfb, NID_id_Gost28147_89)->Arg(1024);
 BENCHMARK_CAPTURE(OurCipher, gost28147_ctr, kGostCtr, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cnt, NID_gost89_cnt)->Arg(1024);
+// Kalyna's own counter mode, with OpenSSL's AES-CTR of the same key size as the scale.
+BENCHMARK_CAPTURE(OurCipher, kalyna128_128_ctr, kKalyna128Ctr, 128u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes128_ctr, EVP_aes_128_ctr(), nullptr)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, kalyna256_256_ctr, kKalyna256Ctr, 256u)->Arg(8192);
