@@ -20,6 +20,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
+#include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
 
@@ -78,17 +79,16 @@ int32_t TAdditiveGroupPreMx<N, A, P, E>::RandomPoint(IRNG& rng, const Scalar& or
 
 template <int N, class A, class P, class E>
 void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const {
-  Scalar scalar = k;
-  if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
-  const int top = Scalar::TopBit(scalar);
+  Scalar scalar;
+  TSecretScalar<N>::Reduce(k, this->order_, scalar);
   const E& curve = *this->curve_;
   const A* table = table_;
   P partial[kColumns];
   std::shared_lock<std::shared_mutex> hold(tableLock_);
-#pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, top, partial)
+#pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, partial)
   for (int i = kColumns - 1; i >= 0; --i) {
     partial[i].SetInfinity();
-    comb::AddColumn(curve, table, scalar, top, kColumns, i, partial[i]);
+    comb::AddColumn(curve, table, scalar, kColumns, i, partial[i]);
   }
   P acc;
   acc.SetInfinity();

@@ -16,6 +16,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
+#include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
 
@@ -42,7 +43,8 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
   // table; no multiplication reads the table or G meanwhile.
   int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override;
 
-  // Scalars at or above the order are reduced first: the comb reads 32e bits.
+  // Scalars at or above the order are reduced first: the comb reads 32e
+  // bits. The steps do not depend on k.
   void MultiplyBase(const Scalar& k, A& r) const override;
 
   const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
@@ -94,19 +96,21 @@ int32_t TAdditiveGroupPre<N, A, P, E, Entry>::RandomPoint(IRNG& rng, const Scala
   return kOk;
 }
 
+// The same steps for every scalar: the scalar is reduced by masked
+// subtractions, every tooth adds its entry (read by a masked scan), and the
+// doublings, additions and the final conversion are the constant-time ones.
 template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) const {
-  Scalar scalar = k;
-  if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
-  const int top = Scalar::TopBit(scalar);
+  Scalar scalar;
+  TSecretScalar<N>::Reduce(k, this->order_, scalar);
   std::shared_lock<std::shared_mutex> hold(tableLock_);
   P acc;
   acc.SetInfinity();
   for (int i = kColumns - 1; i >= 0; --i) {
-    this->curve_->Double(acc, acc);
-    comb::AddColumn(*this->curve_, table_, scalar, top, kColumns, i, acc);
+    this->curve_->DoubleConstantTime(acc, acc);
+    comb::AddColumn(*this->curve_, table_, scalar, kColumns, i, acc);
   }
-  this->curve_->ToAffine(acc, r);
+  this->curve_->ToAffineConstantTime(acc, r);
   SecureWipe(scalar.w, sizeof scalar.w);  // a copy of a key or nonce
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "cryptolib/common/constant_time.h"
+
 namespace cryptolib::comb {
 
 constexpr int kRows = 256;
@@ -31,30 +33,50 @@ void FillRow(const Curve& curve, const A& g, int u, int e, A* row) {
   }
 }
 
-// Bit p of the scalar k whose top set bit is `top`; nothing above top is read.
+// Bit p of k; p is public and below the bit count of k's words.
 template <class Scalar>
-inline uint32_t ScalarBit(const Scalar& k, int top, int p) {
-  if (p > top) return 0;
+inline uint32_t ScalarBit(const Scalar& k, int p) {
   return (k.w[p / 32] >> (p % 32)) & 1u;
 }
 
 // The tooth pattern of column i in block j: bit m of the result is bit
 // i + e*j + d*m of k.
 template <class Scalar>
-inline int ToothPattern(const Scalar& k, int top, int e, int i, int j) {
+inline uint32_t ToothPattern(const Scalar& k, int e, int i, int j) {
   const int d = 4 * e;
-  int u = 0;
-  for (int m = 7; m >= 0; --m) u = (u << 1) | static_cast<int>(ScalarBit(k, top, i + e * j + d * m));
+  uint32_t u = 0;
+  for (int m = 7; m >= 0; --m) u = (u << 1) | ScalarBit(k, i + e * j + d * m);
   return u;
 }
 
-// Adds the table entries of column i (blocks 3 down to 0) into acc.
-template <class Curve, class A, class P, class Scalar>
-void AddColumn(const Curve& curve, const A* table, const Scalar& k, int top, int e, int i, P& acc) {
-  for (int j = kBlocks - 1; j >= 0; --j) {
-    const int u = ToothPattern(k, top, e, i, j);
-    if (u != 0) curve.AddMixed(acc, table[kBlocks * u + j], acc);
+// Entry (u, j) of the table, read by a masked scan over every row of block j:
+// which memory is read does not depend on u. Row 0 holds the point at
+// infinity, (0, 0).
+template <class A>
+void ScanEntry(const A* table, uint32_t u, int j, A& r) {
+  constexpr int kWords = A::kCoordinateWords;
+  r.SetInfinity();
+  for (int row = 0; row < kRows; ++row) {
+    const A& entry = table[kBlocks * row + j];
+    const uint32_t mask = EqualMask(static_cast<uint32_t>(row), u);
+    for (int w = 0; w < kWords; ++w) {
+      r.x.w[w] |= mask & entry.x.w[w];
+      r.y.w[w] |= mask & entry.y.w[w];
+    }
   }
+}
+
+// Adds the table entries of column i (blocks 3 down to 0) into acc, at every
+// tooth and the same way whatever the scalar's bits: an all-zero tooth adds
+// the point at infinity.
+template <class Curve, class A, class P, class Scalar>
+void AddColumn(const Curve& curve, const A* table, const Scalar& k, int e, int i, P& acc) {
+  A entry;
+  for (int j = kBlocks - 1; j >= 0; --j) {
+    ScanEntry(table, ToothPattern(k, e, i, j), j, entry);
+    curve.AddMixedConstantTime(acc, entry, acc);
+  }
+  entry.Clear();
 }
 
 }  // namespace cryptolib::comb
