@@ -6,7 +6,8 @@
 //
 // Parallel: the ladder steps run their addition and their doubling on two
 // threads of one region, from the degree where that pays (see
-// kTwoSectionMinDegree); the result is the same with one thread or two.
+// kTwoSectionMinDegree); the steps and the result are those of the serial
+// ladder, with one thread or two.
 #pragma once
 
 #if VY_USE_OPENMP
@@ -50,15 +51,19 @@ class TF2mEllipticCurveEquationWMx : public TF2mEllipticCurveEquationW<m, E> {
   using typename Base::Scalar;
   using Base::Base;
 
-  // The smallest degree at which the two sections beat the serial ladder:
-  // each step ends at a barrier, which costs about as much as a ladder step
-  // of the largest field (m = 571) takes on one thread. Measured with
-  // vy_bench (the two_sections rows beside the ladder rows): below this the
-  // parallel class runs the serial steps.
+  // The smallest degree at which the two sections beat the serial ladder;
+  // below it the parallel class runs the serial steps. Every step ends at a
+  // barrier, and measured with vy_bench (two sections forced, beside the
+  // serial ladder, two threads on a loaded 8-core machine) no field reaches
+  // it: CPU time per multiplication, serial against two sections, m = 257
+  // 0.24 ms against 0.3 s to 0.5 s, m = 283 0.28 ms against 1.9 ms to 0.57 s,
+  // m = 431 0.54 ms against 4.8 ms to 0.88 s.
   static constexpr int kTwoSectionMinDegree = 1024;
 
  protected:
   void LadderSteps(const E& x, const uint32_t* k, int top, E& X1, E& Z1, E& X2, E& Z2) const override;
+  // The steps in one two-thread region, whatever the degree.
+  void LadderStepsTwoSections(const E& x, const uint32_t* k, int top, E& X1, E& Z1, E& X2, E& Z2) const;
 };
 
 template <int m, class E = TBigPoly<m>>
@@ -75,26 +80,36 @@ class TUAF2mEllipticCurveEquationWMx : public TF2mDstuFlavour<TF2mEllipticCurveE
 template <int m, class E>
 void TF2mEllipticCurveEquationWMx<m, E>::LadderSteps(const E& x, const uint32_t* k, int top, E& X1, E& Z1, E& X2,
                                                      E& Z2) const {
-  using Words = typename E::Words;
-  constexpr int W = E::kWords;
 #if VY_USE_OPENMP
-  const bool parallel = m >= kTwoSectionMinDegree && !omp_in_parallel();
-#else
-  const bool parallel = false;
-#endif
-  if (!parallel) {
-    Base::LadderSteps(x, k, top, X1, Z1, X2, Z2);
+  if (m >= kTwoSectionMinDegree && !omp_in_parallel()) {
+    LadderStepsTwoSections(x, k, top, X1, Z1, X2, Z2);
     return;
   }
+#endif
+  Base::LadderSteps(x, k, top, X1, Z1, X2, Z2);
+}
+
+template <int m, class E>
+void TF2mEllipticCurveEquationWMx<m, E>::LadderStepsTwoSections(const E& x, const uint32_t* k, int top, E& X1,
+                                                                E& Z1, E& X2, E& Z2) const {
+  using Words = typename E::Words;
+  constexpr int W = E::kWords;
+  // Step j reads buffer (j + 1) & 1 and writes buffer j & 1; the pair before
+  // the first step, (P, 2P), stands as after a 1 bit.
   E sumX[2], sumZ[2], twiceX[2], twiceZ[2];
-  Words::Copy(sumX[1], X1);
-  Words::Copy(sumZ[1], Z1);
-  Words::Copy(twiceX[1], X2);
-  Words::Copy(twiceZ[1], Z2);
-  uint32_t previous = 1;  // the pair before the first step is (P, 2P): bit 1
+  const int first = top & 1;
+  Words::Copy(sumX[first], X1);
+  Words::Copy(sumZ[first], Z1);
+  Words::Copy(twiceX[first], X2);
+  Words::Copy(twiceZ[first], Z2);
+  uint32_t previous = 1;
 #pragma omp parallel num_threads(2) default(shared) firstprivate(previous)
   {
+#if VY_USE_OPENMP
     const int thread = omp_get_thread_num(), threads = omp_get_num_threads();
+#else
+    const int thread = 0, threads = 1;
+#endif
     E aX, aZ, bX, bZ;
     for (int j = top - 1; j >= 0; --j) {
       const int in = (j + 1) & 1, out = j & 1;
@@ -120,13 +135,12 @@ void TF2mEllipticCurveEquationWMx<m, E>::LadderSteps(const E& x, const uint32_t*
 #pragma omp barrier
     }
   }
-  // The last step wrote buffer 0 after bit 0; with no step, buffer 1 holds (P, 2P).
+  // The last step (or none, top = 0) left the pair in buffer 0.
   const uint32_t keep = MaskFromBit((k[0] & 1u) | (top == 0 ? 1u : 0u));
-  const int in = top == 0 ? 1 : 0;
-  SelectWords(keep, sumX[in], twiceX[in], X1, W);
-  SelectWords(keep, sumZ[in], twiceZ[in], Z1, W);
-  SelectWords(keep, twiceX[in], sumX[in], X2, W);
-  SelectWords(keep, twiceZ[in], sumZ[in], Z2, W);
+  SelectWords(keep, sumX[0], twiceX[0], X1, W);
+  SelectWords(keep, sumZ[0], twiceZ[0], Z1, W);
+  SelectWords(keep, twiceX[0], sumX[0], X2, W);
+  SelectWords(keep, twiceZ[0], sumZ[0], Z2, W);
 }
 
 }  // namespace cryptolib
