@@ -3,8 +3,8 @@
 // TAdditiveGroupMx is the plain group under a type of its own: it is parallel
 // through the parallel curve equation it is given.
 //
-// TAdditiveGroupPreMx always computes its comb table (e = ceil(N/32)), its
-// 255 rows shared among the threads of one region, and splits k*G into one
+// TAdditiveGroupPreMx always computes its comb table (e = ceil(N/32)), and
+// splits k*G into one
 // partial sum per column, each on one thread, combined by the calling thread.
 // The partial sums live in the call, so any number of threads may multiply on
 // one group at once; a table is rebuilt only while no multiplication reads it.
@@ -59,11 +59,7 @@ class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
 template <int N, class A, class P, class E>
 void TAdditiveGroupPreMx<N, A, P, E>::BuildTable() {
   for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
-  const E& curve = *this->curve_;
-  const A& g = this->base_;
-  A* table = table_;
-#pragma omp parallel for schedule(static) default(none) shared(curve, g, table)
-  for (int u = 1; u < comb::kRows; ++u) comb::FillRow<E, A, P>(curve, g, u, kColumns, &table[comb::kBlocks * u]);
+  comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table_);
 }
 
 template <int N, class A, class P, class E>

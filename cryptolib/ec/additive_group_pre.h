@@ -77,8 +77,7 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() {
 
 template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::ComputeTable() {
-  for (int u = 1; u < comb::kRows; ++u)
-    comb::FillRow<E, A, P>(*this->curve_, this->base_, u, kColumns, &table_[comb::kBlocks * u]);
+  comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table_);
 }
 
 template <int N, class A, class P, class E, class Entry>

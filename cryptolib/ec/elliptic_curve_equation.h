@@ -79,6 +79,11 @@ class IEllipticCurveEquation {
     AddMixed(p, q, r);
   }
   virtual void ToAffineConstantTime(const Projective& p, Affine& r) const { ToAffine(p, r); }
+  // r[i] = p[i] as ToAffine, for count public points; a curve may share one
+  // inversion among them.
+  virtual void ToAffineBatch(const Projective* p, Affine* r, int count) const {
+    for (int i = 0; i < count; ++i) ToAffine(p[i], r[i]);
+  }
 };
 
 }  // namespace cryptolib

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/mem_aligner.h"
@@ -59,6 +60,8 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
   void DoubleConstantTime(const Projective& p, Projective& r) const override;
   void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const override;
   void ToAffineConstantTime(const Projective& p, Affine& r) const override;
+  // One inversion for all the points (Montgomery's trick).
+  void ToAffineBatch(const Projective* p, Affine* r, int count) const override;
 
   // Prefixed: 2 + y~ before x, y~ the lowest bit of y/x (SEC 1); unprefixed:
   // 2x + y~ in the element.

@@ -33,6 +33,29 @@ VY_F2M_CURVE void VY_F2M_SELF::ToAffineConstantTime(const Projective& p, Affine&
   field_->Mul(t, p.Y, r.y);
 }
 
+VY_F2M_CURVE void VY_F2M_SELF::ToAffineBatch(const Projective* p, Affine* r, int count) const {
+  // before[i]: the product of the Z before point i (points at infinity left out).
+  std::vector<E> before(count);
+  E running, inverse, t;
+  Words::SetOne(running);
+  for (int i = 0; i < count; ++i) {
+    before[i] = running;
+    if (!p[i].IsInfinity()) field_->Mul(running, p[i].Z, running);
+  }
+  field_->Inverse(running, inverse);
+  for (int i = count - 1; i >= 0; --i) {
+    if (p[i].IsInfinity()) {
+      r[i].SetInfinity();
+      continue;
+    }
+    field_->Mul(inverse, before[i], t);  // 1 / Z_i
+    field_->Mul(inverse, p[i].Z, inverse);
+    field_->Mul(t, p[i].X, r[i].x);
+    field_->Sqr(t, t);
+    field_->Mul(t, p[i].Y, r[i].y);
+  }
+}
+
 VY_F2M_CURVE void VY_F2M_SELF::Negate(Projective& p) const {
   E t;
   field_->Mul(p.Z, p.X, t);
