@@ -1,5 +1,6 @@
 // The additive group with a fixed-base comb table of its base point, so that
-// k*G takes e doublings and at most 4e mixed additions (e = N/32 + 1).
+// k*G takes e doublings and 4e mixed additions (e = N/32 + 1), the same for
+// every k.
 //
 // Entry is the type of the curve's record in the built-in curve tables; its
 // fixedBaseTable member points at a finished table for that record's base
