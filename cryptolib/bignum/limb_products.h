@@ -11,8 +11,15 @@
 namespace cryptolib::limbs {
 
 // Karatsuba splits operands of this many limbs and more; below, the column
-// kernels are faster. MEASUREMENT PENDING
-inline constexpr int kKaratsubaLimbs = 24;
+// kernels are as fast or faster. Measured with vy_bench's LimbMul/LimbSqr
+// rows (columns against one split whose parts run by columns), medians of 5
+// runs pinned to one core of a loaded 8-core x86-64 machine, in ns:
+//   limbs            64     96    128    256
+//   mul columns    2129   5089   8561  35204
+//   mul karatsuba  2133   4401   7288  24450
+//   sqr columns    1636   3732   6756  23159
+//   sqr karatsuba  1760   3584   5555  18445
+inline constexpr int kKaratsubaLimbs = 96;
 
 // Unrolled fixed-size columns up to this many limbs (19 words).
 inline constexpr int kUnrolledLimbs = 10;
@@ -34,6 +41,7 @@ inline u64 NextColumn(u128& acc, u64 top) {
 inline u64 SqrColumn(u128& carry, const u64* a, int first, int k) {
   u128 cross = 0;
   u64 top = 0;
+#pragma GCC unroll 4
   for (int i = first, j = k - first; i < j; ++i, --j) MulAcc(cross, top, a[i], a[j]);
   top = (top << 1) | static_cast<u64>(cross >> 127);
   cross <<= 1;
@@ -51,6 +59,7 @@ inline void ColumnMul(u64* r, const u64* a, const u64* b, int n) {
     u64 top = 0;
     const int first = k < n ? 0 : k - n + 1;
     const int last = k < n ? k : n - 1;
+#pragma GCC unroll 4
     for (int i = first; i <= last; ++i) MulAcc(acc, top, a[i], b[k - i]);
     r[k] = NextColumn(acc, top);
   }

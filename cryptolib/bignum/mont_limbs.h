@@ -1,9 +1,15 @@
 // Montgomery products on L 64-bit limbs modulo an odd m < 2^(64L), with
 // R = 2^(64L): a b R^-1 mod m for a, b < m, fully reduced. Below the
-// Karatsuba size the product and the reduction are fused (CIOS: one pass per
-// limb of a adds a[i] b and a multiple of m that clears the low limb); above
-// it a full product is followed by a separate reduction, so the product can
-// use Karatsuba. Constant time: fixed loops, the last subtraction by mask.
+// Karatsuba size the product and the reduction are fused, column by column
+// (product scanning); above it, and for squares, the product kernel runs
+// first and the reduction by columns after it.
+//
+// The fused columns beat the fused operand scanning (CIOS), whose row carry
+// is one long dependency chain; vy_bench's MontKernel rows, medians, ns:
+//   limbs            4     8    16    32    64
+//   CIOS            55   172   517  2039  8472
+//   fused columns   33   108   325  1343  4419
+// Constant time: fixed loops, the last subtraction by mask.
 #pragma once
 
 #include "cryptolib/bignum/limb_ops.h"
@@ -22,63 +28,77 @@ struct TMontLimbs {
     Select(r, keepT, t, d, L);
   }
 
-  // Fused product and reduction; r may be a or b.
-  static void MulFused(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
-    u64 t[L + 2] = {};
-    for (int i = 0; i < L; ++i) {
-      u64 c = 0;
-#pragma GCC unroll 8
-      for (int j = 0; j < L; ++j) {
-        const u128 p = static_cast<u128>(a[i]) * b[j] + t[j] + c;
-        t[j] = static_cast<u64>(p);
-        c = static_cast<u64>(p >> 64);
+  // The fused product by columns: column k gathers a[j] b[k-j] and the
+  // q[j] m[k-j] of the multipliers already chosen; in the low L columns q[k]
+  // is then chosen to clear the column. The two kinds of products go into
+  // two accumulators, so their carry chains overlap. r may be a or b.
+  static void MulFusedColumns(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
+    u64 q[L];
+    u64 out[L];
+    u128 acc = 0;
+    for (int k = 0; k < L; ++k) {
+      u64 top = 0;
+      u128 acc2 = 0;
+      u64 top2 = 0;
+#pragma GCC unroll 4
+      for (int j = 0; j < k; ++j) {
+        MulAcc(acc, top, a[j], b[k - j]);
+        MulAcc(acc2, top2, q[j], m[k - j]);
       }
-      u128 s = static_cast<u128>(t[L]) + c;
-      t[L] = static_cast<u64>(s);
-      t[L + 1] = static_cast<u64>(s >> 64);
-      const u64 q = t[0] * m0inv;
-      u128 p = static_cast<u128>(q) * m[0] + t[0];
-      c = static_cast<u64>(p >> 64);
-#pragma GCC unroll 8
-      for (int j = 1; j < L; ++j) {
-        p = static_cast<u128>(q) * m[j] + t[j] + c;
-        t[j - 1] = static_cast<u64>(p);
-        c = static_cast<u64>(p >> 64);
-      }
-      s = static_cast<u128>(t[L]) + c;
-      t[L - 1] = static_cast<u64>(s);
-      t[L] = t[L + 1] + static_cast<u64>(s >> 64);
+      MulAcc(acc, top, a[k], b[0]);
+      top += top2 + __builtin_add_overflow(acc, acc2, &acc);
+      q[k] = static_cast<u64>(acc) * m0inv;
+      MulAcc(acc, top, q[k], m[0]);
+      NextColumn(acc, top);
     }
-    FinalSubtract(r, t, t[L], m);
+    for (int k = L; k < 2 * L - 1; ++k) {
+      u64 top = 0;
+      u128 acc2 = 0;
+      u64 top2 = 0;
+#pragma GCC unroll 4
+      for (int j = k - L + 1; j < L; ++j) {
+        MulAcc(acc, top, a[j], b[k - j]);
+        MulAcc(acc2, top2, q[j], m[k - j]);
+      }
+      top += top2 + __builtin_add_overflow(acc, acc2, &acc);
+      out[k - L] = NextColumn(acc, top);
+    }
+    out[L - 1] = static_cast<u64>(acc);
+    FinalSubtract(r, out, static_cast<u64>(acc >> 64), m);
   }
 
-  // r = t R^-1 mod m for a 2L-limb t below m R; t is overwritten.
-  static void Reduce(u64* r, u64* t, const u64* m, u64 m0inv) {
-    u64 extra = 0;
-    for (int i = 0; i < L; ++i) {
-      const u64 q = t[i] * m0inv;
-      u64 c = 0;
-#pragma GCC unroll 8
-      for (int j = 0; j < L; ++j) {
-        const u128 p = static_cast<u128>(q) * m[j] + t[i + j] + c;
-        t[i + j] = static_cast<u64>(p);
-        c = static_cast<u64>(p >> 64);
-      }
-      const u128 s = static_cast<u128>(t[i + L]) + c + extra;
-      t[i + L] = static_cast<u64>(s);
-      extra = static_cast<u64>(s >> 64);
+  // r = t R^-1 mod m for a 2L-limb t below m R, by columns as above.
+  static void ReduceColumns(u64* r, const u64* t, const u64* m, u64 m0inv) {
+    u64 q[L];
+    u64 out[L];
+    u128 acc = 0;
+    for (int k = 0; k < L; ++k) {
+      u64 top = 0;
+#pragma GCC unroll 4
+      for (int j = 0; j < k; ++j) MulAcc(acc, top, q[j], m[k - j]);
+      top += __builtin_add_overflow(acc, static_cast<u128>(t[k]), &acc);
+      q[k] = static_cast<u64>(acc) * m0inv;
+      MulAcc(acc, top, q[k], m[0]);
+      NextColumn(acc, top);
     }
-    FinalSubtract(r, t + L, extra, m);
+    for (int k = L; k < 2 * L; ++k) {
+      u64 top = 0;
+#pragma GCC unroll 4
+      for (int j = k - L + 1; j < L; ++j) MulAcc(acc, top, q[j], m[k - j]);
+      top += __builtin_add_overflow(acc, static_cast<u128>(t[k]), &acc);
+      out[k - L] = NextColumn(acc, top);
+    }
+    FinalSubtract(r, out, static_cast<u64>(acc), m);
   }
 
   // r = a b R^-1 mod m; r may be a or b.
   static void Mul(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
     if constexpr (L < kKaratsubaLimbs) {
-      MulFused(r, a, b, m, m0inv);
+      MulFusedColumns(r, a, b, m, m0inv);
     } else {
       u64 t[2 * L];
       MulLimbs<L>(t, a, b);
-      Reduce(r, t, m, m0inv);
+      ReduceColumns(r, t, m, m0inv);
     }
   }
 
@@ -86,7 +106,7 @@ struct TMontLimbs {
   static void Sqr(u64* r, const u64* a, const u64* m, u64 m0inv) {
     u64 t[2 * L];
     SqrLimbs<L>(t, a);
-    Reduce(r, t, m, m0inv);
+    ReduceColumns(r, t, m, m0inv);
   }
 };
 
