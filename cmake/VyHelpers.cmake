@@ -57,3 +57,12 @@ function(vy_add_gtest)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# vy_stamp_version(<target>): the target's binary carries the build's version
+# as an ELF note (see cmake/version_note.c.in), which getFileVerInfo reads.
+set(VY_VERSION_BUILD 0 CACHE STRING "Build number stamped into the binaries' version note")
+function(vy_stamp_version target)
+  set(note ${PROJECT_BINARY_DIR}/generated/version_note.c)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.c.in ${note} @ONLY)
+  target_sources(${target} PRIVATE ${note})
+endfunction()

@@ -11,7 +11,6 @@
 #include "core/objects/pki_base.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
-#include "core/velmar_engine/fatal_abort.h"
 #include "core/velmar_engine/ossl_binding.h"
 
 namespace {
@@ -39,7 +38,6 @@ __attribute__((constructor)) void coreAttach() {
   initDefXAttrGetters();
   setUserSerialMaker(makeUserSerial);
   OPENSSL_atexit(onCryptoShutdown);
-  installFatalAbortHandler();
 }
 
 __attribute__((destructor)) void coreDetach() {

@@ -131,11 +131,28 @@ class RTL_API TCSortedStringList : public TCStringList {
   bool duplicates_ = true;
 };
 
-// A typed owning string list: items are T (derived from TCString).
+// A typed owning string list: items are T (derived from TCString). A copy
+// clones every item as a T (T's copy constructor), so the copy's items keep
+// their type and their own data; a list of a T that cannot be copied cannot
+// be copied either.
 template <typename T>
 class TCTypedStringList : public TCStringList {
  public:
   explicit TCTypedStringList(int limit = 16, int delta = 16) : TCStringList(limit, delta) {}
+  TCTypedStringList(const TCTypedStringList& other)
+    requires std::is_copy_constructible_v<T>
+      : TCStringList(16, other.delta_) {
+    cloneItems(other);
+  }
+  TCTypedStringList& operator=(const TCTypedStringList& other)
+    requires std::is_copy_constructible_v<T>
+  {
+    if (this != &other) {
+      freeAll();
+      cloneItems(other);
+    }
+    return *this;
+  }
   T* at(int i) const { return static_cast<T*>(TCStringList::at(i)); }
   T* operator[](int i) const { return at(i); }
   T* atRemove(int i) { return static_cast<T*>(TCStringList::atRemove(i)); }
@@ -148,5 +165,12 @@ class TCTypedStringList : public TCStringList {
   TCString* createString(const char* text) override {
     if constexpr (std::is_constructible_v<T, const char*>) return new T(text);
     else return TCStringList::createString(text);
+  }
+
+ private:
+  void cloneItems(const TCTypedStringList& other) {
+    items_.reserve(other.items_.size());
+    for (const auto& e : other.items_)
+      items_.push_back({e.str ? new T(*static_cast<const T*>(e.str)) : createString(""), e.tag, e.object});
   }
 };

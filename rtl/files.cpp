@@ -6,12 +6,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "rtl/textutil.h"
+
+// ------------------------------------------------------------------ test hook
+namespace {
+
+std::atomic<TFileFault> gNextFault{TFileFault::None};
+
+// True (once) when the test hook asked for this operation to fail.
+bool faultRequested(TFileFault op) {
+  TFileFault expected = op;
+  return gNextFault.compare_exchange_strong(expected, TFileFault::None);
+}
+
+int syncFile(int fd) {
+  if (faultRequested(TFileFault::Fsync)) return -EIO;
+  return fsync(fd) == 0 ? 0 : -errno;
+}
+
+}  // namespace
+
+void rtlFailNextFileOp(TFileFault fault) { gNextFault.store(fault); }
 
 // ------------------------------------------------------------------ paths
 TCString normalisePath(const char* path) {
@@ -138,6 +161,7 @@ int deleteFile(const char* path) {
 
 int renameFile(const char* from, const char* to) {
   if (!from || !to) return -EINVAL;
+  if (faultRequested(TFileFault::Rename)) return -EIO;
   return rename(from, to) == 0 ? 0 : -errno;
 }
 
@@ -159,7 +183,7 @@ int openFile(const char* path, int mode) {
     case OF_CREATE: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
     default: return -EINVAL;
   }
-  int fd = open(path, flags | O_CLOEXEC, 0644);
+  int fd = open(path, flags | O_CLOEXEC, kFileModeShared);
   return fd < 0 ? -errno : fd;
 }
 
@@ -181,6 +205,7 @@ int64_t readFile(int h, void* buf, int64_t len) {
 
 int64_t writeFile(int h, const void* buf, int64_t len) {
   if (h < 0 || len < 0) return -EBADF;
+  if (faultRequested(TFileFault::Write)) return -EIO;
   const auto* p = static_cast<const uint8_t*>(buf);
   int64_t done = 0;
   while (done < len) {
@@ -211,7 +236,7 @@ int closeFile(int h) {
 }
 
 // ------------------------------------------------------------------ whole files
-uint8_t* readFileBuff(const char* path, int64_t* len, int* err) {
+uint8_t* readFileBuff(const char* path, int64_t* len, int* err, int64_t maxLen) {
   if (len) *len = 0;
   int fd = openFile(path, OF_READ);
   if (fd < 0) {
@@ -219,8 +244,8 @@ uint8_t* readFileBuff(const char* path, int64_t* len, int* err) {
     return nullptr;
   }
   int64_t size = getFileLength(fd);
-  if (size < 0) {
-    if (err) *err = static_cast<int>(size);
+  if (size < 0 || (maxLen >= 0 && size > maxLen)) {
+    if (err) *err = size < 0 ? static_cast<int>(size) : -EFBIG;
     closeFile(fd);
     return nullptr;
   }
@@ -245,26 +270,50 @@ uint8_t* readFileBuff(const char* path, int64_t* len, int* err) {
 
 void freeFileBuff(void* buf) { free(buf); }
 
+namespace {
+
+// A new file beside the target, made with O_EXCL so that the kernel applies
+// the umask to its mode; its path in tmpPath.
+int createTempBeside(const TCString& dir, const TCString& name, unsigned mode, std::string& tmpPath) {
+  static std::atomic<uint64_t> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t n = (counter.fetch_add(1) << 20) ^ static_cast<uint64_t>(ts.tv_nsec) ^
+                       (static_cast<uint64_t>(getpid()) << 40);
+    char suffix[24];
+    snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(n & 0xFFFFFFFFFFFFULL));
+    tmpPath = makePathName(dir.c_str(), ("." + name.str() + suffix).c_str()).str();
+    int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -errno;
+  }
+  return -EEXIST;
+}
+
+}  // namespace
+
 int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mode) {
-  if (!path || !*path) return -EINVAL;
+  if (!path || !*path || (!data && len > 0)) return -EINVAL;
+  mode &= 0777;
   TCString target = normalisePath(path);
   TCString dir = extractDirectory(target.c_str());
   if (dir.isEmpty()) dir = ".";
-  TCString tmpl = makePathName(dir.c_str(), ("." + extractFileName(target.c_str()).str() + ".XXXXXX").c_str());
-  std::string t = tmpl.str();
-  int fd = mkstemp(t.data());
-  if (fd < 0) return -errno;
-  // Keep the mode of an existing file, else the given one.
-  struct stat st;
-  mode_t m = (stat(target.c_str(), &st) == 0) ? (st.st_mode & 07777) : static_cast<mode_t>(mode);
-  fchmod(fd, m);
-  int64_t w = writeFile(fd, data, static_cast<int64_t>(len));
+  std::string t;
+  int fd = createTempBeside(dir, extractFileName(target.c_str()), mode, t);
+  if (fd < 0) return fd;
   int r = 0;
-  if (w < 0) r = static_cast<int>(w);
-  else if (static_cast<size_t>(w) != len) r = -EIO;
-  if (r == 0 && fsync(fd) != 0) r = -errno;
+  // A replaced file keeps its mode, less what the given mode does not grant.
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && fchmod(fd, (st.st_mode & 0777) & mode) != 0) r = -errno;
+  if (r == 0) {
+    int64_t w = writeFile(fd, data, static_cast<int64_t>(len));
+    if (w < 0) r = static_cast<int>(w);
+    else if (static_cast<size_t>(w) != len) r = -EIO;
+  }
+  if (r == 0) r = syncFile(fd);
   if (close(fd) != 0 && r == 0) r = -errno;
-  if (r == 0 && rename(t.c_str(), target.c_str()) != 0) r = -errno;
+  if (r == 0) r = renameFile(t.c_str(), target.c_str());
   if (r != 0) {
     unlink(t.c_str());
     return r;
@@ -278,13 +327,13 @@ int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mod
   return 0;
 }
 
-int writeBuff(const char* path, const void* data, int64_t len) {
+int writeBuff(const char* path, const void* data, int64_t len, unsigned mode) {
   if (len < 0 || (!data && len > 0)) return -EINVAL;
-  return atomicWriteFile(path, data, static_cast<size_t>(len));
+  return atomicWriteFile(path, data, static_cast<size_t>(len), mode);
 }
 
-int saveStr(const char* path, const char* text) {
-  return atomicWriteFile(path, text ? text : "", text ? strlen(text) : 0);
+int saveStr(const char* path, const char* text, unsigned mode) {
+  return atomicWriteFile(path, text ? text : "", text ? strlen(text) : 0, mode);
 }
 
 int copyFile(const char* from, const char* to, bool failIfExists) {
@@ -295,7 +344,7 @@ int copyFile(const char* from, const char* to, bool failIfExists) {
   uint8_t* b = readFileBuff(from, &len, &err);
   if (!b) return err ? err : -EIO;
   struct stat st;
-  unsigned mode = stat(from, &st) == 0 ? (st.st_mode & 0777) : 0644;
+  unsigned mode = stat(from, &st) == 0 ? (st.st_mode & 0777) : kFileModeShared;
   int r = atomicWriteFile(to, b, static_cast<size_t>(len), mode);
   freeFileBuff(b);
   return r;

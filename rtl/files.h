@@ -5,6 +5,9 @@
 // Every whole-file write (writeBuff, saveStr, copyFile, copyFileTo) is atomic:
 // a temporary file in the same folder, fsync, rename; a failure leaves the old
 // file intact.
+// Modes of whole-file writes: a new file gets the given mode less the process
+// umask; a replaced file keeps its own mode less the bits the given mode does
+// not grant (kFileModePrivate therefore also closes an old file to others).
 #pragma once
 
 #include <cstddef>
@@ -45,6 +48,16 @@ RTL_API int deleteFile(const char* path);                   // 0 or negative
 RTL_API int renameFile(const char* from, const char* to);   // 0 or negative
 RTL_API int64_t getFileSize(const char* path);              // negative error
 
+// --- file modes of new files
+constexpr unsigned kFileModeShared = 0666;   // ordinary files: as the umask allows
+constexpr unsigned kFileModePrivate = 0600;  // keys, containers, passwords, settings
+
+// --- test hook: failures on request (tests run as root, so file modes cannot
+// make a write fail). The next write (writeFile and every whole-file write),
+// fsync or rename of this layer fails with EIO; the request is used once.
+enum class TFileFault { None, Write, Fsync, Rename };
+RTL_API void rtlFailNextFileOp(TFileFault fault);
+
 // --- handle-based access (file descriptors)
 enum : int {
   OF_READ = 1,          // read
@@ -53,6 +66,7 @@ enum : int {
   OF_APPEND = 4,        // write at the end, create when missing
   OF_CREATE = 251,      // create or truncate, write
 };
+// New files are made kFileModeShared less the umask.
 RTL_API int openFile(const char* path, int mode);           // handle >= 0 or negative error
 RTL_API int64_t readFile(int h, void* buf, int64_t len);    // bytes read or negative
 RTL_API int64_t writeFile(int h, const void* buf, int64_t len);  // bytes written or negative
@@ -63,11 +77,14 @@ RTL_API int closeFile(int h);
 // --- whole files
 // The whole file in a new buffer (one extra zero byte after the data), its
 // length in *len; null on failure (*err, when given, gets the negative error).
-RTL_API uint8_t* readFileBuff(const char* path, int64_t* len, int* err = nullptr);
+// A file longer than maxLen (when not negative) is refused with -EFBIG.
+RTL_API uint8_t* readFileBuff(const char* path, int64_t* len, int* err = nullptr, int64_t maxLen = -1);
 RTL_API void freeFileBuff(void* buf);
-RTL_API int writeBuff(const char* path, const void* data, int64_t len);   // 0 or negative
-RTL_API int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mode = 0644);
-RTL_API int saveStr(const char* path, const char* text);                  // 0 or negative
+// 0 or negative; mode as described at the top.
+RTL_API int writeBuff(const char* path, const void* data, int64_t len, unsigned mode = kFileModeShared);
+RTL_API int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mode = kFileModeShared);
+RTL_API int saveStr(const char* path, const char* text, unsigned mode = kFileModeShared);
+// The copy is made with the source's mode (less the umask).
 RTL_API int copyFile(const char* from, const char* to, bool failIfExists = false);
 RTL_API int copyFileTo(const char* from, const char* folder);             // same file name
 // Reads the file in chunks of chunkSize bytes and gives each to the callback

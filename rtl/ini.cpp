@@ -89,7 +89,8 @@ int TCIniFile::save(const char* fileName) {
   if (fileName) file_ = fileName;
   if (file_.isEmpty()) return -EINVAL;
   TCString t = toText();
-  int r = atomicWriteFile(file_.c_str(), t.c_str(), static_cast<size_t>(t.length()));
+  // INI files hold settings: private to the user.
+  int r = atomicWriteFile(file_.c_str(), t.c_str(), static_cast<size_t>(t.length()), kFileModePrivate);
   if (r == 0) modified_ = false;
   return r;
 }

@@ -11,7 +11,7 @@
 //  - with a null key, the key names of the section are listed; with a null
 //    section, the section names.
 // Files are UTF-8 (a BOM is skipped). Writes keep the other lines, comments
-// and order, and save atomically.
+// and order, and save atomically, as files for the user alone (settings).
 #pragma once
 
 #include "rtl/TCString.h"

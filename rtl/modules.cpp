@@ -1,9 +1,13 @@
 #include "rtl/modules.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rtl/build_info.h"
 #include "rtl/files.h"
@@ -70,7 +74,11 @@ int freeLibrary(void* module) { return module ? dlclose(module) : -1; }
 
 TCString getLoadLibraryError() { return TCString(tLastError); }
 
-TCModuleVersionInfo::TCModuleVersionInfo(const void* /*addressInModule*/) {
+TCModuleVersionInfo::TCModuleVersionInfo(const void* addressInModule) {
+  if (addressInModule) {
+    getFileVerInfo(getModuleFileName(addressInModule).c_str(), *this);
+    return;
+  }
   rtl::BuildVersion v = rtl::buildVersion();
   major = static_cast<uint16_t>(v.major);
   minor = static_cast<uint16_t>(v.minor);
@@ -82,8 +90,64 @@ TCString TCModuleVersionInfo::asString() const {
   return TCString::format("%u.%u.%u.%u", unsigned(major), unsigned(minor), unsigned(release), unsigned(build));
 }
 
+namespace {
+
+constexpr char kNoteOwner[] = "Velmar";
+constexpr uint32_t kNoteType = 1;
+constexpr size_t kMaxNoteSegment = 1 << 16;
+
+size_t alignUp(size_t n, size_t a) { return (n + a - 1) & ~(a - 1); }
+
+bool readAt(int fd, void* buf, size_t len, uint64_t offset) {
+  return pread(fd, buf, len, static_cast<off_t>(offset)) == static_cast<ssize_t>(len);
+}
+
+// Looks for the version note in one PT_NOTE segment's bytes.
+bool findVersionNote(const std::vector<uint8_t>& seg, size_t align, TCModuleVersionInfo& info) {
+  size_t at = 0;
+  while (at + sizeof(Elf64_Nhdr) <= seg.size()) {
+    Elf64_Nhdr h;
+    memcpy(&h, seg.data() + at, sizeof h);
+    const size_t name = at + sizeof h;
+    const size_t desc = name + alignUp(h.n_namesz, align);
+    const size_t next = desc + alignUp(h.n_descsz, align);
+    if (h.n_namesz > seg.size() || h.n_descsz > seg.size() || next > seg.size() || next <= at) return false;
+    if (h.n_namesz == sizeof kNoteOwner && memcmp(seg.data() + name, kNoteOwner, sizeof kNoteOwner) == 0 &&
+        h.n_type == kNoteType && h.n_descsz == 8) {
+      uint16_t v[4];
+      memcpy(v, seg.data() + desc, sizeof v);
+      info.major = v[0];
+      info.minor = v[1];
+      info.release = v[2];
+      info.build = v[3];
+      return true;
+    }
+    at = next;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool getFileVerInfo(const char* fileName, TCModuleVersionInfo& info) {
   if (!fileName || !fileExists(fileName)) return false;
-  info = TCModuleVersionInfo(nullptr);
-  return true;
+  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool found = false;
+  Elf64_Ehdr eh;
+  // Only ELF files of this machine's class and byte order carry our note.
+  if (readAt(fd, &eh, sizeof eh, 0) && memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 &&
+      eh.e_ident[EI_CLASS] == ELFCLASS64 && eh.e_ident[EI_DATA] == ELFDATA2LSB &&
+      eh.e_phentsize == sizeof(Elf64_Phdr) && eh.e_phnum < 256) {
+    for (unsigned i = 0; i < eh.e_phnum && !found; ++i) {
+      Elf64_Phdr ph;
+      if (!readAt(fd, &ph, sizeof ph, eh.e_phoff + uint64_t(i) * sizeof ph)) break;
+      if (ph.p_type != PT_NOTE || ph.p_filesz == 0 || ph.p_filesz > kMaxNoteSegment) continue;
+      std::vector<uint8_t> seg(ph.p_filesz);
+      if (!readAt(fd, seg.data(), seg.size(), ph.p_offset)) continue;
+      found = findVersionNote(seg, ph.p_align == 8 ? 8 : 4, info);
+    }
+  }
+  close(fd);
+  return found;
 }

@@ -21,11 +21,13 @@ RTL_API TCString getLoadLibraryError();
 struct RTL_API TCModuleVersionInfo {
   uint16_t major = 0, minor = 0, release = 0, build = 0;
   TCModuleVersionInfo() = default;
-  // The version of the module holding the address (null: this build).
+  // The version of the module holding the address (null: this build); all
+  // parts 0 when the module carries none.
   explicit TCModuleVersionInfo(const void* addressInModule);
   TCString asString() const;       // "major.minor.release.build"
   uint64_t asUInt64() const { return (uint64_t(major) << 48) | (uint64_t(minor) << 32) | (uint64_t(release) << 16) | build; }
 };
-// The version of a file of this build (every module of the system carries the
-// build's version); false when the file does not exist.
+// The version stamped into a binary of the system: its ELF note of owner
+// "Velmar", type 1, with four 16-bit parts. False (info unchanged) when the
+// file cannot be read, is not an ELF file of this machine, or has no such note.
 RTL_API bool getFileVerInfo(const char* fileName, TCModuleVersionInfo& info);

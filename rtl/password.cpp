@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "rtl/settings.h"
 #include "rtl/utf8_internal.h"
@@ -15,25 +16,12 @@
 
 namespace {
 
-struct Secret {
-  std::string v;
-  void set(const char* s) {
-    wipe();
-    v = s ? s : "";
-  }
-  void wipe() {
-    if (!v.empty()) OPENSSL_cleanse(v.data(), v.size());
-    v.clear();
-  }
-  ~Secret() { wipe(); }
-};
-
 struct PassState {
   std::mutex m;
   int minLen = 0, maxLen = 0;
   bool defaultSet = false;
-  Secret defaultPassword;
-  Secret testPassword;
+  TCSecret defaultPassword;
+  TCSecret testPassword;
 };
 
 PassState& state() {
@@ -47,30 +35,31 @@ void rtlWipe(void* buf, size_t len) {
   if (buf && len) OPENSSL_cleanse(buf, len);
 }
 
-TCString rtlDefaultStartPassword() {
+TCSecret rtlDefaultStartPassword() {
   TCSettings& st = rtlSettings();
   if (!st.exists("Security", "DefaultPassword")) {
     // The setting is made with its documented default, so that it can be seen
     // and changed where the other settings are (a failure to write is harmless).
     st.writeString("Security", "DefaultPassword", VY_DEFAULT_START_PASSWORD);
-    return TCString(VY_DEFAULT_START_PASSWORD);
+    return TCSecret(VY_DEFAULT_START_PASSWORD);
   }
-  return st.readString("Security", "DefaultPassword", VY_DEFAULT_START_PASSWORD);
+  TCString text = st.readString("Security", "DefaultPassword", VY_DEFAULT_START_PASSWORD);
+  TCSecret value(text.c_str());
+  OPENSSL_cleanse(text.data(), static_cast<size_t>(text.length()));
+  return value;
 }
 
 void setPassMinMax(int minLen, int maxLen, const char* defaultPassword) {
-  TCString fromSetting;
-  if (!defaultPassword) fromSetting = rtlDefaultStartPassword();
+  TCSecret value = defaultPassword ? TCSecret(defaultPassword) : rtlDefaultStartPassword();
   PassState& s = state();
   std::lock_guard<std::mutex> g(s.m);
   s.minLen = minLen < 0 ? 0 : minLen;
   s.maxLen = maxLen < 0 ? 0 : maxLen;
-  s.defaultPassword.set(defaultPassword ? defaultPassword : fromSetting.c_str());
+  s.defaultPassword = std::move(value);
   s.defaultSet = true;
-  if (!fromSetting.isEmpty()) OPENSSL_cleanse(fromSetting.data(), static_cast<size_t>(fromSetting.length()));
 }
 
-const char* getPassMinMax(int* minLen, int* maxLen) {
+TCSecret getPassMinMax(int* minLen, int* maxLen) {
   PassState& s = state();
   bool needDefault;
   {
@@ -78,30 +67,30 @@ const char* getPassMinMax(int* minLen, int* maxLen) {
     needDefault = !s.defaultSet;
   }
   if (needDefault) {
-    TCString d = rtlDefaultStartPassword();
+    TCSecret d = rtlDefaultStartPassword();
     std::lock_guard<std::mutex> g(s.m);
     if (!s.defaultSet) {
-      s.defaultPassword.set(d.c_str());
+      s.defaultPassword = std::move(d);
       s.defaultSet = true;
     }
-    OPENSSL_cleanse(d.data(), static_cast<size_t>(d.length()));
   }
   std::lock_guard<std::mutex> g(s.m);
   if (minLen) *minLen = s.minLen;
   if (maxLen) *maxLen = s.maxLen;
-  return s.defaultPassword.v.c_str();
+  return s.defaultPassword;
 }
 
 void setTestPassword(const char* password) {
+  TCSecret value(password);
   PassState& s = state();
   std::lock_guard<std::mutex> g(s.m);
-  s.testPassword.set(password);
+  s.testPassword = std::move(value);
 }
 
-const char* getTestPassword() {
+TCSecret getTestPassword() {
   PassState& s = state();
   std::lock_guard<std::mutex> g(s.m);
-  return s.testPassword.v.empty() ? nullptr : s.testPassword.v.c_str();
+  return s.testPassword;
 }
 
 static int charCount(const char* p) {
@@ -118,7 +107,7 @@ int testPassword(const char* password, int level) {
   if (!password) return 0;
   if (level <= 0) return 1;
   int minLen, maxLen;
-  const char* def = getPassMinMax(&minLen, &maxLen);
+  const TCSecret def = getPassMinMax(&minLen, &maxLen);
   int n = charCount(password);
   if (n == 0) return 0;
   if (minLen && n < minLen) return 0;
@@ -129,9 +118,9 @@ int testPassword(const char* password, int level) {
   for (size_t i = 1; i < len; ++i) allSame &= password[i] == password[0];
   if (allSame && len > 1) return 0;
   if (level < 3) return 1;
-  if (strcmp(password, def) == 0) return 0;
-  const char* test = getTestPassword();
-  if (test && strcmp(password, test) == 0) return 0;
+  if (def.equals(password)) return 0;
+  const TCSecret test = getTestPassword();
+  if (!test.empty() && test.equals(password)) return 0;
   if (level < 4) return 1;
   int classes = 0;
   bool lower = false, upper = false, digit = false, other = false;

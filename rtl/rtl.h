@@ -16,6 +16,7 @@
 #include "rtl/messages.h"
 #include "rtl/log.h"
 #include "rtl/password.h"
+#include "rtl/secret.h"
 #include "rtl/ini.h"
 #include "rtl/settings.h"
 #include "rtl/modules.h"

@@ -44,7 +44,7 @@ int TCSettings::sync() {
     if (r < 0) return r;
   }
   TCString text = ini_.toText();
-  return atomicWriteFile(file_.c_str(), text.c_str(), static_cast<size_t>(text.length()), 0600);
+  return atomicWriteFile(file_.c_str(), text.c_str(), static_cast<size_t>(text.length()), kFileModePrivate);
 }
 
 TCString TCSettings::sectionOf(const char* key) {

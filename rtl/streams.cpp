@@ -105,7 +105,8 @@ int TCMemoryIOStream::loadFromFile(const char* fileName) {
   return 0;
 }
 int TCMemoryIOStream::saveToFile(const char* fileName) const {
-  return atomicWriteFile(fileName, buf_.data(), buf_.size());
+  // Memory streams carry containers and keys: the file is the user's alone.
+  return atomicWriteFile(fileName, buf_.data(), buf_.size(), kFileModePrivate);
 }
 
 TCFileIOStream::~TCFileIOStream() { close(); }

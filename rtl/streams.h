@@ -56,7 +56,8 @@ class RTL_API TCMemoryIOStream : public TCBaseIOStream {
   void clear();                            // empty, position 0 (bytes wiped)
   void rewind() { pos_ = 0; }
   bool assign(const void* data, int64_t len);
-  // Whole files: 0 or a negative error (-errno). saveToFile is atomic.
+  // Whole files: 0 or a negative error (-errno). saveToFile is atomic and
+  // makes a file for the user alone (kFileModePrivate): streams carry keys.
   int loadFromFile(const char* fileName);
   int saveToFile(const char* fileName) const;
 

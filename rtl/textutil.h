@@ -55,6 +55,9 @@ RTL_API TCString utf16ToUtf8(const uint8_t* data, size_t len, bool bigEndian = t
 // Encodings. Windows-1251 exists only at exact-byte places (see TCString.h).
 RTL_API std::string toCP1251(const char* utf8, int len = -1);     // '?' for unmappable
 RTL_API std::string fromCP1251(const char* bytes, int len = -1);  // -> UTF-8
+// Exact conversion: false (out unspecified) for malformed UTF-8 or a
+// character the code page cannot hold.
+RTL_API bool toCP1251Exact(const char* utf8, size_t len, std::string& out);
 RTL_API bool isValidUtf8(const char* s, size_t len);
 // One UTF-8 character at s[i] (n bytes available); advances i. -1, with i
 // unchanged, for a malformed one (overlongs and surrogates included).

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "rtl/files.h"
 #include "rtl/log.h"
@@ -58,6 +59,48 @@ const char* languageName(int id) {
   }
 }
 
+// The conversion specifiers of a printf format, one token each: the length
+// modifier and the argument class of the conversion, '*' for each width or
+// precision taken from the arguments. A '%' that starts no valid specifier
+// gives '!' and the character after it; "%%" gives nothing.
+std::vector<std::string> formatTokens(const char* f, bool* hasN) {
+  std::vector<std::string> out;
+  for (const char* p = f; *p; ++p) {
+    if (*p != '%') continue;
+    if (p[1] == '%') {
+      ++p;
+      continue;
+    }
+    std::string token;
+    ++p;
+    while (*p && strchr("-+ #0'", *p)) ++p;
+    auto skipNumber = [&] {
+      if (*p == '*') {
+        token += '*';
+        ++p;
+      } else {
+        while (*p >= '0' && *p <= '9') ++p;
+      }
+    };
+    skipNumber();
+    if (*p == '.') {
+      ++p;
+      skipNumber();
+    }
+    while (*p && strchr("hlLqjzt", *p)) token += *p++;
+    const char c = *p;
+    if (c && strchr("di", c)) token += 'd';
+    else if (c && strchr("ouxX", c)) token += 'u';
+    else if (c && strchr("eEfFgGaA", c)) token += 'f';
+    else if (c && strchr("cspn", c)) token += c;
+    else token = std::string("!") + (c ? c : ' ');  // positional ("%1$s") and unknown forms too
+    if (c == 'n' && hasN) *hasN = true;
+    out.push_back(token);
+    if (!c) break;
+  }
+  return out;
+}
+
 // Parses the file text into (language -> entries) for the wanted language.
 int parseFile(const char* text, int language, std::unordered_map<std::string, std::string>& out,
               std::map<int, std::string>& langs) {
@@ -86,7 +129,12 @@ int parseFile(const char* text, int language, std::unordered_map<std::string, st
     if (section != language) continue;
     size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    out[unescape(line.substr(0, tab))] = unescape(line.substr(tab + 1));
+    std::string source = unescape(line.substr(0, tab)), translation = unescape(line.substr(tab + 1));
+    if (!vlmSameFormat(source.c_str(), translation.c_str())) {
+      csOutDbgText(DBG_MASK_TRANSLATION, "Translation refused (format differs): %s", source.c_str());
+      continue;
+    }
+    out[source] = translation;
     ++count;
   }
   return count;
@@ -118,12 +166,20 @@ int getCurrentLanguageID() {
   return s.language;
 }
 
-void vlmAddTranslation(const char* source, const char* translation) {
-  if (!source || !translation) return;
+bool vlmSameFormat(const char* source, const char* translation) {
+  if (!source || !translation) return false;
+  bool hasN = false;
+  const std::vector<std::string> wanted = formatTokens(source, nullptr);
+  return formatTokens(translation, &hasN) == wanted && !hasN;
+}
+
+bool vlmAddTranslation(const char* source, const char* translation) {
+  if (!vlmSameFormat(source, translation)) return false;
   TrState& s = state();
   std::unique_lock<std::shared_mutex> g(s.m);
   s.store.emplace_back(translation);
   s.table[source] = s.store.back().c_str();
+  return true;
 }
 
 void vlmResetTranslations(int language) {

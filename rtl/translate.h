@@ -19,6 +19,11 @@
 // skipped. Entries of the sections of other languages are ignored; a later
 // entry for the same source replaces an earlier one.
 //
+// Translations are used as printf formats, so an entry is accepted only when
+// its conversion specifiers are the source's, in the same order and for the
+// same argument types, and it has no %n; otherwise the source text stays
+// (vlmSameFormat).
+//
 // Default path: the file name is looked up, in order, in $VY_TRANSLATIONS_DIR,
 // the folder of librtl.so, the program's folder, and
 // $XDG_DATA_HOME/Velmar (~/.local/share/Velmar); an absolute name is used as given.
@@ -56,7 +61,13 @@ RTL_API bool getSupportedLanguages(TCStringList& out);
 // no suffix for Russian, the source language, or no language).
 RTL_API TCString trAddFNLangSuffix(const char* fileName);
 RTL_API const char* vlmLanguageSuffix(int language);
-// Adds or replaces one translation of the current table (program and tests).
-RTL_API void vlmAddTranslation(const char* source, const char* translation);
+// True when the translation may stand for the source as a printf format:
+// the same conversion specifiers (flags, width and precision aside; d and i,
+// o u x X, and the floating conversions count as one each) in the same order,
+// and no %n.
+RTL_API bool vlmSameFormat(const char* source, const char* translation);
+// Adds or replaces one translation of the current table (program and tests);
+// false, and the table unchanged, when vlmSameFormat refuses it.
+RTL_API bool vlmAddTranslation(const char* source, const char* translation);
 // Empties the table and sets the language (no file).
 RTL_API void vlmResetTranslations(int language = VLM_LANG_NONE);

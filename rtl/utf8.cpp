@@ -154,6 +154,14 @@ std::string toCP1251(const char* utf8, int len) {
   return iconvConvert("CP1251", "UTF-8", utf8, n, nullptr);
 }
 
+bool toCP1251Exact(const char* utf8, size_t len, std::string& out) {
+  if (!utf8) len = 0;
+  if (!isValidUtf8(utf8, len)) return false;
+  bool lossless = true;
+  out = iconvConvert("CP1251", "UTF-8", utf8 ? utf8 : "", len, &lossless);
+  return lossless;
+}
+
 std::string fromCP1251(const char* bytes, int len) {
   if (!bytes) return {};
   size_t n = len < 0 ? strlen(bytes) : static_cast<size_t>(len);

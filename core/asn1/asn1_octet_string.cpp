@@ -121,9 +121,9 @@ uint64_t TCASN1OctetString::asI64() const {
     for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
     return v;
   }
-  TCSBaseKey* key = getDefKeyPtr();
-  if (key == nullptr || key->getSize() < 32) return kNoValue;
-  TVyXImitMaker maker(key->buffPtr(), nullptr);
+  const TCSBaseKey key = getDefKey();
+  if (key.getSize() < 32) return kNoValue;
+  TVyXImitMaker maker(key.buffPtr(), nullptr);
   maker.begin(nullptr);
   if (maker.update(p, static_cast<unsigned>(n)) >= 0xC0000000u) return kNoValue;
   unsigned char mac[8];

@@ -1,5 +1,7 @@
 #include "core/cfg/xcfg_integrity.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -33,6 +35,7 @@ void keyFromSettings(unsigned char out[32]) {
   TCSettings settings("VyX509Core", false);
   std::vector<uint8_t> v = settings.readBinary("XCFG", "IntegrityKey");
   if (v.size() == 32) memcpy(out, v.data(), 32);
+  if (!v.empty()) OPENSSL_cleanse(v.data(), v.size());
 }
 
 bool feedMac(void* ctx, const void* data, int len) {
@@ -71,7 +74,7 @@ uint64_t calcXMLNodeHesh(TCXMLNode* node, const char* attr) {
   unsigned char key[32];
   getXCFGIntegrityKey(key);
   TVyXImitMaker maker(key, nullptr);
-  memset(key, 0, sizeof key);
+  OPENSSL_cleanse(key, sizeof key);
   maker.begin(nullptr);
   if (!node->calcHesh(feedMac, &maker, attr ? attr : "hash")) return 0;
   unsigned char mac[8];

@@ -13,7 +13,9 @@ constexpr uint32_t kNoReference = 0xC0900001;
 constexpr uint32_t kFailed = 0xC0800026;
 
 // Head of the chain of parsers whose "__defines" resolve attribute macros.
-TCXMLNodeParser* gMacroParser = nullptr;
+// Each thread has its own chain: a document read on one thread never sees the
+// macros, or the half-destroyed parser, of a document read on another.
+thread_local TCXMLNodeParser* gMacroParser = nullptr;
 
 TXMLParserEvent gOnFileIncluded = nullptr;
 void* gOnFileIncludedUser = nullptr;

@@ -31,6 +31,8 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   // copies would otherwise grow exponentially with the file's length.
   static constexpr int kMaxSubstitutedNodes = 100000;
 
+  // registerForMacros: this parser's "__defines" resolve attribute macros on
+  // this thread until it is destroyed (on the same thread).
   explicit TCXMLNodeParser(bool registerForMacros = false);
   ~TCXMLNodeParser() override;
 

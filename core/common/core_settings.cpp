@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "rtl/settings.h"
 
@@ -19,16 +21,18 @@ constexpr unsigned char kRecordKeyValue[32] = {
 
 constexpr const char* kSection = "Core";
 
+constexpr const char* kDefaultFallbackPassword = "907153842";
+constexpr const char* kDefaultContainerPassword = "60719248";
+constexpr const char* kDefaultSettingsKeyText = "VyX509Core settings";
+
 struct CoreSettings {
-  unsigned char gostKey[32];
-  unsigned char recordKey[32];
-  TCString fallbackPassword{"907153842"};
-  TCString containerPassword{"60719248"};
-  TCString settingsKeyText{"VyX509Core settings"};
+  TCSecret gostKey{kDefaultGostKeyValue, 32};
+  TCSecret recordKey{kRecordKeyValue, 32};
+  TCSecret fallbackPassword{kDefaultFallbackPassword};
+  TCSecret containerPassword{kDefaultContainerPassword};
+  TCSecret settingsKeyText{kDefaultSettingsKeyText};
 
   CoreSettings() {
-    std::memcpy(gostKey, kDefaultGostKeyValue, 32);
-    std::memcpy(recordKey, kRecordKeyValue, 32);
     TCSettings file("VyX509Core", false);
     readKey(file, "DefaultGostKey", gostKey);
     readKey(file, "RecordKey", recordKey);
@@ -37,67 +41,74 @@ struct CoreSettings {
     readText(file, "SettingsKeyText", settingsKeyText);
   }
 
-  static void readKey(const TCSettings& file, const char* name, unsigned char* key) {
-    const std::vector<uint8_t> value = file.readBinary(kSection, name);
-    if (value.size() == 32) std::memcpy(key, value.data(), 32);
+  static void readKey(const TCSettings& file, const char* name, TCSecret& key) {
+    std::vector<uint8_t> value = file.readBinary(kSection, name);
+    if (value.size() == 32) key.assign(value.data(), 32);
+    if (!value.empty()) OPENSSL_cleanse(value.data(), value.size());
   }
 
-  static void readText(const TCSettings& file, const char* name, TCString& text) {
-    if (file.exists(kSection, name)) text = file.readString(kSection, name);
+  static void readText(const TCSettings& file, const char* name, TCSecret& text) {
+    if (!file.exists(kSection, name)) return;
+    TCString value = file.readString(kSection, name);
+    text.assign(value.c_str());
+    OPENSSL_cleanse(value.data(), static_cast<size_t>(value.length()));
   }
 };
 
 std::mutex g_lock;
 
 // Made on first use, never at load: reading the user's file must not run
-// from the library's attach code.
+// from the library's attach code. Callers hold g_lock.
 CoreSettings& settings() {
   static CoreSettings* s = new CoreSettings;
   return *s;
 }
 
+// The caller's own copy of a value, taken under the lock.
+TCSecret copyOf(TCSecret CoreSettings::*member) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return settings().*member;
+}
+
+void replace(TCSecret CoreSettings::*member, const void* data, size_t len) {
+  TCSecret value(data, len);
+  std::lock_guard<std::mutex> hold(g_lock);
+  settings().*member = std::move(value);
+}
+
+void replaceText(TCSecret CoreSettings::*member, const char* text, const char* def) {
+  const char* t = text != nullptr ? text : def;
+  replace(member, t, std::strlen(t));
+}
+
 }  // namespace
 
-const unsigned char* VyX_DefGostKey() { return settings().gostKey; }
+TCSecret VyX_DefGostKey() { return copyOf(&CoreSettings::gostKey); }
 
 void VyX_SetDefGostKey(const void* key32) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  std::memcpy(settings().gostKey, key32 != nullptr ? key32 : kDefaultGostKeyValue, 32);
+  replace(&CoreSettings::gostKey, key32 != nullptr ? key32 : kDefaultGostKeyValue, 32);
 }
 
-const unsigned char* dmmKey() { return settings().recordKey; }
+TCSecret dmmKey() { return copyOf(&CoreSettings::recordKey); }
 
 void VyX_SetRecordKey(const void* key32) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  std::memcpy(settings().recordKey, key32 != nullptr ? key32 : kRecordKeyValue, 32);
+  replace(&CoreSettings::recordKey, key32 != nullptr ? key32 : kRecordKeyValue, 32);
 }
 
-TCString VyX_FallbackPassword() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  return settings().fallbackPassword;
-}
+TCSecret VyX_FallbackPassword() { return copyOf(&CoreSettings::fallbackPassword); }
 
 void VyX_SetFallbackPassword(const char* password) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  settings().fallbackPassword = password != nullptr ? password : "907153842";
+  replaceText(&CoreSettings::fallbackPassword, password, kDefaultFallbackPassword);
 }
 
-TCString VyX_DefContainerPassword() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  return settings().containerPassword;
-}
+TCSecret VyX_DefContainerPassword() { return copyOf(&CoreSettings::containerPassword); }
 
 void VyX_SetDefContainerPassword(const char* password) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  settings().containerPassword = password != nullptr ? password : "60719248";
+  replaceText(&CoreSettings::containerPassword, password, kDefaultContainerPassword);
 }
 
-TCString VyX_SettingsKeyText() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  return settings().settingsKeyText;
-}
+TCSecret VyX_SettingsKeyText() { return copyOf(&CoreSettings::settingsKeyText); }
 
 void VyX_SetSettingsKeyText(const char* text) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  settings().settingsKeyText = text != nullptr ? text : "VyX509Core settings";
+  replaceText(&CoreSettings::settingsKeyText, text, kDefaultSettingsKeyText);
 }

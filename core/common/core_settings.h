@@ -12,27 +12,31 @@
 // | fallback key password      | FallbackPassword         | "907153842"                       |
 // | default container password | DefaultContainerPassword | "60719248"                        |
 // | settings scrambling text   | SettingsKeyText          | "VyX509Core settings"             |
+//
+// Every getter returns the caller's own copy, made under the lock, so that a
+// setter running at the same time cannot tear or change what a caller holds;
+// the copies are TCSecret and wiped when released.
 #pragma once
 
-#include "rtl/TCString.h"
+#include "rtl/secret.h"
 
 // 32 bytes: the GOST 28147 key used when a caller supplies none.
-const unsigned char* VyX_DefGostKey();
+TCSecret VyX_DefGostKey();
 void VyX_SetDefGostKey(const void* key32);
 
 // 32 bytes: the key under which long octet strings, user IDs and record
 // identifiers become 64-bit values.
-const unsigned char* dmmKey();
+TCSecret dmmKey();
 void VyX_SetRecordKey(const void* key32);
 
 // The password that stands for a missing one when a key is made from a password.
-TCString VyX_FallbackPassword();
+TCSecret VyX_FallbackPassword();
 void VyX_SetFallbackPassword(const char* password);
 
 // The password of a new key container and the default device PIN.
-TCString VyX_DefContainerPassword();
+TCSecret VyX_DefContainerPassword();
 void VyX_SetDefContainerPassword(const char* password);
 
 // The key text under which short setting texts are scrambled.
-TCString VyX_SettingsKeyText();
+TCSecret VyX_SettingsKeyText();
 void VyX_SetSettingsKeyText(const char* text);

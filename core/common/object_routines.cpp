@@ -128,7 +128,7 @@ uint64_t makeUserID(TVyX509Base* object) {
   TCSortedStringList texts;
   collectUserIdTexts(object, texts);
   if (texts.count() == 0) return 0;
-  TVyXImitMaker mac(dmmKey(), nullptr);
+  TVyXImitMaker mac(dmmKey().bytes(), nullptr);
   if (mac.begin(nullptr) != 0) return 0;
   for (int i = 0; i < texts.count(); ++i) {
     const TCString* t = texts.at(i);

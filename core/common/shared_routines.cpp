@@ -193,6 +193,6 @@ STACK_OF(X509_ATTRIBUTE) * dupX509Attrs(const STACK_OF(X509_ATTRIBUTE) * attribu
 uint32_t idFromText(const char* text) {
   if (text == nullptr) return 0;
   unsigned char mac[8] = {};
-  VyX_makeImitDS(text, static_cast<unsigned>(std::strlen(text)), dmmKey(), mac);
+  VyX_makeImitDS(text, static_cast<unsigned>(std::strlen(text)), dmmKey().bytes(), mac);
   return uint32_t(mac[0]) | uint32_t(mac[1]) << 8 | uint32_t(mac[2]) << 16 | uint32_t(mac[3]) << 24;
 }

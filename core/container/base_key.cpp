@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "core/common/core_settings.h"
 #include "core/container/sblock.h"
@@ -62,7 +61,7 @@ bool TCSBaseKey::fromData(const void* p, int n) {
 
 bool TCSBaseKey::fromPassw(const char* password) {
   if (password != nullptr) return fromData(password, static_cast<int>(std::strlen(password)));
-  const TCString fallback = VyX_FallbackPassword();
+  const TCSecret fallback = VyX_FallbackPassword();
   return fromData(fallback.c_str(), fallback.length());
 }
 
@@ -84,12 +83,7 @@ TCSBaseKey TCSBaseKey::operator^(const TCSBaseKey& other) const {
   return out;
 }
 
-TCSBaseKey* getDefKeyPtr() {
-  static std::mutex lock;
-  static TCSBaseKey* key = new TCSBaseKey;
-  std::lock_guard<std::mutex> hold(lock);
-  const unsigned char* current = dmmKey();
-  if (key->getSize() != kKeyBytes || std::memcmp(key->buffPtr(), current, kKeyBytes) != 0)
-    key->setData(current, kKeyBytes);
-  return key;
+TCSBaseKey getDefKey() {
+  const TCSecret current = dmmKey();
+  return TCSBaseKey(current.bytes(), static_cast<int>(current.size()));
 }

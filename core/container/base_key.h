@@ -36,6 +36,5 @@ class TCSBaseKey : public TCDynBuff {
   TCSBaseKey operator^(const TCSBaseKey& other) const;
 };
 
-// The process-wide record of the library's record key (dmmKey): it follows
-// the setting when the setting changes.
-TCSBaseKey* getDefKeyPtr();
+// The caller's own record of the library's record key (dmmKey) as it is now.
+TCSBaseKey getDefKey();

@@ -58,11 +58,12 @@ bool TCDynBuff::reserveKeep(int n) {
 
 void TCDynBuff::free() {
   if (data_ != nullptr) {
+    // Adopted blocks are wiped too before they go back to their allocator.
+    OPENSSL_cleanse(data_, capacity_);
     if (release_ != nullptr) {
       release_(data_, "", 0);
       release_ = nullptr;
     } else {
-      OPENSSL_cleanse(data_, capacity_);
       std::free(data_);
     }
   }

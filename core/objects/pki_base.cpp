@@ -212,36 +212,55 @@ int TVyX509Base::appendDBDescriptor(TVyX509ObjInfo* info, uint64_t flags) {
   return info == nullptr ? 0 : info->assignObjectByFlags(this, flags);
 }
 
+namespace {
+
+// Object files larger than this are refused, so that a runaway file cannot
+// exhaust memory; the largest CRLs in use stay far below it.
+constexpr int64_t kMaxObjectFileSize = int64_t(256) << 20;
+
+// The PEM form of an object from the bytes of its file.
+bool readPem(TVyX509Base& object, const uint8_t* bytes, int64_t len, const char* file) {
+  BIO* bio = BIO_new_mem_buf(bytes, static_cast<int>(len));
+  if (bio == nullptr) return false;
+  bool ok = false;
+  try {
+    ok = object.pem_read(bio);
+  } catch (...) {
+    vyxLog(0xC0800026, "Ошибка GPE при загрузке %s из файла: '%s'.", giCaptionOf(&object), file);
+    ok = false;
+  }
+  BIO_free(bio);
+  ERR_clear_error();
+  return ok;
+}
+
+}  // namespace
+
 bool TVyX509Base::read(const char* file) {
   free();
   if (file == nullptr || *file == '\0') return false;
   int64_t len = 0;
-  uint8_t* buffer = readFileBuff(file, &len);
+  uint8_t* buffer = readFileBuff(file, &len, nullptr, kMaxObjectFileSize);
   if (buffer == nullptr) {
     vyxLog(0xC0800002, "Ошибка чтения данных при загрузке %s из файла '%s'.", giCaptionOf(this), file);
     return false;
   }
-  const bool der = len > 0 && len < INT32_MAX && d2i(buffer, static_cast<int>(len)) != nullptr;
-  freeFileBuff(buffer);
+  bool ok = len > 0 && d2i(buffer, static_cast<int>(len)) != nullptr;
   ERR_clear_error();
-  return der || read_from_pem(file);
+  if (!ok) ok = readPem(*this, buffer, len, file);
+  freeFileBuff(buffer);
+  return ok;
 }
 
 bool TVyX509Base::read_from_pem(const char* file) {
-  BIO* bio = BIO_new_file(file, "r");
-  if (bio == nullptr) {
-    ERR_clear_error();
-    vyxLog(0xC0800026, "Ошибка открытия файла '%s' при загрузке %s.", file, giCaptionOf(this));
+  int64_t len = 0;
+  uint8_t* buffer = file != nullptr ? readFileBuff(file, &len, nullptr, kMaxObjectFileSize) : nullptr;
+  if (buffer == nullptr) {
+    vyxLog(0xC0800026, "Ошибка открытия файла '%s' при загрузке %s.", file != nullptr ? file : "", giCaptionOf(this));
     return false;
   }
-  bool ok = false;
-  try {
-    ok = pem_read(bio);
-  } catch (...) {
-    vyxLog(0xC0800026, "Ошибка GPE при загрузке %s из файла: '%s'.", giCaptionOf(this), file);
-    ok = false;
-  }
-  BIO_free(bio);
+  const bool ok = readPem(*this, buffer, len, file);
+  freeFileBuff(buffer);
   return ok;
 }
 
@@ -264,13 +283,12 @@ bool TVyX509Base::write(const char* file, bool pem) {
   return true;
 }
 
+// The PEM text is made in memory and saved atomically like the DER form: a
+// failure leaves the old file as it was.
 bool TVyX509Base::write_to_pem(const char* file) const {
-  BIO* bio = BIO_new_file(file, "w+");
-  if (bio == nullptr) {
-    ERR_clear_error();
-    vyxLog(0xC0800026, "Ошибка открытия файла '%s' при сохранении %s.", file, giCaptionOf(this));
-    return false;
-  }
+  if (file == nullptr || *file == '\0') return false;
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (bio == nullptr) return false;
   bool ok = false;
   try {
     ok = pem_write(bio);
@@ -278,7 +296,14 @@ bool TVyX509Base::write_to_pem(const char* file) const {
     vyxLog(0xC0800026, "Ошибка GPE при записи %s в файл '%s'.", giCaptionOf(this), file);
     ok = false;
   }
+  char* text = nullptr;
+  const long len = BIO_get_mem_data(bio, &text);
+  if (ok && (len <= 0 || writeBuff(file, text, len) != 0)) {
+    vyxLog(0xC0800026, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
+    ok = false;
+  }
   BIO_free(bio);
+  ERR_clear_error();
   return ok;
 }
 

@@ -17,6 +17,7 @@
 #include "core/names/x509_name.h"
 #include "rtl/TCString.h"
 #include "rtl/TCStringList.h"
+#include "rtl/secret.h"
 #include "rtl/collections.h"
 
 class TVyX509Csp;
@@ -104,7 +105,7 @@ class TVyX509Base : public TCASN1Base {
   virtual bool isSelfIssued() const { return false; }
   virtual int algID_nid() const { return 0; }
   virtual const char* algID_sn() const;
-  virtual const TCString& getLockPassword() const { return lockPassword_; }
+  virtual const TCSecret& getLockPassword() const { return lockPassword_; }
   virtual const TCString& getCaption();
   virtual int appendDBDescriptor(TVyX509ObjInfo* info, uint64_t flags);
   virtual bool read(const char* file);
@@ -119,7 +120,7 @@ class TVyX509Base : public TCASN1Base {
   void clearFlags() { flags_ = 0; }
   void setFlag(unsigned mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
   void setIssuerCrt(TVyX509Base* crt) { issuerCrt_ = crt; }
-  void setLockPassword(const char* p) { lockPassword_ = p; }
+  void setLockPassword(const char* p) { lockPassword_.assign(p); }
   void setPattern(TVyX509Base* p) { pattern_ = p; }
   TVyX509Base* getPattern() const { return pattern_; }
   void assignTag(void* t) { tag_ = t; }
@@ -187,7 +188,7 @@ class TVyX509Base : public TCASN1Base {
   TVyX509Name* subject_ = nullptr;
   TVyX509Name* issuer_ = nullptr;
   TCASN1OctetString userId_;
-  TCString lockPassword_;
+  TCSecret lockPassword_;
   TCString caption_;
   TVyX509Base* pattern_ = nullptr;
   EVP_PKEY* pubKey_ = nullptr;

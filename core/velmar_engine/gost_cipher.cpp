@@ -186,7 +186,7 @@ void TVyXG28147Cipher::free() {
 }
 
 unsigned TVyXG28147Cipher::initCtx(int mode) {
-  if (key_ == nullptr && keyLength() == 32) setKey(VyX_DefGostKey());
+  if (key_ == nullptr && keyLength() == 32) setKey(VyX_DefGostKey().bytes());
   const unsigned rc = TVyXCipher::initCtx(mode);
   if (rc != 0) return rc;
   EVP_CIPHER_CTX_set_padding(ctx_, 0);
@@ -205,7 +205,8 @@ unsigned Gost28147ecb(int encrypt, void* data, int len, const void* key, const v
   if (len < 0) return kBufferTooSmall;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   if (ctx == nullptr) return kCryptoInitFailed;
-  if (key == nullptr) key = VyX_DefGostKey();
+  const TCSecret defaultKey = key == nullptr ? VyX_DefGostKey() : TCSecret();
+  if (key == nullptr) key = defaultKey.bytes();
   unsigned result = 0;
   const auto* k = static_cast<const unsigned char*>(key);
   if (EVP_CipherInit_ex(ctx, cipher, engineFor(cipher), k, nullptr, encrypt) != 1 ||
@@ -254,7 +255,8 @@ unsigned TCGost28147ECBCipher::initialize(const void* key, const void* sbox) {
   freeCtx();
   const EVP_CIPHER* cipher = gost28147EcbCipher();
   if (cipher == nullptr) return kUnknownAlgorithm;
-  if (key == nullptr) key = VyX_DefGostKey();
+  const TCSecret defaultKey = key == nullptr ? VyX_DefGostKey() : TCSecret();
+  if (key == nullptr) key = defaultKey.bytes();
   unsigned rc = initCtx(&enc_, cipher, key, sbox, 1);
   if (rc == 0) rc = initCtx(&dec_, cipher, key, sbox, 0);
   if (rc != 0) freeCtx();

@@ -46,7 +46,11 @@ std::string tr(const std::string& text) {
     std::lock_guard<std::mutex> g(s.lock);
     f = s.translator;
   }
-  if (f) return f(text);
+  if (f) {
+    // Translations serve as printf formats: the runtime's rule holds here too.
+    std::string t = f(text);
+    return vlmSameFormat(text.c_str(), t.c_str()) ? t : text;
+  }
   const char* t = vlmTranslateString(text.c_str());
   return t ? std::string(t) : text;
 }

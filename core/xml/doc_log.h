@@ -11,7 +11,8 @@
 namespace vydoc {
 
 // Text in the current interface language (the runtime's translation, or a
-// translator set here).
+// translator set here); a translation whose printf conversions differ from
+// the text's is not used (vlmSameFormat).
 std::string tr(const std::string& text);
 void setTranslator(std::function<std::string(const std::string&)> f);
 

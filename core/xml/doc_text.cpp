@@ -1,13 +1,10 @@
 #include "core/xml/doc_text.h"
 
-#include <iconv.h>
-
-#include <array>
 #include <cctype>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <mutex>
 
+#include "rtl/TCString.h"
 #include "rtl/textutil.h"
 
 namespace vydoc {
@@ -19,73 +16,25 @@ long nextCodePoint(std::string_view s, size_t& i) { return utf8CharAt(s.data(), 
 
 void appendUtf8(std::string& out, unsigned long cp) { utf8AppendChar(out, static_cast<uint32_t>(cp)); }
 
-namespace {
-
-// The upper half of Windows-1251, taken once from the C library's iconv so
-// the table is the code page's own and not typed in by hand.
-const std::array<unsigned long, 128>& cp1251Upper() {
-  static std::array<unsigned long, 128> table{};
-  static std::once_flag once;
-  std::call_once(once, [] {
-    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
-    for (int b = 0x80; b <= 0xFF; ++b) {
-      unsigned long cp = 0xFFFD;
-      if (cd != reinterpret_cast<iconv_t>(-1)) {
-        char in = static_cast<char>(b);
-        unsigned char out[8] = {};
-        char* ip = &in;
-        char* op = reinterpret_cast<char*>(out);
-        size_t il = 1, ol = sizeof out;
-        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 4)
-          cp = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<unsigned long>(out[3]) << 24);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      }
-      table[b - 0x80] = cp;
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  });
-  return table;
-}
-
-int cp1251ByteOf(unsigned long cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
-  const auto& t = cp1251Upper();
-  for (int k = 0; k < 128; ++k)
-    if (t[k] == cp && cp != 0xFFFD) return 0x80 + k;
-  return -1;
-}
-
-}  // namespace
-
-std::string cp1251ToUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  const auto& t = cp1251Upper();
-  for (char ch : s) {
-    auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80)
-      out += ch;
-    else
-      appendUtf8(out, t[b - 0x80]);
-  }
-  return out;
-}
+// Windows-1251 is the runtime's (iconv).
+std::string cp1251ToUtf8(std::string_view s) { return fromCP1251(s.data(), static_cast<int>(s.size())); }
 
 std::optional<std::string> utf8ToCp1251(std::string_view s, bool xmlCharRefs) {
   std::string out;
-  out.reserve(s.size());
+  if (toCP1251Exact(s.data(), s.size(), out)) return out;
+  if (!xmlCharRefs || !isValidUtf8(s)) return std::nullopt;
+  // Character by character: what the code page lacks becomes a reference.
+  out.clear();
   for (size_t i = 0; i < s.size();) {
-    long cp = nextCodePoint(s, i);
-    if (cp < 0) return std::nullopt;
-    int b = cp1251ByteOf(static_cast<unsigned long>(cp));
-    if (b >= 0) {
-      out += static_cast<char>(b);
-    } else if (xmlCharRefs) {
+    const size_t at = i;
+    const long cp = nextCodePoint(s, i);
+    std::string one;
+    if (toCP1251Exact(s.data() + at, i - at, one)) {
+      out += one;
+    } else {
       char buf[32];
       snprintf(buf, sizeof buf, "&#x%lX;", static_cast<unsigned long>(cp));
       out += buf;
-    } else {
-      return std::nullopt;
     }
   }
   return out;
@@ -141,60 +90,10 @@ std::optional<std::string> xmlEscape(std::string_view s, bool attr) {
 std::optional<std::string> xmlEscapeAttr(std::string_view s) { return xmlEscape(s, true); }
 std::optional<std::string> xmlEscapeText(std::string_view s) { return xmlEscape(s, false); }
 
-std::string htmlRefsToChars(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      out += s[i];
-      continue;
-    }
-    size_t semi = s.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 12) {
-      out += s[i];
-      continue;
-    }
-    std::string_view ent = s.substr(i + 1, semi - i - 1);
-    static const struct { const char* name; char ch; } named[] = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    bool done = false;
-    for (const auto& n : named)
-      if (ent == n.name) {
-        out += n.ch;
-        done = true;
-      }
-    if (!done && ent.size() > 1 && ent[0] == '#') {
-      std::optional<uint64_t> cp = (ent[1] == 'x' || ent[1] == 'X')
-                                       ? parseUInt64(ent.substr(2), 16)
-                                       : parseUInt64(ent.substr(1), 10);
-      if (cp && *cp > 0 && *cp <= 0x10FFFF && !(*cp >= 0xD800 && *cp <= 0xDFFF)) {
-        appendUtf8(out, static_cast<unsigned long>(*cp));
-        done = true;
-      }
-    }
-    if (done)
-      i = semi;
-    else
-      out += s[i];
-  }
-  return out;
-}
+// HTML references and escapes are the runtime's.
+std::string htmlRefsToChars(std::string_view s) { return htm2chrStr(std::string(s).c_str()).str(); }
 
-std::string htmlEscape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 8);
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string htmlEscape(std::string_view s) { return chr2htmStr(std::string(s).c_str()).str(); }
 
 namespace {
 
@@ -205,62 +104,41 @@ int digitValue(char c) {
   return 99;
 }
 
-// Magnitude and sign of a whole text; false on anything but digits.
-bool readNumber(std::string_view s, int radix, bool& negative, uint64_t& magnitude) {
-  negative = false;
-  magnitude = 0;
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  bool hexPrefix = s.size() >= i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X');
-  if (radix == 0) radix = hexPrefix ? 16 : 10;
-  if (radix == 16 && hexPrefix) i += 2;
-  if (i >= s.size()) return false;
-  for (; i < s.size(); ++i) {
-    int d = digitValue(s[i]);
-    if (d >= radix) return false;
-    if (magnitude > (UINT64_MAX - d) / radix) return false;
-    magnitude = magnitude * radix + d;
+// The text for the runtime's number reading, and the radix: radix 0 is 16
+// after an optional sign and "0x", else 10. The runtime allows blanks around
+// a number; a whole-text reading does not.
+bool numberText(std::string_view s, int& radix, TCString& text) {
+  if (s.empty() || isBlank(s.front()) || isBlank(s.back())) return false;
+  if (radix == 0) {
+    const size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    radix = s.size() >= i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') ? 16 : 10;
   }
+  text = TCString(std::string(s));
   return true;
 }
 
 }  // namespace
 
 std::optional<int64_t> parseInt64(std::string_view s, int radix) {
-  bool neg;
-  uint64_t m;
-  if (!readNumber(s, radix, neg, m)) return std::nullopt;
-  if (neg) {
-    if (m > static_cast<uint64_t>(INT64_MAX) + 1) return std::nullopt;
-    return static_cast<int64_t>(0 - m);
-  }
-  // Hexadecimal texts may spell a full 64-bit pattern.
-  if (m > static_cast<uint64_t>(INT64_MAX) && radix != 16 &&
-      !(radix == 0 && s.size() > 2 && (s[1] == 'x' || s[1] == 'X')))
-    return std::nullopt;
-  return static_cast<int64_t>(m);
+  TCString text;
+  long long v = 0;
+  if (!numberText(s, radix, text) || !text.asInt64(v, radix, 0)) return std::nullopt;
+  return static_cast<int64_t>(v);
 }
 
 std::optional<uint64_t> parseUInt64(std::string_view s, int radix) {
-  bool neg;
-  uint64_t m;
-  if (!readNumber(s, radix, neg, m) || neg) return std::nullopt;
-  return m;
+  TCString text;
+  uint64_t v = 0;
+  if (!numberText(s, radix, text) || !text.asUInt64(v, radix, 0)) return std::nullopt;
+  return v;
 }
 
+// Case-folded comparison is the runtime's (ASCII and Cyrillic).
 int compareIC(std::string_view a, std::string_view b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    int x = tolower(static_cast<unsigned char>(a[i]));
-    int y = tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return strCompareIC(std::string(a).c_str(), std::string(b).c_str());
 }
 
-bool equalsIC(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && compareIC(a, b) == 0;
-}
+bool equalsIC(std::string_view a, std::string_view b) { return compareIC(a, b) == 0; }
 
 bool startsWithIC(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsIC(s.substr(0, prefix.size()), prefix);
@@ -278,44 +156,17 @@ std::string toLowerAscii(std::string_view s) {
   return out;
 }
 
-namespace {
-
-unsigned long cyrLower(unsigned long cp) {
-  if (cp >= 'A' && cp <= 'Z') return cp + 32;
-  if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
-  if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
-  if (cp == 0x490) return 0x491;
-  return cp;
-}
-
-unsigned long cyrUpper(unsigned long cp) {
-  if (cp >= 'a' && cp <= 'z') return cp - 32;
-  if (cp >= 0x430 && cp <= 0x44F) return cp - 32;
-  if (cp >= 0x450 && cp <= 0x45F) return cp - 80;
-  if (cp == 0x491) return 0x490;
-  return cp;
-}
-
-std::string mapUtf8(std::string_view s, unsigned long (*f)(unsigned long)) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    size_t at = i;
-    long cp = nextCodePoint(s, i);
-    if (cp < 0) {
-      out += s[at];
-      i = at + 1;
-      continue;
-    }
-    appendUtf8(out, f(static_cast<unsigned long>(cp)));
-  }
+std::string toLowerUtf8(std::string_view s) {
+  std::string out(s);
+  strLower(out.data());
   return out;
 }
 
-}  // namespace
-
-std::string toLowerUtf8(std::string_view s) { return mapUtf8(s, cyrLower); }
-std::string toUpperUtf8(std::string_view s) { return mapUtf8(s, cyrUpper); }
+std::string toUpperUtf8(std::string_view s) {
+  std::string out(s);
+  strUpper(out.data());
+  return out;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

@@ -1,6 +1,9 @@
 // Text helpers shared by the document models (XML, JSON, configuration files,
 // edit descriptors): UTF-8 checks, the Windows-1251 code page, XML escaping,
 // strict number reading and small string utilities. Strings are UTF-8 inside.
+// The code page, HTML references, number reading and case folding are the
+// runtime's (rtl/textutil.h, rtl/TCString.h); these are their forms for
+// string views and optional results.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +18,7 @@ namespace vydoc {
 bool isValidUtf8(std::string_view s);
 
 // Windows-1251 bytes to UTF-8. The one byte the code page leaves undefined
-// (0x98) becomes U+FFFD.
+// (0x98) becomes '?'.
 std::string cp1251ToUtf8(std::string_view s);
 
 // UTF-8 to Windows-1251. A character the code page cannot hold is written as
@@ -48,12 +51,13 @@ std::string htmlEscape(std::string_view s);
 std::optional<int64_t> parseInt64(std::string_view s, int radix);
 std::optional<uint64_t> parseUInt64(std::string_view s, int radix);
 
+// Case-folded comparisons (ASCII and Cyrillic).
 bool equalsIC(std::string_view a, std::string_view b);
 bool startsWithIC(std::string_view s, std::string_view prefix);
 int compareIC(std::string_view a, std::string_view b);
 std::string toUpperAscii(std::string_view s);
 std::string toLowerAscii(std::string_view s);
-// Lower case for ASCII and for Cyrillic letters (А-Я, Ё, Є, І, Ї, Ґ, Ў).
+// Lower and upper case for ASCII, Latin-1 and Cyrillic letters.
 std::string toLowerUtf8(std::string_view s);
 std::string toUpperUtf8(std::string_view s);
 

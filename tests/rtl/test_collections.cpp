@@ -227,6 +227,41 @@ TEST(StringList, TypedListMakesItsOwnItems) {
   EXPECT_EQ(CountedString::alive, 0);
 }
 
+struct WeightedString : TCString {
+  int weight;
+  WeightedString(const char* s, int w) : TCString(s), weight(w) {}
+};
+
+struct UniqueString : TCString {
+  explicit UniqueString(const char* s) : TCString(s) {}
+  UniqueString(const UniqueString&) = delete;
+};
+
+static_assert(!std::is_copy_constructible_v<TCTypedStringList<UniqueString>>);
+static_assert(!std::is_copy_assignable_v<TCTypedStringList<UniqueString>>);
+
+TEST(StringList, TypedListCopiesCloneItemsWithTheirType) {
+  TCTypedStringList<WeightedString> l;
+  l.insert(new WeightedString("light", 1), 7);
+  l.insert(new WeightedString("heavy", 1000));
+  TCTypedStringList<WeightedString> copy(l);
+  TCTypedStringList<WeightedString> assigned;
+  assigned.insert(new WeightedString("old", 5));
+  assigned = l;
+  for (const TCTypedStringList<WeightedString>* c : {&copy, &assigned}) {
+    ASSERT_EQ(c->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(dynamic_cast<WeightedString*>(static_cast<TCString*>(c->at(i))), nullptr);
+      EXPECT_NE(c->at(i), l.at(i));  // its own item
+      EXPECT_EQ(c->at(i)->str(), l.at(i)->str());
+      EXPECT_EQ(c->at(i)->weight, l.at(i)->weight);
+      EXPECT_EQ(c->tagAt(i), l.tagAt(i));
+    }
+  }
+  copy.at(1)->weight = 2;
+  EXPECT_EQ(l.at(1)->weight, 1000);
+}
+
 TEST(StringList, SortedListFindsAndKeepsOrder) {
   TCSortedStringList l(true);
   for (const char* s : {"Ярослав", "андрій", "Борис", "ANNA"}) l.add(s);

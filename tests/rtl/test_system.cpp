@@ -94,6 +94,51 @@ TEST(Translation, UntranslatedTextFallsThroughToTheSamePointer) {
   EXPECT_EQ(getCurrentLanguageID(), -1);
 }
 
+// Translations are printf formats: one whose conversions differ from the
+// source's is refused and the source stays, from a file and when added.
+TEST(Translation, OnlyTranslationsWithTheSourcesConversionsAreUsed) {
+  struct {
+    const char* source;
+    const char* translation;
+    bool used;
+  } cases[] = {
+      {"Файл '%s' не найден", "Файл '%s' не знайдено", true},
+      {"Файл '%s' строка %d", "Рядок %i файлу '%s'", false},        // order differs
+      {"Файл '%s', строка %d", "Файл '%-20s', рядок %5i", true},      // flags and width aside
+      {"Файл '%s'", "Файл '%s' %n", false},                        // %n
+      {"Ключ %s", "Ключ %s %s", false},                             // an extra %s
+      {"Ключ %s", "Ключ %d", false},                                // %d for %s
+      {"Ключ %s", "Ключ", false},                                   // a conversion missing
+      {"Код 0x%08X", "Код 0x%08x", true},
+      {"Размер %lld", "Розмір %d", false},                          // length differs
+      {"Размер %zu", "Розмір %zu", true},
+      {"100%% готово", "100%% готово", true},
+      {"Готово на 100%%", "100% готово", false},                       // "% г" starts no valid conversion
+      {"Поле %*d", "Поле %d", false},                               // the width argument is lost
+      {"Поле %1$s", "Поле %1$s", true},                             // same unusual form
+      {"Без формата", "%s", false},
+  };
+  std::string dir = rtltest::freshDir("transl-fmt");
+  std::string file = "[2]\n";
+  for (const auto& c : cases) file += std::string(c.source) + "\t" + c.translation + "\n";
+  rtltest::writeAll(dir + "/f.transl", file);
+  for (int fromFile = 0; fromFile < 2; ++fromFile) {
+    if (fromFile) {
+      ASSERT_EQ(initTranslationSystem((dir + "/f.transl").c_str(), 2), 2);
+    } else {
+      vlmResetTranslations(VLM_LANG_UKRAINIAN);
+      for (const auto& c : cases) EXPECT_EQ(vlmAddTranslation(c.source, c.translation), c.used) << c.translation;
+    }
+    for (const auto& c : cases) {
+      EXPECT_EQ(vlmSameFormat(c.source, c.translation), c.used) << c.translation;
+      const char* got = vlmTranslateString(c.source);
+      if (c.used) EXPECT_STREQ(got, c.translation) << fromFile;
+      else EXPECT_EQ(got, c.source) << c.translation << " " << fromFile;
+    }
+  }
+  vlmResetTranslations(VLM_LANG_NONE);
+}
+
 TEST(Translation, FileFormatSectionsAndEscapes) {
   std::string dir = rtltest::freshDir("transl");
   std::string f = dir + "/VyX509Translations.transl";
@@ -512,13 +557,13 @@ TEST(Time, SystemTimeAndDosRoundTrips) {
 TEST(Password, DefaultComesFromTheSettingAndPolicyTable) {
   // Missing: the setting is made with the documented default from the build.
   rtlSettings().deleteValue("Security", "DefaultPassword");
-  TCString documented = rtlDefaultStartPassword();
+  TCSecret documented = rtlDefaultStartPassword();
   EXPECT_EQ(documented.length(), 8);
   EXPECT_TRUE(TCSettings("vyrtl").exists("Security", "DefaultPassword"));
   ASSERT_EQ(rtlSettings().writeString("Security", "DefaultPassword", "31415926"), 0);
   setPassMinMax(8, 32, nullptr);
   int mn = 0, mx = 0;
-  EXPECT_STREQ(getPassMinMax(&mn, &mx), "31415926");
+  EXPECT_STREQ(getPassMinMax(&mn, &mx).c_str(), "31415926");
   EXPECT_EQ(mn, 8);
   EXPECT_EQ(mx, 32);
   setTestPassword("Test1234");
@@ -542,14 +587,40 @@ TEST(Password, DefaultComesFromTheSettingAndPolicyTable) {
   };
   for (const auto& c : cases) EXPECT_EQ(testPassword(c.pw, c.level) != 0, c.good) << c.pw << " @" << c.level;
   setTestPassword(nullptr);
-  EXPECT_EQ(getTestPassword(), nullptr);
+  EXPECT_TRUE(getTestPassword().empty());
   char buf[9];
   EXPECT_TRUE(checkPasswLen8("12345678", buf, sizeof buf));
   EXPECT_STREQ(buf, "12345678");
   EXPECT_FALSE(checkPasswLen8("1234", buf, sizeof buf));
   EXPECT_STREQ(buf, "1234");
   setPassMinMax(0, 0, "explicit");
-  EXPECT_STREQ(getPassMinMax(nullptr, nullptr), "explicit");
+  EXPECT_STREQ(getPassMinMax(nullptr, nullptr).c_str(), "explicit");
+}
+
+// A reader racing a setter sees one whole value or the other, never a torn or
+// freed one: the getters hand out copies made under the lock.
+TEST(Password, GettersRacingSettersSeeWholeValues) {
+  const std::string a(200, 'a'), b = "bb";
+  setTestPassword(a.c_str());
+  setPassMinMax(0, 0, a.c_str());
+  std::atomic<bool> stop{false};
+  std::thread setter([&] {
+    for (int i = 0; i < 20000; ++i) {
+      const std::string& v = (i % 2) ? a : b;
+      setTestPassword(v.c_str());
+      setPassMinMax(0, 0, v.c_str());
+    }
+    stop = true;
+  });
+  int reads = 0, bad = 0;
+  while (!stop || reads < 1000) {
+    const TCSecret t = getTestPassword(), d = getPassMinMax(nullptr, nullptr);
+    for (const TCSecret* s : {&t, &d}) bad += !(s->equals(a.c_str()) || s->equals(b.c_str()));
+    ++reads;
+  }
+  setter.join();
+  EXPECT_EQ(bad, 0) << "of " << reads;
+  setTestPassword(nullptr);
 }
 
 // ---------------------------------------------------------------- modules
@@ -571,12 +642,60 @@ TEST(Modules, AbsoluteOrBesideAModuleOnly) {
   EXPECT_EQ(loadLibraryEx("../bin/librtl.so"), nullptr);
   EXPECT_EQ(loadLibraryEx("libnonexistent_vy.so"), nullptr);
   EXPECT_EQ(loadLibraryEx(""), nullptr);
-  TCModuleVersionInfo vi;
-  ASSERT_TRUE(getFileVerInfo(self.c_str(), vi));
+}
+
+// The version note as readelf shows it: the four 16-bit parts of the
+// "description data" bytes of the note owned by "Velmar"; empty when none.
+std::vector<unsigned> readelfVersion(const std::string& file) {
+  std::string out;
+  FILE* p = popen(("readelf -n '" + file + "' 2>/dev/null").c_str(), "r");
+  if (!p) return {};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  size_t owner = out.find("\n  Velmar ");
+  if (owner == std::string::npos) return {};
+  size_t data = out.find("description data:", owner);
+  if (data == std::string::npos) return {};
+  std::vector<unsigned> bytes;
+  const char* q = out.c_str() + data + strlen("description data:");
+  unsigned v;
+  int used;
+  while (sscanf(q, " %2x%n", &v, &used) == 1 && bytes.size() < 8) {
+    bytes.push_back(v);
+    q += used;
+  }
+  if (bytes.size() != 8) return {};
+  return {bytes[0] | bytes[1] << 8, bytes[2] | bytes[3] << 8, bytes[4] | bytes[5] << 8, bytes[6] | bytes[7] << 8};
+}
+
+TEST(Modules, FileVersionIsTheStampedNote) {
+  if (system("readelf --version >/dev/null 2>&1") != 0) {
+    if (getenv("VY_REQUIRE_ORACLES") && std::string(getenv("VY_REQUIRE_ORACLES")) == "1")
+      FAIL() << "readelf (binutils) is required";
+    GTEST_SKIP() << "readelf (binutils) is not installed";
+  }
+  const std::string rtlFile = getModuleFileName(reinterpret_cast<const void*>(&zCrc32c)).str();
+  const std::vector<unsigned> stamped = readelfVersion(rtlFile);
+  ASSERT_EQ(stamped.size(), 4u) << "librtl.so carries no version note";
   rtl::BuildVersion bv = rtl::buildVersion();
-  EXPECT_EQ(vi.major, bv.major);
-  EXPECT_EQ(vi.minor, bv.minor);
-  EXPECT_FALSE(getFileVerInfo("/no/such/file.so", vi));
+  EXPECT_EQ(stamped, (std::vector<unsigned>{bv.major, bv.minor, bv.patch, bv.build}));
+  // Files with and without the note, each checked against readelf.
+  const std::string self = getModuleFileName(nullptr).str();
+  for (const std::string& f : {rtlFile, self, std::string("/bin/true"), std::string(VY_SOURCE_DIR "/README.md")}) {
+    TCModuleVersionInfo vi;
+    const std::vector<unsigned> want = readelfVersion(f);
+    EXPECT_EQ(getFileVerInfo(f.c_str(), vi), !want.empty()) << f;
+    if (!want.empty())
+      EXPECT_EQ((std::vector<unsigned>{vi.major, vi.minor, vi.release, vi.build}), want) << f;
+  }
+  TCModuleVersionInfo none;
+  EXPECT_FALSE(getFileVerInfo("/bin/true", none));
+  EXPECT_FALSE(getFileVerInfo("/no/such/file.so", none));
+  EXPECT_EQ(none.asUInt64(), 0u);
+  EXPECT_EQ(TCModuleVersionInfo(reinterpret_cast<const void*>(&zCrc32c)).asString().str(),
+            TCString::format("%u.%u.%u.%u", stamped[0], stamped[1], stamped[2], stamped[3]).str());
 }
 
 // ---------------------------------------------------------------- transliteration

@@ -159,11 +159,12 @@ TEST(Asn1Values, OctetStringIdentifiersAndSerials) {
   const Bytes longBytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   TCASN1OctetString longOs(longBytes.data(), 10);
   unsigned char mac[8] = {};
-  VyX_makeImitDS(longBytes.data(), 10, dmmKey(), mac);
+  VyX_makeImitDS(longBytes.data(), 10, dmmKey().bytes(), mac);
   uint64_t expected = 0;
   for (int i = 7; i >= 0; --i) expected = (expected << 8) | mac[i];
   EXPECT_EQ(longOs.asI64(), expected);
-  const Bytes saved(dmmKey(), dmmKey() + 32);
+  const TCSecret savedKey = dmmKey();
+  const Bytes saved(savedKey.bytes(), savedKey.bytes() + 32);
   const Bytes other(32, 0x33);
   VyX_SetRecordKey(other.data());
   EXPECT_NE(longOs.asI64(), expected);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/cfg/xcfg_integrity.h"
 #include "core/common/cfg_macros.h"
@@ -56,6 +59,26 @@ TEST(XcfgMacros, DefinesServeLaterAttributesOfARegisteredParser) {
   TCXMLNodeParser unregistered(false);
   ASSERT_EQ(unregistered.doParse(doc), 0);
   EXPECT_EQ(unregistered.rootPtr()->getStringAttrNC("item.path", ""), "$dir");
+}
+
+// Parsers registered on different threads at the same time: each document's
+// attributes take its own macros, never another thread's (or a parser that
+// another thread is destroying).
+TEST(XcfgMacros, EachThreadResolvesWithItsOwnParsers) {
+  constexpr int kThreads = 4;
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &bad] {
+      const std::string value = "value-of-thread-" + std::to_string(t) + std::string(static_cast<size_t>(t) * 40, 'x');
+      const std::string doc = "<cfg><__defines><m>" + value + "</m></__defines><e a=\"$m\"/></cfg>";
+      for (int i = 0; i < 1500; ++i) {
+        TCXMLNodeParser p(true);
+        if (p.doParse(doc.c_str()) != 0 || p.rootPtr()->getStringAttrNC("e.a", "") != value) ++bad;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 TEST(XcfgParser, TextWithReferencesAndLineBreaksIsReadWhole) {

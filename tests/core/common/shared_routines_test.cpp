@@ -82,7 +82,7 @@ TEST(SharedRoutines, DatesAndIdentifiers) {
   EXPECT_FALSE(isNowDate(86400, false));
 
   unsigned char mac[8] = {};
-  VyX_makeImitDS("user", 4, dmmKey(), mac);
+  VyX_makeImitDS("user", 4, dmmKey().bytes(), mac);
   EXPECT_EQ(idFromText("user"), uint32_t(mac[0]) | uint32_t(mac[1]) << 8 | uint32_t(mac[2]) << 16 |
                                     uint32_t(mac[3]) << 24);
   EXPECT_EQ(idFromText(nullptr), 0u);
@@ -126,7 +126,7 @@ TEST(SharedRoutines, ScrambledSettingTextsRoundTrip) {
   if (gost28147EcbCipher() == nullptr) GTEST_SKIP() << "the GOST 28147 ECB test engine did not load";
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
 
-  const TCString key = VyX_SettingsKeyText();
+  const TCString key = VyX_SettingsKeyText().c_str();
   for (const char* text : {"", "pin", "ДСТУ пароль", "0123456789abcdef0123456789abcdef"}) {
     const TCString scrambled = enlp(key, text, true);
     EXPECT_FALSE(scrambled.empty());

@@ -51,7 +51,7 @@ void addDirAttributes(ExtStack& exts, const std::vector<std::pair<const char*, c
 // The MAC of the texts joined in the given order, as the identifier reads it.
 uint64_t macOfJoined(const std::string& joined) {
   unsigned char mac[8] = {};
-  VyX_makeImitDS(joined.data(), static_cast<unsigned>(joined.size()), dmmKey(), mac);
+  VyX_makeImitDS(joined.data(), static_cast<unsigned>(joined.size()), dmmKey().bytes(), mac);
   uint64_t id = 0;
   for (int i = 7; i >= 0; --i) id = id << 8 | mac[i];
   return id;

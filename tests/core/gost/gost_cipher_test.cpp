@@ -108,11 +108,12 @@ TEST_F(GostEcb, NullKeyIsTheDefaultKeySetting) {
   const Bytes plain = sample(24, 9);
   Bytes implicit = plain, explicitKey = plain;
   ASSERT_EQ(Gost28147ecb(1, implicit.data(), 24, nullptr, nullptr), 0u);
-  ASSERT_EQ(Gost28147ecb(1, explicitKey.data(), 24, VyX_DefGostKey(), nullptr), 0u);
+  ASSERT_EQ(Gost28147ecb(1, explicitKey.data(), 24, VyX_DefGostKey().bytes(), nullptr), 0u);
   EXPECT_EQ(implicit, explicitKey);
   EXPECT_NE(implicit, plain);
 
-  const Bytes saved(VyX_DefGostKey(), VyX_DefGostKey() + 32);
+  const TCSecret savedKey = VyX_DefGostKey();
+  const Bytes saved(savedKey.bytes(), savedKey.bytes() + 32);
   const Bytes other = sample(32, 100);
   VyX_SetDefGostKey(other.data());
   Bytes changed = plain;
@@ -139,7 +140,7 @@ TEST_F(GostEcb, CipherObjectsRoundTripAndTakeTheDefaultKey) {
   Bytes data = plain;
   ASSERT_EQ(enc.cipher(data.data(), 16), 0u);
   ASSERT_NE(enc.getKey(), nullptr);
-  EXPECT_EQ(0, std::memcmp(enc.getKey(), VyX_DefGostKey(), 32));
+  EXPECT_EQ(0, std::memcmp(enc.getKey(), VyX_DefGostKey().bytes(), 32));
   Bytes expected = plain;
   Gost28147ecb(1, expected.data(), 16, nullptr, nullptr);
   EXPECT_EQ(data, expected);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <openssl/objects.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "core/ext/ext_fixture.h"
 #include "core/container/identifier.h"
@@ -16,6 +20,7 @@
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
 #include "core/objects/test_cert_object.h"
+#include "rtl/files.h"
 #include "rtl/streams.h"
 
 using keytest::run;
@@ -113,6 +118,40 @@ TEST_F(ObjectBase, WritesFilesOpenSslReads) {
   EXPECT_EQ(other.readAdditionalData(&stream), 0);
   EXPECT_EQ(other.status(), 0x2005);
   EXPECT_EQ(other.readAdditionalData(&stream), static_cast<int>(0xC0800032));
+}
+
+// DER and PEM saves: by the umask, atomic (an injected failure leaves the old
+// file byte-identical), and object reads refuse oversized files.
+TEST_F(ObjectBase, SavesAreAtomicAndReadsCapped) {
+  makeCert("/CN=Atomic", "");
+  TestCertObject cert;
+  ASSERT_TRUE(cert.read((dir_ / "c.pem").c_str()));
+  const mode_t oldMask = umask(027);
+  for (bool pem : {false, true}) {
+    SCOPED_TRACE(pem ? "PEM" : "DER");
+    const std::string out = dir_ / (pem ? "saved.pem" : "saved.der");
+    ASSERT_TRUE(cert.write(out.c_str(), pem));
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    keytest::writeFile(out, {'o', 'l', 'd', 0, 1});
+    for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
+      rtlFailNextFileOp(fault);
+      EXPECT_FALSE(cert.write(out.c_str(), pem));
+      EXPECT_EQ(keytest::readFile(out), (std::vector<unsigned char>{'o', 'l', 'd', 0, 1}));
+    }
+    ASSERT_TRUE(cert.write(out.c_str(), pem));
+    TestCertObject back;
+    EXPECT_TRUE(back.read(out.c_str()));
+  }
+  umask(oldMask);
+  // A file far larger than any object (sparse: no disk used) is refused unread.
+  const std::string huge = dir_ / "huge.pem";
+  keytest::writeFile(huge, keytest::readFile(dir_ / "c.pem"));
+  ASSERT_EQ(truncate(huge.c_str(), off_t(1) << 30), 0);
+  TestCertObject none;
+  EXPECT_FALSE(none.read(huge.c_str()));
+  EXPECT_FALSE(none.read_from_pem(huge.c_str()));
 }
 
 TEST_F(ObjectBase, ProfileAndMarkerFlags) {

@@ -1,6 +1,5 @@
-#include "core/velmar_engine/fatal_abort.h"
+#include "core/common/fatal_abort.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,21 +39,11 @@ void writeStderr(const char* text) {
   (void)ignored;
 }
 
-void onAbortSignal(int) { VyX_FatalAbort(); }
-
 }  // namespace
 
 void VyX_SetFatalDisplayHook(TVyFatalDisplayHook hook) { g_displayHook.store(hook); }
 
-void installFatalAbortHandler() {
-  struct sigaction current {};
-  if (sigaction(SIGABRT, nullptr, &current) != 0) return;
-  if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO) != 0) return;
-  struct sigaction ours {};
-  ours.sa_handler = onAbortSignal;
-  sigemptyset(&ours.sa_mask);
-  sigaction(SIGABRT, &ours, nullptr);
-}
+const char* VyX_FatalText() { return kFatalText; }
 
 void VyX_FatalAbort() {
   setAbortring(1);
