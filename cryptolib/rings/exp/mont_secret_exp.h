@@ -11,9 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/wiped_scratch.h"
 #include "cryptolib/rings/exp/mont_exp.h"
 #include "cryptolib/rings/exp/mont_kernels.h"
 
@@ -29,6 +29,11 @@ struct TMontSecretExp {
   static constexpr int32_t kMaxWidth = 6;
   using Limbs = typename M::Limbs;
   using u64 = limbs::u64;
+
+  // The power table, room for the widest window; on the heap, wiped after use.
+  struct Scratch {
+    u64 table[1 << kMaxWidth][kLimbs];
+  };
 
   // The width with the fewest Montgomery products for a span of `bits`: 2^w
   // table entries, one product per window, and the scan, which reads 2^w
@@ -78,11 +83,11 @@ struct TMontSecretExp {
   // r = a^e mod m for an exponent below 2^bits, bits >= 1. The ring must be
   // usable. False, with r untouched, when the table cannot be allocated.
   static bool Run(const Ring& ring, const T& a, const uint32_t* e, int32_t bits, T& r) {
+    TWipedScratch<Scratch> scratch;
+    if (!scratch) return false;
+    u64* table = &scratch->table[0][0];
     const int32_t w = WidthFor(bits);
     const int32_t entries = 1 << w;
-    const size_t tableBytes = sizeof(u64) * kLimbs * static_cast<size_t>(entries);
-    u64* table = static_cast<u64*>(::operator new(tableBytes, std::align_val_t{64}, std::nothrow));
-    if (table == nullptr) return false;
     const typename M::Context ctx(ring);
     alignas(16) uint32_t words[kWords];
     M::One(ring, words);
@@ -113,8 +118,6 @@ struct TMontSecretExp {
     SecureWipe(acc, sizeof acc);
     SecureWipe(factor, sizeof factor);
     SecureWipe(words, sizeof words);
-    SecureWipe(table, tableBytes);
-    ::operator delete(table, std::align_val_t{64});
     return true;
   }
 

@@ -12,7 +12,7 @@
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/bignum/mont_limbs.h"
 #include "tests/cryptolib/bignum/gmp_oracle.h"
-#include "tests/cryptolib/bignum/omp_team.h"
+#include "tests/support/omp_team.h"
 
 namespace cryptolib::test {
 namespace {
@@ -94,7 +94,7 @@ void CheckParallel() {
     const Words sqr = FromMpz(ToMpz(a) * ToMpz(a), 2 * n + 1);
     for (int threads : {1, 2, 8}) {
       SCOPED_TRACE(threads);
-      SetThreads(threads);
+      const TeamSizeGuard teamSize(threads);
       Words two(2 * n + 1), team(2 * n + 1), twoSqr(2 * n + 1), teamSqr(2 * n + 1);
       TMulKernels2x<n>::Mul(two.data(), a.data(), b.data());
       TMulKernelsMx<n>::Mul(team.data(), a.data(), b.data());
@@ -105,7 +105,6 @@ void CheckParallel() {
       EXPECT_EQ(twoSqr, sqr);
       EXPECT_EQ(teamSqr, sqr);
     }
-    SetThreads(1);
   }
 }
 
