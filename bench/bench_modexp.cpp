@@ -46,8 +46,10 @@ void OurBitByBit(benchmark::State& state) {
   }
 }
 
-template <int N>
-void OurSignedWindow(benchmark::State& state) {
+// The precomputing ring's fixed exponent: by signed windows, or by its
+// PowFixed slot, which runs the constant-time fixed windows.
+template <int N, bool kConstTime>
+void OurFixedExponent(benchmark::State& state) {
   auto m = RandomWords<cryptolib::TLargeNum<N>>(N, 1);
   m.w[0] |= 1;
   auto d = RandomWords<cryptolib::TBigReg<N>>(N - 1, 2);
@@ -55,21 +57,11 @@ void OurSignedWindow(benchmark::State& state) {
   cryptolib::TLargeNum<N> a, r;
   ring->RandomRand(a);
   for (auto _ : state) {
-    cryptolib::MontWindowPowFixed(*ring, a, r);
-    benchmark::DoNotOptimize(r.w);
-  }
-}
-
-template <int N>
-void OurSecretFixed(benchmark::State& state) {
-  auto m = RandomWords<cryptolib::TLargeNum<N>>(N, 1);
-  m.w[0] |= 1;
-  auto d = RandomWords<cryptolib::TBigReg<N>>(N - 1, 2);
-  std::unique_ptr<Pre<N>> ring(new Pre<N>(m, d));
-  cryptolib::TLargeNum<N> a, r;
-  ring->RandomRand(a);
-  for (auto _ : state) {
-    ring->PowFixed(a, r);
+    if constexpr (kConstTime) {
+      ring->PowFixed(a, r);
+    } else {
+      cryptolib::MontWindowPowFixed(*ring, a, r);
+    }
     benchmark::DoNotOptimize(r.w);
   }
 }
@@ -104,9 +96,9 @@ void OpenSslModExpMont(benchmark::State& state) {
 
 #define VY_BENCH_MODEXP(N)                                                                                     \
   BENCHMARK(OurBitByBit<N>)->Name("ModExp/" #N "/montgomery-bits")->Unit(benchmark::kMillisecond);             \
-  BENCHMARK(OurSignedWindow<N>)->Name("ModExp/" #N "/signed-window")->Unit(benchmark::kMillisecond);           \
+  BENCHMARK(OurFixedExponent<N, false>)->Name("ModExp/" #N "/signed-window")->Unit(benchmark::kMillisecond);           \
   BENCHMARK(OpenSslModExpMont<N, false>)->Name("ModExp/" #N "/openssl-mont")->Unit(benchmark::kMillisecond);   \
-  BENCHMARK(OurSecretFixed<N>)->Name("ModExp/" #N "/secret-fixed")->Unit(benchmark::kMillisecond);             \
+  BENCHMARK(OurFixedExponent<N, true>)->Name("ModExp/" #N "/secret-fixed")->Unit(benchmark::kMillisecond);             \
   BENCHMARK(OpenSslModExpMont<N, true>)->Name("ModExp/" #N "/OpenSSL_BN_mod_exp_mont_consttime")               \
       ->Unit(benchmark::kMillisecond);
 
