@@ -1,13 +1,16 @@
-// Binary curves against OpenSSL's EC_GROUP/EC_POINT: the FIPS 186-3 B- and
-// K-curves by name, the ten DSTU 4145 curves built from their parameters,
-// and curves over a field polynomial given at run time.
+// Binary curves against OpenSSL's EC_GROUP/EC_POINT, as a typed suite that
+// each size group instantiates in its own translation unit
+// (test_curve_oracle_*.cpp): the FIPS 186-3 B- and K-curves by name, the ten
+// DSTU 4145 curves built from their parameters, and curves over a field
+// polynomial given at run time.
+#pragma once
+
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
 #include "cryptolib/f2mcurves/curve_cases.h"
 
 namespace cryptolib::ec::test {
-namespace {
 
 template <class Case>
 class CurveOracleTest : public ::testing::Test {
@@ -44,22 +47,15 @@ class CurveOracleTest : public ::testing::Test {
   }
 };
 
-using Cases = ::testing::Types<
-    CurveCase<163, 0, 0>, CurveCase<167, 0, 0>, CurveCase<173, 0, 0>, CurveCase<179, 0, 0>, CurveCase<191, 0, 0>,
-    CurveCase<233, 0, 0>, CurveCase<257, 0, 0>, CurveCase<307, 0, 0>, CurveCase<367, 0, 0>, CurveCase<431, 0, 0>,
-    CurveCase<163, 1, NID_sect163k1>, CurveCase<163, 1, NID_sect163r2>, CurveCase<233, 1, NID_sect233k1>,
-    CurveCase<233, 1, NID_sect233r1>, CurveCase<283, 1, NID_sect283k1>, CurveCase<283, 1, NID_sect283r1>,
-    CurveCase<409, 1, NID_sect409k1>, CurveCase<409, 1, NID_sect409r1>, CurveCase<571, 1, NID_sect571k1>,
-    CurveCase<571, 1, NID_sect571r1>, CurveCase<257, 255, 0>, CurveCase<283, 255, NID_sect283r1>>;
+TYPED_TEST_SUITE_P(CurveOracleTest);
 
-TYPED_TEST_SUITE(CurveOracleTest, Cases, CurveCaseNames);
 
 #define EXPECT_POINT_EQ(expected, actual)                                                    \
   do {                                                                                       \
     EXPECT_TRUE((expected).IsEqual(actual)) << "x/y differ";                                 \
   } while (0)
 
-TYPED_TEST(CurveOracleTest, BasePointHasTheGroupOrder) {
+TYPED_TEST_P(CurveOracleTest, BasePointHasTheGroupOrder) {
   auto& w = this->w();
   ASSERT_TRUE(w.OsslOnCurve(w.g));
   EXPECT_EQ(kOk, w.serial->CheckOnCurveAffine(w.g));
@@ -80,7 +76,7 @@ TYPED_TEST(CurveOracleTest, BasePointHasTheGroupOrder) {
   EXPECT_EQ(kPointRejected, w.serial->CheckOnCurveAffine(typename TestFixture::Affine()));
 }
 
-TYPED_TEST(CurveOracleTest, MultiplyAgreesWithOpenSSL) {
+TYPED_TEST_P(CurveOracleTest, MultiplyAgreesWithOpenSSL) {
   auto& w = this->w();
   using Scalar = typename TestFixture::Scalar;
   std::vector<Scalar> scalars = {w.Word(2), w.Word(3), w.OrderPlus(-2), w.RandomScalar(), w.RandomScalar()};
@@ -120,7 +116,7 @@ TYPED_TEST(CurveOracleTest, MultiplyAgreesWithOpenSSL) {
   EXPECT_POINT_EQ(rl, q);
 }
 
-TYPED_TEST(CurveOracleTest, AdditionAndDoublingAgreeWithOpenSSL) {
+TYPED_TEST_P(CurveOracleTest, AdditionAndDoublingAgreeWithOpenSSL) {
   auto& w = this->w();
   using Affine = typename TestFixture::Affine;
   using Projective = typename TestFixture::Projective;
@@ -172,7 +168,7 @@ TYPED_TEST(CurveOracleTest, AdditionAndDoublingAgreeWithOpenSSL) {
   EXPECT_POINT_EQ(difference, a2);
 }
 
-TYPED_TEST(CurveOracleTest, CompressionRoundTripsAndMatchesSec1) {
+TYPED_TEST_P(CurveOracleTest, CompressionRoundTripsAndMatchesSec1) {
   auto& w = this->w();
   using Affine = typename TestFixture::Affine;
   using Element = typename TestFixture::Element;
@@ -225,7 +221,7 @@ TYPED_TEST(CurveOracleTest, CompressionRoundTripsAndMatchesSec1) {
   EXPECT_TRUE(w.OsslOnCurve(r));
 }
 
-TYPED_TEST(CurveOracleTest, ScalarFromX) {
+TYPED_TEST_P(CurveOracleTest, ScalarFromX) {
   auto& w = this->w();
   using Element = typename TestFixture::Element;
   const auto p = this->Mul(w.RandomScalar(), w.g);
@@ -238,5 +234,6 @@ TYPED_TEST(CurveOracleTest, ScalarFromX) {
   EXPECT_TRUE(Element::Words::Equal(expected, r));
 }
 
-}  // namespace
+REGISTER_TYPED_TEST_SUITE_P(CurveOracleTest, BasePointHasTheGroupOrder, MultiplyAgreesWithOpenSSL, AdditionAndDoublingAgreeWithOpenSSL, CompressionRoundTripsAndMatchesSec1, ScalarFromX);
+
 }  // namespace cryptolib::ec::test
