@@ -9,27 +9,10 @@
 #include <type_traits>
 
 #include "exp_checks.h"
+#include "openssl_pow.h"
 
 namespace cryptolib::test {
 namespace {
-
-using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
-
-BnPtr ToBn(const mpz_class& z) {
-  BIGNUM* bn = nullptr;
-  BN_hex2bn(&bn, z.get_str(16).c_str());
-  return BnPtr(bn, &BN_free);
-}
-
-mpz_class OpenSslConstTimePow(const mpz_class& a, const mpz_class& e, const mpz_class& m) {
-  BnPtr r(BN_new(), &BN_free);
-  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
-  EXPECT_EQ(BN_mod_exp_mont_consttime(r.get(), ToBn(a).get(), ToBn(e).get(), ToBn(m).get(), ctx.get(), nullptr), 1);
-  char* hex = BN_bn2hex(r.get());
-  mpz_class out(hex, 16);
-  OPENSSL_free(hex);
-  return out;
-}
 
 // The precomputing ring refuses exponents of N bits or more; the other keeps
 // them and takes its general path.
@@ -55,7 +38,7 @@ void CheckSecretPower(unsigned seed) {
   const mpz_class& m = SharedModulus(N).m;
   const mpz_class a = rnd.Below(m);
   const mpz_class d = rnd.Below(m);
-  EXPECT_EQ(Fixed<Ring>(m, d, a), OpenSslConstTimePow(a, d, m));
+  EXPECT_EQ(Fixed<Ring>(m, d, a), OpenSslPowMod(a, d, m, true));
   // Zero windows, full windows, the largest exponent below the modulus's
   // length, and one past it (the general path).
   const mpz_class exponents[] = {0, 1, 2, 63, 64, Pow2(N - 1), Pow2(N) - 1, m - 1, Pow2(N), Pow2(N) + 5};
@@ -71,7 +54,7 @@ void CheckSecretPower(unsigned seed) {
   const mpz_class shortM = rnd.OddBits(N - 40);
   const mpz_class shortD = rnd.Below(shortM);
   const mpz_class b = rnd.Below(shortM);
-  EXPECT_EQ(Fixed<Ring>(shortM, shortD, b), OpenSslConstTimePow(b, shortD, shortM));
+  EXPECT_EQ(Fixed<Ring>(shortM, shortD, b), OpenSslPowMod(b, shortD, shortM, true));
 }
 
 #define PRE(N, T, R) TIntMontRingPre<N, TBigReg<N>, T<N>, R<N, T<N>>>
