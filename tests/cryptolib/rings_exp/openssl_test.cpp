@@ -6,27 +6,10 @@
 #include <memory>
 
 #include "exp_checks.h"
+#include "openssl_pow.h"
 
 namespace cryptolib::test {
 namespace {
-
-using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
-
-BnPtr ToBn(const mpz_class& z) {
-  BIGNUM* bn = nullptr;
-  BN_hex2bn(&bn, z.get_str(16).c_str());
-  return BnPtr(bn, &BN_free);
-}
-
-mpz_class OpenSslPowMod(const mpz_class& a, const mpz_class& e, const mpz_class& m) {
-  BnPtr r(BN_new(), &BN_free);
-  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
-  EXPECT_EQ(BN_mod_exp(r.get(), ToBn(a).get(), ToBn(e).get(), ToBn(m).get(), ctx.get()), 1);
-  char* hex = BN_bn2hex(r.get());
-  mpz_class out(hex, 16);
-  OPENSSL_free(hex);
-  return out;
-}
 
 // The single-thread Montgomery ring of N bits, raised bit by bit, and the
 // precomputing one, raised by signed windows.

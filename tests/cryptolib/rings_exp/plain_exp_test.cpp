@@ -74,7 +74,10 @@ ExpClass PlainRing() {
 TEST(PlainPow, IntegerRings) {
   CheckPlainRing(PlainRing<256, TLargeNum, TBarrettReducer>(), 61);
   CheckPlainRing(PlainRing<1024, TLargeNum, TBarrettReducer>(), 62);
-  CheckPlainRing(PlainRing<512, TLargeNumMx, TBarrettReducer2x>(), 63);
+  {
+    const TeamSizeGuard team(8);
+    CheckPlainRing(PlainRing<512, TLargeNumMx, TBarrettReducer2x>(), 63);
+  }
   const TeamSizeGuard team(2);
   CheckPlainRing(PlainRing<4096, TLargeNum2x, TBarrettReducerMx>(), 64);
 }

@@ -39,8 +39,6 @@ void CheckPreRing(const ExpClass& ringClass, unsigned seed) {
     // No inverse: the base 0, m itself, and a multiple of a prime factor.
     const mpz_class shared = full.factor * (rnd.Below(m / full.factor - 1) + 1);
     ASSERT_EQ(ring->PowFixed(shared), PowMod(shared, d, m));
-    // The full team is slow to wake on a busy machine: two rows are enough.
-    if (team == 8) continue;
     ASSERT_EQ(ring->Pow(a, d), want);
     // The base's storage may take the result.
     ASSERT_EQ(ring->PowFixed(a, 0, Into::kBase), want);
@@ -52,8 +50,6 @@ void CheckPreRing(const ExpClass& ringClass, unsigned seed) {
     if (team != 1 && ringClass.parallel) continue;
     EXPECT_EQ(ring->Pow(a, 0), 1);
     EXPECT_EQ(ring->Pow(0, 0), 1);
-    // Every call inverts the base and fills the table: the widest rings stop here.
-    if (N > 4096) continue;
     // Digits at both ends of the table, a negative low digit, small exponents.
     const mpz_class exponents[] = {1, 2, 3, Pow2(w - 1) - 1, Pow2(w - 1) + 1, Pow2(w) - 1, Pow2(N - 1) - 1};
     for (const mpz_class& e : exponents) {
