@@ -21,7 +21,6 @@
 
 #include "cryptolib/bignum/division.h"
 #include "cryptolib/bignum/mul_kernels.h"
-#include "cryptolib/bignum/mul_parallel.h"
 #include "cryptolib/bignum/word_kernels.h"
 
 namespace cryptolib {
@@ -107,30 +106,29 @@ struct TLargeNum : TBigNum<N> {
   static void MulWord(uint32_t* dst, const uint32_t* a, uint32_t w) { Kernels::MulWord(dst, a, w); }
 };
 
-// Two-section back-end: the product's halves in an OpenMP region of two
-// threads. Same words as TLargeNum.
+// The two-section and team back-ends. Splitting a product over threads needs
+// at least one join per product, inside a region opened once per operation or
+// not, and on the machines measured a join costs more than the product saves
+// at every ring size (kParallelProductWords). So both run the single-thread
+// kernels, with the same words; they stay types of their own because rings,
+// reducers and callers are built for a named back-end.
+//
+// Measured with a two-thread region pinned to two cores of a loaded 8-core
+// x86-64 machine: one barrier 6 ... 37 us, opening and joining a region
+// 12 ... 125 us (active or passive waiting), against a whole 16384-bit
+// product of 22 us, square of 18 us (single thread), of which two threads
+// could save at most half. No benchmarked size reaches the break-even, so it
+// is put just above the largest ring (512 words).
+inline constexpr int kParallelProductWords = 513;
+
 template <int N>
 struct TLargeNum2x : TLargeNum<N> {
-  using Kernels2x = TMulKernels2x<TBigNum<N>::kValueWords>;
-
-  static void Mul(uint32_t* dst, const uint32_t* a, const uint32_t* b) { Kernels2x::Mul(dst, a, b); }
-  static void Sqr(uint32_t* dst, const uint32_t* a) { Kernels2x::Sqr(dst, a); }
-  static void MulSections(uint64_t* carryOut, uint32_t* dst, const uint32_t* a, const uint32_t* b) {
-    Kernels2x::MulSections(carryOut, dst, a, b);
-  }
+  static_assert(TBigNum<N>::kValueWords < kParallelProductWords, "measure the break-even before splitting products");
 };
 
-// Team back-end: column sums over the current OpenMP team. Same words as
-// TLargeNum.
 template <int N>
 struct TLargeNumMx : TLargeNum<N> {
-  using KernelsMx = TMulKernelsMx<TBigNum<N>::kValueWords>;
-
-  static void Mul(uint32_t* dst, const uint32_t* a, const uint32_t* b) { KernelsMx::Mul(dst, a, b); }
-  static void Sqr(uint32_t* dst, const uint32_t* a) { KernelsMx::Sqr(dst, a); }
-  static void MulColumnSums(uint64_t* high, uint64_t* low, const uint32_t* a, const uint32_t* b) {
-    KernelsMx::MulColumnSums(high, low, a, b);
-  }
+  static_assert(TBigNum<N>::kValueWords < kParallelProductWords, "measure the break-even before splitting products");
 };
 
 }  // namespace cryptolib

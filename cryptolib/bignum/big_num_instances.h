@@ -4,7 +4,6 @@
 
 #include "cryptolib/bignum/division.h"
 #include "cryptolib/bignum/mul_kernels.h"
-#include "cryptolib/bignum/mul_parallel.h"
 #include "cryptolib/bignum/word_kernels.h"
 
 // Whole numbers of the curve, field and hash sizes.
@@ -17,7 +16,7 @@
 // W = N/32 + 1 of the ring sizes, the divisors of the double-length division.
 #define VY_BIGNUM_RING_WORD_COUNTS(X) \
   X(9) X(17) X(25) X(33) X(49) X(65) X(97) X(113) X(121) X(129) X(225) X(241) X(257) X(481) X(513)
-// Value words n = N/32 of the ring sizes: the three product back-ends.
+// Value words n = N/32 of the ring sizes.
 #define VY_BIGNUM_RING_VALUE_WORDS(X) \
   X(8) X(16) X(24) X(32) X(48) X(64) X(96) X(112) X(120) X(128) X(224) X(240) X(256) X(480) X(512)
 // Single-thread products and multiply-by-word of the field sizes besides.
@@ -26,18 +25,13 @@
 #define VY_EXTERN_WORDS(W) extern template struct cryptolib::TWordKernels<W>;
 #define VY_EXTERN_DIVISION(W) extern template struct cryptolib::TDivisionKernels<W>;
 #define VY_EXTERN_MUL(n) extern template struct cryptolib::TMulKernels<n>;
-#define VY_EXTERN_MUL_PARALLEL(n)                        \
-  extern template struct cryptolib::TMulKernels2x<n>; \
-  extern template struct cryptolib::TMulKernelsMx<n>;
 
 VY_BIGNUM_SMALL_WORD_COUNTS(VY_EXTERN_WORDS)
 VY_BIGNUM_LARGE_WORD_COUNTS(VY_EXTERN_WORDS)
 VY_BIGNUM_RING_WORD_COUNTS(VY_EXTERN_DIVISION)
 VY_BIGNUM_RING_VALUE_WORDS(VY_EXTERN_MUL)
 VY_BIGNUM_FIELD_VALUE_WORDS(VY_EXTERN_MUL)
-VY_BIGNUM_RING_VALUE_WORDS(VY_EXTERN_MUL_PARALLEL)
 
 #undef VY_EXTERN_WORDS
 #undef VY_EXTERN_DIVISION
 #undef VY_EXTERN_MUL
-#undef VY_EXTERN_MUL_PARALLEL

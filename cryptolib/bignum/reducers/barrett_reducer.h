@@ -1,6 +1,8 @@
-// Barrett reduction modulo a fixed modulus of at most N bits, on one thread
-// (TBarrettReducer), in two OpenMP sections (TBarrettReducer2x) or over the
-// current OpenMP team (TBarrettReducerMx). The three give the same words.
+// Barrett reduction modulo a fixed modulus of at most N bits. The reducers of
+// the two-section and team back-ends (TBarrettReducer2x, TBarrettReducerMx)
+// run the single-thread reduction: its two products are dependent, so a split
+// would join twice per reduction, and a join costs more than it saves at every
+// ring size (kParallelProductWords, big_num.h).
 #pragma once
 
 #include <cstdint>
@@ -46,15 +48,11 @@ class TBarrettReducer : public TReducerBase<N, T> {
 
   // r = x mod m for a double-length x (every word of it counts); x and r may
   // be the same object. Only the low kWords words of r are written.
-  void Reduce(const T& x, T& r) const override { ReduceWith<TProductSchedule::kSingle>(x, r); }
+  void Reduce(const T& x, T& r) const override;
 
   // mu = floor(x / y) by binary shift-and-subtract on double-length operands;
   // the quotient is kept whole, and a zero y gives zero rather than a loop.
   static void ComputeMu(const uint32_t* x, const uint32_t* y, uint32_t* mu);
-
- protected:
-  template <TProductSchedule S>
-  void ReduceWith(const T& x, T& r) const;
 
  private:
   using Words2 = TWordKernels<kDoubleWords>;
@@ -62,7 +60,6 @@ class TBarrettReducer : public TReducerBase<N, T> {
   static constexpr int kScratch = 2 * kValueWords + 3;
 
   // rem (k + 1 words) = a mod m for a < b^(2k) given as 2k words.
-  template <TProductSchedule S>
   void ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const;
 
   int32_t muWords_;
@@ -72,16 +69,12 @@ template <int N, class T>
 class TBarrettReducer2x : public TBarrettReducer<N, T> {
  public:
   explicit TBarrettReducer2x(const T& modulus) : TBarrettReducer<N, T>(modulus) {}
-  void Reduce(const T& x, T& r) const override {
-    this->template ReduceWith<TProductSchedule::kTwoSections>(x, r);
-  }
 };
 
 template <int N, class T>
 class TBarrettReducerMx : public TBarrettReducer<N, T> {
  public:
   explicit TBarrettReducerMx(const T& modulus) : TBarrettReducer<N, T>(modulus) {}
-  void Reduce(const T& x, T& r) const override { this->template ReduceWith<TProductSchedule::kTeam>(x, r); }
 };
 
 template <int N, class T>
@@ -120,26 +113,23 @@ void TBarrettReducer<N, T>::ComputeMu(const uint32_t* x, const uint32_t* y, uint
 }
 
 template <int N, class T>
-template <TProductSchedule S>
 void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const {
   const uint32_t* m = Base::WordsOf(this->m);
   const uint32_t* muw = Base::WordsOf(mu);
   alignas(16) uint32_t prod[kScratch];
   alignas(16) uint32_t r2[kValueWords + 2];
-  alignas(16) uint64_t low[kScratch];
-  alignas(16) uint64_t high[kScratch];
 
   // q3 = floor(floor(a / b^(k-1)) * mu / b^(k+1)), from the product's columns
   // k - 1 and up only: what the lower columns would carry is below b^(k+1),
   // so q3 is at most three below floor(a / m).
   const int q1Words = k + 1;
   const int prodWords = q1Words + muWords_;
-  ProductColumns<S>(a + kMinus1, q1Words, muw, muWords_, kMinus1, prodWords, prod, low, high);
+  ProductColumns(a + kMinus1, q1Words, muw, muWords_, kMinus1, prodWords, prod);
   const uint32_t* q3 = prod + kPlus1;
   const int q3Words = prodWords - kPlus1;
 
   // a - q3 * m is below 4m < b^(k+1), so working mod b^(k+1) loses nothing.
-  ProductColumns<S>(q3, q3Words, m, k, 0, kPlus1, r2, low, high);
+  ProductColumns(q3, q3Words, m, k, 0, kPlus1, r2);
   uint32_t borrow = 0;
   for (int i = 0; i < kPlus1; ++i) {
     const uint64_t d = static_cast<uint64_t>(a[i]) - r2[i] - borrow;
@@ -162,8 +152,7 @@ void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) 
 }
 
 template <int N, class T>
-template <TProductSchedule S>
-void TBarrettReducer<N, T>::ReduceWith(const T& x, T& r) const {
+void TBarrettReducer<N, T>::Reduce(const T& x, T& r) const {
   uint32_t* out = Base::WordsOf(r);
   if (!this->IsUsable()) {
     std::memset(out, 0, sizeof(uint32_t) * kWords);
@@ -177,7 +166,7 @@ void TBarrettReducer<N, T>::ReduceWith(const T& x, T& r) const {
   alignas(16) uint32_t rem[kValueWords + 1] = {};
   if (len <= 2 * k) {
     std::memcpy(window, xw, sizeof(uint32_t) * len);
-    ReduceBelowSquare<S>(window, rem);
+    ReduceBelowSquare(window, rem);
   } else {
     // Wider than the constant covers (a short modulus in a wide number):
     // bring the value down k words at a time, each step below m * b^k.
@@ -187,7 +176,7 @@ void TBarrettReducer<N, T>::ReduceWith(const T& x, T& r) const {
       std::memset(window, 0, sizeof window);
       std::memcpy(window, xw + (i - c), sizeof(uint32_t) * c);
       std::memcpy(window + c, rem, sizeof(uint32_t) * k);
-      ReduceBelowSquare<S>(window, rem);
+      ReduceBelowSquare(window, rem);
       i -= c;
     }
   }

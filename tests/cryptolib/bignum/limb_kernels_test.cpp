@@ -84,10 +84,11 @@ TEST(LimbProducts, BothSidesOfTheKaratsubaSize) {
   CheckProducts<2 * k + 1>(ctx.get());  // an odd word count
 }
 
-// The parallel back-ends at the largest size below their break-even (the
+// The parallel back-ends at the largest ring, below their break-even (the
 // single-thread body), at teams of 1, 2 and 8.
-template <int n>
+template <int N>
 void CheckParallel() {
+  constexpr int n = N / 32;
   SCOPED_TRACE(::testing::Message() << n << " words");
   for (const auto& [a, b] : Operands(n, 0x9C + n)) {
     const Words mul = FromMpz(ToMpz(a) * ToMpz(b), 2 * n + 1);
@@ -96,10 +97,10 @@ void CheckParallel() {
       SCOPED_TRACE(threads);
       const TeamSizeGuard teamSize(threads);
       Words two(2 * n + 1), team(2 * n + 1), twoSqr(2 * n + 1), teamSqr(2 * n + 1);
-      TMulKernels2x<n>::Mul(two.data(), a.data(), b.data());
-      TMulKernelsMx<n>::Mul(team.data(), a.data(), b.data());
-      TMulKernels2x<n>::Sqr(twoSqr.data(), a.data());
-      TMulKernelsMx<n>::Sqr(teamSqr.data(), a.data());
+      TLargeNum2x<N>::Mul(two.data(), a.data(), b.data());
+      TLargeNumMx<N>::Mul(team.data(), a.data(), b.data());
+      TLargeNum2x<N>::Sqr(twoSqr.data(), a.data());
+      TLargeNumMx<N>::Sqr(teamSqr.data(), a.data());
       EXPECT_EQ(two, mul);
       EXPECT_EQ(team, mul);
       EXPECT_EQ(twoSqr, sqr);
@@ -110,7 +111,7 @@ void CheckParallel() {
 
 TEST(LimbProducts, ParallelBackEndsBelowTheBreakEven) {
   static_assert(512 < kParallelProductWords, "the largest ring runs the single-thread body");
-  CheckParallel<512>();
+  CheckParallel<16384>();
 }
 
 // a b R^-1 mod m with R = 2^(64L) against GMP and OpenSSL, whose Montgomery
