@@ -29,6 +29,14 @@ inline void Load(u64* dst, const uint32_t* src, int words) {
   std::memcpy(dst, src, sizeof(uint32_t) * static_cast<size_t>(words));
 }
 
+// dst[0 ... LimbsOf(words) - 1] = words first ... first + words - 1 of the
+// limbs src, starting at any word, not only at a limb's first.
+inline void LoadWords(u64* dst, const u64* src, int first, int words) {
+  dst[LimbsOf(words) - 1] = 0;
+  std::memcpy(dst, reinterpret_cast<const unsigned char*>(src) + sizeof(uint32_t) * static_cast<size_t>(first),
+              sizeof(uint32_t) * static_cast<size_t>(words));
+}
+
 // The low `words` words of the limbs src.
 inline void Store(uint32_t* dst, const u64* src, int words) {
   std::memcpy(dst, src, sizeof(uint32_t) * static_cast<size_t>(words));

@@ -52,18 +52,25 @@ inline u64 SqrColumn(u128& carry, const u64* a, int first, int k) {
   return out;
 }
 
-// Columns of any size.
-inline void ColumnMul(u64* r, const u64* a, const u64* b, int n) {
+// Columns from ... to - 1 of a (la limbs) times b (lb limbs) into
+// r[from ... to - 1]; the columns below `from` are left out with their
+// carries. Returns the carry out of column to - 1.
+inline u128 ColumnRange(u64* r, const u64* a, int la, const u64* b, int lb, int from, int to) {
   u128 acc = 0;
-  for (int k = 0; k < 2 * n - 1; ++k) {
+  for (int k = from; k < to; ++k) {
     u64 top = 0;
-    const int first = k < n ? 0 : k - n + 1;
-    const int last = k < n ? k : n - 1;
+    const int first = k < lb ? 0 : k - lb + 1;
+    const int last = k < la ? k : la - 1;
 #pragma GCC unroll 4
     for (int i = first; i <= last; ++i) MulAcc(acc, top, a[i], b[k - i]);
     r[k] = NextColumn(acc, top);
   }
-  r[2 * n - 1] = static_cast<u64>(acc);
+  return acc;
+}
+
+// Columns of any size.
+inline void ColumnMul(u64* r, const u64* a, const u64* b, int n) {
+  r[2 * n - 1] = static_cast<u64>(ColumnRange(r, a, n, b, n, 0, 2 * n - 1));
 }
 
 inline void ColumnSqr(u64* r, const u64* a, int n) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cryptolib/bignum/reducers/barrett_products.h"
+#include "cryptolib/bignum/limb_products.h"
 #include "cryptolib/bignum/reducers/reducer_base.h"
 #include "cryptolib/bignum/word_kernels.h"
 
@@ -56,8 +56,8 @@ class TBarrettReducer : public TReducerBase<N, T> {
 
  private:
   using Words2 = TWordKernels<kDoubleWords>;
-  // Room for the widest intermediate: (k + 1) + (k + 2) words of q1 * mu.
-  static constexpr int kScratch = 2 * kValueWords + 3;
+  // Limbs for the widest operand of the products: mu, of k + 2 words.
+  static constexpr int kScratchLimbs = limbs::LimbsOf(kValueWords + 2);
 
   // rem (k + 1 words) = a mod m for a < b^(2k) given as 2k words.
   void ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const;
@@ -114,28 +114,36 @@ void TBarrettReducer<N, T>::ComputeMu(const uint32_t* x, const uint32_t* y, uint
 
 template <int N, class T>
 void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const {
+  using limbs::u64;
   const uint32_t* m = Base::WordsOf(this->m);
-  const uint32_t* muw = Base::WordsOf(mu);
-  alignas(16) uint32_t prod[kScratch];
-  alignas(16) uint32_t r2[kValueWords + 2];
+  u64 x[kScratchLimbs];
+  u64 y[kScratchLimbs];
+  u64 p[2 * kScratchLimbs];
 
-  // q3 = floor(floor(a / b^(k-1)) * mu / b^(k+1)), from the product's columns
-  // k - 1 and up only: what the lower columns would carry is below b^(k+1),
-  // so q3 is at most three below floor(a / m).
-  const int q1Words = k + 1;
-  const int prodWords = q1Words + muWords_;
-  ProductColumns(a + kMinus1, q1Words, muw, muWords_, kMinus1, prodWords, prod);
-  const uint32_t* q3 = prod + kPlus1;
-  const int q3Words = prodWords - kPlus1;
+  // q3 = floor(floor(a / b^(k-1)) * mu / b^(k+1)) from the product's limb
+  // columns `from` and up, on 64-bit limbs. The columns left out sum, with
+  // their carries, to less than 2 from 2^(64 (from + 1)) <= 2 from b^(k-1),
+  // far below b^(k+1): q3 is at most one below the quotient of the whole
+  // product, and so at most three below floor(a / m).
+  const int from = k >= 3 ? (k - 3) / 2 : 0;
+  const int q1Limbs = limbs::LimbsOf(kPlus1);
+  const int muLimbs = limbs::LimbsOf(muWords_);
+  limbs::Load(x, a + kMinus1, kPlus1);
+  limbs::Load(y, Base::WordsOf(mu), muWords_);
+  const int top = q1Limbs + muLimbs - 1;
+  p[top] = static_cast<u64>(limbs::ColumnRange(p, x, q1Limbs, y, muLimbs, from, top));
+  // q3 has at most as many words as mu, from word k + 1 of the product on.
+  limbs::LoadWords(x, p, kPlus1, muWords_);
 
-  // a - q3 * m is below 4m < b^(k+1), so working mod b^(k+1) loses nothing.
-  ProductColumns(q3, q3Words, m, k, 0, kPlus1, r2);
+  // a - q3 * m is below 4m < b^(k+1), so working mod b^(k+1) loses nothing:
+  // the limb columns of q3 * m that hold words 0 ... k.
+  const int remLimbs = limbs::LimbsOf(kPlus1);
+  limbs::Load(y, m, k);
+  limbs::ColumnRange(p, x, muLimbs, y, limbs::LimbsOf(k), 0, remLimbs);
+  limbs::Load(x, a, kPlus1);
+  limbs::Sub(x, x, p, remLimbs);
+  limbs::Store(rem, x, kPlus1);
   uint32_t borrow = 0;
-  for (int i = 0; i < kPlus1; ++i) {
-    const uint64_t d = static_cast<uint64_t>(a[i]) - r2[i] - borrow;
-    rem[i] = static_cast<uint32_t>(d);
-    borrow = static_cast<uint32_t>(d >> 63);
-  }
   for (;;) {
     int cmp = rem[k] != 0 ? 1 : 0;
     for (int i = k - 1; cmp == 0 && i >= 0; --i) {
