@@ -96,7 +96,7 @@ void OurMontMul(benchmark::State& state) {
 }
 
 // The Montgomery kernels side by side: fused columns, and a full product
-// followed by column reduction.
+// followed by column reduction; the same for the square.
 template <int L, int kForm>
 void MontKernel(benchmark::State& state) {
   using cryptolib::limbs::u64;
@@ -114,8 +114,13 @@ void MontKernel(benchmark::State& state) {
   for (auto _ : state) {
     if constexpr (kForm == 1) {
       K::MulFusedColumns(r, a, b, m, m0inv);
-    } else {
+    } else if constexpr (kForm == 2) {
       cryptolib::limbs::MulLimbs<L>(t, a, b);
+      K::ReduceColumns(r, t, m, m0inv);
+    } else if constexpr (kForm == 3) {
+      K::SqrFusedColumns(r, a, m, m0inv);
+    } else {
+      cryptolib::limbs::SqrLimbs<L>(t, a);
       K::ReduceColumns(r, t, m, m0inv);
     }
     benchmark::DoNotOptimize(r);
@@ -124,7 +129,9 @@ void MontKernel(benchmark::State& state) {
 
 #define VY_BENCH_MONT_KERNELS(L)                                                 \
   BENCHMARK(MontKernel<L, 1>)->Name("MontKernel/" #L "/fused-columns");         \
-  BENCHMARK(MontKernel<L, 2>)->Name("MontKernel/" #L "/product-then-reduce");
+  BENCHMARK(MontKernel<L, 2>)->Name("MontKernel/" #L "/product-then-reduce");  \
+  BENCHMARK(MontKernel<L, 3>)->Name("MontKernel/" #L "/fused-square");         \
+  BENCHMARK(MontKernel<L, 4>)->Name("MontKernel/" #L "/square-then-reduce");
 
 VY_BENCH_MONT_KERNELS(4)
 VY_BENCH_MONT_KERNELS(8)

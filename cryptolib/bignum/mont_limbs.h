@@ -1,7 +1,7 @@
 // Montgomery products on L 64-bit limbs modulo an odd m < 2^(64L), with
 // R = 2^(64L): a b R^-1 mod m for a, b < m, fully reduced. Below the
-// Karatsuba size the product and the reduction are fused, column by column
-// (product scanning); above it, and for squares, the product kernel runs
+// Karatsuba size the product or the square and the reduction are fused,
+// column by column (product scanning); above it the product kernel runs
 // first and the reduction by columns after it.
 //
 // The fused columns beat the fused operand scanning (CIOS), whose row carry
@@ -9,6 +9,12 @@
 //   limbs            4     8    16    32    64
 //   CIOS            55   172   517  2039  8472
 //   fused columns   33   108   325  1343  4419
+// The fused square forms each cross product once; against the square kernel
+// followed by the reduction (MontKernel .../fused-square, square-then-reduce,
+// minimum of 300 runs pinned to one core of a loaded machine, ns):
+//   limbs               4     8    16    32    64
+//   square, reduce     34    92   328  1017  3512
+//   fused square       27    91   276   916  3303
 // Constant time: fixed loops, the last subtraction by mask.
 #pragma once
 
@@ -67,6 +73,52 @@ struct TMontLimbs {
     FinalSubtract(r, out, static_cast<u64>(acc >> 64), m);
   }
 
+  // The fused square by columns: column k gathers the cross products
+  // a[i] a[k-i], i < k - i, once, doubles them and adds the diagonal square,
+  // then the q[j] m[k-j] as in the fused product. r may be a.
+  static void SqrFusedColumns(u64* r, const u64* a, const u64* m, u64 m0inv) {
+    u64 q[L];
+    u64 out[L];
+    u128 acc = 0;
+    for (int k = 0; k < L; ++k) {
+      u128 cross = 0;
+      u64 top = 0;
+      u128 acc2 = 0;
+      u64 top2 = 0;
+#pragma GCC unroll 4
+      for (int i = 0, j = k; i < j; ++i, --j) MulAcc(cross, top, a[i], a[j]);
+#pragma GCC unroll 4
+      for (int j = 0; j < k; ++j) MulAcc(acc2, top2, q[j], m[k - j]);
+      top = (top << 1) | static_cast<u64>(cross >> 127);
+      cross <<= 1;
+      if ((k & 1) == 0) top += __builtin_add_overflow(cross, static_cast<u128>(a[k / 2]) * a[k / 2], &cross);
+      top += top2 + __builtin_add_overflow(cross, acc2, &cross);
+      top += __builtin_add_overflow(cross, acc, &cross);
+      q[k] = static_cast<u64>(cross) * m0inv;
+      MulAcc(cross, top, q[k], m[0]);
+      acc = cross;
+      NextColumn(acc, top);
+    }
+    for (int k = L; k < 2 * L - 1; ++k) {
+      u128 cross = 0;
+      u64 top = 0;
+      u128 acc2 = 0;
+      u64 top2 = 0;
+#pragma GCC unroll 4
+      for (int i = k - L + 1, j = L - 1; i < j; ++i, --j) MulAcc(cross, top, a[i], a[j]);
+#pragma GCC unroll 4
+      for (int j = k - L + 1; j < L; ++j) MulAcc(acc2, top2, q[j], m[k - j]);
+      top = (top << 1) | static_cast<u64>(cross >> 127);
+      cross <<= 1;
+      if ((k & 1) == 0) top += __builtin_add_overflow(cross, static_cast<u128>(a[k / 2]) * a[k / 2], &cross);
+      top += top2 + __builtin_add_overflow(cross, acc2, &cross);
+      top += __builtin_add_overflow(cross, acc, &cross);
+      acc = cross;
+      out[k - L] = NextColumn(acc, top);
+    }
+    out[L - 1] = static_cast<u64>(acc);
+    FinalSubtract(r, out, static_cast<u64>(acc >> 64), m);
+  }
   // r = t R^-1 mod m for a 2L-limb t below m R, by columns as above.
   static void ReduceColumns(u64* r, const u64* t, const u64* m, u64 m0inv) {
     u64 q[L];
@@ -102,11 +154,15 @@ struct TMontLimbs {
     }
   }
 
-  // r = a^2 R^-1 mod m through the square kernel; r may be a.
+  // r = a^2 R^-1 mod m; r may be a.
   static void Sqr(u64* r, const u64* a, const u64* m, u64 m0inv) {
-    u64 t[2 * L];
-    SqrLimbs<L>(t, a);
-    ReduceColumns(r, t, m, m0inv);
+    if constexpr (L < kKaratsubaLimbs) {
+      SqrFusedColumns(r, a, m, m0inv);
+    } else {
+      u64 t[2 * L];
+      SqrLimbs<L>(t, a);
+      ReduceColumns(r, t, m, m0inv);
+    }
   }
 };
 

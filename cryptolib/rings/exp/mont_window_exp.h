@@ -1,6 +1,7 @@
 // Exponentiation of the precomputing Montgomery rings over signed window
 // digits: odd powers of the base and of its inverse in a table, one Montgomery
-// square per digit and one product per nonzero digit. The table and the
+// square per digit and one product per nonzero digit, all on 64-bit limbs
+// from the table's first entry to the last product. The table and the
 // digits live in heap scratch of the call (about 300 KB at 16384 bits, more
 // than an OpenMP worker's stack), wiped when the call ends, so one ring can
 // serve several threads at once.
@@ -45,6 +46,10 @@ struct TMontWindowExp {
   using T = typename M::T;
   using E = typename TRingTypes<Ring>::Exponent;
   static constexpr int kWords = M::kWords;
+  static constexpr int kValueWords = M::kValueWords;
+  static constexpr int kLimbs = M::kLimbs;
+  using Limbs = typename M::Limbs;
+  using u64 = limbs::u64;
   // The widest window of the ring. Odd powers 1, 3, ..., 2^(w-1) - 1 at the
   // odd indices; the inverse's powers -1, -3, ... at the even index below each.
   static constexpr int32_t kWidth = Ring::kWindow;
@@ -70,7 +75,7 @@ struct TMontWindowExp {
 
   // The working memory of one call.
   struct Scratch {
-    alignas(64) uint32_t table[kEntries][kWords];
+    alignas(64) u64 table[kEntries][kLimbs];
     Digits digits;    // the exponent's signed digits
     Digits positive;  // its unsigned recoding, for a base without an inverse
   };
@@ -105,15 +110,19 @@ struct TMontWindowExp {
     return false;
   }
 
-  // table[start], table[start + 2], ... = first, first^3, first^5, ... in
-  // Montgomery form.
-  static void FillHalf(const typename M::Context& ctx, const uint32_t* first, uint32_t (*table)[kWords],
-                       int start, int entries) {
-    alignas(16) uint32_t sq[kWords];
-    std::memcpy(table[start], first, sizeof(uint32_t) * kWords);
-    M::Sqr(ctx, first, sq);
-    for (int i = start + 2; i < entries; i += 2) M::Mul(ctx, table[i - 2], sq, table[i]);
+  // table[start], table[start + 2], ... = x, x^3, x^5, ... in Montgomery
+  // form, for x given as words.
+  static void FillHalf(const typename M::Context& ctx, const uint32_t* x, u64 (*table)[kLimbs], int start,
+                       int entries) {
+    u64 sq[kLimbs];
+    limbs::Load(table[start], x, kValueWords);
+    Limbs::Sqr(sq, table[start], ctx.m, ctx.m0inv);
+    for (int i = start + 2; i < entries; i += 2) Limbs::Mul(table[i], table[i - 2], sq, ctx.m, ctx.m0inv);
+    SecureWipe(sq, sizeof sq);
   }
+
+  // The table entry of a nonzero digit.
+  static const u64* EntryOf(const u64 (*table)[kLimbs], int32_t d) { return d > 0 ? table[d] : table[-d - 1]; }
 
   // r = a^e mod m for the digits of e in s.digits; `exponent` is e itself,
   // recoded anew when a has no inverse. A zero exponent gives 1.
@@ -145,17 +154,24 @@ struct TMontWindowExp {
       }
     }
 
-    M::One(ring, acc);
-    for (int32_t j = use->count - 1; j >= 0; --j) {
-      M::Sqr(ctx, acc, acc);
-      const int32_t d = use->d[j];
-      if (d > 0) {
-        M::Mul(ctx, acc, table[d], acc);
-      } else if (d < 0) {
-        M::Mul(ctx, acc, table[-d - 1], acc);
-      }
+    // From the highest nonzero digit's entry, then a square per digit and a
+    // product per nonzero digit.
+    int32_t j = use->count - 1;
+    while (j >= 0 && use->d[j] == 0) --j;
+    if (j < 0) {
+      M::PlainOne(r);
+      return;
     }
+    u64 power[kLimbs];
+    std::memcpy(power, EntryOf(table, use->d[j]), sizeof power);
+    for (--j; j >= 0; --j) {
+      Limbs::Sqr(power, power, ctx.m, ctx.m0inv);
+      if (use->d[j] != 0) Limbs::Mul(power, power, EntryOf(table, use->d[j]), ctx.m, ctx.m0inv);
+    }
+    limbs::Store(acc, power, kValueWords);
+    acc[kValueWords] = 0;
     M::Leave(ctx, acc, r);
+    SecureWipe(power, sizeof power);
     SecureWipe(acc, sizeof acc);
   }
 
