@@ -73,52 +73,47 @@ struct TMontLimbs {
     FinalSubtract(r, out, static_cast<u64>(acc >> 64), m);
   }
 
-  // The fused square by columns: column k gathers the cross products
-  // a[i] a[k-i], i < k - i, once, doubles them and adds the diagonal square,
-  // then the q[j] m[k-j] as in the fused product. r may be a.
+  // Column k of the fused square, without its q[k] m[0]: the cross products
+  // a[i] a[k-i], first <= i < k - i, doubled, the diagonal square of an even
+  // column, the q[j] m[k-j] for first <= j < qEnd, and the carry.
+  static inline void SqrColumnSum(u128& sum, u64& top, const u64* a, const u64* q, const u64* m, int first, int k,
+                                  int qEnd, u128 carry) {
+    u128 acc2 = 0;
+    u64 top2 = 0;
+    sum = 0;
+    top = 0;
+#pragma GCC unroll 4
+    for (int i = first, j = k - first; i < j; ++i, --j) MulAcc(sum, top, a[i], a[j]);
+#pragma GCC unroll 4
+    for (int j = first; j < qEnd; ++j) MulAcc(acc2, top2, q[j], m[k - j]);
+    top = (top << 1) | static_cast<u64>(sum >> 127);
+    sum <<= 1;
+    if ((k & 1) == 0) top += __builtin_add_overflow(sum, static_cast<u128>(a[k / 2]) * a[k / 2], &sum);
+    top += top2 + __builtin_add_overflow(sum, acc2, &sum);
+    top += __builtin_add_overflow(sum, carry, &sum);
+  }
+
+  // The fused square by columns: each cross product formed once, then the
+  // q[j] m[k-j] as in the fused product. r may be a.
   static void SqrFusedColumns(u64* r, const u64* a, const u64* m, u64 m0inv) {
     u64 q[L];
     u64 out[L];
     u128 acc = 0;
+    u64 top;
     for (int k = 0; k < L; ++k) {
-      u128 cross = 0;
-      u64 top = 0;
-      u128 acc2 = 0;
-      u64 top2 = 0;
-#pragma GCC unroll 4
-      for (int i = 0, j = k; i < j; ++i, --j) MulAcc(cross, top, a[i], a[j]);
-#pragma GCC unroll 4
-      for (int j = 0; j < k; ++j) MulAcc(acc2, top2, q[j], m[k - j]);
-      top = (top << 1) | static_cast<u64>(cross >> 127);
-      cross <<= 1;
-      if ((k & 1) == 0) top += __builtin_add_overflow(cross, static_cast<u128>(a[k / 2]) * a[k / 2], &cross);
-      top += top2 + __builtin_add_overflow(cross, acc2, &cross);
-      top += __builtin_add_overflow(cross, acc, &cross);
-      q[k] = static_cast<u64>(cross) * m0inv;
-      MulAcc(cross, top, q[k], m[0]);
-      acc = cross;
+      SqrColumnSum(acc, top, a, q, m, 0, k, k, acc);
+      q[k] = static_cast<u64>(acc) * m0inv;
+      MulAcc(acc, top, q[k], m[0]);
       NextColumn(acc, top);
     }
     for (int k = L; k < 2 * L - 1; ++k) {
-      u128 cross = 0;
-      u64 top = 0;
-      u128 acc2 = 0;
-      u64 top2 = 0;
-#pragma GCC unroll 4
-      for (int i = k - L + 1, j = L - 1; i < j; ++i, --j) MulAcc(cross, top, a[i], a[j]);
-#pragma GCC unroll 4
-      for (int j = k - L + 1; j < L; ++j) MulAcc(acc2, top2, q[j], m[k - j]);
-      top = (top << 1) | static_cast<u64>(cross >> 127);
-      cross <<= 1;
-      if ((k & 1) == 0) top += __builtin_add_overflow(cross, static_cast<u128>(a[k / 2]) * a[k / 2], &cross);
-      top += top2 + __builtin_add_overflow(cross, acc2, &cross);
-      top += __builtin_add_overflow(cross, acc, &cross);
-      acc = cross;
+      SqrColumnSum(acc, top, a, q, m, k - L + 1, k, L, acc);
       out[k - L] = NextColumn(acc, top);
     }
     out[L - 1] = static_cast<u64>(acc);
     FinalSubtract(r, out, static_cast<u64>(acc >> 64), m);
   }
+
   // r = t R^-1 mod m for a 2L-limb t below m R, by columns as above.
   static void ReduceColumns(u64* r, const u64* t, const u64* m, u64 m0inv) {
     u64 q[L];
