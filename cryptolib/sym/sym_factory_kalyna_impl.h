@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cryptolib/sym/kalyna_key_wrap.h"
+#include "cryptolib/sym/kalyna_key_wrap_padded.h"
 #include "cryptolib/sym/kalyna_mac.h"
 #include "cryptolib/sym/kalyna_modes.h"
 #include "cryptolib/sym/kalyna_xts.h"
@@ -23,6 +24,7 @@ int32_t CreateKalynaOfSize(uint32_t code, ISymCipher** out) {
     case symcode::kModeCtr: return Make<T_DSTU7624_CTR<C>>(code, out);
     case symcode::kModeXts: return Make<T_DSTU7624_XTS<C>>(code, out);
     case symcode::kModeKeyWrap: return Make<T_DSTU7624_KW<C>>(code, out);
+    case symcode::kModeKeyWrapPadded: return Make<T_DSTU7624_KW_P<C>>(code, out);
     default: return kNotAvailable;
   }
 }
