@@ -16,6 +16,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/common/wiped_bytes.h"
 #include "cryptolib/sym/block_modes.h"
 #include "cryptolib/sym/kalyna_block_cipher.h"
 #include "cryptolib/sym/padding.h"
@@ -98,22 +99,8 @@ class TDSTU7624WrapBase : public TModeBase<C, Derived> {
   static void XorStep(uint8_t* a, uint32_t t) {
     for (uint32_t i = 0; i < 4; ++i) a[i] ^= static_cast<uint8_t>(t >> (8 * i));
   }
-  // Grows by doubling; the old copy is wiped before it is freed.
-  void Append(const uint8_t* bytes, size_t size) {
-    if (size == 0) return;
-    if (data_.capacity() < data_.size() + size) {
-      std::vector<uint8_t> grown;
-      grown.reserve(2 * (data_.size() + size));
-      grown.assign(data_.begin(), data_.end());
-      Clear();
-      data_.swap(grown);
-    }
-    data_.insert(data_.end(), bytes, bytes + size);
-  }
-  void Clear() {
-    if (!data_.empty()) SecureWipe(data_.data(), data_.size());
-    data_.clear();
-  }
+  void Append(const uint8_t* bytes, size_t size) { AppendWiped(data_, bytes, size); }
+  void Clear() { WipeBytes(data_); }
 
   std::vector<uint8_t> data_;
 };
