@@ -59,7 +59,6 @@ TDSTU88452019<BB, KB>::~TDSTU88452019() {
   SecureWipe(S_, sizeof S_);
   SecureWipe(Z_, sizeof Z_);
   SecureWipe(key_, sizeof key_);
-  r1_ = r2_ = 0;
   SecureWipe(&r1_, sizeof r1_);
   SecureWipe(&r2_, sizeof r2_);
 }
@@ -95,13 +94,15 @@ void TDSTU88452019<BB, KB>::SetIV(const uint8_t* iv) {
     for (uint32_t i = 0; i < 4; ++i) v[i] = Load64(iv + 8 * i);
     const uint64_t* k = key_;
     if constexpr (KB == 256) {
-      const uint64_t s[16] = {k[3] ^ v[0], k[2],  k[1] ^ v[1], k[0] ^ v[2], k[3], k[2] ^ v[3], ~k[1], ~k[0],
-                              k[3],        k[2],  ~k[1],       k[0],        k[3], ~k[2],       k[1],  ~k[0]};
+      uint64_t s[16] = {k[3] ^ v[0], k[2], k[1] ^ v[1], k[0] ^ v[2], k[3], k[2] ^ v[3], ~k[1], ~k[0],
+                        k[3],        k[2], ~k[1],       k[0],        k[3], ~k[2],       k[1],  ~k[0]};
       std::memcpy(S_, s, sizeof S_);
+      SecureWipe(s, sizeof s);
     } else {
-      const uint64_t s[16] = {k[7] ^ v[0], k[6],  k[5], k[4] ^ v[1], k[3], k[2] ^ v[2], k[1],  ~k[0],
-                              k[4] ^ v[3], ~k[6], k[5], ~k[7],       k[3], k[2],        ~k[1], k[0]};
+      uint64_t s[16] = {k[7] ^ v[0], k[6],  k[5], k[4] ^ v[1], k[3], k[2] ^ v[2], k[1],  ~k[0],
+                        k[4] ^ v[3], ~k[6], k[5], ~k[7],       k[3], k[2],        ~k[1], k[0]};
       std::memcpy(S_, s, sizeof S_);
+      SecureWipe(s, sizeof s);
     }
     SecureWipe(v, sizeof v);
     r1_ = r2_ = 0;
