@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/gost_engine.h"
+#include "tests/support/gost_engine.h"
 #include "cryptolib/hash/ihash.h"
 
 namespace {
@@ -46,7 +46,7 @@ void OpenSslHash(benchmark::State& state, const char* name) {
   EVP_MD* fetched = nullptr;
   ENGINE* engine = nullptr;
   if (std::string(name) == "md_gost94") {
-    engine = vybench::GostEngine();
+    engine = vytest::GostEngine();
     md = engine != nullptr ? ENGINE_get_digest(engine, NID_id_GostR3411_94) : nullptr;
   } else {
     md = fetched = EVP_MD_fetch(nullptr, name, nullptr);

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "bench/gost_engine.h"
+#include "tests/support/gost_engine.h"
 #include "cryptolib/sym/sym_factory.h"
 
 namespace {
@@ -53,7 +53,7 @@ void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* en
 }
 
 void GostEngineCipher(benchmark::State& state, int nid) {
-  ENGINE* e = vybench::GostEngine();
+  ENGINE* e = vytest::GostEngine();
   OpenSslCipher(state, e != nullptr ? ENGINE_get_cipher(e, nid) : nullptr, e);
 }
 

@@ -23,12 +23,16 @@ function(vy_glob_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [PROPERTIES ...])
+# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
-# the current source folder). Tests are discovered after the build; the working
-# folder is the build's bin folder, where the libraries and the engine live.
+# the current source folder). Its tests are listed when CTest runs them, not at
+# build time; the working folder is the build's bin folder, where the libraries
+# and the engine live. The main prints the run seed (tests/support/test_main.cpp).
+# SETS_TEAMS: the tests choose OpenMP team sizes themselves, so they run one at
+# a time (RUN_SERIAL) and OMP_THREAD_LIMIT caps the threads they start (16:
+# still more than the columns of the smallest parallel product).
 function(vy_add_gtest)
-  cmake_parse_arguments(T "" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SETS_TEAMS" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -39,21 +43,35 @@ function(vy_add_gtest)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vy_test_main GTest::gtest Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     VY_TEST_BIN_DIR="${VY_OUT_DIR}"
     VY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VY_STANDARDS_DIR="${PROJECT_SOURCE_DIR}/tests/data/standards")
+  # A home of its own under the build tree: what the tests write under HOME
+  # or the XDG folders never reaches the user's files or another binary's.
+  set(home ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home)
+  file(MAKE_DIRECTORY ${home}/.config ${home}/.local/share ${home}/.local/state ${home}/.cache ${home}/runtime)
+  file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   # Tests run side by side on few cores: idle OpenMP threads must sleep, not
   # spin, or parallel sections slow down by orders of magnitude.
-  set(env "OMP_WAIT_POLICY=PASSIVE")
+  set(env "OMP_WAIT_POLICY=PASSIVE" "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+      "XDG_DATA_HOME=${home}/.local/share" "XDG_STATE_HOME=${home}/.local/state"
+      "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${home}/runtime")
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_SETS_TEAMS)
+    list(APPEND env "OMP_THREAD_LIMIT=16")
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  # The caller's settings come last and win over the ones above.
   if(T_ENV)
     list(APPEND env ${T_ENV})
   endif()
-  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  list(APPEND props ENVIRONMENT "${env}")
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${VY_OUT_DIR}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()

@@ -143,8 +143,8 @@ int TCStringList::assignText(const char* text, const char* separators, bool skip
   const char* start = text;
   for (const char* p = text;; ++p) {
     if (*p == 0 || strchr(separators, *p)) {
-      // Empty pieces between separators are kept (unless skipEmpty); a text
-      // that ends with a separator (or an empty text) gives no empty last piece.
+      // Empty items between separators are kept (unless skipEmpty); a text
+      // that ends with a separator (or an empty text) gives no empty last item.
       if ((p > start || !skipEmpty) && !(*p == 0 && p == start))
         insert(createString(std::string(start, p).c_str()));
       if (*p == 0) break;

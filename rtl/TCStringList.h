@@ -58,8 +58,8 @@ class RTL_API TCStringList {
   virtual void freeItem(TCString* item);
   void setFreeItemFunc(TFreeStringFunc f) { freeFunc_ = f; }
 
-  // Splits text at any of the separator characters and appends the pieces
-  // (empty pieces between adjacent separators are kept unless skipEmpty);
+  // Splits text at any of the separator characters and appends the items
+  // (empty items between adjacent separators are kept unless skipEmpty);
   // the list is emptied first unless append. Returns the count.
   int assignText(const char* text, const char* separators, bool skipEmpty = false,
                  bool append = false);

@@ -1,9 +1,9 @@
 // Owning pointer collections and by-value vectors.
 //
-// Ownership (Overview "Conventions"): a collection owns its items. "free"
-// operations (free, atFree, freeAll, the destructor) destroy items through the
-// collection's item-release routine; "remove" operations (remove, atRemove,
-// removeAll) only detach them and hand them back to the caller.
+// Ownership: a collection owns its items. "free" operations (free, atFree,
+// freeAll, the destructor) destroy items through the collection's item-release
+// routine; "remove" operations (remove, atRemove, removeAll) only detach them
+// and hand them back to the caller.
 //
 // Item release: TCNSCollection holds untyped pointers and by default releases
 // them with std::free (items from malloc); TCCollection<T> releases with

@@ -44,7 +44,7 @@ RTL_API void VRTL_hlog(uint32_t code, const char* fmt, ...) RTL_PRINTF(2, 3);
 // A ready line.
 RTL_API void VY_HLogText(uint32_t code, const char* text);
 
-// Debug masks named by the Overview.
+// Debug mask bits of the traced areas (csSetDbgOutMask).
 constexpr uint64_t DBG_MASK_API = 512;
 constexpr uint64_t DBG_MASK_PKCS11 = 0x4000;
 constexpr uint64_t DBG_MASK_TRANSLATION = 8192;

@@ -38,7 +38,7 @@ void rtlWipe(void* buf, size_t len) {
 TCSecret rtlDefaultStartPassword() {
   TCSettings& st = rtlSettings();
   if (!st.exists("Security", "DefaultPassword")) {
-    // The setting is made with its documented default, so that it can be seen
+    // The setting is made with the build's default, so that it can be seen
     // and changed where the other settings are (a failure to write is harmless).
     st.writeString("Security", "DefaultPassword", VY_DEFAULT_START_PASSWORD);
     return TCSecret(VY_DEFAULT_START_PASSWORD);

@@ -1,6 +1,6 @@
 // Password policy. The default start password is a setting (settings store,
-// [Security] DefaultPassword) whose default is the documented value given to
-// the build (CMake VY_DEFAULT_START_PASSWORD); it is not a literal in code.
+// [Security] DefaultPassword) whose default is given to the build (CMake
+// VY_DEFAULT_START_PASSWORD); it is not a literal in code.
 // Nothing here logs a password; every copy is a TCSecret, wiped when released.
 // Getters hand out copies made under the lock, so a setter running at the
 // same time can neither tear nor free what a caller reads.
@@ -15,7 +15,7 @@ RTL_API void setPassMinMax(int minLen, int maxLen, const char* defaultPassword =
 // The lengths (either pointer may be null) -> a copy of the default password.
 RTL_API TCSecret getPassMinMax(int* minLen, int* maxLen);
 // The setting's value of the default start password (the setting is made
-// with the documented default when it is missing).
+// with the build's default when it is missing).
 RTL_API TCSecret rtlDefaultStartPassword();
 // Quality test; non-zero when the password is good enough for the level.
 // Levels are cumulative:

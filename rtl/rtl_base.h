@@ -1,5 +1,5 @@
 // Common definitions of the runtime layer: export macro, format checking,
-// result-code helpers (Overview "Conventions": bits 16-27 name the facility).
+// result-code helpers (bits 16-27 of a result code name the facility).
 #pragma once
 
 #include <cinttypes>

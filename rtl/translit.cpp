@@ -67,20 +67,20 @@ TCString& uaTranslit(TCString& out, const char* text) {
     size_t b = k;
     while (b > 0 && isApostrophe(cps[b - 1])) --b;
     bool start = (b == 0) || !isLetter(cps[b - 1]);
-    std::string piece = start ? t->start : t->mid;
+    std::string latin = start ? t->start : t->mid;
     // "зг" -> "zgh".
-    if (lower == 0x433 && k > 0 && foldLower(cps[k - 1]) == 0x437) piece = "gh";
-    if (isUpper(cp) && !piece.empty()) {
+    if (lower == 0x433 && k > 0 && foldLower(cps[k - 1]) == 0x437) latin = "gh";
+    if (isUpper(cp) && !latin.empty()) {
       bool neighbourUpper = (k + 1 < cps.size() && isLetter(cps[k + 1]) && isUpper(cps[k + 1])) ||
                             (k > 0 && isLetter(cps[k - 1]) && isUpper(cps[k - 1]) &&
                              !(k + 1 < cps.size() && isLetter(cps[k + 1]) && !isUpper(cps[k + 1])));
       if (neighbourUpper) {
-        for (char& c : piece) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        for (char& c : latin) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
       } else {
-        piece[0] = static_cast<char>(toupper(static_cast<unsigned char>(piece[0])));
+        latin[0] = static_cast<char>(toupper(static_cast<unsigned char>(latin[0])));
       }
     }
-    r += piece;
+    r += latin;
   }
   out = TCString(std::move(r));
   return out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/core_log.h"
+#include "core/common/result_codes.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ const unsigned char* TCASN1Base::d2i(const unsigned char* p, int size) {
   } catch (...) {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(p));
-    vyxLog(0xC080000Du, "Ошибка DER-раскодирования %s, ptr:%s, size:%d", gi_caption(), address, size);
+    vyxLog(vyrc::kAsn1DecodeFailed, "Ошибка DER-раскодирования %s, ptr:%s, size:%d", gi_caption(), address, size);
     return nullptr;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/common/result_codes.h"
 #include "core/container/base_key.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "rtl/textutil.h"
@@ -125,9 +126,9 @@ uint64_t TCASN1OctetString::asI64() const {
   if (key.getSize() < 32) return kNoValue;
   TVyXImitMaker maker(key.buffPtr(), nullptr);
   maker.begin(nullptr);
-  if (maker.update(p, static_cast<unsigned>(n)) >= 0xC0000000u) return kNoValue;
+  if (maker.update(p, static_cast<unsigned>(n)) >= vyrc::kErrorBase) return kNoValue;
   unsigned char mac[8];
-  if (maker.get(mac) >= 0xC0000000u) return kNoValue;
+  if (maker.get(mac) >= vyrc::kErrorBase) return kNoValue;
   for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(mac[i]) << (8 * i);
   return v;
 }

@@ -9,7 +9,7 @@
 class TCXMLNode;
 
 // The key is a setting: the value [XCFG] IntegrityKey (64 hexadecimal digits)
-// of the core library's settings file VyX509Core.ini, else the documented
+// of the core library's settings file VyX509Core.ini, else the built-in
 // default, the 32 ASCII bytes "VyX509 XCFG integrity code key!!".
 extern const unsigned char kDefaultXCFGIntegrityKey[32];
 // Replaces the key for the process (null: back to the setting or default).

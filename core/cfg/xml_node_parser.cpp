@@ -3,14 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common/guarded_call.h"
+#include "core/common/result_codes.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 
 namespace {
-
-constexpr uint32_t kNoReference = 0xC0900001;
-constexpr uint32_t kFailed = 0xC0800026;
 
 // Head of the chain of parsers whose "__defines" resolve attribute macros.
 // Each thread has its own chain: a document read on one thread never sees the
@@ -105,7 +104,7 @@ TCXMLNode* TCXMLNodeParser::createChild(TCXMLNode* parent, const char* name) {
 
 int TCXMLNodeParser::initParser(unsigned char b) {
   int r = TCXMLBaseParser::initParser(b);
-  if (r == 0) XML_SetProcessingInstructionHandler(parser_, piHandler);
+  if (r == 0) XML_SetProcessingInstructionHandler(parser_, VyxGuarded<piHandler, StopParserOnThrow>::call);
   return r;
 }
 
@@ -194,7 +193,7 @@ std::string TCXMLNodeParser::substMacro(const char* text) const {
 bool TCXMLNodeParser::substNode(const char* path) {
   TCXMLNode* src = current_ ? current_->findNode(path) : nullptr;
   if (!src) {
-    vydoc::logFmt(kFailed, vydoc::tr("Макроподстановка \"%s\" не найдена!").c_str(), path ? path : "");
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Макроподстановка \"%s\" не найдена!").c_str(), path ? path : "");
     return false;
   }
   // The children are taken before copying: the source may be an ancestor of
@@ -204,7 +203,8 @@ bool TCXMLNodeParser::substNode(const char* path) {
   int budget = kMaxSubstitutedNodes - substitutedNodes_;
   int size = src->subtreeSize(budget + 2) - 1;
   if (size > budget) {
-    vydoc::logFmt(kFailed, vydoc::tr("Макроподстановка \"%s\" слишком велика!").c_str(), path ? path : "");
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Макроподстановка \"%s\" слишком велика!").c_str(),
+                  path ? path : "");
     return false;
   }
   substitutedNodes_ += size;
@@ -221,11 +221,11 @@ bool TCXMLNodeParser::includeAllowed(const std::string& path, const std::string&
   bool cycle = !fileName_.empty() && canonicalPath(fileName_) == canon;
   for (const auto& f : includeChain_) cycle = cycle || f == canon;
   if (cycle) {
-    vydoc::logFmt(kFailed, vydoc::tr("Циклическое включение файла '%s'!").c_str(), href.c_str());
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Циклическое включение файла '%s'!").c_str(), href.c_str());
     return false;
   }
   if (static_cast<int>(includeChain_.size()) >= kMaxIncludeDepth) {
-    vydoc::logFmt(kFailed, vydoc::tr("Превышена глубина вложенности включаемых файлов: '%s'!").c_str(),
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Превышена глубина вложенности включаемых файлов: '%s'!").c_str(),
                   href.c_str());
     return false;
   }
@@ -237,7 +237,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
   if (strcmp(name, "__defines") == 0) return 0;
   const char* href = getStringValue(atts, "href");
   if (!href || !*href) {
-    vydoc::logFmt(kNoReference, vydoc::tr("В директиве \"%s\" отсутствует ссылка!").c_str(), name + 2);
+    vydoc::logFmt(vyrc::kConfigFileError, vydoc::tr("В директиве \"%s\" отсутствует ссылка!").c_str(), name + 2);
     stopParser();
     return -1;
   }
@@ -248,7 +248,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
     std::string path = findXCFGFile(href, vydoc::directoryOf(fileName_));
     if (path.empty()) {
       if (onlyIfExists) return -1;
-      vydoc::logFmt(kFailed, vydoc::tr("Ошибка поиска включаемого файла '%s'!").c_str(), href);
+      vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Ошибка поиска включаемого файла '%s'!").c_str(), href);
       stopParser();
       return -1;
     }
@@ -262,7 +262,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
     child.includeChain_ = includeChain_;
     if (!fileName_.empty()) child.includeChain_.push_back(canonicalPath(fileName_));
     if (child.initParser(0) != 0) {
-      vydoc::logFmt(kFailed, "%s", vydoc::tr("Ошибка инициализации дочернего парсера!").c_str());
+      vydoc::logFmt(vyrc::kOperationFailed, "%s", vydoc::tr("Ошибка инициализации дочернего парсера!").c_str());
       stopParser();
       return -1;
     }
@@ -283,7 +283,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
     if (!substNode(href)) stopParser();
     return -1;
   }
-  vydoc::logFmt(kFailed, vydoc::tr("Неизвестная дирректива:  \"%s\"!").c_str(), name);
+  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Неизвестная дирректива:  \"%s\"!").c_str(), name);
   stopParser();
   return -1;
 }

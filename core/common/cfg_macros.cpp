@@ -4,13 +4,12 @@
 #include <cstdlib>
 
 #include "core/common/core_log.h"
-#include "rtl/TCStringList.h"
+#include "core/common/result_codes.h"
 #include "rtl/files.h"
+#include "rtl/TCStringList.h"
 
 namespace {
 
-constexpr unsigned kRequiredParameterMissing = 0xC0800005u;
-constexpr unsigned kOperationFailed = 0xC0800026u;
 // Nesting limit of macros inside macro values: deeper means the macro expands
 // into itself through other macros.
 constexpr int kMaxNesting = 16;
@@ -59,7 +58,7 @@ void setUpBuiltins() {
   if (allUsers != nullptr)
     setLine("ALLUSERS", allUsers);
   else
-    vyxLog(kRequiredParameterMissing,
+    vyxLog(vyrc::kParameterMissing,
            "В системе отсутствует переменная окружения '%s'. Текущая программа не сможет работать корректно.",
            "ALLUSERSPROFILE");
   setLine("PROGRAMDIR", getMainPathName("").c_str());
@@ -94,13 +93,13 @@ bool substitute(TCString& text, bool logErrors, int depth) {
     const TCString value = expandedValue(body, depth, false, ok);
     if (!ok || value.empty()) {
       if (logErrors)
-        vyxLog(kOperationFailed, "Ошибка замены макропостановки '%s' в строке: '%s'!", reference.c_str(),
+        vyxLog(vyrc::kOperationFailed, "Ошибка замены макропостановки '%s' в строке: '%s'!", reference.c_str(),
                text.c_str());
       return false;
     }
     text.replace(reference.c_str(), value.c_str());
   }
-  if (logErrors) vyxLog(kOperationFailed, "Ошибка замены макропостановки '%s' в строке: '%s'!", "", text.c_str());
+  if (logErrors) vyxLog(vyrc::kOperationFailed, "Ошибка замены макропостановки '%s' в строке: '%s'!", "", text.c_str());
   return false;
 }
 

@@ -1,5 +1,5 @@
 // Keys and passwords the core library falls back on. None is fixed in code:
-// each is a setting whose default is the documented value below; the program
+// each is a setting whose default is the value in the table below; the program
 // may replace it at start (the setters), and a user's configuration may give
 // it in ~/.config/Velmar/VyX509Core.ini, section [Core].
 //

@@ -6,6 +6,7 @@
 
 #include "core/common/core_settings.h"
 #include "core/common/core_translate.h"
+#include "core/common/hashed_text.h"
 #include "core/common/shared_routines.h"
 #include "core/common/shared_texts.h"
 #include "core/descr/ext_entry.h"
@@ -131,8 +132,8 @@ uint64_t makeUserID(TVyX509Base* object) {
   TVyXImitMaker mac(dmmKey().bytes(), nullptr);
   if (mac.begin(nullptr) != 0) return 0;
   for (int i = 0; i < texts.count(); ++i) {
-    const TCString* t = texts.at(i);
-    if (!t->empty() && mac.update(t->c_str(), static_cast<unsigned>(t->length())) != 0) return 0;
+    const TCSecret bytes = hashedTextBytes(texts.at(i)->str());
+    if (!bytes.empty() && mac.update(bytes.bytes(), static_cast<unsigned>(bytes.size())) != 0) return 0;
   }
   unsigned char out[8] = {};
   if (mac.get(out) != 0) return 0;

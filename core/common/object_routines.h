@@ -37,7 +37,8 @@ void getProfileIDStr(TX509v3ExtList* extensions, TCString& out);
 int getProfileID(TX509v3ExtList* extensions);
 
 // The 64-bit user identifier: the keyed GOST 28147 MAC of the owner's texts
-// in sorted order; 0 when there are none.
+// in sorted order, each in its hashed byte form (hashed_text.h); 0 when there
+// are none.
 uint64_t makeUserID(TVyX509Base* object);
 // The user identifier as INTEGER content (big-endian, minimal); empty for 0.
 TCASN1OctetString makeUserSerial(TVyX509Base* object);

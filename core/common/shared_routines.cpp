@@ -10,6 +10,8 @@
 
 #include "core/common/core_log.h"
 #include "core/common/core_settings.h"
+#include "core/common/hashed_text.h"
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
@@ -92,8 +94,8 @@ char* i2str_ASN1_INTEGER(char* out, int size, const ASN1_INTEGER* a) {
 
 TCString str2_sha1(const char* text) {
   unsigned char digest[SHA_DIGEST_LENGTH];
-  const size_t n = text != nullptr ? std::strlen(text) : 0;
-  SHA1(reinterpret_cast<const unsigned char*>(text != nullptr ? text : ""), n, digest);
+  const TCSecret bytes = hashedTextBytes(text != nullptr ? text : "");
+  SHA1(bytes.bytes(), bytes.size(), digest);
   TCString out;
   out.toBase64(digest, sizeof digest);
   return out;
@@ -110,9 +112,12 @@ TCString enlp(const TCString& keyText, const TCString& input, bool encrypt) {
   const EVP_MD* md = dstu34311_md();
   unsigned char key[32];
   unsigned keyLen = 0;
-  if (md == nullptr || EVP_Digest(keyText.c_str(), static_cast<size_t>(keyText.length()), key, &keyLen, md,
-                                  nullptr) != 1 || keyLen != sizeof key)
+  const TCSecret keyBytes = hashedTextBytes(keyText.str());
+  if (md == nullptr || EVP_Digest(keyBytes.bytes(), keyBytes.size(), key, &keyLen, md, nullptr) != 1 ||
+      keyLen != sizeof key) {
+    OPENSSL_cleanse(key, sizeof key);
     return {};
+  }
   std::vector<unsigned char> buffer(kScrambleBuffer + 1, 0);
   if (encrypt) {
     std::memcpy(buffer.data(), input.c_str(), static_cast<size_t>(std::min(input.length(), kScrambleBuffer)));
@@ -126,7 +131,7 @@ TCString enlp(const TCString& keyText, const TCString& input, bool encrypt) {
   TVyXG28147Cipher cipher(static_cast<unsigned>(vyNid(VyObj::Gost28147Ecb)), key, encrypt ? 1 : 0, nullptr, nullptr);
   OPENSSL_cleanse(key, sizeof key);
   TCString out;
-  if (cipher.cipher(buffer.data(), kScrambledBytes) < 0xC0000000u) {
+  if (cipher.cipher(buffer.data(), kScrambledBytes) < vyrc::kErrorBase) {
     if (encrypt) {
       out.toBase64(buffer.data(), kScrambledBytes);
     } else {
@@ -155,7 +160,7 @@ int logLastSSLErrors() {
   while ((e = ERR_get_error()) != 0) {
     char text[256];
     ERR_error_string_n(e, text, sizeof text);
-    vyxLog(0xC0400000u | static_cast<unsigned>(e & 0xFFFFF), "Внутренняя ошибка: %s!", text);
+    vyxLog(vyrc::kCryptoLibraryError | static_cast<unsigned>(e & 0xFFFFF), "Внутренняя ошибка: %s!", text);
   }
   return 0;
 }
@@ -193,6 +198,7 @@ STACK_OF(X509_ATTRIBUTE) * dupX509Attrs(const STACK_OF(X509_ATTRIBUTE) * attribu
 uint32_t idFromText(const char* text) {
   if (text == nullptr) return 0;
   unsigned char mac[8] = {};
-  VyX_makeImitDS(text, static_cast<unsigned>(std::strlen(text)), dmmKey().bytes(), mac);
+  const TCSecret bytes = hashedTextBytes(text);
+  VyX_makeImitDS(bytes.bytes(), static_cast<unsigned>(bytes.size()), dmmKey().bytes(), mac);
   return uint32_t(mac[0]) | uint32_t(mac[1]) << 8 | uint32_t(mac[2]) << 16 | uint32_t(mac[3]) << 24;
 }

@@ -21,12 +21,12 @@ TCString BN2TCString(const BIGNUM* bn, bool html, int perLine);
 char* i2str_ASN1_OCTET_STRING(char* out, int size, const ASN1_OCTET_STRING* s);
 // "-" for a negative INTEGER, then its hexadecimal content ("0" when empty).
 char* i2str_ASN1_INTEGER(char* out, int size, const ASN1_INTEGER* a);
-// Base64 of the SHA-1 of the text.
+// Base64 of the SHA-1 of the text's hashed byte form (hashed_text.h).
 TCString str2_sha1(const char* text);
 // The number after the last '.', or -1.
 int scanProfileID(const TCString& text);
 // Scrambles (encrypt) or restores a short setting text under the GOST 34.311
-// hash of keyText with GOST 28147 ECB; only the first 32 bytes of a text are
+// hash of keyText (in its hashed byte form) with GOST 28147 ECB; only the first 32 bytes of a text are
 // kept. Restoring a text that is not valid Base64 gives an empty text.
 TCString enlp(const TCString& keyText, const TCString& input, bool encrypt);
 
@@ -36,7 +36,7 @@ time_t cmpDate(time_t a, time_t b);
 bool isNowDate(time_t t, bool localTime);
 
 void clearSSLErrors();
-// Logs every error of the crypto library's queue (code 0xC0400000 | reason); 0.
+// Logs every error of the crypto library's queue (code vyrc::kCryptoLibraryError | reason); 0.
 int logLastSSLErrors();
 void logSignDigest(const char* what, const EVP_MD* md);
 
@@ -46,6 +46,6 @@ int delV3ExtByNid(int nid, STACK_OF(X509_EXTENSION) * extensions);
 // attribute cannot be copied (nothing is shared with the source).
 STACK_OF(X509_ATTRIBUTE) * dupX509Attrs(const STACK_OF(X509_ATTRIBUTE) * attributes);
 
-// The first four bytes (little-endian) of the GOST 28147 MAC of the text
-// under the record key; 0 for a null text.
+// The first four bytes (little-endian) of the GOST 28147 MAC of the text's
+// hashed byte form under the record key; 0 for a null text.
 uint32_t idFromText(const char* text);

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <string>
 #include <vector>
 
+#include "core/common/result_codes.h"
+#include "core/common/stock_names.h"
 #include "core/oid/national_objects.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
@@ -105,27 +106,13 @@ const CodeText kCrlReasons[] = {
     {10, "AA Compromise"},
 };
 
-// Objects whose long names the interface shows translated: stock objects by
-// their OpenSSL numbers, the system's objects by the object table.
-const int kStockNids[] = {NID_commonName, NID_countryName, NID_localityName, NID_stateOrProvinceName,
-                          NID_organizationName, NID_organizationalUnitName, NID_pkcs9_emailAddress,
-                          NID_subject_key_identifier, NID_key_usage, NID_private_key_usage_period,
-                          NID_subject_alt_name, NID_issuer_alt_name, NID_basic_constraints, NID_crl_number,
-                          NID_crl_reason, NID_invalidity_date, NID_surname, NID_title, NID_description,
-                          NID_crl_distribution_points, NID_serialNumber, NID_givenName, NID_ext_key_usage,
-                          NID_server_auth, NID_client_auth, NID_code_sign, NID_email_protect, NID_time_stamp,
-                          NID_delta_crl, NID_issuing_distribution_point, NID_certificate_issuer, NID_ms_upn,
-                          NID_info_access, NID_sinfo_access, NID_authority_key_identifier, NID_certificate_policies,
-                          NID_policy_mappings, NID_dnQualifier, NID_pseudonym, NID_role, NID_subject_directory_attributes,
-                          NID_ad_OCSP, NID_ad_ca_issuers, NID_freshest_crl, NID_telephoneNumber, NID_streetAddress,
-                          NID_postalCode, NID_qcStatements, NID_id_pkix_OCSP_noCheck, NID_OCSP_sign,
-                          NID_rsaEncryption, NID_organizationIdentifier};
-
 struct TranslationState {
   std::mutex lock;
   int language = -1;
   std::vector<const char*> flags, statuses, reasons, consts, caErrors;
-  std::map<int, std::string> longNames;      // nid -> translated long name
+  // nid -> long name in the interface language; every text outlives the
+  // table (a source text or one the translation table keeps for good).
+  std::map<int, const char*> longNames;
   std::map<int, const char*> crlReasons;
 };
 
@@ -200,7 +187,7 @@ TCString getFlagsDescriprion(unsigned flags) {
 }
 
 const char* getXStatusText(unsigned code) {
-  if (code >= 0xC0000000u) return VRTL_GetTextMessage(code);
+  if (code >= vyrc::kErrorBase) return VRTL_GetTextMessage(code);
   TranslationState& s = ready();
   const int plain = static_cast<int>(code & ~0x100u);
   for (size_t i = 0; i < sizeof kStatusTexts / sizeof kStatusTexts[0]; ++i)
@@ -234,16 +221,26 @@ const char* getXErrorText(int code) {
   return vlmTranslateString(kUnknownError);
 }
 
+namespace {
+
+// Fills the long-name table; the caller holds the lock.
+void fillLongNames(TranslationState& s) {
+  s.longNames.clear();
+  for (const VyxStockName& name : vyxStockNames()) s.longNames[name.nid] = vlmTranslateString(name.source);
+  for (int i = 0; i < static_cast<int>(VyObj::Count); ++i) {
+    const int nid = vyNid(static_cast<VyObj>(i));
+    const char* ln = nid != 0 ? OBJ_nid2ln(nid) : nullptr;
+    // An object both tables name keeps its stock name.
+    if (ln != nullptr) s.longNames.try_emplace(nid, vlmTranslateString(ln));
+  }
+}
+
+}  // namespace
+
 void translateSSLLongNames() {
   TranslationState& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  s.longNames.clear();
-  auto add = [&](int nid) {
-    const char* ln = nid != 0 ? OBJ_nid2ln(nid) : nullptr;
-    if (ln != nullptr) s.longNames[nid] = vlmTranslateString(ln);
-  };
-  for (int nid : kStockNids) add(nid);
-  for (int i = 0; i < static_cast<int>(VyObj::Count); ++i) add(vyNid(static_cast<VyObj>(i)));
+  fillLongNames(s);
   s.crlReasons.clear();
   for (const CodeText& r : kCrlReasons) s.crlReasons[r.code] = vlmTranslateString(r.source);
 }
@@ -252,8 +249,9 @@ const char* VyX_OBJ_nid2ln(int nid) {
   TranslationState& s = state();
   {
     std::lock_guard<std::mutex> hold(s.lock);
+    if (s.longNames.empty()) fillLongNames(s);
     const auto it = s.longNames.find(nid);
-    if (it != s.longNames.end()) return it->second.c_str();
+    if (it != s.longNames.end()) return it->second;
   }
   return OBJ_nid2ln(nid);
 }
@@ -264,7 +262,7 @@ int VyX_OBJ_ln2nid(const char* longName) {
   {
     std::lock_guard<std::mutex> hold(s.lock);
     for (const auto& [nid, text] : s.longNames)
-      if (text == longName) return nid;
+      if (std::strcmp(text, longName) == 0) return nid;
   }
   return OBJ_ln2nid(longName);
 }

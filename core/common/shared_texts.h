@@ -20,9 +20,10 @@ const char* getRevokedReason(int code);
 const char* getTranslatedConstStr(int index);
 const char* getXErrorText(int code);
 
-// Long names of the crypto library's objects in the interface language
-// (OpenSSL keeps its own names read-only, so the translations live here),
-// and lookups that know them.
+// Long names of objects in the interface language, for every view: the stock
+// objects views name (stock_names.h) and the system's own objects (OpenSSL
+// keeps its English names read-only, so these live here), and lookups that
+// know them. The texts stay valid for the life of the process.
 void translateSSLLongNames();
 const char* VyX_OBJ_nid2ln(int nid);
 int VyX_OBJ_ln2nid(const char* longName);

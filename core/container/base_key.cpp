@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/common/core_settings.h"
+#include "core/common/hashed_text.h"
+#include "core/common/result_codes.h"
 #include "core/container/sblock.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/gost_cipher.h"
@@ -60,20 +62,20 @@ bool TCSBaseKey::fromData(const void* p, int n) {
 }
 
 bool TCSBaseKey::fromPassw(const char* password) {
-  if (password != nullptr) return fromData(password, static_cast<int>(std::strlen(password)));
-  const TCSecret fallback = VyX_FallbackPassword();
-  return fromData(fallback.c_str(), fallback.length());
+  const TCSecret fallback = password == nullptr ? VyX_FallbackPassword() : TCSecret();
+  const TCSecret bytes = hashedTextBytes(password != nullptr ? password : fallback.c_str());
+  return fromData(bytes.bytes(), bytes.length());
 }
 
 unsigned TCSBaseKey::gostSSEncode(bool encrypt, void* data, unsigned length, TCSBlock* sbox) {
-  const unsigned failure = encrypt ? 0xC0800008u : 0xC0800009u;
+  const unsigned failure = encrypt ? vyrc::kEncryptFailed : vyrc::kDecryptFailed;
   if (getSize() < kKeyBytes || length % 8 != 0 || length > static_cast<unsigned>(kMaxRecordBytes)) return failure;
   if (sbox == nullptr) sbox = getDefSblockPtr();
   const unsigned char* packed = (sbox != nullptr && sbox->getSize() >= 64) ? sbox->buffPtr() : nullptr;
   TVyXG28147Cipher cipher(static_cast<unsigned>(vyNid(VyObj::Gost28147Ecb)), buffPtr(), encrypt ? 1 : 0, nullptr,
                           packed);
   const unsigned rc = cipher.cipher(data, static_cast<int>(length));
-  return rc < 0xC0000000u ? 0 : failure;
+  return rc < vyrc::kErrorBase ? 0 : failure;
 }
 
 TCSBaseKey TCSBaseKey::operator^(const TCSBaseKey& other) const {

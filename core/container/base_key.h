@@ -26,11 +26,12 @@ class TCSBaseKey : public TCDynBuff {
   unsigned generate(bool force);
   // The key becomes the 32-byte GOST 34.311 digest of the bytes.
   bool fromData(const void* p, int n);
-  // fromData of the password; null stands for the fallback-password setting.
+  // fromData of the password's hashed byte form (hashed_text.h); null stands
+  // for the fallback-password setting.
   bool fromPassw(const char* password);
   // GOST 28147 ECB under this key over `length` bytes in place (a multiple of
-  // 8), with the given S-box or the process-wide default one: 0, 0xC0800008
-  // (encrypting) or 0xC0800009 (decrypting) on failure or without a 32-byte key.
+  // 8), with the given S-box or the process-wide default one: 0, vyrc::kEncryptFailed
+  // (encrypting) or vyrc::kDecryptFailed (decrypting) on failure or without a 32-byte key.
   unsigned gostSSEncode(bool encrypt, void* data, unsigned length, TCSBlock* sbox);
   // A copy whose leading bytes are XORed with the other key's.
   TCSBaseKey operator^(const TCSBaseKey& other) const;

@@ -1,17 +1,10 @@
 #include "core/container/dyn_buff.h"
+#include "core/common/result_codes.h"
 
 #include <openssl/crypto.h>
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-constexpr unsigned kReadError = 0xC0800002u;
-constexpr unsigned kWriteError = 0xC0800003u;
-constexpr unsigned kWrongStructure = 0xC0800014u;
-
-}  // namespace
 
 // ------------------------------------------------------------------ TCDynBuff
 
@@ -120,13 +113,13 @@ void TCStKey::clear() {
 
 unsigned TCStKey::readSize(TVyStreamReadFn fn, void* user) {
   unsigned char n = 0;
-  if (!vyStreamRead(fn, user, &n, 1)) return kReadError;
+  if (!vyStreamRead(fn, user, &n, 1)) return vyrc::kReadError;
   size_ = n;
   return 0;
 }
 
 unsigned TCStKey::writeSize(TVyStreamWriteFn fn, void* user) {
-  if (getSize() > 255) return kWrongStructure;
+  if (getSize() > 255) return vyrc::kWrongStructure;
   const unsigned char n = static_cast<unsigned char>(getSize());
-  return vyStreamWrite(fn, user, &n, 1) ? 0 : kWriteError;
+  return vyStreamWrite(fn, user, &n, 1) ? 0 : vyrc::kWriteError;
 }

@@ -3,19 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "core/common/result_codes.h"
 #include "core/container/base_key.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "rtl/misc.h"
 #include "rtl/textutil.h"
-
-namespace {
-
-constexpr unsigned kReadError = 0xC0800002u;
-constexpr unsigned kWriteError = 0xC0800003u;
-constexpr unsigned kBufferTooSmall = 0xC0800006u;
-constexpr unsigned kWrongStructure = 0xC0800014u;
-
-}  // namespace
 
 bool vyStreamRead(TVyStreamReadFn fn, void* user, void* buffer, unsigned n) {
   return n == 0 || (fn != nullptr && fn(user, buffer, n) == static_cast<int>(n));
@@ -38,7 +30,7 @@ unsigned TCSBaseBuff::setData(const void* p, int n) {
     clear();
     return 0;
   }
-  if (n < 0 || allocate(n) < n) return kBufferTooSmall;
+  if (n < 0 || allocate(n) < n) return vyrc::kBufferTooSmall;
   if (n > 0) std::memmove(buffPtr(), p, static_cast<size_t>(n));
   setSize(n);
   return 0;
@@ -46,9 +38,9 @@ unsigned TCSBaseBuff::setData(const void* p, int n) {
 
 unsigned TCSBaseBuff::fromHex(const char* text) {
   const size_t len = text != nullptr ? std::strlen(text) : 0;
-  if (len > static_cast<size_t>(kMaxRecordBytes)) return kBufferTooSmall;
+  if (len > static_cast<size_t>(kMaxRecordBytes)) return vyrc::kBufferTooSmall;
   const int n = static_cast<int>((len + 1) / 2);
-  if (allocate(n) < n) return kBufferTooSmall;
+  if (allocate(n) < n) return vyrc::kBufferTooSmall;
   if (n > 0) {
     std::memset(buffPtr(), 0, static_cast<size_t>(n));
     hex2bin(text, buffPtr(), n);
@@ -59,10 +51,10 @@ unsigned TCSBaseBuff::fromHex(const char* text) {
 
 unsigned TCSBaseBuff::readSize(TVyStreamReadFn fn, void* user) {
   unsigned char field[4];
-  if (!vyStreamRead(fn, user, field, 4)) return kReadError;
+  if (!vyStreamRead(fn, user, field, 4)) return vyrc::kReadError;
   const int32_t n = static_cast<int32_t>(uint32_t(field[0]) | uint32_t(field[1]) << 8 | uint32_t(field[2]) << 16 |
                                          uint32_t(field[3]) << 24);
-  if (n < 0 || n > kMaxRecordBytes) return kWrongStructure;
+  if (n < 0 || n > kMaxRecordBytes) return vyrc::kWrongStructure;
   size_ = n;
   return 0;
 }
@@ -71,7 +63,7 @@ unsigned TCSBaseBuff::writeSize(TVyStreamWriteFn fn, void* user) {
   const uint32_t n = static_cast<uint32_t>(getSize());
   const unsigned char field[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                                   static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-  return vyStreamWrite(fn, user, field, 4) ? 0 : kWriteError;
+  return vyStreamWrite(fn, user, field, 4) ? 0 : vyrc::kWriteError;
 }
 
 unsigned TCSBaseBuff::readBody(TVyStreamReadFn fn, void* user) {
@@ -84,12 +76,12 @@ unsigned TCSBaseBuff::readBody(TVyStreamReadFn fn, void* user) {
   } catch (const std::bad_alloc&) {
     capacity = 0;
   }
-  if (capacity < body) return kBufferTooSmall;
+  if (capacity < body) return vyrc::kBufferTooSmall;
   // A new block starts empty: the size read stays the record's size.
   size_ = size;
   if (!vyStreamRead(fn, user, buffPtr(), static_cast<unsigned>(body))) {
     setSize(0);
-    return kReadError;
+    return vyrc::kReadError;
   }
   return 0;
 }
@@ -105,8 +97,8 @@ unsigned TCSBaseBuff::write(TVyStreamWriteFn fn, void* user) {
   if (rc != 0) return rc;
   if (getSize() == 0) return 0;
   const int body = getFileSize();
-  if (body > getAllocSize()) return kWrongStructure;
-  return vyStreamWrite(fn, user, buffPtr(), static_cast<unsigned>(body)) ? 0 : kWriteError;
+  if (body > getAllocSize()) return vyrc::kWrongStructure;
+  return vyStreamWrite(fn, user, buffPtr(), static_cast<unsigned>(body)) ? 0 : vyrc::kWriteError;
 }
 
 uint32_t TCSBaseBuff::crc32(uint32_t init) const {
@@ -140,7 +132,7 @@ void TCSBaseBuff::updateEncTail() {
 
 unsigned TCSBaseBuff::encode(TCSBaseKey* key, TCSBlock* sbox) {
   if (encoded()) return 0;
-  if (key == nullptr || !reserveKeep(getEncodedSize())) return 0xC0800008u;
+  if (key == nullptr || !reserveKeep(getEncodedSize())) return vyrc::kEncryptFailed;
   updateEncTail();
   const unsigned rc = key->gostSSEncode(true, buffPtr(), static_cast<unsigned>(getEncodedSize()), sbox);
   if (rc == 0) setFlags(kRecordEncoded, true);
@@ -149,7 +141,7 @@ unsigned TCSBaseBuff::encode(TCSBaseKey* key, TCSBlock* sbox) {
 
 unsigned TCSBaseBuff::decode(TCSBaseKey* key, TCSBlock* sbox) {
   // The buffer must hold the whole encrypted body.
-  if (key == nullptr || getAllocSize() < getEncodedSize()) return 0xC0800009u;
+  if (key == nullptr || getAllocSize() < getEncodedSize()) return vyrc::kDecryptFailed;
   const unsigned rc = key->gostSSEncode(false, buffPtr(), static_cast<unsigned>(getEncodedSize()), sbox);
   if (rc == 0) setFlags(kRecordEncoded, false);
   return rc;

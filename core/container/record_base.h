@@ -44,14 +44,14 @@ class TCSBaseBuff {
   virtual int allocate(int n) { return 0; }
   virtual void free() {}
   virtual void clear();
-  // 0, or 0xC0800006 when the record cannot hold n bytes.
+  // 0, or vyrc::kBufferTooSmall when the record cannot hold n bytes.
   virtual unsigned setData(const void* p, int n);
   virtual unsigned fromHex(const char* text);
   // The length field of the stream form: 4 bytes little-endian (1 byte for fixed keys).
   virtual unsigned readSize(TVyStreamReadFn fn, void* user);
   virtual unsigned writeSize(TVyStreamWriteFn fn, void* user);
-  // The whole stream form: 0, 0xC0800002 short read, 0xC0800003 short write,
-  // 0xC0800014 a length out of range, 0xC0800006 a body the record cannot hold.
+  // The whole stream form: 0, vyrc::kReadError short read, vyrc::kWriteError short write,
+  // vyrc::kWrongStructure a length out of range, vyrc::kBufferTooSmall a body the record cannot hold.
   virtual unsigned read(TVyStreamReadFn fn, void* user);
   virtual unsigned write(TVyStreamWriteFn fn, void* user);
   virtual bool empty() const { return getSize() == 0; }

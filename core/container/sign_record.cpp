@@ -1,11 +1,10 @@
 #include "core/container/sign_record.h"
 
+#include "core/common/result_codes.h"
 #include "rtl/timeutil.h"
 
 namespace {
 
-constexpr unsigned kReadError = 0xC0800002u;
-constexpr unsigned kWriteError = 0xC0800003u;
 constexpr int kSignCapacity = 1024;
 
 void put16(unsigned char* p, uint16_t v) {
@@ -55,7 +54,7 @@ void TVyXSign::clear() {
 
 unsigned TVyXSign::read(TVyStreamReadFn fn, void* user) {
   unsigned char head[11];
-  if (!vyStreamRead(fn, user, head, sizeof head)) return kReadError;
+  if (!vyStreamRead(fn, user, head, sizeof head)) return vyrc::kReadError;
   magic_ = get32(head);
   field_ = static_cast<uint16_t>(head[4] | head[5] << 8);
   flags_ = head[6];
@@ -71,7 +70,7 @@ unsigned TVyXSign::write(TVyStreamWriteFn fn, void* user) {
   put16(head + 4, field_);
   head[6] = static_cast<unsigned char>(flags_ & 0xFF);
   put32(head + 7, date_);
-  if (!vyStreamWrite(fn, user, head, sizeof head)) return kWriteError;
+  if (!vyStreamWrite(fn, user, head, sizeof head)) return vyrc::kWriteError;
   unsigned rc = id_.write(fn, user);
   if (rc != 0) return rc;
   return TCSBaseBuff::write(fn, user);

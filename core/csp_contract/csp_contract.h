@@ -30,11 +30,11 @@ class TVyX509Csp {
   // The container's current signing key, not a copy; null when none.
   virtual TCPrivateEVPKey* signPrivateKey() = 0;
   // Prepares the digest for a key (null: the container's signing key):
-  // 0xC0800019 no key, 0xC080001B a key the digest refuses.
+  // vyrc::kKeyMissing no key, vyrc::kCryptoInitFailed a key the digest refuses.
   virtual unsigned initSign(EVP_PKEY* key, bool init) = 0;
   virtual unsigned hashUpdate(const void* data, unsigned length) = 0;
   virtual unsigned hashFinal(void* out, unsigned& length) = 0;
-  // The signature record is sized by the signature; 0xC0800006 beyond 4096 bytes.
+  // The signature record is sized by the signature; vyrc::kBufferTooSmall beyond 4096 bytes.
   virtual unsigned signHash(const void* hash, unsigned length, TCSBaseKey& signature) = 0;
   virtual unsigned verifyHash(const void* hash, unsigned length, TCSBaseKey& signature) = 0;
   virtual unsigned loadChain(TCXCertsChain& chain) = 0;

@@ -36,8 +36,8 @@ const char* xvtByType(int type) {
   return "undef";
 }
 
-std::string xvtParseName(const char* spec, int& type, uint32_t& flags) {
-  std::string s = spec ? spec : "";
+std::string xvtParseName(const char* description, int& type, uint32_t& flags) {
+  std::string s = description ? description : "";
   if (s.size() > 1023) s.resize(1023);
   type = -1;
   size_t q = s.find('?');
@@ -71,11 +71,11 @@ bool strIsKiev(const std::string& text) {
 
 TCXEditsEntry::TCXEditsEntry() = default;
 
-TCXEditsEntry::TCXEditsEntry(const char* spec) {
+TCXEditsEntry::TCXEditsEntry(const char* description) {
   type_ = -1;
   // Virtual dispatch does not reach subclasses here; they call their own
   // setName in their constructors.
-  TCXEditsEntry::setName(spec);
+  TCXEditsEntry::setName(description);
 }
 
 TCXEditsEntry::TCXEditsEntry(int) {}
@@ -93,9 +93,9 @@ void TCXEditsEntry::setForeignList(TCXEditsList* list) {
   ownsSubs_ = false;
 }
 
-void TCXEditsEntry::setName(const char* spec) {
+void TCXEditsEntry::setName(const char* description) {
   int type = -1;
-  str() = xvtParseName(spec, type, flags_);
+  str() = xvtParseName(description, type, flags_);
   type_ = type;
   nid_ = nidBySN(str().c_str());
 }

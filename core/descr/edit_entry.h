@@ -48,7 +48,7 @@ const char* xvtByType(int type);
 // Name form "name?~#type": the bare name (at most 1023 characters),
 // the type (-1 without one) and the flags (0x001 set by "~", else cleared;
 // 0x002 set by "#").
-std::string xvtParseName(const char* spec, int& type, uint32_t& flags);
+std::string xvtParseName(const char* description, int& type, uint32_t& flags);
 // The locality names one of the cities that need no region.
 bool strIsKiev(const std::string& text);
 
@@ -59,7 +59,7 @@ class TCXEditsEntry : public TCString {
   using EnumFunc = int (*)(TCXEditsEntry* entry, void* user);
 
   TCXEditsEntry();
-  explicit TCXEditsEntry(const char* spec);
+  explicit TCXEditsEntry(const char* description);
   explicit TCXEditsEntry(int);
   TCXEditsEntry(const TCXEditsEntry& src);
   TCXEditsEntry& operator=(const TCXEditsEntry&) = delete;
@@ -68,7 +68,7 @@ class TCXEditsEntry : public TCString {
   const std::string& name() const { return str(); }
   void assignName(const std::string& n) { str() = n; }
 
-  virtual void setName(const char* spec);
+  virtual void setName(const char* description);
   virtual std::string longName() const { return {}; }
   std::string longName_nf() const;
   virtual std::string snByNid(int) const { return {}; }

@@ -132,12 +132,12 @@ TCXEditsEntry* TCXEditsList::entrybyNid(int nid) const {
   return nullptr;
 }
 
-TCXEditsEntry* TCXEditsList::newEntry(const char* spec) const { return new TCXEditsEntry(spec); }
+TCXEditsEntry* TCXEditsList::newEntry(const char* description) const { return new TCXEditsEntry(description); }
 
 void TCXEditsList::fromShortNames(const char* text) {
-  std::vector<std::string> pieces = vydoc::split(text ? text : "", ",;");
+  std::vector<std::string> items = vydoc::split(text ? text : "", ",;");
   freeAll();
-  for (std::string p : pieces) {
+  for (std::string p : items) {
     p = vydoc::trim(p);
     if (p.empty()) continue;
     if (p.size() <= 2) p = vydoc::toUpperAscii(p);

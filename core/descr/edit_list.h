@@ -34,7 +34,7 @@ class TCXEditsList {
   TCXEditsEntry* findByName(const char* name, bool recursive) const;
   TCXEditsEntry* findByPath(const char* path) const;
   TCXEditsEntry* entrybyNid(int nid) const;
-  virtual TCXEditsEntry* newEntry(const char* spec) const;
+  virtual TCXEditsEntry* newEntry(const char* description) const;
   void fromShortNames(const char* text);
   TCXEditsEntry* addEntry(TCXEditsEntry* e);
   int copyEnries(const TCXEditsList& other);

@@ -9,14 +9,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/common/result_codes.h"
 #include "core/names/x509_name.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 
 namespace {
-
-constexpr uint32_t kFailed = 0xC0800026;
 
 std::string& filesFolder() {
   static std::string folder;
@@ -252,7 +251,7 @@ const std::string& profileFilesFolder() { return filesFolder(); }
 
 // ---- parameter ------------------------------------------------------------------------
 
-TCX509ExtPrameter::TCX509ExtPrameter(const char* spec) : TCX509Entry(spec) {
+TCX509ExtPrameter::TCX509ExtPrameter(const char* description) : TCX509Entry(description) {
   if (caption_.empty()) caption_ = str();
 }
 
@@ -260,7 +259,7 @@ TCX509ExtPrameter::TCX509ExtPrameter(const char* spec) : TCX509Entry(spec) {
 
 TCX509ExtEntry::TCX509ExtEntry() { getSubEntries(); }
 
-TCX509ExtEntry::TCX509ExtEntry(const char* spec) : TCX509Entry(spec) { getSubEntries(); }
+TCX509ExtEntry::TCX509ExtEntry(const char* description) : TCX509Entry(description) { getSubEntries(); }
 
 TCX509ExtEntry::TCX509ExtEntry(const TCX509ExtEntry& src) : TCX509Entry() {
   const_cast<TCX509ExtEntry&>(src).copyTo(this);
@@ -313,9 +312,9 @@ bool TCX509ExtEntry::parse(const char* description) {
   std::string namePart = s.substr(0, colon);
   if (namePart.size() > 1023) namePart.resize(1023);
   setName(namePart.c_str());
-  for (std::string piece : vydoc::split(s.substr(colon + 1), ",")) {
-    piece = vydoc::trim(piece);
-    if (!piece.empty()) getSubEntries()->append(new TCX509ExtPrameter(piece.c_str()));
+  for (std::string item : vydoc::split(s.substr(colon + 1), ",")) {
+    item = vydoc::trim(item);
+    if (!item.empty()) getSubEntries()->append(new TCX509ExtPrameter(item.c_str()));
   }
   return true;
 }
@@ -341,7 +340,7 @@ X509_EXTENSION* TCX509ExtEntry::createV3Ext() {
   try {
     if (!haseMethod()) return isSimple() ? createSimpleExt() : nullptr;
     if (getNid() == NID_subject_alt_name) return createSubjectAltNameV3Ext();
-    // Every piece that enters the value text is checked before the text is made.
+    // Every value that enters the value text is checked before the text is made.
     bool safe = true;
     if (isSimple() || type_ == xvtSet) {
       safe = listSafe(getValue());
@@ -351,7 +350,8 @@ X509_EXTENSION* TCX509ExtEntry::createV3Ext() {
                at(i)->name().find(':') == std::string::npos;
     }
     if (!safe) {
-      vydoc::logFmt(kFailed, vydoc::tr("Недопустимые символы в значении расширения \"%s\"").c_str(), str().c_str());
+      vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Недопустимые символы в значении расширения \"%s\"").c_str(),
+                    str().c_str());
       return nullptr;
     }
     std::string v = paramString();
@@ -380,12 +380,12 @@ std::string TCX509ExtEntry::subjectAltNameSection() {
       vydoc::replaceAll(line, "$val", v);
       out += line + "\n";
     } else if (isGeneralNameKind(p->name())) {
-      std::vector<std::string> pieces = vydoc::split(v, ",;");
-      if (pieces.size() < 2) {
+      std::vector<std::string> items = vydoc::split(v, ",;");
+      if (items.size() < 2) {
         out += p->name() + "=" + v + "\n";
       } else {
-        for (size_t k = 0; k < pieces.size(); ++k)
-          out += vydoc::format("%s.%d=%s\n", p->name().c_str(), static_cast<int>(k + 1), pieces[k].c_str());
+        for (size_t k = 0; k < items.size(); ++k)
+          out += vydoc::format("%s.%d=%s\n", p->name().c_str(), static_cast<int>(k + 1), items[k].c_str());
       }
     } else {
       dir += p->name() + "=" + v + "\n";
@@ -410,8 +410,8 @@ X509_EXTENSION* TCX509ExtEntry::createSubjectAltNameV3Ext() {
       GENERAL_NAME* g = eq == std::string::npos ? nullptr : makeGeneralName(line.substr(0, eq), line.substr(eq + 1));
       ok = g && sk_GENERAL_NAME_push(gens, g);
     } else if (isGeneralNameKind(p->name())) {
-      for (const std::string& piece : vydoc::split(v, ",;")) {
-        GENERAL_NAME* g = makeGeneralName(kindOf(p->name()), vydoc::trim(piece));
+      for (const std::string& item : vydoc::split(v, ",;")) {
+        GENERAL_NAME* g = makeGeneralName(kindOf(p->name()), vydoc::trim(item));
         ok = ok && g && sk_GENERAL_NAME_push(gens, g);
         if (!ok && g) GENERAL_NAME_free(g);
       }
@@ -432,7 +432,7 @@ X509_EXTENSION* TCX509ExtEntry::createSubjectAltNameV3Ext() {
   if (ok && sk_GENERAL_NAME_num(gens) > 0)
     ext = X509V3_EXT_i2d(NID_subject_alt_name, critical_ ? 1 : 0, gens);
   else if (!ok)
-    vydoc::logFmt(kFailed, vydoc::tr("Недопустимое значение альтернативного имени субъекта").c_str());
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Недопустимое значение альтернативного имени субъекта").c_str());
   GENERAL_NAMES_free(gens);
   return ext;
 }
@@ -481,7 +481,8 @@ X509_EXTENSION* TCX509ExtEntry::createSimpleExt() {
     case xvtBinFile: {
       auto bytes = readProfileFile(v);
       if (!bytes) {
-        vydoc::logFmt(kFailed, vydoc::tr("Ошибка добавления бинарного расширения из файла \"%s\"").c_str(), v.c_str());
+        vydoc::logFmt(vyrc::kOperationFailed,
+                      vydoc::tr("Ошибка добавления бинарного расширения из файла \"%s\"").c_str(), v.c_str());
         return nullptr;
       }
       ASN1_OCTET_STRING* os = ASN1_OCTET_STRING_new();
@@ -503,12 +504,12 @@ bool TCX509ExtEntry::parseExtValue(const std::string& printed) {
     setValue(printed);
     return true;
   }
-  std::vector<std::string> pieces = vydoc::split(printed, ";,\n");
-  for (auto& p : pieces) p = vydoc::trim(p);
+  std::vector<std::string> items = vydoc::split(printed, ";,\n");
+  for (auto& p : items) p = vydoc::trim(p);
   if (type_ == xvtSet) {
     TCXEditsList* subs = getSubEntries();
     subs->freeAll();
-    for (const auto& p : pieces) {
+    for (const auto& p : items) {
       if (p.empty()) continue;
       int nid = OBJ_ln2nid(p.c_str());
       if (nid == NID_undef) nid = OBJ_sn2nid(p.c_str());
@@ -523,14 +524,14 @@ bool TCX509ExtEntry::parseExtValue(const std::string& printed) {
   for (int i = 0; i < paramCount(); ++i) {
     TCX509Entry* param = at(i);
     const std::string* found = nullptr;
-    for (const auto& p : pieces)
+    for (const auto& p : items)
       if (vydoc::toLowerAscii(p).find(vydoc::toLowerAscii(param->name())) != std::string::npos) {
         found = &p;
         break;
       }
     if (!found) {
       std::string ln = vydoc::toLowerAscii(param->longName());
-      for (const auto& p : pieces)
+      for (const auto& p : items)
         if (!ln.empty() && vydoc::toLowerAscii(p).find(ln) != std::string::npos) {
           found = &p;
           break;
@@ -570,7 +571,7 @@ bool TCX509ExtEntry::getExtensionTextView(X509_EXTENSION* ext, std::string& text
 
 TCX509ExtEntry* TCXExtList::findEntry(const char* name) const { return dynamic_cast<TCX509ExtEntry*>(find(name, false)); }
 
-TCXEditsEntry* TCXExtList::newEntry(const char* spec) const { return new TCX509ExtEntry(spec); }
+TCXEditsEntry* TCXExtList::newEntry(const char* description) const { return new TCX509ExtEntry(description); }
 
 TCXEditsEntry* TCXExtList::addEntry(const char* description) {
   auto* e = new TCX509ExtEntry();
@@ -582,9 +583,9 @@ TCXEditsEntry* TCXExtList::addEntry(const char* description) {
 }
 
 bool TCXExtList::parse(const char* text) {
-  for (std::string piece : vydoc::split(text ? text : "", "\n\\")) {
-    piece = vydoc::trim(piece);
-    if (!piece.empty()) addEntry(piece.c_str());
+  for (std::string item : vydoc::split(text ? text : "", "\n\\")) {
+    item = vydoc::trim(item);
+    if (!item.empty()) addEntry(item.c_str());
   }
   return true;
 }

@@ -19,7 +19,7 @@ class TCX509ExtPrameter : public TCX509Entry {
  public:
   TCX509ExtPrameter() = default;
   explicit TCX509ExtPrameter(int nid) : TCX509Entry(nid) {}
-  explicit TCX509ExtPrameter(const char* spec);
+  explicit TCX509ExtPrameter(const char* description);
   TCX509ExtPrameter(const TCX509ExtPrameter& src) : TCX509Entry(src) {}
   std::string longName() const override { return caption_; }
   TCXEditsEntry* newEntry() const override { return new TCX509ExtPrameter(); }
@@ -28,7 +28,7 @@ class TCX509ExtPrameter : public TCX509Entry {
 class TCX509ExtEntry : public TCX509Entry {
  public:
   TCX509ExtEntry();
-  explicit TCX509ExtEntry(const char* spec);
+  explicit TCX509ExtEntry(const char* description);
   TCX509ExtEntry(const TCX509ExtEntry& src);
 
   int getValueType() const override;
@@ -64,7 +64,7 @@ class TCXExtList : public TCX509EntryList {
  public:
   TCX509ExtEntry* at(int i) const { return dynamic_cast<TCX509ExtEntry*>(TCXEditsList::at(i)); }
   TCX509ExtEntry* findEntry(const char* name) const;
-  TCXEditsEntry* newEntry(const char* spec) const override;
+  TCXEditsEntry* newEntry(const char* description) const override;
   using TCX509EntryList::addEntry;
   // A new entry from an extension description; null when it does not parse.
   TCXEditsEntry* addEntry(const char* description) override;

@@ -2,6 +2,7 @@
 
 #include <openssl/objects.h>
 
+#include "core/common/shared_texts.h"
 #include "core/xml/doc_text.h"
 #include "core/xml/xml_node.h"
 
@@ -18,13 +19,13 @@ int valueTypeBy_SN(const char* sn, bool lookUp) {
 std::string OBJ_sn2ln(const char* sn) {
   if (!sn) return {};
   int nid = OBJ_sn2nid(sn);
-  const char* ln = nid != NID_undef ? OBJ_nid2ln(nid) : nullptr;
+  const char* ln = nid != NID_undef ? VyX_OBJ_nid2ln(nid) : nullptr;
   return ln ? ln : sn;
 }
 
 TCX509Entry::TCX509Entry() : TCXEditsEntry(0) {}
 
-TCX509Entry::TCX509Entry(const char* spec) : TCXEditsEntry(0) { TCX509Entry::setName(spec); }
+TCX509Entry::TCX509Entry(const char* description) : TCXEditsEntry(0) { TCX509Entry::setName(description); }
 
 TCX509Entry::TCX509Entry(int nid) : TCXEditsEntry(0) {
   nid_ = nid;
@@ -39,8 +40,8 @@ TCX509Entry::TCX509Entry(const TCX509Entry& src) : TCXEditsEntry(0) {
 
 TCX509Entry::~TCX509Entry() = default;
 
-void TCX509Entry::setName(const char* spec) {
-  std::string s = spec ? spec : "";
+void TCX509Entry::setName(const char* description) {
+  std::string s = description ? description : "";
   if (!s.empty() && s[0] == '!') {
     critical_ = true;
     s.erase(0, 1);
@@ -62,7 +63,7 @@ void TCX509Entry::setName(const char* spec) {
 
 std::string TCX509Entry::longName() const {
   if (nid_ != 0) {
-    const char* ln = OBJ_nid2ln(nid_);
+    const char* ln = VyX_OBJ_nid2ln(nid_);
     if (ln) return ln;
   }
   return getName();
@@ -210,22 +211,22 @@ void TCX509Entry::toXML(std::string& out, int level) {
 
 TCX509EntryList::TCX509EntryList(const char* shortNames) { fromShortNames(shortNames); }
 
-TCXEditsEntry* TCX509EntryList::newEntry(const char* spec) const { return new TCX509Entry(spec); }
+TCXEditsEntry* TCX509EntryList::newEntry(const char* description) const { return new TCX509Entry(description); }
 
-TCXEditsEntry* TCX509EntryList::addEntry(const char* spec) { return TCXEditsList::append(newEntry(spec)); }
+TCXEditsEntry* TCX509EntryList::addEntry(const char* description) { return TCXEditsList::append(newEntry(description)); }
 
 void TCX509EntryList::append(const char* names) {
-  for (std::string piece : vydoc::split(names ? names : "", ",")) {
-    piece = vydoc::trim(piece);
-    if (!piece.empty() && !find(piece.c_str(), true)) TCXEditsList::append(new TCX509Entry(piece.c_str()));
+  for (std::string item : vydoc::split(names ? names : "", ",")) {
+    item = vydoc::trim(item);
+    if (!item.empty() && !find(item.c_str(), true)) TCXEditsList::append(new TCX509Entry(item.c_str()));
   }
 }
 
 void TCX509EntryList::getEntries(TCXEditsList& dst, const char* names) const {
   auto* x509dst = dynamic_cast<TCX509EntryList*>(&dst);
-  for (std::string piece : vydoc::split(names ? names : "", ",")) {
-    piece = vydoc::trim(piece);
-    TCXEditsEntry* found = find(piece.c_str(), true);
+  for (std::string item : vydoc::split(names ? names : "", ",")) {
+    item = vydoc::trim(item);
+    TCXEditsEntry* found = find(item.c_str(), true);
     if (!found) continue;
     TCXEditsEntry* made = x509dst ? x509dst->addEntry(found->name().c_str())
                                   : dst.TCXEditsList::append(dst.newEntry(found->name().c_str()));
@@ -235,13 +236,13 @@ void TCX509EntryList::getEntries(TCXEditsList& dst, const char* names) const {
 
 void TCX509EntryList::maskEntries(TCX509EntryList& dst, const char* mask) const {
   std::string m = mask ? mask : "";
-  std::vector<std::string> pieces = vydoc::split(m, ",");
-  for (auto& p : pieces) p = vydoc::trim(p);
+  std::vector<std::string> items = vydoc::split(m, ",");
+  for (auto& p : items) p = vydoc::trim(p);
   for (int i = 0; i < count(); ++i) {
     TCX509Entry* e = at(i);
     e->assignName(vydoc::trim(e->name()));
     bool take = m.empty();
-    for (const auto& p : pieces) take = take || p == e->name();
+    for (const auto& p : items) take = take || p == e->name();
     if (take) dst.TCXEditsList::append(new TCX509Entry(*e));
   }
   dst.append(m.c_str());

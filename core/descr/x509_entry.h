@@ -18,14 +18,14 @@ std::string OBJ_sn2ln(const char* sn);
 class TCX509Entry : public TCXEditsEntry {
  public:
   TCX509Entry();
-  explicit TCX509Entry(const char* spec);
+  explicit TCX509Entry(const char* description);
   explicit TCX509Entry(int nid);
   TCX509Entry(const TCX509Entry& src);
   ~TCX509Entry() override;
 
   // "!name?~#type|caption=value": critical mark, name, type part, caption,
   // initial value.
-  void setName(const char* spec) override;
+  void setName(const char* description) override;
   const std::string& getName() const { return caption_.empty() ? str() : caption_; }
   const std::string& getCaption() const { return caption_; }
   void setCaption(const std::string& c) { caption_ = c; }
@@ -60,9 +60,9 @@ class TCX509EntryList : public TCXEditsList {
   explicit TCX509EntryList(const char* shortNames);
 
   TCX509Entry* at(int i) const { return static_cast<TCX509Entry*>(TCXEditsList::at(i)); }
-  TCXEditsEntry* newEntry(const char* spec) const override;
+  TCXEditsEntry* newEntry(const char* description) const override;
   using TCXEditsList::addEntry;
-  virtual TCXEditsEntry* addEntry(const char* spec);
+  virtual TCXEditsEntry* addEntry(const char* description);
   void append(const char* names);
   using TCXEditsList::append;
   void getEntries(TCXEditsList& dst, const char* names) const;

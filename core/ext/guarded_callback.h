@@ -1,21 +1,18 @@
-// Conversion functions that the crypto library calls back: no C++ exception
-// may cross into it, so each is entered through this guard, which turns an
-// exception into a queued error and a failed result (null or 0).
+// Conversion functions that the crypto library calls back: an exception
+// becomes a queued error and a failed result (null or 0).
 #pragma once
 
 #include <openssl/err.h>
 
-template <auto Fn>
-struct VyxGuarded;
+#include "core/common/guarded_call.h"
 
-template <typename R, typename... Args, R (*Fn)(Args...)>
-struct VyxGuarded<Fn> {
-  static R call(Args... args) noexcept {
-    try {
-      return Fn(args...);
-    } catch (...) {
-      ERR_raise(ERR_LIB_X509V3, ERR_R_INTERNAL_ERROR);
-      return R{};
-    }
+struct VyxQueueCryptoError {
+  template <typename R, typename... Args>
+  static R failed(Args...) noexcept {
+    ERR_raise(ERR_LIB_X509V3, ERR_R_INTERNAL_ERROR);
+    return R{};
   }
 };
+
+template <auto Fn>
+using VyxCryptoGuarded = VyxGuarded<Fn, VyxQueueCryptoError>;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/common/shared_texts.h"
 #include "core/common/core_translate.h"
 #include "core/ext/guarded_callback.h"
 #include "core/ext/token_info.h"
@@ -176,38 +177,19 @@ STACK_OF(CONF_VALUE)* sdaI2v(const X509V3_EXT_METHOD*, void* ext, STACK_OF(CONF_
 
 void* sdaV2i(const X509V3_EXT_METHOD*, X509V3_CTX*, STACK_OF(CONF_VALUE)* values) {
   SUBJECT_DIRECTORY_ATTRIBUTES* attrs = sk_X509_ATTRIBUTE_new_null();
-  if (attrs == nullptr) {
+  bool failed = attrs == nullptr;
+  for (int i = 0; !failed && i < sk_CONF_VALUE_num(values); ++i) {
+    const CONF_VALUE* v = sk_CONF_VALUE_value(values, i);
+    X509_ATTRIBUTE* attr = makeDirectoryAttribute(v->name, v->value, failed);
+    if (attr != nullptr && sk_X509_ATTRIBUTE_push(attrs, attr) <= 0) {
+      X509_ATTRIBUTE_free(attr);
+      failed = true;
+    }
+  }
+  if (failed) {
+    sk_X509_ATTRIBUTE_pop_free(attrs, X509_ATTRIBUTE_free);
     ERR_raise(ERR_LIB_X509V3, ERR_R_MALLOC_FAILURE);
     return nullptr;
-  }
-  for (int i = 0; i < sk_CONF_VALUE_num(values); ++i) {
-    const CONF_VALUE* v = sk_CONF_VALUE_value(values, i);
-    if (v->name == nullptr) continue;
-    ASN1_OBJECT* obj = OBJ_txt2obj(v->name, 0);
-    if (obj == nullptr) {
-      ERR_clear_error();
-      continue;
-    }
-    const char* value = v->value != nullptr ? v->value : "";
-    int type = getAttrTypeByNid(OBJ_obj2nid(obj));
-    if (!isTextType(type)) {
-      ASN1_OBJECT_free(obj);
-      continue;
-    }
-    type = ruCheckAttrType(type, value);
-    const std::string stored = type == V_ASN1_UTF8STRING ? utf8_encode(value).str() : std::string(value);
-    ASN1_STRING* s = ASN1_STRING_type_new(type);
-    X509_ATTRIBUTE* attr = nullptr;
-    if (s != nullptr && ASN1_STRING_set(s, stored.data(), static_cast<int>(stored.size())) == 1)
-      attr = X509_ATTRIBUTE_create(OBJ_obj2nid(obj), type, s);
-    ASN1_OBJECT_free(obj);
-    if (attr == nullptr) {
-      ASN1_STRING_free(s);
-      sk_X509_ATTRIBUTE_pop_free(attrs, X509_ATTRIBUTE_free);
-      ERR_raise(ERR_LIB_X509V3, ERR_R_MALLOC_FAILURE);
-      return nullptr;
-    }
-    sk_X509_ATTRIBUTE_push(attrs, attr);
   }
   return attrs;
 }
@@ -288,7 +270,7 @@ char* profileI2s(const X509V3_EXT_METHOD*, void* ext) {
   if (value == nullptr || value->profileObject == nullptr) return nullptr;
   const int nid = OBJ_obj2nid(value->profileObject);
   if (nid != NID_undef) {
-    const char* ln = OBJ_nid2ln(nid);
+    const char* ln = VyX_OBJ_nid2ln(nid);
     return OPENSSL_strdup(ln != nullptr ? ln : "???");
   }
   char oid[128];
@@ -340,10 +322,30 @@ void* markS2i(const X509V3_EXT_METHOD*, X509V3_CTX*, const char* text) {
   return value;
 }
 
-X509V3_EXT_METHOD g_sda{};
-X509V3_EXT_METHOD g_qcs{};
-X509V3_EXT_METHOD g_profile{};
-X509V3_EXT_METHOD g_mark{};
+// The methods, made once; the crypto library keeps pointers to them.
+struct CoreMethods {
+  X509V3_EXT_METHOD sda{}, qcs{}, profile{}, mark{};
+};
+
+CoreMethods& coreMethods() {
+  static CoreMethods methods = [] {
+    CoreMethods m;
+    m.sda.it = ASN1_ITEM_ref(SUBJECT_DIRECTORY_ATTRIBUTES);
+    m.sda.i2v = VyxCryptoGuarded<sdaI2v>::call;
+    m.sda.v2i = VyxCryptoGuarded<sdaV2i>::call;
+    m.qcs.it = ASN1_ITEM_ref(QCStatements);
+    m.qcs.i2r = VyxCryptoGuarded<qcsI2r>::call;
+    m.qcs.r2i = VyxCryptoGuarded<qcsR2i>::call;
+    m.profile.it = ASN1_ITEM_ref(VPKIX_PROFILE);
+    m.profile.i2s = VyxCryptoGuarded<profileI2s>::call;
+    m.profile.s2i = VyxCryptoGuarded<profileS2i>::call;
+    m.mark.it = ASN1_ITEM_ref(ASN1_INTEGER);
+    m.mark.i2s = VyxCryptoGuarded<markI2s>::call;
+    m.mark.s2i = VyxCryptoGuarded<markS2i>::call;
+    return m;
+  }();
+  return methods;
+}
 
 void add(X509V3_EXT_METHOD& method, int nid) {
   if (nid == NID_undef || X509V3_EXT_get_nid(nid) != nullptr) return;
@@ -352,6 +354,36 @@ void add(X509V3_EXT_METHOD& method, int nid) {
 }
 
 }  // namespace
+
+X509_ATTRIBUTE* makeDirectoryAttribute(const char* name, const char* value, bool& failed) {
+  if (name == nullptr) return nullptr;
+  ASN1_OBJECT* obj = OBJ_txt2obj(name, 0);
+  if (obj == nullptr) {
+    ERR_clear_error();
+    return nullptr;
+  }
+  const int nid = OBJ_obj2nid(obj);
+  ASN1_OBJECT_free(obj);
+  if (value == nullptr) value = "";
+  int type = getAttrTypeByNid(nid);
+  if (!isTextType(type)) return nullptr;
+  type = ruCheckAttrType(type, value);
+  const std::string stored = type == V_ASN1_UTF8STRING ? utf8_encode(value).str() : std::string(value);
+  ASN1_STRING* s = ASN1_STRING_type_new(type);
+  X509_ATTRIBUTE* attr = nullptr;
+  if (s != nullptr && ASN1_STRING_set(s, stored.data(), static_cast<int>(stored.size())) == 1)
+    attr = X509_ATTRIBUTE_create(nid, type, s);
+  if (attr == nullptr) {
+    ASN1_STRING_free(s);
+    failed = true;
+  }
+  return attr;
+}
+
+bool directoryAttributeText(const X509_ATTRIBUTE* attr, std::string& out) {
+  const ASN1_TYPE* value = attr == nullptr ? nullptr : X509_ATTRIBUTE_get0_type(const_cast<X509_ATTRIBUTE*>(attr), 0);
+  return value != nullptr && valueText(value, out);
+}
 
 int addQCStatement(QCStatements* statements, const char* shortName, const char* text, bool keepExisting) {
   if (statements == nullptr || shortName == nullptr) return 0;
@@ -457,31 +489,17 @@ int profileNumberOf(const VPKIX_PROFILE* value) {
 }
 
 void registerCoreExtensionMethods() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    g_sda.it = ASN1_ITEM_ref(SUBJECT_DIRECTORY_ATTRIBUTES);
-    g_sda.i2v = reinterpret_cast<X509V3_EXT_I2V>(VyxGuarded<sdaI2v>::call);
-    g_sda.v2i = reinterpret_cast<X509V3_EXT_V2I>(VyxGuarded<sdaV2i>::call);
-    add(g_sda, sdaNid());
-
-    g_qcs.it = ASN1_ITEM_ref(QCStatements);
-    g_qcs.i2r = reinterpret_cast<X509V3_EXT_I2R>(VyxGuarded<qcsI2r>::call);
-    g_qcs.r2i = reinterpret_cast<X509V3_EXT_R2I>(VyxGuarded<qcsR2i>::call);
-    add(g_qcs, NID_qcStatements);
-
-    g_profile.it = ASN1_ITEM_ref(VPKIX_PROFILE);
-    g_profile.i2s = reinterpret_cast<X509V3_EXT_I2S>(VyxGuarded<profileI2s>::call);
-    g_profile.s2i = reinterpret_cast<X509V3_EXT_S2I>(VyxGuarded<profileS2i>::call);
-    add(g_profile, vyNid(VyObj::ExtCertProfile));
-
-    g_mark.it = ASN1_ITEM_ref(ASN1_INTEGER);
-    g_mark.i2s = reinterpret_cast<X509V3_EXT_I2S>(VyxGuarded<markI2s>::call);
-    g_mark.s2i = reinterpret_cast<X509V3_EXT_S2I>(VyxGuarded<markS2i>::call);
-    add(g_mark, vyNid(VyObj::ExtPrivateCertMark));
-
-    registerTokenInfoMethod();
-    ERR_clear_error();
-  });
+  // Each call adds what the crypto library's table lacks: after the table
+  // was emptied (crypto-library cleanup) the next start fills it again.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  CoreMethods& m = coreMethods();
+  add(m.sda, sdaNid());
+  add(m.qcs, NID_qcStatements);
+  add(m.profile, vyNid(VyObj::ExtCertProfile));
+  add(m.mark, vyNid(VyObj::ExtPrivateCertMark));
+  registerTokenInfoMethod();
+  ERR_clear_error();
 }
 
 // ---- translated bit names ----

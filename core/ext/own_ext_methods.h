@@ -59,8 +59,18 @@ struct VPKIX_PROFILE {
 };
 DECLARE_ASN1_FUNCTIONS(VPKIX_PROFILE)
 
-// Registers the methods once; safe to call again.
+// Registers every method the crypto library's table lacks; safe to call
+// again, and needed again after that table was emptied.
 void registerCoreExtensionMethods();
+
+// One subjectDirectoryAttributes attribute from its name (short or long name,
+// or dotted OID) and text, as a string of the attribute's type
+// (getAttrTypeByNid; UTF8String for text with 8-bit characters). Null when
+// the name is unknown or its type has no text form (the pair is skipped), and
+// on allocation failure, which also sets `failed`.
+X509_ATTRIBUTE* makeDirectoryAttribute(const char* name, const char* value, bool& failed);
+// The text of an attribute's first value; false for a type without text form.
+bool directoryAttributeText(const X509_ATTRIBUTE* attr, std::string& out);
 
 // Appends a statement named by its short name, its parameter made from the
 // text (retention period, disclosure list, type); with keepExisting a

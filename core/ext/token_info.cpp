@@ -37,8 +37,6 @@ bool setText(TOKEN_ENTRY* e, const char* text, size_t len) {
   return e->value.str != nullptr && ASN1_STRING_set(e->value.str, text, static_cast<int>(len)) == 1;
 }
 
-X509V3_EXT_METHOD g_tokenInfo{};
-
 }  // namespace
 
 TOKEN_INFO* s2i_TOKEN_INFO(const X509V3_EXT_METHOD*, X509V3_CTX*, const char* text) {
@@ -86,12 +84,29 @@ char* i2s_TOKEN_INFO(const X509V3_EXT_METHOD*, TOKEN_INFO* value) {
   return OPENSSL_strdup(text.c_str());
 }
 
+namespace {
+
+// The method's conversions with the exact types the crypto library calls.
+char* tokenInfoI2s(const X509V3_EXT_METHOD* method, void* value) {
+  return i2s_TOKEN_INFO(method, static_cast<TOKEN_INFO*>(value));
+}
+
+void* tokenInfoS2i(const X509V3_EXT_METHOD* method, X509V3_CTX* ctx, const char* text) {
+  return s2i_TOKEN_INFO(method, ctx, text);
+}
+
+}  // namespace
+
 void registerTokenInfoMethod() {
+  static X509V3_EXT_METHOD method = [] {
+    X509V3_EXT_METHOD m{};
+    m.it = ASN1_ITEM_ref(TOKEN_INFO);
+    m.i2s = VyxCryptoGuarded<tokenInfoI2s>::call;
+    m.s2i = VyxCryptoGuarded<tokenInfoS2i>::call;
+    return m;
+  }();
   const int nid = vyNid(VyObj::ExtTokenInfo);
   if (nid == 0 || X509V3_EXT_get_nid(nid) != nullptr) return;
-  g_tokenInfo.ext_nid = nid;
-  g_tokenInfo.it = ASN1_ITEM_ref(TOKEN_INFO);
-  g_tokenInfo.i2s = reinterpret_cast<X509V3_EXT_I2S>(VyxGuarded<i2s_TOKEN_INFO>::call);
-  g_tokenInfo.s2i = reinterpret_cast<X509V3_EXT_S2I>(VyxGuarded<s2i_TOKEN_INFO>::call);
-  X509V3_EXT_add(&g_tokenInfo);
+  method.ext_nid = nid;
+  X509V3_EXT_add(&method);
 }

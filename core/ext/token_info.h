@@ -28,4 +28,6 @@ TOKEN_INFO* s2i_TOKEN_INFO(const X509V3_EXT_METHOD* method, X509V3_CTX* ctx, con
 // The prefix of the kind followed by the serial in upper case (127 characters at most).
 char* i2s_TOKEN_INFO(const X509V3_EXT_METHOD* method, TOKEN_INFO* value);
 
+// Adds the method when the crypto library's table lacks it (again after the
+// table was emptied); the caller serialises the registrations.
 void registerTokenInfoMethod();

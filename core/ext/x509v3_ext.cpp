@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/shared_texts.h"
 #include "core/descr/ext_entry.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/names/name_list.h"
@@ -76,18 +77,15 @@ TCString htmlEscape(const char* text) {
   return out;
 }
 
-x509v3ext::x509v3ext() : ext_(emptyExtension()) { registerCoreExtensionMethods(); }
+x509v3ext::x509v3ext() : ext_(emptyExtension()) {}
 
 x509v3ext::x509v3ext(int nid, void* value, bool critical) {
-  registerCoreExtensionMethods();
   ext_ = X509V3_EXT_i2d(nid, critical ? 1 : 0, value);
   ERR_clear_error();
 }
 
-x509v3ext::x509v3ext(X509_EXTENSION* ext, bool duplicate) {
-  registerCoreExtensionMethods();
-  ext_ = duplicate && ext != nullptr ? X509_EXTENSION_dup(ext) : ext;
-}
+x509v3ext::x509v3ext(X509_EXTENSION* ext, bool duplicate)
+    : ext_(duplicate && ext != nullptr ? X509_EXTENSION_dup(ext) : ext) {}
 
 x509v3ext::x509v3ext(const x509v3ext& other)
     : ext_(other.ext_ == nullptr ? nullptr : X509_EXTENSION_dup(other.ext_)) {}
@@ -103,12 +101,10 @@ x509v3ext& x509v3ext::operator=(const x509v3ext& other) {
 }
 
 x509v3ext::x509v3ext(int nid, const TCString& conf, v3_ext_ctx* ctx) {
-  registerCoreExtensionMethods();
   create(nid, conf, ctx);
 }
 
 x509v3ext::x509v3ext(int nid, const char* value, const char* section) {
-  registerCoreExtensionMethods();
   createConf(nid, value, section);
 }
 
@@ -214,7 +210,7 @@ const char* x509v3ext::sn() const {
   return sn_;
 }
 
-const char* x509v3ext::ln() const { return OBJ_nid2ln(nid()); }
+const char* x509v3ext::ln() const { return VyX_OBJ_nid2ln(nid()); }
 
 TCString x509v3ext::oid() const {
   char buf[257] = "";
@@ -307,11 +303,11 @@ TCString x509v3ext::getValue(bool postProcess) const {
     BIO* out = BIO_new(BIO_s_mem());
     if (out != nullptr) {
       X509V3_EXT_print(out, ext_, X509V3_EXT_PARSE_UNKNOWN, 0);
-      char piece[1024];
+      char chunk[1024];
       int n;
-      while ((n = BIO_read(out, piece, sizeof piece)) > 0) {
-        text.cat(piece, n);
-        if (n < static_cast<int>(sizeof piece)) break;
+      while ((n = BIO_read(out, chunk, sizeof chunk)) > 0) {
+        text.cat(chunk, n);
+        if (n < static_cast<int>(sizeof chunk)) break;
       }
       BIO_free(out);
     }

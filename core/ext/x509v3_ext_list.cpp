@@ -436,21 +436,67 @@ void addExtensionsPoint(TCString& out, int& counter, const char* format, const c
   }
 }
 
+namespace {
+
+// The text of the attribute named `name` (short name, long name or dotted
+// OID); empty when there is none.
+std::string attributeValueByName(const SUBJECT_DIRECTORY_ATTRIBUTES* attrs, const std::string& name) {
+  const int nid = name.empty() ? NID_undef : OBJ_txt2nid(name.c_str());
+  std::string text;
+  for (int i = 0; nid != NID_undef && i < sk_X509_ATTRIBUTE_num(attrs); ++i) {
+    const X509_ATTRIBUTE* attr = sk_X509_ATTRIBUTE_value(attrs, i);
+    if (OBJ_obj2nid(X509_ATTRIBUTE_get0_object(const_cast<X509_ATTRIBUTE*>(attr))) == nid &&
+        directoryAttributeText(attr, text))
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
 X509_EXTENSION* repackSDAExt(X509_EXTENSION* ext, TCXExtList& list) {
   if (ext == nullptr) return nullptr;
   TCX509ExtEntry* entry = nullptr;
   for (int i = 0; i < list.count() && entry == nullptr; ++i)
     if (list.at(i) != nullptr && list.at(i)->getNid() == NID_subject_directory_attributes) entry = list.at(i);
   if (entry == nullptr || entry->paramCount() == 0) return ext;
-  for (int i = 0; i < entry->paramCount(); ++i)
-    if (entry->at(i) != nullptr) entry->at(i)->setValue("");
-  if (!entry->getValueFromExt(ext)) return ext;
+  // Values go from the decoded attributes to the sub-entries and back into
+  // attributes as they are: no text form is parsed on the way, so every
+  // character of a value stays.
+  auto* attrs = static_cast<SUBJECT_DIRECTORY_ATTRIBUTES*>(X509V3_EXT_d2i(ext));
+  if (attrs == nullptr) {
+    ERR_clear_error();
+    return ext;
+  }
   bool any = false;
-  for (int i = 0; i < entry->paramCount() && !any; ++i)
-    any = entry->at(i) != nullptr && !entry->at(i)->getValue().empty();
+  for (int i = 0; i < entry->paramCount(); ++i) {
+    TCX509Entry* param = entry->at(i);
+    if (param == nullptr) continue;
+    param->setValue(attributeValueByName(attrs, param->name()));
+    any = any || !param->getValue().empty();
+  }
+  SUBJECT_DIRECTORY_ATTRIBUTES_free(attrs);
   if (!any) return ext;
-  x509v3ext made(NID_subject_directory_attributes, TCString(entry->paramString()), nullptr);
-  if (!made.isValid()) return ext;
+
+  SUBJECT_DIRECTORY_ATTRIBUTES* repacked = sk_X509_ATTRIBUTE_new_null();
+  bool failed = repacked == nullptr;
+  for (int i = 0; !failed && i < entry->paramCount(); ++i) {
+    TCX509Entry* param = entry->at(i);
+    if (param == nullptr || param->getValue().empty()) continue;
+    X509_ATTRIBUTE* attr = makeDirectoryAttribute(param->name().c_str(), param->getValue().c_str(), failed);
+    if (attr != nullptr && sk_X509_ATTRIBUTE_push(repacked, attr) <= 0) {
+      X509_ATTRIBUTE_free(attr);
+      failed = true;
+    }
+  }
+  X509_EXTENSION* made = failed ? nullptr
+                                : X509V3_EXT_i2d(NID_subject_directory_attributes,
+                                                 X509_EXTENSION_get_critical(ext) > 0 ? 1 : 0, repacked);
+  sk_X509_ATTRIBUTE_pop_free(repacked, X509_ATTRIBUTE_free);
+  if (made == nullptr) {
+    ERR_clear_error();
+    return ext;
+  }
   X509_EXTENSION_free(ext);
-  return made.take();
+  return made;
 }

@@ -91,4 +91,9 @@ enum : unsigned {
 };
 int getCDPList(const STACK_OF(X509_EXTENSION) * exts, TCStringList& out, unsigned flags, int nid);
 void addExtensionsPoint(TCString& out, int& counter, const char* format, const char* list);
+// The subjectDirectoryAttributes extension rewritten through the list's
+// editable entry for it: its sub-entries take the values of the attributes of
+// their names, and those become the new extension (which replaces and frees
+// ext). ext comes back unchanged when there is no such entry, no sub-entry
+// got a value or the new extension cannot be made.
 X509_EXTENSION* repackSDAExt(X509_EXTENSION* ext, TCXExtList& list);

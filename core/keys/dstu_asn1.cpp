@@ -4,9 +4,10 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
+#include "core/common/result_codes.h"
 #include "core/container/private_key_record.h"
-#include "core/velmar_engine/nid_predicates.h"
 #include "core/oid/national_objects.h"
+#include "core/velmar_engine/nid_predicates.h"
 
 ASN1_SEQUENCE(DSTU_Pentanomial) = {
     ASN1_SIMPLE(DSTU_Pentanomial, k, ASN1_INTEGER),
@@ -27,23 +28,23 @@ ASN1_SEQUENCE(DSTU_BinaryField) = {
 } ASN1_SEQUENCE_END(DSTU_BinaryField)
 IMPLEMENT_ASN1_FUNCTIONS(DSTU_BinaryField)
 
-ASN1_SEQUENCE(DSTU_CustomCurveSpec) = {
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, field, DSTU_BinaryField),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, a, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, b, ASN1_OCTET_STRING),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, n, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, bp, ASN1_OCTET_STRING),
-} ASN1_SEQUENCE_END(DSTU_CustomCurveSpec)
-IMPLEMENT_ASN1_FUNCTIONS(DSTU_CustomCurveSpec)
+ASN1_SEQUENCE(DSTU_ExplicitCurve) = {
+    ASN1_SIMPLE(DSTU_ExplicitCurve, field, DSTU_BinaryField),
+    ASN1_SIMPLE(DSTU_ExplicitCurve, a, ASN1_INTEGER),
+    ASN1_SIMPLE(DSTU_ExplicitCurve, b, ASN1_OCTET_STRING),
+    ASN1_SIMPLE(DSTU_ExplicitCurve, n, ASN1_INTEGER),
+    ASN1_SIMPLE(DSTU_ExplicitCurve, bp, ASN1_OCTET_STRING),
+} ASN1_SEQUENCE_END(DSTU_ExplicitCurve)
+IMPLEMENT_ASN1_FUNCTIONS(DSTU_ExplicitCurve)
 
-ASN1_CHOICE(DSTU_CurveSpec) = {
-    ASN1_SIMPLE(DSTU_CurveSpec, curve.named_curve, ASN1_OBJECT),
-    ASN1_SIMPLE(DSTU_CurveSpec, curve.custom_curve, DSTU_CustomCurveSpec),
-} ASN1_CHOICE_END(DSTU_CurveSpec)
-IMPLEMENT_ASN1_FUNCTIONS(DSTU_CurveSpec)
+ASN1_CHOICE(DSTU_Curve) = {
+    ASN1_SIMPLE(DSTU_Curve, curve.named_curve, ASN1_OBJECT),
+    ASN1_SIMPLE(DSTU_Curve, curve.custom_curve, DSTU_ExplicitCurve),
+} ASN1_CHOICE_END(DSTU_Curve)
+IMPLEMENT_ASN1_FUNCTIONS(DSTU_Curve)
 
 ASN1_SEQUENCE(DSTU_AlgorithmParameters) = {
-    ASN1_SIMPLE(DSTU_AlgorithmParameters, curve, DSTU_CurveSpec),
+    ASN1_SIMPLE(DSTU_AlgorithmParameters, curve, DSTU_Curve),
     ASN1_OPT(DSTU_AlgorithmParameters, sbox, ASN1_OCTET_STRING),
 } ASN1_SEQUENCE_END(DSTU_AlgorithmParameters)
 IMPLEMENT_ASN1_FUNCTIONS(DSTU_AlgorithmParameters)
@@ -168,21 +169,21 @@ X509_ALGOR* dstu_alg_encode(const DSTU_KEYS* keys) {
 }
 
 unsigned initDSTU_Params(DSTU_AlgorithmParameters* params, int curveNid, const void* sbox64) {
-  if (params == nullptr) return 0xC0800005;
+  if (params == nullptr) return vyrc::kParameterMissing;
   if (sbox64 != nullptr) {
     if (params->sbox == nullptr) params->sbox = ASN1_OCTET_STRING_new();
     if (params->sbox == nullptr ||
         ASN1_OCTET_STRING_set(params->sbox, static_cast<const unsigned char*>(sbox64), kDstuPackedSboxSize) != 1)
-      return 0xC0800005;
+      return vyrc::kParameterMissing;
   }
   ASN1_OBJECT* curve = curveNid == NID_undef ? nullptr : OBJ_nid2obj(curveNid);
-  if (curve == nullptr || OBJ_length(curve) == 0) return 0xC0800011;
-  DSTU_CurveSpec* spec = DSTU_CurveSpec_new();
-  if (spec == nullptr) return 0xC0800005;
-  spec->type = DSTU_CURVE_NAMED;
-  spec->curve.named_curve = OBJ_dup(curve);
-  DSTU_CurveSpec_free(params->curve);
-  params->curve = spec;
+  if (curve == nullptr || OBJ_length(curve) == 0) return vyrc::kWrongObjectType;
+  DSTU_Curve* named = DSTU_Curve_new();
+  if (named == nullptr) return vyrc::kParameterMissing;
+  named->type = DSTU_CURVE_NAMED;
+  named->curve.named_curve = OBJ_dup(curve);
+  DSTU_Curve_free(params->curve);
+  params->curve = named;
   return 0;
 }
 

@@ -36,7 +36,7 @@ struct DSTU_BinaryField {
   DSTU_Polynomial* poly;
 };
 
-struct DSTU_CustomCurveSpec {
+struct DSTU_ExplicitCurve {
   DSTU_BinaryField* field;
   ASN1_INTEGER* a;
   ASN1_OCTET_STRING* b;
@@ -45,16 +45,16 @@ struct DSTU_CustomCurveSpec {
 };
 
 enum { DSTU_CURVE_NAMED = 0, DSTU_CURVE_CUSTOM = 1 };
-struct DSTU_CurveSpec {
+struct DSTU_Curve {
   int type;
   union {
     ASN1_OBJECT* named_curve;
-    DSTU_CustomCurveSpec* custom_curve;
+    DSTU_ExplicitCurve* custom_curve;
   } curve;
 };
 
 struct DSTU_AlgorithmParameters {
-  DSTU_CurveSpec* curve;
+  DSTU_Curve* curve;
   ASN1_OCTET_STRING* sbox;
 };
 
@@ -72,8 +72,8 @@ struct GOST28147_KEY {
 DECLARE_ASN1_FUNCTIONS(DSTU_Pentanomial)
 DECLARE_ASN1_FUNCTIONS(DSTU_Polynomial)
 DECLARE_ASN1_FUNCTIONS(DSTU_BinaryField)
-DECLARE_ASN1_FUNCTIONS(DSTU_CustomCurveSpec)
-DECLARE_ASN1_FUNCTIONS(DSTU_CurveSpec)
+DECLARE_ASN1_FUNCTIONS(DSTU_ExplicitCurve)
+DECLARE_ASN1_FUNCTIONS(DSTU_Curve)
 DECLARE_ASN1_FUNCTIONS(DSTU_AlgorithmParameters)
 DECLARE_ASN1_FUNCTIONS(DSTU_Gost28147Parameters)
 DECLARE_ASN1_FUNCTIONS(GOST28147_KEY)
@@ -104,7 +104,7 @@ DSTU_KEYS* getEVP_PKEY_DSTU_pubkey(const EVP_PKEY* pkey);
 DSTU_KEYS* dstu_alg_decode(const X509_ALGOR* alg);
 // Algorithm identifier of the record's NID with its parameters as a SEQUENCE.
 X509_ALGOR* dstu_alg_encode(const DSTU_KEYS* keys);
-// Named curve (and S-box, when given); 0, or 0xC0800011 for an unknown curve.
+// Named curve (and S-box, when given); 0, or vyrc::kWrongObjectType for an unknown curve.
 unsigned initDSTU_Params(DSTU_AlgorithmParameters* params, int curveNid, const void* sbox64);
 void printEC_KEY(const EVP_PKEY* pkey, FILE* out);
 

@@ -49,12 +49,12 @@ int TCDSTUDomainPars::fromDSTU_KEYS(const DSTU_AlgorithmParameters* params, int 
     curveNid = OBJ_obj2nid(params->curve->curve.named_curve);
     return 0;
   }
-  const DSTU_CustomCurveSpec* spec = params->curve->curve.custom_curve;
-  if (spec == nullptr) return 0;
-  a = small(spec->a);
-  storeElement(b, spec->b, isLittleEndian());
-  storeElement(basePoint, spec->bp, isLittleEndian());
-  if (BIGNUM* bn = ASN1_INTEGER_to_BN(spec->n, nullptr)) {
+  const DSTU_ExplicitCurve* explicitCurve = params->curve->curve.custom_curve;
+  if (explicitCurve == nullptr) return 0;
+  a = small(explicitCurve->a);
+  storeElement(b, explicitCurve->b, isLittleEndian());
+  storeElement(basePoint, explicitCurve->bp, isLittleEndian());
+  if (BIGNUM* bn = ASN1_INTEGER_to_BN(explicitCurve->n, nullptr)) {
     const int len = BN_num_bytes(bn);
     if (len <= kMaxElementBytes) {
       std::vector<unsigned char> bytes(static_cast<size_t>(len));
@@ -63,9 +63,9 @@ int TCDSTUDomainPars::fromDSTU_KEYS(const DSTU_AlgorithmParameters* params, int 
     }
     BN_free(bn);
   }
-  if (spec->field != nullptr) {
-    m = small(spec->field->m);
-    const DSTU_Polynomial* poly = spec->field->poly;
+  if (explicitCurve->field != nullptr) {
+    m = small(explicitCurve->field->m);
+    const DSTU_Polynomial* poly = explicitCurve->field->poly;
     if (poly != nullptr && poly->type == DSTU_POLY_TRINOMIAL) {
       e1 = small(poly->poly.k);
     } else if (poly != nullptr && poly->poly.pentanomial != nullptr) {

@@ -11,7 +11,7 @@ class TVyXEvpDH : public TCPrivateEVPKey {
 
   int algID() const { return getType(); }
   unsigned initialize(TVyX509GenParams* params);
-  // DER X509_PUBKEY of the own key; 0xC0800006 when *len is too small; *len
+  // DER X509_PUBKEY of the own key; vyrc::kBufferTooSmall when *len is too small; *len
   // is the DER length in both cases.
   unsigned getSelfDERPubKey(void* out, int* len);
   unsigned getDERDerivedGOSTKey(const unsigned char* peerDER, unsigned peerLen, void* key32);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/common/core_log.h"
+#include "core/common/result_codes.h"
 #include "core/velmar_engine/nid_predicates.h"
 
 namespace {
@@ -94,55 +95,55 @@ bool TVyXEVP_MD::final(void* out, unsigned* len) {
 }
 
 unsigned TVyXEVP_MD::prepareSignHash(const void* data, unsigned len, void* hash, unsigned* hashLen) {
-  if (key_ == nullptr) return 0xC0800019;
-  if (!init()) return 0xC080001B;
-  return update(data, len) && final(hash, hashLen) ? 0 : 0xC080001C;
+  if (key_ == nullptr) return vyrc::kKeyMissing;
+  if (!init()) return vyrc::kCryptoInitFailed;
+  return update(data, len) && final(hash, hashLen) ? 0 : vyrc::kCryptoOpFailed;
 }
 
 unsigned TVyXEVP_MD::signHash(const void* hash, unsigned hashLen, void* sig, unsigned* sigLen) {
-  if (key_ == nullptr) return 0xC0800019;
+  if (key_ == nullptr) return vyrc::kKeyMissing;
   KeyOp op(key_, md_, true);
-  if (!op.ready()) return 0xC080001B;
+  if (!op.ready()) return vyrc::kCryptoInitFailed;
   EVP_PKEY_CTX* pctx = op.ctx;
   std::vector<unsigned char> out(kSignatureCapacity);
   size_t outLen = out.size();
   if (EVP_PKEY_sign(pctx, out.data(), &outLen, static_cast<const unsigned char*>(hash), hashLen) != 1)
-    return 0xC0800020;
+    return vyrc::kSignFailed;
   const unsigned room = sigLen == nullptr || *sigLen == 0 ? kSignatureCapacity : *sigLen;
   unsigned n = 0;
   if (isDSTU4145_nid(EVP_PKEY_id(key_))) {
     n = asn2sign(out.data(), static_cast<unsigned>(outLen), nullptr);
-    if (n > room) return 0xC0800006;
+    if (n > room) return vyrc::kBufferTooSmall;
     asn2sign(out.data(), static_cast<unsigned>(outLen), sig);
   } else {
     n = static_cast<unsigned>(outLen);
-    if (n > room) return 0xC0800006;
+    if (n > room) return vyrc::kBufferTooSmall;
     memcpy(sig, out.data(), n);
   }
   if (sigLen != nullptr) *sigLen = n;
   if (n == 0) {
-    vyxLog(0xC080000D, "Ошибка ASN.1 кодирования электронной подписи");
-    return 0xC080000D;
+    vyxLog(vyrc::kAsn1DecodeFailed, "Ошибка ASN.1 кодирования электронной подписи");
+    return vyrc::kAsn1DecodeFailed;
   }
   return 0;
 }
 
 unsigned TVyXEVP_MD::verifyHash(const void* hash, unsigned hashLen, const void* sig, unsigned sigLen) {
-  if (key_ == nullptr) return 0xC0800019;
+  if (key_ == nullptr) return vyrc::kKeyMissing;
   KeyOp op(key_, md_, false);
-  if (!op.ready()) return 0xC080001B;
+  if (!op.ready()) return vyrc::kCryptoInitFailed;
   EVP_PKEY_CTX* pctx = op.ctx;
   unsigned char* wrapped = nullptr;
   const unsigned char* signature = static_cast<const unsigned char*>(sig);
   unsigned length = sigLen;
   if (isDSTU4145_nid(EVP_PKEY_id(key_))) {
     wrapped = sign2asn(sig, sigLen, length);
-    if (wrapped == nullptr) return 0xC080000D;
+    if (wrapped == nullptr) return vyrc::kAsn1DecodeFailed;
     signature = wrapped;
   }
   const int r = EVP_PKEY_verify(pctx, signature, length, static_cast<const unsigned char*>(hash), hashLen);
   OPENSSL_free(wrapped);
-  return r == 1 ? 0 : 0xC0800021;
+  return r == 1 ? 0 : vyrc::kSignatureInvalid;
 }
 
 unsigned TVyXEVP_MD::signData(const void* data, unsigned len, void* sig, unsigned* sigLen) {

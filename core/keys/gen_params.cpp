@@ -3,6 +3,7 @@
 #include <openssl/objects.h>
 #include <openssl/rsa.h>
 
+#include "core/common/shared_texts.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/pki_base.h"
 #include "core/oid/national_objects.h"
@@ -116,13 +117,13 @@ bool TVyX509GenParams::fromX509(const TVyX509Base* certificate) {
 int TVyX509GenParams::type(bool mapK) const { return mapK ? mapDSTU4145Sign_nid(type_) : type_; }
 
 const char* TVyX509GenParams::algSN() const { return OBJ_nid2sn(type_); }
-const char* TVyX509GenParams::algLN() const { return OBJ_nid2ln(type_); }
+const char* TVyX509GenParams::algLN() const { return VyX_OBJ_nid2ln(type_); }
 
 TCString TVyX509GenParams::caption() const {
   if (!caption_.empty()) return caption_;
   if (!paramsOid_.empty()) {
     const int nid = OBJ_txt2nid(paramsOid_.c_str());
-    if (nid != NID_undef && OBJ_nid2ln(nid) != nullptr) return OBJ_nid2ln(nid);
+    if (nid != NID_undef && VyX_OBJ_nid2ln(nid) != nullptr) return VyX_OBJ_nid2ln(nid);
   }
   const char* ln = algLN();
   return ln == nullptr ? TCString() : TCString(ln);

@@ -35,9 +35,9 @@ void TCX509NameList::updateValuesFromName(const TVyX509Name& name) {
 }
 
 void TCX509NameList::parseOSSLOneLine(const std::string& text) {
-  std::vector<std::string> pieces = vydoc::split(text, "/");
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    const std::string& p = pieces[i];
+  std::vector<std::string> items = vydoc::split(text, "/");
+  for (size_t i = 1; i < items.size(); ++i) {
+    const std::string& p = items[i];
     size_t eq = p.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 >= p.size()) continue;
     auto* e = new TCX509Entry(p.substr(0, eq).c_str());
@@ -85,9 +85,9 @@ std::string getObjectName(const TVyX509Name& name, const char* shortNames, const
   TCX509NameList list(name);
   std::string sep = separator ? separator : "";
   std::string out;
-  for (std::string piece : vydoc::split(shortNames ? shortNames : "", ",;")) {
-    piece = vydoc::trim(piece);
-    TCXEditsEntry* e = list.find(piece.c_str(), true);
+  for (std::string item : vydoc::split(shortNames ? shortNames : "", ",;")) {
+    item = vydoc::trim(item);
+    TCXEditsEntry* e = list.find(item.c_str(), true);
     if (!e) continue;
     std::vector<std::string> parts = vydoc::split(e->getValue(), ",;");
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)

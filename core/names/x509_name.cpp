@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/common/shared_texts.h"
 #include "core/names/name_list.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
@@ -41,7 +42,7 @@ std::string asn1Text(const ASN1_STRING* s) {
 }
 
 const char* longNameOf(int nid) {
-  const char* ln = OBJ_nid2ln(nid);
+  const char* ln = VyX_OBJ_nid2ln(nid);
   return ln ? ln : "";
 }
 
@@ -127,7 +128,7 @@ std::string TVyX509Name::entryBySn(const std::string& name) const {
 
 std::vector<std::string> TVyX509Name::entryList(int i) const {
   int n = nid(i);
-  return {shortNameOf(n), vydoc::tr(longNameOf(n)), getEntry(i)};
+  return {shortNameOf(n), longNameOf(n), getEntry(i)};
 }
 
 std::string TVyX509Name::getCName() const {
@@ -211,10 +212,10 @@ std::string TVyX509Name::oneLine() const {
 
 void TVyX509Name::fromOneLine(const std::string& text) {
   clean();
-  for (const std::string& piece : vydoc::split(text, "/")) {
-    size_t eq = piece.find('=');
+  for (const std::string& item : vydoc::split(text, "/")) {
+    size_t eq = item.find('=');
     if (eq == std::string::npos) continue;
-    addEntryByName(piece.substr(0, eq), piece.substr(eq + 1));
+    addEntryByName(item.substr(0, eq), item.substr(eq + 1));
   }
 }
 
@@ -267,7 +268,7 @@ std::string& TVyX509Name::getHtml(std::string& out, TCX509NameList* filter) cons
   if (count < 6) {
     for (int i = 0; i < count; ++i) {
       if (filter && !filter->entrybyNid(nid(i))) continue;
-      out += "<tr><td><b>" + vydoc::htmlEscape(vydoc::tr(longNameOf(nid(i)))) +
+      out += "<tr><td><b>" + vydoc::htmlEscape(longNameOf(nid(i))) +
              " :</b></td><td><font color=\"#083B7A\">" + vydoc::htmlEscape(getEntry(i)) + "</font></td></tr>";
     }
   } else {
@@ -293,7 +294,7 @@ bool TVyX509Name::addTableEntry(std::string& out, int i, int count, TCX509NameLi
     return false;
   }
   if (filter && !filter->entrybyNid(nid(i))) return true;
-  out += "<td>" + std::string(indent ? indent : "") + "<b>" + vydoc::htmlEscape(vydoc::tr(longNameOf(nid(i)))) +
+  out += "<td>" + std::string(indent ? indent : "") + "<b>" + vydoc::htmlEscape(longNameOf(nid(i))) +
          " :</b></td><td><font color=\"#083B7A\">" + vydoc::htmlEscape(getEntry(i)) + "</font></td>";
   return true;
 }

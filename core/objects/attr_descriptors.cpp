@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/shared_texts.h"
 #include "core/common/core_translate.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/ext/own_ext_methods.h"
@@ -98,7 +99,7 @@ TCString& getHiddenAttrsHTMLView(const TVyXDBDescriptor* record, TCString& out) 
   for (unsigned i = 0; i < kAttrDescriptorCount; ++i) {
     if ((kTable[i].flag & mask) == 0) continue;
     const int nid = OBJ_sn2nid(kTable[i].name);
-    const char* ln = nid == NID_undef ? nullptr : OBJ_nid2ln(nid);
+    const char* ln = nid == NID_undef ? nullptr : VyX_OBJ_nid2ln(nid);
     const char* caption = kTable[i].caption != nullptr ? vyxTr(kTable[i].caption) : ln;
     // Record values come from certificates and requests: escaped.
     out.cat_printf("<tr><td width = 25%%><b>%s:</b></td><td><font color=\"#083B7A\">%s</font></td></tr>",

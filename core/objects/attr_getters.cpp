@@ -221,18 +221,18 @@ TCString getX509Par(const TCString& name, const TVyX509Base* obj) {
   return direct(name, obj);
 }
 
-TCString getX509Arg(const TCString& spec, const TVyX509Base* obj) {
-  if (!spec.contains("+")) return getX509Par(spec, obj);
+TCString getX509Arg(const TCString& names, const TVyX509Base* obj) {
+  if (!names.contains("+")) return getX509Par(names, obj);
   TCString out;
-  const std::string& s = spec.str();
+  const std::string& s = names.str();
   size_t start = 0;
   while (start <= s.size()) {
     size_t end = s.find('+', start);
     if (end == std::string::npos) end = s.size();
-    TCString piece(s.substr(start, end - start));
-    piece.trim();
+    TCString item(s.substr(start, end - start));
+    item.trim();
     start = end + 1;
-    out += getX509Par(piece, obj);
+    out += getX509Par(item, obj);
   }
   return out;
 }

@@ -17,7 +17,8 @@ TVyXAttrGetter findXGetter(const char* name);
 // Empties the registry and registers the library's getters.
 void initDefXAttrGetters();
 TCString getX509Par(const TCString& name, const TVyX509Base* obj);
-TCString getX509Arg(const TCString& spec, const TVyX509Base* obj);
+// The texts of parameter names joined with '+', one after another.
+TCString getX509Arg(const TCString& names, const TVyX509Base* obj);
 TCString timeToADFormat(const TCASN1Time& t);
 void setADTimeMode(unsigned mode);
 unsigned getADTimeMode();

@@ -9,6 +9,8 @@
 
 #include "core/common/core_log.h"
 #include "core/common/core_translate.h"
+#include "core/common/result_codes.h"
+#include "core/common/shared_texts.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/ext/token_info.h"
 #include "core/ext/x509v3_ext_list.h"
@@ -45,14 +47,14 @@ TVyX509Base::~TVyX509Base() {
 
 int TVyX509Base::readAdditionalData(TCBaseIOStream* s) {
   int32_t v = 0;
-  if (s == nullptr || s->read(&v, 4) < 4) return static_cast<int>(0xC0800032);
+  if (s == nullptr || s->read(&v, 4) < 4) return static_cast<int>(vyrc::kObjectNotLoaded);
   setStatus(v);
   return 0;
 }
 
 int TVyX509Base::writeAdditionalData(TCBaseIOStream* s) {
   const int32_t v = status_;
-  if (s == nullptr || s->write(&v, 4) < 4) return static_cast<int>(0xC0800033);
+  if (s == nullptr || s->write(&v, 4) < 4) return static_cast<int>(vyrc::kObjectNotSaved);
   return 0;
 }
 
@@ -93,16 +95,16 @@ X509_NAME* TVyX509Base::getIssuerName() const {
 }
 
 unsigned TVyX509Base::x509Load(const TCString& file, int (*callback)(TVyX509Base*, void*), void* user) {
-  if (!read(file.c_str())) return 0xC0800002;
+  if (!read(file.c_str())) return vyrc::kReadError;
   return callback == nullptr ? 0 : static_cast<unsigned>(callback(this, user));
 }
 
 unsigned TVyX509Base::x509verify(TVyX509Base* issuer) {
-  return issuer == nullptr ? 0xC080002B : verify(issuer->getPubKey());
+  return issuer == nullptr ? vyrc::kIssuerNotFound : verify(issuer->getPubKey());
 }
 
 unsigned TVyX509Base::x509Sign(TVyX509Base* signer) {
-  return signer == nullptr ? 0xC0800005 : sign(signer->getCSP());
+  return signer == nullptr ? vyrc::kParameterMissing : sign(signer->getCSP());
 }
 
 TCASN1OctetString TVyX509Base::getUserID() {
@@ -201,7 +203,7 @@ unsigned TVyX509Base::getFlags() {
 }
 
 const char* TVyX509Base::algID_sn() const { return OBJ_nid2sn(mapDSTU_PB_nid(algID_nid())); }
-const char* TVyX509Base::algID_ln() const { return OBJ_nid2ln(algID_nid()); }
+const char* TVyX509Base::algID_ln() const { return VyX_OBJ_nid2ln(algID_nid()); }
 
 const TCString& TVyX509Base::getCaption() {
   if (caption_.empty()) caption_ = commonName() + ", " + getSubjectSerialNumber();
@@ -226,7 +228,7 @@ bool readPem(TVyX509Base& object, const uint8_t* bytes, int64_t len, const char*
   try {
     ok = object.pem_read(bio);
   } catch (...) {
-    vyxLog(0xC0800026, "Ошибка GPE при загрузке %s из файла: '%s'.", giCaptionOf(&object), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка GPE при загрузке %s из файла: '%s'.", giCaptionOf(&object), file);
     ok = false;
   }
   BIO_free(bio);
@@ -242,7 +244,7 @@ bool TVyX509Base::read(const char* file) {
   int64_t len = 0;
   uint8_t* buffer = readFileBuff(file, &len, nullptr, kMaxObjectFileSize);
   if (buffer == nullptr) {
-    vyxLog(0xC0800002, "Ошибка чтения данных при загрузке %s из файла '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kReadError, "Ошибка чтения данных при загрузке %s из файла '%s'.", giCaptionOf(this), file);
     return false;
   }
   bool ok = len > 0 && d2i(buffer, static_cast<int>(len)) != nullptr;
@@ -256,7 +258,8 @@ bool TVyX509Base::read_from_pem(const char* file) {
   int64_t len = 0;
   uint8_t* buffer = file != nullptr ? readFileBuff(file, &len, nullptr, kMaxObjectFileSize) : nullptr;
   if (buffer == nullptr) {
-    vyxLog(0xC0800026, "Ошибка открытия файла '%s' при загрузке %s.", file != nullptr ? file : "", giCaptionOf(this));
+    vyxLog(vyrc::kOperationFailed, "Ошибка открытия файла '%s' при загрузке %s.", file != nullptr ? file : "",
+           giCaptionOf(this));
     return false;
   }
   const bool ok = readPem(*this, buffer, len, file);
@@ -271,13 +274,13 @@ bool TVyX509Base::write(const char* file, bool pem) {
   void* der = i2d(size, nullptr);
   if (der == nullptr || size == 0) {
     CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
-    vyxLog(0xC0800026, "Ошибка ASN1-кодирования %s при записи в файл '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка ASN1-кодирования %s при записи в файл '%s'.", giCaptionOf(this), file);
     return false;
   }
   const int r = writeBuff(file, der, size);
   CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
   if (r != 0) {
-    vyxLog(0xC0800026, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
     return false;
   }
   return true;
@@ -293,13 +296,13 @@ bool TVyX509Base::write_to_pem(const char* file) const {
   try {
     ok = pem_write(bio);
   } catch (...) {
-    vyxLog(0xC0800026, "Ошибка GPE при записи %s в файл '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка GPE при записи %s в файл '%s'.", giCaptionOf(this), file);
     ok = false;
   }
   char* text = nullptr;
   const long len = BIO_get_mem_data(bio, &text);
   if (ok && (len <= 0 || writeBuff(file, text, len) != 0)) {
-    vyxLog(0xC0800026, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
+    vyxLog(vyrc::kOperationFailed, "Ошибка сохранения %s в файл '%s'.", giCaptionOf(this), file);
     ok = false;
   }
   BIO_free(bio);

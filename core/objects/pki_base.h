@@ -14,11 +14,12 @@
 #include "core/asn1/asn1_base.h"
 #include "core/asn1/asn1_integer.h"
 #include "core/asn1/asn1_octet_string.h"
+#include "core/common/result_codes.h"
 #include "core/names/x509_name.h"
+#include "rtl/collections.h"
 #include "rtl/TCString.h"
 #include "rtl/TCStringList.h"
 #include "rtl/secret.h"
-#include "rtl/collections.h"
 
 class TVyX509Csp;
 class TVyX509ObjInfo;
@@ -81,9 +82,9 @@ class TVyX509Base : public TCASN1Base {
   virtual X509_NAME* getIssuerName() const;
   virtual unsigned x509Load(const TCString& file, int (*callback)(TVyX509Base*, void*), void* user);
   virtual unsigned x509verify(TVyX509Base* issuer);
-  virtual unsigned sign(TVyX509Csp* csp) { return 0xC080000F; }
+  virtual unsigned sign(TVyX509Csp* csp) { return vyrc::kNotSupported; }
   virtual unsigned x509Sign(TVyX509Base* signer);
-  virtual unsigned verify(EVP_PKEY* key) { return 0xC080000F; }
+  virtual unsigned verify(EVP_PKEY* key) { return vyrc::kNotSupported; }
   virtual TVyX509Base* duplicate() const { return nullptr; }
   virtual TCASN1OctetString getKeyID() const { return {}; }
   virtual TCASN1OctetString getUserID();

@@ -15,6 +15,8 @@ namespace {
 // below are fixed for good, since files carry them:
 //   .9.1.n algorithms, .9.2.n extended-key-usage purposes, .9.3.n extensions,
 //   .9.4.n PKCS#12 bag types and attributes, .9.5.n attribute types.
+// The national directory attributes of the owner have their own arc
+// 1.2.804.2.1.1.1.11.1.4.
 // The key-agreement curve is DSTU 4145 curve 6 (m = 257).
 #define VY_ARC "1.3.6.1.4.1.32473.9."
 
@@ -62,6 +64,12 @@ const VyObjDef kObjects[] = {
     {VyObj::AttrPrintable5, 1125, VY_ARC "5.25", "velmarAttr25", "Attribute 25"},
     {VyObj::AttrPrintable6, 1146, VY_ARC "5.46", "velmarAttr46", "Attribute 46"},
     {VyObj::AttrOrganizationIdentifier, 1151, "2.5.4.97", "organizationIdentifier", "organizationIdentifier"},
+    {VyObj::DirDrfouCode, 0, "1.2.804.2.1.1.1.11.1.4.1.1", "DRFOU_Code", "DRFOU code"},
+    {VyObj::DirEdrpouCode, 0, "1.2.804.2.1.1.1.11.1.4.2.1", "EDRPOU_Code", "EDRPOU code"},
+    {VyObj::DirUnzr, 0, "1.2.804.2.1.1.1.11.1.4.11.1", "unzr", "UNZR"},
+    {VyObj::DirPassportNumber, 0, VY_ARC "5.1", "velmarPSPNumber", "Passport number"},
+    {VyObj::DirCardId, 0, VY_ARC "5.2", "cardID", "Card ID"},
+    {VyObj::DirExternalUserId, 0, VY_ARC "5.3", "velmarExtUserID", "External user ID"},
     {VyObj::QcsCompliance, 1147, "0.4.0.1862.1.1", "qcs-QcCompliance", "QC compliance"},
     {VyObj::QcsSscd, 1155, "0.4.0.1862.1.4", "qcs-QcSSCD", "QC key on a secure signature creation device"},
     {VyObj::QcsRetentionPeriod, 1158, "0.4.0.1862.1.3", "qcs-QcRetentionPeriod", "QC retention period"},

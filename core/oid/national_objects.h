@@ -50,6 +50,13 @@ enum class VyObj : int {
   AttrPrintable5,
   AttrPrintable6,
   AttrOrganizationIdentifier,  // carries the NTRUA identifier
+  // Directory attributes of the owner (PrintableString values).
+  DirDrfouCode,       // personal tax number
+  DirEdrpouCode,      // enterprise code
+  DirUnzr,            // record number of the state demographic register
+  DirPassportNumber,
+  DirCardId,          // identity card number
+  DirExternalUserId,
   // Qualified-certificate statements.
   QcsCompliance,
   QcsSscd,

@@ -129,9 +129,11 @@ OID_DESCRIPTOR_str* OID_descrByNid(int nid) { return nid == 0 ? nullptr : VyXOid
 
 int getAttrTypeByNid(int nid) {
   if (nid == NID_telephoneNumber) return V_ASN1_PRINTABLESTRING;
-  static const VyObj kPrintable[] = {VyObj::AttrPrintable1, VyObj::AttrPrintable2, VyObj::ExtCertProfile,
-                                     VyObj::AttrPrintable3, VyObj::AttrPrintable4, VyObj::AttrPrintable5,
-                                     VyObj::AttrPrintable6};
+  static const VyObj kPrintable[] = {VyObj::AttrPrintable1, VyObj::AttrPrintable2,  VyObj::ExtCertProfile,
+                                     VyObj::AttrPrintable3, VyObj::AttrPrintable4,  VyObj::AttrPrintable5,
+                                     VyObj::AttrPrintable6, VyObj::DirDrfouCode,    VyObj::DirEdrpouCode,
+                                     VyObj::DirUnzr,        VyObj::DirPassportNumber, VyObj::DirCardId,
+                                     VyObj::DirExternalUserId};
   for (VyObj obj : kPrintable)
     if (vyIs(nid, obj)) return V_ASN1_PRINTABLESTRING;
   return V_ASN1_OCTET_STRING;

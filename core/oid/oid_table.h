@@ -55,7 +55,8 @@ OID_DESCRIPTOR_str* OID_descrBySN(const char* sn);
 OID_DESCRIPTOR_str* OID_descrByNid(int nid);
 
 // ASN.1 string type of an attribute's value: PrintableString (19) for
-// telephoneNumber and the system's printable attribute types, else 4.
+// telephoneNumber, the system's printable attribute types and the owner's
+// directory attributes, else 4.
 int getAttrTypeByNid(int nid);
 // A PrintableString (19) whose text holds a byte of 0x80 or above becomes UTF8String (12).
 int ruCheckAttrType(int type, const char* text);

@@ -3,6 +3,7 @@
 #include <openssl/objects.h>
 
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
@@ -192,7 +193,7 @@ bool TCXProfileDescriptor::initAdditionalExts() {
   }
   oidNid = nid;
   if (nid == NID_undef) {
-    vydoc::logFmt(0xC0800026, vydoc::tr("Ошибка регистрациии OID профиля '%s'!").c_str(), caption.c_str());
+    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Ошибка регистрациии OID профиля '%s'!").c_str(), caption.c_str());
     return false;
   }
   return setNewProfileObject(oidText);
@@ -226,8 +227,8 @@ void TCXProfileDescriptor::addProfileIntoPolicy() {
 
 bool TCXProfileDescriptor::intExcludedExtList(TCXEditsList& out, bool withLockPass) const {
   if (withLockPass) {
-    std::string spec = vydoc::tr("lockPass|Пароль блокирования сертификата");
-    TCXEditsEntry* lock = out.newEntry(spec.c_str());
+    std::string description = vydoc::tr("lockPass|Пароль блокирования сертификата");
+    TCXEditsEntry* lock = out.newEntry(description.c_str());
     lock->setValueType(xvtStr);
     uint32_t f = lock->getFlags() | xefLockPass;
     if (!(flags & pfLockPassRequired)) f |= xefOptional;

@@ -1,13 +1,12 @@
 #include "core/profiles/profile_xml.h"
 
+#include "core/common/result_codes.h"
 #include "core/profiles/profile_list.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 #include "core/xml/xml_node.h"
 
 namespace {
-
-constexpr uint32_t kProfileError = 0xC0900001;
 
 struct FlagAttr {
   const char* name;
@@ -85,7 +84,7 @@ std::string printText(TCXMLNode* n) {
 }  // namespace
 
 bool missAttr(const char* profileName, const char* item) {
-  vydoc::logFmt(kProfileError, vydoc::tr("В описателе профиля \"%s\" отсутствует атрибут \"%s\"").c_str(),
+  vydoc::logFmt(vyrc::kConfigFileError, vydoc::tr("В описателе профиля \"%s\" отсутствует атрибут \"%s\"").c_str(),
                 profileName ? profileName : "", item ? item : "");
   return false;
 }
@@ -123,7 +122,8 @@ bool initProfile(TCXMLNode* node, TCXProfileDescriptor* p) {
     if (s != node) p->nameList.fromXML(s);
   }
   if (p->nameList.count() == 0) {
-    vydoc::logFmt(kProfileError, vydoc::tr("В описателе профиля \"%s\" отсутствуют параметры имени субъекта!").c_str(),
+    vydoc::logFmt(vyrc::kConfigFileError,
+                  vydoc::tr("В описателе профиля \"%s\" отсутствуют параметры имени субъекта!").c_str(),
                   node->name().c_str());
     return false;
   }

@@ -4,16 +4,8 @@
 
 #include <cstring>
 
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
-
-namespace {
-
-constexpr unsigned kBufferTooSmall = 0xC0800006u;
-constexpr unsigned kUnknownAlgorithm = 0xC0800017u;
-constexpr unsigned kNotInitialised = 0xC0800025u;
-constexpr unsigned kOperationFailed = 0xC0800026u;
-
-}  // namespace
 
 TVyXDigest::TVyXDigest(int nid) { init(nid); }
 
@@ -25,43 +17,43 @@ unsigned TVyXDigest::init(int nid, void*) {
   const int which = nid != 0 ? nid : vyNid(VyObj::Gost34311);
   const char* sn = OBJ_nid2sn(which);
   md_ = sn != nullptr ? EVP_get_digestbyname(sn) : nullptr;
-  return md_ != nullptr ? 0 : kUnknownAlgorithm;
+  return md_ != nullptr ? 0 : vyrc::kUnsupportedAlgorithm;
 }
 
 unsigned TVyXDigest::begin() {
-  if (md_ == nullptr) return kNotInitialised;
+  if (md_ == nullptr) return vyrc::kNotInitialised;
   EVP_MD_CTX_free(ctx_);
   ctx_ = EVP_MD_CTX_new();
-  if (ctx_ == nullptr) return kOperationFailed;
+  if (ctx_ == nullptr) return vyrc::kOperationFailed;
   EVP_MD_CTX_set_flags(ctx_, EVP_MD_CTX_FLAG_ONESHOT);
-  return EVP_DigestInit_ex(ctx_, md_, nullptr) == 1 ? 0 : kOperationFailed;
+  return EVP_DigestInit_ex(ctx_, md_, nullptr) == 1 ? 0 : vyrc::kOperationFailed;
 }
 
 unsigned TVyXDigest::update(const void* data, unsigned len) {
-  if (md_ == nullptr) return kNotInitialised;
-  if (ctx_ == nullptr) return kOperationFailed;
-  return EVP_DigestUpdate(ctx_, data, len) == 1 ? 0 : kOperationFailed;
+  if (md_ == nullptr) return vyrc::kNotInitialised;
+  if (ctx_ == nullptr) return vyrc::kOperationFailed;
+  return EVP_DigestUpdate(ctx_, data, len) == 1 ? 0 : vyrc::kOperationFailed;
 }
 
 unsigned TVyXDigest::end() {
-  if (md_ == nullptr) return kNotInitialised;
-  if (ctx_ == nullptr) return kOperationFailed;
-  if (EVP_MD_size(md_) > static_cast<int>(sizeof hash_)) return kBufferTooSmall;
+  if (md_ == nullptr) return vyrc::kNotInitialised;
+  if (ctx_ == nullptr) return vyrc::kOperationFailed;
+  if (EVP_MD_size(md_) > static_cast<int>(sizeof hash_)) return vyrc::kBufferTooSmall;
   unsigned len = 0;
   const int ok = EVP_DigestFinal_ex(ctx_, hash_, &len);
   EVP_MD_CTX_free(ctx_);
   ctx_ = nullptr;
-  if (ok != 1) return kOperationFailed;
-  return len > sizeof hash_ ? kBufferTooSmall : 0;
+  if (ok != 1) return vyrc::kOperationFailed;
+  return len > sizeof hash_ ? vyrc::kBufferTooSmall : 0;
 }
 
 unsigned TVyXDigest::getHash(void* out, unsigned* len) {
-  if (md_ == nullptr) return kNotInitialised;
+  if (md_ == nullptr) return vyrc::kNotInitialised;
   const unsigned n = static_cast<unsigned>(size());
   if (len != nullptr) {
     if (*len < n) {
       *len = n;
-      return kBufferTooSmall;
+      return vyrc::kBufferTooSmall;
     }
     *len = n;
   }

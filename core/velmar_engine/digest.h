@@ -11,13 +11,13 @@ class TVyXDigest {
   TVyXDigest(const TVyXDigest&) = delete;
   TVyXDigest& operator=(const TVyXDigest&) = delete;
 
-  // 0, or 0xC0800017 when the crypto library does not know the digest.
+  // 0, or vyrc::kUnsupportedAlgorithm when the crypto library does not know the digest.
   unsigned init(int nid, void* unused = nullptr);
   unsigned begin();
   unsigned update(const void* data, unsigned len);
   unsigned end();
   // Copies the value; with len given, a *len below the digest size gives
-  // 0xC0800006 and the size in *len.
+  // vyrc::kBufferTooSmall and the size in *len.
   unsigned getHash(void* out, unsigned* len);
   int size() const;
   int type() const;

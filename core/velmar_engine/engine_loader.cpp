@@ -9,11 +9,10 @@
 #include <memory>
 
 #include "core/common/core_log.h"
+#include "core/common/result_codes.h"
 
 namespace vyx {
 namespace {
-
-constexpr unsigned kCryptoInitFailed = 0xC080001Bu;
 
 std::string escapeConfValue(const std::string& value) {
   std::string out;
@@ -67,17 +66,18 @@ ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& eng
   if (!bio) return nullptr;
   long errorLine = 0;
   if (NCONF_load_bio(conf.get(), bio.get(), &errorLine) <= 0) {
-    vyxLog(kCryptoInitFailed, "Инициализация Velmar Engine. NCONF_load_bio:  %s", lastErrorText().c_str());
+    vyxLog(vyrc::kCryptoInitFailed, "Инициализация Velmar Engine. NCONF_load_bio:  %s", lastErrorText().c_str());
     return nullptr;
   }
   if (CONF_modules_load(conf.get(), nullptr, 0) <= 0) {
-    vyxLog(kCryptoInitFailed, "Инициализация Velmar Engine. CONF_modules_load: %s", lastErrorText().c_str());
+    vyxLog(vyrc::kCryptoInitFailed, "Инициализация Velmar Engine. CONF_modules_load: %s", lastErrorText().c_str());
     return nullptr;
   }
   ENGINE* e = ENGINE_by_id(engineId.c_str());
   if (e == nullptr) {
     ERR_clear_error();
-    vyxLog(kCryptoInitFailed, "Инициализация Velmar Engine.Не удалось загрузить engine с id '%s'!", engineId.c_str());
+    vyxLog(vyrc::kCryptoInitFailed, "Инициализация Velmar Engine.Не удалось загрузить engine с id '%s'!",
+           engineId.c_str());
   }
   return e;
 }

@@ -14,7 +14,7 @@ namespace vyx {
 std::string engineConfText(const std::string& enginePath, const std::string& engineId);
 
 // Loads the engine through the configuration text; answers a structural
-// reference to it, or null (the failing step is logged with 0xC080001B). An id
+// reference to it, or null (the failing step is logged with vyrc::kCryptoInitFailed). An id
 // that is not a plain name, or a path with control characters, is refused.
 ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& engineId);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/common/core_settings.h"
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/sbox_forms.h"
@@ -15,11 +16,6 @@
 
 namespace {
 
-constexpr unsigned kBufferTooSmall = 0xC0800006u;
-constexpr unsigned kUnknownAlgorithm = 0xC0800017u;
-constexpr unsigned kCryptoInitFailed = 0xC080001Bu;
-constexpr unsigned kCryptoOpFailed = 0xC080001Cu;
-constexpr unsigned kNotInitialised = 0xC0800025u;
 constexpr int kSboxCtrl = velmar_contract::kCtrlSetPackedSbox;
 
 const EVP_CIPHER* cipherByNid(unsigned nid) {
@@ -85,7 +81,7 @@ TVyXCipher::~TVyXCipher() {
 
 unsigned TVyXCipher::init(unsigned nid, const void* key, int mode, const void* iv) {
   const EVP_CIPHER* c = cipherByNid(nid);
-  if (c == nullptr) return kUnknownAlgorithm;
+  if (c == nullptr) return vyrc::kUnsupportedAlgorithm;
   free();
   cipher_ = c;
   setKey(key);
@@ -129,8 +125,8 @@ unsigned TVyXCipher::generate_iv() {
 }
 
 unsigned TVyXCipher::initCtx(int mode) {
-  if (cipher_ == nullptr || ctx_ == nullptr) return kNotInitialised;
-  return EVP_CipherInit_ex(ctx_, cipher_, engine_, key_, iv_, mode) == 1 ? 0 : kCryptoInitFailed;
+  if (cipher_ == nullptr || ctx_ == nullptr) return vyrc::kNotInitialised;
+  return EVP_CipherInit_ex(ctx_, cipher_, engine_, key_, iv_, mode) == 1 ? 0 : vyrc::kCryptoInitFailed;
 }
 
 unsigned TVyXCipher::begin() {
@@ -140,22 +136,22 @@ unsigned TVyXCipher::begin() {
 }
 
 unsigned TVyXCipher::cipher(void* data, int len) {
-  if (cipher_ == nullptr) return kNotInitialised;
-  if (len < 0) return kBufferTooSmall;
+  if (cipher_ == nullptr) return vyrc::kNotInitialised;
+  if (len < 0) return vyrc::kBufferTooSmall;
   const unsigned rc = begin();
   if (rc != 0) return rc;
   auto* p = static_cast<unsigned char*>(data);
   int n = 0;
   unsigned result = 0;
   if (EVP_CipherUpdate(ctx_, p, &n, p, len) != 1) {
-    result = kCryptoOpFailed;
+    result = vyrc::kCryptoOpFailed;
   } else {
     unsigned char tail[2 * EVP_MAX_BLOCK_LENGTH];
     int m = 0;
     if (EVP_CipherFinal_ex(ctx_, tail, &m) != 1)
-      result = kCryptoOpFailed;
+      result = vyrc::kCryptoOpFailed;
     else if (m > 0 && n + m > len)
-      result = kBufferTooSmall;
+      result = vyrc::kBufferTooSmall;
     else if (m > 0)
       std::memcpy(p + n, tail, static_cast<size_t>(m));
     OPENSSL_cleanse(tail, sizeof tail);
@@ -193,7 +189,7 @@ unsigned TVyXG28147Cipher::initCtx(int mode) {
   if (sbox_ != nullptr &&
       EVP_CIPHER_CTX_ctrl(ctx_, kSboxCtrl, velmar_contract::kPackedSboxSize, sbox_) == 1 &&
       EVP_CipherInit_ex(ctx_, nullptr, nullptr, key_, iv_, mode) != 1)
-    return kCryptoInitFailed;
+    return vyrc::kCryptoInitFailed;
   return 0;
 }
 
@@ -201,29 +197,29 @@ unsigned TVyXG28147Cipher::initCtx(int mode) {
 
 unsigned Gost28147ecb(int encrypt, void* data, int len, const void* key, const void* sbox) {
   const EVP_CIPHER* cipher = gost28147EcbCipher();
-  if (cipher == nullptr) return kUnknownAlgorithm;
-  if (len < 0) return kBufferTooSmall;
+  if (cipher == nullptr) return vyrc::kUnsupportedAlgorithm;
+  if (len < 0) return vyrc::kBufferTooSmall;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  if (ctx == nullptr) return kCryptoInitFailed;
+  if (ctx == nullptr) return vyrc::kCryptoInitFailed;
   const TCSecret defaultKey = key == nullptr ? VyX_DefGostKey() : TCSecret();
   if (key == nullptr) key = defaultKey.bytes();
   unsigned result = 0;
   const auto* k = static_cast<const unsigned char*>(key);
   if (EVP_CipherInit_ex(ctx, cipher, engineFor(cipher), k, nullptr, encrypt) != 1 ||
       (sbox != nullptr && !applySbox(ctx, cipher, key, nullptr, encrypt, sbox))) {
-    result = kCryptoInitFailed;
+    result = vyrc::kCryptoInitFailed;
   } else {
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     auto* p = static_cast<unsigned char*>(data);
     int n = 0;
-    if (EVP_CipherUpdate(ctx, p, &n, p, len) != 1) result = kCryptoOpFailed;
+    if (EVP_CipherUpdate(ctx, p, &n, p, len) != 1) result = vyrc::kCryptoOpFailed;
   }
   EVP_CIPHER_CTX_free(ctx);
   return result;
 }
 
 unsigned Gost28147ecb_oldPDS(int encrypt, void* data, int blocks, const void* key) {
-  if (blocks < 0 || blocks > 0x0FFFFFFF) return kBufferTooSmall;
+  if (blocks < 0 || blocks > 0x0FFFFFFF) return vyrc::kBufferTooSmall;
   return Gost28147ecb(encrypt, data, blocks * 8, key, VyX_GetOldPDS(true));
 }
 
@@ -244,7 +240,7 @@ unsigned TCGost28147ECBCipher::initCtx(EVP_CIPHER_CTX** out, const EVP_CIPHER* c
   if (ctx == nullptr || EVP_CipherInit_ex(ctx, cipher, engineFor(cipher), k, nullptr, encrypt) != 1 ||
       (sbox != nullptr && !applySbox(ctx, cipher, key, nullptr, encrypt, sbox))) {
     EVP_CIPHER_CTX_free(ctx);
-    return kCryptoInitFailed;
+    return vyrc::kCryptoInitFailed;
   }
   EVP_CIPHER_CTX_set_padding(ctx, 0);
   *out = ctx;
@@ -254,7 +250,7 @@ unsigned TCGost28147ECBCipher::initCtx(EVP_CIPHER_CTX** out, const EVP_CIPHER* c
 unsigned TCGost28147ECBCipher::initialize(const void* key, const void* sbox) {
   freeCtx();
   const EVP_CIPHER* cipher = gost28147EcbCipher();
-  if (cipher == nullptr) return kUnknownAlgorithm;
+  if (cipher == nullptr) return vyrc::kUnsupportedAlgorithm;
   const TCSecret defaultKey = key == nullptr ? VyX_DefGostKey() : TCSecret();
   if (key == nullptr) key = defaultKey.bytes();
   unsigned rc = initCtx(&enc_, cipher, key, sbox, 1);
@@ -266,15 +262,15 @@ unsigned TCGost28147ECBCipher::initialize(const void* key, const void* sbox) {
 unsigned TCGost28147ECBCipher::initializeOldPDS(const void* key) { return initialize(key, VyX_GetOldPDS(true)); }
 
 unsigned TCGost28147ECBCipher::encode(void* data, int len) {
-  if (enc_ == nullptr) return kNotInitialised;
+  if (enc_ == nullptr) return vyrc::kNotInitialised;
   auto* p = static_cast<unsigned char*>(data);
   int n = 0;
-  return (len >= 0 && EVP_CipherUpdate(enc_, p, &n, p, len) == 1) ? 0 : kCryptoOpFailed;
+  return (len >= 0 && EVP_CipherUpdate(enc_, p, &n, p, len) == 1) ? 0 : vyrc::kCryptoOpFailed;
 }
 
 unsigned TCGost28147ECBCipher::decode(void* data, int len) {
-  if (dec_ == nullptr) return kNotInitialised;
+  if (dec_ == nullptr) return vyrc::kNotInitialised;
   auto* p = static_cast<unsigned char*>(data);
   int n = 0;
-  return (len >= 0 && EVP_CipherUpdate(dec_, p, &n, p, len) == 1) ? 0 : kCryptoOpFailed;
+  return (len >= 0 && EVP_CipherUpdate(dec_, p, &n, p, len) == 1) ? 0 : vyrc::kCryptoOpFailed;
 }

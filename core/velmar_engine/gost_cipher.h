@@ -14,9 +14,9 @@ class TVyXCipher {
 
   // Releases the key and IV copies and the context.
   virtual void free();
-  // Initialises the context: 0, 0xC0800025 without cipher or context, 0xC080001B on failure.
+  // Initialises the context: 0, vyrc::kNotInitialised without cipher or context, vyrc::kCryptoInitFailed on failure.
   virtual unsigned initCtx(int mode);
-  // Looks the cipher up (0xC0800017 when unknown), then sets key, IV and mode.
+  // Looks the cipher up (vyrc::kUnsupportedAlgorithm when unknown), then sets key, IV and mode.
   virtual unsigned init(unsigned nid, const void* key, int mode, const void* iv);
   virtual ~TVyXCipher();
   virtual void freeCtx();
@@ -37,8 +37,8 @@ class TVyXCipher {
 
   // A fresh context initialised for the current mode.
   unsigned begin();
-  // Processes len bytes in place: 0, 0xC0800025 without cipher, 0xC080001C
-  // when a step fails, 0xC0800006 when the cipher would write past len.
+  // Processes len bytes in place: 0, vyrc::kNotInitialised without cipher, vyrc::kCryptoOpFailed
+  // when a step fails, vyrc::kBufferTooSmall when the cipher would write past len.
   unsigned cipher(void* data, int len);
 
  protected:

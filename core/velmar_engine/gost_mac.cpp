@@ -5,11 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/common/result_codes.h"
 #include "core/velmar_engine/sbox_forms.h"
 
 namespace {
-
-constexpr unsigned kBufferTooSmall = 0xC0800006u;
 
 uint32_t load32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -123,12 +122,12 @@ unsigned TVyXImitMaker::begin(const void* iv8) {
 
 unsigned TVyXImitMaker::update(const void* data, unsigned len) {
   if (len == 0) return 0;
-  if (data == nullptr) return kBufferTooSmall;
+  if (data == nullptr) return vyrc::kBufferTooSmall;
   try {
     const auto* p = static_cast<const unsigned char*>(data);
     data_.insert(data_.end(), p, p + len);
   } catch (const std::bad_alloc&) {
-    return kBufferTooSmall;
+    return vyrc::kBufferTooSmall;
   }
   return 0;
 }

@@ -34,7 +34,7 @@ class TVyXImitMaker {
   void clear();
   // State = iv8 (zero when null); collected data emptied; key and S-box kept.
   unsigned begin(const void* iv8);
-  // Appends to the collected data; 0xC0800006 when the bytes could not be kept.
+  // Appends to the collected data; vyrc::kBufferTooSmall when the bytes could not be kept.
   unsigned update(const void* data, unsigned len);
   // Runs the MAC over all collected data from the current state and copies
   // the 8-byte state out. The data stays: a second get continues from there.

@@ -7,20 +7,16 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/own_extensions.h"
 #include "core/velmar_engine/velmar_engine_contract.h"
 
 namespace {
-
-constexpr unsigned kEngineNotLoaded = 0xC0800054u;
-constexpr unsigned kCryptoInitFailed = 0xC080001Bu;
-constexpr unsigned kCryptoOpFailed = 0xC080001Cu;
 
 // Plain pointers, constant-initialised: usable from the attach code before
 // any C++ static object of this library is constructed.
@@ -29,10 +25,6 @@ std::atomic<const EVP_MD*> g_defUA{nullptr};
 std::atomic<const EVP_MD*> g_defNonUA{nullptr};
 std::atomic<bool> g_registered{false};
 std::atomic<int> g_plyBadExtNid{0};
-
-CRYPTO_malloc_fn g_savedMalloc = nullptr;
-CRYPTO_realloc_fn g_savedRealloc = nullptr;
-CRYPTO_free_fn g_savedFree = nullptr;
 
 const EVP_MD* cachedDigest(std::atomic<const EVP_MD*>& slot, const char* name) {
   const EVP_MD* md = slot.load();
@@ -80,12 +72,6 @@ void registerOnce() {
   g_registered.store(true);
 }
 
-void* heapMalloc(size_t n, const char*, int) { return std::malloc(n); }
-void* heapRealloc(void* p, size_t n, const char*, int) { return std::realloc(p, n); }
-void heapFree(void* p, const char*, int) {
-  if (g_savedFree != nullptr) std::free(p);
-}
-
 }  // namespace
 
 unsigned VyX_OSSLInit() {
@@ -96,7 +82,7 @@ unsigned VyX_OSSLInit() {
   registerOnce();
   const std::string path = vyx::pathBesideCoreModule(velmar_contract::kEngineFileName);
   ENGINE* e = vyx::loadEngineFromConf(path.empty() ? velmar_contract::kEngineId : path, velmar_contract::kEngineId);
-  if (e == nullptr) return kEngineNotLoaded;
+  if (e == nullptr) return vyrc::kEngineNotLoaded;
   ENGINE* expected = nullptr;
   if (!g_engine.compare_exchange_strong(expected, e)) ENGINE_free(e);
   checkEngAmeth();
@@ -127,11 +113,11 @@ ENGINE* getVelmarEngine() { return g_engine.load(); }
 
 unsigned VyX_GenRandom(void* buffer, int count) {
   ENGINE* e = g_engine.load();
-  if (e == nullptr) return kCryptoInitFailed;
+  if (e == nullptr) return vyrc::kCryptoInitFailed;
   const RAND_METHOD* method = ENGINE_get_RAND(e);
-  if (method == nullptr || method->bytes == nullptr) return kCryptoInitFailed;
+  if (method == nullptr || method->bytes == nullptr) return vyrc::kCryptoInitFailed;
   if (count <= 0) return 0;
-  return method->bytes(static_cast<unsigned char*>(buffer), count) == 1 ? 0 : kCryptoOpFailed;
+  return method->bytes(static_cast<unsigned char*>(buffer), count) == 1 ? 0 : vyrc::kCryptoOpFailed;
 }
 
 const EVP_MD* dstu7564_256_md() { return cachedDigest(g_md7564_256, velmar_contract::kDigestDstu7564_256); }
@@ -176,17 +162,6 @@ unsigned char* ec_reverceBuf(const unsigned char* src, unsigned char* dst, int l
   }
   for (int i = 0; i < len; ++i) dst[i] = src[len - 1 - i];
   return dst;
-}
-
-void setMemFunc() {
-  CRYPTO_get_mem_functions(&g_savedMalloc, &g_savedRealloc, &g_savedFree);
-  // The crypto library accepts new functions only before its first allocation.
-  if (g_savedMalloc != nullptr) CRYPTO_set_mem_functions(heapMalloc, heapRealloc, heapFree);
-}
-
-void resetMemFunc() {
-  if (g_savedMalloc != nullptr || g_savedRealloc != nullptr || g_savedFree != nullptr)
-    CRYPTO_set_mem_functions(g_savedMalloc, g_savedRealloc, g_savedFree);
 }
 
 bool checkEngAmeth() {

@@ -8,15 +8,15 @@
 #include <openssl/x509.h>
 
 // Loads the engine once and makes the registrations. 0 on success or when the
-// engine is already loaded; 0xC0800054 when the engine could not be loaded
+// engine is already loaded; vyrc::kEngineNotLoaded when the engine could not be loaded
 // (the registrations are made all the same, and the next call retries the load).
 unsigned VyX_OSSLInit();
 // Releases the engine and the crypto library's configuration and tables.
 void VyX_OSSLCleanup();
 ENGINE* getVelmarEngine();
 
-// Fills the buffer from the engine's random method: 0, 0xC080001B without
-// engine or method, 0xC080001C when the generator fails.
+// Fills the buffer from the engine's random method: 0, vyrc::kCryptoInitFailed without
+// engine or method, vyrc::kCryptoOpFailed when the generator fails.
 unsigned VyX_GenRandom(void* buffer, int count);
 
 // The engine's digests by name; null while the crypto library does not know them.
@@ -36,11 +36,6 @@ const EVP_MD* set_defNonUA_md(const EVP_MD* md);
 int calcEncodedSize(int size);
 // Writes len bytes of src into dst in reverse order; src may equal dst.
 unsigned char* ec_reverceBuf(const unsigned char* src, unsigned char* dst, int len);
-
-// Memory functions of the crypto library: setMemFunc saves them and installs
-// the library heap's; resetMemFunc puts the saved ones back.
-void setMemFunc();
-void resetMemFunc();
 
 // True when the ASN.1 method found for DSTU 4145 keys is registered under
 // another key id (an alias).

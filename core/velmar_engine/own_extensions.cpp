@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
+#include "core/ext/own_ext_methods.h"
 #include "core/oid/national_objects.h"
 
 namespace {
@@ -29,13 +30,8 @@ void addMethod(X509V3_EXT_METHOD& method, int nid) {
 
 }  // namespace
 
-// The methods of the extension module (subjectDirectoryAttributes,
-// qcStatements, the profile, the private-certificate mark, the token
-// information), registered here when that module is part of the library.
-void registerCoreExtensionMethods() __attribute__((weak));
-
 void registerOwnExtensionMethods() {
   addMethod(g_keyAgreementParams, vyNid(VyObj::ExtKeyAgreementParams));
-  if (registerCoreExtensionMethods != nullptr) registerCoreExtensionMethods();
+  registerCoreExtensionMethods();
   ERR_clear_error();
 }

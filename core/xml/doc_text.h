@@ -64,7 +64,7 @@ std::string toUpperUtf8(std::string_view s);
 bool isBlank(char c);  // tab, LF, CR, space
 std::string trim(std::string_view s);
 std::string rTrim(std::string_view s);
-// Splits at any of the separator characters; empty pieces are kept.
+// Splits at any of the separator characters; empty items are kept.
 std::vector<std::string> split(std::string_view s, std::string_view separators);
 void replaceAll(std::string& s, std::string_view from, std::string_view to);
 

@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common/guarded_call.h"
+#include "core/common/result_codes.h"
 #include "core/xml/doc_file.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 #include "core/xml/xml_writer.h"
 
 namespace {
-constexpr uint32_t kReadError = 0xC0800002;
-constexpr uint32_t kParseError = 0xC0800049;
-constexpr uint32_t kFailed = 0xC0800026;
 }  // namespace
 
 TCXMLBaseParser::TCXMLBaseParser(const char* startElement) {
@@ -42,16 +41,17 @@ int TCXMLBaseParser::initParser(unsigned char) {
   parser_ = XML_ParserCreate(encoding_);
   if (!parser_) return -1;
   XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, startHandler, endHandler);
-  XML_SetCharacterDataHandler(parser_, charHandler);
-  XML_SetDefaultHandler(parser_, defaultHandler);
+  XML_SetElementHandler(parser_, VyxGuarded<startHandler, StopParserOnThrow>::call,
+                        VyxGuarded<endHandler, StopParserOnThrow>::call);
+  XML_SetCharacterDataHandler(parser_, VyxGuarded<charHandler, StopParserOnThrow>::call);
+  XML_SetDefaultHandler(parser_, VyxGuarded<defaultHandler, StopParserOnThrow>::call);
   return 0;
 }
 
 void XMLCALL TCXMLBaseParser::startHandler(void* ud, const XML_Char* name, const XML_Char** atts) {
   auto* self = static_cast<TCXMLBaseParser*>(ud);
   if (self->depth_ >= kMaxDepth) {
-    vydoc::logFmt(kParseError, "%s", vydoc::tr("Слишком глубокая вложенность элементов XML").c_str());
+    vydoc::logFmt(vyrc::kParseError, "%s", vydoc::tr("Слишком глубокая вложенность элементов XML").c_str());
     self->stopParser();
     return;
   }
@@ -71,7 +71,7 @@ void XMLCALL TCXMLBaseParser::defaultHandler(void* ud, const XML_Char* s, int le
   static_cast<TCXMLBaseParser*>(ud)->onData(s, len);
 }
 
-void TCXMLBaseParser::stopParser() {
+void TCXMLBaseParser::stopParser() noexcept {
   if (parser_) XML_StopParser(parser_, XML_FALSE);
 }
 
@@ -92,12 +92,12 @@ int TCXMLBaseParser::doParse(const char* text) {
   std::string encoding;
   auto utf8 = vydoc::decodeXmlDocument(text ? text : "", &encoding);
   errorCode_ = initParser(0);
-  if (errorCode_ != 0) return static_cast<int>(kFailed);
+  if (errorCode_ != 0) return static_cast<int>(vyrc::kOperationFailed);
   if (!utf8) {
     errorCode_ = XML_ERROR_UNKNOWN_ENCODING;
-    vydoc::logFmt(kParseError, vydoc::tr("Файл: \"%s\".Ошибка XML:%s!").c_str(), fileName_.c_str(),
+    vydoc::logFmt(vyrc::kParseError, vydoc::tr("Файл: \"%s\".Ошибка XML:%s!").c_str(), fileName_.c_str(),
                   XML_ErrorString(XML_ERROR_UNKNOWN_ENCODING));
-    return static_cast<int>(kParseError);
+    return static_cast<int>(vyrc::kParseError);
   }
   documentEncoding_ = encoding;
   // The text is the whole document: it is parsed as final, so a document
@@ -105,9 +105,9 @@ int TCXMLBaseParser::doParse(const char* text) {
   // a partial tree reported as success.
   if (XML_Parse(parser_, utf8->data(), static_cast<int>(utf8->size()), 1) != XML_STATUS_OK) {
     recordError();
-    vydoc::logFmt(kParseError, vydoc::tr("Файл: \"%s\".Ошибка XML:%s!").c_str(), fileName_.c_str(),
+    vydoc::logFmt(vyrc::kParseError, vydoc::tr("Файл: \"%s\".Ошибка XML:%s!").c_str(), fileName_.c_str(),
                   getErrorText().c_str());
-    return static_cast<int>(kParseError);
+    return static_cast<int>(vyrc::kParseError);
   }
   return 0;
 }
@@ -122,7 +122,7 @@ int TCXMLBaseParser::doParse(const std::vector<std::string>& lines) {
     std::string line = vydoc::isValidUtf8(raw) ? raw : vydoc::cp1251ToUtf8(raw);
     if (XML_Parse(parser_, line.data(), static_cast<int>(line.size()), 0) != XML_STATUS_OK) {
       recordError();
-      vydoc::logFmt(kParseError, vydoc::tr("Строка: \"%s\".Ошибка XML:%s!").c_str(), vydoc::trim(line).c_str(),
+      vydoc::logFmt(vyrc::kParseError, vydoc::tr("Строка: \"%s\".Ошибка XML:%s!").c_str(), vydoc::trim(line).c_str(),
                     getErrorText().c_str());
       break;
     }
@@ -131,7 +131,7 @@ int TCXMLBaseParser::doParse(const std::vector<std::string>& lines) {
   // The end of the lines is the end of the document.
   if (errorCode_ == 0 && XML_Parse(parser_, "", 0, 1) != XML_STATUS_OK) {
     recordError();
-    vydoc::logFmt(kParseError, vydoc::tr("Строка: \"%s\".Ошибка XML:%s!").c_str(), "", getErrorText().c_str());
+    vydoc::logFmt(vyrc::kParseError, vydoc::tr("Строка: \"%s\".Ошибка XML:%s!").c_str(), "", getErrorText().c_str());
   }
   return errorCode_;
 }
@@ -139,13 +139,13 @@ int TCXMLBaseParser::doParse(const std::vector<std::string>& lines) {
 int TCXMLBaseParser::load(const char* file) {
   std::string path = file ? file : "";
   if (!vydoc::fileExists(path)) {
-    vydoc::logFmt(kReadError, vydoc::tr("Ошибка открытия файла \"%s\"").c_str(), path.c_str());
-    return static_cast<int>(kReadError);
+    vydoc::logFmt(vyrc::kReadError, vydoc::tr("Ошибка открытия файла \"%s\"").c_str(), path.c_str());
+    return static_cast<int>(vyrc::kReadError);
   }
   auto bytes = vydoc::readWholeFile(path);
   if (!bytes) {
-    vydoc::logFmt(kReadError, vydoc::tr("Ошибка чтения файла \"%s\"").c_str(), path.c_str());
-    return static_cast<int>(kReadError);
+    vydoc::logFmt(vyrc::kReadError, vydoc::tr("Ошибка чтения файла \"%s\"").c_str(), path.c_str());
+    return static_cast<int>(vyrc::kReadError);
   }
   fileName_ = path;
   return doParse(bytes->c_str());
@@ -157,7 +157,7 @@ int TCXMLBaseParser::save(const char* file) {
   std::string target = file ? file : fileName_;
   if (target.empty()) return -1;
   if (!vydoc::writeXmlDocument(target, lines, documentEncoding_)) {
-    vydoc::logFmt(0xC0800003, "File \"%s\" save error", target.c_str());
+    vydoc::logFmt(vyrc::kWriteError, "File \"%s\" save error", target.c_str());
     return -1;
   }
   fileName_ = target;

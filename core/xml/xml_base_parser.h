@@ -58,7 +58,16 @@ class TCXMLBaseParser {
 
  protected:
   // Ends the running parse (expat then reports "parsing aborted").
-  void stopParser();
+  void stopParser() noexcept;
+
+  // Failure of an event handler that threw: the exception stays out of
+  // expat's frames and the running parse ends with an error instead.
+  struct StopParserOnThrow {
+    template <typename R, typename... Args>
+    static R failed(void* self, Args...) noexcept {
+      static_cast<TCXMLBaseParser*>(self)->stopParser();
+    }
+  };
 
   bool skipping_ = false;
   bool modified_ = false;

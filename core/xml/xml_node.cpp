@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/hashed_text.h"
+#include "core/common/result_codes.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
 #include "core/xml/xml_writer.h"
@@ -345,9 +347,9 @@ TCXMLNode* TCXMLNode::findNode(const char* path) {
 
 void TCXMLNode::setValue(const char* s, int len) {
   if (!s || len <= 0) return;
-  std::string piece(s, static_cast<size_t>(len));
-  piece = value_.empty() ? vydoc::trim(piece) : vydoc::rTrim(piece);
-  value_ += piece;
+  std::string text(s, static_cast<size_t>(len));
+  text = value_.empty() ? vydoc::trim(text) : vydoc::rTrim(text);
+  value_ += text;
 }
 
 void TCXMLNode::setValue(const char* s) {
@@ -414,11 +416,11 @@ bool TCXMLNode::saveToFile(const char* file, bool indent, const char* encoding) 
   TCXMLNode copy(*this);
   copy.setLevel(0);
   if (!copy.putStrings(lines, -1, indent)) {
-    vydoc::logFmt(0xC0800003, "File \"%s\" save error", file);
+    vydoc::logFmt(vyrc::kWriteError, "File \"%s\" save error", file);
     return false;
   }
   if (!vydoc::writeXmlDocument(file, lines, encoding ? encoding : "windows-1251")) {
-    vydoc::logFmt(0xC0800003, "File \"%s\" save error", file);
+    vydoc::logFmt(vyrc::kWriteError, "File \"%s\" save error", file);
     return false;
   }
   return true;
@@ -426,26 +428,16 @@ bool TCXMLNode::saveToFile(const char* file, bool indent, const char* encoding) 
 
 // ---- byte walk ------------------------------------------------------------------------
 
-namespace {
-
-// Attribute values enter the integrity code in the Windows-1251 form the
-// configuration files have always been hashed in; a value the code page
-// cannot hold enters as UTF-8.
-std::string attributeHashBytes(const std::string& v) {
-  auto cp = vydoc::utf8ToCp1251(v, false);
-  return cp ? *cp : v;
-}
-
-}  // namespace
-
 bool TCXMLNode::calcHesh(FeedFunc feed, void* ctx, const char* excluded) const {
-  if (!feed(ctx, str().data(), static_cast<int>(str().size()))) return false;
-  if (!value_.empty() && !feed(ctx, value_.data(), static_cast<int>(value_.size()))) return false;
+  // Every text enters the integrity code in its hashed byte form.
+  auto feedText = [&](const std::string& text) {
+    const TCSecret bytes = hashedTextBytes(text);
+    return bytes.empty() || feed(ctx, bytes.bytes(), bytes.length());
+  };
+  if (!feedText(str()) || !feedText(value_)) return false;
   for (const auto& a : attributes_) {
     if (excluded && vydoc::equalsIC(a->name(), excluded)) continue;
-    std::string v = attributeHashBytes(a->value());
-    if (!feed(ctx, a->name().data(), static_cast<int>(a->name().size()))) return false;
-    if (!feed(ctx, v.data(), static_cast<int>(v.size()))) return false;
+    if (!feedText(a->name()) || !feedText(a->value())) return false;
   }
   for (const TCXMLNode* c : children_)
     if (!c->calcHesh(feed, ctx, "")) return false;

@@ -139,6 +139,8 @@ class TCXMLNode : public TCString {
   bool saveToFile(const char* file, bool indent, const char* encoding = "windows-1251") const;
 
   using FeedFunc = bool (*)(void* ctx, const void* data, int len);
+  // Feeds the names and texts of the node and its subtree, each in its
+  // hashed byte form (hashed_text.h), leaving out attributes named excluded.
   virtual bool calcHesh(FeedFunc feed, void* ctx, const char* excluded) const;
 
  private:

@@ -48,7 +48,8 @@ class TAdditiveGroup : public IAdditiveGroup<N, A>, public TMemAligner<16> {
 
  protected:
   // The search shared by every group class, up to the final curve test,
-  // whose status it returns.
+  // whose status it returns. The group's own G is refused as p (kBadValue):
+  // the base point and the tables built from it never change.
   int32_t DrawPoint(IRNG& rng, const Scalar& order, A& p) const;
   static bool Bit(const Scalar& k, int j) { return ((k.w[j / 32] >> (j % 32)) & 1u) != 0; }
 
@@ -60,6 +61,7 @@ class TAdditiveGroup : public IAdditiveGroup<N, A>, public TMemAligner<16> {
 
 template <int N, class A, class P, class E>
 int32_t TAdditiveGroup<N, A, P, E>::DrawPoint(IRNG& rng, const Scalar& order, A& p) const {
+  if (&p == &base_) return kBadValue;
   A t;
   for (int draw = 0; draw < kRandomPointDraws; ++draw) {
     if (h_ <= 1) {

@@ -6,15 +6,13 @@
 // TAdditiveGroupPreMx always computes its comb table (e = ceil(N/32)), its
 // 255 rows shared among the threads of one region, and splits k*G into one
 // partial sum per column, each on one thread, combined by the calling thread.
-// The partial sums live in the call, so any number of threads may multiply on
-// one group at once; a table is rebuilt only while no multiplication reads it.
+// The partial sums live in the call and the table never changes after
+// construction, so any number of threads may multiply on one group at once.
 // Results do not depend on the number of threads.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "cryptolib/common/secure_wipe.h"
@@ -43,16 +41,21 @@ class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
     BuildTable();
   }
 
-  void BuildTable();
-  int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override;
+  // As the plain group's; a point that fails the curve test gives
+  // kNoRandomElement. G, and so the table, never changes.
+  int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override {
+    const int32_t status = this->DrawPoint(rng, order, p);
+    return status == kPointRejected ? kNoRandomElement : status;
+  }
   // Scalars at or above the order are reduced first: the comb reads 32e bits.
   void MultiplyBase(const Scalar& k, A& r) const override;
 
   const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
 
  private:
+  void BuildTable();
+
   A table_[comb::kEntries];
-  mutable std::shared_mutex tableLock_;
 };
 
 template <int N, class A, class P, class E>
@@ -66,17 +69,6 @@ void TAdditiveGroupPreMx<N, A, P, E>::BuildTable() {
 }
 
 template <int N, class A, class P, class E>
-int32_t TAdditiveGroupPreMx<N, A, P, E>::RandomPoint(IRNG& rng, const Scalar& order, A& p) {
-  std::unique_lock<std::shared_mutex> hold(tableLock_, std::defer_lock);
-  if (&p == &this->base_) hold.lock();
-  const int32_t status = this->DrawPoint(rng, order, p);
-  if (status == kPointRejected) return kNoRandomElement;
-  if (status != kOk) return status;
-  if (!TableEntry(1, 0).IsEqual(this->base_)) BuildTable();
-  return kOk;
-}
-
-template <int N, class A, class P, class E>
 void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const {
   Scalar scalar = k;
   if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
@@ -84,7 +76,6 @@ void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const 
   const E& curve = *this->curve_;
   const A* table = table_;
   P partial[kColumns];
-  std::shared_lock<std::shared_mutex> hold(tableLock_);
 #pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, top, partial)
   for (int i = kColumns - 1; i >= 0; --i) {
     partial[i].SetInfinity();

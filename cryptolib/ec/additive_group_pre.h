@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "cryptolib/common/secure_wipe.h"
@@ -33,14 +31,12 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
     BuildTable();
   }
 
-  // Fills the table from G: copied from the built-in table when the curve's
-  // record has one, computed otherwise.
-  void BuildTable();
-
   // As the plain group's; a point that fails the curve test gives
-  // kNoRandomElement. A new base point (p being the group's own G) gets a new
-  // table; no multiplication reads the table or G meanwhile.
-  int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override;
+  // kNoRandomElement. G, and so the table, never changes.
+  int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override {
+    const int32_t status = this->DrawPoint(rng, order, p);
+    return status == kPointRejected ? kNoRandomElement : status;
+  }
 
   // Scalars at or above the order are reduced first: the comb reads 32e bits.
   void MultiplyBase(const Scalar& k, A& r) const override;
@@ -48,11 +44,13 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
   const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
 
  private:
+  // Fills the table from G: copied from the built-in table when the curve's
+  // record has one, computed otherwise.
+  void BuildTable();
   void ComputeTable();
 
   A table_[comb::kEntries];
   const Entry* entry_;
-  mutable std::shared_mutex tableLock_;
 };
 
 template <int N, class A, class P, class E, class Entry>
@@ -80,26 +78,10 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::ComputeTable() {
 }
 
 template <int N, class A, class P, class E, class Entry>
-int32_t TAdditiveGroupPre<N, A, P, E, Entry>::RandomPoint(IRNG& rng, const Scalar& order, A& p) {
-  std::unique_lock<std::shared_mutex> hold(tableLock_, std::defer_lock);
-  if (&p == &this->base_) hold.lock();
-  const int32_t status = this->DrawPoint(rng, order, p);
-  if (status == kPointRejected) return kNoRandomElement;
-  if (status != kOk) return status;
-  // The table depends only on G: rebuild it only when G has changed.
-  if (!TableEntry(1, 0).IsEqual(this->base_)) {
-    for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
-    ComputeTable();
-  }
-  return kOk;
-}
-
-template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) const {
   Scalar scalar = k;
   if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
   const int top = Scalar::TopBit(scalar);
-  std::shared_lock<std::shared_mutex> hold(tableLock_);
   P acc;
   acc.SetInfinity();
   for (int i = kColumns - 1; i >= 0; --i) {

@@ -23,7 +23,8 @@ class IAdditiveGroup {
   // with a cofactor of 2 or more, p itself not neutral). 0; kPointRejected
   // when the point fails the curve equation; kNoRandomElement when the order
   // does not annihilate the point, or no draw qualified within the bound;
-  // a failing generator's own status.
+  // a failing generator's own status; kBadValue, with nothing drawn, when p
+  // is the group's own base point, which never changes.
   virtual int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) = 0;
   // True when the group's order times p is the neutral point.
   virtual bool HasOrder(const A& p) const = 0;

@@ -103,7 +103,7 @@ class TIntRing : public IRing<N, T, E>, public R {
   void NegateInPlace(T& a) const override { Arith::Sub(this->m, a, this->m, a); }
 
   // Left to right with the ring's own Sqr and Mul; a zero exponent gives 1
-  // (0 when m = 1), PowFixed without an exponent leaves r unchanged.
+  // (0 when m = 1), PowFixed without an exponent gives 0.
   void PowWord(const T& a, uint32_t w, T& r) const override { PlainPowWord(*this, a, w, r); }
   void PowFixed(const T& a, T& r) const override { PlainPowFixed(*this, a, r); }
   void Pow(const T& a, const E& e, T& r) const override { PlainPow(*this, a, e, r); }

@@ -61,7 +61,7 @@ class IRing {
   virtual void NegateInPlace(T& a) const = 0;
   // r = a^w mod m; w = 0 gives 1 (0 when m = 1).
   virtual void PowWord(const T& a, uint32_t w, T& r) const = 0;
-  // r = a^e mod m for the exponent fixed at construction; r is unchanged without one.
+  // r = a^e mod m for the exponent fixed at construction; 0 without one.
   virtual void PowFixed(const T& a, T& r) const = 0;
   virtual void Pow(const T& a, const E& e, T& r) const = 0;
 };

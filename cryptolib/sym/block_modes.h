@@ -31,6 +31,7 @@ class TModeBase : public C {
   static constexpr bool kTraitA = false;
   static constexpr bool kTraitB = false;
   static constexpr bool kMasksLastByte = true;  // stream modes clear unused bits of the last byte
+  static constexpr bool kWholeBlocksOut = false;  // ECB and CBC: every output block is whole
   static constexpr bool kIVNeedsKey = false;
   using Routine = void (Derived::*)(uint8_t*, const uint8_t*, uint32_t);
 
@@ -67,6 +68,7 @@ class T_ECB : public TModeBase<C, T_ECB<C>> {
  public:
   static constexpr uint32_t kMode = symcode::kModeEcb;
   static constexpr bool kMasksLastByte = false;
+  static constexpr bool kWholeBlocksOut = true;
   static constexpr uint32_t B = C::kBlockSize;
 
   T_ECB() { this->routine_ = &T_ECB::EncryptBlocks; }
@@ -92,6 +94,7 @@ class T_CBC : public TModeBase<C, T_CBC<C>> {
   static constexpr uint32_t kMode = symcode::kModeCbc;
   static constexpr bool kTraitB = true;
   static constexpr bool kMasksLastByte = false;
+  static constexpr bool kWholeBlocksOut = true;
   static constexpr uint32_t B = C::kBlockSize;
 
   T_CBC() { this->routine_ = &T_CBC::EncryptBlocks; }

@@ -135,16 +135,27 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
     const bool padBlock = tail > 0 || (padType > 8 && mode_.Encrypting());
     if (padBlock && !mode_.AcceptsTail()) return kBadLength;
 
+    // The last block is padded before anything is written, so a refused tail
+    // leaves the output and the chaining state untouched.
+    alignas(16) uint8_t block[B];
+    uint32_t padded = 0;
+    if (padBlock) {
+      int32_t status = PadFinalBlock(B, false, block, &padded, src + whole, tail, lastBits, padType);
+      // A block mode's output is whole blocks: a truncated last block could
+      // never be decrypted.
+      if (status == kOk && M::kWholeBlocksOut && padded < B) status = kBadLength;
+      if (status != kOk) {
+        SecureWipe(block, B);
+        return status;
+      }
+    }
+
     if (whole > 0) mode_.ProcessBlocks(dst, src, whole / B);
     *outLength = 0;
     if (!padBlock) {
       *outLength = whole;
       return kOk;
     }
-    alignas(16) uint8_t block[B];
-    uint32_t padded = 0;
-    const int32_t status = PadFinalBlock(B, false, block, &padded, src + whole, tail, lastBits, padType);
-    if (status != kOk) return status;
     mode_.TransformTail(block);
     std::memcpy(dst + whole, block, padded);
     if (M::kMasksLastByte && padded > 0) dst[whole + padded - 1] &= kLastBitsMask[lastBits];

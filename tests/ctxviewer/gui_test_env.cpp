@@ -84,15 +84,6 @@ std::string runCommand(const std::string& command, int* status) {
   return out;
 }
 
-bool oracleAvailable(const char* program) {
-  int status = 0;
-  runCommand(std::string("command -v ") + program + " >/dev/null 2>&1", &status);
-  if (status == 0) return true;
-  const char* req = getenv("VY_REQUIRE_ORACLES");
-  if (req && std::string(req) == "1") ADD_FAILURE() << program << " is required (VY_REQUIRE_ORACLES=1)";
-  return false;
-}
-
 void onNextModal(std::function<void(QWidget*)> action) {
   // Runs once the dialog's event loop has started.
   QTimer::singleShot(0, [action] {

@@ -1,6 +1,6 @@
 // Shared set-up of the widget tests: an offscreen QApplication with the
 // Fusion style and DejaVu Sans, private HOME and XDG folders per test binary,
-// screenshots under the build's test-artefacts folder, and the oracle rule.
+// and screenshots under the build's test-artefacts folder.
 #pragma once
 
 #include <functional>
@@ -13,9 +13,6 @@ namespace guitest {
 const std::string& tempRoot();
 // Saves the widget's picture as test-artefacts/<name>.png; the file's path.
 std::string saveScreenshot(QWidget* w, const std::string& name);
-// True when the program can be run; under VY_REQUIRE_ORACLES=1 its absence
-// fails the running test.
-bool oracleAvailable(const char* program);
 // Runs a command and returns its standard output; exit status in *status.
 std::string runCommand(const std::string& command, int* status = nullptr);
 // Runs the action on the next modal dialog that opens (then returns).

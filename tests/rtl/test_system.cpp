@@ -555,10 +555,10 @@ TEST(Time, SystemTimeAndDosRoundTrips) {
 
 // ---------------------------------------------------------------- passwords
 TEST(Password, DefaultComesFromTheSettingAndPolicyTable) {
-  // Missing: the setting is made with the documented default from the build.
+  // Missing: the setting is made with the default given to the build.
   rtlSettings().deleteValue("Security", "DefaultPassword");
-  TCSecret documented = rtlDefaultStartPassword();
-  EXPECT_EQ(documented.length(), 8);
+  TCSecret fromBuild = rtlDefaultStartPassword();
+  EXPECT_EQ(fromBuild.length(), 8);
   EXPECT_TRUE(TCSettings("vyrtl").exists("Security", "DefaultPassword"));
   ASSERT_EQ(rtlSettings().writeString("Security", "DefaultPassword", "31415926"), 0);
   setPassMinMax(8, 32, nullptr);

@@ -86,9 +86,12 @@ struct TMontExp {
   }
 
   // The stored exponent through the ring's own Pow; a ring built without one
-  // leaves r unchanged.
+  // is refused for this slot and gives 0.
   static void PowFixed(const Ring& ring, const T& a, T& r) {
-    if (ring.hasExponent != 1) return;
+    if (ring.hasExponent != 1) {
+      Words::Clear(r);
+      return;
+    }
     ring.Pow(a, ring.exponent, r);
   }
 };

@@ -1,7 +1,9 @@
 // Exponentiation of the precomputing Montgomery rings over signed window
 // digits: odd powers of the base and of its inverse in a table, one Montgomery
-// square per digit and one product per nonzero digit. The table lives in the
-// call's own frame, so one ring can serve several threads at once.
+// square per digit and one product per nonzero digit. The table and the
+// digits live in heap scratch of the call (about 300 KB at 16384 bits, more
+// than an OpenMP worker's stack), wiped when the call ends, so one ring can
+// serve several threads at once.
 //
 // A base without an inverse (0, or sharing a factor with m, which an RSA
 // decryption can be handed) cannot use the negative digits: the exponent is
@@ -13,6 +15,8 @@
 #include <cstring>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/wiped_scratch.h"
+#include "cryptolib/rings/exp/mont_exp.h"
 #include "cryptolib/rings/exp/mont_kernels.h"
 
 namespace cryptolib {
@@ -34,6 +38,13 @@ struct TMontWindowExp {
   struct Digits {
     int8_t d[kMaxDigits];
     int32_t count;
+  };
+
+  // The working memory of one call.
+  struct Scratch {
+    alignas(64) uint32_t table[kEntries][kWords];
+    Digits digits;    // the exponent's signed digits
+    Digits positive;  // its unsigned recoding, for a base without an inverse
   };
 
   // Odd digits below 2^(w-1) taken from the top of e down, each window ending
@@ -74,25 +85,22 @@ struct TMontWindowExp {
     for (int i = start + 2; i < kEntries; i += 2) M::Mul(ring, table[i - 2], sq, table[i]);
   }
 
-  // r = a^e mod m for the digits of e; `exponent` is e itself, recoded anew
-  // when a has no inverse. A zero exponent gives 1.
-  static void Run(const Ring& ring, const T& a, const Digits& digits, const uint32_t* exponent, T& r) {
-    if (!ring.IsUsable()) {
-      Words::Clear(r);
-      return;
-    }
+  // r = a^e mod m for the digits of e in s.digits; `exponent` is e itself,
+  // recoded anew when a has no inverse. A zero exponent gives 1.
+  static void Run(const Ring& ring, const T& a, Scratch& s, const uint32_t* exponent, T& r) {
+    const Digits& digits = s.digits;
     if (digits.count == 0) {
       M::PlainOne(r);
       return;
     }
-    alignas(16) uint32_t table[kEntries][kWords];
+    auto& table = s.table;
     alignas(16) uint32_t x[kWords];
     alignas(16) uint32_t acc[kWords];
     M::Enter(ring, a, x);
     FillHalf(ring, x, table, 1);
 
     const Digits* use = &digits;
-    Digits positive;
+    Digits& positive = s.positive;
     if (HasNegative(digits)) {
       T inverse;
       const bool invertible = (ring.m.w[0] & 1u) != 0 ? ring.InvertOdd(a, inverse) : ring.Invert(a, inverse);
@@ -116,28 +124,41 @@ struct TMontWindowExp {
       }
     }
     M::Leave(ring, acc, r);
-    if (use == &positive) SecureWipe(&positive, sizeof positive);
     SecureWipe(acc, sizeof acc);
   }
 
-  // The digits stored at construction; the stored exponent for the fallback.
+  // The digits stored at construction; the stored exponent for the unsigned
+  // recoding. Without scratch memory the bitwise loop gives the same power.
   static void PowFixed(const Ring& ring, const T& a, T& r) {
-    Digits digits;
-    digits.count = ring.expDigitCount;
-    std::memcpy(digits.d, ring.expDigits, sizeof(int8_t) * static_cast<size_t>(digits.count));
-    Run(ring, a, digits, ring.exponent, r);
-    // The digits of a private exponent.
-    SecureWipe(&digits, sizeof digits);
+    if (!ring.IsUsable()) {
+      Words::Clear(r);
+      return;
+    }
+    TWipedScratch<Scratch> s;
+    if (!s) {
+      TMontExp<Ring>::Pow(ring, a, ring.exponent, r);
+      return;
+    }
+    s->digits.count = ring.expDigitCount;
+    std::memcpy(s->digits.d, ring.expDigits, sizeof(int8_t) * static_cast<size_t>(s->digits.count));
+    Run(ring, a, *s, ring.exponent, r);
   }
 
   // e recoded into the call's own digits; the stored ones are left alone.
   static void Pow(const Ring& ring, const T& a, const E& e, T& r) {
+    if (!ring.IsUsable()) {
+      Words::Clear(r);
+      return;
+    }
+    TWipedScratch<Scratch> s;
+    if (!s) {
+      TMontExp<Ring>::Pow(ring, a, e, r);
+      return;
+    }
     alignas(16) uint32_t exp[kWords];
     std::memcpy(exp, e.w, sizeof exp);
-    Digits digits;
-    Words::ToWNAF(kWidth, exp, digits.d, &digits.count);
-    Run(ring, a, digits, exp, r);
-    SecureWipe(&digits, sizeof digits);
+    Words::ToWNAF(kWidth, exp, s->digits.d, &s->digits.count);
+    Run(ring, a, *s, exp, r);
     SecureWipe(exp, sizeof exp);
   }
 };

@@ -86,10 +86,13 @@ void PlainPow(const Ops& ops, const Num& a, const Exp& e, Num& r) {
 }
 
 // r = a^exponent through the ring's Pow slot; a ring built without an
-// exponent leaves r unchanged.
+// exponent gives 0, as a refused ring does.
 template <class Ring, class Num>
 void PlainPowFixed(const Ring& ring, const Num& a, Num& r) {
-  if (ring.hasExponent != 1) return;
+  if (ring.hasExponent != 1) {
+    TWordKernels<Num::kWords>::Clear(r.w);
+    return;
+  }
   ring.Pow(a, ring.exponent, r);
 }
 

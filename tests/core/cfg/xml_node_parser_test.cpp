@@ -216,7 +216,7 @@ TEST(XcfgIntegrity, AddVerifyAndTamper) {
   EXPECT_FALSE(p.verifyHesh(nullptr, nullptr));
 }
 
-// The code is the GOST 28147 MAC of the documented bytes under the key
+// The code is the GOST 28147 MAC of the defined bytes under the key
 // setting: the same value as the one-shot MAC over those bytes.
 TEST(XcfgIntegrity, CodeIsTheMacOfTheDefinedBytes) {
   TCXMLNodeParser p;
@@ -237,15 +237,15 @@ TEST(XcfgIntegrity, CodeIsTheMacOfTheDefinedBytes) {
   setXCFGIntegrityKey(nullptr);
 }
 
-TEST(XcfgIntegrity, DefaultKeyIsTheDocumentedValue) {
+TEST(XcfgIntegrity, DefaultKeyIsTheBuiltInKey) {
   unsigned char key[32];
   setXCFGIntegrityKey(nullptr);
   getXCFGIntegrityKey(key);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 32), "VyX509 XCFG integrity code key!!");
 }
 
-// Done-when: a file with includes, macros and an integrity code loads,
-// verifies and saves back to a file that reads to the same tree and code.
+// A file with includes, macros and an integrity code loads, verifies and
+// saves back to a file that reads to the same tree and code.
 TEST(XcfgIntegrity, IncludedMacroFileLoadsVerifiesAndSavesBack) {
   std::string dir = makeTempDir();
   writeFile(dir + "/inc.xcfg", "<inc><__defines><v>from-include</v></__defines><e a=\"$v\"/></inc>");

@@ -12,16 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
-#include "rtl/log.h"
 #include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/ossl_stack.h"
+#include "rtl/log.h"
 
 TEST(Binding, StartsWithOrWithoutTheEngineAndRegistersOnce) {
   const unsigned rc = VyX_OSSLInit();
-  EXPECT_TRUE(rc == 0 || rc == 0xC0800054u);
+  EXPECT_TRUE(rc == 0 || rc == vyrc::kEngineNotLoaded);
   EXPECT_EQ(rc == 0, getVelmarEngine() != nullptr);
   EXPECT_EQ(VyX_OSSLInit(), rc);
   // Registrations do not depend on the engine.
@@ -37,7 +38,7 @@ TEST(Binding, RandomBytesNeedTheEnginesGenerator) {
   unsigned char buf[16];
   // The engine offers no generator yet (or is absent): the call says so.
   if (getVelmarEngine() == nullptr || ENGINE_get_RAND(getVelmarEngine()) == nullptr) {
-    EXPECT_EQ(VyX_GenRandom(buf, sizeof buf), 0xC080001Bu);
+    EXPECT_EQ(VyX_GenRandom(buf, sizeof buf), vyrc::kCryptoInitFailed);
   }
 }
 
@@ -85,7 +86,7 @@ TEST(Binding, MissingEngineIsOneLoggedLineNamingTheStep) {
   EXPECT_EQ(vyx::loadEngineFromConf("/nonexistent/libvelmar_engine.so", "velmar_engine"), nullptr);
   csSetVY_HLogOutFunc(previous);
   ASSERT_EQ(g_logLines.size(), 1u);
-  EXPECT_EQ(g_logLines[0].first, 0xC080001Bu);
+  EXPECT_EQ(g_logLines[0].first, vyrc::kCryptoInitFailed);
   EXPECT_NE(g_logLines[0].second.find("CONF_modules_load"), std::string::npos) << g_logLines[0].second;
 }
 

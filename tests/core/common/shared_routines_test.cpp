@@ -9,14 +9,19 @@
 #include <openssl/x509v3.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/common/core_settings.h"
 #include "core/common/shared_routines.h"
 #include "core/common/shared_texts.h"
+#include "core/common/stock_names.h"
 #include "core/velmar_engine/gost_cipher.h"
+#include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/gost_mac.h"
-#include "core/support/gost_engine_oracle.h"
+#include "rtl/translate.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 
 TEST(SharedTexts, FlagsStatusesReasons) {
   EXPECT_EQ(getFlagsDescriprion(0x41), std::string(getFlagText(0x1)) + "," + getFlagText(0x40));
@@ -37,10 +42,36 @@ TEST(SharedTexts, FlagsStatusesReasons) {
   const int lang = VyX_IntTranslations(2, 0);
   EXPECT_EQ(VyX_IntTranslations(2, 0), 2);
   (void)lang;
-  EXPECT_STREQ(VyX_OBJ_nid2ln(NID_commonName), OBJ_nid2ln(NID_commonName));
   EXPECT_EQ(VyX_OBJ_ln2nid(OBJ_nid2ln(NID_commonName)), NID_commonName);
   EXPECT_STREQ(VyX_CRLReasonText(1), "Key Compromise");
   EXPECT_EQ(VyX_CRLReasonText(7), nullptr);
+}
+
+// Views name the crypto library's objects in the interface language, never
+// by OpenSSL's English long names: each name has its Russian source text and
+// a Ukrainian translation in the translation file the libraries ship.
+TEST(SharedTexts, ObjectNamesInBothLanguages) {
+  std::set<int> seen;
+  VyX_IntTranslations(VLM_LANG_RUSSIAN, 0);
+  for (const VyxStockName& name : vyxStockNames()) {
+    SCOPED_TRACE(OBJ_nid2sn(name.nid));
+    EXPECT_TRUE(seen.insert(name.nid).second) << "one row per object";
+    EXPECT_STRNE(name.source, OBJ_nid2ln(name.nid));
+    EXPECT_STREQ(VyX_OBJ_nid2ln(name.nid), name.source);
+    EXPECT_EQ(VyX_OBJ_ln2nid(name.source), name.nid);
+  }
+  VyX_IntTranslations(VLM_LANG_UKRAINIAN, 0);
+  ASSERT_EQ(getCurrentLanguageID(), VLM_LANG_UKRAINIAN);
+  for (const VyxStockName& name : vyxStockNames()) {
+    SCOPED_TRACE(name.source);
+    const char* ukrainian = vlmFindTranslation(name.source);
+    ASSERT_NE(ukrainian, nullptr);
+    EXPECT_STREQ(VyX_OBJ_nid2ln(name.nid), ukrainian);
+  }
+  // Objects the views name through the certificate and request views.
+  for (int nid : {NID_commonName, NID_organizationIdentifier, NID_key_usage, NID_ext_key_usage, NID_server_auth,
+                  NID_subject_directory_attributes, NID_sha256WithRSAEncryption, NID_X9_62_id_ecPublicKey})
+    EXPECT_EQ(seen.count(nid), 1u) << OBJ_nid2sn(nid);
 }
 
 TEST(SharedRoutines, NumberTexts) {
@@ -119,7 +150,7 @@ TEST(SharedRoutines, ExtensionAndAttributeHelpers) {
 // EVP: Debian's GOST R 34.11-94 under the system's digest name and the ECB
 // test engine stand in until the velmar engine has them.
 TEST(SharedRoutines, ScrambledSettingTextsRoundTrip) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   ENGINE* ecb = vyx::loadEngineFromConf(std::string(VY_TEST_BIN_DIR) + "/libvy_gost_ecb_test_engine.so",
                                         "vy_gost_ecb_test");
   if (ecb != nullptr) ENGINE_free(ecb);

@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "core/common/core_settings.h"
+#include "core/common/result_codes.h"
 #include "core/container/base_key.h"
 #include "core/container/identifier.h"
 #include "core/container/private_key_record.h"
 #include "core/container/sblock.h"
 #include "core/container/sign_record.h"
+#include "core/support/ecb_test_engine.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "core/support/ecb_test_engine.h"
-#include "core/support/gost_engine_oracle.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ Bytes sample(size_t n, int seed) {
 
 // GOST 34.311 under its system name from Debian's engine, until the velmar engine has it.
 bool haveGost34311() {
-  if (vytest::gostEngine() == nullptr) return false;
+  if (vytest::GostEngine() == nullptr) return false;
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   return EVP_get_digestbyname("dstu34311") != nullptr;
 }
@@ -96,7 +98,7 @@ TEST(RecordStream, RoundTripAndEmptyForms) {
 
   MemoryStream full;
   full.limit = 6;
-  EXPECT_EQ(record.write(MemoryStream::write, &full), 0xC0800003u);
+  EXPECT_EQ(record.write(MemoryStream::write, &full), vyrc::kWriteError);
 }
 
 TEST(RecordStream, TruncatedAndCorruptedStreamsAreRefused) {
@@ -109,7 +111,7 @@ TEST(RecordStream, TruncatedAndCorruptedStreamsAreRefused) {
     MemoryStream s;
     s.data.assign(good.data.begin(), good.data.begin() + static_cast<long>(cut));
     TCDynBuff r;
-    EXPECT_EQ(r.read(MemoryStream::read, &s), 0xC0800002u) << cut;
+    EXPECT_EQ(r.read(MemoryStream::read, &s), vyrc::kReadError) << cut;
     EXPECT_EQ(r.getSize(), 0) << cut;
   }
   // Negative and absurd lengths are format errors, refused before any allocation.
@@ -118,7 +120,7 @@ TEST(RecordStream, TruncatedAndCorruptedStreamsAreRefused) {
     MemoryStream s;
     s.data = len;
     TCDynBuff r;
-    EXPECT_EQ(r.read(MemoryStream::read, &s), 0xC0800014u);
+    EXPECT_EQ(r.read(MemoryStream::read, &s), vyrc::kWrongStructure);
     EXPECT_EQ(r.getAllocSize(), 0);
     EXPECT_EQ(r.getSize(), 0);
   }
@@ -131,7 +133,7 @@ TEST(RecordStream, TruncatedAndCorruptedStreamsAreRefused) {
   EXPECT_EQ(fixed.getSize(), 200);
   TCStKey full(sample(256, 1).data(), 256);
   MemoryStream none;
-  EXPECT_EQ(full.write(MemoryStream::write, &none), 0xC0800014u);
+  EXPECT_EQ(full.write(MemoryStream::write, &none), vyrc::kWrongStructure);
   EXPECT_TRUE(none.data.empty());
 }
 
@@ -241,15 +243,16 @@ TEST(Records, IdentifiersFromDigestAndMac) {
 // Without a random generator a key is not made from nothing.
 TEST(Records, FailedRandomDrawFailsKeyGeneration) {
   TCSBaseKey key;
-  EXPECT_EQ(key.generate(false), 0xC080001Bu);
+  EXPECT_EQ(key.generate(false), vyrc::kCryptoInitFailed);
   EXPECT_TRUE(key.empty());
   TVyXGostKey gk;
-  EXPECT_EQ(gk.generate(true), 0xC080001Bu);
+  EXPECT_EQ(gk.generate(true), vyrc::kCryptoInitFailed);
   EXPECT_EQ(gk.id, 0u);
 }
 
 TEST(Records, KeysFromDataAndPasswords) {
-  if (!haveGost34311()) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
+  ASSERT_TRUE(haveGost34311());
   TCSBaseKey key;
   ASSERT_TRUE(key.fromData("abc", 3));
   ASSERT_EQ(key.getSize(), 32);
@@ -345,7 +348,7 @@ TEST_F(RecordEncoding, KeyWithoutBytesIsRefused) {
   TCSBaseKey empty;
   TCDynBuff record;
   record.setData(sample(8, 1).data(), 8);
-  EXPECT_EQ(record.encode(&empty, nullptr), 0xC0800008u);
+  EXPECT_EQ(record.encode(&empty, nullptr), vyrc::kEncryptFailed);
   EXPECT_FALSE(record.encoded());
-  EXPECT_EQ(record.decode(&empty, nullptr), 0xC0800009u);
+  EXPECT_EQ(record.decode(&empty, nullptr), vyrc::kDecryptFailed);
 }

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/common/result_codes.h"
 #include "core/xml/doc_log.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -31,8 +33,6 @@ std::string runToText(const std::string& cmd) {
   s << f.rdbuf();
   return s.str();
 }
-
-bool haveOpenssl() { return std::system("command -v openssl >/dev/null 2>&1") == 0; }
 
 // A self-signed certificate carrying the given extensions, printed by
 // `openssl x509 -text` as the oracle of what they mean.
@@ -97,6 +97,7 @@ TEST(ExtEntry, DescriptionsAndParamStrings) {
 }
 
 TEST(ExtEntry, SubjectAltNameSectionAndTypedExtension) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   TCX509ExtEntry san;
   ASSERT_TRUE(san.parse("subjectAltName:DNS, email, CN"));
   san.byName("DNS")->Value() = "a.example,b.example";
@@ -106,12 +107,9 @@ TEST(ExtEntry, SubjectAltNameSectionAndTypedExtension) {
             "DNS.1=a.example\nDNS.2=b.example\nemail=ivan@example.com\ndirName=dsc\n[dsc]\nCN=Ivan\n");
   X509_EXTENSION* ext = san.createV3Ext();
   ASSERT_NE(ext, nullptr);
-  if (haveOpenssl()) {
-    std::string text = certificateText({ext});
-    EXPECT_NE(text.find("DNS:a.example, DNS:b.example, email:ivan@example.com, DirName:/CN=Ivan"),
-              std::string::npos)
-        << text;
-  }
+  const std::string text = certificateText({ext});
+  EXPECT_NE(text.find("DNS:a.example, DNS:b.example, email:ivan@example.com, DirName:/CN=Ivan"), std::string::npos)
+      << text;
   X509_EXTENSION_free(ext);
 
   // An initialisation text forms the general name; the value cannot add a
@@ -123,7 +121,7 @@ TEST(ExtEntry, SubjectAltNameSectionAndTypedExtension) {
   EXPECT_EQ(other.subjectAltNameSection(), "otherName=1.3.6.1.4.1.311.20.2.3;UTF8:abc\n");
   X509_EXTENSION* on = other.createV3Ext();
   ASSERT_NE(on, nullptr);
-  if (haveOpenssl()) { EXPECT_NE(asn1parse(on).find(":abc"), std::string::npos); }
+  EXPECT_NE(asn1parse(on).find(":abc"), std::string::npos);
   X509_EXTENSION_free(on);
 
   TCX509ExtEntry evil;
@@ -163,7 +161,7 @@ TEST(ExtEntry, ConfigurationTextCannotBeSteered) {
 }
 
 TEST(ExtEntry, ExtensionsPrintedByOpenSSL) {
-  if (!haveOpenssl()) GTEST_SKIP();
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   TCX509ExtEntry bc, ku;
   ASSERT_TRUE(bc.parse("!basicConstraints:CA?bool=TRUE, pathlen?int=0"));
   ASSERT_TRUE(ku.parse("!keyUsage?set:digitalSignature, keyEncipherment"));
@@ -200,6 +198,7 @@ TEST(ExtEntry, PrintedValuesReadBack) {
 }
 
 TEST(ExtEntry, SimpleValuesAsDer) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   struct Case {
     const char* description;
     const char* value;
@@ -221,7 +220,7 @@ TEST(ExtEntry, SimpleValuesAsDer) {
     e.Value() = c.value;
     X509_EXTENSION* ext = e.createV3Ext();
     EXPECT_EQ(ext != nullptr, c.asn1parseFragment != nullptr) << c.value;
-    if (ext && haveOpenssl()) { EXPECT_NE(asn1parse(ext).find(c.asn1parseFragment), std::string::npos) << c.value << asn1parse(ext); }
+    if (ext) { EXPECT_NE(asn1parse(ext).find(c.asn1parseFragment), std::string::npos) << c.value << asn1parse(ext); }
     X509_EXTENSION_free(ext);
   }
 }
@@ -250,7 +249,7 @@ TEST(ExtEntry, BinFileOnlyBelowTheProfileFolder) {
     if (!c.made) {
       auto h = vydoc::logHistory();
       ASSERT_FALSE(h.empty()) << c.value;
-      EXPECT_EQ(h.back().code, 0xC0800026u);
+      EXPECT_EQ(h.back().code, vyrc::kOperationFailed);
     }
     X509_EXTENSION_free(ext);
   }

@@ -22,7 +22,7 @@ TEST(X509Entry, ExtendedNameSpecification) {
   EXPECT_EQ(e.getCaption(), "Common name");
   EXPECT_EQ(e.getValue(), "Ivan");
   EXPECT_EQ(e.getNid(), NID_commonName);
-  EXPECT_EQ(e.longName(), "commonName");
+  EXPECT_EQ(e.longName(), "Полное имя") << "the interface language's name, not the crypto library's";
 
   TCX509Entry f("A=x|y");
   EXPECT_EQ(f.getValue(), "x|y");
@@ -31,7 +31,7 @@ TEST(X509Entry, ExtendedNameSpecification) {
 
   TCX509Entry byNid(NID_organizationName);
   EXPECT_EQ(byNid.name(), "O");
-  EXPECT_EQ(OBJ_sn2ln("CN"), "commonName");
+  EXPECT_EQ(OBJ_sn2ln("CN"), "Полное имя");
   EXPECT_EQ(OBJ_sn2ln("noSuchName"), "noSuchName");
 }
 

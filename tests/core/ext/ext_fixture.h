@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/keys/test_util.h"
 
@@ -44,6 +46,36 @@ inline std::string opensslReads(const std::string& file) {
   const std::string text = keytest::run("openssl x509 -in " + file + " -noout -text", &status);
   EXPECT_EQ(status, 0) << text;
   return parsed + text;
+}
+
+// The primitive fields `openssl asn1parse` reads from DER, in order: the
+// field's type ("OBJECT", "PRINTABLESTRING", ...) and its text.
+inline std::vector<std::pair<std::string, std::string>> asn1Fields(const std::string& file) {
+  int status = -1;
+  const std::string text = keytest::run("openssl asn1parse -inform DER -in " + file, &status);
+  EXPECT_EQ(status, 0) << text;
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t prim = line.find("prim: ");
+    if (prim == std::string::npos) continue;
+    const size_t colon = line.find(':', prim + 6);
+    std::string type = line.substr(prim + 6, colon == std::string::npos ? std::string::npos : colon - prim - 6);
+    type.erase(type.find_last_not_of(' ') + 1);
+    out.emplace_back(type, colon == std::string::npos ? std::string() : line.substr(colon + 1));
+  }
+  return out;
+}
+
+// The DER of an extension's value, written to a file.
+inline void writeExtensionValue(const std::string& file, X509_EXTENSION* ext) {
+  const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(ext);
+  const unsigned char* p = ASN1_STRING_get0_data(value);
+  keytest::writeFile(file, std::vector<unsigned char>(p, p + ASN1_STRING_length(value)));
 }
 
 class TempDir {

@@ -9,9 +9,11 @@
 
 #include "core/csp_contract/csp_contract.h"
 #include "core/ext/own_ext_methods.h"
+#include "core/descr/ext_entry.h"
 #include "core/ext/x509v3_ext_list.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "core/ext/ext_fixture.h"
 
 namespace {
 
@@ -242,4 +244,83 @@ TEST_F(ExtList, TokenKindPurposeAndDirectoryAttributeView) {
   x509v3ext sda(NID_subject_directory_attributes, TCString("telephoneNumber:+380,telephoneNumber:<1>"), nullptr);
   ASSERT_TRUE(sda.isValid());
   EXPECT_EQ(sda.getValue(true).str(), "<b>telephoneNumber:</b> +380;<b> telephoneNumber:</b> &lt;1&gt;");
+}
+
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The fields openssl reads from the extension's value.
+Fields fieldsOf(X509_EXTENSION* ext) {
+  exttest::TempDir dir;
+  exttest::writeExtensionValue(dir / "sda.der", ext);
+  return exttest::asn1Fields(dir / "sda.der");
+}
+
+// One PrintableString attribute, made without any text form.
+X509_ATTRIBUTE* printableAttribute(const char* shortName, const std::string& value) {
+  ASN1_STRING* s = ASN1_STRING_type_new(V_ASN1_PRINTABLESTRING);
+  ASN1_STRING_set(s, value.data(), static_cast<int>(value.size()));
+  return X509_ATTRIBUTE_create(OBJ_sn2nid(shortName), V_ASN1_PRINTABLESTRING, s);
+}
+
+}  // namespace
+
+// The owner's directory attributes have their OIDs and PrintableString values
+// from the configuration form on.
+TEST_F(ExtList, OwnerDirectoryAttributesFromConfiguration) {
+  const struct {
+    const char* name;
+    std::string oid;
+    const char* value;
+  } rows[] = {
+      {"DRFOU_Code", "1.2.804.2.1.1.1.11.1.4.1.1", "1234567890"},
+      {"EDRPOU_Code", "1.2.804.2.1.1.1.11.1.4.2.1", "12345678"},
+      {"unzr", "1.2.804.2.1.1.1.11.1.4.11.1", "19900101-01234"},
+      {"velmarPSPNumber", vyObjDef(VyObj::DirPassportNumber).oid, "AB 123456"},
+      {"cardID", vyObjDef(VyObj::DirCardId).oid, "000123456"},
+      {"velmarExtUserID", vyObjDef(VyObj::DirExternalUserId).oid, "USER-7"},
+  };
+  std::string conf;
+  Fields expected;
+  for (const auto& row : rows) {
+    conf += std::string(conf.empty() ? "" : ",") + row.name + ":" + row.value;
+    expected.emplace_back("OBJECT", row.oid);
+    expected.emplace_back("PRINTABLESTRING", row.value);
+  }
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_directory_attributes, conf.c_str());
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(fieldsOf(ext), expected);
+  X509_EXTENSION_free(ext);
+}
+
+// Repacking reads the values from the attributes themselves: characters that
+// separate or reference in the configuration form stay as they were.
+TEST_F(ExtList, RepackedDirectoryAttributesKeepEveryByte) {
+  const std::string drfou = "12,34@5$6 x:y", unzr = "a=b;c,${x}@sect";
+  SUBJECT_DIRECTORY_ATTRIBUTES* attrs = sk_X509_ATTRIBUTE_new_null();
+  sk_X509_ATTRIBUTE_push(attrs, printableAttribute("DRFOU_Code", drfou));
+  sk_X509_ATTRIBUTE_push(attrs, printableAttribute("telephoneNumber", "+380441234567"));
+  sk_X509_ATTRIBUTE_push(attrs, printableAttribute("unzr", unzr));
+  X509_EXTENSION* ext = X509V3_EXT_i2d(NID_subject_directory_attributes, 0, attrs);
+  sk_X509_ATTRIBUTE_pop_free(attrs, X509_ATTRIBUTE_free);
+  ASSERT_NE(ext, nullptr);
+
+  TCXExtList list;
+  list.parse("subjectDirectoryAttributes:unzr, DRFOU_Code");
+  X509_EXTENSION* repacked = repackSDAExt(ext, list);
+  ASSERT_NE(repacked, nullptr);
+  ASSERT_NE(repacked, ext) << "the entry's attributes make a new extension";
+  EXPECT_EQ(list.at(0)->at(1)->getValue(), drfou);
+  const Fields expected{{"OBJECT", vyObjDef(VyObj::DirUnzr).oid},
+                        {"PRINTABLESTRING", unzr},
+                        {"OBJECT", vyObjDef(VyObj::DirDrfouCode).oid},
+                        {"PRINTABLESTRING", drfou}};
+  EXPECT_EQ(fieldsOf(repacked), expected);
+
+  // Without a value for any sub-entry the extension stays as it is.
+  TCXExtList other;
+  other.parse("subjectDirectoryAttributes:cardID");
+  EXPECT_EQ(repackSDAExt(repacked, other), repacked);
+  X509_EXTENSION_free(repacked);
 }

@@ -11,7 +11,9 @@
 #include "core/ext/token_info.h"
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_list.h"
+#include "core/velmar_engine/ossl_binding.h"
 #include "core/ext/ext_fixture.h"
+#include "tests/support/oracle.h"
 
 using namespace exttest;
 
@@ -63,6 +65,7 @@ class OwnExtensions : public ::testing::Test {
 }  // namespace
 
 TEST_F(OwnExtensions, SubjectDirectoryAttributesFromConfiguration) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const std::string attr = vyObjDef(VyObj::AttrPrintable1).shortName;
   const std::string conf = "telephoneNumber:+380441234567," + attr + ":Київ,CN:skipped";
   X509_EXTENSION* ext = fromConf(NID_subject_directory_attributes, conf.c_str());
@@ -115,6 +118,7 @@ TEST_F(OwnExtensions, SubjectDirectoryAttributesWithSeveralValues) {
 }
 
 TEST_F(OwnExtensions, QualifiedStatements) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   QCEuPDSList* pds = parseQCEuPDSList(" en:https://a.example/pds; uk:https://b.example:8443/x;xx;yy:");
   ASSERT_EQ(sk_QCEuPDS_num(pds), 2);
   const QCEuPDS* second = sk_QCEuPDS_value(pds, 1);
@@ -165,6 +169,7 @@ TEST_F(OwnExtensions, QualifiedStatements) {
 }
 
 TEST_F(OwnExtensions, ProfileAndPrivateMark) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   registerXProfile(new TCXProfileDescriptor("p2", "Профиль два", "профиля два", 2, ""));
   const int profileNid = vyNid(VyObj::ExtCertProfile);
   struct {
@@ -212,6 +217,7 @@ TEST_F(OwnExtensions, ProfileAndPrivateMark) {
 }
 
 TEST_F(OwnExtensions, TokenInformation) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const int nid = vyNid(VyObj::ExtTokenInfo);
   X509_EXTENSION* bare = fromConf(nid, "abc");
   ASSERT_NE(bare, nullptr);
@@ -267,4 +273,37 @@ TEST_F(OwnExtensions, KeyUsageBitNames) {
   EXPECT_FALSE(untranslateBitNames(NID_key_usage, "Flying", conf));
   EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), X509V3_R_UNKNOWN_BIT_STRING_ARGUMENT);
   ERR_clear_error();
+}
+
+// Cleanup empties the crypto library's extension table; the next start fills
+// it again, so every own extension still converts and prints through its method.
+TEST_F(OwnExtensions, MethodsSurviveCleanupAndRestart) {
+  VyX_OSSLCleanup();
+  VyX_OSSLInit();
+  X509_ALGOR* alg = X509_ALGOR_new();
+  ASSERT_EQ(X509_ALGOR_set0(alg, OBJ_nid2obj(NID_sha256), V_ASN1_UNDEF, nullptr), 1);
+  const struct {
+    int nid;
+    const char* conf;  // null: the extension is encoded from `value`
+    void* value;
+    std::string shown;
+  } rows[] = {
+      {NID_subject_directory_attributes, "telephoneNumber:+380441234567", nullptr, "telephoneNumber:+380441234567"},
+      {NID_qcStatements, vyObjDef(VyObj::QcsCompliance).shortName, nullptr,
+       OBJ_nid2ln(vyNid(VyObj::QcsCompliance))},
+      {vyNid(VyObj::ExtCertProfile), "1.3.6.1.4.1.32473.2.1.12.9", nullptr, "1.3.6.1.4.1.32473.2.1.12.9"},
+      {vyNid(VyObj::ExtPrivateCertMark), "yes", nullptr, "Да"},
+      {vyNid(VyObj::ExtTokenInfo), "abc12ab-x", nullptr, "ABC12AB-X"},
+      {vyNid(VyObj::ExtKeyAgreementParams), nullptr, alg, "sha256"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(OBJ_nid2sn(row.nid));
+    EXPECT_NE(X509V3_EXT_get_nid(row.nid), nullptr);
+    X509_EXTENSION* ext = row.conf != nullptr ? fromConf(row.nid, row.conf) : X509V3_EXT_i2d(row.nid, 0, row.value);
+    ASSERT_NE(ext, nullptr);
+    const std::string text = printExt(ext);
+    EXPECT_NE(text.find(row.shown), std::string::npos) << text;
+    X509_EXTENSION_free(ext);
+  }
+  X509_ALGOR_free(alg);
 }

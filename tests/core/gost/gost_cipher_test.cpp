@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "core/common/core_settings.h"
+#include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
+#include "core/support/ecb_test_engine.h"
+#include "tests/support/standards_file.h"
 #include "core/velmar_engine/digest.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "core/support/ecb_test_engine.h"
-#include "core/support/gost_engine_oracle.h"
-#include "core/support/standards_file.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ Bytes engineEcbBlock(const char* paramOid, const Bytes& key, const Bytes& in, in
   const unsigned char iv[8] = {};
   Bytes out(16);
   int n = 0;
-  const bool ok = EVP_CipherInit_ex(ctx, cbc, vytest::gostEngine(), nullptr, nullptr, encrypt) == 1 &&
+  const bool ok = EVP_CipherInit_ex(ctx, cbc, vytest::GostEngine(), nullptr, nullptr, encrypt) == 1 &&
                   EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_SET_SBOX, 0, const_cast<char*>(paramOid)) > 0 &&
                   EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), iv, encrypt) == 1 &&
                   EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out.data(), &n, in.data(), 8) == 1;
@@ -87,7 +89,7 @@ TEST_F(GostEcb, DefaultSboxIsDke1) {
 }
 
 TEST_F(GostEcb, MatchesGostEngineUnderTheSameSbox) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const Bytes key = sample(32, 3);
   for (const char* set : {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"}) {
     const auto& s = sboxes().at(set);
@@ -158,20 +160,20 @@ TEST_F(GostEcb, CipherObjectsRoundTripAndTakeTheDefaultKey) {
   ASSERT_EQ(pair.decode(buf.data(), 16), 0u);
   EXPECT_EQ(buf, plain);
   TCGost28147ECBCipher none;
-  EXPECT_EQ(none.encode(buf.data(), 8), 0xC0800025u);
+  EXPECT_EQ(none.encode(buf.data(), 8), vyrc::kNotInitialised);
 }
 
 TEST(GostCipherWithoutEngine, UnknownCipherAndMissingObject) {
   TVyXCipher unknown(0);
   unsigned char data[8] = {};
-  EXPECT_EQ(unknown.cipher(data, 8), 0xC0800025u);
-  EXPECT_EQ(unknown.init(0, nullptr, 1, nullptr), 0xC0800017u);
+  EXPECT_EQ(unknown.cipher(data, 8), vyrc::kNotInitialised);
+  EXPECT_EQ(unknown.init(0, nullptr, 1, nullptr), vyrc::kUnsupportedAlgorithm);
   TVyXCipher aes(NID_aes_128_cbc);
   const Bytes key = sample(16, 1), iv = sample(16, 2);
   ASSERT_EQ(aes.init(NID_aes_128_cbc, key.data(), 1, iv.data()), 0u);
   Bytes block = sample(32, 3);
   // A padded cipher adds a block: the in-place form refuses to write past the buffer.
-  EXPECT_EQ(aes.cipher(block.data(), 32), 0xC0800006u);
+  EXPECT_EQ(aes.cipher(block.data(), 32), vyrc::kBufferTooSmall);
 }
 
 TEST(GostDigest, DigestByNidAndBufferSizes) {
@@ -185,19 +187,19 @@ TEST(GostDigest, DigestByNidAndBufferSizes) {
   EVP_Digest("abc", 3, expected, &n, EVP_sha256(), nullptr);
   unsigned char out[64];
   unsigned len = 31;
-  EXPECT_EQ(sha.getHash(out, &len), 0xC0800006u);
+  EXPECT_EQ(sha.getHash(out, &len), vyrc::kBufferTooSmall);
   EXPECT_EQ(len, 32u);
   ASSERT_EQ(sha.getHash(out, &len), 0u);
   EXPECT_EQ(0, std::memcmp(out, expected, 32));
   TVyXDigest unknown(NID_undef - 1);
   EXPECT_TRUE(unknown.isEmpty());
-  EXPECT_EQ(unknown.begin(), 0xC0800025u);
+  EXPECT_EQ(unknown.begin(), vyrc::kNotInitialised);
 }
 
 // GOST 34.311 under its system name: Debian's GOST R 34.11-94 (CryptoPro
 // parameters) stands in through a name alias until the velmar engine has it.
 TEST(GostDigest, ZeroMeansGost34311) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
   TVyXDigest gost(0);
   ASSERT_FALSE(gost.isEmpty());

@@ -9,8 +9,9 @@
 
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "core/support/gost_engine_oracle.h"
-#include "core/support/standards_file.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
+#include "tests/support/standards_file.h"
 
 namespace {
 
@@ -33,31 +34,6 @@ std::vector<uint8_t> testData(size_t n) {
   return data;
 }
 
-// The engine's MAC (gost-mac) with a chosen parameter set, 8 bytes of output.
-std::vector<uint8_t> engineMac(const char* paramOid, const std::vector<uint8_t>& key, const std::vector<uint8_t>& data) {
-  struct GostMacKey {  // the engine's key record for EVP_MD_CTRL_SET_KEY with arg 0
-    int paramNid;
-    unsigned char key[32];
-    short macSize;
-  } macKey{};
-  macKey.paramNid = OBJ_txt2nid(paramOid);
-  std::memcpy(macKey.key, key.data(), 32);
-  macKey.macSize = 8;
-  const EVP_MD* md = EVP_get_digestbyname("gost-mac");
-  if (md == nullptr) return {};
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
-  unsigned len = 0;
-  const bool ok = EVP_DigestInit_ex(ctx, md, vytest::gostEngine()) == 1 &&
-                  EVP_MD_CTX_ctrl(ctx, EVP_MD_CTRL_ALG_CTRL + 4, 0, &macKey) == 1 &&
-                  EVP_MD_CTX_ctrl(ctx, EVP_MD_CTRL_XOF_LEN, 8, nullptr) == 1 &&
-                  EVP_DigestUpdate(ctx, data.data(), data.size()) == 1 && EVP_DigestFinal_ex(ctx, out.data(), &len) == 1;
-  EVP_MD_CTX_free(ctx);
-  if (!ok) return {};
-  out.resize(8);
-  return out;
-}
-
 }  // namespace
 
 TEST(GostMac, PublishedDke1Vector) {
@@ -75,7 +51,7 @@ TEST(GostMac, PublishedDke1Vector) {
 // 1024 bytes (the engine pads a single block with a zero block and meshes
 // its key after 1024 bytes).
 TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
-  if (vytest::gostEngine() == nullptr) GTEST_SKIP() << vytest::kNoGostEngine;
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const char* sets[] = {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"};
   const auto key = testKey();
   for (const char* set : sets) {
@@ -83,7 +59,7 @@ TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
     const auto sbox = vytest::sboxRows(block.at("rows"));
     for (size_t len : {16u, 21u, 64u, 1000u, 1024u}) {
       const auto data = testData(len);
-      const auto expected = engineMac(block.at("oid").c_str(), key, data);
+      const auto expected = vytest::GostEngineMac(block.at("oid").c_str(), key, data);
       ASSERT_EQ(expected.size(), 8u) << set;
       TVyXImitMaker maker(key.data(), sbox.data());
       maker.begin(nullptr);

@@ -1,4 +1,5 @@
 #include "core/json/json_parser.h"
+#include "tests/support/oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,7 @@ TEST(JsonTokenizer, NulEndsTheText) {
 // follows, it does not check number syntax and ignores a surplus closing
 // bracket after a complete value.
 TEST(JsonTokenizer, AgreesWithPythonJson) {
-  const char* python = "/usr/bin/python3";
-  if (std::system("/usr/bin/python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  VY_NEED_ORACLE(vytest::Oracle::kPython3);
   const char* texts[] = {
       R"({"a": [1, 2, {"b": null}], "c": "d"})",
       R"({"a": "x\"y\\z\/\b\f\n\r\t\u0041"})",
@@ -151,7 +151,7 @@ TEST(JsonTokenizer, AgreesWithPythonJson) {
   fclose(lf);
   // One interpreter run prints 1 or 0 per file.
   std::string out = dir + "/json_verdicts.txt";
-  std::string cmd = std::string(python) +
+  std::string cmd = std::string("python3") +
                     " -c 'import json,sys\nfor p in open(sys.argv[1]).read().split():\n"
                     "  try:\n    json.load(open(p)); print(1)\n  except Exception: print(0)' " +
                     list + " > " + out;

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/result_codes.h"
 #include "core/container/private_key_record.h"
 #include "core/keys/dstu_asn1.h"
 #include "core/keys/dstu_domain_pars.h"
-#include "core/oid/national_objects.h"
 #include "core/keys/test_util.h"
+#include "core/oid/national_objects.h"
+#include "tests/support/oracle.h"
 
 using namespace keytest;
 
@@ -43,36 +45,36 @@ ASN1_INTEGER* intOf(const std::string& dec) {
 // little-endian order as the little-endian key type stores them.
 DSTU_AlgorithmParameters* explicitParams(const Section& c) {
   auto* p = DSTU_AlgorithmParameters_new();
-  auto* spec = DSTU_CustomCurveSpec_new();
+  auto* explicitCurve = DSTU_ExplicitCurve_new();
   std::istringstream ex(c.at("poly_exponents"));
   std::vector<int> e;
   for (int v; ex >> v;) e.push_back(v);
   const int m = e[0];
-  ASN1_INTEGER_set_int64(spec->field->m, m);
+  ASN1_INTEGER_set_int64(explicitCurve->field->m, m);
   if (e.size() == 3) {
-    spec->field->poly->type = DSTU_POLY_TRINOMIAL;
-    spec->field->poly->poly.k = intOf(std::to_string(e[1]));
+    explicitCurve->field->poly->type = DSTU_POLY_TRINOMIAL;
+    explicitCurve->field->poly->poly.k = intOf(std::to_string(e[1]));
   } else {
-    spec->field->poly->type = DSTU_POLY_PENTANOMIAL;
+    explicitCurve->field->poly->type = DSTU_POLY_PENTANOMIAL;
     auto* pent = DSTU_Pentanomial_new();
     ASN1_INTEGER_set_int64(pent->k, e[3]);
     ASN1_INTEGER_set_int64(pent->j, e[2]);
     ASN1_INTEGER_set_int64(pent->l, e[1]);
-    spec->field->poly->poly.pentanomial = pent;
+    explicitCurve->field->poly->poly.pentanomial = pent;
   }
-  ASN1_INTEGER_set_int64(spec->a, std::stoll(c.at("A")));
+  ASN1_INTEGER_set_int64(explicitCurve->a, std::stoll(c.at("A")));
   const int bytes = (m + 7) / 8;
   auto b = reversed(hexBytes(c.at("B"), bytes));
-  ASN1_OCTET_STRING_set(spec->b, b.data(), static_cast<int>(b.size()));
+  ASN1_OCTET_STRING_set(explicitCurve->b, b.data(), static_cast<int>(b.size()));
   auto n = hexBytes(c.at("n"));
   BIGNUM* bn = BN_bin2bn(n.data(), static_cast<int>(n.size()), nullptr);
-  BN_to_ASN1_INTEGER(bn, spec->n);
+  BN_to_ASN1_INTEGER(bn, explicitCurve->n);
   BN_free(bn);
   auto gx = reversed(hexBytes(c.at("Gx"), bytes));
-  ASN1_OCTET_STRING_set(spec->bp, gx.data(), static_cast<int>(gx.size()));
+  ASN1_OCTET_STRING_set(explicitCurve->bp, gx.data(), static_cast<int>(gx.size()));
   p->curve->type = DSTU_CURVE_CUSTOM;
   ASN1_OBJECT_free(p->curve->curve.named_curve);
-  p->curve->curve.custom_curve = spec;
+  p->curve->curve.custom_curve = explicitCurve;
   return p;
 }
 
@@ -96,11 +98,12 @@ TEST_F(DstuAsn1, NamedCurveWithAndWithoutSbox) {
   EXPECT_EQ(withSbox[plain.size() + 1], 64);
   EXPECT_EQ(0, memcmp(withSbox.data() + plain.size() + 2, sbox, 64));
 
-  EXPECT_EQ(initDSTU_Params(p, 0, nullptr), 0xC0800011u);
+  EXPECT_EQ(initDSTU_Params(p, 0, nullptr), vyrc::kWrongObjectType);
   DSTU_AlgorithmParameters_free(p);
 }
 
 TEST_F(DstuAsn1, ExplicitCurvesOfThePublishedTableRoundTrip) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const auto curves = readSections(std::string(VY_STANDARDS_DIR) + "/dstu4145-curves.txt");
   ASSERT_EQ(curves.size(), 10u);
   char dir[] = "/tmp/core3_dstuXXXXXX";
@@ -115,10 +118,10 @@ TEST_F(DstuAsn1, ExplicitCurvesOfThePublishedTableRoundTrip) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(q, bytes.data() + bytes.size());
     ASSERT_EQ(back->curve->type, DSTU_CURVE_CUSTOM);
-    const auto* spec = back->curve->curve.custom_curve;
-    EXPECT_EQ(ASN1_INTEGER_get(spec->field->m), std::stol(c.at("m")));
+    const auto* explicitCurve = back->curve->curve.custom_curve;
+    EXPECT_EQ(ASN1_INTEGER_get(explicitCurve->field->m), std::stol(c.at("m")));
     const bool trinomial = std::count(c.at("poly_exponents").begin(), c.at("poly_exponents").end(), ' ') == 2;
-    EXPECT_EQ(spec->field->poly->type, trinomial ? DSTU_POLY_TRINOMIAL : DSTU_POLY_PENTANOMIAL);
+    EXPECT_EQ(explicitCurve->field->poly->type, trinomial ? DSTU_POLY_TRINOMIAL : DSTU_POLY_PENTANOMIAL);
     EXPECT_EQ(der(back), bytes);
 
     // The oracle reads the same structure: INTEGER m, then the polynomial.

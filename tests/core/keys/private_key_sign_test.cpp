@@ -9,13 +9,15 @@
 
 #include <cstring>
 
+#include "core/common/result_codes.h"
 #include "core/keys/evp_dh.h"
 #include "core/keys/evp_md.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
+#include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
-#include "core/keys/test_util.h"
+#include "tests/support/oracle.h"
 
 using namespace keytest;
 
@@ -80,6 +82,7 @@ void generate(TCPrivateEVPKey& key, const KeyKind& kind) {
 }  // namespace
 
 TEST_F(KeysTest, GeneratedKeysSignAndOpenSslAgrees) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     TCPrivateEVPKey key;
@@ -117,6 +120,7 @@ TEST_F(KeysTest, GeneratedKeysSignAndOpenSslAgrees) {
 }
 
 TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     int status = -1;
@@ -139,11 +143,13 @@ TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
     EXPECT_EQ(verifier.verifyData(data.data(), 1000, sig.data(), static_cast<unsigned>(sig.size())), 0u);
     EXPECT_EQ(sig, kept) << "the caller's signature is left as it was";
     data[5] ^= 1;
-    EXPECT_EQ(verifier.verifyData(data.data(), 1000, sig.data(), static_cast<unsigned>(sig.size())), 0xC0800021u);
+    EXPECT_EQ(verifier.verifyData(data.data(), 1000, sig.data(), static_cast<unsigned>(sig.size())),
+              vyrc::kSignatureInvalid);
   }
 }
 
 TEST_F(KeysTest, KeyIdentifierIsTheSubjectKeyIdentifierOfOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.label);
     TCPrivateEVPKey key;
@@ -191,7 +197,7 @@ TEST_F(KeysTest, GenerationParameters) {
   EXPECT_EQ(params.RSA_bits(), 2048u);
   EXPECT_EQ(params.params(), nullptr);
   X509_ALGOR_free(rsa);
-  EXPECT_STREQ(params.caption().c_str(), OBJ_nid2ln(NID_rsaEncryption));
+  EXPECT_STREQ(params.caption().c_str(), "Ключ RSA");
 
   params.setParamsOID("1.2.840.10045.3.1.7");
   EXPECT_STREQ(params.caption().c_str(), OBJ_nid2ln(NID_X9_62_prime256v1));
@@ -258,14 +264,14 @@ TEST_F(KeysTest, HashFinishAndSignatureRoom) {
   // The signature goes into the caller's room, never past it.
   std::vector<unsigned char> small(16, 0xEE);
   unsigned room = static_cast<unsigned>(small.size());
-  EXPECT_EQ(md.signData("abc", 3, small.data(), &room), 0xC0800006u);
+  EXPECT_EQ(md.signData("abc", 3, small.data(), &room), vyrc::kBufferTooSmall);
   EXPECT_EQ(small, std::vector<unsigned char>(16, 0xEE));
 
   TVyXEVP_MD empty;
   unsigned char sig[8];
   unsigned sl = sizeof sig;
-  EXPECT_EQ(empty.signData("abc", 3, sig, &sl), 0xC0800019u);
-  EXPECT_EQ(empty.verifyHash(hash, 32, sig, 8), 0xC0800019u);
+  EXPECT_EQ(empty.signData("abc", 3, sig, &sl), vyrc::kKeyMissing);
+  EXPECT_EQ(empty.verifyHash(hash, 32, sig, 8), vyrc::kKeyMissing);
 }
 
 TEST_F(KeysTest, OctetStringWrappingOfDstuSignatures) {
@@ -294,7 +300,7 @@ TEST_F(KeysTest, KeyAgreementGivesTheSharedSecretAsKey) {
     ASSERT_EQ(alice.initialize(&params), 0u);
     ASSERT_EQ(bob.initialize(&params), 0u);
     int len = 0;
-    EXPECT_EQ(bob.getSelfDERPubKey(nullptr, &len), 0xC0800006u);
+    EXPECT_EQ(bob.getSelfDERPubKey(nullptr, &len), vyrc::kBufferTooSmall);
     std::vector<unsigned char> bobDer(static_cast<size_t>(len));
     ASSERT_EQ(bob.getSelfDERPubKey(bobDer.data(), &len), 0u);
 
@@ -310,7 +316,7 @@ TEST_F(KeysTest, KeyAgreementGivesTheSharedSecretAsKey) {
 
     unsigned char key[32];
     if (secretLen > 32 && dstu34311_md() == nullptr) {
-      EXPECT_EQ(alice.getDERDerivedGOSTKey(bobDer.data(), static_cast<unsigned>(len), key), 0xC080001Cu);
+      EXPECT_EQ(alice.getDERDerivedGOSTKey(bobDer.data(), static_cast<unsigned>(len), key), vyrc::kCryptoOpFailed);
       continue;  // long secrets need the engine's GOST 34.311, not loaded here
     }
     ASSERT_EQ(alice.getDERDerivedGOSTKey(bobDer.data(), static_cast<unsigned>(len), key), 0u);
@@ -331,9 +337,9 @@ TEST_F(KeysTest, KeyAgreementRefusesAPeerOfAnotherFamily) {
   unsigned char* der = nullptr;
   const int n = i2d_X509_PUBKEY(pub, &der);
   unsigned char key[32];
-  EXPECT_EQ(own.getDERDerivedGOSTKey(der, static_cast<unsigned>(n), key), 0xC080004Bu);
+  EXPECT_EQ(own.getDERDerivedGOSTKey(der, static_cast<unsigned>(n), key), vyrc::kIncompatibleParameters);
   const unsigned char junk[] = {0x30, 0x03, 0x01};
-  EXPECT_EQ(own.getDERDerivedGOSTKey(junk, sizeof junk, key), 0xC080000Du);
+  EXPECT_EQ(own.getDERDerivedGOSTKey(junk, sizeof junk, key), vyrc::kAsn1DecodeFailed);
   OPENSSL_free(der);
   X509_PUBKEY_free(pub);
   ERR_clear_error();
@@ -357,21 +363,30 @@ TEST_F(KeysTest, NationalKeysWaitForTheEngine) {
 TEST_F(KeysTest, EcPublicKeyBytesAreNeverTakenForAnOctetString) {
   // An uncompressed P-256 point is 04, X, Y: with X starting 3F it reads as a
   // complete 63-byte OCTET STRING. Such a key must still give its 65 bytes.
-  TVyX509GenParams params;
-  params.setECDSANamedCurve(NID_X9_62_prime256v1);
-  for (int attempt = 0; attempt < 4000; ++attempt) {
-    TVyXEvpDH key;
-    ASSERT_EQ(key.initialize(&params), 0u);
-    ASN1_OCTET_STRING* pub = key.getPubKey();
-    ASSERT_NE(pub, nullptr);
-    ASSERT_EQ(ASN1_STRING_length(pub), 65);
-    if (ASN1_STRING_get0_data(pub)[1] != 0x3F) continue;
-    // The peer made from these bytes is the key itself.
-    EVP_PKEY* peer = key.peerFromPubKey(pub);
-    ASSERT_NE(peer, nullptr);
-    EXPECT_EQ(EVP_PKEY_eq(peer, key.get()), 1);
-    EVP_PKEY_free(peer);
-    return;
-  }
-  GTEST_SKIP() << "no key with that leading byte came up";
+  // The key was made once with openssl genpkey; its point is as openssl
+  // prints it.
+  static const char kPem[] =
+      "-----BEGIN PRIVATE KEY-----\n"
+      "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgVBE35gMmF3zGoORv\n"
+      "QsBqdJrl7UU0pkhvXz7IeDZDu42hRANCAAQ/r/+F8tFPPI4dKr8gtaXuFAhRPOuQ\n"
+      "oSgbJlj7s8U+hb0sxVJLQOs4/XSEz8HBoSIDd5iIooJ9kIOmSXAzbKQ+\n"
+      "-----END PRIVATE KEY-----\n";
+  const std::string point =
+      "043FAFFF85F2D14F3C8E1D2ABF20B5A5EE1408513CEB90A1281B2658FBB3C53E85"
+      "BD2CC5524B40EB38FD7484CFC1C1A12203779888A2827D9083A64970336CA43E";
+  BIO* bio = BIO_new_mem_buf(kPem, -1);
+  EVP_PKEY* fixed = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ASSERT_NE(fixed, nullptr);
+  TVyXEvpDH key;
+  ASSERT_TRUE(key.set(fixed, false));
+  ASN1_OCTET_STRING* pub = key.getPubKey();
+  ASSERT_NE(pub, nullptr);
+  ASSERT_EQ(ASN1_STRING_length(pub), 65);
+  EXPECT_EQ(toHex(ASN1_STRING_get0_data(pub), 65), point);
+  // The peer made from these bytes is the key itself.
+  EVP_PKEY* peer = key.peerFromPubKey(pub);
+  ASSERT_NE(peer, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(peer, key.get()), 1);
+  EVP_PKEY_free(peer);
 }

@@ -72,7 +72,7 @@ TEST(NameList, HtmlAndObjectName) {
   TCX509NameList l("CN");
   l.at(0)->setValue("<b>");
   EXPECT_EQ(l.getHTML(false),
-            "<tr><td><b>commonName :</b></td><td><font color=\"#083B7A\">&lt;b&gt;</font></td></tr>");
+            "<tr><td><b>Полное имя :</b></td><td><font color=\"#083B7A\">&lt;b&gt;</font></td></tr>");
   EXPECT_EQ(getObjectName(firmName(), "O,CN", ";"), "O=Firm; CN=Ivan");
   TVyX509Name ab;
   ab.addEntryByName("CN", "A,B");

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/names/name_list.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST(X509Name, HtmlRowsAreEscaped) {
 // The DER of a name made here, read by OpenSSL's asn1parse: the Cyrillic
 // value is a UTF8STRING and the country a PRINTABLESTRING.
 TEST(X509Name, AsnParseSeesTheStringTypes) {
-  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP();
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   TVyX509Name n;
   n.addEntryByName("C", "UA");
   n.addEntryByName("CN", "Київ");

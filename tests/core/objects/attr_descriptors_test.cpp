@@ -16,6 +16,7 @@
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/xml/xml_node.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(Exclusions, Descriptors) {
   EXPECT_TRUE(html.startsWith("<table cellspacing=0 cellpadding=5 width = 95%>")) << html.c_str();
   EXPECT_NE(html.pos("&lt;b&gt;Name&lt;/b&gt;"), -1) << html.c_str();
   EXPECT_NE(html.pos("<b>Эл.почта:</b>"), -1) << html.c_str();
-  EXPECT_NE(html.pos("<b>commonName:</b>"), -1) << html.c_str();
+  EXPECT_NE(html.pos("<b>Полное имя:</b>"), -1) << html.c_str();
 }
 
 TEST_F(Exclusions, ListsFromXml) {
@@ -148,6 +149,7 @@ TEST_F(Exclusions, SubjectAndAltNames) {
 }
 
 TEST_F(Exclusions, OwnerCodesMoveBetweenSubjectAndAttributes) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   exttest::TempDir dir;
   // Subject serialNumber with the code, no directory attribute.
   {

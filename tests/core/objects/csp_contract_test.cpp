@@ -3,12 +3,15 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 
+#include "core/common/result_codes.h"
 #include "core/ext/ext_fixture.h"
 #include "core/keys/gen_params.h"
 #include "core/objects/test_csp.h"
 #include "core/oid/national_objects.h"
+#include "tests/support/oracle.h"
 
 TEST(CspContract, HashSignedThroughTheCspVerifiesWithOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   vyBindNationalObjects();
   exttest::TempDir dir;
   for (bool rsa : {true, false}) {
@@ -45,8 +48,8 @@ TEST(CspContract, HashSignedThroughTheCspVerifiesWithOpenSsl) {
     EXPECT_NE(out.find("Signature Verified Successfully"), std::string::npos) << out;
 
     signature.buffPtr()[signature.getSize() / 2] ^= 0x40;
-    EXPECT_EQ(csp.verifyHash(hash, len, signature), 0xC0800021u);
+    EXPECT_EQ(csp.verifyHash(hash, len, signature), vyrc::kSignatureInvalid);
   }
   TestCsp none(nullptr);
-  EXPECT_EQ(none.initSign(nullptr, true), 0xC0800019u);
+  EXPECT_EQ(none.initSign(nullptr, true), vyrc::kKeyMissing);
 }

@@ -9,19 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "core/ext/ext_fixture.h"
+#include "core/common/result_codes.h"
 #include "core/container/identifier.h"
+#include "core/ext/ext_fixture.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/attr_getters.h"
+#include "core/objects/test_cert_object.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
-#include "core/objects/test_cert_object.h"
 #include "rtl/files.h"
 #include "rtl/streams.h"
+#include "tests/support/oracle.h"
 
 using keytest::run;
 
@@ -58,6 +60,7 @@ class ObjectBase : public ::testing::Test {
 }  // namespace
 
 TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Іван Петренко/serialNumber=TINUA-1234567890/O=Org", "-addext extendedKeyUsage=clientAuth -addext keyUsage=digitalSignature");
   for (const char* file : {"c.der", "c.pem"}) {
     SCOPED_TRACE(file);
@@ -91,6 +94,7 @@ TEST_F(ObjectBase, LoadsDerAndPemFilesOfOpenSsl) {
 }
 
 TEST_F(ObjectBase, WritesFilesOpenSslReads) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   makeCert("/CN=Writer", "");
   TestCertObject cert;
   ASSERT_TRUE(cert.read((dir_ / "c.pem").c_str()));
@@ -117,7 +121,7 @@ TEST_F(ObjectBase, WritesFilesOpenSslReads) {
   TestCertObject other;
   EXPECT_EQ(other.readAdditionalData(&stream), 0);
   EXPECT_EQ(other.status(), 0x2005);
-  EXPECT_EQ(other.readAdditionalData(&stream), static_cast<int>(0xC0800032));
+  EXPECT_EQ(other.readAdditionalData(&stream), static_cast<int>(vyrc::kObjectNotLoaded));
 }
 
 // DER and PEM saves: by the umask, atomic (an injected failure leaves the old
@@ -205,6 +209,7 @@ TEST_F(ObjectBase, ProfileAndMarkerFlags) {
 }
 
 TEST_F(ObjectBase, NamedValues) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   initDefXAttrGetters();
   makeCert("/CN=Ганна/serialNumber=TINUA-0987654321/O=Org", "-addext basicConstraints=critical,CA:TRUE");
   TestCertObject cert;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/common/result_codes.h"
 #include "core/container/base_key.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/evp_md.h"
@@ -14,21 +15,23 @@ class TestCsp : public TVyX509Csp {
   explicit TestCsp(TCPrivateEVPKey* key) : key_(key) {}
 
   TCBaseUserKeysContext* container() override { return nullptr; }
-  unsigned load(const char*, const char*) override { return 0xC080000F; }
+  unsigned load(const char*, const char*) override { return vyrc::kNotSupported; }
   TVyX509* getSelfCrt() override { return nullptr; }
   TCPrivateEVPKey* signPrivateKey() override { return key_; }
   unsigned initSign(EVP_PKEY* key, bool init) override {
     if (key == nullptr) key = key_ == nullptr ? nullptr : key_->get();
-    if (key == nullptr) return 0xC0800019;
+    if (key == nullptr) return vyrc::kKeyMissing;
     md_.setEVP_PKEY(key);
-    if (!md_.init()) return 0xC080001B;
+    if (!md_.init()) return vyrc::kCryptoInitFailed;
     (void)init;
     return 0;
   }
   unsigned hashUpdate(const void* data, unsigned length) override {
-    return md_.isGood() && md_.update(data, length) ? 0 : 0xC0800017;
+    return md_.isGood() && md_.update(data, length) ? 0 : vyrc::kUnsupportedAlgorithm;
   }
-  unsigned hashFinal(void* out, unsigned& length) override { return md_.final(out, &length) ? 0 : 0xC080001C; }
+  unsigned hashFinal(void* out, unsigned& length) override {
+    return md_.final(out, &length) ? 0 : vyrc::kCryptoOpFailed;
+  }
   unsigned signHash(const void* hash, unsigned length, TCSBaseKey& signature) override {
     signature.allocate(TVyXEVP_MD::kSignatureCapacity);
     unsigned room = static_cast<unsigned>(signature.getAllocSize());
@@ -39,9 +42,9 @@ class TestCsp : public TVyX509Csp {
   unsigned verifyHash(const void* hash, unsigned length, TCSBaseKey& signature) override {
     return md_.verifyHash(hash, length, signature.buffPtr(), static_cast<unsigned>(signature.getSize()));
   }
-  unsigned loadChain(TCXCertsChain&) override { return 0xC080000F; }
-  unsigned issueCrl(TVyXCrl*, long, long) override { return 0xC080000F; }
-  unsigned VyX_ActivateDefaultNewKeys(bool) override { return 0xC0800007; }
+  unsigned loadChain(TCXCertsChain&) override { return vyrc::kNotSupported; }
+  unsigned issueCrl(TVyXCrl*, long, long) override { return vyrc::kNotSupported; }
+  unsigned VyX_ActivateDefaultNewKeys(bool) override { return vyrc::kContainerEmpty; }
 
  private:
   TCPrivateEVPKey* key_;

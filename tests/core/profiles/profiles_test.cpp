@@ -13,6 +13,7 @@
 #include "core/profiles/profile_xml.h"
 #include "core/names/x509_name.h"
 #include "core/xml/doc_log.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -190,9 +191,11 @@ TEST_F(Profiles, TemplateFileNames) {
   EXPECT_EQ(p.getTemplateFileName(dir.c_str()), dir + "/nctx/vyx509Template2.pft");
 }
 
-// Done-when: a profile loads, is changed and saved, and its entries become
-// the extensions OpenSSL prints.
+// A profile loads, is changed and saved, and its entries become the
+// extensions OpenSSL prints.
 TEST_F(Profiles, LoadedChangedSavedAndPrintedByOpenSSL) {
+  VY_NEED_ORACLE(vytest::Oracle::kXmllint);
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   std::string dir = freshDir();
   std::string path = dir + "/profile.xcfg";
   std::ofstream(path) << kProfileXml;
@@ -207,9 +210,7 @@ TEST_F(Profiles, LoadedChangedSavedAndPrintedByOpenSSL) {
   node->freeAll(true);
   ASSERT_TRUE(saveProfileToXML(&p, node));
   ASSERT_EQ(doc.save(nullptr), 0);
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
-  }
+  EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
 
   TCXMLNodeParser reread;
   ASSERT_EQ(reread.load(path.c_str()), 0);
@@ -242,7 +243,6 @@ TEST_F(Profiles, LoadedChangedSavedAndPrintedByOpenSSL) {
   fclose(f);
   X509_free(x);
   EVP_PKEY_free(key);
-  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP();
   std::string out = dir + "/profile_cert.txt";
   ASSERT_EQ(std::system(("openssl x509 -noout -text -in '" + pem + "' > '" + out + "'").c_str()), 0);
   std::ifstream t(out);

@@ -1,4 +1,4 @@
-// Keys and passwords are settings: the documented defaults, a user's
+// Keys and passwords are settings: the built-in defaults, a user's
 // configuration file over them, and the program's setters over both.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,7 +41,7 @@ TEST(CoreSettings, FileOverridesDefaultsAndSettersOverrideBoth) {
   // From the file.
   for (int i = 0; i < 32; ++i) EXPECT_EQ(dmmKey().bytes()[i], i);
   EXPECT_EQ(VyX_DefContainerPassword(), "12345678");
-  // A key of the wrong length in the file is ignored: the documented default stays.
+  // A key of the wrong length in the file is ignored: the built-in default stays.
   const unsigned char kDefaultGostKeyStart[] = {0x3D, 0x92, 0x2B, 0x28};
   EXPECT_EQ(0, std::memcmp(VyX_DefGostKey().bytes(), kDefaultGostKeyStart, 4));
   // Defaults where the file says nothing.

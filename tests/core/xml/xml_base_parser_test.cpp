@@ -1,7 +1,9 @@
+#include "core/common/result_codes.h"
 #include "core/xml/xml_base_parser.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ class RecordingParser : public TCXMLBaseParser {
   bool parseLine(const char*, const char**) override { return !refuse; }
 };
 
-TEST(XmlBaseParser, TextPiecesLoseLeadingBlanksOnly) {
+TEST(XmlBaseParser, TextRunsLoseLeadingBlanksOnly) {
   RecordingParser p;
   ASSERT_EQ(p.doParse("<r><a>5</a><b> \r\n </b><c>  ab</c></r>"), 0);
   ASSERT_EQ(p.texts.size(), 2u);
@@ -39,13 +41,13 @@ TEST(XmlBaseParser, TruncatedDocumentsFailAndErrorsArePlaced) {
   const char* truncated[] = {"<r><a/>", "", "<r a=\"1\"", "<r/><junk/>"};
   for (const char* t : truncated) {
     RecordingParser p;
-    EXPECT_EQ(static_cast<unsigned>(p.doParse(t)), 0xC0800049u) << t;
+    EXPECT_EQ(static_cast<unsigned>(p.doParse(t)), vyrc::kParseError) << t;
   }
   RecordingParser lines;
   EXPECT_NE(lines.doParse(std::vector<std::string>{"<r>", "<a/>"}), 0);
 
   RecordingParser bad;
-  EXPECT_EQ(static_cast<unsigned>(bad.doParse("<r>\n<a></b></r>")), 0xC0800049u);
+  EXPECT_EQ(static_cast<unsigned>(bad.doParse("<r>\n<a></b></r>")), vyrc::kParseError);
   EXPECT_EQ(bad.errorLine(), 2);
   EXPECT_GT(bad.errorCode(), 0);
   EXPECT_NE(bad.getErrorText().find("Error at 2:"), std::string::npos);
@@ -98,7 +100,53 @@ TEST(XmlBaseParser, DeepNestingIsRefused) {
 
 TEST(XmlBaseParser, MissingFileIsAReadError) {
   RecordingParser p;
-  EXPECT_EQ(static_cast<unsigned>(p.load("/nonexistent/file.xcfg")), 0xC0800002u);
+  EXPECT_EQ(static_cast<unsigned>(p.load("/nonexistent/file.xcfg")), vyrc::kReadError);
 }
 
 }  // namespace
+
+namespace {
+
+// Throws from the one event it is told to.
+class ThrowingParser : public TCXMLBaseParser {
+ public:
+  enum Event { kStart, kEnd, kText, kOther };
+  explicit ThrowingParser(Event event) : event_(event) {}
+
+  void onStartTag(const char* name, const char** atts) override {
+    if (event_ == kStart && std::string(name) == "b") throw std::runtime_error("start");
+    TCXMLBaseParser::onStartTag(name, atts);
+  }
+  void onEndTag(const char* name) override {
+    if (event_ == kEnd && std::string(name) == "b") throw std::runtime_error("end");
+    TCXMLBaseParser::onEndTag(name);
+  }
+  void onCharData(const char* s, int len) override {
+    if (event_ == kText) throw std::runtime_error("text");
+    TCXMLBaseParser::onCharData(s, len);
+  }
+  void onData(const char* s, int len) override {
+    if (event_ == kOther) throw std::bad_alloc();
+    TCXMLBaseParser::onData(s, len);
+  }
+
+ private:
+  Event event_;
+};
+
+}  // namespace
+
+// An exception in a handler never unwinds through the XML library: the
+// parse ends there with an error, whichever entry point ran it.
+TEST(XmlBaseParser, ThrowingHandlerGivesAParseError) {
+  const char* doc = "<!-- note --><r><a/><b>text</b><c/></r>";
+  for (auto event : {ThrowingParser::kStart, ThrowingParser::kEnd, ThrowingParser::kText, ThrowingParser::kOther}) {
+    SCOPED_TRACE(event);
+    ThrowingParser whole(event);
+    EXPECT_EQ(static_cast<unsigned>(whole.doParse(doc)), vyrc::kParseError);
+    EXPECT_EQ(whole.errorCode(), XML_ERROR_ABORTED);
+    ThrowingParser lines(event);
+    EXPECT_EQ(lines.doParse(std::vector<std::string>{"<!-- note --><r><a/>", "<b>text</b><c/></r>"}),
+              XML_ERROR_ABORTED);
+  }
+}

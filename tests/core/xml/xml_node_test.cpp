@@ -8,6 +8,7 @@
 
 #include "core/cfg/xml_node_parser.h"
 #include "xml_test_util.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ TEST(XmlNodeHash, ByteWalkOrder) {
 // The saved form of a tree read by the configuration parser re-reads to the
 // same tree, and xmllint accepts it.
 TEST(XmlNodeRoundTrip, SavedFilesReReadToTheSameTree) {
+  VY_NEED_ORACLE(vytest::Oracle::kXmllint);
   std::string dir = xmltest::makeTempDir();
   TCXMLNode root("config");
   TCXMLNode* a = root.addChild(nullptr, "item");
@@ -180,7 +182,7 @@ TEST(XmlNodeRoundTrip, SavedFilesReReadToTheSameTree) {
   for (const char* enc : {"windows-1251", "UTF-8"}) {
     std::string path = dir + "/rt-" + enc + ".xml";
     ASSERT_TRUE(root.saveToFile(path.c_str(), true, enc));
-    if (xmltest::haveXmllint()) { EXPECT_TRUE(xmltest::xmllintAccepts(path)) << enc; }
+    EXPECT_TRUE(xmltest::xmllintAccepts(path)) << enc;
     TCXMLNodeParser p;
     ASSERT_EQ(p.load(path.c_str()), 0) << enc;
     ASSERT_NE(p.rootPtr(), nullptr);
@@ -198,6 +200,7 @@ TEST(XmlNodeRoundTrip, SavedFilesReReadToTheSameTree) {
 // A legacy file in Windows-1251 without a declaration reads as Cyrillic text
 // and is written back once, not double-encoded.
 TEST(XmlNodeRoundTrip, Cp1251FileIsNotDoubleEncoded) {
+  VY_NEED_ORACLE(vytest::Oracle::kXmllint);
   std::string dir = xmltest::makeTempDir();
   std::string path = dir + "/legacy.xcfg";
   // <r name="Київ">Привіт</r> in cp1251.
@@ -211,7 +214,7 @@ TEST(XmlNodeRoundTrip, Cp1251FileIsNotDoubleEncoded) {
   std::string saved = xmltest::readFile(path);
   EXPECT_NE(saved.find("name=\"\xCA\xE8\xBF\xE2\""), std::string::npos);
   EXPECT_NE(saved.find("\xCF\xF0\xE8\xE2\xB3\xF2"), std::string::npos);
-  if (xmltest::haveXmllint()) { EXPECT_TRUE(xmltest::xmllintAccepts(path)); }
+  EXPECT_TRUE(xmltest::xmllintAccepts(path));
   TCXMLNodeParser again;
   ASSERT_EQ(again.load(path.c_str()), 0);
   EXPECT_EQ(again.rootPtr()->getStringAttrNC("name", ""), "Київ");

@@ -35,6 +35,4 @@ inline bool xmllintAccepts(const std::string& path) {
   return std::system(cmd.c_str()) == 0;
 }
 
-inline bool haveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
-
 }  // namespace xmltest

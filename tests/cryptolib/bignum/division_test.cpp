@@ -74,7 +74,9 @@ TYPED_TEST(DivisionTest, ProductReducedModuloItsModulus) {
 TYPED_TEST(DivisionTest, EdgeDividends) {
   constexpr int N = TypeParam::value;
   OperandSource source(N + 2);
-  const mpz_class M = ToMpz(source.Number(TBigNum<N>::kWords, TBigNum<N>::kValueWords)) | 1;
+  // Two words short of the full length, so that every dividend below, up to
+  // M * 2^300, fits the double length even for the smallest size.
+  const mpz_class M = ToMpz(source.Number(TBigNum<N>::kWords, TBigNum<N>::kValueWords - 2)) | 1;
   const mpz_class c = M / 3;
   struct Row {
     const char* name;

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/test_seed.h"
+
 namespace cryptolib::test {
 
 using Words = std::vector<uint32_t>;
@@ -39,7 +41,8 @@ inline mpz_class PowerOfTwo(unsigned bits) {
 
 class OperandSource {
  public:
-  explicit OperandSource(uint64_t seed) : gen_(seed) {}
+  // The salt picks one of the run seed's streams.
+  explicit OperandSource(uint64_t salt) : gen_(vytest::SeedFor(salt)) {}
 
   uint32_t Word() { return static_cast<uint32_t>(gen_()); }
   uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(gen_() % bound); }

@@ -6,7 +6,7 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "tests/cryptolib/bignum/gmp_oracle.h"
-#include "tests/cryptolib/bignum/omp_team.h"
+#include "tests/support/omp_team.h"
 
 namespace cryptolib::test {
 namespace {
@@ -34,7 +34,7 @@ void CheckAllBackEnds(const Words& a, const Words& b, int threads) {
   const Words square = FromMpz(ToMpz(a.data(), n) * ToMpz(a.data(), n), D);
   {
     SCOPED_TRACE(::testing::Message() << "threads " << threads);
-    SetThreads(threads);
+    const TeamSizeGuard teamSize(threads);
     Words single(D, kGarbage), two(D, kGarbage), team(D, kGarbage);
     TLargeNum<N>::Mul(single.data(), a.data(), b.data());
     TLargeNum2x<N>::Mul(two.data(), a.data(), b.data());
@@ -50,7 +50,6 @@ void CheckAllBackEnds(const Words& a, const Words& b, int threads) {
     EXPECT_EQ(sTwo, square);
     EXPECT_EQ(sTeam, square);
   }
-  SetThreads(1);
 }
 
 TYPED_TEST(MulKernelTest, RandomOperandsMatchGmpInEveryBackEnd) {
@@ -111,7 +110,7 @@ TYPED_TEST(MulKernelTest, AllOnesProductHasTheKnownWords) {
   expected[n] = 0xFFFFFFFEu;
   expected[2 * n] = 0;
   for (int threads : kThreadCounts) {
-    SetThreads(threads);
+    const TeamSizeGuard teamSize(threads);
     Words mul(D, kGarbage), sqr2x(D, kGarbage), sqrMx(D, kGarbage), mul2x(D, kGarbage);
     TLargeNumMx<N>::Mul(mul.data(), ones.data(), ones.data());
     TLargeNum2x<N>::Mul(mul2x.data(), ones.data(), ones.data());
@@ -122,7 +121,6 @@ TYPED_TEST(MulKernelTest, AllOnesProductHasTheKnownWords) {
     EXPECT_EQ(sqr2x, expected);
     EXPECT_EQ(sqrMx, expected);
   }
-  SetThreads(1);
 }
 
 TYPED_TEST(MulKernelTest, MulWordMatchesGmpAndLeavesHigherWords) {
@@ -167,7 +165,7 @@ TEST(MulKernelNesting, NestedRegionsAndLargeTeamsGiveTheSameWords) {
     Words outer2x[2], outerMx[2];
     for (auto& w : outer2x) w.assign(D, kGarbage);
     for (auto& w : outerMx) w.assign(D, kGarbage);
-    SetThreads(3);
+    const TeamSizeGuard teamSize(3);
 #pragma omp parallel for num_threads(2)
     for (int t = 0; t < 2; ++t) {
       TLargeNum2x<N>::Mul(outer2x[t].data(), a.data(), b.data());
@@ -185,10 +183,11 @@ TEST(MulKernelNesting, NestedRegionsAndLargeTeamsGiveTheSameWords) {
   Words single(Ds), team(Ds, kGarbage), teamSqr(Ds, kGarbage), singleSqr(Ds);
   TLargeNum<kSmall>::Mul(single.data(), x.data(), a.data());
   TLargeNum<kSmall>::Sqr(singleSqr.data(), x.data());
-  SetThreads(40);
-  TLargeNumMx<kSmall>::Mul(team.data(), x.data(), a.data());
-  TLargeNumMx<kSmall>::Sqr(teamSqr.data(), x.data());
-  SetThreads(1);
+  {
+    const TeamSizeGuard wide(40);
+    TLargeNumMx<kSmall>::Mul(team.data(), x.data(), a.data());
+    TLargeNumMx<kSmall>::Sqr(teamSqr.data(), x.data());
+  }
   EXPECT_EQ(team, single);
   EXPECT_EQ(teamSqr, singleSqr);
 }

@@ -125,7 +125,7 @@ TYPED_TEST(WordKernelTest, GcdMatchesGmp) {
   using Num = TBigNum<TypeParam::value>;
   constexpr int W = Num::kWords;
   OperandSource source(W + 300);
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0, checked = 0; checked < 10; ++round) {
     // A common factor of a few words, a power of two now and then.
     const int factorWords = 1 + static_cast<int>(source.Below(W / 2));
     mpz_class g = ToMpz(source.Number(factorWords, factorWords));
@@ -133,6 +133,10 @@ TYPED_TEST(WordKernelTest, GcdMatchesGmp) {
     const int restWords = (W - 1 - factorWords) / 2 + 1;
     const mpz_class A = g * ToMpz(source.Number(restWords, restWords));
     const mpz_class B = g * ToMpz(source.Number(restWords, restWords)) << source.Below(33);
+    // Drawn again when a product outgrows the N-bit operands.
+    if (mpz_sizeinbase(A.get_mpz_t(), 2) > TypeParam::value || mpz_sizeinbase(B.get_mpz_t(), 2) > TypeParam::value)
+      continue;
+    ++checked;
     Words a = FromMpz(A, W), b = FromMpz(B, W), r(W);
     mpz_class want;
     mpz_gcd(want.get_mpz_t(), A.get_mpz_t(), B.get_mpz_t());

@@ -4,7 +4,7 @@
 
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
 namespace {
@@ -134,7 +134,7 @@ TYPED_TEST(GroupOracleTest, OrderTestAndRandomPoints) {
   ASSERT_EQ(kOk, w.serial->Decompress(zero, two, 0));
   EXPECT_FALSE(gs.plain->HasOrder(two));
 
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   for (auto* group : gs.All()) {
     Affine p;
     ASSERT_EQ(kOk, group->RandomPoint(rng, w.n, p));

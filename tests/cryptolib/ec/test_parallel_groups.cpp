@@ -7,11 +7,8 @@
 
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
-#include "cryptolib/support/test_rng.h"
-
-#if VY_USE_OPENMP
-#include <omp.h>
-#endif
+#include "tests/support/omp_team.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
 namespace {
@@ -19,16 +16,6 @@ namespace {
 struct NoBuiltInTable {
   const uint8_t* fixedBaseTable = nullptr;
 };
-
-void SetThreads(int threads, bool nested) {
-#if VY_USE_OPENMP
-  omp_set_num_threads(threads);
-  omp_set_max_active_levels(nested ? 4 : 1);
-#else
-  (void)threads;
-  (void)nested;
-#endif
-}
 
 template <class Case>
 class ParallelGroupTest : public ::testing::Test {
@@ -49,8 +36,6 @@ class ParallelGroupTest : public ::testing::Test {
     static std::unique_ptr<Pre> group(new Pre(w().g, w().n, w().serial, w().h, nullptr));
     return *group;
   }
-
-  void TearDown() override { SetThreads(2, true); }
 };
 
 using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<233, 1, NID_sect233k1>>;
@@ -71,12 +56,16 @@ TYPED_TEST(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting) {
   }
   for (int threads : {1, 2, 8}) {
     // The table of a parallel group built under this team size.
-    SetThreads(threads, false);
-    std::unique_ptr<typename TestFixture::PreMx> group(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
+    const cryptolib::test::TeamSizeGuard team(threads);
+    std::unique_ptr<typename TestFixture::PreMx> group;
+    {
+      const cryptolib::test::NestedParallelismGuard flat(1);
+      group.reset(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
+    }
     for (int u : {1, 2, 100, 200, 255})
       for (int j = 0; j < 4; ++j) EXPECT_TRUE(group->TableEntry(u, j).IsEqual(this->pre().TableEntry(u, j))) << threads;
     for (bool nested : {false, true}) {
-      SetThreads(threads, nested);
+      const cryptolib::test::NestedParallelismGuard nesting(nested ? 4 : 1);
       // Alone, and as one of two sections of an enclosing region, as the
       // verifiers call them.
       for (size_t i = 0; i < scalars.size(); ++i) {
@@ -104,7 +93,8 @@ TYPED_TEST(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
   using Affine = typename TestFixture::Affine;
   using Scalar = typename TestFixture::Scalar;
   auto& w = this->w();
-  SetThreads(4, true);
+  const cryptolib::test::TeamSizeGuard team(4);
+  const cryptolib::test::NestedParallelismGuard nesting(4);
   std::unique_ptr<typename TestFixture::PreMx> group(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
   constexpr int kThreads = 4, kEach = 6;
   std::vector<Scalar> scalars;
@@ -126,32 +116,35 @@ TYPED_TEST(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
   for (size_t i = 0; i < scalars.size(); ++i) EXPECT_TRUE(results[i].IsEqual(expected[i])) << i;
 }
 
-TYPED_TEST(ParallelGroupTest, NewBasePointGetsANewTable) {
+// RandomPoint never changes a group's base point: drawn into G itself it is
+// refused, with a working or a failing generator, and k*G from the comb table
+// still equals k times G; a failing generator drawing elsewhere reports its
+// status and leaves G alone too.
+TYPED_TEST(ParallelGroupTest, RandomPointNeverChangesTheBasePoint) {
   using Affine = typename TestFixture::Affine;
+  using Group = IAdditiveGroup<TestFixture::N, Affine>;
   auto& w = this->w();
-  cryptolib::test::OsRng rng;
   std::unique_ptr<typename TestFixture::PreMx> preMx(new typename TestFixture::PreMx(w.g, w.n, w.parallel, w.h));
   std::unique_ptr<typename TestFixture::Pre> pre(new typename TestFixture::Pre(w.g, w.n, w.serial, w.h, nullptr));
-  for (IAdditiveGroup<TestFixture::N, Affine>* group :
-       {static_cast<IAdditiveGroup<TestFixture::N, Affine>*>(preMx.get()),
-        static_cast<IAdditiveGroup<TestFixture::N, Affine>*>(pre.get())}) {
-    // A point drawn elsewhere leaves G and its table alone.
-    Affine elsewhere, r;
-    ASSERT_EQ(kOk, group->RandomPoint(rng, w.n, elsewhere));
-    group->MultiplyBase(w.Word(1), r);
-    EXPECT_TRUE(r.IsEqual(w.g));
-    // A failing draw into G leaves the table as it was.
+  TAdditiveGroup<TestFixture::N, Affine, typename TestFixture::Projective, typename TestFixture::Curve> plain(
+      w.g, w.n, w.serial, w.h);
+  cryptolib::test::SeededRng working;
+  cryptolib::test::FailingRng failing;
+  const auto k = w.RandomScalar();
+  const Affine kG = w.OsslMul(k, w.g);
+  for (Group* group : {static_cast<Group*>(preMx.get()), static_cast<Group*>(pre.get()), static_cast<Group*>(&plain)}) {
     Affine& base = const_cast<Affine&>(*group->GetBasePoint());
-    EXPECT_EQ(kNoRandomElement, group->RandomPoint(rng, w.Word(1), base));
-    group->MultiplyBase(w.Word(1), r);
-    EXPECT_TRUE(r.IsEqual(w.g));
-    // A point drawn into G itself.
-    ASSERT_EQ(kOk, group->RandomPoint(rng, w.n, base));
-    EXPECT_FALSE(base.IsEqual(w.g));
-    group->MultiplyBase(w.Word(1), r);
-    EXPECT_TRUE(r.IsEqual(base));
-    group->MultiplyBase(w.Word(12345), r);
-    EXPECT_TRUE(r.IsEqual(w.OsslMul(w.Word(12345), base)));
+    for (IRNG* rng : {static_cast<IRNG*>(&failing), static_cast<IRNG*>(&working)}) {
+      EXPECT_EQ(kBadValue, group->RandomPoint(*rng, w.n, base));
+      Affine elsewhere;
+      EXPECT_EQ(rng == &failing ? kNotReady : kOk, group->RandomPoint(*rng, w.n, elsewhere));
+      EXPECT_TRUE(base.IsEqual(w.g));
+      Affine r;
+      group->MultiplyBase(k, r);
+      EXPECT_TRUE(r.IsEqual(kG));
+      w.serial->Multiply(*group->GetBasePoint(), k, r);
+      EXPECT_TRUE(r.IsEqual(kG));
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "cryptolib/ec/group_instances.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
 namespace {
@@ -167,7 +167,7 @@ TEST(PrimeGroupTest, CombsOfBothShapesGiveKTimesG) {
   top.w[7] = 0x80000000u;
   Num one{}, random{};
   one.w[0] = 1;
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   ASSERT_EQ(kOk, rng.GenerateRandom(random.w, 32));
   for (const Num& k : {one, top, random, n}) {
     Affine expected, a, b;

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <openssl/bn.h>
-#include <sys/random.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "tests/support/test_seed.h"
 
 namespace cryptolib::f2m::test {
 
@@ -40,16 +41,10 @@ inline bool WordsFromBn(const BIGNUM* b, uint32_t* words, int count) {
   return true;
 }
 
+// Words from the running test's seeded stream.
 inline std::vector<uint32_t> RandomWords(int count) {
   std::vector<uint32_t> w(count);
-  size_t len = w.size() * sizeof(uint32_t);
-  auto* p = reinterpret_cast<uint8_t*>(w.data());
-  while (len > 0) {
-    ssize_t got = getrandom(p, len, 0);
-    if (got <= 0) break;
-    p += got;
-    len -= static_cast<size_t>(got);
-  }
+  for (uint32_t& word : w) word = static_cast<uint32_t>(vytest::NextRandom() >> 32);
   return w;
 }
 

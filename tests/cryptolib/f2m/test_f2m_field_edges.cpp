@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cryptolib/f2m/field_cases.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::f2m::test {
 namespace {
@@ -319,7 +319,7 @@ TYPED_TEST(F2mFieldEdges, RandomElements) {
   EXPECT_EQ(kNotReady, F.Random(failing, r));
   EXPECT_TRUE(SameElement(Small<m>(0), r)) << "a failed draw leaves no stale words";
 
-  cryptolib::test::OsRng os;
+  cryptolib::test::SeededRng os;
   E first, second;
   ASSERT_EQ(kOk, F.Random(os, first));
   ASSERT_EQ(kOk, F.Random(os, second));

@@ -5,7 +5,7 @@
 
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
 namespace {
@@ -227,7 +227,7 @@ TYPED_TEST(CurveSpecialCaseTest, CompressionOfDegeneratePointsAndMissingRoots) {
   }
   EXPECT_TRUE(found);
   // Random points lie on the curve and are never (0, 0).
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   for (int i = 0; i < 8; ++i) {
     Affine p;
     ASSERT_EQ(kOk, c.RandomPoint(rng, p));
@@ -255,7 +255,7 @@ TYPED_TEST(CurveSpecialCaseTest, GroupDrawsAreBounded) {
   // qualifies: the search ends after its bound.
   TAdditiveGroup<TypeParam::m, Affine, typename TypeParam::Projective, typename TypeParam::Curve> group(
       w.g, w.n, w.serial, 1);
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   Affine p;
   EXPECT_EQ(kNoRandomElement, group.RandomPoint(rng, w.Word(1), p));
   EXPECT_TRUE(p.IsInfinity());

@@ -5,9 +5,10 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/gost28147_core.h"
-#include "cryptolib/hash/gost_engine.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::Hex;
@@ -130,7 +131,7 @@ TEST(Gost28147Core, SBoxChecksAndStatuses) {
 }
 
 TEST(Gost28147Core, EncryptDecryptRoundTripOnRandomKeys) {
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   for (int i = 0; i < 50; ++i) {
     uint8_t key[32], block[8], enc[8], dec[8];
     ASSERT_EQ(rng.GenerateRandom(key, sizeof(key)), 0);
@@ -146,11 +147,12 @@ TEST(Gost28147Core, EncryptDecryptRoundTripOnRandomKeys) {
 // The engine's gost89 is CFB with the CryptoPro A S-box; with a zero plaintext
 // block its first output block is E_K(IV), an ECB oracle.
 TEST(Gost28147Core, MatchesGostEngineUnderCryptoProA) {
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const EVP_CIPHER* cfb = vytest::GostEngineCipher(NID_id_Gost28147_89);
-  if (cfb == nullptr) GTEST_SKIP() << "GOST engine not available";
+  ASSERT_NE(cfb, nullptr);
   CGOST2814789 c;
   ASSERT_EQ(c.ExpandSBox(Cells("GOST28147_89_CRYPTOPRO_A_PARAMSET").data()), kOk);
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   for (int i = 0; i < 20; ++i) {
     uint8_t key[32], iv[8], zero[8] = {}, expected[8], ours[8];
     ASSERT_EQ(rng.GenerateRandom(key, 32), 0);

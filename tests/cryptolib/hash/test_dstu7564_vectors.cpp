@@ -6,7 +6,7 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/hash_test_util.h"
-#include "cryptolib/hash/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "cryptolib/sym/kalyna_tables.h"
 
 using namespace cryptolib;
@@ -92,9 +92,9 @@ TEST(Dstu7564Vectors, PaddingBoundaries) {
       ASSERT_EQ(h->Init(nullptr, 0), kOk);
       for (uint8_t b : m) ASSERT_EQ(h->Update(&b, 1), kOk);
       ASSERT_EQ(h->Final(), kOk);
-      std::vector<uint8_t> pieces(h->GetHashSize());
-      ASSERT_EQ(h->GetHashValue(pieces.data(), uint32_t(pieces.size())), kOk);
-      EXPECT_EQ(pieces, whole) << tail;
+      std::vector<uint8_t> chunked(h->GetHashSize());
+      ASSERT_EQ(h->GetHashValue(chunked.data(), uint32_t(chunked.size())), kOk);
+      EXPECT_EQ(chunked, whole) << tail;
     }
   }
 }

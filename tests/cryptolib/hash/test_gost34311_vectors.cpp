@@ -7,7 +7,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/gost34311.h"
 #include "cryptolib/hash/hash_test_util.h"
-#include "cryptolib/hash/vector_file.h"
+#include "tests/support/vector_file.h"
 
 using namespace cryptolib;
 using vytest::Hex;

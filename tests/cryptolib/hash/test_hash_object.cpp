@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/hash/gost_engine.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 #include "cryptolib/hash/hash_test_util.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::ToHex;
@@ -307,12 +308,13 @@ TEST(Gost34311Object, ParameterLengthsAreChecked) {
 }
 
 TEST(Gost34311Object, MatchesGostEngineOnRandomMessages) {
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const EVP_MD* md = vytest::GostEngineDigest(NID_id_GostR3411_94);
-  if (md == nullptr) GTEST_SKIP() << "GOST engine not available";
+  ASSERT_NE(md, nullptr);
   auto h = vytest::MakeHash(kHashGost34311);
   const auto cells = GostCells("GOSTR3411_94_CRYPTOPRO_PARAMSET");
   ASSERT_EQ(h->SetParam(0, cells.data(), 128, 0), kOk);
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   // The empty message is left out: the engine's md_gost94 answers 3F25BC1F..
   // for it, where Bouncy Castle, rhash and PyGOST agree on the published
   // 981E5F3C.. (checked in Gost34311Vectors).

@@ -54,11 +54,11 @@ TEST(HashingCache, WholeBlocksComeStraightFromTheCaller) {
 
 TEST(HashingCache, AnySplitConsumesTheSameBytes) {
   const auto data = Sequence(200);
-  for (uint32_t piece : {1u, 15u, 16u, 17u, 45u}) {
+  for (uint32_t chunk : {1u, 15u, 16u, 17u, 45u}) {
     TRecordingCache c;
-    for (uint32_t at = 0; at < data.size(); at += piece)
-      c.Update(data.data() + at, std::min<uint32_t>(piece, uint32_t(data.size()) - at));
-    EXPECT_EQ(c.consumed, Sequence(192)) << piece;
+    for (uint32_t at = 0; at < data.size(); at += chunk)
+      c.Update(data.data() + at, std::min<uint32_t>(chunk, uint32_t(data.size()) - at));
+    EXPECT_EQ(c.consumed, Sequence(192)) << chunk;
     EXPECT_EQ(c.FillCount(), 8u);
   }
 }

@@ -10,14 +10,15 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/dstu7564.h"
 #include "cryptolib/hash/gost34311.h"
-#include "cryptolib/hash/gost_engine.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 #include "cryptolib/hash/hash_test_util.h"
 #include "cryptolib/hash/hmac.h"
 #include "cryptolib/hash/sha1.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha3.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::Hex;
@@ -27,7 +28,7 @@ namespace {
 
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::vector<uint8_t> v(n);
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   if (n != 0) EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0);
   return v;
 }
@@ -195,8 +196,9 @@ TEST(Hmac, KeyLengthChecksAndRepeatedUse) {
 // HMAC over GOST R 34.11-94 with the CryptoPro hash S-box, against the GOST
 // engine's md_gost94 through the legacy HMAC interface.
 TEST(Hmac, Gost34311MatchesGostEngine) {
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const EVP_MD* md = vytest::GostEngineDigest(NID_id_GostR3411_94);
-  if (md == nullptr) GTEST_SKIP() << "GOST engine not available";
+  ASSERT_NE(md, nullptr);
   const vytest::VectorFile sboxes("gost28147-sboxes.txt");
   const auto cells = vytest::Nibbles(sboxes["GOSTR3411_94_CRYPTOPRO_PARAMSET"].at("rows"));
   THMAC<CGOST3431195> mac;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "cryptolib/hash/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "cryptolib/sym/kalyna_tables.h"
 
 using namespace cryptolib;

@@ -9,8 +9,8 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/hash_test_util.h"
-#include "cryptolib/hash/vector_file.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/vector_file.h"
+#include "tests/support/test_rng.h"
 
 using namespace cryptolib;
 using vytest::Hex;
@@ -52,20 +52,20 @@ std::vector<uint8_t> OpenSslDigest(const char* name, const std::vector<uint8_t>&
 
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::vector<uint8_t> v(n);
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   if (n != 0) EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0);
   return v;
 }
 
 uint32_t RandomBelow(uint32_t n) {
   uint32_t r = 0;
-  cryptolib::test::OsRng rng;
+  cryptolib::test::SeededRng rng;
   EXPECT_EQ(rng.GenerateRandom(&r, sizeof(r)), 0);
   return n == 0 ? 0 : r % n;
 }
 
-// Feeds `m` in pieces of the given sizes (cycled), then finishes.
-std::vector<uint8_t> DigestInPieces(IHash& h, const std::vector<uint8_t>& m, const std::vector<uint32_t>& sizes) {
+// Feeds `m` in chunks of the given sizes (cycled), then finishes.
+std::vector<uint8_t> DigestInChunks(IHash& h, const std::vector<uint8_t>& m, const std::vector<uint32_t>& sizes) {
   EXPECT_EQ(h.Init(nullptr, 0), kOk);
   size_t at = 0, k = 0;
   while (at < m.size()) {
@@ -101,7 +101,7 @@ TEST(ShaVectors, PublishedExamples) {
   }
 }
 
-// Random lengths around the block size, split at random points and in pieces
+// Random lengths around the block size, split at random points and in chunks
 // of 1, N - 1, N and N + 1 bytes, against OpenSSL.
 TEST(ShaVectors, MatchOpenSslOnRandomMessagesAndSplits) {
   for (const auto& c : kShaCases) {
@@ -115,7 +115,7 @@ TEST(ShaVectors, MatchOpenSslOnRandomMessagesAndSplits) {
       EXPECT_EQ(ToHex(vytest::Digest(*h, m)), ToHex(expected)) << length;
       for (const std::vector<uint32_t>& sizes : std::vector<std::vector<uint32_t>>{
                {1}, {n - 1}, {n}, {n + 1}, {RandomBelow(n) + 1, RandomBelow(3 * n) + 1}}) {
-        EXPECT_EQ(ToHex(DigestInPieces(*h, m, sizes)), ToHex(expected)) << length << " piece " << sizes[0];
+        EXPECT_EQ(ToHex(DigestInChunks(*h, m, sizes)), ToHex(expected)) << length << " chunk " << sizes[0];
       }
     }
   }

@@ -7,7 +7,7 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
-#include "cryptolib/rings/omp_threads.h"
+#include "tests/support/omp_team.h"
 #include "cryptolib/rings/gmp_numbers.h"
 
 namespace cryptolib::test {
@@ -98,12 +98,12 @@ TEST(BarrettReduce, EveryModulusLengthFieldSizes) {
 TEST(BarrettReduce, EveryModulusLengthRingBackEnds) {
   CheckEveryLength<TBarrettReducer<1024, TLargeNum<1024>>, 1024, TLargeNum<1024>>(5, 13);
   for (int threads : {1, 3}) {
-    SetTeamSize(threads);
+    const TeamSizeGuard team(threads);
     CheckEveryLength<TBarrettReducer2x<1024, TLargeNum2x<1024>>, 1024, TLargeNum2x<1024>>(6, 37);
     CheckEveryLength<TBarrettReducerMx<1024, TLargeNumMx<1024>>, 1024, TLargeNumMx<1024>>(7, 37);
     CheckEveryLength<TBarrettReducer2x<512, TLargeNum<512>>, 512, TLargeNum<512>>(8, 29);
   }
-  SetTeamSize(2);
+  const TeamSizeGuard team(2);
   CheckEveryLength<TBarrettReducerMx<4096, TLargeNumMx<4096>>, 4096, TLargeNumMx<4096>>(9, 997);
 }
 
@@ -161,7 +161,7 @@ TEST(BarrettReduce, SchedulesAgreeInPlace) {
   TBarrettReducer2x<2048, T> sections(Make<T>(m));
   TBarrettReducerMx<2048, T> team(Make<T>(m));
   for (int threads : {1, 2, 3}) {
-    SetTeamSize(threads);
+    const TeamSizeGuard teamSize(threads);
     for (int i = 0; i < 20; ++i) {
       const mpz_class x = rnd.Below(m * m);
       T a = Make<T>(x), b = Make<T>(x), c = Make<T>(x);
@@ -173,7 +173,6 @@ TEST(BarrettReduce, SchedulesAgreeInPlace) {
       ASSERT_EQ(0, std::memcmp(a.w, c.w, sizeof(uint32_t) * T::kWords));
     }
   }
-  SetTeamSize(2);
 }
 
 // A zero modulus, or one wider than N bits, is refused: construction ends at

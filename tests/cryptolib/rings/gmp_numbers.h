@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 
+#include "tests/support/test_seed.h"
+
 namespace cryptolib::test {
 
 inline mpz_class ToMpz(const uint32_t* w, int count) {
@@ -40,7 +42,11 @@ inline mpz_class Pow2(unsigned bits) {
 
 class RandomNumbers {
  public:
-  explicit RandomNumbers(uint64_t seed) { gmp_randinit_mt(state_); gmp_randseed_ui(state_, seed); }
+  // The salt picks one of the run seed's streams.
+  explicit RandomNumbers(uint64_t salt) {
+    gmp_randinit_mt(state_);
+    gmp_randseed_ui(state_, vytest::SeedFor(salt));
+  }
   ~RandomNumbers() { gmp_randclear(state_); }
   RandomNumbers(const RandomNumbers&) = delete;
   RandomNumbers& operator=(const RandomNumbers&) = delete;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "cryptolib/rings/omp_threads.h"
+#include "tests/support/omp_team.h"
 #include "cryptolib/rings/ring_class_checks.h"
 
 namespace cryptolib::test {
@@ -14,7 +14,7 @@ namespace {
 
 class AllRingClasses : public ::testing::Test {
  protected:
-  void SetUp() override { SetTeamSize(2); }
+  const TeamSizeGuard team_{2};
 };
 
 TEST_F(AllRingClasses, Sizes256To1024) {

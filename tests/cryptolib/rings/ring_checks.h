@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "cryptolib/rings/gmp_numbers.h"
-#include "cryptolib/support/test_rng.h"
+#include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
 
@@ -95,7 +95,7 @@ void CheckCommonSlots(const C& obj, const mpz_class& m, RandomNumbers& rnd, int 
     ASSERT_EQ(Value(t), a * a % m);
   }
   // Random elements stay below m, from either source.
-  OsRng os;
+  SeededRng os;
   FailingRng failing;
   for (int i = 0; i < 3; ++i) {
     T r;

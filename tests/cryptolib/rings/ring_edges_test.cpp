@@ -142,10 +142,10 @@ TEST(RingEdges, ExponentRows) {
   EXPECT_EQ(Value(r), 1);
   ring.Pow(Make<T256>(5), Make<TBigReg<256>>(0), r);
   EXPECT_EQ(Value(r), 1);
-  // Without a fixed exponent the result is left alone.
+  // Without a fixed exponent the slot is refused: 0.
   r = Make<T256>(4242);
   ring.PowFixed(Make<T256>(5), r);
-  EXPECT_EQ(Value(r), 4242);
+  EXPECT_EQ(Value(r), 0);
   Ring256 one(Make<T256>(1));
   one.PowWord(Make<T256>(0), 0, r);
   EXPECT_EQ(Value(r), 0);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cryptolib/rings/gmp_numbers.h"
-#include "cryptolib/rings/omp_threads.h"
+#include "tests/support/omp_team.h"
 #include "cryptolib/rings/exp/mont_exp.h"
 #include "cryptolib/rings/exp/mont_window_exp.h"
 #include "cryptolib/rings/ring_instances.h"

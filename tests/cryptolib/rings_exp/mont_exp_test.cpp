@@ -95,11 +95,11 @@ void CheckFixedExponent(const mpz_class& m, unsigned expBits, RandomNumbers& rnd
   MontPowFixed(*zeroExponent, Make<T>(a), r);
   EXPECT_EQ(Value(r), 1);
 
-  // Built without an exponent: nothing to raise to, r untouched.
+  // Built without an exponent: the slot is refused, 0.
   auto without = MakeRing<Ring>(m);
   r = Make<T>(12345);
   MontPowFixed(*without, Make<T>(a), r);
-  EXPECT_EQ(Value(r), 12345);
+  EXPECT_EQ(Value(r), 0);
 }
 
 // The single-thread pair takes every row on three moduli; the parallel pairs,
@@ -122,13 +122,12 @@ void CheckMontRing(unsigned seed) {
     const int teams[] = {1, 2, 8};
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(teams[i]);
-      SetTeamSize(teams[i]);
+      const TeamSizeGuard team(teams[i]);
       auto ring = MakeRing<Ring>(rows[i].m);
       ASSERT_NO_FATAL_FAILURE(CheckRandomRows(*ring, rows[i].m, rows[i].factor, 64, rnd));
       const mpz_class a = rnd.Below(rows[i].m);
       ASSERT_EQ(PowWord(*ring, a, 65537), PowMod(a, 65537, rows[i].m));
     }
-    SetTeamSize(2);
   } else {
     const unsigned expBits = N > 4096 ? 256 : (N > 2048 ? 1024 : N);
     for (const Row& row : rows) {

@@ -75,7 +75,7 @@ void CheckPlainRing(unsigned seed) {
     const mpz_class a = rnd.Below(m);
     T r = Make<T>(99);
     PlainPowFixed(*ring, Make<T>(a), r);
-    EXPECT_EQ(Value(r), 99);  // no fixed exponent: r untouched
+    EXPECT_EQ(Value(r), 0);  // no fixed exponent: the slot is refused
     auto withExponent = MakeRing<Ring>(m, d);
     PlainPowFixed(*withExponent, Make<T>(a), r);
     EXPECT_EQ(Value(r), PowMod(a, d, m));
@@ -95,7 +95,7 @@ TEST(PlainPow, IntegerRings) {
   CheckPlainRing<TIntRing<256, TBigReg<256>, TLargeNum<256>, TBarrettReducer<256, TLargeNum<256>>>>(61);
   CheckPlainRing<TIntRing<1024, TBigReg<1024>, TLargeNum<1024>, TBarrettReducer<1024, TLargeNum<1024>>>>(62);
   CheckPlainRing<TIntRing<512, TBigReg<512>, TLargeNumMx<512>, TBarrettReducer2x<512, TLargeNumMx<512>>>>(63);
-  SetTeamSize(2);
+  const TeamSizeGuard team(2);
   CheckPlainRing<TIntRing<4096, TBigReg<4096>, TLargeNum2x<4096>, TBarrettReducerMx<4096, TLargeNum2x<4096>>>>(64);
 }
 

@@ -45,7 +45,7 @@ void CheckPreRing(unsigned seed) {
   const mpz_class d = rnd.Bits(ExponentBits<Ring>());
   for (int team : TeamSizes<Ring>()) {
     SCOPED_TRACE(team);
-    SetTeamSize(team);
+    const TeamSizeGuard teamSize(team);
     auto ring = MakeRing<Ring>(m, d);
     ASSERT_TRUE(ring->IsUsable());
     const mpz_class a = rnd.Below(m);
@@ -82,7 +82,6 @@ void CheckPreRing(unsigned seed) {
     // Pow leaves the stored digits alone.
     EXPECT_EQ(Fixed(*ring, a), want);
   }
-  SetTeamSize(2);
 
   // A zero fixed exponent raises to 1.
   auto zero = MakeRing<Ring>(m, 0);

@@ -6,6 +6,7 @@
 
 #include "cryptolib/sym/des_core.h"
 #include "sym_test_util.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -33,14 +34,14 @@ Bytes CtrThroughEcb(const std::string& ecbName, const Bytes& key, const Bytes& i
 }
 
 TEST(DesFamilies, AllModesMatchOpenssl) {
+  VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
   const Family families[] = {{1, "DES", 8}, {2, "DES-EDE", 16}, {2, "DES-EDE3", 24},
                              {14, "RC2", 5}, {14, "RC2", 16}, {14, "RC2", 128}};
   const char* suffix[6] = {"", "-ECB", "-OFB", "-CFB", "-CBC", ""};
   const Bytes iv = Hex("f1f2f3f4f5f6f7f8");
   for (const auto& f : families) {
     const Bytes key = Pattern(f.keyBytes, static_cast<uint8_t>(f.keyBytes));
-    if (Openssl(f.opensslPrefix + "-ECB", key, {}, Bytes(8), true).empty())
-      GTEST_SKIP() << "OpenSSL's legacy provider is not available";
+    ASSERT_FALSE(Openssl(f.opensslPrefix + "-ECB", key, {}, Bytes(8), true).empty()) << f.opensslPrefix;
     for (uint32_t mode = 1; mode <= 5; ++mode) {
       const bool stream = mode == 2 || mode == 3 || mode == 5;
       for (size_t length : {size_t(8), size_t(64), size_t(29)}) {
@@ -63,6 +64,7 @@ TEST(DesFamilies, AllModesMatchOpenssl) {
 }
 
 TEST(DesFamilies, CounterWrapsToZero) {
+  VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
   const Bytes key = Pattern(8, 1), iv(8, 0xFF), data(16, 0);
   const Bytes ours = Crypt(Code(5, 1), key, iv, data, true);
   Bytes counters(iv);
@@ -115,6 +117,7 @@ TEST(Des, DecryptionScheduleIsReversedEncryptionSchedule) {
 // parity; each weak key makes DES an involution, each semi-weak pair undoes
 // the other (checked with OpenSSL's DES).
 TEST(DesWeakKeys, PublishedKeysWithAndWithoutParity) {
+  VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
   const char* weak[] = {"0101010101010101", "fefefefefefefefe", "e0e0e0e0f1f1f1f1", "1f1f1f1f0e0e0e0e"};
   const char* semiPairs[][2] = {{"011f011f010e010e", "1f011f010e010e01"}, {"01e001e001f101f1", "e001e001f101f101"},
                                 {"01fe01fe01fe01fe", "fe01fe01fe01fe01"}, {"1fe01fe00ef10ef1", "e01fe01ff10ef10e"},

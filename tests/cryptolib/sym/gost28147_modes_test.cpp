@@ -3,7 +3,8 @@
 // the engine does not mesh keys) for CFB, gamming, CBC and the MAC.
 #include <gtest/gtest.h>
 
-#include "cryptolib/hash/gost_engine.h"
+#include "tests/support/gost_engine.h"
+#include "tests/support/oracle.h"
 #include "cryptolib/sym/block_modes.h"
 #include "cryptolib/sym/gost28147_mac.h"
 #include "sym_test_util.h"
@@ -43,20 +44,20 @@ TEST(Gost28147Modes, Dke1Vectors) {
   }
 }
 
-TEST(Gost28147Mac, Dke1VectorAndPiecewiseInput) {
+TEST(Gost28147Mac, Dke1VectorAndChunkedInput) {
   const auto& v = Vectors()["GOST28147_DKE1_MAC"];
   const Bytes key = Hex(v.at("key")), pt = Hex(v.at("plaintext"));
   cryptolib::TMAC_CBC<cryptolib::CGOST2814789> mac;
   mac.SetKey(key.data());
-  uint8_t whole[4], pieces[4];
+  uint8_t whole[4], chunked[4];
   mac.Update(pt.data(), static_cast<uint32_t>(pt.size()));
   mac.Finish(whole);
   EXPECT_EQ(ToHex(whole, 4), v.at("mac"));
   for (uint32_t step : {1u, 3u, 8u}) {
     for (uint32_t at = 0; at < pt.size(); at += step)
       mac.Update(pt.data() + at, std::min<uint32_t>(step, static_cast<uint32_t>(pt.size()) - at));
-    mac.Finish(pieces);
-    EXPECT_EQ(ToHex(pieces, 4), v.at("mac")) << step;
+    mac.Finish(chunked);
+    EXPECT_EQ(ToHex(chunked, 4), v.at("mac")) << step;
   }
 }
 
@@ -86,7 +87,7 @@ Bytes Engine(int nid, const Bytes& key, const Bytes& iv, const Bytes& in, bool e
 }
 
 TEST(Gost28147Modes, MatchGostEngine) {
-  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << "GOST engine not available";
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const struct {
     int nid;
     uint32_t mode;
@@ -117,7 +118,7 @@ TEST(Gost28147Modes, MatchGostEngine) {
 // OFB over GOST 28147-89 is the SP 800-38A construction; its keystream is
 // what the engine's CFB gives for an all-zero plaintext.
 TEST(Gost28147Modes, OfbKeystreamMatchesEngineCfbOfZeros) {
-  if (vytest::GostEngine() == nullptr) GTEST_SKIP() << "GOST engine not available";
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const Bytes key = Pattern(32, 0x21), iv = Pattern(8, 0x33), data = Pattern(203, 4);
   Bytes keystream = Engine(NID_id_Gost28147_89, key, iv, Bytes(data.size(), 0), true);
   ASSERT_EQ(keystream.size(), data.size());
@@ -133,8 +134,9 @@ TEST(Gost28147Modes, OfbKeystreamMatchesEngineCfbOfZeros) {
 }
 
 TEST(Gost28147Mac, MatchesGostEngine) {
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   const EVP_MD* md = vytest::GostEngineDigest(NID_id_Gost28147_89_MAC);
-  if (md == nullptr) GTEST_SKIP() << "GOST engine not available";
+  ASSERT_NE(md, nullptr);
   constexpr int kSetKey = 0x1000 + 4;  // the engine's EVP_MD_CTRL_SET_KEY
   const Bytes cells = SBoxCells("GOST28147_89_CRYPTOPRO_A_PARAMSET");
   for (size_t length : {size_t(16), size_t(17), size_t(64), size_t(300)}) {

@@ -55,7 +55,7 @@ TEST(MacFieldKernels, EdgeCases) {
 }
 
 TEST(MacFieldKernels, RandomOperandsMatchGmp) {
-  std::mt19937 rng(1305);
+  std::mt19937 rng(static_cast<uint32_t>(vytest::SeedFor(1305)));
   const auto words = [&](int n) {
     Words w(static_cast<size_t>(n));
     for (auto& v : w) v = (rng() & 3) == 0 ? 0xFFFFFFFF : rng();

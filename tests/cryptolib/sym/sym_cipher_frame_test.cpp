@@ -195,17 +195,39 @@ TEST(SymCipherFrame, CbcPaddingBlockIsChained) {
   EXPECT_EQ(d->RemovePadding(&length, &bits, back.data(), 48, 16), -8);
 }
 
-// ECB and CBC ciphertexts are whole blocks: a tail while decrypting is refused
-// before anything is written.
-TEST(SymCipherFrame, EcbAndCbcRefuseTailWhenDecrypting) {
-  for (uint32_t mode : {1u, 4u}) {
-    auto c = New(Code(mode, 4));
-    const Bytes key = Pattern(16, 1), in = Pattern(21, 2);
-    ASSERT_EQ(c->SetKey(key.data(), 128, 0), 0);
-    Bytes out(32, 0xAA);
-    uint32_t n = 7;
-    EXPECT_EQ(c->Final(out.data(), &n, in.data(), 21, 8, 0), -6);
-    EXPECT_EQ(out, Bytes(32, 0xAA));
+// ECB and CBC output only whole blocks: a partial last block without padding
+// is refused in both directions before anything is written, for every block
+// cipher, and the object goes on as if the call had not been made.
+TEST(SymCipherFrame, EcbAndCbcRefuseUnpaddedTail) {
+  using namespace cryptolib::symcode;
+  const struct {
+    uint32_t cipher;
+    uint32_t keyBits;
+  } ciphers[] = {{kDes, 64},     {kTripleDes, 192}, {kGost28147, 256}, {kAes128, 128},
+                 {kAes192, 192}, {kAes256, 256},    {kRc2, 128}};
+  for (const auto& cipher : ciphers) {
+    for (uint32_t mode : {kModeEcb, kModeCbc}) {
+      for (uint32_t direction : {1u, 0u}) {
+        auto c = New(Code(mode, cipher.cipher));
+        ASSERT_TRUE(c);
+        const uint32_t b = c->GetBlockSize();
+        const Bytes key = Pattern(cipher.keyBits / 8, 1), iv = Pattern(b, 2), in = Pattern(3 * b, 3);
+        ASSERT_EQ(c->SetKey(key.data(), cipher.keyBits, direction), 0);
+        ASSERT_EQ(c->SetIV(iv.data(), b), 0);
+        for (uint32_t tail : {1u, b - 1}) {
+          Bytes out(3 * b, 0xAA);
+          uint32_t n = 7;
+          EXPECT_EQ(c->Final(out.data(), &n, in.data(), 2 * b + tail, 8, 0), -6)
+              << cipher.cipher << " " << mode << " " << direction << " " << tail;
+          EXPECT_EQ(out, Bytes(3 * b, 0xAA));
+          EXPECT_EQ(n, 7u);
+        }
+        // The refused calls moved no chaining state.
+        const Bytes whole(in.begin(), in.begin() + 2 * b);
+        EXPECT_EQ(symtest::Run(c.get(), whole), Crypt(Code(mode, cipher.cipher), key, iv, whole, direction == 1))
+            << cipher.cipher << " " << mode << " " << direction;
+      }
+    }
   }
 }
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "cryptolib/sym/sym_factory.h"
-#include "cryptolib/hash/vector_file.h"
+#include "tests/support/oracle.h"
+#include "tests/support/vector_file.h"
 
 namespace symtest {
 
@@ -65,18 +66,9 @@ inline Bytes Crypt(uint32_t code, const Bytes& key, const Bytes& iv, const Bytes
   return out;
 }
 
-inline void LoadLegacyProvider() {
-  static bool loaded = [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-    return true;
-  }();
-  (void)loaded;
-}
-
 // OpenSSL's answer, no padding; empty on failure (cipher not available).
 inline Bytes Openssl(const std::string& name, const Bytes& key, const Bytes& iv, const Bytes& in, bool encrypt) {
-  LoadLegacyProvider();
+  vytest::LegacyProviderLoaded();  // DES and RC2 live there; the default provider stays loaded
   EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr);
   if (cipher == nullptr) return {};
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();

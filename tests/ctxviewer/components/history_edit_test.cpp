@@ -10,6 +10,7 @@
 #include "ctxviewer/components/TCompoundHistoryEdit.h"
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/gui_test_env.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(HistoryEdit, StoredListReturnsInANewEditor) {
   EXPECT_EQ(again.edit->items(), QStringList({"last.example", "second.example", "first.example"}));
 
   // The file, read by Python.
-  if (!guitest::oracleAvailable("python3")) GTEST_SKIP() << "python3 is missing";
+  VY_NEED_ORACLE(vytest::Oracle::kPython3);
   std::string script =
       "python3 -c \"import configparser,sys; c=configparser.RawConfigParser(); c.read(sys.argv[1]); "
       "print(c['Software/Velmar/frmMain']['edthost'])\" '" +

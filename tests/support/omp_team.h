@@ -1,4 +1,6 @@
-// Team-size control for the back-end tests; without OpenMP every call is a
+// Team-size control for the back-end tests. Each guard changes the calling
+// thread's OpenMP setting for its scope and restores it when it ends, so no
+// test leaves another one a changed setting. Without OpenMP every guard is a
 // no-op and the kernels run their parallel parts in turn.
 #pragma once
 
@@ -8,14 +10,28 @@
 
 namespace cryptolib::test {
 
-// Team size of the next parallel regions.
-inline void SetThreads(int threads) {
+// Team size of the parallel regions opened while the guard lives.
+class TeamSizeGuard {
+ public:
+  explicit TeamSizeGuard(int threads) {
 #if VY_USE_OPENMP
-  omp_set_num_threads(threads);
+    saved_ = omp_get_max_threads();
+    omp_set_num_threads(threads);
 #else
-  (void)threads;
+    (void)threads;
 #endif
-}
+  }
+  ~TeamSizeGuard() {
+#if VY_USE_OPENMP
+    omp_set_num_threads(saved_);
+#endif
+  }
+  TeamSizeGuard(const TeamSizeGuard&) = delete;
+  TeamSizeGuard& operator=(const TeamSizeGuard&) = delete;
+
+ private:
+  int saved_ = 1;
+};
 
 // Lets a kernel called inside a parallel region open a nested team, as the
 // library's factories do (levels 2), or run it on a team of one (levels 1);

@@ -1,8 +1,6 @@
-// Generators for tests: the operating system's entropy, a replayed byte
-// string, and one that always fails.
+// Generators for tests: the run's seeded stream, a replayed byte string, and
+// one that always fails.
 #pragma once
-
-#include <sys/random.h>
 
 #include <cstdint>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
+#include "tests/support/test_seed.h"
 
 namespace cryptolib::test {
 
@@ -30,17 +29,19 @@ class TestRngBase : public IRNG {
   virtual ~TestRngBase() = default;
 };
 
-// Bytes from getrandom().
-class OsRng : public TestRngBase {
+// Bytes from the running test's seeded stream: random operands a failure's
+// printed seed replays.
+class SeededRng : public TestRngBase {
  public:
   int32_t GenerateRandom(void* out, uint32_t length) override {
     if (out == nullptr || length == 0) return kNullPointer;
     auto* p = static_cast<uint8_t*>(out);
     while (length > 0) {
-      ssize_t got = getrandom(p, length, 0);
-      if (got <= 0) return kNotAvailable;
-      p += got;
-      length -= static_cast<uint32_t>(got);
+      const uint64_t word = vytest::NextRandom();
+      const uint32_t n = length < sizeof word ? length : static_cast<uint32_t>(sizeof word);
+      std::memcpy(p, &word, n);
+      p += n;
+      length -= n;
     }
     return kOk;
   }

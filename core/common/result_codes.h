@@ -1,0 +1,46 @@
+// Result codes of the core library, for the library and its tests. 0 is
+// success; the texts of the codes are in the API library's message table.
+#pragma once
+
+#include <cstdint>
+
+namespace vyrc {
+
+// Every code at or above this one is an error.
+inline constexpr uint32_t kErrorBase = 0xC0000000u;
+// An error of the crypto library: this code or-ed with its reason (the low 20 bits).
+inline constexpr uint32_t kCryptoLibraryError = 0xC0400000u;
+
+// Facility 0x080: the core library.
+inline constexpr uint32_t kReadError = 0xC0800002u;
+inline constexpr uint32_t kWriteError = 0xC0800003u;
+inline constexpr uint32_t kParameterMissing = 0xC0800005u;
+inline constexpr uint32_t kBufferTooSmall = 0xC0800006u;
+inline constexpr uint32_t kContainerEmpty = 0xC0800007u;
+inline constexpr uint32_t kEncryptFailed = 0xC0800008u;
+inline constexpr uint32_t kDecryptFailed = 0xC0800009u;
+inline constexpr uint32_t kAsn1EncodeFailed = 0xC080000Cu;
+inline constexpr uint32_t kAsn1DecodeFailed = 0xC080000Du;
+inline constexpr uint32_t kNotSupported = 0xC080000Fu;
+inline constexpr uint32_t kKeyGenerationFailed = 0xC0800010u;
+inline constexpr uint32_t kWrongObjectType = 0xC0800011u;
+inline constexpr uint32_t kWrongStructure = 0xC0800014u;
+inline constexpr uint32_t kUnsupportedAlgorithm = 0xC0800017u;
+inline constexpr uint32_t kKeyMissing = 0xC0800019u;
+inline constexpr uint32_t kCryptoInitFailed = 0xC080001Bu;
+inline constexpr uint32_t kCryptoOpFailed = 0xC080001Cu;
+inline constexpr uint32_t kSignFailed = 0xC0800020u;
+inline constexpr uint32_t kSignatureInvalid = 0xC0800021u;
+inline constexpr uint32_t kNotInitialised = 0xC0800025u;
+inline constexpr uint32_t kOperationFailed = 0xC0800026u;
+inline constexpr uint32_t kIssuerNotFound = 0xC080002Bu;
+inline constexpr uint32_t kObjectNotLoaded = 0xC0800032u;
+inline constexpr uint32_t kObjectNotSaved = 0xC0800033u;
+inline constexpr uint32_t kParseError = 0xC0800049u;
+inline constexpr uint32_t kIncompatibleParameters = 0xC080004Bu;
+inline constexpr uint32_t kEngineNotLoaded = 0xC0800054u;
+
+// Facility 0x090: configuration files (a reference or a profile that does not resolve).
+inline constexpr uint32_t kConfigFileError = 0xC0900001u;
+
+}  // namespace vyrc

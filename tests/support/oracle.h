@@ -1,0 +1,98 @@
+// The outside programs and modules the tests check against. A test that
+// needs one starts with VY_NEED_ORACLE(oracle): when it is missing the test
+// is skipped with the oracle's name, or fails when VY_REQUIRE_ORACLES=1 (as
+// in CI, where every oracle is installed).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <openssl/provider.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/support/gost_engine.h"
+
+namespace vytest {
+
+enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider };
+
+inline const char* OracleName(Oracle oracle) {
+  switch (oracle) {
+    case Oracle::kGostEngine:
+      return "Debian's GOST engine (libengine-gost-openssl, looked up through OPENSSL_ENGINES)";
+    case Oracle::kOpensslCli:
+      return "the openssl command (openssl, looked up along PATH)";
+    case Oracle::kPython3:
+      return "python3 (python3, looked up along PATH)";
+    case Oracle::kXmllint:
+      return "xmllint (libxml2-utils, looked up along PATH)";
+    case Oracle::kLegacyProvider:
+      return "OpenSSL's legacy provider (libssl3, looked up through OPENSSL_MODULES)";
+  }
+  return "an unknown oracle";
+}
+
+// True when an executable of that name is found along PATH, as the shell finds it.
+inline bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Loads the legacy provider beside the default one, once; false when it is missing.
+inline bool LegacyProviderLoaded() {
+  static const bool loaded = [] {
+    const bool legacy = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
+    OSSL_PROVIDER_load(nullptr, "default");  // loading one provider stops the default from loading itself
+    return legacy;
+  }();
+  return loaded;
+}
+
+inline bool OracleAvailable(Oracle oracle) {
+  switch (oracle) {
+    case Oracle::kGostEngine:
+      return GostEngine() != nullptr;
+    case Oracle::kOpensslCli:
+      return OnPath("openssl");
+    case Oracle::kPython3:
+      return OnPath("python3");
+    case Oracle::kXmllint:
+      return OnPath("xmllint");
+    case Oracle::kLegacyProvider:
+      return LegacyProviderLoaded();
+  }
+  return false;
+}
+
+inline bool OraclesRequired() {
+  const char* value = std::getenv("VY_REQUIRE_ORACLES");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+inline std::string MissingOracleText(Oracle oracle) {
+  return std::string("oracle missing: ") + OracleName(oracle);
+}
+
+}  // namespace vytest
+
+// Skips the running test, naming the oracle, when the oracle is missing;
+// fails it instead under VY_REQUIRE_ORACLES=1. Use it in a test body or SetUp.
+#define VY_NEED_ORACLE(oracle)                                                    \
+  do {                                                                            \
+    if (!::vytest::OracleAvailable(oracle)) {                                     \
+      if (::vytest::OraclesRequired())                                            \
+        GTEST_FAIL() << ::vytest::MissingOracleText(oracle) << " (VY_REQUIRE_ORACLES=1)"; \
+      GTEST_SKIP() << ::vytest::MissingOracleText(oracle);                        \
+    }                                                                             \
+  } while (0)
