@@ -292,12 +292,7 @@ void TCCheckListView::keyPressEvent(QKeyEvent* e) {
 TCFlagsBox::TCFlagsBox(QWidget* parent) : TCompoundEdit(parent) {
   list_ = new TCCheckListView(this);
   setReadOnly(true);
-  button_ = new QToolButton(this);
-  button_->setObjectName("FButton");
-  button_->setArrowType(Qt::DownArrow);
-  button_->setFocusPolicy(Qt::NoFocus);
-  button_->setCursor(Qt::ArrowCursor);
-  button_->resize(18, height());
+  button_ = addInnerButton(18);
   connect(button_, &QToolButton::clicked, this, &TCFlagsBox::BtnClick);
   resize(130, height());
   colorFocus_ = palette().color(QPalette::Base);

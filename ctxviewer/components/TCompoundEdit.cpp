@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "ctxviewer/components/EditMask.h"
 #include "ctxviewer/framework/MessageView.h"
@@ -22,6 +23,16 @@ bool TCompoundEdit::UpdateEditRect(QRect&) { return false; }
 void TCompoundEdit::SetEditRect() {
   QRect r = rect();
   if (UpdateEditRect(r)) setTextMargins(0, 0, std::max(0, width() - r.right() - 1), 0);
+}
+
+QToolButton* TCompoundEdit::addInnerButton(int width) {
+  auto* b = new QToolButton(this);
+  b->setObjectName("FButton");
+  b->setArrowType(Qt::DownArrow);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setCursor(Qt::ArrowCursor);
+  b->resize(width, height());
+  return b;
 }
 
 void TCompoundEdit::placeButton(QWidget* button) {

@@ -12,6 +12,7 @@
 #include "rtl/TCString.h"
 
 class QTabWidget;
+class QToolButton;
 
 class TCompoundEdit : public QLineEdit {
   Q_OBJECT
@@ -51,6 +52,8 @@ class TCompoundEdit : public QLineEdit {
   void keyPressEvent(QKeyEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Makes the inner drop-down button ("FButton") of the given width.
+  QToolButton* addInnerButton(int width);
   // Places the inner button (when there is one) on the right edge.
   void placeButton(QWidget* button);
 

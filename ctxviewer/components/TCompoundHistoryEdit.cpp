@@ -143,12 +143,7 @@ bool TCComboEditListBox::processKeyMessage(QKeyEvent* e) {
 
 TCompoundHistoryEdit::TCompoundHistoryEdit(QWidget* parent)
     : TCompoundEdit(parent), regInfo_(new TRegistryInfo(this)) {
-  button_ = new QToolButton(this);
-  button_->setObjectName("FButton");
-  button_->setArrowType(Qt::DownArrow);
-  button_->setFocusPolicy(Qt::NoFocus);
-  button_->setCursor(Qt::ArrowCursor);
-  button_->resize(16, height());
+  button_ = addInnerButton(16);
   connect(button_, &QToolButton::clicked, this, [this] {
     if (!noDrop_) BtnClick();
   });
