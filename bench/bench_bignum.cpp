@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cryptolib/bignum/big_num.h"
+#include "cryptolib/bignum/limb_products.h"
 
 namespace {
 
@@ -67,5 +68,53 @@ void OpenSslProduct(benchmark::State& state) {
 VY_BENCH_PRODUCTS(256)
 VY_BENCH_PRODUCTS(2048)
 VY_BENCH_PRODUCTS(16384)
+
+// Where Karatsuba starts to pay: at L limbs the column kernels, a Karatsuba
+// split (its parts by the kernel chosen for their size), and the kernel
+// chosen for L.
+template <int L, int kForm, bool kSquare>
+void LimbProduct(benchmark::State& state) {
+  using cryptolib::limbs::u64;
+  const auto a = RandomWords(2 * L, 3);
+  const auto b = RandomWords(2 * L, 4);
+  u64 x[L], y[L], r[2 * L];
+  cryptolib::limbs::Load(x, a.data(), 2 * L);
+  cryptolib::limbs::Load(y, b.data(), 2 * L);
+  for (auto _ : state) {
+    if constexpr (kForm == 2 && kSquare) {
+      cryptolib::limbs::SqrLimbs<L>(r, x);
+    } else if constexpr (kForm == 2) {
+      cryptolib::limbs::MulLimbs<L>(r, x, y);
+    } else if constexpr (kForm == 1 && kSquare) {
+      cryptolib::limbs::KaratsubaSqr<L>(r, x);
+    } else if constexpr (kForm == 1) {
+      cryptolib::limbs::KaratsubaMul<L>(r, x, y);
+    } else if constexpr (kSquare) {
+      cryptolib::limbs::ColumnSqr(r, x, L);
+    } else {
+      cryptolib::limbs::ColumnMul(r, x, y, L);
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+#define VY_BENCH_KARATSUBA_CUT(L)                                              \
+  BENCHMARK(LimbProduct<L, 0, false>)->Name("LimbMul/" #L "/columns");       \
+  BENCHMARK(LimbProduct<L, 1, false>)->Name("LimbMul/" #L "/karatsuba");     \
+  BENCHMARK(LimbProduct<L, 2, false>)->Name("LimbMul/" #L "/chosen");        \
+  BENCHMARK(LimbProduct<L, 0, true>)->Name("LimbSqr/" #L "/columns");        \
+  BENCHMARK(LimbProduct<L, 1, true>)->Name("LimbSqr/" #L "/karatsuba");      \
+  BENCHMARK(LimbProduct<L, 2, true>)->Name("LimbSqr/" #L "/chosen");
+
+VY_BENCH_KARATSUBA_CUT(12)
+VY_BENCH_KARATSUBA_CUT(16)
+VY_BENCH_KARATSUBA_CUT(20)
+VY_BENCH_KARATSUBA_CUT(24)
+VY_BENCH_KARATSUBA_CUT(32)
+VY_BENCH_KARATSUBA_CUT(48)
+VY_BENCH_KARATSUBA_CUT(64)
+VY_BENCH_KARATSUBA_CUT(96)
+VY_BENCH_KARATSUBA_CUT(128)
+VY_BENCH_KARATSUBA_CUT(256)
 
 }  // namespace

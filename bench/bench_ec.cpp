@@ -1,7 +1,7 @@
 // Scalar multiplication on the DSTU 4145 curves m = 257 and 431 and on
 // B-283 (sect283r1): our ladder (single-thread and two-section), the
-// parallel comb of the base point, and OpenSSL's EC_POINT_mul on the same
-// curve and scalar.
+// single-thread and parallel combs of the base point, and OpenSSL's
+// EC_POINT_mul on the same curve and scalar.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -61,6 +61,10 @@ struct Bench {
   using Affine = cryptolib::TAffineECPoint<m, Element>;
   using Curve = cryptolib::IEllipticCurveEquation<m, Element>;
   using PreMx = cryptolib::TAdditiveGroupPreMx<m, Affine, cryptolib::TPrjECPoint<m, Element>, Curve>;
+  struct NoBuiltInTable {
+    const uint8_t* fixedBaseTable = nullptr;
+  };
+  using Pre = cryptolib::TAdditiveGroupPre<m, Affine, cryptolib::TPrjECPoint<m, Element>, Curve, NoBuiltInTable>;
 
   EC_GROUP* group = nullptr;
   BN_CTX* ctx = BN_CTX_new();
@@ -69,6 +73,7 @@ struct Bench {
   std::unique_ptr<cryptolib::TFpField<m, cryptolib::TBarrettReducer<m, Scalar>>> orderField;
   std::shared_ptr<Curve> serial, parallel;
   std::unique_ptr<PreMx> comb;
+  std::unique_ptr<Pre> serialComb;
   Affine g;
   Scalar scalar{};
 
@@ -112,6 +117,7 @@ struct Bench {
     ToWords(gy, g.y.w, Element::kWords);
     const uint32_t h = static_cast<uint32_t>(BN_get_word(EC_GROUP_get0_cofactor(group)));
     comb.reset(new PreMx(g, n, parallel, h));
+    serialComb.reset(new Pre(g, n, serial, h, nullptr));
     BN_rand_range(k, EC_GROUP_get0_order(group));
     ToWords(k, scalar.w, Scalar::kWords);
     BN_free(gx);
@@ -127,7 +133,7 @@ struct Bench {
   }
 };
 
-enum Kind { kLadder, kLadderParallel, kComb, kOpenSslPoint, kOpenSslBase };
+enum Kind { kLadder, kLadderParallel, kComb, kSerialComb, kOpenSslPoint, kOpenSslBase };
 
 template <int m, int kind, Kind what>
 void Multiply(benchmark::State& state, const CurveText* text, int nid) {
@@ -144,6 +150,9 @@ void Multiply(benchmark::State& state, const CurveText* text, int nid) {
         break;
       case kComb:
         bench.comb->MultiplyBase(bench.scalar, r);
+        break;
+      case kSerialComb:
+        bench.serialComb->MultiplyBase(bench.scalar, r);
         break;
       case kOpenSslPoint:
         EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx);
@@ -164,6 +173,7 @@ void Multiply(benchmark::State& state, const CurveText* text, int nid) {
   VY_EC_BENCH_ONE(NAME##_ladder, M, KIND, kLadder, TEXT, NID);                               \
   VY_EC_BENCH_ONE(NAME##_ladder_two_sections, M, KIND, kLadderParallel, TEXT, NID);          \
   VY_EC_BENCH_ONE(NAME##_parallel_comb, M, KIND, kComb, TEXT, NID);                          \
+  VY_EC_BENCH_ONE(NAME##_comb, M, KIND, kSerialComb, TEXT, NID);                             \
   VY_EC_BENCH_ONE(NAME##_openssl_point, M, KIND, kOpenSslPoint, TEXT, NID);                  \
   VY_EC_BENCH_ONE(NAME##_openssl_base, M, KIND, kOpenSslBase, TEXT, NID)
 

@@ -1,6 +1,6 @@
 // GF(2^m) multiplication and inversion at m = 163, 257 and 431, with the
-// built-in and the run-time polynomial, beside OpenSSL's BN_GF2m_mod_mul and
-// BN_GF2m_mod_inv over the same polynomial.
+// built-in and the run-time polynomial, beside OpenSSL's BN_GF2m_mod_mul_arr
+// and BN_GF2m_mod_inv over the same polynomial.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
@@ -58,6 +58,8 @@ void OpenSslField(benchmark::State& state) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(f[i / 4] >> (8 * (i % 4)));
   BN_CTX* ctx = BN_CTX_new();
   BIGNUM* p = BN_lebin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+  int arr[8];
+  BN_GF2m_poly2arr(p, arr, 8);  // the exponents, as OpenSSL's curve code keeps them
   BIGNUM* a = BN_new();
   BIGNUM* b = BN_new();
   BIGNUM* r = BN_new();
@@ -67,7 +69,7 @@ void OpenSslField(benchmark::State& state) {
     if constexpr (kInvert) {
       BN_GF2m_mod_inv(r, a, p, ctx);
     } else {
-      BN_GF2m_mod_mul(r, a, b, p, ctx);
+      BN_GF2m_mod_mul_arr(r, a, b, arr, ctx);
     }
     benchmark::DoNotOptimize(r);
   }

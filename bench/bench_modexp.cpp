@@ -1,6 +1,7 @@
 // Private-exponent modular exponentiation at 2048 and 4096 bits: the
-// bit-by-bit Montgomery form and the signed-window form, beside OpenSSL's
-// BN_mod_exp_mont.
+// bit-by-bit Montgomery form and the signed-window form beside OpenSSL's
+// BN_mod_exp_mont, the constant-time fixed-exponent power beside
+// BN_mod_exp_mont_consttime.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
@@ -45,8 +46,10 @@ void OurBitByBit(benchmark::State& state) {
   }
 }
 
-template <int N>
-void OurSignedWindow(benchmark::State& state) {
+// The precomputing ring's fixed exponent: by signed windows, or by its
+// PowFixed slot, which runs the constant-time fixed windows.
+template <int N, bool kConstTime>
+void OurFixedExponent(benchmark::State& state) {
   auto m = RandomWords<cryptolib::TLargeNum<N>>(N, 1);
   m.w[0] |= 1;
   auto d = RandomWords<cryptolib::TBigReg<N>>(N - 1, 2);
@@ -54,12 +57,16 @@ void OurSignedWindow(benchmark::State& state) {
   cryptolib::TLargeNum<N> a, r;
   ring->RandomRand(a);
   for (auto _ : state) {
-    cryptolib::MontWindowPowFixed(*ring, a, r);
+    if constexpr (kConstTime) {
+      ring->PowFixed(a, r);
+    } else {
+      cryptolib::MontWindowPowFixed(*ring, a, r);
+    }
     benchmark::DoNotOptimize(r.w);
   }
 }
 
-template <int N>
+template <int N, bool kConstTime>
 void OpenSslModExpMont(benchmark::State& state) {
   BN_CTX* ctx = BN_CTX_new();
   BN_MONT_CTX* mont = BN_MONT_CTX_new();
@@ -72,7 +79,11 @@ void OpenSslModExpMont(benchmark::State& state) {
   BN_MONT_CTX_set(mont, m, ctx);
   BN_rand_range(a, m);
   for (auto _ : state) {
-    BN_mod_exp_mont(r, a, d, m, ctx, mont);
+    if constexpr (kConstTime) {
+      BN_mod_exp_mont_consttime(r, a, d, m, ctx, mont);
+    } else {
+      BN_mod_exp_mont(r, a, d, m, ctx, mont);
+    }
     benchmark::DoNotOptimize(r);
   }
   BN_free(r);
@@ -83,11 +94,15 @@ void OpenSslModExpMont(benchmark::State& state) {
   BN_CTX_free(ctx);
 }
 
-BENCHMARK(OurBitByBit<2048>)->Name("ModExp/2048/montgomery-bits")->Unit(benchmark::kMillisecond);
-BENCHMARK(OurSignedWindow<2048>)->Name("ModExp/2048/signed-window")->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenSslModExpMont<2048>)->Name("ModExp/2048/openssl-mont")->Unit(benchmark::kMillisecond);
-BENCHMARK(OurBitByBit<4096>)->Name("ModExp/4096/montgomery-bits")->Unit(benchmark::kMillisecond);
-BENCHMARK(OurSignedWindow<4096>)->Name("ModExp/4096/signed-window")->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenSslModExpMont<4096>)->Name("ModExp/4096/openssl-mont")->Unit(benchmark::kMillisecond);
+#define VY_BENCH_MODEXP(N)                                                                                     \
+  BENCHMARK(OurBitByBit<N>)->Name("ModExp/" #N "/montgomery-bits")->Unit(benchmark::kMillisecond);             \
+  BENCHMARK(OurFixedExponent<N, false>)->Name("ModExp/" #N "/signed-window")->Unit(benchmark::kMillisecond);           \
+  BENCHMARK(OpenSslModExpMont<N, false>)->Name("ModExp/" #N "/openssl-mont")->Unit(benchmark::kMillisecond);   \
+  BENCHMARK(OurFixedExponent<N, true>)->Name("ModExp/" #N "/secret-fixed")->Unit(benchmark::kMillisecond);             \
+  BENCHMARK(OpenSslModExpMont<N, true>)->Name("ModExp/" #N "/OpenSSL_BN_mod_exp_mont_consttime")               \
+      ->Unit(benchmark::kMillisecond);
+
+VY_BENCH_MODEXP(2048)
+VY_BENCH_MODEXP(4096)
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 
+#include "cryptolib/bignum/mont_limbs.h"
+#include "cryptolib/rings/exp/mont_kernels.h"
 #include "cryptolib/rings/ring_instances.h"
 
 namespace {
@@ -73,6 +75,71 @@ void OpenSslMontMul(benchmark::State& state) {
   BN_MONT_CTX_free(mont);
   BN_CTX_free(ctx);
 }
+
+// The Montgomery product of the Montgomery rings.
+template <int N>
+void OurMontMul(benchmark::State& state) {
+  using T = cryptolib::TLargeNum<N>;
+  using Ring = cryptolib::TIntMontRing<N, cryptolib::TBigReg<N>, T, cryptolib::TBarrettReducer<N, T>>;
+  using M = cryptolib::TMontgomery<Ring>;
+  T m = RandomNumber<T>(N, 1);
+  m.w[0] |= 1;
+  std::unique_ptr<Ring> ring(new Ring(m));
+  const typename M::Context ctx(*ring);
+  T a, b, r;
+  ring->RandomRand(a);
+  ring->RandomRand(b);
+  for (auto _ : state) {
+    M::Mul(ctx, a, b, r);
+    benchmark::DoNotOptimize(r.w);
+  }
+}
+
+// The Montgomery kernels side by side: fused columns, and a full product
+// followed by column reduction.
+template <int L, int kForm>
+void MontKernel(benchmark::State& state) {
+  using cryptolib::limbs::u64;
+  using K = cryptolib::limbs::TMontLimbs<L>;
+  std::mt19937_64 gen(L);
+  u64 m[L], a[L], b[L], r[L], t[2 * L];
+  for (int i = 0; i < L; ++i) {
+    m[i] = gen();
+    a[i] = gen() >> 1;
+    b[i] = gen() >> 1;
+  }
+  m[0] |= 1;
+  m[L - 1] |= u64{1} << 63;
+  const u64 m0inv = cryptolib::limbs::NegInverse64(m[0]);
+  for (auto _ : state) {
+    if constexpr (kForm == 1) {
+      K::MulFusedColumns(r, a, b, m, m0inv);
+    } else {
+      cryptolib::limbs::MulLimbs<L>(t, a, b);
+      K::ReduceColumns(r, t, m, m0inv);
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+#define VY_BENCH_MONT_KERNELS(L)                                                 \
+  BENCHMARK(MontKernel<L, 1>)->Name("MontKernel/" #L "/fused-columns");         \
+  BENCHMARK(MontKernel<L, 2>)->Name("MontKernel/" #L "/product-then-reduce");
+
+VY_BENCH_MONT_KERNELS(4)
+VY_BENCH_MONT_KERNELS(8)
+VY_BENCH_MONT_KERNELS(16)
+VY_BENCH_MONT_KERNELS(32)
+VY_BENCH_MONT_KERNELS(64)
+
+#define VY_BENCH_MONT_MUL(N)                                        \
+  BENCHMARK(OurMontMul<N>)->Name("MontMul/" #N "/ours");            \
+  BENCHMARK(OpenSslMontMul<N>)->Name("MontMul/" #N "/OpenSSL_BN_mod_mul_montgomery");
+
+VY_BENCH_MONT_MUL(256)
+VY_BENCH_MONT_MUL(1024)
+VY_BENCH_MONT_MUL(2048)
+VY_BENCH_MONT_MUL(4096)
 
 #define VY_BENCH_RING_MUL(N)                                                                                      \
   BENCHMARK(OurRingMul<N, cryptolib::TLargeNum<N>, cryptolib::TBarrettReducer<N, cryptolib::TLargeNum<N>>>)       \

@@ -1,10 +1,13 @@
-// Symmetric throughput: AES-128-CBC and AES-256-CTR beside OpenSSL's EVP
-// (run with OPENSSL_ia32cap="~0x200000200000000" to take AES-NI away from
-// OpenSSL), GOST 28147-89 CFB and gamming beside the GOST engine.
+// Symmetric throughput: AES-128 and AES-256 in CBC (both directions), CTR and
+// ECB beside OpenSSL's EVP, Kalyna CTR with OpenSSL's AES-CTR as the scale,
+// GOST 28147-89 CFB and gamming beside the GOST engine. Both sides take their
+// hardware paths; VY_PORTABLE_CRYPTO=1 with OPENSSL_ia32cap="~0x200000200000000"
+// compares the portable code.
 #include <benchmark/benchmark.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/support/gost_engine.h"
@@ -14,7 +17,7 @@ namespace {
 
 using cryptolib::ISymCipher;
 
-void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits) {
+void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits, bool encrypt = true) {
   ISymCipher* c = nullptr;
   if (cryptolib::CreateSymCipher(code, nullptr, &c) != 0) {
     state.SkipWithError("CreateSymCipher failed");
@@ -22,7 +25,7 @@ void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits) {
   }
   std::vector<uint8_t> key(keyBits / 8, 0x3C), iv(c->GetIVSize(), 0x11);
   std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size());
-  c->SetKey(key.data(), keyBits, 1);
+  c->SetKey(key.data(), keyBits, encrypt ? 1 : 0);
   c->SetIV(iv.data(), uint32_t(iv.size()));
   const uint32_t blocks = uint32_t(data.size() / c->GetBlockSize());
   for (auto _ : state) {
@@ -33,7 +36,7 @@ void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits) {
   c->Release();
 }
 
-void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* engine) {
+void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* engine, bool encrypt = true) {
   if (cipher == nullptr) {
     state.SkipWithError("cipher not available");
     return;
@@ -41,11 +44,11 @@ void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* en
   std::vector<uint8_t> key(EVP_CIPHER_key_length(cipher), 0x3C), iv(16, 0x11);
   std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size() + 32);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_EncryptInit_ex(ctx, cipher, engine, key.data(), iv.data());
+  EVP_CipherInit_ex(ctx, cipher, engine, key.data(), iv.data(), encrypt ? 1 : 0);
   EVP_CIPHER_CTX_set_padding(ctx, 0);
   int n = 0;
   for (auto _ : state) {
-    EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(data.size()));
+    EVP_CipherUpdate(ctx, out.data(), &n, data.data(), int(data.size()));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
@@ -57,20 +60,50 @@ void GostEngineCipher(benchmark::State& state, int nid) {
   OpenSslCipher(state, e != nullptr ? ENGINE_get_cipher(e, nid) : nullptr, e);
 }
 
+// The AES rows: each key size, mode and direction, ours beside EVP's cipher.
+struct AesRow {
+  const char* name;
+  uint32_t mode;  // the mode byte of our algorithm code
+  bool encrypt;
+  const EVP_CIPHER* (*evp128)();
+  const EVP_CIPHER* (*evp256)();
+};
+const AesRow kAesRows[] = {
+    {"cbc", cryptolib::symcode::kModeCbc, true, EVP_aes_128_cbc, EVP_aes_256_cbc},
+    {"cbc_decrypt", cryptolib::symcode::kModeCbc, false, EVP_aes_128_cbc, EVP_aes_256_cbc},
+    {"ctr", cryptolib::symcode::kModeCtr, true, EVP_aes_128_ctr, EVP_aes_256_ctr},
+    {"ecb", cryptolib::symcode::kModeEcb, true, EVP_aes_128_ecb, EVP_aes_256_ecb},
+};
+
+const bool kAesRowsRegistered = [] {
+  for (const uint32_t bits : {128u, 256u}) {
+    for (const auto& row : kAesRows) {
+      const std::string name = "aes" + std::to_string(bits) + "_" + row.name;
+      const uint32_t cipher = bits == 128 ? cryptolib::symcode::kAes128 : cryptolib::symcode::kAes256;
+      const uint32_t code = cryptolib::symcode::Make(cryptolib::symcode::kCategoryCipher, row.mode, cipher);
+      const EVP_CIPHER* evp = bits == 128 ? row.evp128() : row.evp256();
+      benchmark::RegisterBenchmark(("OurCipher/" + name).c_str(), OurCipher, code, bits, row.encrypt)->Arg(8192);
+      benchmark::RegisterBenchmark(("OpenSslCipher/" + name).c_str(), OpenSslCipher, evp, nullptr, row.encrypt)
+          ->Arg(8192);
+    }
+  }
+  return true;
+}();
+
 // Codes: category 1, mode byte, cipher byte.
-constexpr uint32_t kAes128Cbc = 0x01040004;
-constexpr uint32_t kAes256Ctr = 0x01050006;
 constexpr uint32_t kGostCfb = 0x01030003;
 constexpr uint32_t kGostCtr = 0x01050003;
+constexpr uint32_t kKalyna128Ctr = 0x01050007;
+constexpr uint32_t kKalyna256Ctr = 0x01050009;
 
 }  // namespace
 
-BENCHMARK_CAPTURE(OurCipher, aes128_cbc, kAes128Cbc, 128u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes128_cbc, EVP_aes_128_cbc(), nullptr)->Arg(8192);
-BENCHMARK_CAPTURE(OurCipher, aes256_ctr, kAes256Ctr, 256u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslCipher, aes256_ctr, EVP_aes_256_ctr(), nullptr)->Arg(8192);
 // The engine meshes its key every KiB (CryptoPro parameters); 1 KiB runs avoid it.
 BENCHMARK_CAPTURE(OurCipher, gost28147_cfb, kGostCfb, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cfb, NID_id_Gost28147_89)->Arg(1024);
 BENCHMARK_CAPTURE(OurCipher, gost28147_ctr, kGostCtr, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cnt, NID_gost89_cnt)->Arg(1024);
+// Kalyna's own counter mode, with OpenSSL's AES-CTR of the same key size as the scale.
+BENCHMARK_CAPTURE(OurCipher, kalyna128_128_ctr, kKalyna128Ctr, 128u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslCipher, aes128_ctr, EVP_aes_128_ctr(), nullptr)->Arg(8192);
+BENCHMARK_CAPTURE(OurCipher, kalyna256_256_ctr, kKalyna256Ctr, 256u)->Arg(8192);

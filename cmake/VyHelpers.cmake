@@ -23,7 +23,7 @@ function(vy_glob_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS])
+# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
 # the current source folder). Its tests are listed when CTest runs them, not at
 # build time; the working folder is the build's bin folder, where the libraries
@@ -31,8 +31,11 @@ endfunction()
 # SETS_TEAMS: the tests choose OpenMP team sizes themselves, so they run one at
 # a time (RUN_SERIAL) and OMP_THREAD_LIMIT caps the threads they start (16:
 # still more than the columns of the smallest parallel product).
+# PORTABLE_RUN runs the suite a second time under VY_PORTABLE_CRYPTO=1, its
+# tests named with the suffix ".portable": the hardware fast paths and the
+# portable code both pass the same tests.
 function(vy_add_gtest)
-  cmake_parse_arguments(T "SETS_TEAMS" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -68,12 +71,23 @@ function(vy_add_gtest)
   if(T_ENV)
     list(APPEND env ${T_ENV})
   endif()
-  list(APPEND props ENVIRONMENT "${env}")
+  # The settings reach the binary through env(1), for discovery and for every
+  # test: a list handed to gtest_discover_tests as an ENVIRONMENT property
+  # keeps only its first entry.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${VY_OUT_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  if(T_PORTABLE_RUN)
+    gtest_discover_tests(${T_NAME}
+      WORKING_DIRECTORY ${VY_OUT_DIR}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_SUFFIX ".portable"
+      PROPERTIES ${props} ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
+  endif()
 endfunction()
 
 # vy_stamp_version(<target>): the target's binary carries the build's version

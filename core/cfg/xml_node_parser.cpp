@@ -85,6 +85,49 @@ void TCXMLNodeParser::clear() {
   ignoredEnds_.clear();
   pendingText_.clear();
   substitutedNodes_ = 0;
+  copyRefused_ = false;
+}
+
+int TCXMLNodeParser::doParse(const char* text) { return dropRefusedTree(TCXMLBaseParser::doParse(text)); }
+
+int TCXMLNodeParser::doParse(const std::vector<std::string>& lines) {
+  return dropRefusedTree(TCXMLBaseParser::doParse(lines));
+}
+
+// A document whose copies went beyond the limits is refused whole: a tree
+// cut off at the refused copy would look like a complete one.
+int TCXMLNodeParser::dropRefusedTree(int rc) {
+  if (!copyRefused_) return rc;
+  delete root_;
+  root_ = current_ = macroNode_ = nullptr;
+  return rc != 0 ? rc : static_cast<int>(vyrc::kOperationFailed);
+}
+
+void TCXMLNodeParser::refuseCopy(const char* format, const char* path) {
+  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr(format).c_str(), path ? path : "");
+  copyRefused_ = true;
+  stopParser();
+}
+
+bool TCXMLNodeParser::fitsBelowCurrent(int height) const {
+  int depth = 0;
+  for (const TCXMLNode* n = current_; n && n->owner(); n = n->owner()) ++depth;
+  return depth + height < kMaxDepth;
+}
+
+bool TCXMLNodeParser::admitCopy(const TCXMLNode& src, const char* path) {
+  const int budget = kMaxSubstitutedNodes - substitutedNodes_;
+  const int size = src.subtreeSize(budget + 2) - 1;
+  if (size > budget) {
+    refuseCopy("Макроподстановка \"%s\" слишком велика!", path);
+    return false;
+  }
+  if (!fitsBelowCurrent(src.subtreeHeight(kMaxDepth + 1) - 1)) {
+    refuseCopy("Макроподстановка \"%s\" слишком глубока!", path);
+    return false;
+  }
+  substitutedNodes_ += size;
+  return true;
 }
 
 TCXMLNode* TCXMLNodeParser::getRoot(const char* name) {
@@ -109,7 +152,17 @@ int TCXMLNodeParser::initParser(unsigned char b) {
 }
 
 bool TCXMLNodeParser::parseLine(const char*, const char** atts) {
-  if (current_) current_->setAttributes(atts);
+  if (!current_ || !atts) return true;
+  // One attribute at a time, in document order: an inherited copy replaces
+  // what came before it and is checked against the document's limits first.
+  for (int i = 0; atts[i] && atts[i + 1]; i += 2) {
+    if (vydoc::equalsIC(atts[i], "__inherits")) {
+      const TCXMLNode* src = current_->findNode(atts[i + 1]);
+      if (src && src != current_ && !admitCopy(*src, atts[i + 1])) return true;
+    }
+    const char* one[] = {atts[i], atts[i + 1], nullptr};
+    current_->setAttributes(one);
+  }
   return true;
 }
 
@@ -200,14 +253,7 @@ bool TCXMLNodeParser::substNode(const char* path) {
   // the node that receives the copies.
   std::vector<TCXMLNode*> kids;
   for (int i = 0; i < src->nodesCount(); ++i) kids.push_back(src->at(i));
-  int budget = kMaxSubstitutedNodes - substitutedNodes_;
-  int size = src->subtreeSize(budget + 2) - 1;
-  if (size > budget) {
-    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Макроподстановка \"%s\" слишком велика!").c_str(),
-                  path ? path : "");
-    return false;
-  }
-  substitutedNodes_ += size;
+  if (!admitCopy(*src, path)) return false;
   for (TCXMLNode* k : kids) {
     TCXMLNode* copy = k->duplicate();
     copy->setFlag(xnfSubstCopy, true);
@@ -271,6 +317,11 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
       return -1;
     }
     TCXMLNode* included = child.rootPtr();
+    if (!fitsBelowCurrent(included->subtreeHeight(kMaxDepth + 1))) {
+      vydoc::logFmt(vyrc::kOperationFailed, "%s", vydoc::tr("Слишком глубокая вложенность элементов XML").c_str());
+      stopParser();
+      return -1;
+    }
     child.setRoot(nullptr);
     included->setFlag(xnfIncludedRoot, true);
     if (current_) current_->insert(included);

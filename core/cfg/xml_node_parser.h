@@ -27,8 +27,10 @@ class TCXMLNodeParser : public TCXMLBaseParser {
  public:
   // Files included inside included files: deeper than this is an error.
   static constexpr int kMaxIncludeDepth = 16;
-  // Nodes one document may gain by substitution references: copies of
-  // copies would otherwise grow exponentially with the file's length.
+  // Nodes one document may gain by copies ("__subst" and "__inherits"
+  // together): copies of copies would otherwise grow exponentially with the
+  // file's length. A copy beyond it, or one that would hang deeper than
+  // kMaxDepth, fails the parse and leaves no tree.
   static constexpr int kMaxSubstitutedNodes = 100000;
 
   // registerForMacros: this parser's "__defines" resolve attribute macros on
@@ -56,6 +58,8 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   void doEndTag(const char* name) override;
   void doCharData(const char* s, int len) override;
   void onData(const char*, int) override {}
+  int doParse(const char* text) override;
+  int doParse(const std::vector<std::string>& lines) override;
   void toXML(std::vector<std::string>& out, bool append) override;
   int save(const char* file) override;
 
@@ -82,6 +86,13 @@ class TCXMLNodeParser : public TCXMLBaseParser {
 
  private:
   void flushText();
+  // Checks a copy of src's children below the current node against the
+  // document's budget and depth; a refused copy stops the parse.
+  bool admitCopy(const TCXMLNode& src, const char* path);
+  // Levels above the current node plus height stay within kMaxDepth.
+  bool fitsBelowCurrent(int height) const;
+  void refuseCopy(const char* format, const char* path);
+  int dropRefusedTree(int rc);
   bool includeAllowed(const std::string& path, const std::string& href);
 
   TCXMLNode* root_ = nullptr;
@@ -97,6 +108,7 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   std::string pendingText_;         // text of the current element, read whole
   std::vector<std::string> includeChain_;  // files being read above this one
   int substitutedNodes_ = 0;
+  bool copyRefused_ = false;
 };
 
 // Search for an included file: beside the including file, then along the

@@ -1,7 +1,11 @@
 #include "core/container/record_base.h"
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/common/result_codes.h"
 #include "core/container/base_key.h"
@@ -70,19 +74,46 @@ unsigned TCSBaseBuff::readBody(TVyStreamReadFn fn, void* user) {
   const int size = getSize();
   if (size == 0) return 0;
   const int body = getFileSize();
-  int capacity = 0;
+  // The body arrives in bounded chunks before the record is sized: a stream
+  // that announces more than it holds ends with a short read, not with a
+  // block of the announced length.
+  constexpr int kChunk = 64 * 1024;
+  std::vector<std::vector<unsigned char>> chunks;
+  auto wipe = [&chunks] {
+    for (auto& c : chunks) OPENSSL_cleanse(c.data(), c.size());
+  };
+  unsigned rc = 0;
   try {
-    capacity = allocate(body);
+    for (int got = 0; got < body && rc == 0; got += kChunk) {
+      chunks.emplace_back(static_cast<size_t>(std::min(kChunk, body - got)));
+      if (!vyStreamRead(fn, user, chunks.back().data(), static_cast<unsigned>(chunks.back().size())))
+        rc = vyrc::kReadError;
+    }
   } catch (const std::bad_alloc&) {
-    capacity = 0;
+    rc = vyrc::kBufferTooSmall;
   }
-  if (capacity < body) return vyrc::kBufferTooSmall;
+  int capacity = 0;
+  if (rc == 0) {
+    try {
+      capacity = allocate(body);
+    } catch (const std::bad_alloc&) {
+      capacity = 0;
+    }
+    if (capacity < body) rc = vyrc::kBufferTooSmall;
+  }
+  if (rc != 0) {
+    wipe();
+    setSize(0);
+    return rc;
+  }
+  unsigned char* out = buffPtr();
+  for (const auto& c : chunks) {
+    std::memcpy(out, c.data(), c.size());
+    out += c.size();
+  }
+  wipe();
   // A new block starts empty: the size read stays the record's size.
   size_ = size;
-  if (!vyStreamRead(fn, user, buffPtr(), static_cast<unsigned>(body))) {
-    setSize(0);
-    return vyrc::kReadError;
-  }
   return 0;
 }
 

@@ -141,7 +141,14 @@ void TCXEditsList::fromShortNames(const char* text) {
     p = vydoc::trim(p);
     if (p.empty()) continue;
     if (p.size() <= 2) p = vydoc::toUpperAscii(p);
-    append(newEntry(p.c_str()));
+    // An item with nothing before its type part names no member: it could
+    // not be written back, so it is not read either.
+    TCXEditsEntry* e = newEntry(p.c_str());
+    if (e->name().empty()) {
+      delete e;
+      continue;
+    }
+    append(e);
   }
 }
 

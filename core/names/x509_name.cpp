@@ -3,7 +3,11 @@
 #include <openssl/asn1.h>
 #include <openssl/objects.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/common/shared_texts.h"
 #include "core/names/name_list.h"
@@ -94,6 +98,20 @@ const unsigned char* TVyX509Name::_do_d2i(const unsigned char* p, int size) {
   const unsigned char* q = p;
   X509_NAME* n = d2i_X509_NAME(nullptr, &q, size);
   if (!n) return p;
+  // The name keeps the bytes it was read from and writes them back: a lax
+  // encoding (a long-form length, for one) would then be written out as it
+  // came. Only a name whose encoding reads back to the same bytes is taken.
+  unsigned char* der = nullptr;
+  const int len = i2d_X509_NAME(n, &der);
+  const unsigned char* r = der;
+  X509_NAME* again = len > 0 ? d2i_X509_NAME(nullptr, &r, len) : nullptr;
+  const bool roundTrips = again && r == der + len && len == q - p && std::memcmp(der, p, static_cast<size_t>(len)) == 0;
+  X509_NAME_free(again);
+  OPENSSL_free(der);
+  if (!roundTrips) {
+    X509_NAME_free(n);
+    return p;
+  }
   X509_NAME_free(name_);
   name_ = n;
   return q;
@@ -188,16 +206,19 @@ int TVyX509Name::cleanupEmptyFields() {
 }
 
 bool TVyX509Name::isEquivalent(const TVyX509Name& other) const {
-  if (entryCount() != other.entryCount()) return false;
-  for (int i = 0; i < entryCount(); ++i) {
-    int n = nid(i);
-    int j = X509_NAME_get_index_by_NID(other.name_, n, -1);
-    if (j < 0) return false;
-    if (vydoc::toLowerUtf8(getEntry(i)) != vydoc::toLowerUtf8(other.getEntry(j))) return false;
-  }
-  for (int j = 0; j < other.entryCount(); ++j)
-    if (X509_NAME_get_index_by_NID(name_, other.nid(j), -1) < 0) return false;
-  return true;
+  // Equal as multisets of (attribute type, value without letter case): the
+  // order of entries does not matter, repeated types pair one to one.
+  auto folded = [](const TVyX509Name& n) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < n.entryCount(); ++i) {
+      char oid[128] = {};
+      OBJ_obj2txt(oid, sizeof oid, X509_NAME_ENTRY_get_object(X509_NAME_get_entry(n.name_, i)), 1);
+      items.emplace_back(oid, vydoc::toLowerUtf8(n.getEntry(i)));
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+  };
+  return entryCount() == other.entryCount() && folded(*this) == folded(other);
 }
 
 bool TVyX509Name::operator!=(const TVyX509Name& other) const { return X509_NAME_cmp(name_, other.name_) != 0; }

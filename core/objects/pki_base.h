@@ -96,7 +96,7 @@ class TVyX509Base : public TCASN1Base {
   virtual TCString commonName() const;
   virtual TCString& getProfileIDStr(TCString& out) const;
   virtual TCString getEmail(int) const { return {}; }
-  virtual TCStringList getEmails() const { return {}; }
+  virtual TCStringList getEmails() const { return TCStringList(); }
   virtual TX509v3ExtList* getExtList() const { return nullptr; }
   virtual unsigned getEKUFlags() const;
   virtual unsigned getFlags();

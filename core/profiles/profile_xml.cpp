@@ -245,7 +245,8 @@ bool saveProfileToXML(TCXProfileDescriptor* p, TCXMLNode* node) {
     if (TCXProfileDescriptor* base = getXProfileInt(p->baseProfileId)) node->addAttribute("basedOn", base->name().c_str());
   if (p->shortCaption != p->caption) node->addAttribute("shCapt", p->shortCaption.c_str());
   if (p->genitiveCaption != p->shortCaption) node->addAttribute("g_capt", p->genitiveCaption.c_str());
-  node->addIntAttribute("id", p->id, 0, 10);
+  // The id is read back as a required attribute: it is written even when 0.
+  node->addAttribute("id", std::to_string(p->id).c_str());
   node->addIntAttribute("lifeDays", p->lifeDays, 0, 10);
   node->addIntAttribute("changeWarn", p->changeWarnDays, 14, 10);
   node->addIntAttribute("startLifeDays", p->startLifeDays, 7, 10);

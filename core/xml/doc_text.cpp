@@ -1,5 +1,7 @@
 #include "core/xml/doc_text.h"
 
+#include <expat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -45,20 +47,38 @@ bool isXmlChar(unsigned long cp) {
          (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
+namespace {
+
+// Expat's own verdict on a name: the reader of every file written here is
+// expat, and its tables of name characters are the ones that count.
+bool expatAcceptsName(std::string_view s) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  if (!parser) return false;
+  const std::string doc = "<" + std::string(s) + "/>";
+  const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return ok;
+}
+
+}  // namespace
+
 bool isXmlName(std::string_view s) {
   if (s.empty()) return false;
   size_t i = 0;
-  bool first = true;
+  bool first = true, ascii = true;
   while (i < s.size()) {
     long cp = nextCodePoint(s, i);
     if (cp < 0) return false;
-    bool letter = (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_' || cp == ':' ||
-                  (cp >= 0xC0 && cp != 0xD7 && cp != 0xF7 && isXmlChar(cp) && cp != 0xFFFE);
-    bool other = (cp >= '0' && cp <= '9') || cp == '-' || cp == '.' || cp == 0xB7;
-    if (first ? !letter : !(letter || other)) return false;
+    if (cp < 0x80) {
+      bool letter = (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_' || cp == ':';
+      bool other = (cp >= '0' && cp <= '9') || cp == '-' || cp == '.';
+      if (first ? !letter : !(letter || other)) return false;
+    } else {
+      ascii = false;
+    }
     first = false;
   }
-  return true;
+  return ascii || expatAcceptsName(s);
 }
 
 namespace {

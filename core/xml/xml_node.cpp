@@ -308,6 +308,18 @@ int TCXMLNode::subtreeSize(int limit) const {
   return n;
 }
 
+int TCXMLNode::subtreeHeight(int limit) const {
+  int height = 0;
+  std::vector<std::pair<const TCXMLNode*, int>> stack{{this, 1}};
+  while (!stack.empty() && height < limit) {
+    auto [x, h] = stack.back();
+    stack.pop_back();
+    height = std::max(height, h);
+    for (const TCXMLNode* c : x->children_) stack.emplace_back(c, h + 1);
+  }
+  return std::min(height, limit);
+}
+
 void TCXMLNode::setLevel(int level) {
   level_ = level;
   for (TCXMLNode* c : children_) c->setLevel(level + 1);

@@ -126,6 +126,8 @@ class TCXMLNode : public TCString {
   bool isInline() const { return children_.empty() && value_.empty(); }
   // Number of nodes in the subtree, counted up to limit (then limit).
   int subtreeSize(int limit) const;
+  // Levels of the subtree (1 for a node without children), counted up to limit.
+  int subtreeHeight(int limit) const;
   // Largest subtree "__inherits" copies: copies of copies must not let a
   // small file grow without bound.
   static constexpr int kMaxInheritedNodes = 10000;

@@ -1,6 +1,7 @@
 // Full-product, square and multiply-by-word kernels on n-word operands, one
-// thread, product scanning. The parallel back-ends (mul_parallel.h) reuse the
-// column sums defined here.
+// thread. Mul and Sqr run on 64-bit limbs (limb_products.h): unrolled columns
+// up to 19 words, Karatsuba from its measured size up. The 32-bit column sums
+// below serve the team back-end (mul_parallel.h).
 //
 // Column k of a*b holds the word products a[i]*b[k-i]. Its value is kept as two
 // 64-bit sums, of the products' low words and of their high words; a column has
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "cryptolib/bignum/limb_products.h"
 
 namespace cryptolib {
 
@@ -112,17 +115,26 @@ struct TMulKernels {
   static void MulWord(uint32_t* dst, const uint32_t* a, uint32_t w);
 };
 
+// The limbs of an odd word count have a zero upper half at the top, so the
+// product's top limb is zero and its words 0 ... 2n-1 are all there is.
 template <int n>
 void TMulKernels<n>::Mul(uint32_t* dst, const uint32_t* a, const uint32_t* b) {
-  const uint64_t carry = MulColumns(dst, a, b, 0, 2 * n - 2, 0);
-  dst[2 * n - 1] = static_cast<uint32_t>(carry);
+  constexpr int L = limbs::LimbsOf(n);
+  limbs::u64 x[L], y[L], p[2 * L];
+  limbs::Load(x, a, n);
+  limbs::Load(y, b, n);
+  limbs::MulLimbs<L>(p, x, y);
+  limbs::Store(dst, p, 2 * n);
   dst[2 * n] = 0;
 }
 
 template <int n>
 void TMulKernels<n>::Sqr(uint32_t* dst, const uint32_t* a) {
-  const uint64_t carry = SqrColumns(dst, a, 0, 2 * n - 2, 0);
-  dst[2 * n - 1] = static_cast<uint32_t>(carry);
+  constexpr int L = limbs::LimbsOf(n);
+  limbs::u64 x[L], p[2 * L];
+  limbs::Load(x, a, n);
+  limbs::SqrLimbs<L>(p, x);
+  limbs::Store(dst, p, 2 * n);
   dst[2 * n] = 0;
 }
 

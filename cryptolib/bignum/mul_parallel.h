@@ -17,6 +17,17 @@
 
 namespace cryptolib {
 
+// Below this many value words the parallel back-ends run the single-thread
+// kernel: opening and joining a region costs more than it saves. Measured
+// with vy_bench's Mul/Sqr rows (two-section and team against single, pinned
+// to two cores of a loaded 8-core x86-64 machine, passive waiting):
+//   2048 bits: single 0.8 us, two-section 12.9 us, team 11.1 us
+//   16384 bits (512 words): single 22 us, two-section 3.8 ms, team 4.0 ms
+// No benchmarked size reaches the break-even, so it lies above the largest
+// ring (512 words, also the most the column sums allow): every size runs the
+// single-thread body.
+inline constexpr int kParallelProductWords = 513;
+
 template <int n>
 struct TMulKernels2x {
   using Single = TMulKernels<n>;
@@ -94,6 +105,10 @@ void TMulKernels2x<n>::SqrSections(uint64_t* carryOut, uint32_t* dst, const uint
 
 template <int n>
 void TMulKernels2x<n>::Mul(uint32_t* dst, const uint32_t* a, const uint32_t* b) {
+  if constexpr (n < kParallelProductWords) {
+    Single::Mul(dst, a, b);
+    return;
+  }
   uint64_t carry = 0;
 #pragma omp parallel num_threads(2)
   MulSections(&carry, dst, a, b);
@@ -102,6 +117,10 @@ void TMulKernels2x<n>::Mul(uint32_t* dst, const uint32_t* a, const uint32_t* b) 
 
 template <int n>
 void TMulKernels2x<n>::Sqr(uint32_t* dst, const uint32_t* a) {
+  if constexpr (n < kParallelProductWords) {
+    Single::Sqr(dst, a);
+    return;
+  }
   uint64_t carry = 0;
 #pragma omp parallel num_threads(2)
   SqrSections(&carry, dst, a);
@@ -126,6 +145,10 @@ void TMulKernelsMx<n>::SqrColumnSums(uint64_t* high, uint64_t* low, const uint32
 
 template <int n>
 void TMulKernelsMx<n>::Mul(uint32_t* dst, const uint32_t* a, const uint32_t* b) {
+  if constexpr (n < kParallelProductWords) {
+    Single::Mul(dst, a, b);
+    return;
+  }
   alignas(16) uint64_t high[2 * n];
   alignas(16) uint64_t low[2 * n];
 #pragma omp parallel
@@ -135,6 +158,10 @@ void TMulKernelsMx<n>::Mul(uint32_t* dst, const uint32_t* a, const uint32_t* b) 
 
 template <int n>
 void TMulKernelsMx<n>::Sqr(uint32_t* dst, const uint32_t* a) {
+  if constexpr (n < kParallelProductWords) {
+    Single::Sqr(dst, a);
+    return;
+  }
   alignas(16) uint64_t high[2 * n];
   alignas(16) uint64_t low[2 * n];
 #pragma omp parallel

@@ -16,3 +16,28 @@ inline bool ConstantTimeEqual(const void* a, const void* b, std::size_t length) 
 }
 
 }  // namespace cryptolib
+
+// Masks and selections for code that handles secrets: every word is read and
+// written whatever the values, and no branch depends on them.
+
+// All ones when bit 0 of bit is set, zero otherwise.
+inline uint32_t MaskFromBit(uint32_t bit) { return 0u - (bit & 1u); }
+
+// All ones when the count words at a are all zero, zero otherwise.
+inline uint32_t ZeroMask(const uint32_t* a, int count) {
+  uint32_t acc = 0;
+  for (int i = 0; i < count; ++i) acc |= a[i];
+  return static_cast<uint32_t>((static_cast<uint64_t>(acc) - 1) >> 32);
+}
+
+// All ones when a equals b, zero otherwise.
+inline uint32_t EqualMask(uint32_t a, uint32_t b) {
+  const uint32_t d = a ^ b;
+  return ZeroMask(&d, 1);
+}
+
+// r = a where mask is all ones, b where it is zero, over count words; r may
+// be a or b.
+inline void SelectWords(uint32_t mask, const uint32_t* a, const uint32_t* b, uint32_t* r, int count) {
+  for (int i = 0; i < count; ++i) r[i] = b[i] ^ (mask & (a[i] ^ b[i]));
+}

@@ -40,7 +40,7 @@ class TAdditiveGroup : public IAdditiveGroup<N, A>, public TMemAligner<16> {
   int32_t RandomPoint(IRNG& rng, const Scalar& order, A& p) override { return DrawPoint(rng, order, p); }
   bool HasOrder(const A& p) const override {
     A t;
-    curve_->Multiply(p, order_, t);
+    curve_->MultiplyPublic(p, order_, t);
     return t.IsInfinity();
   }
   void MultiplyAdd(const Scalar& k, const A& p, const Scalar& l, const A& q, A& r) const override;
@@ -70,7 +70,7 @@ int32_t TAdditiveGroup<N, A, P, E>::DrawPoint(IRNG& rng, const Scalar& order, A&
         p.SetInfinity();
         return status;
       }
-      curve_->Multiply(p, order, t);
+      curve_->MultiplyPublic(p, order, t);
       if (!t.IsInfinity()) continue;
       return curve_->CheckOnCurveAffine(p);
     }
@@ -81,7 +81,7 @@ int32_t TAdditiveGroup<N, A, P, E>::DrawPoint(IRNG& rng, const Scalar& order, A&
     }
     curve_->MultiplyWord(t, h_, p);
     if (p.IsInfinity()) continue;
-    curve_->Multiply(p, order, t);
+    curve_->MultiplyPublic(p, order, t);
     if (!t.IsInfinity()) {
       p.SetInfinity();
       return kNoRandomElement;
@@ -92,7 +92,8 @@ int32_t TAdditiveGroup<N, A, P, E>::DrawPoint(IRNG& rng, const Scalar& order, A&
   return kNoRandomElement;
 }
 
-// Simultaneous double-and-add over the bits of both scalars (Shamir's trick).
+// Simultaneous double-and-add over the bits of both scalars (Shamir's trick);
+// both are public (a signature check), so the steps follow their bits.
 template <int N, class A, class P, class E>
 void TAdditiveGroup<N, A, P, E>::MultiplyAdd(const Scalar& k, const A& p, const Scalar& l, const A& q,
                                              A& r) const {
@@ -102,7 +103,7 @@ void TAdditiveGroup<N, A, P, E>::MultiplyAdd(const Scalar& k, const A& p, const 
     if (c < 0) {
       r.SetInfinity();
     } else {
-      curve_->Multiply(q, l, r);
+      curve_->MultiplyPublic(q, l, r);
     }
     return;
   }
@@ -113,7 +114,7 @@ void TAdditiveGroup<N, A, P, E>::MultiplyAdd(const Scalar& k, const A& p, const 
       curve_->AddAffine(p, q, r);
     } else {
       A t;
-      curve_->Multiply(q, l, t);
+      curve_->MultiplyPublic(q, l, t);
       curve_->AddAffine(p, t, r);
     }
     return;

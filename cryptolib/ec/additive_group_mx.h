@@ -3,8 +3,8 @@
 // TAdditiveGroupMx is the plain group under a type of its own: it is parallel
 // through the parallel curve equation it is given.
 //
-// TAdditiveGroupPreMx always computes its comb table (e = ceil(N/32)), its
-// 255 rows shared among the threads of one region, and splits k*G into one
+// TAdditiveGroupPreMx always computes its comb table (e = ceil(N/32)), and
+// splits k*G into one
 // partial sum per column, each on one thread, combined by the calling thread.
 // The partial sums live in the call and the table never changes after
 // construction, so any number of threads may multiply on one group at once.
@@ -18,6 +18,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
+#include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
 
@@ -61,25 +62,20 @@ class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
 template <int N, class A, class P, class E>
 void TAdditiveGroupPreMx<N, A, P, E>::BuildTable() {
   for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
-  const E& curve = *this->curve_;
-  const A& g = this->base_;
-  A* table = table_;
-#pragma omp parallel for schedule(static) default(none) shared(curve, g, table)
-  for (int u = 1; u < comb::kRows; ++u) comb::FillRow<E, A, P>(curve, g, u, kColumns, &table[comb::kBlocks * u]);
+  comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table_);
 }
 
 template <int N, class A, class P, class E>
 void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const {
-  Scalar scalar = k;
-  if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
-  const int top = Scalar::TopBit(scalar);
+  Scalar scalar;
+  TSecretScalar<N>::Reduce(k, this->order_, scalar);
   const E& curve = *this->curve_;
   const A* table = table_;
   P partial[kColumns];
-#pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, top, partial)
+#pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, partial)
   for (int i = kColumns - 1; i >= 0; --i) {
     partial[i].SetInfinity();
-    comb::AddColumn(curve, table, scalar, top, kColumns, i, partial[i]);
+    comb::AddColumn(curve, table, scalar, kColumns, i, partial[i]);
   }
   P acc;
   acc.SetInfinity();

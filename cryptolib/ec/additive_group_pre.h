@@ -1,5 +1,6 @@
 // The additive group with a fixed-base comb table of its base point, so that
-// k*G takes e doublings and at most 4e mixed additions (e = N/32 + 1).
+// k*G takes e doublings and 4e mixed additions (e = N/32 + 1), the same for
+// every k.
 //
 // Entry is the type of the curve's record in the built-in curve tables; its
 // fixedBaseTable member points at a finished table for that record's base
@@ -14,6 +15,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
+#include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
 
@@ -38,7 +40,8 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
     return status == kPointRejected ? kNoRandomElement : status;
   }
 
-  // Scalars at or above the order are reduced first: the comb reads 32e bits.
+  // Scalars at or above the order are reduced first: the comb reads 32e
+  // bits. The steps do not depend on k.
   void MultiplyBase(const Scalar& k, A& r) const override;
 
   const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
@@ -73,22 +76,23 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() {
 
 template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::ComputeTable() {
-  for (int u = 1; u < comb::kRows; ++u)
-    comb::FillRow<E, A, P>(*this->curve_, this->base_, u, kColumns, &table_[comb::kBlocks * u]);
+  comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table_);
 }
 
+// The same steps for every scalar: the scalar is reduced by masked
+// subtractions, every tooth adds its entry (read by a masked scan), and the
+// doublings, additions and the final conversion are the constant-time ones.
 template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) const {
-  Scalar scalar = k;
-  if (Scalar::Compare(scalar, this->order_) >= 0) Scalar::Mod(k, this->order_, scalar);
-  const int top = Scalar::TopBit(scalar);
+  Scalar scalar;
+  TSecretScalar<N>::Reduce(k, this->order_, scalar);
   P acc;
   acc.SetInfinity();
   for (int i = kColumns - 1; i >= 0; --i) {
-    this->curve_->Double(acc, acc);
-    comb::AddColumn(*this->curve_, table_, scalar, top, kColumns, i, acc);
+    this->curve_->DoubleConstantTime(acc, acc);
+    comb::AddColumn(*this->curve_, table_, scalar, kColumns, i, acc);
   }
-  this->curve_->ToAffine(acc, r);
+  this->curve_->ToAffineConstantTime(acc, r);
   SecureWipe(scalar.w, sizeof scalar.w);  // a copy of a key or nonce
 }
 

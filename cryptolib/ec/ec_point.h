@@ -91,6 +91,8 @@ class TAffineECPoint final : public IAECPoint {
   static constexpr uint32_t kT = n / 4;
   static constexpr uint32_t kC = (2 * n + 7) / 8;
   static_assert(sizeof(E) >= kC, "an element holds the longest coordinate");
+  // Words of a coordinate that take part in the arithmetic.
+  static constexpr int kCoordinateWords = Traits::kWords;
 
   uint8_t form = 4;
   E x;

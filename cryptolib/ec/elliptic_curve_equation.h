@@ -58,8 +58,32 @@ class IEllipticCurveEquation {
   // The integer a signature takes from the x-coordinate of p.
   virtual void ScalarFromX(const Affine& p, T& r) const = 0;
   virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
-  // r = k * p over every word of k.
+  // r = k * p over every word of k. k may be secret (a key, a nonce): a curve
+  // whose steps could depend on k overrides this with a multiplication that
+  // takes the same steps for every k below its order, and p then is a point
+  // of the base point's order.
   virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
+
+  // Slots for public scalars and for secret multiplications built over the
+  // curve (the fixed-base comb). The defaults are the plain operations; a
+  // curve whose plain operations branch on coordinates overrides them.
+
+  // r = k * p for a public k (an order, a verification scalar), in time that
+  // may depend on k.
+  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const { Multiply(p, k, r); }
+  // As Double, AddMixed (q at infinity included) and ToAffine, without a
+  // branch or a memory address that depends on the coordinates. Results are
+  // the same points, though the point at infinity may come out as any (X : Y : 0).
+  virtual void DoubleConstantTime(const Projective& p, Projective& r) const { Double(p, r); }
+  virtual void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const {
+    AddMixed(p, q, r);
+  }
+  virtual void ToAffineConstantTime(const Projective& p, Affine& r) const { ToAffine(p, r); }
+  // r[i] = p[i] as ToAffine, for count public points; a curve may share one
+  // inversion among them.
+  virtual void ToAffineBatch(const Projective* p, Affine* r, int count) const {
+    for (int i = 0; i < count; ++i) ToAffine(p[i], r[i]);
+  }
 };
 
 }  // namespace cryptolib

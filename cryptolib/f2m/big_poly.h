@@ -51,7 +51,7 @@ struct alignas(16) TBigPoly {
     return t;
   }
   // dst (words 0 to 2W - 3) = the square of the value words of src, unreduced.
-  static void Sqr(uint32_t* dst, const uint32_t* src) { f2m::SpreadSquare<kValueWords>(dst, src); }
+  static void Sqr(uint32_t* dst, const uint32_t* src) { Products::Sqr(dst, src); }
 
   // Keeps bits 0 to b and clears every higher bit of the W words; a b above
   // m changes nothing.

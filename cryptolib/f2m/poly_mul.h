@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cryptolib/f2m/poly_mul_clmul.h"
+
 namespace cryptolib::f2m {
+
+// The largest operand, in 64-bit digits, of the carry-less multiply kernels
+// (m = 571 has 9).
+constexpr int kClmulMaxDigits = 9;
 
 inline uint64_t LoadDigit(const uint32_t* words, int digit) {
   return static_cast<uint64_t>(words[2 * digit]) | (static_cast<uint64_t>(words[2 * digit + 1]) << 32);
@@ -64,50 +70,6 @@ struct TDigitWindow {
   }
 };
 
-// Kernels for operands of n 64-bit digits, that is elements of 2n + 1 words
-// (the top word is spare and never read) and double-length buffers of 4n + 2.
-template <int n>
-struct TPolyMul {
-  static constexpr int kElementWords = 2 * n + 1;
-  static constexpr int kDoubleWords = 4 * n + 2;
-
-  // t (4n + 2 words, all written) = a * b, by product scanning.
-  static void Mul(uint32_t* t, const uint32_t* a, const uint32_t* b) {
-    uint64_t bd[n];
-    for (int i = 0; i < n; ++i) bd[i] = LoadDigit(b, i);
-    uint64_t column[2 * n] = {};
-    for (int i = 0; i < n; ++i) {
-      const TDigitWindow window(LoadDigit(a, i));
-      for (int j = 0; j < n; ++j) {
-        uint64_t lo, hi;
-        window.Multiply(bd[j], lo, hi);
-        column[i + j] ^= lo;
-        column[i + j + 1] ^= hi;
-      }
-    }
-    for (int c = 0; c < 2 * n; ++c) StoreDigit(t, c, column[c]);
-    t[4 * n] = 0;
-    t[4 * n + 1] = 0;
-  }
-
-  // t = a * w(x), w a 32-bit word read as a polynomial of degree at most 31.
-  // Writes words 0 to 2n + 3 of t; the caller clears the rest.
-  static void MulWord(uint32_t* t, const uint32_t* a, uint32_t w) {
-    uint32_t carry = 0;
-    for (int i = 0; i < n; ++i) {
-      const TDigitWindow window(LoadDigit(a, i));
-      uint64_t lo, hi;
-      window.Multiply(w, lo, hi);
-      StoreDigit(t, i, lo ^ carry);
-      carry = static_cast<uint32_t>(hi);  // a product with w has at most 95 bits
-    }
-    t[2 * n] = carry;
-    t[2 * n + 1] = 0;
-    t[2 * n + 2] = 0;
-    t[2 * n + 3] = 0;
-  }
-};
-
 // Inserts a zero bit above every bit of a 32-bit word: the square of a
 // polynomial over GF(2) has no cross terms.
 inline uint64_t SpreadBits(uint32_t v) {
@@ -129,5 +91,67 @@ inline void SpreadSquare(uint32_t* dst, const uint32_t* src) {
     dst[2 * j + 1] = static_cast<uint32_t>(s >> 32);
   }
 }
+
+// Kernels for operands of n 64-bit digits, that is elements of 2n + 1 words
+// (the top word is spare and never read) and double-length buffers of 4n + 2.
+template <int n>
+struct TPolyMul {
+  static constexpr int kElementWords = 2 * n + 1;
+  static constexpr int kDoubleWords = 4 * n + 2;
+
+  // t (4n + 2 words, all written) = a * b: by the carry-less multiply
+  // instruction where the processor has it, by product scanning otherwise.
+  static void Mul(uint32_t* t, const uint32_t* a, const uint32_t* b) {
+    if constexpr (n <= kClmulMaxDigits) {
+      if (UseClmul()) {
+        ClmulMul<n>(t, a, b);
+        return;
+      }
+    }
+    uint64_t bd[n];
+    for (int i = 0; i < n; ++i) bd[i] = LoadDigit(b, i);
+    uint64_t column[2 * n] = {};
+    for (int i = 0; i < n; ++i) {
+      const TDigitWindow window(LoadDigit(a, i));
+      for (int j = 0; j < n; ++j) {
+        uint64_t lo, hi;
+        window.Multiply(bd[j], lo, hi);
+        column[i + j] ^= lo;
+        column[i + j + 1] ^= hi;
+      }
+    }
+    for (int c = 0; c < 2 * n; ++c) StoreDigit(t, c, column[c]);
+    t[4 * n] = 0;
+    t[4 * n + 1] = 0;
+  }
+
+  // t (4n words) = the square of a; t may be a.
+  static void Sqr(uint32_t* t, const uint32_t* a) {
+    if constexpr (n <= kClmulMaxDigits) {
+      if (UseClmul()) {
+        ClmulSqr<n>(t, a);
+        return;
+      }
+    }
+    SpreadSquare<2 * n>(t, a);
+  }
+
+  // t = a * w(x), w a 32-bit word read as a polynomial of degree at most 31.
+  // Writes words 0 to 2n + 3 of t; the caller clears the rest.
+  static void MulWord(uint32_t* t, const uint32_t* a, uint32_t w) {
+    uint32_t carry = 0;
+    for (int i = 0; i < n; ++i) {
+      const TDigitWindow window(LoadDigit(a, i));
+      uint64_t lo, hi;
+      window.Multiply(w, lo, hi);
+      StoreDigit(t, i, lo ^ carry);
+      carry = static_cast<uint32_t>(hi);  // a product with w has at most 95 bits
+    }
+    t[2 * n] = carry;
+    t[2 * n + 1] = 0;
+    t[2 * n + 2] = 0;
+    t[2 * n + 3] = 0;
+  }
+};
 
 }  // namespace cryptolib::f2m

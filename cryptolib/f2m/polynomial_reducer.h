@@ -1,6 +1,7 @@
 // Reducers modulo the field polynomial of GF(2^m): kind 0 (DSTU 4145) and
 // kind 1 (FIPS 186-3) have the polynomial built into their code, kind 255 takes
-// it at construction and reduces with a table of its shifted copies.
+// it at construction and reduces by its exponents (trinomials and
+// pentanomials) or with a table of its shifted copies (any other polynomial).
 //
 // Reduce takes a double-length value (2W words, W = 2 * ceil(m/64) + 1) and
 // leaves x mod f in the low W words of r. The run-time reducer works in r and
@@ -12,6 +13,7 @@
 #include "cryptolib/bignum/reducers/ireducer.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/f2m/big_poly.h"
+#include "cryptolib/f2m/exponent_reduction.h"
 #include "cryptolib/f2m/f2m_polynomials.h"
 #include "cryptolib/f2m/fixed_reduction.h"
 #include "cryptolib/f2m/poly_words.h"
@@ -90,13 +92,17 @@ class TPolynomialReducer<m, f2m::kRuntimePolynomial> : public IReducer<m, TBigPo
  public:
   static constexpr int kWords = Base::kWords;
 
-  // The polynomial as W words, least significant first. The table is built
-  // from its value words alone, so even a polynomial that is refused below
-  // cannot make a reduction run past its buffer.
+  // The polynomial as W words, least significant first. A trinomial or
+  // pentanomial of degree m is reduced by its exponents; any other
+  // polynomial by the table of its shifted copies, which takes time that
+  // depends on the value reduced. The table is built from the value words
+  // alone, so even a polynomial that is refused below cannot make a
+  // reduction run past its buffer.
   explicit TPolynomialReducer(const uint32_t* words) : Base(words) {
     TBigPoly<m> valueWords = this->Polynomial();
     valueWords[kWords - 1] = 0;
-    table_.Build(valueWords);
+    byExponents_ = IsUsable() && exponents_.Build(valueWords, m);
+    if (!byExponents_) table_.Build(valueWords);
   }
 
   // A field needs a polynomial of degree exactly m: degree 0, another degree
@@ -104,10 +110,16 @@ class TPolynomialReducer<m, f2m::kRuntimePolynomial> : public IReducer<m, TBigPo
   bool IsUsable() const { return this->HasFieldDegree(); }
 
   void Reduce(const TBigPoly<m>& x, TBigPoly<m>& r) const override {
-    table_.Reduce(x, r, IsUsable() ? m : -1);
+    if (byExponents_) {
+      exponents_.Reduce(x, r);
+    } else {
+      table_.Reduce(x, r, IsUsable() ? m : -1);
+    }
   }
 
  private:
+  bool byExponents_ = false;
+  f2m::TExponentReduction<kWords> exponents_;
   f2m::TShiftTable<kWords> table_;
 };
 

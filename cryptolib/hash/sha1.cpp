@@ -30,6 +30,14 @@ int32_t CSHA160::Init(const void*, uint32_t) {
 
 void CSHA160::ProcessBlocks(const uint8_t* data, uint32_t count) {
   blocks_ += count;
+  CompressBlocks(data, count);
+}
+
+void CSHA160::CompressBlocks(const uint8_t* data, uint32_t count) {
+  if (hardware_) {
+    Sha1CompressNi(h_, data, count);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) Compress(data + 64 * i);
 }
 
@@ -79,7 +87,7 @@ int32_t CSHA160::Final(uint8_t lastBits, uint32_t bitCount) {
   }
   std::memset(cache_ + fill_, 0, 56 - fill_);
   bytes::StoreBe64(cache_ + 56, bitLength);
-  Compress(cache_);
+  CompressBlocks(cache_, 1);
   fill_ = 0;
   return kOk;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
+#include "cryptolib/hash/sha_ni.h"
 
 namespace cryptolib {
 
@@ -28,9 +29,16 @@ class CSHA160 : public THashingCache<64> {
   int32_t Final(uint8_t lastBits, uint32_t bitCount);
   void ReadHashValue(uint8_t* out, uint32_t length) const;
 
+  // Chooses the portable code (false) or the SHA extensions where available
+  // (true, the default). Tests compare the two.
+  void UseHardware(bool on) { hardware_ = on && ShaNiInUse(); }
+
  private:
+  void CompressBlocks(const uint8_t* data, uint32_t count);
+
   uint32_t h_[5] = {};
   uint64_t blocks_ = 0;
+  bool hardware_ = ShaNiInUse();
 };
 
 }  // namespace cryptolib

@@ -9,6 +9,8 @@ namespace cryptolib {
 
 namespace {
 
+using bytes::Rotr;
+
 constexpr uint32_t kK256[64] = {
     0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5,
     0x3956C25B, 0x59F111F1, 0x923F82A4, 0xAB1C5ED5,
@@ -100,16 +102,19 @@ constexpr uint64_t kIv512_256[8] = {
     0x96283EE2A88EFFE3ULL, 0xBE5E1E2553863992ULL, 0x2B0199FC2C85B8AAULL, 0x0EB72DDC81C52CA2ULL,
 };
 
+// The sigma functions with the rotations nested, e.g. for SHA-256
+// ROTR6(x ^ ROTR5(x ^ ROTR14(x))) = ROTR6(x) ^ ROTR11(x) ^ ROTR25(x): one copy
+// of x instead of three on a two-operand instruction set.
 template <typename Word>
 struct TSha2Functions;
 
 template <>
 struct TSha2Functions<uint32_t> {
   static constexpr int kRounds = 64;
-  static uint32_t Sigma0(uint32_t x) { return bytes::Rotr(x, 2) ^ bytes::Rotr(x, 13) ^ bytes::Rotr(x, 22); }
-  static uint32_t Sigma1(uint32_t x) { return bytes::Rotr(x, 6) ^ bytes::Rotr(x, 11) ^ bytes::Rotr(x, 25); }
-  static uint32_t sigma0(uint32_t x) { return bytes::Rotr(x, 7) ^ bytes::Rotr(x, 18) ^ (x >> 3); }
-  static uint32_t sigma1(uint32_t x) { return bytes::Rotr(x, 17) ^ bytes::Rotr(x, 19) ^ (x >> 10); }
+  static uint32_t Sigma0(uint32_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 9), 11), 2); }
+  static uint32_t Sigma1(uint32_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 14), 5), 6); }
+  static uint32_t sigma0(uint32_t x) { return Rotr(x ^ Rotr(x, 11), 7) ^ (x >> 3); }
+  static uint32_t sigma1(uint32_t x) { return Rotr(x ^ Rotr(x, 2), 17) ^ (x >> 10); }
   static uint32_t Load(const uint8_t* p) { return bytes::LoadBe32(p); }
   static void Store(uint8_t* p, uint32_t v) { bytes::StoreBe32(p, v); }
 };
@@ -117,10 +122,10 @@ struct TSha2Functions<uint32_t> {
 template <>
 struct TSha2Functions<uint64_t> {
   static constexpr int kRounds = 80;
-  static uint64_t Sigma0(uint64_t x) { return bytes::Rotr(x, 28) ^ bytes::Rotr(x, 34) ^ bytes::Rotr(x, 39); }
-  static uint64_t Sigma1(uint64_t x) { return bytes::Rotr(x, 14) ^ bytes::Rotr(x, 18) ^ bytes::Rotr(x, 41); }
-  static uint64_t sigma0(uint64_t x) { return bytes::Rotr(x, 1) ^ bytes::Rotr(x, 8) ^ (x >> 7); }
-  static uint64_t sigma1(uint64_t x) { return bytes::Rotr(x, 19) ^ bytes::Rotr(x, 61) ^ (x >> 6); }
+  static uint64_t Sigma0(uint64_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 5), 6), 28); }
+  static uint64_t Sigma1(uint64_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 23), 4), 14); }
+  static uint64_t sigma0(uint64_t x) { return Rotr(x ^ Rotr(x, 7), 1) ^ (x >> 7); }
+  static uint64_t sigma1(uint64_t x) { return Rotr(x ^ Rotr(x, 42), 19) ^ (x >> 6); }
   static uint64_t Load(const uint8_t* p) { return bytes::LoadBe64(p); }
   static void Store(uint8_t* p, uint64_t v) { bytes::StoreBe64(p, v); }
 };
@@ -168,7 +173,32 @@ template <typename Word, uint32_t HashSize>
 void TSha2<Word, HashSize>::ProcessBlocks(const uint8_t* data, uint32_t count) {
   blocks_[0] += count;
   if (blocks_[0] < count) ++blocks_[1];
+  CompressBlocks(data, count);
+}
+
+template <typename Word, uint32_t HashSize>
+void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) {
+  if constexpr (kHasHardwarePath) {
+    if (hardware_) {
+      Sha256CompressNi(h_, data, count);
+      return;
+    }
+  }
   for (uint32_t i = 0; i < count; ++i) Transform(data + kBlockBytes * i);
+}
+
+// One round with the state words named by position: only d and h change, and
+// the next round takes the names one place on, so no word is moved. bc holds
+// b ^ c; this round's a ^ b is the next round's b ^ c, which saves an
+// operation in Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)).
+template <typename Word>
+inline void Sha2Round(Word a, Word b, Word c, Word& d, Word e, Word f, Word g, Word& h, Word kw, Word& bc) {
+  using F = TSha2Functions<Word>;
+  h += F::Sigma1(e) + (g ^ (e & (f ^ g))) + kw;
+  d += h;
+  const Word ab = a ^ b;
+  h += F::Sigma0(a) + (b ^ (ab & bc));
+  bc = ab;
 }
 
 template <typename Word, uint32_t HashSize>
@@ -177,30 +207,31 @@ void TSha2<Word, HashSize>::Transform(const uint8_t* block) {
   const Word* k = GetRoundConstants();
   Word w[16];
   Word a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
-  auto round = [&](Word kt, Word wt) {
-    const Word t1 = h + F::Sigma1(e) + ((e & f) ^ (~e & g)) + kt + wt;
-    const Word t2 = F::Sigma0(a) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  };
+  Word bc = b ^ c;
+  // Sixteen rounds; the schedule word of round t overwrites w[t mod 16].
+  const auto sixteen = [&](int t0, bool load) __attribute__((always_inline)) {
 #pragma GCC unroll 16
-  for (int t = 0; t < 16; ++t) {
-    w[t] = F::Load(block + sizeof(Word) * t);
-    round(k[t], w[t]);
-  }
-  for (int group = 16; group < F::kRounds; group += 16) {
-#pragma GCC unroll 16
-    for (int t = 0; t < 16; ++t) {
-      w[t] += F::sigma1(w[(t + 14) & 15]) + w[(t + 9) & 15] + F::sigma0(w[(t + 1) & 15]);
-      round(k[group + t], w[t]);
+    for (int i = 0; i < 16; ++i) {
+      if (load) {
+        w[i] = F::Load(block + sizeof(Word) * i);
+      } else {
+        w[i] += F::sigma1(w[(i + 14) & 15]) + w[(i + 9) & 15] + F::sigma0(w[(i + 1) & 15]);
+      }
+      const Word kw = k[t0 + i] + w[i];
+      switch (i & 7) {
+        case 0: Sha2Round(a, b, c, d, e, f, g, h, kw, bc); break;
+        case 1: Sha2Round(h, a, b, c, d, e, f, g, kw, bc); break;
+        case 2: Sha2Round(g, h, a, b, c, d, e, f, kw, bc); break;
+        case 3: Sha2Round(f, g, h, a, b, c, d, e, kw, bc); break;
+        case 4: Sha2Round(e, f, g, h, a, b, c, d, kw, bc); break;
+        case 5: Sha2Round(d, e, f, g, h, a, b, c, kw, bc); break;
+        case 6: Sha2Round(c, d, e, f, g, h, a, b, kw, bc); break;
+        default: Sha2Round(b, c, d, e, f, g, h, a, kw, bc); break;
+      }
     }
-  }
+  };
+  sixteen(0, true);
+  for (int t = 16; t < F::kRounds; t += 16) sixteen(t, false);
   h_[0] += a;
   h_[1] += b;
   h_[2] += c;
@@ -241,7 +272,7 @@ int32_t TSha2<Word, HashSize>::Final(uint8_t lastBits, uint32_t bitCount) {
     bytes::StoreBe64(cache + kLimit, high);
     bytes::StoreBe64(cache + kLimit + 8, low);
   }
-  Transform(cache);
+  CompressBlocks(cache, 1);
   fill = 0;
   return kOk;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
+#include "cryptolib/hash/sha_ni.h"
 
 namespace cryptolib {
 
@@ -36,9 +37,18 @@ class TSha2 : public THashingCache<16 * sizeof(Word)> {
   int32_t Final(uint8_t lastBits, uint32_t bitCount);
   void ReadHashValue(uint8_t* out, uint32_t length) const;
 
+  // SHA-224 and SHA-256 run on the SHA extensions where available. This
+  // chooses the portable code (false) or that path (true, the default);
+  // tests compare the two.
+  static constexpr bool kHasHardwarePath = sizeof(Word) == 4;
+  void UseHardware(bool on) { hardware_ = kHasHardwarePath && on && ShaNiInUse(); }
+
  private:
+  void CompressBlocks(const uint8_t* data, uint32_t count);
+
   Word h_[8] = {};
   Word blocks_[2] = {};  // block counter, low word first
+  bool hardware_ = kHasHardwarePath && ShaNiInUse();
 };
 
 class CSHA224 : public TSha2<uint32_t, 28> {};

@@ -28,31 +28,46 @@ constexpr uint64_t kRoundConstants[24] = {
 constexpr unsigned kRotations[25] = {0,  1,  62, 28, 27, 36, 44, 6,  55, 20, 3,  10, 43,
                                      25, 39, 41, 45, 15, 21, 8,  18, 2,  61, 56, 14};
 
-// Target of lane x + 5y under pi: lane y + 5 * ((2x + 3y) mod 5).
-constexpr int PiTarget(int i) { return (i / 5) + 5 * ((2 * (i % 5) + 3 * (i / 5)) % 5); }
-
 inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | (x >> (64 - n)); }
+
+// One round from the lanes `in` to the lanes `out`. Theta's column parities
+// come first; rho and pi are folded into the reads of each output row: lane
+// (X, Y) after pi is lane (x, y) = ((X + 3Y) mod 5, X) before it. Then chi
+// on the row, and iota on lane 0. With constant indices throughout, the
+// compiler keeps both lane sets in registers.
+[[gnu::always_inline]] inline void KeccakRound(const uint64_t (&in)[25], uint64_t (&out)[25], uint64_t rc) {
+  uint64_t c[5], d[5];
+#pragma GCC unroll 5
+  for (int x = 0; x < 5; ++x) c[x] = in[x] ^ in[x + 5] ^ in[x + 10] ^ in[x + 15] ^ in[x + 20];
+#pragma GCC unroll 5
+  for (int x = 0; x < 5; ++x) d[x] = c[(x + 4) % 5] ^ Rotl64(c[(x + 1) % 5], 1);
+#pragma GCC unroll 5
+  for (int y = 0; y < 5; ++y) {
+    uint64_t b[5];
+#pragma GCC unroll 5
+    for (int x = 0; x < 5; ++x) {
+      const int source = (x + 3 * y) % 5 + 5 * x;
+      b[x] = Rotl64(in[source] ^ d[source % 5], kRotations[source]);
+    }
+#pragma GCC unroll 5
+    for (int x = 0; x < 5; ++x) out[x + 5 * y] = b[x] ^ (~b[(x + 1) % 5] & b[(x + 2) % 5]);
+  }
+  out[0] ^= rc;
+}
 
 }  // namespace
 
-void KeccakF1600(uint64_t a[25]) {
-  uint64_t b[25];
-  for (int round = 0; round < 24; ++round) {
-    uint64_t c[5], d[5];
-#pragma GCC unroll 5
-    for (int x = 0; x < 5; ++x) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
-#pragma GCC unroll 5
-    for (int x = 0; x < 5; ++x) d[x] = c[(x + 4) % 5] ^ Rotl64(c[(x + 1) % 5], 1);
-    // theta, rho and pi in one pass
+// Rounds unrolled by two: the lanes go from a to e and back, never copied.
+void KeccakF1600(uint64_t lanes[25]) {
+  uint64_t a[25], e[25];
 #pragma GCC unroll 25
-    for (int i = 0; i < 25; ++i) b[PiTarget(i)] = Rotl64(a[i] ^ d[i % 5], kRotations[i]);
-    // chi, row by row
-    for (int y = 0; y < 25; y += 5) {
-#pragma GCC unroll 5
-      for (int x = 0; x < 5; ++x) a[y + x] = b[y + x] ^ (~b[y + (x + 1) % 5] & b[y + (x + 2) % 5]);
-    }
-    a[0] ^= kRoundConstants[round];
+  for (int i = 0; i < 25; ++i) a[i] = lanes[i];
+  for (int round = 0; round < 24; round += 2) {
+    KeccakRound(a, e, kRoundConstants[round]);
+    KeccakRound(e, a, kRoundConstants[round + 1]);
   }
+#pragma GCC unroll 25
+  for (int i = 0; i < 25; ++i) lanes[i] = a[i];
 }
 
 template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>

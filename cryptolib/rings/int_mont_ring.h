@@ -9,6 +9,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rings/exp/mont_exp.h"
+#include "cryptolib/rings/exp/mont_secret_exp.h"
 #include "cryptolib/rings/exp/mont_window_exp.h"
 #include "cryptolib/rings/int_ring.h"
 
@@ -41,9 +42,10 @@ class TIntMontRing : public TIntRing<N, E, T, R> {
     SecureWipe(&mPrime, sizeof mPrime);
   }
 
-  // In Montgomery form inside; plain residues in and out.
+  // In Montgomery form inside; plain residues in and out. The fixed exponent
+  // may be a private one: it runs in constant time.
   void PowWord(const T& a, uint32_t w, T& r) const override { MontPowWord(*this, a, w, r); }
-  void PowFixed(const T& a, T& r) const override { MontPowFixed(*this, a, r); }
+  void PowFixed(const T& a, T& r) const override { MontSecretPowFixed(*this, a, r); }
   void Pow(const T& a, const E& e, T& r) const override { MontPow(*this, a, e, r); }
 
  protected:
@@ -84,7 +86,8 @@ class TIntMontRingPre : public TIntMontRing<N, E, T, R> {
   using Base = TIntMontRing<N, E, T, R>;
 
  public:
-  // Window width of the signed digits, by size.
+  // The widest window of the signed digits, by size; each exponent gets the
+  // width its bit length calls for, up to this.
   static constexpr int32_t kWindow = N <= 512 ? 6 : (N <= 2048 ? 7 : 8);
   static constexpr int kTableEntries = 1 << kWindow;
 
@@ -99,12 +102,14 @@ class TIntMontRingPre : public TIntMontRing<N, E, T, R> {
       this->Refuse();
       return;
     }
-    TBigNum<N>::ToWNAF(kWindow, this->exponent, expDigits, &expDigitCount);
+    const int32_t width = SignedWindowWidth(Base::Arith::K::TopBit(e) + 1, kWindow);
+    TBigNum<N>::ToWNAF(width, this->exponent, expDigits, &expDigitCount);
   }
 
-  // Signed window digits; the power table is per call, so one ring serves
-  // several threads at once.
-  void PowFixed(const T& a, T& r) const override { MontWindowPowFixed(*this, a, r); }
+  // The fixed exponent in constant time, a given one by signed window
+  // digits; the power tables are per call, so one ring serves several
+  // threads at once.
+  void PowFixed(const T& a, T& r) const override { MontSecretPowFixed(*this, a, r); }
   void Pow(const T& a, const E& e, T& r) const override { MontWindowPow(*this, a, e, r); }
 
   ~TIntMontRingPre() override {

@@ -10,6 +10,7 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/aes_core.h"
+#include "cryptolib/sym/aes_ni.h"
 #include "cryptolib/sym/des_core.h"
 #include "cryptolib/sym/gost28147_core.h"
 #include "cryptolib/sym/rc2_core.h"
@@ -23,8 +24,13 @@ struct NoCipherParams {
   int32_t GetParamValue(uint32_t, void*, uint32_t*, uint32_t*) { return kParamOutOfRange; }
 };
 
+// AES runs on AES-NI where the processor has it (aes_ni.h) and on the
+// portable tables otherwise; both read the same key schedule. Besides the
+// single-block operations it offers the many-block entries of the modes.
 template <uint32_t KeyBits>
 class AesBlockCipher : public CAes<KeyBits> {
+  static constexpr uint32_t kRounds = CAes<KeyBits>::kRounds;
+
  public:
   static constexpr uint32_t kBlockSize = 16;
   static constexpr uint32_t kKeyBytes = KeyBits / 8;
@@ -34,19 +40,56 @@ class AesBlockCipher : public CAes<KeyBits> {
   int32_t SetKey(const uint8_t* key, uint32_t bits, bool forEncryption) {
     if (bits != KeyBits) return kBadLength;
     this->ExpandKey(key);
-    if (!forEncryption) this->PrepareDecryptionKeys(CAes<KeyBits>::kRounds);
+    if (!forEncryption) this->PrepareDecryptionKeys(kRounds);
     return kOk;
   }
   uint32_t KeyBytes() const { return kKeyBytes; }
 
-  void Forward(const uint8_t* in, uint8_t* out) { this->EncryptBlocks(out, in, 1); }
-  void Backward(const uint8_t* in, uint8_t* out) { this->DecryptBlocks(out, in, 1); }
+  // Chooses the portable code (false) or AES-NI where available (true, the
+  // default); the key schedule stays valid either way. Tests compare the two.
+  void UseHardware(bool on) { hardware_ = on && AesNiInUse(); }
+  bool UsesHardware() const { return hardware_; }
+
+  void Forward(const uint8_t* in, uint8_t* out) {
+    if (hardware_) AesNiEncryptEcb(this->roundKeys_, kRounds, in, out, 1);
+    else this->EncryptBlocks(out, in, 1);
+  }
+  void Backward(const uint8_t* in, uint8_t* out) {
+    if (hardware_) AesNiDecryptEcb(this->roundKeys_, kRounds, in, out, 1);
+    else this->DecryptBlocks(out, in, 1);
+  }
+
+  // Many-block entries (see ManyBlockCipher in block_modes.h): each answers
+  // false, doing nothing, when the portable code is in force.
+  bool EncryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiEncryptEcb(this->roundKeys_, kRounds, in, out, count);
+    return hardware_;
+  }
+  bool DecryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiDecryptEcb(this->roundKeys_, kRounds, in, out, count);
+    return hardware_;
+  }
+  bool EncryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    return hardware_;
+  }
+  bool DecryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    return hardware_;
+  }
+  bool CtrMany(uint8_t counterBlock[16], const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
+    return hardware_;
+  }
 
   int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t) {
     return CAesImpl::SetParamValue(index, data, size);
   }
   // The AES parameters cannot be read back.
   int32_t GetParamValue(uint32_t, void*, uint32_t*, uint32_t*) { return kWrongCategory; }
+
+ private:
+  bool hardware_ = AesNiInUse();
 };
 
 class DesBlockCipher : public CDes, public NoCipherParams {

@@ -6,6 +6,7 @@
 // SetIV is defined. The block routine of the direction is chosen at SetKey.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 
@@ -21,6 +22,18 @@ inline void Xor(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(a[i] ^ b[i]);
 }
 }  // namespace mode_detail
+
+// A cipher with many-block entries (AES) keeps several blocks in flight. Each
+// entry answers false when no faster path is in force; the mode then runs its
+// own loop over the single-block operations.
+template <class C>
+concept ManyBlockCipher = requires(C c, uint8_t* p, const uint8_t* q, uint32_t n) {
+  { c.EncryptEcbMany(q, p, n) } -> std::same_as<bool>;
+  { c.DecryptEcbMany(q, p, n) } -> std::same_as<bool>;
+  { c.EncryptCbcMany(p, q, p, n) } -> std::same_as<bool>;
+  { c.DecryptCbcMany(p, q, p, n) } -> std::same_as<bool>;
+  { c.CtrMany(p, q, p, n) } -> std::same_as<bool>;
+};
 
 // What every mode shares: the cipher, the direction flag and the routine.
 template <class C, class Derived>
@@ -81,9 +94,15 @@ class T_ECB : public TModeBase<C, T_ECB<C>> {
   void TransformTail(uint8_t* t) { C::Forward(t, t); }
 
   void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if constexpr (ManyBlockCipher<C>) {
+      if (C::EncryptEcbMany(in, out, count)) return;
+    }
     for (uint32_t i = 0; i < count; ++i) C::Forward(in + B * i, out + B * i);
   }
   void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if constexpr (ManyBlockCipher<C>) {
+      if (C::DecryptEcbMany(in, out, count)) return;
+    }
     for (uint32_t i = 0; i < count; ++i) C::Backward(in + B * i, out + B * i);
   }
 };
@@ -123,6 +142,9 @@ class T_CBC : public TModeBase<C, T_CBC<C>> {
   }
 
   void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if constexpr (ManyBlockCipher<C>) {
+      if (C::EncryptCbcMany(register_, in, out, count)) return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
       mode_detail::Xor(register_, register_, in + B * i, B);
       C::Forward(register_, register_);
@@ -130,6 +152,9 @@ class T_CBC : public TModeBase<C, T_CBC<C>> {
     }
   }
   void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if constexpr (ManyBlockCipher<C>) {
+      if (C::DecryptCbcMany(chain_, in, out, count)) return;
+    }
     uint8_t c[B];
     for (uint32_t i = 0; i < count; ++i) {
       std::memcpy(c, in + B * i, B);
@@ -256,6 +281,12 @@ class T_CTR : public TModeBase<C, T_CTR<C>> {
   }
 
   void CryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if constexpr (ManyBlockCipher<C>) {
+      if (C::CtrMany(counterBlock_, in, out, count)) {
+        LoadCounterFromBlock();
+        return;
+      }
+    }
     for (uint32_t i = 0; i < count; ++i) {
       NextKeystream();
       mode_detail::Xor(out + B * i, in + B * i, keystream_, B);

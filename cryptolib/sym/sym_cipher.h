@@ -113,6 +113,8 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
   int32_t ProcessBlocks(void* out, const void* in, uint32_t count) override {
     if (out == nullptr || in == nullptr) return kNullPointer;
     if (!(state_ & symstate::kKeyed)) return kMissingKey;
+    if constexpr (requires { mode_.Started(); })
+      if (!mode_.Started()) return kMissingKey;  // modes that need an IV under the current key
     mode_.ProcessBlocks(static_cast<uint8_t*>(out), static_cast<const uint8_t*>(in), count);
     return kOk;
   }
@@ -121,10 +123,16 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
                 uint32_t padType) override {
     if (out == nullptr) return kNullPointer;
     if (!(state_ & symstate::kKeyed)) return kMissingKey;
+    if constexpr (requires { mode_.Started(); })
+      if (!mode_.Started()) return kMissingKey;  // modes that need an IV under the current key
     if (outLength == nullptr || (in == nullptr && length > 0)) return kNullPointer;
     if (lastBits > 8) return kBadLength;
     if (padType > kMaxPadType) return kBadValue;
     const bool mac = (state_ & symstate::kMacCategory) != 0;
+    // Modes that collect the whole message (the key wraps) finish it themselves.
+    if constexpr (requires { mode_.FinishCollected(nullptr, nullptr, nullptr, 0u, 0u, 0u, false); })
+      return mode_.FinishCollected(static_cast<uint8_t*>(out), outLength, static_cast<const uint8_t*>(in), length,
+                                   lastBits, padType, mac);
     // A MAC's whole blocks go through ProcessBlocks first; Final takes the tail only.
     if (mac && length >= B) return kBadLength;
 
@@ -166,6 +174,8 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
 
   int32_t RemovePadding(uint32_t* outLength, uint32_t* lastBits, void* data, uint32_t length,
                         uint32_t padType) override {
+    if constexpr (requires { mode_.RemoveFraming(nullptr, nullptr, nullptr, 0u, 0u); })
+      return mode_.RemoveFraming(outLength, lastBits, static_cast<uint8_t*>(data), length, padType);
     return UnpadFinalBlock(B, false, outLength, lastBits, static_cast<uint8_t*>(data), length, padType);
   }
 

@@ -47,7 +47,10 @@ int32_t CreateSymCipher(uint32_t code, const void* reserved, ISymCipher** out) {
     case symcode::kAes192:
     case symcode::kAes256: status = CreateAesCipher(code, reserved, out); break;
     case symcode::kRc2: status = CreateRc2Family(code, out); break;
-    // Kalyna (7-11), Strumok (12, 13) and ChaCha20 (15) are in the code table,
+    case 7: case 8: status = CreateKalyna128Family(code, out); break;
+    case 9: case 10: status = CreateKalyna256Family(code, out); break;
+    case 11: status = CreateKalyna512Family(code, out); break;
+    // Strumok (12, 13) and ChaCha20 (15) are in the code table,
     // but their objects are not part of this library yet: "not supported".
     default: status = kNotAvailable; break;
   }

@@ -62,6 +62,7 @@ const OracleCase kOracleCases[] = {
     {"test_core_json", "JsonTokenizer.AgreesWithPythonJson", "PATH=/nonexistent", "python3"},
     {"test_core_xml", "XmlNodeRoundTrip.Cp1251FileIsNotDoubleEncoded", "PATH=/nonexistent", "xmllint"},
     {"test_cryptolib_sym", "DesFamilies.AllModesMatchOpenssl", "OPENSSL_MODULES=/nonexistent", "legacy provider"},
+    {"test_cryptolib_sym", "Kalyna.MatchesBouncyCastleBothWays", "PATH=/nonexistent", "Bouncy Castle"},
 };
 
 TEST(OracleHidden, TestSkipsNamingItAndFailsWhenOraclesAreRequired) {

@@ -12,11 +12,12 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/bc_oracle.h"
 #include "tests/support/gost_engine.h"
 
 namespace vytest {
 
-enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider };
+enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle };
 
 inline const char* OracleName(Oracle oracle) {
   switch (oracle) {
@@ -30,6 +31,9 @@ inline const char* OracleName(Oracle oracle) {
       return "xmllint (libxml2-utils, looked up along PATH)";
     case Oracle::kLegacyProvider:
       return "OpenSSL's legacy provider (libssl3, looked up through OPENSSL_MODULES)";
+    case Oracle::kBouncyCastle:
+      return "Bouncy Castle through its Java helper (libbcprov-java and default-jdk-headless: java along PATH, "
+             VY_BC_JAR ", and the helper compiled at build time by javac)";
   }
   return "an unknown oracle";
 }
@@ -71,6 +75,8 @@ inline bool OracleAvailable(Oracle oracle) {
       return OnPath("xmllint");
     case Oracle::kLegacyProvider:
       return LegacyProviderLoaded();
+    case Oracle::kBouncyCastle:
+      return OnPath("java") && BouncyCastleHelperPresent();
   }
   return false;
 }

@@ -13,6 +13,13 @@ namespace cryptolib {
 
 enum class TProductSchedule { kSingle, kTwoSections, kTeam };
 
+// Below this many output columns the parallel schedules run the single-thread
+// body. Measured with vy_bench's ModMul rows (pinned to two cores of a loaded
+// 8-core x86-64 machine, passive waiting): at 16384 bits (about 1000 columns)
+// single 0.21 ms, two-section 11.5 ms, team 11.7 ms; smaller rings lose more.
+// No ring size reaches the break-even.
+inline constexpr int kParallelProductColumns = 2048;
+
 namespace barrett_detail {
 
 // Low and high sums of column c of a (la words) times b (lb words).
@@ -57,7 +64,7 @@ template <TProductSchedule S>
 inline void ProductColumns(const uint32_t* a, int la, const uint32_t* b, int lb, int from, int cols, uint32_t* dst,
                            uint64_t* low, uint64_t* high) {
   using barrett_detail::ColumnRange;
-  if constexpr (S == TProductSchedule::kSingle) {
+  if (S == TProductSchedule::kSingle || cols - from < kParallelProductColumns) {
     // One running accumulator: the same words, without the column arrays.
     unsigned __int128 acc = 0;
     for (int c = from; c < cols; ++c) {
@@ -68,7 +75,8 @@ inline void ProductColumns(const uint32_t* a, int la, const uint32_t* b, int lb,
       acc >>= 32;
     }
     return;
-  } else if constexpr (S == TProductSchedule::kTwoSections) {
+  }
+  if constexpr (S == TProductSchedule::kTwoSections) {
     const int half = from + (cols - from) / 2;
 #pragma omp parallel sections num_threads(2)
     {

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/elliptic_curve_equation.h"
@@ -55,6 +57,11 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
   void AddNormalized(const Projective& p, const Projective& q, Projective& r) const override;
   void Negate(Projective& p) const override;
   void NegateAffine(Affine& p) const override;
+  void DoubleConstantTime(const Projective& p, Projective& r) const override;
+  void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const override;
+  void ToAffineConstantTime(const Projective& p, Affine& r) const override;
+  // One inversion for all the points (Montgomery's trick).
+  void ToAffineBatch(const Projective* p, Affine* r, int count) const override;
 
   // Prefixed: 2 + y~ before x, y~ the lowest bit of y/x (SEC 1); unprefixed:
   // 2x + y~ in the element.
@@ -67,9 +74,13 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
   // x mod n.
   void ScalarFromX(const Affine& p, E& r) const override;
   void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const override;
-  // Montgomery ladder over x-only Lopez-Dahab pairs; k = n by affine
-  // double-and-add.
+  // Montgomery ladder over x-only Lopez-Dahab pairs in the same steps for
+  // every k (see f2m_scalar_multiplication.h); p = O and the point of order
+  // two go the public way.
   void Multiply(const Affine& p, const Scalar& k, Affine& r) const override;
+  // The ladder from the top bit of k; k = n, p = O and the point of order
+  // two by affine double-and-add.
+  void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
 
   // Affine double-and-add from the top bit of k.
   void MultiplyAffine(const Affine& p, const Scalar& k, Affine& r) const;
@@ -77,7 +88,8 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
   void LadderAdd(const E& x, E& Xa, E& Za, const E& Xb, const E& Zb) const;
   // (X : Z) = 2 (X : Z).
   void LadderDouble(E& X, E& Z) const;
-  // The affine x and y of k*P into X2 and Z2 from the final ladder pairs.
+  // The affine x and y of k*P into X2 and Z2 from the final ladder pairs
+  // (X1 : Z1) = k*P and (X2 : Z2) = (k+1)*P, without a branch on them.
   void LadderToAffine(const E& x, const E& y, E& X1, E& Z1, E& X2, E& Z2) const;
 
  protected:
@@ -103,6 +115,12 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
     }
   }
   static bool ScalarBit(const Scalar& k, int j) { return ((k.w[j / 32] >> (j % 32)) & 1u) != 0; }
+  // r = a where mask is all ones, r otherwise.
+  static void SelectPoint(uint32_t mask, const Projective& a, Projective& r) {
+    SelectWords(mask, a.X.w, r.X.w, r.X.w, W);
+    SelectWords(mask, a.Y.w, r.Y.w, r.Y.w, W);
+    SelectWords(mask, a.Z.w, r.Z.w, r.Z.w, W);
+  }
 
   // u = x + a + b/x^2 for x != 0: (x, x*z) is on the curve exactly when
   // z^2 + z = u.
@@ -125,10 +143,18 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
   // The start shared by AddMixed and AddNormalized, q having Z = 1: A and C
   // for the rest, X3 and Z3 in r; false when the sum is already in r.
   bool AddZ1Start(const Projective& p, const E& qx, const E& qy, Projective& r, E& A, E& C) const;
+  // Its parts: A = Z^2 qy + Y and B = Z qx + X, whose zeros mark p = q and
+  // p = -q; then C = Z B, X3 and Z3 in r (p may be r).
+  void AddZ1Differences(const Projective& p, const E& qx, const E& qy, E& A, E& B) const;
+  void AddZ1Sum(const Projective& p, const E& A, const E& B, Projective& r, E& C) const;
+  // Y3 of AddMixed into r from A, C and r's X3 and Z3.
+  void AddMixedFinish(const Affine& q, const E& A, const E& C, Projective& r) const;
 
-  // The ladder body shared by the single-thread and parallel Multiply: the
-  // special cases and the set-up; false when r is already written.
-  bool LadderSetUp(const Affine& p, const Scalar& k, Affine& r, int& top, E& X1, E& Z1, E& X2, E& Z2) const;
+  // The ladder pairs of P and 2P from x = x(P) != 0.
+  void LadderStart(const E& x, E& X1, E& Z1, E& X2, E& Z2) const;
+  // The ladder steps over bits top - 1 down to 0 of the words k; the parallel
+  // class runs them in two sections.
+  virtual void LadderSteps(const E& x, const uint32_t* k, int top, E& X1, E& Z1, E& X2, E& Z2) const;
 
   E b_;
   const CoordinateField* field_;

@@ -3,6 +3,8 @@
 // before a result coordinate that may share its storage is written.
 #pragma once
 
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/f2m/constant_time_inverse.h"
 #include "cryptolib/f2m/curves/f2m_curve_equation.h"
 
 namespace cryptolib {
@@ -20,6 +22,38 @@ VY_F2M_CURVE void VY_F2M_SELF::ToAffine(const Projective& p, Affine& r) const {
   field_->Mul(t, p.X, r.x);
   field_->Sqr(t, t);
   field_->Mul(t, p.Y, r.y);
+}
+
+VY_F2M_CURVE void VY_F2M_SELF::ToAffineConstantTime(const Projective& p, Affine& r) const {
+  // Z = 0 has the inverse 0 here, which gives (0, 0): the point at infinity.
+  E t;
+  InverseConstantTime(*field_, p.Z, t);
+  field_->Mul(t, p.X, r.x);
+  field_->Sqr(t, t);
+  field_->Mul(t, p.Y, r.y);
+}
+
+VY_F2M_CURVE void VY_F2M_SELF::ToAffineBatch(const Projective* p, Affine* r, int count) const {
+  // before[i]: the product of the Z before point i (points at infinity left out).
+  std::vector<E> before(count);
+  E running, inverse, t;
+  Words::SetOne(running);
+  for (int i = 0; i < count; ++i) {
+    before[i] = running;
+    if (!p[i].IsInfinity()) field_->Mul(running, p[i].Z, running);
+  }
+  field_->Inverse(running, inverse);
+  for (int i = count - 1; i >= 0; --i) {
+    if (p[i].IsInfinity()) {
+      r[i].SetInfinity();
+      continue;
+    }
+    field_->Mul(inverse, before[i], t);  // 1 / Z_i
+    field_->Mul(inverse, p[i].Z, inverse);
+    field_->Mul(t, p[i].X, r[i].x);
+    field_->Sqr(t, t);
+    field_->Mul(t, p[i].Y, r[i].y);
+  }
 }
 
 VY_F2M_CURVE void VY_F2M_SELF::Negate(Projective& p) const {
@@ -87,6 +121,11 @@ VY_F2M_CURVE void VY_F2M_SELF::Double(const Projective& p, Projective& r) const 
     r.SetInfinity();
     return;
   }
+  DoubleConstantTime(p, r);
+}
+
+// For X = 0 (the point of order two) or Z = 0 the formula gives Z = 0.
+VY_F2M_CURVE void VY_F2M_SELF::DoubleConstantTime(const Projective& p, Projective& r) const {
   E T, S, U, V;
   field_->Sqr(p.Z, T);
   field_->Sqr(T, S);
@@ -103,14 +142,18 @@ VY_F2M_CURVE void VY_F2M_SELF::Double(const Projective& p, Projective& r) const 
   field_->AddInPlace(V, r.Y);
 }
 
-VY_F2M_CURVE bool VY_F2M_SELF::AddZ1Start(const Projective& p, const E& qx, const E& qy, Projective& r, E& A,
-                                          E& C) const {
-  E B, T;
+VY_F2M_CURVE void VY_F2M_SELF::AddZ1Differences(const Projective& p, const E& qx, const E& qy, E& A, E& B) const {
   field_->Mul(qx, p.Z, B);
   field_->AddInPlace(p.X, B);
   field_->Sqr(p.Z, A);
   field_->Mul(A, qy, A);
   field_->AddInPlace(p.Y, A);
+}
+
+VY_F2M_CURVE bool VY_F2M_SELF::AddZ1Start(const Projective& p, const E& qx, const E& qy, Projective& r, E& A,
+                                          E& C) const {
+  E B;
+  AddZ1Differences(p, qx, qy, A, B);
   if (IsZero(B)) {
     if (IsZero(A)) {
       this->Double(p, r);
@@ -119,6 +162,12 @@ VY_F2M_CURVE bool VY_F2M_SELF::AddZ1Start(const Projective& p, const E& qx, cons
     }
     return false;
   }
+  AddZ1Sum(p, A, B, r, C);
+  return true;
+}
+
+VY_F2M_CURVE void VY_F2M_SELF::AddZ1Sum(const Projective& p, const E& A, const E& B, Projective& r, E& C) const {
+  E T;
   field_->Mul(p.Z, B, C);
   field_->Sqr(C, r.Z);
   field_->Sqr(B, T);
@@ -127,7 +176,6 @@ VY_F2M_CURVE bool VY_F2M_SELF::AddZ1Start(const Projective& p, const E& qx, cons
   field_->Sqr(A, T);
   field_->AddInPlace(T, r.X);
   if (a_ != 0) field_->AddInPlace(r.Z, r.X);
-  return true;
 }
 
 VY_F2M_CURVE void VY_F2M_SELF::AddMixed(const Projective& p, const Affine& q, Projective& r) const {
@@ -142,8 +190,13 @@ VY_F2M_CURVE void VY_F2M_SELF::AddMixed(const Projective& p, const Affine& q, Pr
     Words::SetOne(r.Z);
     return;
   }
-  E A, C, F, G, H;
+  E A, C;
   if (!AddZ1Start(p, q.x, q.y, r, A, C)) return;
+  AddMixedFinish(q, A, C, r);
+}
+
+VY_F2M_CURVE void VY_F2M_SELF::AddMixedFinish(const Affine& q, const E& A, const E& C, Projective& r) const {
+  E F, G, H;
   field_->Mul(q.x, r.Z, F);
   field_->AddInPlace(r.X, F);
   field_->Mul(A, C, r.Y);
@@ -153,6 +206,26 @@ VY_F2M_CURVE void VY_F2M_SELF::AddMixed(const Projective& p, const Affine& q, Pr
   field_->Sqr(r.Z, H);
   field_->Mul(G, H, G);
   field_->AddInPlace(G, r.Y);
+}
+
+VY_F2M_CURVE void VY_F2M_SELF::AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const {
+  // The general sum, and beside it the cases it does not cover, chosen by
+  // masks: p = q (the double of q), p = O (q itself), q = O (p itself). For
+  // p = -q the general sum already has Z = 0.
+  E A, B, C;
+  AddZ1Differences(p, q.x, q.y, A, B);
+  const uint32_t same = ZeroMask(A, W - 1) & ZeroMask(B, W - 1);
+  const uint32_t pAtInfinity = ZeroMask(p.Z, W - 1);
+  const uint32_t qAtInfinity = ZeroMask(q.x, W - 1) & ZeroMask(q.y, W - 1);
+  Projective sum, twice;
+  AddZ1Sum(p, A, B, sum, C);
+  AddMixedFinish(q, A, C, sum);
+  const Projective lifted(q);
+  DoubleConstantTime(lifted, twice);
+  SelectPoint(same, twice, sum);
+  SelectPoint(pAtInfinity, lifted, sum);
+  SelectPoint(qAtInfinity, p, sum);
+  r = sum;
 }
 
 VY_F2M_CURVE void VY_F2M_SELF::AddNormalized(const Projective& p, const Projective& q, Projective& r) const {

@@ -1,7 +1,7 @@
 // Exponentiation in the Montgomery rings, left to right one exponent bit at a
 // time: the base enters Montgomery form through the ring's reducer, the loop
 // runs on Montgomery squares and products, and the result leaves through a
-// product with R^-1 and one more reduction. Operands and results are plain
+// Montgomery product with 1. Operands and results are plain
 // residues; only the low W words of r are written, and r may be the base or
 // the exponent (both are read before r is written).
 #pragma once
@@ -24,11 +24,12 @@ struct TMontExp {
 
   // Bits top ... 0 of the exponent words e over the Montgomery base x, from
   // x itself (the top bit is set): A = x, then square, and multiply on a 1.
-  static void Loop(const Ring& ring, const uint32_t* x, const uint32_t* e, int32_t top, uint32_t* acc) {
+  static void Loop(const typename M::Context& ctx, const uint32_t* x, const uint32_t* e, int32_t top,
+                   uint32_t* acc) {
     std::memcpy(acc, x, sizeof(uint32_t) * kWords);
     for (int32_t i = top - 1; i >= 0; --i) {
-      M::Sqr(ring, acc, acc);
-      if ((e[i / 32] >> (i % 32)) & 1u) M::Mul(ring, acc, x, acc);
+      M::Sqr(ctx, acc, acc);
+      if ((e[i / 32] >> (i % 32)) & 1u) M::Mul(ctx, acc, x, acc);
     }
   }
 
@@ -52,9 +53,10 @@ struct TMontExp {
     }
     alignas(16) uint32_t x[kWords];
     alignas(16) uint32_t acc[kWords];
+    const typename M::Context ctx(ring);
     M::Enter(ring, a, x);
-    Loop(ring, x, exp, top, acc);
-    M::Leave(ring, acc, r);
+    Loop(ctx, x, exp, top, acc);
+    M::Leave(ctx, acc, r);
     // The exponent may be a private one.
     SecureWipe(exp, sizeof exp);
     SecureWipe(acc, sizeof acc);
@@ -80,9 +82,10 @@ struct TMontExp {
     }
     alignas(16) uint32_t x[kWords];
     alignas(16) uint32_t acc[kWords];
+    const typename M::Context ctx(ring);
     M::Enter(ring, a, x);
-    Loop(ring, x, &w, HighBitOfWord(w), acc);
-    M::Leave(ring, acc, r);
+    Loop(ctx, x, &w, HighBitOfWord(w), acc);
+    M::Leave(ctx, acc, r);
   }
 
   // The stored exponent through the ring's own Pow; a ring built without one

@@ -11,7 +11,9 @@
 // positive half of the table.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "cryptolib/common/secure_wipe.h"
@@ -21,15 +23,31 @@
 
 namespace cryptolib {
 
+// The signed-window width for an exponent of `bits` bits, at most maxWidth:
+// the fewest Montgomery products, counting 2^(w-2) table entries for each
+// sign and one product per nonzero digit, about one digit in w + 1.
+inline int32_t SignedWindowWidth(int32_t bits, int32_t maxWidth) {
+  int32_t best = 2;
+  double bestCost = 1e300;
+  for (int32_t w = 2; w <= maxWidth; ++w) {
+    const double cost = 2.0 * (1 << (w - 2)) + bits / (w + 1.0);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = w;
+    }
+  }
+  return best;
+}
+
 template <class Ring>
 struct TMontWindowExp {
   using M = TMontgomery<Ring>;
   using T = typename M::T;
   using E = typename TRingTypes<Ring>::Exponent;
   static constexpr int kWords = M::kWords;
+  // The widest window of the ring. Odd powers 1, 3, ..., 2^(w-1) - 1 at the
+  // odd indices; the inverse's powers -1, -3, ... at the even index below each.
   static constexpr int32_t kWidth = Ring::kWindow;
-  // Odd powers 1, 3, ..., 2^(w-1) - 1 at the odd indices; the inverse's
-  // powers -1, -3, ... at the even index below each.
   static constexpr int kEntries = 1 << (kWidth - 1);
   // One digit per exponent bit and one more.
   static constexpr int kMaxDigits = 32 * kWords + 2;
@@ -38,7 +56,17 @@ struct TMontWindowExp {
   struct Digits {
     int8_t d[kMaxDigits];
     int32_t count;
+    int32_t width;  // every digit lies in (-2^(width-1), 2^(width-1))
   };
+
+  // The narrowest width holding every digit.
+  static int32_t WidthOf(const Digits& digits) {
+    int32_t largest = 1;
+    for (int32_t j = 0; j < digits.count; ++j) largest = std::max(largest, std::abs(int32_t{digits.d[j]}));
+    int32_t w = 2;
+    while ((1 << (w - 1)) <= largest) ++w;
+    return w;
+  }
 
   // The working memory of one call.
   struct Scratch {
@@ -47,11 +75,12 @@ struct TMontWindowExp {
     Digits positive;  // its unsigned recoding, for a base without an inverse
   };
 
-  // Odd digits below 2^(w-1) taken from the top of e down, each window ending
-  // on a set bit; digit j weighs 2^j as in the signed form.
-  static void RecodeUnsigned(const uint32_t* e, Digits& out) {
+  // Odd digits below 2^(width-1) taken from the top of e down, each window
+  // ending on a set bit; digit j weighs 2^j as in the signed form.
+  static void RecodeUnsigned(const uint32_t* e, int32_t width, Digits& out) {
     const int32_t top = Words::TopBit(e);
     out.count = top + 1;
+    out.width = width;
     std::memset(out.d, 0, sizeof out.d);
     auto bit = [e](int32_t i) { return static_cast<int32_t>((e[i / 32] >> (i % 32)) & 1u); };
     for (int32_t i = top; i >= 0;) {
@@ -59,7 +88,7 @@ struct TMontWindowExp {
         --i;
         continue;
       }
-      int32_t low = i - (kWidth - 2);
+      int32_t low = i - (width - 2);
       if (low < 0) low = 0;
       while (bit(low) == 0) ++low;
       int32_t value = 0;
@@ -78,11 +107,12 @@ struct TMontWindowExp {
 
   // table[start], table[start + 2], ... = first, first^3, first^5, ... in
   // Montgomery form.
-  static void FillHalf(const Ring& ring, const uint32_t* first, uint32_t (*table)[kWords], int start) {
+  static void FillHalf(const typename M::Context& ctx, const uint32_t* first, uint32_t (*table)[kWords],
+                       int start, int entries) {
     alignas(16) uint32_t sq[kWords];
     std::memcpy(table[start], first, sizeof(uint32_t) * kWords);
-    M::Sqr(ring, first, sq);
-    for (int i = start + 2; i < kEntries; i += 2) M::Mul(ring, table[i - 2], sq, table[i]);
+    M::Sqr(ctx, first, sq);
+    for (int i = start + 2; i < entries; i += 2) M::Mul(ctx, table[i - 2], sq, table[i]);
   }
 
   // r = a^e mod m for the digits of e in s.digits; `exponent` is e itself,
@@ -96,8 +126,10 @@ struct TMontWindowExp {
     auto& table = s.table;
     alignas(16) uint32_t x[kWords];
     alignas(16) uint32_t acc[kWords];
+    const typename M::Context ctx(ring);
     M::Enter(ring, a, x);
-    FillHalf(ring, x, table, 1);
+    const int entries = 1 << (digits.width - 1);
+    FillHalf(ctx, x, table, 1, entries);
 
     const Digits* use = &digits;
     Digits& positive = s.positive;
@@ -106,24 +138,24 @@ struct TMontWindowExp {
       const bool invertible = (ring.m.w[0] & 1u) != 0 ? ring.InvertOdd(a, inverse) : ring.Invert(a, inverse);
       if (invertible) {
         M::Enter(ring, inverse, x);
-        FillHalf(ring, x, table, 0);
+        FillHalf(ctx, x, table, 0, entries);
       } else {
-        RecodeUnsigned(exponent, positive);
+        RecodeUnsigned(exponent, digits.width, positive);
         use = &positive;
       }
     }
 
     M::One(ring, acc);
     for (int32_t j = use->count - 1; j >= 0; --j) {
-      M::Sqr(ring, acc, acc);
+      M::Sqr(ctx, acc, acc);
       const int32_t d = use->d[j];
       if (d > 0) {
-        M::Mul(ring, acc, table[d], acc);
+        M::Mul(ctx, acc, table[d], acc);
       } else if (d < 0) {
-        M::Mul(ring, acc, table[-d - 1], acc);
+        M::Mul(ctx, acc, table[-d - 1], acc);
       }
     }
-    M::Leave(ring, acc, r);
+    M::Leave(ctx, acc, r);
     SecureWipe(acc, sizeof acc);
   }
 
@@ -141,6 +173,7 @@ struct TMontWindowExp {
     }
     s->digits.count = ring.expDigitCount;
     std::memcpy(s->digits.d, ring.expDigits, sizeof(int8_t) * static_cast<size_t>(s->digits.count));
+    s->digits.width = WidthOf(s->digits);
     Run(ring, a, *s, ring.exponent, r);
   }
 
@@ -157,7 +190,8 @@ struct TMontWindowExp {
     }
     alignas(16) uint32_t exp[kWords];
     std::memcpy(exp, e.w, sizeof exp);
-    Words::ToWNAF(kWidth, exp, s->digits.d, &s->digits.count);
+    s->digits.width = SignedWindowWidth(Words::TopBit(exp) + 1, kWidth);
+    Words::ToWNAF(s->digits.width, exp, s->digits.d, &s->digits.count);
     Run(ring, a, *s, exp, r);
     SecureWipe(exp, sizeof exp);
   }

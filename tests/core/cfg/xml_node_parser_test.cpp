@@ -292,29 +292,73 @@ TEST(XcfgInclude, SearchAlongTheIncludeFolders) {
 
 namespace {
 
-// Substitutions that copy earlier copies double the tree each time; the
-// parse stops at a fixed number of substituted nodes instead of growing.
-TEST(XcfgParser, SubstitutionGrowthIsBounded) {
+// Documents whose copies ("__subst", "__inherits") would grow without bound
+// or hang deeper than the parser's depth limit: one budget per document for
+// both kinds of copy; above it, or too deep, a logged error and no tree.
+std::string doublingSubst(int n) {
   std::string doc = "<r><t0><a/><b/></t0>";
-  for (int i = 1; i <= 40; ++i)
-    doc += "<t" + std::to_string(i) + "><__subst href=\"\\r\\t" + std::to_string(i - 1) + "\"/><__subst href=\"\\r\\t" +
-           std::to_string(i - 1) + "\"/></t" + std::to_string(i) + ">";
-  doc += "</r>";
-  vydoc::clearLogHistory();
-  TCXMLNodeParser p;
-  EXPECT_NE(p.doParse(doc.c_str()), 0);
-  EXPECT_TRUE(logged("слишком велика"));
-  EXPECT_LE(p.rootPtr()->subtreeSize(1 << 30), TCXMLNodeParser::kMaxSubstitutedNodes + 200);
+  for (int i = 1; i <= n; ++i)
+    doc += "<t" + std::to_string(i) + "><__subst href=\"\\r\\t" + std::to_string(i - 1) +
+           "\"/><__subst href=\"\\r\\t" + std::to_string(i - 1) + "\"/></t" + std::to_string(i) + ">";
+  return doc + "</r>";
+}
 
-  std::string inh = "<r><x0><a/><b/></x0>";
-  for (int i = 1; i <= 30; ++i)
-    inh += "<x" + std::to_string(i) + " __inherits=\"\\r\\x" + std::to_string(i - 1) + "\"><c/></x" +
+std::string doublingInherits(int n) {
+  std::string doc = "<r><x0><a/><b/></x0>";
+  for (int i = 1; i <= n; ++i)
+    doc += "<x" + std::to_string(i) + " __inherits=\"\\r\\x" + std::to_string(i - 1) + "\"><y __inherits=\"\\r\\x" +
+           std::to_string(i - 1) + "\"/></x" + std::to_string(i) + ">";
+  return doc + "</r>";
+}
+
+// Each element holds a copy of the one before one level down: the tree
+// deepens by one per element while the file grows linearly.
+std::string deepening(int n, bool inherits) {
+  std::string doc = "<r><d0/>";
+  for (int i = 1; i <= n; ++i) {
+    std::string prev = "\\r\\d" + std::to_string(i - 1);
+    doc += "<d" + std::to_string(i) + ">" +
+           (inherits ? "<c __inherits=\"" + prev + "\"/>" : "<c><__subst href=\"" + prev + "\"/></c>") + "</d" +
            std::to_string(i) + ">";
-  inh += "</r>";
+  }
+  return doc + "</r>";
+}
+
+TEST(XcfgParser, CopiesAreBoundedPerDocument) {
+  struct Case {
+    const char* what;
+    std::string doc;
+    const char* logText;  // null: the document is read
+    int minHeight;
+  } cases[] = {
+      {"subst doubling", doublingSubst(40), "слишком велика", 0},
+      {"inherits doubling", doublingInherits(40), "слишком велика", 0},
+      {"subst doubling within budget", doublingSubst(10), nullptr, 3},
+      {"inherits doubling within budget", doublingInherits(10), nullptr, 12},
+      {"inherits deepening", deepening(300, true), "слишком глубока", 0},
+      {"subst deepening", deepening(300, false), "слишком глубока", 0},
+      {"inherits deepening within depth", deepening(200, true), nullptr, 202},
+      {"subst deepening within depth", deepening(200, false), nullptr, 201},
+  };
+  for (const Case& c : cases) {
+    vydoc::clearLogHistory();
+    TCXMLNodeParser p;
+    if (c.logText) {
+      EXPECT_NE(p.doParse(c.doc.c_str()), 0) << c.what;
+      EXPECT_TRUE(logged(c.logText)) << c.what;
+      EXPECT_EQ(p.rootPtr(), nullptr) << c.what;
+      continue;
+    }
+    ASSERT_EQ(p.doParse(c.doc.c_str()), 0) << c.what;
+    EXPECT_LE(p.rootPtr()->subtreeSize(1 << 30), TCXMLNodeParser::kMaxSubstitutedNodes + 1000) << c.what;
+    EXPECT_GE(p.rootPtr()->subtreeHeight(1 << 30), c.minHeight) << c.what;
+    EXPECT_LT(p.rootPtr()->subtreeHeight(1 << 30), TCXMLBaseParser::kMaxDepth) << c.what;
+  }
+  // An inherited copy comes before the element's own children.
   TCXMLNodeParser q;
-  ASSERT_EQ(q.doParse(inh.c_str()), 0);
-  EXPECT_LE(q.rootPtr()->subtreeSize(1 << 30), 40 * TCXMLNode::kMaxInheritedNodes);
-  EXPECT_EQ(q.rootPtr()->findNode("x1")->nodesCount(), 3);  // a, b, then its own c
+  ASSERT_EQ(q.doParse(doublingInherits(3).c_str()), 0);
+  ASSERT_EQ(q.rootPtr()->findNode("x1")->nodesCount(), 3);  // a, b, then its own y
+  EXPECT_EQ(q.rootPtr()->findNode("x1")->at(2)->name(), "y");
 }
 
 }  // namespace

@@ -114,13 +114,24 @@ TEST(RecordStream, TruncatedAndCorruptedStreamsAreRefused) {
     EXPECT_EQ(r.read(MemoryStream::read, &s), vyrc::kReadError) << cut;
     EXPECT_EQ(r.getSize(), 0) << cut;
   }
-  // Negative and absurd lengths are format errors, refused before any allocation.
-  const Bytes badLengths[] = {{0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x00, 0x80}};
-  for (const Bytes& len : badLengths) {
+  // Negative and absurd lengths are format errors; a stream that announces
+  // the largest body and holds a few bytes ends with a short read. Neither
+  // leaves a block behind, nor allocates one of the announced length.
+  const struct {
+    Bytes stream;
+    unsigned rc;
+  } refused[] = {
+      {{0xFF, 0xFF, 0xFF, 0xFF}, vyrc::kWrongStructure},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, vyrc::kWrongStructure},
+      {{0x00, 0x00, 0x00, 0x80}, vyrc::kWrongStructure},
+      {{0x00, 0x00, 0x00, 0x10}, vyrc::kReadError},
+      {{0x00, 0x00, 0x00, 0x10, 0xAA, 0xBB}, vyrc::kReadError},
+  };
+  for (const auto& c : refused) {
     MemoryStream s;
-    s.data = len;
+    s.data = c.stream;
     TCDynBuff r;
-    EXPECT_EQ(r.read(MemoryStream::read, &s), vyrc::kWrongStructure);
+    EXPECT_EQ(r.read(MemoryStream::read, &s), c.rc);
     EXPECT_EQ(r.getAllocSize(), 0);
     EXPECT_EQ(r.getSize(), 0);
   }

@@ -27,6 +27,12 @@ TEST(EditList, ShortNamesMergeAndDelete) {
   EXPECT_EQ(l.at(0)->name(), "CN");
   EXPECT_EQ(l.at(1)->name(), "ST");
   EXPECT_EQ(l.at(2)->name(), "locality");
+  // Items with an empty name part are no members.
+  TCXEditsList named;
+  named.fromShortNames("?str,CN?~str; ?~ ,O");
+  ASSERT_EQ(named.count(), 2);
+  EXPECT_EQ(named.at(0)->name(), "CN");
+  EXPECT_EQ(named.at(1)->name(), "O");
 
   TCXEditsEntry incoming("CN?str");
   incoming.Value() = "Ivan";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/names/name_list.h"
 #include "tests/support/oracle.h"
@@ -116,6 +117,32 @@ TEST(X509Name, EquivalenceAndStrictInequality) {
   EXPECT_TRUE(c == d);
   d.addEntryByName("O", "x");
   EXPECT_FALSE(c == d);
+}
+
+// Names with repeated attribute types: each entry pairs with one entry of the
+// other name, whatever the order, and the count of each value matters.
+TEST(X509Name, EquivalenceWithRepeatedTypes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equivalent;
+  } cases[] = {
+      {"/OU=A/OU=B", "/OU=A/OU=B", true},
+      {"/OU=A/OU=B", "/OU=b/OU=a", true},
+      {"/CN=x/OU=A/OU=B/C=UA", "/OU=B/C=UA/OU=a/CN=X", true},
+      {"/OU=A/OU=B", "/OU=A/OU=A", false},
+      {"/OU=A/OU=A/OU=B", "/OU=A/OU=B/OU=B", false},
+      {"/OU=A/O=B", "/OU=A/OU=B", false},
+  };
+  for (const Case& c : cases) {
+    TVyX509Name a, b;
+    a.fromOneLine(c.a);
+    b.fromOneLine(c.b);
+    ASSERT_EQ(a.entryCount(), b.entryCount()) << c.a;
+    EXPECT_TRUE(a.isEquivalent(a)) << c.a;
+    EXPECT_EQ(a.isEquivalent(b), c.equivalent) << c.a << " / " << c.b;
+    EXPECT_EQ(b.isEquivalent(a), c.equivalent) << c.b << " / " << c.a;
+  }
 }
 
 TEST(X509Name, TextForms) {
@@ -229,6 +256,27 @@ TEST(X509Name, DerThroughTheValueInterface) {
   const unsigned char junk[] = {0x05, 0x00};
   EXPECT_EQ(back._do_d2i(junk, sizeof junk), junk);  // not a name: position unchanged
   EXPECT_EQ(back.asDn(), "C=UA,CN=Ганна");
+}
+
+// An empty name with a long-form length is written back in another form
+// than it came in: such a name is refused and the name keeps its value.
+TEST(X509Name, LaxHeadersAreRefused) {
+  const std::vector<unsigned char> lax[] = {
+      {0x30, 0x81, 0x00},
+      {0x30, 0x82, 0x00, 0x00},
+      {0x30, 0x83, 0x00, 0x00, 0x00},
+  };
+  for (const auto& der : lax) {
+    TVyX509Name n;
+    n.addEntryByName("C", "UA");
+    EXPECT_EQ(n._do_d2i(der.data(), static_cast<int>(der.size())), der.data()) << der.size();
+    EXPECT_EQ(n.asDn(), "C=UA");
+  }
+  const unsigned char empty[] = {0x30, 0x00};
+  TVyX509Name e;
+  e.addEntryByName("C", "UA");
+  EXPECT_EQ(e._do_d2i(empty, sizeof empty), empty + sizeof empty);
+  EXPECT_EQ(e.entryCount(), 0);
 }
 
 }  // namespace

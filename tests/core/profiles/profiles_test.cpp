@@ -102,6 +102,23 @@ TEST_F(Profiles, FlagsWriteAndReadBack) {
   EXPECT_TRUE(again.presetExtList.equal(&p.presetExtList));
 }
 
+// The id is required when a profile is read, so it is written for every
+// value, 0 included.
+TEST_F(Profiles, IdIsWrittenForEveryValue) {
+  for (int id : {0, 1, 7, 255}) {
+    auto doc = parse(kProfileXml);
+    TCXProfileDescriptor p;
+    ASSERT_TRUE(initProfile(doc->rootPtr()->findNode("user"), &p));
+    p.id = id;
+    TCXMLNode out("x");
+    ASSERT_TRUE(saveProfileToXML(&p, &out));
+    EXPECT_EQ(out.getStringAttrNC("id", ""), std::to_string(id));
+    TCXProfileDescriptor again;
+    ASSERT_TRUE(initProfile(&out, &again)) << id;
+    EXPECT_EQ(again.id, id);
+  }
+}
+
 TEST_F(Profiles, ChangeTouchesOnlyWhatTheElementHolds) {
   auto doc = parse(kProfileXml);
   TCXProfileDescriptor p;

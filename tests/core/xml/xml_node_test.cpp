@@ -60,6 +60,38 @@ TEST(XmlNodeText, CharacterOutsideXmlIsRefused) {
   EXPECT_EQ(xmltest::readFile(path), "<old/>");  // the old file stays intact
 }
 
+// Element and attribute names are written only when the reader takes them
+// as names again: the parser decides, here and when the file is read.
+TEST(XmlNodeText, NamesAreThoseTheReaderAccepts) {
+  struct Case {
+    const char* name;
+    bool ok;
+  } cases[] = {
+      {"a", true},          {"_x:y.z-1", true},   {"\xD0\xB8\xD0\xBC\xD1\x8F", true},
+      {"a\xCC\x80", true},  // combining grave accent after the first character
+      {"\xCC\x80" "a", false},  // ... but not as the first
+      {"a\xE2\x80\x9E", false},  // double low-9 quotation mark
+      {"a\xE2\x80\x8B", false},  // zero-width space
+      {"1a", false},        {"-a", false},        {"a b", false},
+      {"a>", false},        {"", false},          {"a\xFF", false},
+  };
+  for (const Case& c : cases) {
+    TCXMLNode n(c.name);
+    n.addAttribute("v", "1");
+    std::vector<std::string> out;
+    EXPECT_EQ(n.putStrings(out, -1, false), c.ok) << c.name;
+    TCXMLNode m("m");
+    m.addAttribute(c.name, "1");
+    out.clear();
+    EXPECT_EQ(m.putStrings(out, -1, false), c.ok) << c.name;
+    if (!c.ok) continue;
+    // What is written reads back to the same tree.
+    TCXMLNodeParser p;
+    ASSERT_EQ(p.doParse(out[0].c_str()), 0) << c.name;
+    expectSameTree(m, *p.rootPtr(), c.name);
+  }
+}
+
 TEST(XmlNodePaths, NodeAndAttributePaths) {
   TCXMLNode root("root");
   root.addAttribute("val", "rv");

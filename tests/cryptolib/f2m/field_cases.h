@@ -35,30 +35,6 @@ struct FieldCase {
   static Gf2mPolynomial Polynomial() {
     return {ExponentsOf(M, typename TStandardPolynomial<M, kStandardKind>::LowTerms{})};
   }
-
-  static std::shared_ptr<IFieldType> Make() {
-    const std::vector<uint32_t> f = Polynomial().Words(W);
-    std::shared_ptr<IFieldType> field;
-    EXPECT_EQ(kOk, (CreateF2mField<M, K>(f.data(), field)));
-    return field;
-  }
-
-  static std::string Name() { return std::to_string(M) + "/" + std::to_string(K); }
-};
-
-using AllFieldCases = ::testing::Types<
-    FieldCase<163, 0>, FieldCase<163, 1>, FieldCase<163, 255>, FieldCase<167, 0>, FieldCase<167, 255>,
-    FieldCase<173, 0>, FieldCase<173, 255>, FieldCase<179, 0>, FieldCase<179, 255>, FieldCase<191, 0>,
-    FieldCase<191, 255>, FieldCase<233, 0>, FieldCase<233, 1>, FieldCase<233, 255>, FieldCase<257, 0>,
-    FieldCase<257, 255>, FieldCase<283, 1>, FieldCase<283, 255>, FieldCase<307, 0>, FieldCase<307, 255>,
-    FieldCase<367, 0>, FieldCase<367, 255>, FieldCase<409, 1>, FieldCase<409, 255>, FieldCase<431, 0>,
-    FieldCase<431, 255>, FieldCase<571, 1>, FieldCase<571, 255>>;
-
-struct FieldCaseNames {
-  template <class T>
-  static std::string GetName(int) {
-    return "m" + std::to_string(T::m) + "k" + std::to_string(T::k);
-  }
 };
 
 // Element <-> OpenSSL number, over the W words of an element.

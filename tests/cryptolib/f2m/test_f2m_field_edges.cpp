@@ -7,284 +7,270 @@
 #include <cstring>
 #include <vector>
 
-#include "cryptolib/f2m/field_cases.h"
+#include "cryptolib/f2m/field_slots.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::f2m::test {
 namespace {
 
-template <class Case>
-class F2mFieldEdges : public ::testing::Test {
+constexpr RingSlots::Reg A = RingSlots::kA, B = RingSlots::kB, R = RingSlots::kR, T = RingSlots::kT;
+
+class F2mFieldEdges : public ::testing::TestWithParam<F2mFieldCase> {
  protected:
-  using E = typename Case::Element;
-  static constexpr int m = Case::m;
-  static constexpr int W = Case::W;
-
   void SetUp() override {
-    field_ = Case::Make();
+    field_ = GetParam().Make();
     ASSERT_NE(nullptr, field_);
-    f_ = Case::Polynomial().Words(W);
+    f_ = FromWords(GetParam().polynomial.Words(GetParam().words));
   }
 
+  int M() const { return GetParam().m; }
+  int W() const { return GetParam().words; }
   // f - x^m: what x^m reduces to.
-  E LowTerms() const {
-    E r{};
-    for (int i = 0; i < W; ++i) r[i] = f_[i];
-    r[m / 32] ^= 1u << (m % 32);
-    return r;
-  }
-
-  // An element object whose every storage word is garbage, to show that an
+  mpz_class LowTerms() const { return f_ ^ Pow2(M()); }
+  // Every storage word of a register set to garbage, to show that an
   // operation wrote its result.
-  static E Junk() {
-    E r;
-    for (int i = 0; i < E::kStorageWords; ++i) r[i] = 0xA5A5A5A5u;
-    return r;
+  void Junk(int reg) {
+    mpz_class junk = 0;
+    for (int i = 0; i < field_->StorageWords(); ++i) junk = (junk << 32) | 0xA5A5A5A5u;
+    field_->Set(reg, junk);
   }
 
-  std::shared_ptr<typename Case::IFieldType> field_;
-  std::vector<uint32_t> f_;
+  std::unique_ptr<RingSlots> field_;
+  mpz_class f_;
 };
 
-TYPED_TEST_SUITE(F2mFieldEdges, AllFieldCases, FieldCaseNames);
+INSTANTIATE_TEST_SUITE_P(Fields, F2mFieldEdges, ::testing::ValuesIn(F2mFieldCases()), F2mFieldCaseName);
 
-TYPED_TEST(F2mFieldEdges, ModulusAndBitLength) {
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
+TEST_P(F2mFieldEdges, ModulusAndBitLength) {
+  const int m = M();
+  RingSlots& F = *field_;
   EXPECT_EQ(m + 1, F.GetBitLength());
-  const auto* modulus = F.GetModulus();
-  for (int i = 0; i < TestFixture::W; ++i) EXPECT_EQ(this->f_[i], (*modulus)[i]) << "word " << i;
-  EXPECT_EQ(2, F.Jacobi(Small<m>(0)));
-  EXPECT_EQ(2, F.Jacobi(Small<m>(1)));
-  EXPECT_EQ(2, F.Jacobi(RandomElement<m>()));
+  EXPECT_EQ(f_, F.Modulus());
+  for (const mpz_class& a : {mpz_class(0), mpz_class(1), RandomPoly(m)}) {
+    F.Set(A, a);
+    EXPECT_EQ(2, F.Jacobi(A));
+  }
 }
 
-TYPED_TEST(F2mFieldEdges, ReduceAndShiftLeft) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
-  E r;
-  F.Reduce(Monomial<m>(m), r);
-  EXPECT_TRUE(SameElement(this->LowTerms(), r));
-  const E a = RandomElement<m>();
-  E x{};
-  for (int i = 0; i < TestFixture::W; ++i) x[i] = a[i];
-  F.Reduce(x, r);
-  EXPECT_TRUE(SameElement(a, r));
-  F.Reduce(Small<m>(0), r);
-  EXPECT_TRUE(SameElement(Small<m>(0), r));
+TEST_P(F2mFieldEdges, ReduceAndShiftLeft) {
+  const int m = M();
+  RingSlots& F = *field_;
+  F.Set(T, Pow2(m));
+  F.Reduce(T, R);
+  EXPECT_EQ(LowTerms(), F.Get(R));
+  const mpz_class a = RandomPoly(m);
+  F.Set(T, a);
+  F.Reduce(T, R);
+  EXPECT_EQ(a, F.Get(R));
+  F.Set(T, 0);
+  F.Reduce(T, R);
+  EXPECT_EQ(0, F.Get(R));
 
-  F.ShiftLeft1(Monomial<m>(m - 1), r);
-  EXPECT_TRUE(SameElement(this->LowTerms(), r));
-  F.ShiftLeft1(Monomial<m>(m - 2), r);
-  EXPECT_TRUE(SameElement(Monomial<m>(m - 1), r));
-  F.ShiftLeft1(Small<m>(0), r);
-  EXPECT_TRUE(SameElement(Small<m>(0), r));
+  const mpz_class shifts[][2] = {{Pow2(m - 1), LowTerms()}, {Pow2(m - 2), Pow2(m - 1)}, {0, 0}};
+  for (const auto& row : shifts) {
+    F.Set(T, row[0]);
+    F.ShiftLeft1(T, R);
+    EXPECT_EQ(row[1], F.Get(R));
+  }
 
-  E one, viaShift;
-  F.ShiftLeft1(a, one);
-  F.ShiftLeft(a, 1, viaShift);
-  EXPECT_TRUE(SameElement(one, viaShift));
-  F.ShiftLeft(a, 0, viaShift);
-  EXPECT_TRUE(SameElement(a, viaShift));
-  E byWord;
-  F.MulWord(a, 2, byWord);
-  EXPECT_TRUE(SameElement(one, byWord));
-  F.MulWord(a, 1, byWord);
-  EXPECT_TRUE(SameElement(a, byWord));
-  F.MulWord(a, 0, byWord);
-  EXPECT_TRUE(SameElement(Small<m>(0), byWord));
+  F.Set(A, a);
+  F.ShiftLeft1(A, R);
+  const mpz_class one = F.Get(R);
+  F.ShiftLeft(A, 1, T);
+  EXPECT_EQ(one, F.Get(T));
+  F.ShiftLeft(A, 0, T);
+  EXPECT_EQ(a, F.Get(T));
+  F.MulWord(A, 2, T);
+  EXPECT_EQ(one, F.Get(T));
+  F.MulWord(A, 1, T);
+  EXPECT_EQ(a, F.Get(T));
+  F.MulWord(A, 0, T);
+  EXPECT_EQ(0, F.Get(T));
 }
 
-TYPED_TEST(F2mFieldEdges, ShiftRightWritesItsResult) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
-  const E a = RandomElement<m>();
-  E r = TestFixture::Junk();
-  F.ShiftRight(a, 0, r);
-  EXPECT_TRUE(SameElement(a, r));
+TEST_P(F2mFieldEdges, ShiftRightWritesItsResult) {
+  const int m = M();
+  RingSlots& F = *field_;
+  const mpz_class a = RandomPoly(m);
+  F.Set(A, a);
+  Junk(R);
+  F.ShiftRight(A, 0, R);
+  EXPECT_EQ(a, F.Get(R));
 
-  F.ShiftRight1(Small<m>(1), r);
-  EXPECT_TRUE(SameElement(Small<m>(0), r));
-  E by32, by33, thenOne;
-  F.ShiftRight(a, 32, by32);
-  for (int i = 0; i + 1 < TestFixture::W; ++i) EXPECT_EQ(a[i + 1], by32[i]);
-  EXPECT_EQ(0u, by32[TestFixture::W - 1]);
-  F.ShiftRight(a, 33, by33);
-  F.ShiftRight1(by32, thenOne);
-  EXPECT_TRUE(SameElement(thenOne, by33));
+  F.Set(T, 1);
+  F.ShiftRight1(T, R);
+  EXPECT_EQ(0, F.Get(R));
+  F.ShiftRight(A, 32, B);
+  EXPECT_EQ(mpz_class(a >> 32), F.Get(B));  // word i + 1 to word i, the top word zero
+  F.ShiftRight(A, 33, R);
+  F.ShiftRight1(B, T);
+  EXPECT_EQ(F.Get(T), F.Get(R));
 }
 
-TYPED_TEST(F2mFieldEdges, AdditionsAndNegation) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
-  const E a = RandomElement<m>(), b = RandomElement<m>();
-  E sum, diff;
-  F.Add(a, b, sum);
-  F.Sub(a, b, diff);
-  EXPECT_TRUE(SameElement(sum, diff));
-  F.Add(a, a, sum);
-  EXPECT_TRUE(SameElement(Small<m>(0), sum));
+TEST_P(F2mFieldEdges, AdditionsAndNegation) {
+  const int m = M();
+  RingSlots& F = *field_;
+  const mpz_class a = RandomPoly(m), b = RandomPoly(m);
+  F.Set(A, a);
+  F.Set(B, b);
+  F.Add(A, B, R);
+  F.Sub(A, B, T);
+  EXPECT_EQ(F.Get(R), F.Get(T));
+  F.Add(A, A, R);
+  EXPECT_EQ(0, F.Get(R));
 
-  E w1, w2;
-  F.AddWord(a, 0xFFFF0001u, w1);
-  F.SubWord(a, 0xFFFF0001u, w2);
-  EXPECT_TRUE(SameElement(w1, w2));
-  EXPECT_EQ(a[0] ^ 0xFFFF0001u, w1[0]);
-  for (int i = 1; i < TestFixture::W; ++i) EXPECT_EQ(a[i], w1[i]);
+  F.AddWord(A, 0xFFFF0001u, R);
+  F.SubWord(A, 0xFFFF0001u, T);
+  EXPECT_EQ(F.Get(R), F.Get(T));
+  EXPECT_EQ(a ^ 0xFFFF0001u, F.Get(R));
 
-  E p = a, q = a;
-  F.AddWordInPlace(7, p);
-  F.SubWordInPlace(7, q);
-  EXPECT_TRUE(SameElement(p, q));
-  EXPECT_EQ(a[0] ^ 7u, p[0]);
+  F.Copy(A, R);
+  F.Copy(A, T);
+  F.AddWordInPlace(7, R);
+  F.SubWordInPlace(7, T);
+  EXPECT_EQ(F.Get(R), F.Get(T));
+  EXPECT_EQ(a ^ 7, F.Get(R));
 
-  E target = a, other = a;
-  const E addend = b;
-  F.AddInPlace(addend, target);
-  F.SubInPlace(addend, other);
-  EXPECT_TRUE(SameElement(target, other));
-  F.Add(a, b, sum);
-  EXPECT_TRUE(SameElement(sum, target));
-  EXPECT_TRUE(SameElement(b, addend));
+  F.Copy(A, R);
+  F.Copy(A, T);
+  F.AddInPlace(B, R);
+  F.SubInPlace(B, T);
+  EXPECT_EQ(F.Get(R), F.Get(T));
+  EXPECT_EQ(a ^ b, F.Get(R));
+  EXPECT_EQ(b, F.Get(B));
 
-  E neg = TestFixture::Junk();
-  F.Negate(a, neg);
-  EXPECT_TRUE(SameElement(a, neg));
-  E same = a;
-  F.NegateInPlace(same);
-  EXPECT_TRUE(SameElement(a, same));
+  Junk(R);
+  F.Negate(A, R);
+  EXPECT_EQ(a, F.Get(R));
+  F.Copy(A, T);
+  F.NegateInPlace(T);
+  EXPECT_EQ(a, F.Get(T));
 }
 
-TYPED_TEST(F2mFieldEdges, Inverse) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
-  E r = TestFixture::Junk();
-  F.Inverse(Small<m>(0), r);
-  EXPECT_TRUE(SameElement(Small<m>(0), r)) << "zero has no inverse";
-  F.Inverse(Small<m>(1), r);
-  EXPECT_TRUE(SameElement(Small<m>(1), r));
+TEST_P(F2mFieldEdges, Inverse) {
+  const int m = M();
+  RingSlots& F = *field_;
+  Junk(R);
+  F.Set(A, 0);
+  F.Inverse(A, R);
+  EXPECT_EQ(0, F.Get(R)) << "zero has no inverse";
+  F.Set(A, 1);
+  F.Inverse(A, R);
+  EXPECT_EQ(1, F.Get(R));
   // 1/x = (f + 1) / x.
-  E expect{};
-  for (int i = 0; i < TestFixture::W; ++i) expect[i] = this->f_[i];
-  expect[0] ^= 1;
-  TPolyWords<TestFixture::W>::ShiftRight1(expect, expect);
-  F.Inverse(Small<m>(2), r);
-  EXPECT_TRUE(SameElement(expect, r));
+  F.Set(A, 2);
+  F.Inverse(A, R);
+  EXPECT_EQ(mpz_class((f_ ^ 1) >> 1), F.Get(R));
 
   for (int round = 0; round < 5; ++round) {
-    const E a = RandomElement<m>();
-    if (TPolyWords<TestFixture::W>::IsZero(a)) continue;
-    E inv, product;
-    F.Inverse(a, inv);
-    F.Mul(a, inv, product);
-    EXPECT_TRUE(SameElement(Small<m>(1), product));
-    EXPECT_LT(TPolyWords<TestFixture::W>::Degree(inv), m);
-    EXPECT_EQ(0u, inv[TestFixture::W - 1]);
+    const mpz_class a = RandomPoly(m);
+    if (a == 0) continue;
+    F.Set(A, a);
+    F.Inverse(A, R);
+    F.Mul(A, R, T);
+    EXPECT_EQ(1, F.Get(T));
+    EXPECT_LT(F.Get(R), Pow2(m));  // degree below m, the spare word zero
   }
 }
 
-TYPED_TEST(F2mFieldEdges, PowersWithTrivialExponents) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
-  const E a = RandomElement<m>();
-  for (const E& base : {a, Small<m>(0)}) {
-    E r = TestFixture::Junk();
-    F.PowWord(base, 0, r);
-    EXPECT_TRUE(SameElement(Small<m>(1), r)) << "a^0 is 1";
-    r = TestFixture::Junk();
-    F.Pow(base, Small<m>(0), r);
-    EXPECT_TRUE(SameElement(Small<m>(1), r)) << "a^0 is 1";
+TEST_P(F2mFieldEdges, PowersWithTrivialExponents) {
+  const int m = M();
+  RingSlots& F = *field_;
+  const mpz_class a = RandomPoly(m);
+  for (const mpz_class& base : {a, mpz_class(0)}) {
+    F.Set(A, base);
+    Junk(R);
+    F.PowWord(A, 0, R);
+    EXPECT_EQ(1, F.Get(R)) << "a^0 is 1";
+    Junk(R);
+    F.Pow(A, 0, R);
+    EXPECT_EQ(1, F.Get(R)) << "a^0 is 1";
   }
-  E r, sq;
-  F.PowWord(a, 1, r);
-  EXPECT_TRUE(SameElement(a, r));
-  F.Pow(a, Small<m>(1), r);
-  EXPECT_TRUE(SameElement(a, r));
-  F.PowWord(a, 2, r);
-  F.Sqr(a, sq);
-  EXPECT_TRUE(SameElement(sq, r));
-  F.PowWord(Small<m>(0), 12345, r);
-  EXPECT_TRUE(SameElement(Small<m>(0), r));
-  E inPlace = a;
-  F.PowWord(inPlace, 77, inPlace);
-  F.PowWord(a, 77, r);
-  EXPECT_TRUE(SameElement(r, inPlace));
+  F.Set(A, a);
+  F.PowWord(A, 1, R);
+  EXPECT_EQ(a, F.Get(R));
+  F.Pow(A, 1, R);
+  EXPECT_EQ(a, F.Get(R));
+  F.PowWord(A, 2, R);
+  F.Sqr(A, T);
+  EXPECT_EQ(F.Get(T), F.Get(R));
+  F.Set(B, 0);
+  F.PowWord(B, 12345, R);
+  EXPECT_EQ(0, F.Get(R));
+  F.Copy(A, T);
+  F.PowWord(T, 77, T);
+  F.PowWord(A, 77, R);
+  EXPECT_EQ(F.Get(R), F.Get(T));
 
   // 2^m - 1 and 2^m - 2: the multiplicative group has order 2^m - 1.
-  E orderExp{};
-  for (int i = 0; i < m; ++i) orderExp[i / 32] |= 1u << (i % 32);
-  E invExp = orderExp;
-  invExp[0] ^= 1;
-  if (!TPolyWords<TestFixture::W>::IsZero(a)) {
-    F.Pow(a, orderExp, r);
-    EXPECT_TRUE(SameElement(Small<m>(1), r));
-    E inv;
-    F.Pow(a, invExp, r);
-    F.Inverse(a, inv);
-    EXPECT_TRUE(SameElement(inv, r));
+  const mpz_class orderExp = Pow2(m) - 1;
+  if (a != 0) {
+    F.Pow(A, orderExp, R);
+    EXPECT_EQ(1, F.Get(R));
+    F.Pow(A, orderExp ^ 1, R);
+    F.Inverse(A, T);
+    EXPECT_EQ(F.Get(T), F.Get(R));
   }
 }
 
-TYPED_TEST(F2mFieldEdges, SquaresAndRoots) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
-  E r;
+TEST_P(F2mFieldEdges, SquaresAndRoots) {
+  const int m = M();
+  RingSlots& F = *field_;
   for (int i : {0, 1, 31, 32, m / 2 - 1}) {
-    F.Sqr(Monomial<m>(i), r);
-    EXPECT_TRUE(SameElement(Monomial<m>(2 * i), r)) << "x^" << i;
+    F.Set(A, Pow2(i));
+    F.Sqr(A, R);
+    EXPECT_EQ(Pow2(2 * i), F.Get(R)) << "x^" << i;
   }
   for (uint32_t v : {0u, 1u}) {
-    E root = TestFixture::Junk();
-    EXPECT_TRUE(F.Sqrt(Small<m>(v), root));
-    EXPECT_TRUE(SameElement(Small<m>(v), root));
+    F.Set(A, v);
+    Junk(R);
+    EXPECT_TRUE(F.Sqrt(A, R));
+    EXPECT_EQ(v, F.Get(R));
   }
-  const E a = RandomElement<m>();
-  E root, back, inPlace = a;
-  EXPECT_TRUE(F.Sqrt(a, root));
-  F.Sqr(root, back);
-  EXPECT_TRUE(SameElement(a, back));
-  EXPECT_TRUE(F.Sqrt(inPlace, inPlace));
-  EXPECT_TRUE(SameElement(root, inPlace));
+  const mpz_class a = RandomPoly(m);
+  F.Set(A, a);
+  EXPECT_TRUE(F.Sqrt(A, R));
+  F.Sqr(R, T);
+  EXPECT_EQ(a, F.Get(T));
+  F.Copy(A, T);
+  EXPECT_TRUE(F.Sqrt(T, T));
+  EXPECT_EQ(F.Get(R), F.Get(T));
 }
 
-TYPED_TEST(F2mFieldEdges, TraceAndHalfTraceIdentities) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
-  EXPECT_EQ(0, F.Trace(Small<m>(0)));
-  EXPECT_EQ(1, F.Trace(Small<m>(1)));  // every degree here is odd
-  E h = TestFixture::Junk();
-  F.HalfTrace(Small<m>(0), h);
-  EXPECT_TRUE(SameElement(Small<m>(0), h));
-  F.HalfTrace(Small<m>(1), h);
-  EXPECT_TRUE(SameElement(Small<m>(((m + 1) / 2) % 2), h));
+TEST_P(F2mFieldEdges, TraceAndHalfTraceIdentities) {
+  const int m = M();
+  RingSlots& F = *field_;
+  F.Set(A, 0);
+  EXPECT_EQ(0, F.Trace(A));
+  Junk(R);
+  F.HalfTrace(A, R);
+  EXPECT_EQ(0, F.Get(R));
+  F.Set(A, 1);
+  EXPECT_EQ(1, F.Trace(A));  // every degree here is odd
+  F.HalfTrace(A, R);
+  EXPECT_EQ(((m + 1) / 2) % 2, F.Get(R));
 
   for (int round = 0; round < 4; ++round) {
-    const E a = RandomElement<m>(), b = RandomElement<m>();
-    E sq, sum;
-    F.Sqr(a, sq);
-    F.Add(a, b, sum);
-    const int ta = F.Trace(a);
+    const mpz_class a = RandomPoly(m), b = RandomPoly(m);
+    F.Set(A, a);
+    F.Set(B, b);
+    const int ta = F.Trace(A);
     ASSERT_TRUE(ta == 0 || ta == 1);
-    EXPECT_EQ(ta, F.Trace(sq));
-    EXPECT_EQ(ta ^ F.Trace(b), F.Trace(sum));
+    F.Sqr(A, R);
+    EXPECT_EQ(ta, F.Trace(R));
+    F.Add(A, B, R);
+    EXPECT_EQ(ta ^ F.Trace(B), F.Trace(R));
 
     // H(a)^2 + H(a) = a + Tr(a).
-    E z, z2, lhs, rhs;
-    F.HalfTrace(a, z);
-    F.Sqr(z, z2);
-    F.Add(z2, z, lhs);
-    F.AddWord(a, static_cast<uint32_t>(ta), rhs);
-    EXPECT_TRUE(SameElement(rhs, lhs));
-    E inPlace = a;
-    F.HalfTrace(inPlace, inPlace);
-    EXPECT_TRUE(SameElement(z, inPlace));
+    F.HalfTrace(A, R);
+    const mpz_class z = F.Get(R);
+    F.Sqr(R, T);
+    F.AddInPlace(R, T);
+    F.AddWord(A, static_cast<uint32_t>(ta), B);
+    EXPECT_EQ(F.Get(B), F.Get(T));
+    F.Copy(A, T);
+    F.HalfTrace(T, T);
+    EXPECT_EQ(z, F.Get(T));
   }
 }
 
@@ -300,58 +286,52 @@ class RecordingRng : public cryptolib::test::TestRngBase {
   std::vector<uint32_t> lengths;
 };
 
-TYPED_TEST(F2mFieldEdges, RandomElements) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  constexpr int W = TestFixture::W;
-  auto& F = *this->field_;
+TEST_P(F2mFieldEdges, RandomElements) {
+  const int m = M();
+  const int W = this->W();
+  RingSlots& F = *field_;
   RecordingRng rng;
-  E r = TestFixture::Junk();
-  ASSERT_EQ(kOk, F.Random(rng, r));
+  Junk(R);
+  ASSERT_EQ(kOk, F.Random(rng, R));
   ASSERT_EQ(1u, rng.lengths.size());
   EXPECT_EQ(static_cast<uint32_t>((m + 7) / 8), rng.lengths[0]);
-  E allBits{};
-  for (int i = 0; i < m; ++i) allBits[i / 32] |= 1u << (i % 32);
-  EXPECT_TRUE(SameElement(allBits, r)) << "every generated bit below x^m kept, nothing above";
+  EXPECT_EQ(Pow2(m) - 1, F.Get(R)) << "every generated bit below x^m kept, nothing above";
 
   cryptolib::test::FailingRng failing;
-  r = TestFixture::Junk();
-  EXPECT_EQ(kNotReady, F.Random(failing, r));
-  EXPECT_TRUE(SameElement(Small<m>(0), r)) << "a failed draw leaves no stale words";
+  Junk(R);
+  EXPECT_EQ(kNotReady, F.Random(failing, R));
+  EXPECT_EQ(0, F.Get(R)) << "a failed draw leaves no stale words";
 
   cryptolib::test::SeededRng os;
-  E first, second;
-  ASSERT_EQ(kOk, F.Random(os, first));
-  ASSERT_EQ(kOk, F.Random(os, second));
-  EXPECT_FALSE(SameElement(first, second));
-  EXPECT_LT(TPolyWords<W>::Degree(first), m);
+  ASSERT_EQ(kOk, F.Random(os, A));
+  ASSERT_EQ(kOk, F.Random(os, B));
+  EXPECT_NE(F.Get(A), F.Get(B));
+  EXPECT_LT(F.Get(A), Pow2(m));
 
   for (int round = 0; round < 8; ++round) {
-    E c = TestFixture::Junk();
-    F.RandomRand(c);
-    EXPECT_LT(TPolyWords<W>::Degree(c), m);
-    EXPECT_EQ(0u, c[W - 1]);
-    for (int i = 0; i < W - 1; ++i) EXPECT_EQ(0u, c[i] & 0x80008000u) << "word " << i;
+    Junk(R);
+    F.RandomRand(R);
+    const mpz_class c = F.Get(R);
+    EXPECT_LT(c, Pow2(m));  // the spare word W - 1 zero too
+    for (int i = 0; i < W - 1; ++i) EXPECT_EQ(0u, WordOf(c, i) & 0x80008000u) << "word " << i;
   }
 }
 
-TYPED_TEST(F2mFieldEdges, ClearBitsAbove) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  constexpr int W = TestFixture::W;
-  E ones{};
-  for (int i = 0; i < W; ++i) ones[i] = 0xFFFFFFFFu;
-  E a = ones;
-  E::ClearBitsAbove(a, m + 1);
-  EXPECT_TRUE(SameElement(ones, a));
-  E::ClearBitsAbove(a, m - 1);
-  EXPECT_EQ(m - 1, TPolyWords<W>::Degree(a));
-  int bits = 0;
-  for (int i = 0; i < W; ++i) bits += __builtin_popcount(a[i]);
-  EXPECT_EQ(m, bits);
+TEST_P(F2mFieldEdges, ClearBitsAbove) {
+  const int m = M();
+  const int W = this->W();
+  const std::vector<uint32_t> ones(W, 0xFFFFFFFFu);
+  std::vector<uint32_t> a = ones;
+  GetParam().clearBitsAbove(a, m + 1);
+  a.resize(W);
+  EXPECT_EQ(ones, a);
+  GetParam().clearBitsAbove(a, m - 1);
+  a.resize(W);
+  EXPECT_EQ(Pow2(m) - 1, FromWords(a));  // degree m - 1, m bits set
   a = ones;
-  E::ClearBitsAbove(a, 31);
-  EXPECT_TRUE(SameElement(Small<m>(0xFFFFFFFFu), a));
+  GetParam().clearBitsAbove(a, 31);
+  a.resize(W);
+  EXPECT_EQ(0xFFFFFFFFu, FromWords(a));
 }
 
 // The 163-bit field, the same under both standards.

@@ -5,191 +5,172 @@
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
-#include "cryptolib/f2m/field_cases.h"
+#include "cryptolib/f2m/field_slots.h"
 
 namespace cryptolib::f2m::test {
 namespace {
 
-template <class Case>
-class F2mFieldOracle : public ::testing::Test {
- protected:
-  using E = typename Case::Element;
-  static constexpr int m = Case::m;
+constexpr RingSlots::Reg A = RingSlots::kA, B = RingSlots::kB, R = RingSlots::kR, T = RingSlots::kT;
 
+class F2mFieldOracle : public ::testing::TestWithParam<F2mFieldCase> {
+ protected:
   void SetUp() override {
-    field_ = Case::Make();
+    field_ = GetParam().Make();
     ASSERT_NE(nullptr, field_);
-    poly_ = Case::Polynomial();
+    poly_ = GetParam().polynomial;
     ctx_.reset(BN_CTX_new());
   }
 
   const int* P() const { return poly_.Arr(); }
+  int M() const { return GetParam().m; }
 
-  std::shared_ptr<typename Case::IFieldType> field_;
+  std::unique_ptr<RingSlots> field_;
   Gf2mPolynomial poly_;
   BnCtxPtr ctx_;
 };
 
-TYPED_TEST_SUITE(F2mFieldOracle, AllFieldCases, FieldCaseNames);
+INSTANTIATE_TEST_SUITE_P(Fields, F2mFieldOracle, ::testing::ValuesIn(F2mFieldCases()), F2mFieldCaseName);
 
-TYPED_TEST(F2mFieldOracle, MulAndMulWord) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
+TEST_P(F2mFieldOracle, MulAndMulWord) {
+  const int m = M();
+  RingSlots& F = *field_;
   BnPtr want(BN_new());
   for (int round = 0; round < 40; ++round) {
-    E a = RandomElement<m>(), b = RandomElement<m>();
-    if (round == 0) {  // every bit below x^m set
-      for (int i = 0; i < E::kValueWords; ++i) a[i] = b[i] = 0xFFFFFFFFu;
-      E::ClearBitsAbove(a, m - 1);
-      E::ClearBitsAbove(b, m - 1);
-    }
-    E r;
-    F.Mul(a, b, r);
-    ASSERT_EQ(1, BN_GF2m_mod_mul_arr(want.get(), ToBn(a).get(), ToBn(b).get(), this->P(), this->ctx_.get()));
-    ASSERT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "round " << round;
-    E swapped;
-    F.Mul(b, a, swapped);
-    EXPECT_TRUE(SameElement(r, swapped));
-    E inPlace = a;
-    F.Mul(inPlace, b, inPlace);
-    EXPECT_TRUE(SameElement(r, inPlace));
+    mpz_class a = RandomPoly(m), b = RandomPoly(m);
+    if (round == 0) a = b = Pow2(m) - 1;  // every bit below x^m set
+    F.Set(A, a);
+    F.Set(B, b);
+    F.Mul(A, B, R);
+    ASSERT_EQ(1, BN_GF2m_mod_mul_arr(want.get(), ToBn(a).get(), ToBn(b).get(), P(), ctx_.get()));
+    ASSERT_EQ(FromBn(want.get()), F.Get(R)) << "round " << round;
+    F.Mul(B, A, T);
+    EXPECT_EQ(F.Get(R), F.Get(T));
+    F.Copy(A, T);
+    F.Mul(T, B, T);
+    EXPECT_EQ(F.Get(R), F.Get(T));
 
-    const uint32_t w = round == 1 ? 0x80000000u : b[0];
-    F.MulWord(a, w, r);
-    ASSERT_EQ(1, BN_GF2m_mod_mul_arr(want.get(), ToBn(a).get(), ToBn(Small<m>(w)).get(), this->P(),
-                                     this->ctx_.get()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "word " << w;
+    const uint32_t w = round == 1 ? 0x80000000u : WordOf(b, 0);
+    F.MulWord(A, w, R);
+    ASSERT_EQ(1, BN_GF2m_mod_mul_arr(want.get(), ToBn(a).get(), ToBn(w).get(), P(), ctx_.get()));
+    EXPECT_EQ(FromBn(want.get()), F.Get(R)) << "word " << w;
   }
 }
 
-TYPED_TEST(F2mFieldOracle, SqrAndSqrt) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
+TEST_P(F2mFieldOracle, SqrAndSqrt) {
+  const int m = M();
+  RingSlots& F = *field_;
   BnPtr want(BN_new());
   for (int round = 0; round < 30; ++round) {
-    E a = round == 0 ? Monomial<m>(m - 1) : RandomElement<m>();
-    E r;
-    F.Sqr(a, r);
-    ASSERT_EQ(1, BN_GF2m_mod_sqr_arr(want.get(), ToBn(a).get(), this->P(), this->ctx_.get()));
-    ASSERT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "round " << round;
-    E product;
-    F.Mul(a, a, product);
-    EXPECT_TRUE(SameElement(r, product));
+    const mpz_class a = round == 0 ? Pow2(m - 1) : RandomPoly(m);
+    F.Set(A, a);
+    F.Sqr(A, R);
+    ASSERT_EQ(1, BN_GF2m_mod_sqr_arr(want.get(), ToBn(a).get(), P(), ctx_.get()));
+    ASSERT_EQ(FromBn(want.get()), F.Get(R)) << "round " << round;
+    F.Mul(A, A, T);
+    EXPECT_EQ(F.Get(R), F.Get(T));
     if (round < 4) {
-      E root;
-      EXPECT_TRUE(F.Sqrt(a, root));
-      ASSERT_EQ(1, BN_GF2m_mod_sqrt_arr(want.get(), ToBn(a).get(), this->P(), this->ctx_.get()));
-      EXPECT_TRUE(SameElement(FromBn<m>(want.get()), root));
+      EXPECT_TRUE(F.Sqrt(A, T));
+      ASSERT_EQ(1, BN_GF2m_mod_sqrt_arr(want.get(), ToBn(a).get(), P(), ctx_.get()));
+      EXPECT_EQ(FromBn(want.get()), F.Get(T));
     }
   }
 }
 
-TYPED_TEST(F2mFieldOracle, Inverse) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
+TEST_P(F2mFieldOracle, Inverse) {
+  const int m = M();
+  RingSlots& F = *field_;
   BnPtr want(BN_new());
   for (int round = 0; round < 20; ++round) {
-    E a = round == 0 ? Monomial<m>(m - 1) : RandomElement<m>();
-    if (TPolyWords<E::kWords>::IsZero(a)) continue;
-    E r;
-    F.Inverse(a, r);
-    ASSERT_EQ(1, BN_GF2m_mod_inv_arr(want.get(), ToBn(a).get(), this->P(), this->ctx_.get()));
-    ASSERT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "round " << round;
-    E inPlace = a;
-    F.Inverse(inPlace, inPlace);
-    EXPECT_TRUE(SameElement(r, inPlace));
-    E back;
-    F.Inverse(r, back);
-    EXPECT_TRUE(SameElement(a, back));
+    const mpz_class a = round == 0 ? Pow2(m - 1) : RandomPoly(m);
+    if (a == 0) continue;
+    F.Set(A, a);
+    F.Inverse(A, R);
+    ASSERT_EQ(1, BN_GF2m_mod_inv_arr(want.get(), ToBn(a).get(), P(), ctx_.get()));
+    ASSERT_EQ(FromBn(want.get()), F.Get(R)) << "round " << round;
+    F.Copy(A, T);
+    F.Inverse(T, T);
+    EXPECT_EQ(F.Get(R), F.Get(T));
+    F.Inverse(R, B);
+    EXPECT_EQ(a, F.Get(B));
   }
 }
 
-TYPED_TEST(F2mFieldOracle, PowAndPowWord) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
+TEST_P(F2mFieldOracle, PowAndPowWord) {
+  const int m = M();
+  RingSlots& F = *field_;
   BnPtr want(BN_new());
   for (int round = 0; round < 4; ++round) {
-    const E a = RandomElement<m>();
-    E e{};
-    const std::vector<uint32_t> ew = RandomWords(E::kWords);  // the spare word counts too
-    for (int i = 0; i < E::kWords; ++i) e[i] = ew[i];
-    E r;
-    F.Pow(a, e, r);
-    ASSERT_EQ(1, BN_GF2m_mod_exp_arr(want.get(), ToBn(a).get(), ToBn(e).get(), this->P(), this->ctx_.get()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "round " << round;
-    E shared = e;  // the result in the exponent's storage
-    F.Pow(a, shared, shared);
-    EXPECT_TRUE(SameElement(r, shared));
+    const mpz_class a = RandomPoly(m);
+    const std::vector<uint32_t> ew = RandomWords(F.Words());  // the spare word counts too
+    const mpz_class e = FromWords(ew);
+    F.Set(A, a);
+    F.Pow(A, e, R);
+    ASSERT_EQ(1, BN_GF2m_mod_exp_arr(want.get(), ToBn(a).get(), ToBn(e).get(), P(), ctx_.get()));
+    EXPECT_EQ(FromBn(want.get()), F.Get(R)) << "round " << round;
+    F.Set(T, e);  // the result in the exponent's storage
+    F.PowByElement(A, T, T);
+    EXPECT_EQ(F.Get(R), F.Get(T));
 
     const uint32_t w = ew[0];
-    F.PowWord(a, w, r);
-    ASSERT_EQ(1, BN_GF2m_mod_exp_arr(want.get(), ToBn(a).get(), ToBn(Small<m>(w)).get(), this->P(),
-                                     this->ctx_.get()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "word exponent " << w;
-    E viaPow;
-    F.Pow(a, Small<m>(w), viaPow);
-    EXPECT_TRUE(SameElement(r, viaPow));
+    F.PowWord(A, w, R);
+    ASSERT_EQ(1, BN_GF2m_mod_exp_arr(want.get(), ToBn(a).get(), ToBn(w).get(), P(), ctx_.get()));
+    EXPECT_EQ(FromBn(want.get()), F.Get(R)) << "word exponent " << w;
+    F.Pow(A, w, T);
+    EXPECT_EQ(F.Get(R), F.Get(T));
   }
 }
 
 // OpenSSL solves z^2 + z = u exactly when Tr(u) = 0; the half-trace is one of
 // the two roots z, z + 1.
-TYPED_TEST(F2mFieldOracle, TraceAndHalfTraceAgainstQuadraticSolver) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
+TEST_P(F2mFieldOracle, TraceAndHalfTraceAgainstQuadraticSolver) {
+  const int m = M();
+  RingSlots& F = *field_;
   BnPtr z(BN_new());
   int solvable = 0;
   for (int round = 0; round < 12; ++round) {
-    E u = RandomElement<m>();
+    F.Set(A, RandomPoly(m));
     if (round % 2 == 1) {  // z^2 + z always has trace 0
-      E z2;
-      F.Sqr(u, z2);
-      F.AddInPlace(z2, u);
+      F.Sqr(A, T);
+      F.AddInPlace(T, A);
     }
-    const int solved = BN_GF2m_mod_solve_quad_arr(z.get(), ToBn(u).get(), this->P(), this->ctx_.get());
+    const mpz_class u = F.Get(A);
+    const int solved = BN_GF2m_mod_solve_quad_arr(z.get(), ToBn(u).get(), P(), ctx_.get());
     ERR_clear_error();
-    ASSERT_EQ(solved == 1 ? 0 : 1, F.Trace(u)) << "round " << round;
+    ASSERT_EQ(solved == 1 ? 0 : 1, F.Trace(A)) << "round " << round;
     if (solved != 1) continue;
     ++solvable;
-    E h;
-    F.HalfTrace(u, h);
-    E root = FromBn<m>(z.get()), other;
-    F.AddWord(root, 1, other);
-    EXPECT_TRUE(SameElement(root, h) || SameElement(other, h));
+    F.HalfTrace(A, R);
+    const mpz_class root = FromBn(z.get());
+    const mpz_class h = F.Get(R);
+    EXPECT_TRUE(h == root || h == (root ^ 1));
   }
   EXPECT_GT(solvable, 0);
 }
 
-TYPED_TEST(F2mFieldOracle, ShiftLeftAndReduce) {
-  using E = typename TestFixture::E;
-  constexpr int m = TestFixture::m;
-  auto& F = *this->field_;
+TEST_P(F2mFieldOracle, ShiftLeftAndReduce) {
+  const int m = M();
+  RingSlots& F = *field_;
+  const int W = F.Words();
   BnPtr shifted(BN_new()), want(BN_new());
-  const uint32_t counts[] = {0, 1, 31, 32, 33, m - 1, m, 32 * E::kWords, 32 * E::kWords + 5, 1000, 5000};
+  const uint32_t counts[] = {0, 1, 31, 32, 33, static_cast<uint32_t>(m - 1), static_cast<uint32_t>(m),
+                             static_cast<uint32_t>(32 * W), static_cast<uint32_t>(32 * W + 5), 1000, 5000};
   for (uint32_t n : counts) {
-    const E a = RandomElement<m>();
-    E r;
-    F.ShiftLeft(a, n, r);
+    const mpz_class a = RandomPoly(m);
+    F.Set(A, a);
+    F.ShiftLeft(A, n, R);
     ASSERT_EQ(1, BN_lshift(shifted.get(), ToBn(a).get(), static_cast<int>(n)));
-    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), shifted.get(), this->P()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "n = " << n;
+    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), shifted.get(), P()));
+    EXPECT_EQ(FromBn(want.get()), F.Get(R)) << "n = " << n;
   }
   // Whole double-length values, every word random.
   for (int round = 0; round < 10; ++round) {
-    E x{};
-    const std::vector<uint32_t> xw = RandomWords(E::kDoubleWords);
-    for (int i = 0; i < E::kDoubleWords; ++i) x[i] = xw[i];
-    E r;
-    F.Reduce(x, r);
-    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), BnFromWords(x, E::kDoubleWords).get(), this->P()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r));
-    F.Reduce(x, x);  // in place
-    EXPECT_TRUE(SameElement(r, x));
+    const mpz_class x = FromWords(RandomWords(F.DoubleWords()));
+    F.Set(T, x);
+    F.Reduce(T, R);
+    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), ToBn(x).get(), P()));
+    EXPECT_EQ(FromBn(want.get()), F.Get(R));
+    F.Reduce(T, T);  // in place
+    EXPECT_EQ(F.Get(R), F.Get(T));
   }
 }
 

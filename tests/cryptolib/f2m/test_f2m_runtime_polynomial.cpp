@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "cryptolib/f2m/field_cases.h"
+#include "cryptolib/f2m/field_slots.h"
 
 namespace cryptolib::f2m::test {
 namespace {
@@ -152,45 +152,40 @@ std::vector<int> OtherIrreducible(int m, const std::vector<int>& standard, BN_CT
   return {};
 }
 
-template <class Case>
-class F2mOtherPolynomial : public ::testing::Test {};
+class F2mOtherPolynomial : public ::testing::TestWithParam<F2mFieldCase> {};
+INSTANTIATE_TEST_SUITE_P(RuntimeFields, F2mOtherPolynomial, ::testing::ValuesIn(F2mFieldCases(true)),
+                         F2mFieldCaseName);
 
-using RuntimeCases = ::testing::Types<FieldCase<163, 255>, FieldCase<167, 255>, FieldCase<173, 255>,
-                                      FieldCase<179, 255>, FieldCase<191, 255>, FieldCase<233, 255>,
-                                      FieldCase<257, 255>, FieldCase<283, 255>, FieldCase<307, 255>,
-                                      FieldCase<367, 255>, FieldCase<409, 255>, FieldCase<431, 255>,
-                                      FieldCase<571, 255>>;
-TYPED_TEST_SUITE(F2mOtherPolynomial, RuntimeCases, FieldCaseNames);
-
-TYPED_TEST(F2mOtherPolynomial, MatchesOpenSsl) {
-  constexpr int m = TypeParam::m;
-  using E = TBigPoly<m>;
+TEST_P(F2mOtherPolynomial, MatchesOpenSsl) {
+  constexpr RingSlots::Reg A = RingSlots::kA, B = RingSlots::kB, R = RingSlots::kR;
+  const int m = GetParam().m;
   BnCtxPtr ctx(BN_CTX_new());
-  const std::vector<int> arr = OtherIrreducible(m, TypeParam::Polynomial().exponents, ctx.get());
+  const std::vector<int> arr = OtherIrreducible(m, GetParam().polynomial.exponents, ctx.get());
   ASSERT_FALSE(arr.empty());
   const Gf2mPolynomial poly{arr};
-  std::shared_ptr<IField<m, E>> field;
-  ASSERT_EQ(kOk, (CreateF2mField<m, 255>(poly.Words(E::kWords).data(), field)));
+  std::unique_ptr<RingSlots> field = GetParam().makeOver(poly.Words(GetParam().words));
+  ASSERT_NE(nullptr, field);
   BnPtr want(BN_new());
   for (int round = 0; round < 10; ++round) {
-    const E a = RandomElement<m>(), b = RandomElement<m>();
-    E r;
-    field->Mul(a, b, r);
+    const mpz_class a = RandomPoly(m), b = RandomPoly(m);
+    field->Set(A, a);
+    field->Set(B, b);
+    field->Mul(A, B, R);
     ASSERT_EQ(1, BN_GF2m_mod_mul_arr(want.get(), ToBn(a).get(), ToBn(b).get(), arr.data(), ctx.get()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "x^" << arr[1];
-    field->Sqr(a, r);
+    EXPECT_EQ(FromBn(want.get()), field->Get(R)) << "x^" << arr[1];
+    field->Sqr(A, R);
     ASSERT_EQ(1, BN_GF2m_mod_sqr_arr(want.get(), ToBn(a).get(), arr.data(), ctx.get()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r));
-    if (TPolyWords<E::kWords>::IsZero(a)) continue;
-    field->Inverse(a, r);
+    EXPECT_EQ(FromBn(want.get()), field->Get(R));
+    if (a == 0) continue;
+    field->Inverse(A, R);
     ASSERT_EQ(1, BN_GF2m_mod_inv_arr(want.get(), ToBn(a).get(), arr.data(), ctx.get()));
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r));
+    EXPECT_EQ(FromBn(want.get()), field->Get(R));
   }
-  const E a = RandomElement<m>();
-  E root;
-  field->Sqrt(a, root);
+  const mpz_class a = RandomPoly(m);
+  field->Set(A, a);
+  field->Sqrt(A, R);
   ASSERT_EQ(1, BN_GF2m_mod_sqrt_arr(want.get(), ToBn(a).get(), arr.data(), ctx.get()));
-  EXPECT_TRUE(SameElement(FromBn<m>(want.get()), root));
+  EXPECT_EQ(FromBn(want.get()), field->Get(R));
 }
 
 // A reducible polynomial of degree m is accepted (nothing tests

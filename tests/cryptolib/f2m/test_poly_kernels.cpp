@@ -52,11 +52,14 @@ void CheckProducts(int rounds) {
     ASSERT_TRUE(WordsFromBn(br.get(), wantw.data(), 4 * n + 2));
     EXPECT_EQ(wantw, tw) << "n = " << n << ", word " << w;
 
-    // The square by spreading equals the product with itself.
-    std::vector<uint32_t> s(4 * n + 2, 0), p(4 * n + 2);
+    // The square by spreading, and the kernel's square, equal the product
+    // with itself.
+    std::vector<uint32_t> s(4 * n + 2, 0), k(4 * n + 2, 0), p(4 * n + 2);
     SpreadSquare<2 * n>(s.data(), a.data());
+    TPolyMul<n>::Sqr(k.data(), a.data());
     TPolyMul<n>::Mul(p.data(), a.data(), a.data());
     EXPECT_EQ(p, s);
+    EXPECT_EQ(p, k);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "cryptolib/rings/ring_checks.h"
+#include "cryptolib/rings/checks/ring_checks.h"
 #include "cryptolib/rings/ring_instances.h"
 
 namespace cryptolib::test {
@@ -16,38 +16,44 @@ namespace {
 template <int N>
 using BarrettField = TFpField<N, TBarrettReducer<N, TBigNum<N>>>;
 
+// The Barrett field over p behind the checks' adapter.
 template <int N>
-void CheckFieldSlots(const IField<N>& field, const mpz_class& p, RandomNumbers& rnd) {
-  using T = TBigNum<N>;
-  CheckCommonSlots<IField<N>, T>(field, p, rnd, 6);
+std::unique_ptr<RingSlots> MakeField(const mpz_class& p) {
+  auto field = std::make_shared<BarrettField<N>>(Make<TBigNum<N>>(p));
+  const bool usable = field->IsUsable();
+  return std::make_unique<RingSlotsOf<IField<N>>>(std::move(field), usable);
+}
+
+void CheckFieldSlots(RingSlots& field, const mpz_class& p, RandomNumbers& rnd) {
+  constexpr RingSlots::Reg A = RingSlots::kA, R = RingSlots::kR, T = RingSlots::kT;
+  CheckCommonSlots(field, p, rnd, 6);
   for (int i = 0; i < 6; ++i) {
     const mpz_class a = rnd.Below(p - 1) + 1;
-    T r;
-    field.Inverse(Make<T>(a), r);
+    field.Set(A, a);
+    field.Inverse(A, R);
     mpz_class inv;
     mpz_invert(inv.get_mpz_t(), a.get_mpz_t(), p.get_mpz_t());
-    ASSERT_EQ(Value(r), inv);
+    ASSERT_EQ(field.Get(R), inv);
     // Squares have roots, and the Jacobi symbol agrees with GMP's.
     const mpz_class sq = a * a % p;
-    ASSERT_TRUE(field.Sqrt(Make<T>(sq), r));
-    ASSERT_EQ(Value(r) * Value(r) % p, sq);
-    ASSERT_EQ(field.Jacobi(Make<T>(a)), mpz_jacobi(a.get_mpz_t(), p.get_mpz_t()));
+    field.Set(T, sq);
+    ASSERT_TRUE(field.Sqrt(T, R));
+    ASSERT_EQ(field.Get(R) * field.Get(R) % p, sq);
+    ASSERT_EQ(field.Jacobi(A), mpz_jacobi(a.get_mpz_t(), p.get_mpz_t()));
     if (mpz_jacobi(a.get_mpz_t(), p.get_mpz_t()) == -1) {
-      ASSERT_FALSE(field.Sqrt(Make<T>(a), r));
+      ASSERT_FALSE(field.Sqrt(A, R));
     }
-    ASSERT_EQ(field.Trace(Make<T>(a)), 0);
-    T before = Make<T>(sq);
-    field.HalfTrace(Make<T>(a), before);
-    ASSERT_EQ(Value(before), sq);
+    ASSERT_EQ(field.Trace(A), 0);
+    field.HalfTrace(A, T);
+    ASSERT_EQ(field.Get(T), sq);
   }
 }
 
 // The inversion's edge rows: zero and multiples of p give 0, unreduced
 // operands give the inverse of their residue, and r may be the operand.
-template <int N>
-void CheckInverseEdges(const IField<N>& field, const mpz_class& p) {
-  using T = TBigNum<N>;
-  const mpz_class top = Pow2(32 * T::kWords) - 1;
+void CheckInverseEdges(RingSlots& field, const mpz_class& p) {
+  constexpr RingSlots::Reg A = RingSlots::kA, R = RingSlots::kR;
+  const mpz_class top = Pow2(32 * field.Words()) - 1;
   mpz_class topInv;
   mpz_class topRes = top % p;
   mpz_invert(topInv.get_mpz_t(), topRes.get_mpz_t(), p.get_mpz_t());
@@ -58,40 +64,43 @@ void CheckInverseEdges(const IField<N>& field, const mpz_class& p) {
       {0, 0}, {p, 0}, {2 * p, 0}, {1, 1}, {p - 1, p - 1}, {2, (p + 1) / 2}, {p + 1, 1}, {top, topRes == 0 ? 0 : topInv},
   };
   for (const auto& row : rows) {
-    T r = Make<T>(12345);
-    field.Inverse(Make<T>(row.a), r);
-    EXPECT_EQ(Value(r), row.want) << row.a.get_str(16);
-    T same = Make<T>(row.a);
-    field.Inverse(same, same);
-    EXPECT_EQ(Value(same), row.want) << row.a.get_str(16);
+    field.Set(R, 12345);
+    field.Set(A, row.a);
+    field.Inverse(A, R);
+    EXPECT_EQ(field.Get(R), row.want) << row.a.get_str(16);
+    field.Inverse(A, A);
+    EXPECT_EQ(field.Get(A), row.want) << row.a.get_str(16);
   }
-  T r;
-  EXPECT_EQ(field.Jacobi(Make<T>(0)), 0);
-  EXPECT_EQ(field.Jacobi(Make<T>(p)), 0);
-  EXPECT_EQ(field.Jacobi(Make<T>(p + 1)), 2);
-  EXPECT_TRUE(field.Sqrt(Make<T>(0), r));
-  EXPECT_EQ(Value(r), 0);
-  EXPECT_TRUE(field.Sqrt(Make<T>(1), r));
-  EXPECT_EQ(Value(r), 1);
+  const mpz_class jacobiRows[][2] = {{0, 0}, {p, 0}, {p + 1, 2}};
+  for (const auto& row : jacobiRows) {
+    field.Set(A, row[0]);
+    EXPECT_EQ(field.Jacobi(A), row[1]) << row[0].get_str(16);
+  }
+  for (const mpz_class root : {0, 1}) {
+    field.Set(A, root);
+    EXPECT_TRUE(field.Sqrt(A, R));
+    EXPECT_EQ(field.Get(R), root);
+  }
 }
 
-template <int N>
-void CheckFieldSize(unsigned seed) {
+using FieldMaker = std::unique_ptr<RingSlots> (*)(const mpz_class& p);
+
+void CheckFieldSize(int N, FieldMaker make) {
   SCOPED_TRACE(N);
-  RandomNumbers rnd(seed);
+  RandomNumbers rnd(N);
   // Full length, and a group order a few bits short of the instance size.
   const mpz_class primes[] = {rnd.Prime(N), rnd.Prime(N - 5)};
   for (const mpz_class& p : primes) {
-    std::shared_ptr<IField<N>> field(new BarrettField<N>(Make<TBigNum<N>>(p)));
+    std::unique_ptr<RingSlots> field = make(p);
     ASSERT_TRUE(field);
-    ASSERT_TRUE(static_cast<BarrettField<N>*>(field.get())->IsUsable());
+    ASSERT_TRUE(field->IsUsable());
     ASSERT_EQ(field->GetBitLength(), static_cast<int32_t>(mpz_sizeinbase(p.get_mpz_t(), 2)));
-    CheckFieldSlots<N>(*field, p, rnd);
-    CheckInverseEdges<N>(*field, p);
+    CheckFieldSlots(*field, p, rnd);
+    CheckInverseEdges(*field, p);
   }
 }
 
-#define VY_CHECK_FIELD(N) CheckFieldSize<N>(N);
+#define VY_CHECK_FIELD(N) CheckFieldSize(N, &MakeField<N>);
 
 TEST(BarrettFields, EverySizeAgainstGmp) { VY_FIELD_SIZES_BARRETT(VY_CHECK_FIELD) }
 
@@ -100,15 +109,13 @@ TEST(BarrettFields, EverySizeAgainstGmp) { VY_FIELD_SIZES_BARRETT(VY_CHECK_FIELD
 TEST(BarrettFields, PublishedPrimes) {
   RandomNumbers rnd(7);
   const mpz_class p224 = Pow2(224) - Pow2(96) + 1;
-  BarrettField<224> f224(Make<TBigNum<224>>(p224));
-  CheckFieldSlots<224>(f224, p224, rnd);
+  CheckFieldSlots(*MakeField<224>(p224), p224, rnd);
   const mpz_class p256 = Pow2(256) - Pow2(224) + Pow2(192) + Pow2(96) - 1;
-  BarrettField<256> f256(Make<TBigNum<256>>(p256));
-  CheckFieldSlots<256>(f256, p256, rnd);
+  CheckFieldSlots(*MakeField<256>(p256), p256, rnd);
   const mpz_class p384 = Pow2(384) - Pow2(128) - Pow2(96) + Pow2(32) - 1;
-  BarrettField<384> f384(Make<TBigNum<384>>(p384));
-  CheckFieldSlots<384>(f384, p384, rnd);
-  CheckInverseEdges<384>(f384, p384);
+  auto f384 = MakeField<384>(p384);
+  CheckFieldSlots(*f384, p384, rnd);
+  CheckInverseEdges(*f384, p384);
 }
 
 // An even or zero modulus is refused; the refused field's inversion and

@@ -6,53 +6,33 @@
 #include <memory>
 
 #include "exp_checks.h"
+#include "openssl_pow.h"
 
 namespace cryptolib::test {
 namespace {
 
-using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
-
-BnPtr ToBn(const mpz_class& z) {
-  BIGNUM* bn = nullptr;
-  BN_hex2bn(&bn, z.get_str(16).c_str());
-  return BnPtr(bn, &BN_free);
-}
-
-mpz_class OpenSslPowMod(const mpz_class& a, const mpz_class& e, const mpz_class& m) {
-  BnPtr r(BN_new(), &BN_free);
-  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
-  EXPECT_EQ(BN_mod_exp(r.get(), ToBn(a).get(), ToBn(e).get(), ToBn(m).get(), ctx.get()), 1);
-  char* hex = BN_bn2hex(r.get());
-  mpz_class out(hex, 16);
-  OPENSSL_free(hex);
-  return out;
-}
-
-template <int N>
-void CheckAgainstOpenSsl(unsigned seed) {
-  using Mont = TIntMontRing<N, TBigReg<N>, TLargeNum<N>, TBarrettReducer<N, TLargeNum<N>>>;
-  using Pre = TIntMontRingPre<N, TBigReg<N>, TLargeNum<N>, TBarrettReducer<N, TLargeNum<N>>>;
-  using T = TLargeNum<N>;
+// The single-thread Montgomery ring of N bits, raised bit by bit, and the
+// precomputing one, raised by signed windows.
+void CheckAgainstOpenSsl(int N, ExpSuite montSuite, unsigned seed) {
+  const std::string name = "Bits" + std::to_string(N) + "_Num_Barrett";
+  const ExpClass mont = FindExpClass(montSuite, name);
+  const ExpClass pre = FindExpClass(ExpSuite::kWindow, name);
+  ASSERT_TRUE(mont.make && pre.makeWithExponent);
   RandomNumbers rnd(seed);
   const mpz_class& m = SharedModulus(N).m;
   const mpz_class d = rnd.Below(m);
   const mpz_class a = rnd.Below(m);
   const mpz_class want = OpenSslPowMod(a, d, m);
-  T r;
-  auto mont = MakeRing<Mont>(m);
-  MontPow(*mont, Make<T>(a), Make<TBigReg<N>>(d), r);
-  EXPECT_EQ(Value(r), want);
-  auto pre = MakeRing<Pre>(m, d);
-  MontWindowPowFixed(*pre, Make<T>(a), r);
-  EXPECT_EQ(Value(r), want);
-  MontPowWord(*mont, Make<T>(a), 65537, r);
-  EXPECT_EQ(Value(r), OpenSslPowMod(a, 65537, m));
+  auto ring = mont.make(m);
+  EXPECT_EQ(ring->Pow(a, d), want);
+  EXPECT_EQ(pre.makeWithExponent(m, d)->PowFixed(a), want);
+  EXPECT_EQ(ring->PowWord(a, 65537), OpenSslPowMod(a, 65537, m));
 }
 
 TEST(PowAgainstOpenSsl, RsaModuli) {
-  CheckAgainstOpenSsl<512>(51);
-  CheckAgainstOpenSsl<1024>(52);
-  CheckAgainstOpenSsl<2048>(53);
+  CheckAgainstOpenSsl(512, ExpSuite::kMontAllPairs, 51);
+  CheckAgainstOpenSsl(1024, ExpSuite::kMontEverySize, 52);
+  CheckAgainstOpenSsl(2048, ExpSuite::kMontAllPairs, 53);
 }
 
 }  // namespace

@@ -12,114 +12,79 @@
 namespace cryptolib::test {
 namespace {
 
-template <class Ring>
-mpz_class Fixed(const Ring& ring, const mpz_class& a) {
-  ElementOf<Ring> r;
-  MontWindowPowFixed(ring, Make<ElementOf<Ring>>(a), r);
-  return Value(r);
-}
+using Into = ExpSlots::Into;
 
-template <class Ring>
-mpz_class Pow(const Ring& ring, const mpz_class& a, const mpz_class& e) {
-  ElementOf<Ring> r;
-  MontWindowPow(ring, Make<ElementOf<Ring>>(a), Make<ExponentOf<Ring>>(e), r);
-  return Value(r);
-}
-
-template <class Ring>
-unsigned ExponentBits() {
-  constexpr int N = kRingBits<Ring>;
+unsigned ExponentBits(const ExpClass& ringClass) {
+  const int N = ringClass.bits;
   if (N > 4096) return 256;
-  if (kRunsParallel<Ring>) return 160;
+  if (ringClass.parallel) return 160;
   return N > 2048 ? 1024 : N - 1;
 }
 
-template <class Ring>
-void CheckPreRing(unsigned seed) {
-  using T = ElementOf<Ring>;
-  constexpr int N = kRingBits<Ring>;
-  constexpr int w = Ring::kWindow;
+void CheckPreRing(const ExpClass& ringClass, unsigned seed) {
+  const int N = ringClass.bits;
+  const int w = ringClass.window;
   RandomNumbers rnd(seed);
   const FactoredModulus& full = SharedModulus(N);
   const mpz_class& m = full.m;
-  const mpz_class d = rnd.Bits(ExponentBits<Ring>());
-  for (int team : TeamSizes<Ring>()) {
+  const mpz_class d = rnd.Bits(ExponentBits(ringClass));
+  for (int team : TeamSizes(ringClass.parallel)) {
     SCOPED_TRACE(team);
     const TeamSizeGuard teamSize(team);
-    auto ring = MakeRing<Ring>(m, d);
+    auto ring = ringClass.makeWithExponent(m, d);
     ASSERT_TRUE(ring->IsUsable());
     const mpz_class a = rnd.Below(m);
     const mpz_class want = PowMod(a, d, m);
-    ASSERT_EQ(Fixed(*ring, a), want);
+    ASSERT_EQ(ring->PowFixed(a), want);
     // No inverse: the base 0, m itself, and a multiple of a prime factor.
     const mpz_class shared = full.factor * (rnd.Below(m / full.factor - 1) + 1);
-    ASSERT_EQ(Fixed(*ring, shared), PowMod(shared, d, m));
-    // The full team is slow to wake on a busy machine: two rows are enough.
-    if (team == 8) continue;
-    ASSERT_EQ(Pow(*ring, a, d), want);
+    ASSERT_EQ(ring->PowFixed(shared), PowMod(shared, d, m));
+    ASSERT_EQ(ring->Pow(a, d), want);
     // The base's storage may take the result.
-    T x = Make<T>(a);
-    MontWindowPowFixed(*ring, x, x);
-    ASSERT_EQ(Value(x), want);
+    ASSERT_EQ(ring->PowFixed(a, 0, Into::kBase), want);
     for (const mpz_class& b : {mpz_class(0), m, shared}) {
       SCOPED_TRACE(Hex(b));
-      EXPECT_EQ(Fixed(*ring, b), PowMod(b, d, m));
-      EXPECT_EQ(Pow(*ring, b, Pow2(w - 1) + 1), PowMod(b, Pow2(w - 1) + 1, m));
+      EXPECT_EQ(ring->PowFixed(b), PowMod(b, d, m));
+      EXPECT_EQ(ring->Pow(b, Pow2(w - 1) + 1), PowMod(b, Pow2(w - 1) + 1, m));
     }
-    if (team != 1 && kRunsParallel<Ring>) continue;
-    EXPECT_EQ(Pow(*ring, a, 0), 1);
-    EXPECT_EQ(Pow(*ring, 0, 0), 1);
-    // Every call inverts the base and fills the table: the widest rings stop here.
-    if (N > 4096) continue;
+    if (team != 1 && ringClass.parallel) continue;
+    EXPECT_EQ(ring->Pow(a, 0), 1);
+    EXPECT_EQ(ring->Pow(0, 0), 1);
     // Digits at both ends of the table, a negative low digit, small exponents.
     const mpz_class exponents[] = {1, 2, 3, Pow2(w - 1) - 1, Pow2(w - 1) + 1, Pow2(w) - 1, Pow2(N - 1) - 1};
     for (const mpz_class& e : exponents) {
       SCOPED_TRACE(Hex(e));
-      EXPECT_EQ(Pow(*ring, a, e), PowMod(a, e, m));
-      EXPECT_EQ(Pow(*ring, shared, e), PowMod(shared, e, m));
-      EXPECT_EQ(Pow(*ring, m - 1, e), PowMod(m - 1, e, m));
+      EXPECT_EQ(ring->Pow(a, e), PowMod(a, e, m));
+      EXPECT_EQ(ring->Pow(shared, e), PowMod(shared, e, m));
+      EXPECT_EQ(ring->Pow(m - 1, e), PowMod(m - 1, e, m));
     }
     // Pow leaves the stored digits alone.
-    EXPECT_EQ(Fixed(*ring, a), want);
+    EXPECT_EQ(ring->PowFixed(a), want);
   }
 
   // A zero fixed exponent raises to 1.
-  auto zero = MakeRing<Ring>(m, 0);
-  ASSERT_EQ(zero->expDigitCount, 0);
-  T r = Make<T>(7);
-  MontWindowPowFixed(*zero, Make<T>(rnd.Below(m)), r);
-  EXPECT_EQ(Value(r), 1);
+  auto zero = ringClass.makeWithExponent(m, 0);
+  ASSERT_EQ(zero->ExpDigitCount(), 0);
+  EXPECT_EQ(zero->PowFixed(rnd.Below(m), 7), 1);
 
   // A modulus more than a word shorter than the ring.
   const mpz_class shortM = rnd.OddBits(N - 40);
-  auto shortRing = MakeRing<Ring>(shortM, d);
+  auto shortRing = ringClass.makeWithExponent(shortM, d);
   const mpz_class b = rnd.Below(shortM);
-  EXPECT_EQ(Fixed(*shortRing, b), PowMod(b, d, shortM));
+  EXPECT_EQ(shortRing->PowFixed(b), PowMod(b, d, shortM));
 }
 
-#define PRE(N, T, R) TIntMontRingPre<N, TBigReg<N>, T<N>, R<N, T<N>>>
-#define MATCHED(N) \
-  PRE(N, TLargeNum, TBarrettReducer), PRE(N, TLargeNum2x, TBarrettReducer2x), PRE(N, TLargeNumMx, TBarrettReducerMx)
-
-template <class Ring>
-class WindowPow : public ::testing::Test {};
-using PreRings = ::testing::Types<MATCHED(512), MATCHED(1024), MATCHED(3072), PRE(1536, TLargeNum, TBarrettReducer),
-                                  PRE(2048, TLargeNum, TBarrettReducer), PRE(4096, TLargeNum, TBarrettReducer),
-                                  PRE(7168, TLargeNum, TBarrettReducer), PRE(7680, TLargeNum, TBarrettReducer),
-                                  PRE(8192, TLargeNum, TBarrettReducer), PRE(15360, TLargeNum, TBarrettReducer),
-                                  PRE(16384, TLargeNum, TBarrettReducer)>;
-TYPED_TEST_SUITE(WindowPow, PreRings);
-TYPED_TEST(WindowPow, AgreesWithGmp) { CheckPreRing<TypeParam>(31); }
+class WindowPow : public ::testing::TestWithParam<ExpClass> {};
+TEST_P(WindowPow, AgreesWithGmp) { CheckPreRing(GetParam(), 31); }
+INSTANTIATE_TEST_SUITE_P(Rings, WindowPow, ::testing::ValuesIn(ExpClasses(ExpSuite::kWindow)), ExpClassName);
 
 // Two threads raise different bases with one ring at once; each gets its own
 // right answers, so nothing of one call leaks into the other.
-template <class Ring>
-void CheckSharedRing(unsigned seed) {
-  using T = ElementOf<Ring>;
+void CheckSharedRing(const ExpClass& ringClass, unsigned seed) {
   RandomNumbers rnd(seed);
-  const FactoredModulus& full = SharedModulus(kRingBits<Ring>);
+  const FactoredModulus& full = SharedModulus(ringClass.bits);
   const mpz_class d = rnd.Bits(256);
-  auto ring = MakeRing<Ring>(full.m, d);
+  auto ring = ringClass.makeWithExponent(full.m, d);
   constexpr int kRounds = 8;
   mpz_class bases[2][kRounds];
   mpz_class wants[2][kRounds];
@@ -129,15 +94,10 @@ void CheckSharedRing(unsigned seed) {
   for (int t = 0; t < 2; ++t) {
     for (int i = 0; i < kRounds; ++i) wants[t][i] = PowMod(bases[t][i], d, full.m);
   }
-  T got[2][kRounds];
+  mpz_class got[2][kRounds];
   auto work = [&](int t) {
     for (int i = 0; i < kRounds; ++i) {
-      const T b = Make<T>(bases[t][i]);
-      if (i % 2 == 0) {
-        MontWindowPowFixed(*ring, b, got[t][i]);
-      } else {
-        MontWindowPow(*ring, b, Make<ExponentOf<Ring>>(d), got[t][i]);
-      }
+      got[t][i] = i % 2 == 0 ? ring->PowFixed(bases[t][i]) : ring->Pow(bases[t][i], d);
     }
   };
   std::thread first(work, 0);
@@ -145,13 +105,13 @@ void CheckSharedRing(unsigned seed) {
   first.join();
   second.join();
   for (int t = 0; t < 2; ++t) {
-    for (int i = 0; i < kRounds; ++i) EXPECT_EQ(Value(got[t][i]), wants[t][i]) << t << " " << i;
+    for (int i = 0; i < kRounds; ++i) EXPECT_EQ(got[t][i], wants[t][i]) << t << " " << i;
   }
 }
 
 TEST(WindowPowShared, TwoThreadsOneRing) {
-  CheckSharedRing<PRE(1024, TLargeNum, TBarrettReducer)>(41);
-  CheckSharedRing<PRE(1024, TLargeNumMx, TBarrettReducerMx)>(43);
+  CheckSharedRing(FindExpClass(ExpSuite::kWindow, "Bits1024_Num_Barrett"), 41);
+  CheckSharedRing(FindExpClass(ExpSuite::kWindow, "Bits1024_NumMx_BarrettMx"), 43);
 }
 
 }  // namespace

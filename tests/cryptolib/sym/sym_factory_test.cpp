@@ -96,7 +96,7 @@ TEST(SymFactory, EveryClassicModeOfEveryCipher) {
 // Codes of the table whose objects are not part of this library build yet
 // answer "not supported", with out null.
 TEST(SymFactory, FamiliesNotBuiltYet) {
-  const uint32_t codes[] = {Code(1, 1, 0, 7),  Code(1, 13, 0, 11), Code(1, 14, 0, 9),  Code(1, 6, 0, 10),
+  const uint32_t codes[] = {Code(1, 14, 0, 9),
                             Code(1, 0, 0, 12), Code(1, 255, 0, 13), Code(1, 28, 0, 15), Code(12, 41, 0, 15),
                             Code(1, 10, 0, 4), Code(1, 13, 0, 3)};
   for (uint32_t code : codes) {

@@ -1,5 +1,7 @@
-// Each built-in comb table is the table the computed path gives for its
-// curve's base point, entry by entry, and multiplies like OpenSSL.
+// Each built-in comb table (written at build time from the library's curve
+// parameters) is the table the computed path gives for its curve's base
+// point, entry by entry; sampled entries are the multiples of G OpenSSL
+// gives, and the table multiplies like OpenSSL.
 #include <gtest/gtest.h>
 
 #include "cryptolib/ec/fixed_base_tables.h"
@@ -45,6 +47,17 @@ TYPED_TEST(FixedBaseTableTest, BuiltInTableIsTheComputedOne) {
   for (int u = 0; u < 256; ++u)
     for (int j = 0; j < 4; ++j) differing += copied->TableEntry(u, j).IsEqual(computed->TableEntry(u, j)) ? 0 : 1;
   EXPECT_EQ(0, differing);
+  // Entry (u, j) is the sum over the set bits t of u of 2^(e*j + 4e*t) * G.
+  for (int u : {1, 2, 3, 0x80, 0xA5, 0xFF}) {
+    for (int j = 0; j < 4; ++j) {
+      Bn scalar(BN_new());
+      for (int t = 0; t < 8; ++t)
+        if ((u >> t) & 1) BN_set_bit(scalar.get(), Pre::kColumns * j + 4 * Pre::kColumns * t);
+      typename TypeParam::Scalar k{};
+      BnToWords(scalar.get(), k.w, TypeParam::Scalar::kWords);
+      EXPECT_TRUE(copied->TableEntry(u, j).IsEqual(w.OsslMul(k, w.g))) << "entry (" << u << ", " << j << ")";
+    }
+  }
   const auto k = w.RandomScalar();
   Affine r;
   copied->MultiplyBase(k, r);

@@ -1,0 +1,67 @@
+// DSTU 7624:2014 (Kalyna) block cipher core in its five block/key sizes.
+//
+// A block of nb 64-bit columns is read little-endian (byte 8c + r is row r
+// of column c). One table round is substitution, row shift and column mixing
+// through the shared round tables. Round keys start in the encryption form;
+// PrepareDecryptionKeys turns keys 1..R-1 into the form the table-driven
+// decryption XORs in, and must run exactly once per SetKey.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/common/status.h"
+
+namespace cryptolib {
+
+template <uint32_t BlockBits, uint32_t KeyBits, uint32_t Rounds>
+class TDSTU76242014 {
+ public:
+  static constexpr uint32_t kNb = BlockBits / 64;
+  static constexpr uint32_t kNk = KeyBits / 64;
+  static constexpr uint32_t kRounds = Rounds;
+  static constexpr uint32_t kBlockSize = BlockBits / 8;
+  static constexpr uint32_t kKeyBytes = KeyBits / 8;
+  static constexpr uint32_t kMinKeyBits = KeyBits, kMaxKeyBits = KeyBits, kKeyStepBits = 0;
+
+  TDSTU76242014() = default;
+  ~TDSTU76242014();
+  TDSTU76242014(const TDSTU76242014&) = delete;
+  TDSTU76242014& operator=(const TDSTU76242014&) = delete;
+
+  // -6 for any other key length, and then nothing changes.
+  int32_t SetKey(const uint8_t* key, uint32_t keyBits, uint32_t direction);
+  void PrepareDecryptionKeys();
+
+  void EncryptBlock();  // Block in place
+  void DecryptBlock();  // Block in place; needs the decryption-form keys
+  // ECB encryption of whole blocks; out may equal in.
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count);
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count);
+
+  uint8_t Direction() const { return direction_; }
+
+ protected:
+  alignas(16) uint64_t Block[kNb];
+  alignas(16) uint64_t RoundKeys[Rounds + 1][kNb];
+
+ private:
+  using State = uint64_t[kNb];
+  // Loads each block into Block, runs op on it and stores it back.
+  void RunBlocks(void (TDSTU76242014::*op)(), uint8_t* out, const uint8_t* in, uint32_t count);
+  static void TableRound(const State in, State out);
+  static void InverseTableRound(const State in, State out);
+  static void InverseMix(State s);
+  void ComputeIntermediateKey(const uint64_t* key, State kt) const;
+  void ExpandEvenRoundKeys(const uint64_t* key, const State kt);
+  void ExpandOddRoundKeys();
+
+  uint8_t direction_ = 1;
+};
+
+extern template class TDSTU76242014<128, 128, 10>;
+extern template class TDSTU76242014<128, 256, 14>;
+extern template class TDSTU76242014<256, 256, 14>;
+extern template class TDSTU76242014<256, 512, 18>;
+extern template class TDSTU76242014<512, 512, 18>;
+
+}  // namespace cryptolib

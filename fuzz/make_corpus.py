@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into corpus/<target>/.
+
+Each seed is a small valid input (or a known hard case) of its parser; the
+fuzzer grows the corpus from them. Run from any folder; it rewrites the
+folders it owns."""
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def der(tag, body):
+    n = len(body)
+    if n < 0x80:
+        head = bytes([n])
+    else:
+        size = n.to_bytes((n.bit_length() + 7) // 8, "big")
+        head = bytes([0x80 | len(size)]) + size
+    return bytes([tag]) + head + body
+
+
+def oid(text):
+    parts = [int(p) for p in text.split(".")]
+    out = bytes([40 * parts[0] + parts[1]])
+    for v in parts[2:]:
+        chunk = [v & 0x7F]
+        v >>= 7
+        while v:
+            chunk.append(0x80 | (v & 0x7F))
+            v >>= 7
+        out += bytes(reversed(chunk))
+    return der(0x06, out)
+
+
+def name(*entries):
+    rdns = b""
+    for type_oid, tag, value in entries:
+        rdns += der(0x31, der(0x30, oid(type_oid) + der(tag, value.encode("utf-8"))))
+    return der(0x30, rdns)
+
+
+C, O, OU, CN = "2.5.4.6", "2.5.4.10", "2.5.4.11", "2.5.4.3"
+PRINTABLE, UTF8 = 0x13, 0x0C
+
+DSTU_LE = "1.2.804.2.1.1.1.1.3.1.1"
+DSTU_M257 = DSTU_LE + ".2.6"
+DSTU_NAMED = der(0x30, oid(DSTU_M257))
+# A small made-up binary-field curve: the decoder reads the structure only.
+DSTU_EXPLICIT = der(0x30, der(0x30, der(0x02, b"\x00\xa3")
+                              + der(0x30, der(0x02, b"\x07") + der(0x02, b"\x06") + der(0x02, b"\x03")))
+                    + der(0x02, b"\x01") + der(0x04, bytes(range(21)))
+                    + der(0x02, bytes([0x04]) + bytes(20)) + der(0x04, bytes(range(1, 22))))
+
+SEEDS = {
+    "core_json": {
+        "object": b'{"a": 1, "b": "two", "c": [true, false, null], "d": {"e": -1.5e3}}',
+        "array": b'[1, "x", {"k": "v"}, [], {}]',
+        "escapes": b'{"s": "\\u0416\\n\\t\\"q\\"", "hex": "0x1F"}',
+        "nested": b'{"a": {"b": {"c": {"d": [[[1]]]}}}}',
+    },
+    "core_xml": {
+        "plain": b'<?xml version="1.0" encoding="UTF-8"?>\n<r a="1" b="x &amp; y"><c>text</c><d/></r>',
+        "cp1251": '<?xml version="1.0" encoding="windows-1251"?>\n<r capt="Тест"><v>значення</v></r>'.encode("cp1251"),
+        "mixed": b'<r><a>before<b/>after</a><e x="&#10;&#9;"/></r>',
+        "cdata": b'<r><![CDATA[<raw>]]><!-- note --><?pi data?></r>',
+        "names": '<r><имя атр="1"/><a.b-c_d x:y="2"/></r>'.encode("utf-8"),
+    },
+    "core_cfg": {
+        "defines": b'<cfg><__defines><host>example</host></__defines><srv name="$host"/></cfg>',
+        "subst": b'<cfg><t><a/><b x="1"/></t><u><__subst href="\\cfg\\t"/></u></cfg>',
+        "inherits": b'<cfg><base a="1"><k/></base><child __inherits="\\cfg\\base" b="2"/></cfg>',
+        "include": b'<cfg><__include href="missing.xcfg" onlyIfExists="yes"/><__include href="other.xcfg"/></cfg>',
+        "info": b'<?xml version="1.0" encoding="UTF-8"?>\n<?xcfgFileInfo date="2024-01-01" description="d"?>\n<cfg hash="00"/>',
+        "deep-copies": ("<r><d0/>" + "".join(
+            '<d%d><c __inherits="\\r\\d%d"/></d%d>' % (i, i - 1, i) for i in range(1, 40)) + "</r>").encode(),
+    },
+    "core_container": {
+        "record": struct.pack("<I", 5) + b"hello",
+        "empty": struct.pack("<I", 0),
+        "fixed-key": bytes([32]) + bytes(range(32)) + b"\x00\x00\x00",
+        "short": struct.pack("<I", 100) + b"abc",
+        "announces-max": bytes([0x00, 0x00, 0x00, 0x10]),
+        "negative": bytes([0xFF, 0xFF, 0xFF, 0xFF]),
+    },
+    "core_names": {
+        "text-simple": b"\x01/C=UA/O=Org/CN=Name",
+        "text-repeated": b"\x01/OU=A/OU=B/CN=x",
+        "text-cyrillic": b"\x01/C=UA/CN=" + "Ганна".encode("utf-8"),
+        "der-simple": b"\x00" + name((C, PRINTABLE, "UA"), (O, UTF8, "Org"), (CN, UTF8, "Name")),
+        "der-repeated": b"\x00" + name((OU, UTF8, "A"), (OU, UTF8, "B")),
+        "der-empty": b"\x00" + der(0x30, b""),
+        "der-lax-length": b"\x00\x30\x81\x00",
+    },
+    "core_profiles": {
+        "user": '<profiles><user capt="Користувач" id="7"><subject><C val="UA"/><O optional="yes"/><CN/></subject>'
+                '<presetExts><basicConstraints crit="yes"><CA val="FALSE"/></basicConstraints>'
+                '<keyUsage type="set" crit="yes" val="digitalSignature,nonRepudiation"/></presetExts>'
+                '<editedExts><subjectAltName><DNS/><email/></subjectAltName></editedExts></user></profiles>'
+                .encode("utf-8"),
+        "id-zero": b'<profiles><p capt="x" id="0"><subject><CN/></subject><presetExts/><editedExts/></p></profiles>',
+        "flags": b'<profiles><p capt="x" id="3" lifeDays="365" flags="0x10"><subject><CN/></subject>'
+                 b'<presetExts/><editedExts/><profileFlags pfMayBeForSign="no"/></p></profiles>',
+    },
+    "core_asn1": {
+        "integer": b"\x00" + der(0x02, bytes([0x01, 0x00])),
+        "integer-negative": b"\x00" + der(0x02, bytes([0xFF, 0x7F])),
+        "octets": b"\x01" + der(0x04, b"abc"),
+        "bits": b"\x02" + der(0x03, bytes([0x03, 0xA8])),
+        "utc-time": b"\x03" + der(0x17, b"240101120000Z"),
+        "generalized-time": b"\x03" + der(0x18, b"20500101120000Z"),
+        "integer-text": b"\x04" + b"1234567890123456789012345",
+        "octets-text": b"\x05" + b"0A1B2C",
+        "bits-text": b"\x06" + b"101",
+        "time-text": b"\x07" + b"20240101120000Z",
+    },
+    "core_keys": {
+        "named-curve": b"\x00" + DSTU_NAMED,
+        "named-curve-sbox": b"\x00" + der(0x30, oid(DSTU_M257) + der(0x04, bytes(range(64)))),
+        "explicit-curve": b"\x01" + DSTU_EXPLICIT,
+        "gost-params": b"\x02" + der(0x30, der(0x04, bytes(8)) + der(0x04, bytes(range(64)))),
+        "gost-key": b"\x03" + der(0x30, der(0x04, bytes(range(32)))
+                                  + der(0xA0, der(0x30, der(0x04, bytes(8)) + der(0x04, bytes(range(64)))))),
+        "algorithm": b"\x04" + der(0x30, oid(DSTU_LE) + DSTU_NAMED),
+        "algorithm-explicit": b"\x04" + der(0x30, oid(DSTU_LE) + der(0x30, DSTU_EXPLICIT)),
+    },
+    "rtl_text_readers": {
+        "hex": b"\x0e0A1B:2C-3d ff",
+        "base64": b"\x0eaGVsbG8gd29ybGQ=",
+        "decimal": b"\x08-9223372036854775808",
+        "radix36": b"\x22zz9",
+        "hex-prefix": b"\x0e0x7FFFFFFFFFFFFFFF",
+        "binary": b"\x00101101",
+    },
+}
+
+
+def main():
+    for target, seeds in SEEDS.items():
+        folder = os.path.join(HERE, "corpus", target)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for seed, data in seeds.items():
+            with open(os.path.join(folder, seed), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,168 @@
+// The 64-bit limb kernels behind the products, squares and Montgomery
+// products, against GMP and OpenSSL's BN_mul, BN_sqr and
+// BN_mod_mul_montgomery: every unrolled width from 7 to 19 words one by one,
+// both sides of the Karatsuba size and of the parallel break-even (teams of
+// 1, 2 and 8), and all-ones operands, whose carries run through every limb.
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+
+#include <memory>
+#include <utility>
+
+#include "cryptolib/bignum/big_num.h"
+#include "cryptolib/bignum/mont_limbs.h"
+#include "tests/cryptolib/bignum/gmp_oracle.h"
+#include "tests/support/omp_team.h"
+
+namespace cryptolib::test {
+namespace {
+
+using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+using CtxPtr = std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)>;
+
+BnPtr ToBn(const Words& w, int count) {
+  std::vector<uint8_t> le(4 * static_cast<size_t>(count));
+  for (int i = 0; i < 4 * count; ++i) le[i] = static_cast<uint8_t>(w[i / 4] >> (8 * (i % 4)));
+  return BnPtr(BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr), &BN_free);
+}
+
+Words FromBn(const BIGNUM* bn, int count) {
+  std::vector<uint8_t> le(4 * static_cast<size_t>(count));
+  EXPECT_EQ(BN_bn2lebinpad(bn, le.data(), static_cast<int>(le.size())), static_cast<int>(le.size()));
+  Words w(static_cast<size_t>(count), 0);
+  for (int i = 0; i < 4 * count; ++i) w[i / 4] |= static_cast<uint32_t>(le[i]) << (8 * (i % 4));
+  return w;
+}
+
+// Operand pairs of n words: random shapes, all ones, one and a top bit.
+std::vector<std::pair<Words, Words>> Operands(int n, uint64_t seed) {
+  OperandSource source(seed);
+  const Words ones(n, 0xFFFFFFFFu);
+  Words one(n, 0);
+  one[0] = 1;
+  Words top(n, 0);
+  top[n - 1] = 0x80000000u;
+  std::vector<std::pair<Words, Words>> rows = {{ones, ones}, {ones, one}, {top, ones}, {Words(n, 0), ones}};
+  for (int i = 0; i < 6; ++i) rows.emplace_back(source.Full(n), source.Full(n));
+  return rows;
+}
+
+// Mul and Sqr of n words against GMP and OpenSSL; dst's spare word is zero.
+template <int n>
+void CheckProducts(BN_CTX* ctx) {
+  SCOPED_TRACE(::testing::Message() << n << " words");
+  BnPtr r(BN_new(), &BN_free);
+  for (const auto& [a, b] : Operands(n, 0x6A + n)) {
+    Words mul(2 * n + 1, 0xA5A5A5A5u), sqr(2 * n + 1, 0xA5A5A5A5u);
+    TMulKernels<n>::Mul(mul.data(), a.data(), b.data());
+    TMulKernels<n>::Sqr(sqr.data(), a.data());
+    ASSERT_EQ(mul, FromMpz(ToMpz(a) * ToMpz(b), 2 * n + 1));
+    ASSERT_EQ(sqr, FromMpz(ToMpz(a) * ToMpz(a), 2 * n + 1));
+    ASSERT_EQ(BN_mul(r.get(), ToBn(a, n).get(), ToBn(b, n).get(), ctx), 1);
+    ASSERT_EQ(Words(mul.begin(), mul.end() - 1), FromBn(r.get(), 2 * n));
+    ASSERT_EQ(BN_sqr(r.get(), ToBn(a, n).get(), ctx), 1);
+    ASSERT_EQ(Words(sqr.begin(), sqr.end() - 1), FromBn(r.get(), 2 * n));
+  }
+}
+
+template <int... n>
+void CheckWidths(std::integer_sequence<int, n...>, BN_CTX* ctx) {
+  (CheckProducts<n + 7>(ctx), ...);
+}
+
+TEST(LimbProducts, EveryUnrolledWidthFrom7To19Words) {
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  CheckWidths(std::make_integer_sequence<int, 13>{}, ctx.get());
+}
+
+TEST(LimbProducts, BothSidesOfTheKaratsubaSize) {
+  constexpr int k = limbs::kKaratsubaLimbs;
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  CheckProducts<2 * k - 2>(ctx.get());  // columns
+  CheckProducts<2 * k>(ctx.get());      // one split into equal halves
+  CheckProducts<2 * k + 2>(ctx.get());  // halves of unequal length
+  CheckProducts<2 * k + 1>(ctx.get());  // an odd word count
+}
+
+// The parallel back-ends at the largest size below their break-even (the
+// single-thread body), at teams of 1, 2 and 8.
+template <int n>
+void CheckParallel() {
+  SCOPED_TRACE(::testing::Message() << n << " words");
+  for (const auto& [a, b] : Operands(n, 0x9C + n)) {
+    const Words mul = FromMpz(ToMpz(a) * ToMpz(b), 2 * n + 1);
+    const Words sqr = FromMpz(ToMpz(a) * ToMpz(a), 2 * n + 1);
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(threads);
+      const TeamSizeGuard teamSize(threads);
+      Words two(2 * n + 1), team(2 * n + 1), twoSqr(2 * n + 1), teamSqr(2 * n + 1);
+      TMulKernels2x<n>::Mul(two.data(), a.data(), b.data());
+      TMulKernelsMx<n>::Mul(team.data(), a.data(), b.data());
+      TMulKernels2x<n>::Sqr(twoSqr.data(), a.data());
+      TMulKernelsMx<n>::Sqr(teamSqr.data(), a.data());
+      EXPECT_EQ(two, mul);
+      EXPECT_EQ(team, mul);
+      EXPECT_EQ(twoSqr, sqr);
+      EXPECT_EQ(teamSqr, sqr);
+    }
+  }
+}
+
+TEST(LimbProducts, ParallelBackEndsBelowTheBreakEven) {
+  static_assert(512 < kParallelProductWords, "the largest ring runs the single-thread body");
+  CheckParallel<512>();
+}
+
+// a b R^-1 mod m with R = 2^(64L) against GMP and OpenSSL, whose Montgomery
+// radix is the same for a modulus with a nonzero top limb.
+template <int L>
+void CheckMontgomery(uint64_t seed) {
+  SCOPED_TRACE(::testing::Message() << L << " limbs");
+  using K = limbs::TMontLimbs<L>;
+  constexpr int n = 2 * L;
+  OperandSource source(seed);
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n)};
+  moduli[1][0] |= 1;
+  moduli[1][n - 1] |= 0x80000000u;
+  for (const Words& mw : moduli) {
+    const mpz_class m = ToMpz(mw);
+    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
+    ASSERT_EQ(BN_MONT_CTX_set(mont.get(), ToBn(mw, n).get(), ctx.get()), 1);
+    mpz_class rInv;
+    const mpz_class radix = PowerOfTwo(64u * L);
+    mpz_invert(rInv.get_mpz_t(), radix.get_mpz_t(), m.get_mpz_t());
+    limbs::u64 ml[L];
+    limbs::Load(ml, mw.data(), n);
+    const limbs::u64 m0inv = limbs::NegInverse64(ml[0]);
+    const std::vector<mpz_class> values = {0, 1, m - 1, m - 2, ToMpz(source.Full(n)) % m, ToMpz(source.Full(n)) % m};
+    for (const mpz_class& a : values) {
+      for (const mpz_class& b : values) {
+        const Words aw = FromMpz(a, n), bw = FromMpz(b, n);
+        limbs::u64 al[L], bl[L], prod[L], sq[L];
+        limbs::Load(al, aw.data(), n);
+        limbs::Load(bl, bw.data(), n);
+        K::Mul(prod, al, bl, ml, m0inv);
+        K::Sqr(sq, al, ml, m0inv);
+        Words got(n), gotSq(n);
+        limbs::Store(got.data(), prod, n);
+        limbs::Store(gotSq.data(), sq, n);
+        ASSERT_EQ(ToMpz(got), a * b * rInv % m);
+        ASSERT_EQ(ToMpz(gotSq), a * a * rInv % m);
+        BnPtr r(BN_new(), &BN_free);
+        ASSERT_EQ(BN_mod_mul_montgomery(r.get(), ToBn(aw, n).get(), ToBn(bw, n).get(), mont.get(), ctx.get()), 1);
+        ASSERT_EQ(got, FromBn(r.get(), n));
+      }
+    }
+  }
+}
+
+TEST(LimbMontgomery, AgreesWithGmpAndOpenSslOnBothSidesOfTheKaratsubaSize) {
+  CheckMontgomery<4>(1);
+  CheckMontgomery<9>(2);
+  CheckMontgomery<limbs::kKaratsubaLimbs - 1>(3);
+  CheckMontgomery<limbs::kKaratsubaLimbs>(4);
+}
+
+}  // namespace
+}  // namespace cryptolib::test

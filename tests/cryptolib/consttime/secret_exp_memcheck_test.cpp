@@ -1,0 +1,85 @@
+// Runs under memcheck with the exponent's words marked undefined: any
+// branch, conditional move or memory address computed from them is reported.
+// The rings' fixed-exponent power must give memcheck nothing to report; the
+// power with a given exponent (signed windows, for public exponents) branches
+// on its digits and is expected to be reported. Outside valgrind the marks do
+// nothing and both suites only check their results against GMP.
+#include <gtest/gtest.h>
+#include <valgrind/memcheck.h>
+
+#include <memory>
+
+#include "cryptolib/rings/gmp_numbers.h"
+#include "cryptolib/rings/ring_instances.h"
+
+namespace cryptolib::test {
+namespace {
+
+template <int N, template <int> class T, template <int, class> class R>
+using Pre = TIntMontRingPre<N, TBigReg<N>, T<N>, R<N, T<N>>>;
+template <int N, template <int> class T, template <int, class> class R>
+using Mont = TIntMontRing<N, TBigReg<N>, T<N>, R<N, T<N>>>;
+
+mpz_class PowMod(const mpz_class& a, const mpz_class& e, const mpz_class& m) {
+  mpz_class r;
+  mpz_powm(r.get_mpz_t(), a.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+  return r;
+}
+
+// The secret part of an exponent register of a full-length modulus: the
+// words below the modulus's length (the spare word stays defined).
+template <class E>
+void MarkSecret(E& e, int bits) {
+  VALGRIND_MAKE_MEM_UNDEFINED(e.w, static_cast<size_t>(bits / 8));
+}
+
+template <class E>
+void MarkKnown(E& e) {
+  VALGRIND_MAKE_MEM_DEFINED(e.w, sizeof e.w);
+}
+
+template <class Ring>
+void CheckFixedPower(unsigned seed) {
+  using T = typename TRingTypes<Ring>::Element;
+  using E = typename TRingTypes<Ring>::Exponent;
+  constexpr int N = TRingTypes<Ring>::kBits;
+  RandomNumbers rnd(seed);
+  const mpz_class m = rnd.OddBits(N);
+  const mpz_class d = rnd.Below(m);
+  const mpz_class a = rnd.Below(m);
+  const mpz_class want = PowMod(a, d, m);
+  std::unique_ptr<Ring> ring(new Ring(Make<T>(m), Make<E>(d)));
+  ASSERT_TRUE(ring->IsUsable());
+  T r;
+  MarkSecret(ring->exponent, N);
+  ring->PowFixed(Make<T>(a), r);
+  VALGRIND_MAKE_MEM_DEFINED(r.w, sizeof r.w);
+  MarkKnown(ring->exponent);
+  EXPECT_EQ(Value(r), want);
+}
+
+TEST(SecretExponent, FixedPowerRunsWithoutSecretBranches) {
+  CheckFixedPower<Pre<1024, TLargeNum, TBarrettReducer>>(1);
+  CheckFixedPower<Pre<2048, TLargeNumMx, TBarrettReducerMx>>(2);
+  CheckFixedPower<Mont<512, TLargeNum, TBarrettReducer>>(3);
+  CheckFixedPower<Mont<1536, TLargeNum2x, TBarrettReducer2x>>(4);
+}
+
+TEST(PublicExponent, SignedWindowPowerBranchesOnTheExponent) {
+  using Ring = Pre<1024, TLargeNum, TBarrettReducer>;
+  using T = TLargeNum<1024>;
+  RandomNumbers rnd(5);
+  const mpz_class m = rnd.OddBits(1024);
+  const mpz_class e = rnd.Below(m);
+  const mpz_class a = rnd.Below(m);
+  std::unique_ptr<Ring> ring(new Ring(Make<T>(m), Make<TBigReg<1024>>(3)));
+  TBigReg<1024> exponent = Make<TBigReg<1024>>(e);
+  T r;
+  MarkSecret(exponent, 1024);
+  ring->Pow(Make<T>(a), exponent, r);
+  VALGRIND_MAKE_MEM_DEFINED(r.w, sizeof r.w);
+  EXPECT_EQ(Value(r), PowMod(a, e, m));
+}
+
+}  // namespace
+}  // namespace cryptolib::test

@@ -1,0 +1,10 @@
+// The binary field types of the large size group under the typed suites.
+#include "cryptolib/f2m/field_slots.h"
+
+namespace cryptolib::f2m::test {
+
+#define VY_FIELD_CASE(M, K) FieldCaseOf<M, K>(),
+
+std::vector<F2mFieldCase> F2mFieldCasesLarge() { return {VY_F2M_FIELDS_LARGE(VY_FIELD_CASE)}; }
+
+}  // namespace cryptolib::f2m::test

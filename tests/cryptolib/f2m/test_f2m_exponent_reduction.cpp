@@ -1,0 +1,54 @@
+// The run-time reducer of trinomials and pentanomials against OpenSSL's
+// BN_GF2m_mod_arr, with middle terms at the word edges (31, 32, 33, 63, 64)
+// and next to x^m, where the folds change from word steps to whole-part
+// steps. The polynomials need not be irreducible: only the remainder counts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cryptolib/f2m/field_cases.h"
+
+namespace cryptolib::f2m::test {
+namespace {
+
+template <int m>
+void CheckAgainstOpenSsl(const std::vector<int>& arr) {
+  using E = TBigPoly<m>;
+  const Gf2mPolynomial poly{arr};
+  const TPolynomialReducer<m, kRuntimePolynomial> reducer(poly.Words(E::kWords).data());
+  ASSERT_TRUE(reducer.IsUsable());
+  BnCtxPtr ctx(BN_CTX_new());
+  BnPtr want(BN_new());
+  for (int round = 0; round < 8; ++round) {
+    E x{};
+    const std::vector<uint32_t> w = RandomWords(E::kDoubleWords);
+    for (int i = 0; i < E::kDoubleWords; ++i) x[i] = round == 0 ? 0xFFFFFFFFu : w[i];
+    // Odd rounds: the degree of a product, 2m - 2; else all 2W words.
+    if (round % 2 == 1) TPolyWords<E::kDoubleWords>::ClearBitsAbove(x, 2 * m - 2);
+    BnPtr bx = BnFromWords(x.w, E::kDoubleWords);
+    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), bx.get(), arr.data()));
+    E r;
+    reducer.Reduce(x, r);
+    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "m = " << m << ", x^" << arr[1] << ", round " << round;
+    reducer.Reduce(x, x);  // in place
+    EXPECT_TRUE(SameElement(r, x));
+  }
+}
+
+template <int m>
+void CheckWordEdges() {
+  const int middle[] = {1, 31, 32, 33, 63, 64, 65, m - 33, m - 32, m - 31, m - 2, m - 1};
+  for (int k : middle) CheckAgainstOpenSsl<m>({m, k, 0, -1});
+  const int pentanomials[][3] = {{33, 32, 31}, {64, 63, 1}, {65, 64, 33}, {m - 1, m - 2, m - 3},
+                                 {m - 1, 64, 32}, {m - 32, 33, 31}, {m - 33, 63, 2}};
+  for (const auto& p : pentanomials) CheckAgainstOpenSsl<m>({m, p[0], p[1], p[2], 0, -1});
+}
+
+TEST(F2mExponentReduction, WordEdgesAgainstOpenSsl) {
+  CheckWordEdges<163>();  // x^m in the middle of a word
+  CheckWordEdges<257>();  // x^m just above a word edge
+  CheckWordEdges<571>();  // the largest field
+}
+
+}  // namespace
+}  // namespace cryptolib::f2m::test

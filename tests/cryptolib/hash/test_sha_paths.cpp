@@ -1,0 +1,119 @@
+// SHA-1 and SHA-2 cores on both paths, the portable rounds and the SHA
+// extensions, and the portable SHA-384/512 and SHA3-256 cores: messages of 0
+// to 9 blocks with tails at the padding limits, unaligned, in one call and in
+// many, against OpenSSL's EVP digests.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cryptolib/hash/sha1.h"
+#include "cryptolib/hash/sha2.h"
+#include "cryptolib/hash/sha3.h"
+#include "tests/support/code_path.h"
+#include "tests/support/vector_file.h"
+
+namespace {
+
+using namespace cryptolib;
+using Bytes = std::vector<uint8_t>;
+using vytest::ToHex;
+
+using Path = vytest::CodePath;
+
+// One hash core behind one interface: digest of `length` bytes at `data`,
+// fed in chunks of the given sizes (cycled; empty means one call).
+class Core {
+ public:
+  virtual ~Core() = default;
+  virtual Bytes Digest(Path path, const uint8_t* data, size_t length, const std::vector<uint32_t>& chunks) = 0;
+};
+
+template <class C>
+class CoreOf final : public Core {
+ public:
+  Bytes Digest(Path path, const uint8_t* data, size_t length, const std::vector<uint32_t>& chunks) override {
+    C core;
+    if constexpr (requires { core.UseHardware(true); }) core.UseHardware(path == Path::kHardware);
+    EXPECT_EQ(core.Init(), 0);
+    size_t at = 0;
+    for (size_t call = 0; at < length || call == 0; ++call) {
+      const size_t left = length - at;
+      const size_t n = chunks.empty() ? left : std::min<size_t>(left, chunks[call % chunks.size()]);
+      core.Update(data + at, static_cast<uint32_t>(n));
+      at += n;
+    }
+    EXPECT_EQ(core.Final(0, 0), 0);
+    Bytes value(C::kHashSize);
+    core.ReadHashValue(value.data(), C::kHashSize);
+    return value;
+  }
+};
+
+struct HashCase {
+  const char* evpName;
+  bool hardware;      // has a SHA-extensions path
+  uint32_t block;     // block (rate) in bytes
+  uint32_t lengthBytes;  // bytes of the length field the padding appends
+  std::function<std::unique_ptr<Core>()> make;
+};
+
+template <class C>
+std::unique_ptr<Core> Make() {
+  return std::make_unique<CoreOf<C>>();
+}
+
+const HashCase kHashes[] = {
+    {"SHA1", true, 64, 8, Make<CSHA160>},       {"SHA224", true, 64, 8, Make<CSHA224>},
+    {"SHA256", true, 64, 8, Make<CSHA256>},     {"SHA384", false, 128, 16, Make<CSHA384>},
+    {"SHA512", false, 128, 16, Make<CSHA512>},  {"SHA3-256", false, 136, 0, Make<CSHA3_256>},
+};
+
+Bytes EvpDigest(const char* name, const uint8_t* data, size_t length) {
+  Bytes out(EVP_MAX_MD_SIZE);
+  unsigned int n = 0;
+  EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+  EXPECT_NE(md, nullptr) << name;
+  if (md == nullptr) return {};
+  EXPECT_EQ(EVP_Digest(data, length, out.data(), &n, md, nullptr), 1);
+  EVP_MD_free(md);
+  out.resize(n);
+  return out;
+}
+
+using ShaPath = vytest::CodePathTest<ShaNiInUse>;
+
+TEST_P(ShaPath, DigestsMatchEvpAcrossLengthsAlignmentsAndSplits) {
+  for (const auto& hash : kHashes) {
+    if (GetParam() == Path::kHardware && !hash.hardware) continue;
+    const uint32_t n = hash.block;
+    // Tails: none, one byte, the longest that leaves room for the padding in
+    // the same block, the shortest that does not, and one short of a block.
+    const uint32_t fits = n - hash.lengthBytes - 1;
+    const std::vector<std::vector<uint32_t>> splits = {{}, {1, n - 1}, {n + 1, 7}, {3 * n}};
+    auto core = hash.make();
+    for (uint32_t blocks = 0; blocks <= 9; ++blocks) {
+      for (uint32_t tail : {0u, 1u, fits, fits + 1, n - 1}) {
+        const size_t length = size_t(n) * blocks + tail;
+        Bytes buffer(length + 8);
+        for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i * 131 + blocks * 7 + tail);
+        for (size_t offset : {0, 1, 3, 7}) {
+          const uint8_t* data = buffer.data() + offset;
+          const std::string expected = ToHex(EvpDigest(hash.evpName, data, length));
+          for (const auto& chunks : splits) {
+            EXPECT_EQ(ToHex(core->Digest(GetParam(), data, length, chunks)), expected)
+                << hash.evpName << " length " << length << " offset " << offset << " chunks "
+                << (chunks.empty() ? 0 : chunks[0]);
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, ShaPath, vytest::kBothCodePaths, vytest::CodePathName);
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Answers crypto requests with Bouncy Castle, one request per input line and
+// one answer per output line, so a test starts the Java machine only once.
+//
+// Request: op dir blockBits key iv data  (hex fields, "-" for empty; dir is
+// "enc" or "dec"). Answer: the output in hex, "-" when empty, or "error ..."
+// when Bouncy Castle refuses the request.
+import java.io.BufferedReader;
+import java.io.InputStreamReader;
+import org.bouncycastle.crypto.BlockCipher;
+import org.bouncycastle.crypto.BufferedBlockCipher;
+import org.bouncycastle.crypto.engines.DSTU7624Engine;
+import org.bouncycastle.crypto.engines.DSTU7624WrapEngine;
+import org.bouncycastle.crypto.macs.DSTU7624Mac;
+import org.bouncycastle.crypto.modes.CBCBlockCipher;
+import org.bouncycastle.crypto.modes.CFBBlockCipher;
+import org.bouncycastle.crypto.modes.KCTRBlockCipher;
+import org.bouncycastle.crypto.modes.KXTSBlockCipher;
+import org.bouncycastle.crypto.modes.OFBBlockCipher;
+import org.bouncycastle.crypto.params.KeyParameter;
+import org.bouncycastle.crypto.params.ParametersWithIV;
+import org.bouncycastle.util.encoders.Hex;
+
+public final class BcOracle {
+  private static byte[] field(String hex) {
+    return hex.equals("-") ? new byte[0] : Hex.decode(hex);
+  }
+
+  private static String answer(byte[] out) {
+    return out.length == 0 ? "-" : Hex.toHexString(out).toUpperCase();
+  }
+
+  // A block mode run over whole blocks (the stream modes take any length).
+  private static byte[] runMode(BlockCipher mode, boolean enc, byte[] key, byte[] iv, byte[] data) throws Exception {
+    BufferedBlockCipher cipher = new BufferedBlockCipher(mode);
+    cipher.init(enc, iv.length == 0 ? new KeyParameter(key) : new ParametersWithIV(new KeyParameter(key), iv));
+    byte[] out = new byte[cipher.getOutputSize(data.length)];
+    int n = cipher.processBytes(data, 0, data.length, out, 0);
+    n += cipher.doFinal(out, n);
+    return java.util.Arrays.copyOf(out, n);
+  }
+
+  private static byte[] run(String[] f) throws Exception {
+    String op = f[0];
+    boolean enc = f[1].equals("enc");
+    int blockBits = Integer.parseInt(f[2]);
+    byte[] key = field(f[3]);
+    byte[] iv = field(f[4]);
+    byte[] data = field(f[5]);
+    switch (op) {
+      case "kalyna-ecb":
+        return runMode(new DSTU7624Engine(blockBits), enc, key, iv, data);
+      case "kalyna-cbc":
+        return runMode(new CBCBlockCipher(new DSTU7624Engine(blockBits)), enc, key, iv, data);
+      case "kalyna-cfb":
+        return runMode(new CFBBlockCipher(new DSTU7624Engine(blockBits), blockBits), enc, key, iv, data);
+      case "kalyna-ofb":
+        return runMode(new OFBBlockCipher(new DSTU7624Engine(blockBits), blockBits), enc, key, iv, data);
+      case "kalyna-ctr": {
+        KCTRBlockCipher ctr = new KCTRBlockCipher(new DSTU7624Engine(blockBits));
+        ctr.init(enc, new ParametersWithIV(new KeyParameter(key), iv));
+        byte[] out = new byte[data.length];
+        ctr.processBytes(data, 0, data.length, out, 0);
+        return out;
+      }
+      case "kalyna-xts": {
+        KXTSBlockCipher xts = new KXTSBlockCipher(new DSTU7624Engine(blockBits));
+        xts.init(enc, new ParametersWithIV(new KeyParameter(key), iv));
+        byte[] out = new byte[data.length];
+        int n = xts.processBytes(data, 0, data.length, out, 0);
+        n += xts.doFinal(out, n);
+        return java.util.Arrays.copyOf(out, n);
+      }
+      case "kalyna-mac": {
+        // iv carries the MAC length in bits as one hex byte count (e.g. "80" = 128).
+        int macBits = iv.length == 0 ? blockBits : (iv[0] & 0xFF) * 8;
+        DSTU7624Mac mac = new DSTU7624Mac(blockBits, macBits);
+        mac.init(new KeyParameter(key));
+        mac.update(data, 0, data.length);
+        byte[] out = new byte[mac.getMacSize()];
+        mac.doFinal(out, 0);
+        return out;
+      }
+      case "kalyna-kw": {
+        DSTU7624WrapEngine wrap = new DSTU7624WrapEngine(blockBits);
+        wrap.init(enc, new KeyParameter(key));
+        return enc ? wrap.wrap(data, 0, data.length) : wrap.unwrap(data, 0, data.length);
+      }
+      default:
+        throw new IllegalArgumentException("unknown operation " + op);
+    }
+  }
+
+  public static void main(String[] args) throws Exception {
+    BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
+    StringBuilder out = new StringBuilder();
+    String line;
+    while ((line = in.readLine()) != null) {
+      line = line.trim();
+      if (line.isEmpty()) continue;
+      String[] f = line.split("\\s+");
+      try {
+        if (f.length != 6) throw new IllegalArgumentException("six fields expected");
+        out.append(answer(run(f)));
+      } catch (Exception e) {
+        out.append("error ").append(e.getClass().getSimpleName());
+      }
+      out.append('\n');
+    }
+    System.out.print(out);
+    System.out.flush();
+  }
+}
