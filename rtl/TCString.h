@@ -1,8 +1,7 @@
 // TCString: the system's counted string.
 //
-// Encoding: the text is UTF-8 (design: "inside the system every string is
-// UTF-8"). The maker's runtime held Windows-1251 text; where callers say
-// "8-bit code page" our text is UTF-8, and Windows-1251 bytes appear only where
+// Encoding: the text is UTF-8, everywhere inside the system; where callers
+// speak of "8-bit code page" text it is UTF-8, and Windows-1251 bytes appear only where
 // bytes must be exact (a MAC, hash or signature input in a defined byte form, a
 // file that declares that encoding): use toCP1251()/fromCP1251() there.
 //

@@ -1,6 +1,6 @@
 // Module loading and file version information.
-// Modules load from absolute paths only (design: "modules and plug-ins load
-// from absolute paths in configured folders"): loadLibraryEx takes an absolute
+// Modules load from absolute paths only, so a library never comes from a
+// folder nobody configured: loadLibraryEx takes an absolute
 // path as it is, and a plain file name beside a module (the module holding
 // besideAddress; null: beside librtl.so). Names with a folder part that are
 // not absolute are refused, so the library search path is never used.

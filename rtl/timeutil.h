@@ -1,6 +1,6 @@
 // Time helpers on the system time-zone database (TZ; localtime_r/timegm).
 //
-// Times are 64-bit seconds since 1970 (time_t). As in the maker's runtime, a
+// Times are 64-bit seconds since 1970 (time_t). A
 // "local" time value is the UTC value shifted by the zone offset in force at
 // that instant (gmToLocal), so that its calendar fields read as local time
 // when split without a zone. Functions taking `local` give such values.

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Objects whose OID no standard gives live under the maker's arc
+// Objects whose OID no standard gives live under the project's private arc
 // 1.3.6.1.4.1.32473, branch .9 ("objects of the system"); the branch numbers
 // below are fixed for good, since files carry them:
 //   .9.1.n algorithms, .9.2.n extended-key-usage purposes, .9.3.n extensions,

@@ -17,6 +17,7 @@
 
 #include "rtl/rtl.h"
 #include "rtl_test_env.h"
+#include "tests/support/oracle.h"
 
 namespace {
 
@@ -671,11 +672,7 @@ std::vector<unsigned> readelfVersion(const std::string& file) {
 }
 
 TEST(Modules, FileVersionIsTheStampedNote) {
-  if (system("readelf --version >/dev/null 2>&1") != 0) {
-    if (getenv("VY_REQUIRE_ORACLES") && std::string(getenv("VY_REQUIRE_ORACLES")) == "1")
-      FAIL() << "readelf (binutils) is required";
-    GTEST_SKIP() << "readelf (binutils) is not installed";
-  }
+  VY_NEED_ORACLE(vytest::Oracle::kReadelf);
   const std::string rtlFile = getModuleFileName(reinterpret_cast<const void*>(&zCrc32c)).str();
   const std::vector<unsigned> stamped = readelfVersion(rtlFile);
   ASSERT_EQ(stamped.size(), 4u) << "librtl.so carries no version note";

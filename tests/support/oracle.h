@@ -17,7 +17,7 @@
 
 namespace vytest {
 
-enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle };
+enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle, kReadelf };
 
 inline const char* OracleName(Oracle oracle) {
   switch (oracle) {
@@ -34,6 +34,8 @@ inline const char* OracleName(Oracle oracle) {
     case Oracle::kBouncyCastle:
       return "Bouncy Castle through its Java helper (libbcprov-java and default-jdk-headless: java along PATH, "
              VY_BC_JAR ", and the helper compiled at build time by javac)";
+    case Oracle::kReadelf:
+      return "readelf (binutils, looked up along PATH)";
   }
   return "an unknown oracle";
 }
@@ -77,6 +79,8 @@ inline bool OracleAvailable(Oracle oracle) {
       return LegacyProviderLoaded();
     case Oracle::kBouncyCastle:
       return OnPath("java") && BouncyCastleHelperPresent();
+    case Oracle::kReadelf:
+      return OnPath("readelf");
   }
   return false;
 }
