@@ -84,12 +84,19 @@ std::string runCommand(const std::string& command, int* status) {
   return out;
 }
 
-void onNextModal(std::function<void(QWidget*)> action) {
+namespace {
+void pollModal(const char* className, std::function<void(QWidget*)> action, int triesLeft) {
   // Runs once the dialog's event loop has started.
-  QTimer::singleShot(0, [action] {
+  QTimer::singleShot(triesLeft < 0 ? 0 : 10, [className, action, triesLeft] {
     QWidget* w = QApplication::activeModalWidget();
-    if (w) action(w);
-    else onNextModal(action);
+    if (w && (!className || w->inherits(className))) action(w);
+    else if (triesLeft != 0) pollModal(className, action, triesLeft - 1);
   });
+}
+}  // namespace
+
+void onNextModal(std::function<void(QWidget*)> action) { pollModal(nullptr, std::move(action), -1); }
+void onModalOf(const char* className, std::function<void(QWidget*)> action) {
+  pollModal(className, std::move(action), 500);
 }
 }  // namespace guitest

@@ -17,4 +17,7 @@ std::string saveScreenshot(QWidget* w, const std::string& name);
 std::string runCommand(const std::string& command, int* status = nullptr);
 // Runs the action on the next modal dialog that opens (then returns).
 void onNextModal(std::function<void(QWidget*)> action);
+// Runs the action on the next modal dialog of the class (a nested one too);
+// gives up after about five seconds of the event loop running without one.
+void onModalOf(const char* className, std::function<void(QWidget*)> action);
 }  // namespace guitest
