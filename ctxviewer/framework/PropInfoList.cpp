@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QWidget>
 #include <algorithm>
 #include <cstring>
 
@@ -42,6 +43,10 @@ TPropKind propKindOf(const QMetaProperty& p) {
 }
 
 bool isStringListProperty(const QMetaProperty& p) { return p.metaType().id() == QMetaType::QStringList; }
+
+bool isComponent(const QObject* object) {
+  return object && (object->isWidgetType() || !object->objectName().isEmpty());
+}
 
 QMetaProperty findProperty(const QObject* object, const char* name) {
   if (!object || !name) return {};

@@ -26,6 +26,9 @@ constexpr unsigned kOrdinalPropKinds = pkInteger | pkChar | pkEnumeration | pkFl
 TPropKind propKindOf(const QMetaProperty& property);
 // True for a class-typed property that holds a string list.
 bool isStringListProperty(const QMetaProperty& property);
+// A component is reached through the object tree and stored by reference:
+// a widget or a named object.
+bool isComponent(const QObject* object);
 // The readable property of that name (invalid when there is none).
 QMetaProperty findProperty(const QObject* object, const char* name);
 

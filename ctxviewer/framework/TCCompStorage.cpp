@@ -186,7 +186,7 @@ bool TCCompStorage::classProperty(QObject* component, const char* propName, cons
   QObject* held = p.read(component).value<QObject*>();
   if (!held) return false;
   if (qobject_cast<TCItemCollection*>(held)) return collection(held, valueName, subNames, storing);
-  if (!held->objectName().isEmpty()) {
+  if (isComponent(held)) {
     return storing ? storeCopmonentPtr(held, valueName) : restoreCopmonentPtr(component, propName, valueName);
   }
   return subObject(held, valueName, subNames, storing);
