@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QFont>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,11 +65,58 @@ const std::string& tempRoot() {
   return root;
 }
 
-std::string saveScreenshot(QWidget* w, const std::string& name) {
+namespace {
+std::string artefactPath(const std::string& name) {
   QDir().mkpath(VY_TEST_BIN_DIR "/../test-artefacts");
-  std::string path = std::string(VY_TEST_BIN_DIR) + "/../test-artefacts/" + name + ".png";
-  w->grab().save(QString::fromStdString(path));
+  return std::string(VY_TEST_BIN_DIR) + "/../test-artefacts/" + name + ".png";
+}
+
+constexpr int kChannelTolerance = 24;
+constexpr double kOffShare = 0.001;
+
+int channelDistance(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+}  // namespace
+
+QImage grabImage(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+std::string saveScreenshot(QWidget* w, const std::string& name) {
+  std::string path = artefactPath(name);
+  grabImage(w).save(QString::fromStdString(path));
   return path;
+}
+
+::testing::AssertionResult matchesGolden(QWidget* w, const std::string& name) {
+  const QImage shot = grabImage(w);
+  shot.save(QString::fromStdString(artefactPath(name)));
+  const QString golden = QString::fromStdString(std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/golden/" + name + ".png");
+  const char* update = getenv("VY_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    QDir().mkpath(QFileInfo(golden).path());
+    if (!shot.save(golden)) return ::testing::AssertionFailure() << "cannot write " << golden.toStdString();
+    return ::testing::AssertionSuccess();
+  }
+  QImage expected(golden);
+  if (expected.isNull()) return ::testing::AssertionFailure() << "no golden image " << golden.toStdString();
+  expected = expected.convertToFormat(QImage::Format_RGB32);
+  if (expected.size() != shot.size())
+    return ::testing::AssertionFailure() << name << ": size " << shot.width() << "x" << shot.height()
+                                         << ", golden " << expected.width() << "x" << expected.height();
+  QImage diff(shot.size(), QImage::Format_RGB32);
+  diff.fill(Qt::white);
+  long off = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (channelDistance(shot.pixel(x, y), expected.pixel(x, y)) > kChannelTolerance) {
+        ++off;
+        diff.setPixel(x, y, qRgb(255, 0, 0));
+      }
+  const long allowed = static_cast<long>(kOffShare * shot.width() * shot.height());
+  if (off <= allowed) return ::testing::AssertionSuccess();
+  diff.save(QString::fromStdString(artefactPath(name + ".diff")));
+  return ::testing::AssertionFailure() << name << ": " << off << " pixels differ from the golden image (at most "
+                                       << allowed << ")";
 }
 
 std::string runCommand(const std::string& command, int* status) {

@@ -3,9 +3,12 @@
 // and screenshots under the build's test-artefacts folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
+class QImage;
 class QWidget;
 
 namespace guitest {
@@ -13,6 +16,14 @@ namespace guitest {
 const std::string& tempRoot();
 // Saves the widget's picture as test-artefacts/<name>.png; the file's path.
 std::string saveScreenshot(QWidget* w, const std::string& name);
+// Saves the widget's picture as a screenshot and compares it with the golden
+// image tests/ctxviewer/golden/<name>.png: same size, and at most one pixel
+// in a thousand off by more than a little in any channel. With
+// VY_UPDATE_GOLDEN=1 the golden image is written instead. A mismatch leaves
+// <name>.diff.png (the differing pixels in red) beside the screenshot.
+::testing::AssertionResult matchesGolden(QWidget* w, const std::string& name);
+// The widget's picture as the screenshots hold it.
+QImage grabImage(QWidget* w);
 // Runs a command and returns its standard output; exit status in *status.
 std::string runCommand(const std::string& command, int* status = nullptr);
 // Runs the action on the next modal dialog that opens (then returns).

@@ -51,7 +51,7 @@ TEST(CheckBoxes, OffsetAndClicks) {
   EXPECT_EQ(flags, (std::vector<quint32>{0x20, 0x10, 0x20}));
   group->SetEnabledFlag(0x5);
   EXPECT_EQ(group->GetEnabledFlag(), 0x5u);
-  guitest::saveScreenshot(&form, "checkboxes");
+  EXPECT_TRUE(guitest::matchesGolden(&form, "checkboxes"));
 }
 
 TEST(CheckBoxes, LimitsColumnsAndHeight) {

@@ -69,9 +69,10 @@ TEST(CompoundEdit, EmptyFieldOpensNestedTabsAndNamesTheField) {
     EXPECT_EQ(outer->currentIndex(), 0);
 
     QString shown;
-    guitest::onNextModal([&shown](QWidget* w) {
+    const std::string shot = c.field ? "checkFilled_message_named" : "checkFilled_message";
+    guitest::onNextModal([&shown, &shot](QWidget* w) {
       if (auto* l = w->findChild<QLabel*>("txt1")) shown = l->text();
-      guitest::saveScreenshot(w, "checkFilled_message");
+      EXPECT_TRUE(guitest::matchesGolden(w, shot));
       if (auto* b = w->findChild<QPushButton*>()) QTest::mouseClick(b, Qt::LeftButton);
     });
     EXPECT_FALSE(edit->isFilled(true, c.field));

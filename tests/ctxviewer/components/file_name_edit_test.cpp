@@ -5,6 +5,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -97,7 +99,16 @@ TEST(FileNameEdit, OpenAndSaveDialogs) {
   EXPECT_EQ(edit->button()->objectName(), QString("FButton"));
   EXPECT_EQ(edit->button()->geometry().right(), edit->width() - 2);
   EXPECT_EQ(edit->button()->focusPolicy(), Qt::NoFocus);
+  // The path shown differs per run: pixel probes instead of a golden image.
   guitest::saveScreenshot(&form, "file_name_edit");
+  QImage shot = guitest::grabImage(edit);
+  const QRect glyph = edit->button()->geometry().adjusted(4, 4, -4, -4);
+  QSet<QRgb> colours;
+  for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+    for (int x = glyph.left(); x <= glyph.right(); ++x) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 3) << "the button shows its folder picture";
+  const QRgb base = edit->palette().color(QPalette::Base).rgb();
+  EXPECT_EQ(shot.pixel(glyph.left() - 8, edit->height() - 4), base) << "the text area ends before the button";
 }
 
 TEST(FileNameEdit, FilterTranslation) {

@@ -90,7 +90,7 @@ TEST(FlagsBox, ClicksOnTheListHonourExclusionAndDisabledItems) {
   } after[] = {{1, true}, {2, false}, {3, true}, {4, false}, {6, false}, {8, true}};
   for (auto& a : after) EXPECT_EQ(b.checked(a.value), a.checked) << a.value;
   EXPECT_EQ(b.box->text(), QString("[v1,v3,x]"));
-  guitest::saveScreenshot(b.list(), "flagsbox_list");
+  EXPECT_TRUE(guitest::matchesGolden(b.list(), "flagsbox_list"));
 
   Box d({{"d1", 1}, {"d2", 2}, {"d3", 3}, {"d4", 4}});
   d.box->SetDisabledItems(0x3);

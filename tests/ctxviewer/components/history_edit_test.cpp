@@ -129,7 +129,7 @@ TEST(HistoryEdit, PopupKeys) {
   // The open pop-up: typing selects by prefix, Enter takes the entry.
   QTest::mouseClick(f.edit->button(), Qt::LeftButton);
   ASSERT_TRUE(f.edit->GetDroppedDown());
-  guitest::saveScreenshot(f.edit->popup(), "history_popup");
+  EXPECT_TRUE(guitest::matchesGolden(f.edit->popup(), "history_popup"));
   f.edit->clear();
   QTest::keyClicks(f.edit, "al");
   QTest::keyClick(f.edit, Qt::Key_Return);

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QScreen>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -196,7 +197,15 @@ TEST(CompStorage, FormStateSurvivesARestart) {
   QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
   QApplication::sendEvent(g.host, &in);
   EXPECT_EQ(g.host->items(), QStringList({"ca.example"}));
+  // The form holds a focused edit (a blinking cursor): pixel probes instead
+  // of a golden image. The header's first divider sits at the restored width.
   guitest::saveScreenshot(&g.form, "comp_storage_form");
+  QImage header = guitest::grabImage(g.view->header());
+  const int y = header.height() / 2;
+  // An edge: the pixel differs clearly from the one 8 to its left.
+  auto edge = [&header, y](int x) { return std::abs(qGray(header.pixel(x, y)) - qGray(header.pixel(x - 8, y))) > 10; };
+  EXPECT_TRUE(edge(70) || edge(71)) << "divider after the first column";
+  EXPECT_FALSE(edge(60)) << "inside the first column";
 
   // The file, read by Python: the values' names and their stored forms.
   VY_NEED_ORACLE(vytest::Oracle::kPython3);

@@ -122,7 +122,7 @@ TEST_F(FormTranslation, RussianFormAppearsInUkrainian) {
   EXPECT_EQ(f.boxes->items(), QStringList({u("Читання|4"), u("Запис|8")}));
   EXPECT_EQ(f.boxes->GetChecked(), 8u);
   EXPECT_EQ(f.tabs->tabText(0), u("Сторінка"));
-  guitest::saveScreenshot(&f.form, "translated_form");
+  EXPECT_TRUE(guitest::matchesGolden(&f.form, "translated_form"));
 }
 
 TEST_F(FormTranslation, DesignLanguageAndNoLanguageLeaveTheFormAlone) {

@@ -56,7 +56,7 @@ TEST(MessageView, StylesButtonsAndAnswers) {
     guitest::onNextModal([&](QWidget* form) {
       seen = buttonTexts(form);
       title = form->windowTitle();
-      guitest::saveScreenshot(form, "message_style_" + std::to_string(c.style));
+      EXPECT_TRUE(guitest::matchesGolden(form, "message_style_" + std::to_string(c.style)));
       if (c.action == Action::Esc) QTest::keyClick(form, Qt::Key_Escape);
       if (c.action == Action::Close) form->close();
       if (form->isVisible() && c.click) QTest::mouseClick(buttonNamed(form, QString::fromUtf8(c.click)), Qt::LeftButton);
