@@ -12,17 +12,8 @@ TCFileNameEdit::TCFileNameEdit(QWidget* parent) : TCompoundEdit(parent), button_
   button_->setDefault(false);
   button_->setCursor(Qt::ArrowCursor);
   button_->resize(kButtonWidth, height());
+  setInnerButton(button_);
   connect(button_, &QPushButton::clicked, this, &TCFileNameEdit::BtnClick);
-}
-
-bool TCFileNameEdit::UpdateEditRect(QRect& rect) {
-  rect.setRight(width() - button_->width() - 1);
-  return true;
-}
-
-void TCFileNameEdit::resizeEvent(QResizeEvent* e) {
-  TCompoundEdit::resizeEvent(e);
-  placeButton(button_);
 }
 
 QFileDialog* TCFileNameEdit::makeDialog() {

@@ -21,15 +21,11 @@ class TCFileNameEdit : public TCompoundEdit {
  public:
   static constexpr int kButtonWidth = 20;
   explicit TCFileNameEdit(QWidget* parent = nullptr);
-  bool UpdateEditRect(QRect& rect) override;
   QPushButton* button() const { return button_; }
   // Runs the browse dialog; the edit takes the accepted file name.
   void BtnClick();
   // The dialog BtnClick shows, set up from the properties (the caller owns it).
   QFileDialog* makeDialog();
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   QPushButton* button_;

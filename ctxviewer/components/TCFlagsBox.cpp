@@ -389,16 +389,6 @@ void TCFlagsBox::SetDroppedDown(bool on) {
   else if (!on && GetDroppedDown()) list_->HideList();
 }
 
-bool TCFlagsBox::UpdateEditRect(QRect& rect) {
-  rect.setRight(width() - button_->width() - 1);
-  return true;
-}
-
-void TCFlagsBox::resizeEvent(QResizeEvent* e) {
-  TCompoundEdit::resizeEvent(e);
-  placeButton(button_);
-}
-
 void TCFlagsBox::keyPressEvent(QKeyEvent* e) {
   if (GetDroppedDown()) {
     QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text());

@@ -130,7 +130,6 @@ class TCFlagsBox : public TCompoundEdit {
   bool isFocusHandle(const QWidget* w) const override { return w == this || w == list_; }
   void UpdateText();
   QString GetCheckedText() const;
-  bool UpdateEditRect(QRect& rect) override;
 
   std::function<void(QObject* sender, QTreeWidgetItem* item, uint32_t flag)> OnItemChecked;
   std::function<void(QObject* sender)> OnListShow;
@@ -141,7 +140,6 @@ class TCFlagsBox : public TCompoundEdit {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   friend class TCCheckListView;

@@ -18,7 +18,11 @@ TCString& suffixStore() {
 
 TCompoundEdit::TCompoundEdit(QWidget* parent) : QLineEdit(parent) {}
 
-bool TCompoundEdit::UpdateEditRect(QRect&) { return false; }
+bool TCompoundEdit::UpdateEditRect(QRect& rect) {
+  if (!innerButton_) return false;
+  if (!innerButton_->isHidden()) rect.setRight(width() - innerButton_->width() - 1);
+  return true;
+}
 
 void TCompoundEdit::SetEditRect() {
   QRect r = rect();
@@ -32,19 +36,26 @@ QToolButton* TCompoundEdit::addInnerButton(int width) {
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::ArrowCursor);
   b->resize(width, height());
+  setInnerButton(b);
   return b;
 }
 
-void TCompoundEdit::placeButton(QWidget* button) {
-  if (!button) return;
-  int w = button->width();
-  button->setGeometry(width() - w - 1, 1, w, std::max(0, height() - 2));
+void TCompoundEdit::setInnerButton(QWidget* button) {
+  innerButton_ = button;
+  placeButton();
+}
+
+void TCompoundEdit::placeButton() {
+  if (innerButton_) {
+    int w = innerButton_->width();
+    innerButton_->setGeometry(width() - w - 1, 1, w, std::max(0, height() - 2));
+  }
   SetEditRect();
 }
 
 void TCompoundEdit::resizeEvent(QResizeEvent* e) {
   QLineEdit::resizeEvent(e);
-  SetEditRect();
+  placeButton();
 }
 
 bool TCompoundEdit::setTextValue(const TCString& text) { return setUCTextValue(qs(text)); }

@@ -22,7 +22,8 @@ class TCompoundEdit : public QLineEdit {
  public:
   explicit TCompoundEdit(QWidget* parent = nullptr);
 
-  // Narrows the inner area (right edge) for a button; false when none is reserved.
+  // Narrows the inner area (right edge) for the inner button while it is
+  // shown; false when the editor has none.
   virtual bool UpdateEditRect(QRect& rect);
   virtual bool isFocusHandle(const QWidget* w) const { return w == this; }
   virtual bool setTextValue(const TCString& text);
@@ -54,11 +55,13 @@ class TCompoundEdit : public QLineEdit {
   void resizeEvent(QResizeEvent* e) override;
   // Makes the inner drop-down button ("FButton") of the given width.
   QToolButton* addInnerButton(int width);
-  // Places the inner button (when there is one) on the right edge.
-  void placeButton(QWidget* button);
+  // The button kept on the editor's right edge.
+  void setInnerButton(QWidget* button);
 
  private:
+  void placeButton();
   QString editMask_;
+  QWidget* innerButton_ = nullptr;
 };
 
 // Trims characters up to the blank (codes 0-32) at both ends.

@@ -303,11 +303,6 @@ bool TCompoundHistoryEdit::setUCTextValue(const QString& text) {
   return true;
 }
 
-bool TCompoundHistoryEdit::UpdateEditRect(QRect& rect) {
-  if (GetButtonVisible()) rect.setRight(width() - button_->width() - 1);
-  return true;
-}
-
 void TCompoundHistoryEdit::changed() {
   if (destroying_) return;
   if (!text().isEmpty() && text() == objectName()) {
@@ -332,7 +327,6 @@ void TCompoundHistoryEdit::focusOutEvent(QFocusEvent* e) {
 
 void TCompoundHistoryEdit::resizeEvent(QResizeEvent* e) {
   TCompoundEdit::resizeEvent(e);
-  placeButton(button_);
   list_->resize(width(), list_->height());
 }
 

@@ -100,7 +100,6 @@ class TCompoundHistoryEdit : public TCompoundEdit {
   void getLBItem();
   virtual void getLBItemText(int index);
   bool usesBlankSymbol(QChar c) const;
-  bool UpdateEditRect(QRect& rect) override;
   bool isFocusHandle(const QWidget* w) const override { return w == this || w == list_; }
   QString getUCTextValue() const override;
   bool setUCTextValue(const QString& text) override;

@@ -16,6 +16,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "rtl/files.h"
+#include "rtl/messages.h"
 
 namespace guitest {
 namespace {
@@ -117,6 +122,35 @@ std::string saveScreenshot(QWidget* w, const std::string& name) {
   diff.save(QString::fromStdString(artefactPath(name + ".diff")));
   return ::testing::AssertionFailure() << name << ": " << off << " pixels differ from the golden image (at most "
                                        << allowed << ")";
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+namespace {
+std::string g_shown;
+int captureMessage(const char* text, int) {
+  g_shown = text ? text : "";
+  return 1;
+}
+}  // namespace
+
+void expectFailedSavesKeepFile(const std::string& file, const std::function<bool()>& save,
+                               std::initializer_list<TFileFault> faults) {
+  const std::string before = readFile(file);
+  TVyShowMessageFunc previous = vySetShowMessageFunc(&captureMessage);
+  for (TFileFault fault : faults) {
+    g_shown.clear();
+    rtlFailNextFileOp(fault);
+    EXPECT_FALSE(save()) << "fault " << int(fault);
+    EXPECT_NE(g_shown.find(file), std::string::npos) << g_shown;
+    EXPECT_EQ(readFile(file), before) << "fault " << int(fault);
+  }
+  vySetShowMessageFunc(previous);
 }
 
 std::string runCommand(const std::string& command, int* status) {

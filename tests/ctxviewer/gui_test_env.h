@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "rtl/files.h"
+
 class QImage;
 class QWidget;
 
@@ -24,6 +26,12 @@ std::string saveScreenshot(QWidget* w, const std::string& name);
 ::testing::AssertionResult matchesGolden(QWidget* w, const std::string& name);
 // The widget's picture as the screenshots hold it.
 QImage grabImage(QWidget* w);
+// The whole content of a file ("" when it cannot be read).
+std::string readFile(const std::string& path);
+// Injects each of the file faults into one call of save: the call fails, the message display names the file
+// and the file keeps its content.
+void expectFailedSavesKeepFile(const std::string& file, const std::function<bool()>& save,
+                               std::initializer_list<TFileFault> faults);
 // Runs a command and returns its standard output; exit status in *status.
 std::string runCommand(const std::string& command, int* status = nullptr);
 // Runs the action on the next modal dialog that opens (then returns).

@@ -13,16 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <fstream>
-#include <sstream>
 
 #include "ctxviewer/components/TCompoundHistoryEdit.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/TCItemCollection.h"
 #include "ctxviewer/framework/qtext.h"
 #include "ctxviewer/gui_test_env.h"
-#include "rtl/files.h"
-#include "rtl/messages.h"
 #include "tests/support/oracle.h"
 
 // A component with a published property of every stored kind.
@@ -108,13 +104,6 @@ class TestListView : public QTreeWidget {
 Q_DECLARE_OPERATORS_FOR_FLAGS(TestPanel::Options)
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The main form: an edit with a history, a panel inside a frame, a list view.
 struct MainForm {
@@ -358,12 +347,6 @@ TEST(CompStorageDeathTest, NoRestoreSwitchStillStores) {
       ::testing::ExitedWithCode(0), "");
 }
 
-std::string g_shown;
-int captureMessage(const char* text, int) {
-  g_shown = text ? text : "";
-  return 1;
-}
-
 TEST(CompStorage, FailedSaveIsReportedAndKeepsTheOldFile) {
   QWidget form;
   form.setObjectName("Faulty");
@@ -372,18 +355,9 @@ TEST(CompStorage, FailedSaveIsReportedAndKeepsTheOldFile) {
   storage->setProperty("Manual", true);
   form.resize(300, 200);
   ASSERT_TRUE(storage->store());
-  const std::string file = TCRegistryStore::instance().fileName().str();
-  const std::string before = readFile(file);
-  TVyShowMessageFunc previous = vySetShowMessageFunc(&captureMessage);
   form.resize(310, 210);
-  for (TFileFault fault : {TFileFault::Write, TFileFault::Rename}) {
-    g_shown.clear();
-    rtlFailNextFileOp(fault);
-    EXPECT_FALSE(storage->store());
-    EXPECT_NE(g_shown.find(file), std::string::npos) << g_shown;
-    EXPECT_EQ(readFile(file), before);
-  }
-  vySetShowMessageFunc(previous);
+  guitest::expectFailedSavesKeepFile(TCRegistryStore::instance().fileName().str(), [storage] { return storage->store(); },
+                                     {TFileFault::Write, TFileFault::Rename});
 }
 
 }  // namespace

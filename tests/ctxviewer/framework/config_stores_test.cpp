@@ -2,22 +2,12 @@
 // the settings file, and the registry path helpers.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "ctxviewer/framework/TCBaseCFGFile.h"
 #include "ctxviewer/gui_test_env.h"
-#include "rtl/files.h"
-#include "rtl/messages.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using guitest::readFile;
 
 std::string iniPath(const char* name) { return guitest::tempRoot() + "/" + name; }
 
@@ -158,27 +148,13 @@ TEST(RegistryStore, PathStrings) {
   }
 }
 
-std::string g_shown;
-int captureMessage(const char* text, int) {
-  g_shown = text ? text : "";
-  return 1;
-}
-
 TEST(RegistryStore, FailedSaveIsReportedAndKeepsTheOldFile) {
   TRegistry reg;
   ASSERT_TRUE(reg.openKey("Software\\Velmar\\Faults", true));
   ASSERT_TRUE(reg.writeString("value", "old"));
-  const std::string file = TCRegistryStore::instance().fileName().str();
-  const std::string before = readFile(file);
-  TVyShowMessageFunc previous = vySetShowMessageFunc(&captureMessage);
-  for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
-    g_shown.clear();
-    rtlFailNextFileOp(fault);
-    EXPECT_FALSE(reg.writeString("value", "new"));
-    EXPECT_NE(g_shown.find(file), std::string::npos) << g_shown;
-    EXPECT_EQ(readFile(file), before);
-  }
-  vySetShowMessageFunc(previous);
+  guitest::expectFailedSavesKeepFile(
+      TCRegistryStore::instance().fileName().str(), [&reg] { return reg.writeString("value", "new"); },
+      {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
   EXPECT_TRUE(TCRegistryStore::instance().flush());
   TCRegistryStore::instance().reload();
   TCString now;
