@@ -13,6 +13,8 @@ using cryptolib::ISymCipher;
 constexpr uint32_t Code(uint32_t cat, uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(cat, mode, cipher); }
 const uint32_t kAesGcm = Code(1, cryptolib::symcode::kModeGcm, 4);
 const uint32_t kGmac = Code(12, cryptolib::symcode::kModeGcm, 4);
+const uint32_t kChaChaAead = Code(1, cryptolib::symcode::kModeChaCha20Poly1305, cryptolib::symcode::kChaCha20);
+const uint32_t kChaCha = Code(1, cryptolib::symcode::kModeChaCha20, cryptolib::symcode::kChaCha20);
 
 enum class Setup { kFresh, kKeyedEncrypt, kKeyedDecrypt, kStartedEncrypt, kStartedDecrypt };
 
@@ -74,6 +76,32 @@ const StatusCase kCases[] = {
     {"GCM padding type 1", kAesGcm, Setup::kStartedEncrypt, [](ISymCipher* c) { return FinalOf(c, 5, 1); }, -8},
     {"GMAC over more than one block of data", kGmac, Setup::kStartedEncrypt,
      [](ISymCipher* c) { return FinalOf(c, 17); }, -6},
+    {"ChaCha20-Poly1305 null nonce", kChaChaAead, Setup::kKeyedEncrypt,
+     [](ISymCipher* c) { return c->SetIV(nullptr, 0); }, -6},
+    {"ChaCha20-Poly1305 8-byte nonce", kChaChaAead, Setup::kKeyedEncrypt,
+     [](ISymCipher* c) { uint8_t iv[8] = {}; return c->SetIV(iv, 8); }, -6},
+    {"ChaCha20-Poly1305 nonce before the key", kChaChaAead, Setup::kFresh,
+     [](ISymCipher* c) { uint8_t iv[12] = {}; return c->SetIV(iv, 12); }, -11},
+    {"ChaCha20-Poly1305 blocks before any nonce", kChaChaAead, Setup::kKeyedEncrypt,
+     [](ISymCipher* c) { uint8_t b[64] = {}; return c->ProcessBlocks(b, b, 1); }, -11},
+    {"ChaCha20-Poly1305 second message without a nonce", kChaChaAead, Setup::kStartedEncrypt,
+     [](ISymCipher* c) { return AfterFinal(c, [](ISymCipher* d) { return FinalOf(d, 5); }); }, -11},
+    {"ChaCha20-Poly1305 new key without a nonce", kChaChaAead, Setup::kStartedEncrypt,
+     [](ISymCipher* c) { uint8_t k[32] = {1}, b[64] = {}; c->SetKey(k, 256, 1); return c->ProcessBlocks(b, b, 1); }, -11},
+    {"ChaCha20-Poly1305 key of 128 bits", kChaChaAead, Setup::kFresh,
+     [](ISymCipher* c) { uint8_t k[32] = {}; return c->SetKey(k, 128, 1); }, -6},
+    {"ChaCha20-Poly1305 padding type 1", kChaChaAead, Setup::kStartedEncrypt,
+     [](ISymCipher* c) { return FinalOf(c, 5, 1); }, -8},
+    {"ChaCha20-Poly1305 wrong tag", kChaChaAead, Setup::kStartedDecrypt,
+     [](ISymCipher* c) { return FinalOf(c, 20); }, -15},
+    {"ChaCha20-Poly1305 parameters are write-only", kChaChaAead, Setup::kFresh,
+     [](ISymCipher* c) { uint32_t size = 4, format = 0; uint8_t b[4]; return c->GetParam(0, b, &size, &format); }, -33},
+    {"ChaCha20-Poly1305 null additional data", kChaChaAead, Setup::kFresh,
+     [](ISymCipher* c) { return c->SetParam(0, nullptr, 0, 0); }, -14},
+    {"ChaCha20 initial counter of 5 bytes", kChaCha, Setup::kFresh,
+     [](ISymCipher* c) { uint8_t b[5] = {}; return c->SetParam(1, b, 5, 0); }, -6},
+    {"ChaCha20 blocks before any nonce", kChaCha, Setup::kKeyedEncrypt,
+     [](ISymCipher* c) { uint8_t b[64] = {}; return c->ProcessBlocks(b, b, 1); }, -11},
 };
 
 TEST(AeadStatus, Table) {

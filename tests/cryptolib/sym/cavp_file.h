@@ -1,4 +1,5 @@
-// Reader for NIST CAVP response files (.rsp): records start at "Count = n" and
+// Reader for NIST CAVP response files (.rsp): records start at "Count = n"
+// (or "COUNT = n") and
 // end at a blank line; the fields set outside records ("[Keylen = 128]",
 // "[Alen = 0, Plen = 0]", "Key = ..." before a group) carry into every
 // following record. A bare word such as "FAIL" is kept as a field with an
@@ -48,7 +49,7 @@ inline std::vector<CavpRecord> ReadCavp(const std::string& path) {
       }
       continue;
     }
-    if (line.rfind("Count", 0) == 0) {
+    if (line.rfind("Count", 0) == 0 || line.rfind("COUNT", 0) == 0) {
       if (inRecord) records.push_back(current);
       current = context;
       inRecord = true;
