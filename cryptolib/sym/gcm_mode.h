@@ -17,6 +17,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/block_modes.h"
+#include "cryptolib/sym/gcm_clmul.h"
 #include "cryptolib/sym/padding.h"
 
 namespace cryptolib {
@@ -34,9 +35,10 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   T_GCM() { this->routine_ = &T_GCM::EncryptBlocks; }
   ~T_GCM() {
     ghash_.Wipe();
+    SecureWipe(h_, B);
     SecureWipe(j0_, B);
     SecureWipe(counterBlock_, B);
-    SecureWipe(keystream_, B);
+    SecureWipe(keystream_, sizeof keystream_);
     SecureWipe(x_, B);
     counter_ = 0;
   }
@@ -67,10 +69,9 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   // Starts a message: H and its table from the current key, J0, the counter,
   // the lengths and the GHASH of the additional data.
   void LoadIV(const uint8_t* iv, uint32_t n) {
-    alignas(16) uint8_t h[B] = {};
-    C::Forward(h, h);
-    ghash_.Init(h);
-    SecureWipe(h, B);
+    std::memset(h_, 0, B);
+    C::Forward(h_, h_);
+    if (!clmul_) ghash_.Init(h_);
     if (n == 12) {
       std::memcpy(j0_, iv, 12);
       StoreBe32(j0_ + 12, 1);
@@ -86,19 +87,25 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   }
 
   void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      NextKeystream();
-      mode_detail::Xor(out + B * i, in + B * i, keystream_, B);
-      mode_detail::Xor(x_, x_, out + B * i, B);
-      ghash_.Multiply(x_);
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t k = count - done < kBatch ? count - done : kBatch;
+      NextKeystream(k);
+      for (uint32_t i = 0; i < k; ++i, ++done) {
+        mode_detail::Xor(out + B * done, in + B * done, keystream_ + B * i, B);
+        mode_detail::Xor(x_, x_, out + B * done, B);
+        MultiplyByH(x_);
+      }
     }
   }
   void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      NextKeystream();
-      mode_detail::Xor(x_, x_, in + B * i, B);
-      ghash_.Multiply(x_);
-      mode_detail::Xor(out + B * i, in + B * i, keystream_, B);
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t k = count - done < kBatch ? count - done : kBatch;
+      NextKeystream(k);
+      for (uint32_t i = 0; i < k; ++i, ++done) {
+        mode_detail::Xor(x_, x_, in + B * done, B);
+        MultiplyByH(x_);
+        mode_detail::Xor(out + B * done, in + B * done, keystream_ + B * i, B);
+      }
     }
   }
 
@@ -159,15 +166,23 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
   }
 
+  static constexpr uint32_t kBatch = 8;  // keystream blocks made at once
+
+  // x = x * H: the carry-less multiply instruction where there is one, else the table.
+  void MultiplyByH(uint8_t* x) {
+    if (clmul_) GhashClmulMultiply(x, h_);
+    else ghash_.Multiply(x);
+  }
+
   // acc = GHASH_H(acc, data zero-padded to whole blocks).
   void Absorb(uint8_t* acc, const uint8_t* data, uint64_t n) {
     for (; n >= B; n -= B, data += B) {
       mode_detail::Xor(acc, acc, data, B);
-      ghash_.Multiply(acc);
+      MultiplyByH(acc);
     }
     if (n > 0) {
       mode_detail::Xor(acc, acc, data, static_cast<uint32_t>(n));
-      ghash_.Multiply(acc);
+      MultiplyByH(acc);
     }
   }
   // acc = (acc XOR ([a]_64 || [b]_64)) * H, both big-endian.
@@ -176,7 +191,7 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     StoreBe64(block, a);
     StoreBe64(block + 8, b);
     mode_detail::Xor(acc, acc, block, B);
-    ghash_.Multiply(acc);
+    MultiplyByH(acc);
   }
 
   // Counter block = J0, counter = its last word, no data counted yet.
@@ -187,12 +202,19 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     aadLength_ = this->paramBytesLength_;
   }
 
-  // inc32 of the counter block, then its encryption.
-  void NextKeystream() {
-    ++counter_;
-    StoreBe32(counterBlock_ + 12, counter_);
-    C::Forward(counterBlock_, keystream_);
-    dataLength_ += B;
+  // k blocks of keystream: inc32 of the counter block before each, then their
+  // encryption (several blocks in flight where the cipher offers it).
+  void NextKeystream(uint32_t k) {
+    for (uint32_t i = 0; i < k; ++i) {
+      ++counter_;
+      StoreBe32(counterBlock_ + 12, counter_);
+      std::memcpy(keystream_ + B * i, counterBlock_, B);
+    }
+    dataLength_ += uint64_t(B) * k;
+    if constexpr (ManyBlockCipher<C>) {
+      if (C::EncryptEcbMany(keystream_, keystream_, k)) return;
+    }
+    for (uint32_t i = 0; i < k; ++i) C::Forward(keystream_ + B * i, keystream_ + B * i);
   }
 
   // A last partial block of r bytes: the unused low bits of the last byte are
@@ -200,16 +222,16 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   void CryptTail(uint8_t* out, const uint8_t* in, uint32_t r, uint32_t lastBits) {
     alignas(16) uint8_t block[B] = {};
     std::memcpy(block, in, r);
-    NextKeystream();
+    NextKeystream(1);
     dataLength_ -= B - r;
     if (this->encrypting_) {
       mode_detail::Xor(block, block, keystream_, r);
       block[r - 1] &= kLastBitsMask[lastBits];
       mode_detail::Xor(x_, x_, block, B);
-      ghash_.Multiply(x_);
+      MultiplyByH(x_);
     } else {
       mode_detail::Xor(x_, x_, block, B);
-      ghash_.Multiply(x_);
+      MultiplyByH(x_);
       mode_detail::Xor(block, block, keystream_, r);
       block[r - 1] &= kLastBitsMask[lastBits];
     }
@@ -225,10 +247,12 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     mode_detail::Xor(tag, tag, x_, B);
   }
 
-  CAesImpl::tagGCM_STATE_t ghash_;
+  CAesImpl::tagGCM_STATE_t ghash_;  // the table, built only for the portable path
+  const bool clmul_ = GhashClmulInUse();
+  alignas(16) uint8_t h_[B] = {};
   alignas(16) uint8_t j0_[B] = {};
   alignas(16) uint8_t counterBlock_[B] = {};
-  alignas(16) uint8_t keystream_[B] = {};
+  alignas(16) uint8_t keystream_[B * kBatch] = {};
   alignas(16) uint8_t x_[B] = {};
   uint32_t counter_ = 0;
   uint64_t aadLength_ = 0;
