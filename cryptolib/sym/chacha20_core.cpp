@@ -74,7 +74,7 @@ int32_t TChaCha20<KeyBits>::SetParamValue(uint32_t index, const void* data, uint
 
 template <uint32_t KeyBits>
 int32_t TChaCha20<KeyBits>::GetParamValue(uint32_t index, void*, uint32_t*, uint32_t*) {
-  return index < kParamCount ? kParamNotReadable : kParamOutOfRange;
+  return index < kParamCount ? kParamWriteOnly : kParamOutOfRange;
 }
 
 template <uint32_t KeyBits>

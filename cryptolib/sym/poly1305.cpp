@@ -60,8 +60,11 @@ int32_t CPoly1305::Init() {
   return kOk;
 }
 
+// h + m stays below 2^131 and is added without the field's conditional
+// subtraction (a branch on the secret accumulator); the product, below 2^260,
+// is reduced by the field's constant-time reducer.
 void CPoly1305::Absorb(const Element& m) {
-  field_->AddInPlace(m, h_);
+  Element::AddAssign(h_, m);
   field_->Mul(h_, r_, h_);
 }
 

@@ -1,4 +1,5 @@
-// The refusals of the authenticated modes, one table: tag lengths, missing and
+// The objects the factory makes for GCM, ChaCha20 and ChaCha20-Poly1305, and
+// the refusals of the authenticated modes, one table: tag lengths, missing and
 // null nonces, messages without a fresh nonce, short decrypting input.
 #include <gtest/gtest.h>
 
@@ -124,6 +125,50 @@ TEST(AeadStatus, Table) {
     }
     EXPECT_EQ(row.act(c.get()), row.expected) << row.what;
   }
+}
+
+struct Shape {
+  uint32_t code;
+  uint32_t block, iv, key, params;
+  bool traits;
+};
+
+TEST(AeadFactory, ObjectsOfTheCodeTable) {
+  using namespace cryptolib::symcode;
+  const Shape shapes[] = {
+      {Code(1, kModeGcm, kAes128), 16, 16, 16, 5, false},
+      {Code(12, kModeGcm, kAes192), 16, 16, 24, 5, false},
+      {Code(1, kModeGcm, kAes256), 16, 16, 32, 5, false},
+      {Code(1, kModeChaCha20, kChaCha20), 64, 12, 32, 2, false},
+      {Code(12, kModeChaCha20, kChaCha20), 64, 12, 32, 2, false},
+      {Code(1, kModeChaCha20Poly1305, kChaCha20), 64, 12, 32, 2, true},
+  };
+  for (const auto& s : shapes) {
+    auto c = New(s.code);
+    ASSERT_TRUE(c) << std::hex << s.code;
+    EXPECT_EQ(c->GetAlgorithmCode(), s.code);
+    EXPECT_EQ(c->GetBlockSize(), s.block);
+    EXPECT_EQ(c->GetIVSize(), s.iv);
+    EXPECT_EQ(c->GetKeySize(), s.key);
+    EXPECT_EQ(c->GetParamCount(), s.params);
+    uint32_t lo = 0, hi = 0, step = 1;
+    c->GetKeySizeRange(&lo, &hi, &step);
+    EXPECT_EQ(lo, s.key * 8);
+    EXPECT_EQ(hi, s.key * 8);
+    EXPECT_EQ(step, 0u);
+    EXPECT_EQ(c->QueryModeTraitA(), s.traits);
+    EXPECT_EQ(c->QueryModeTraitB(), s.traits);
+    EXPECT_EQ(c->IsIVSet(), 0u);
+    uint8_t buffer[64] = {};
+    uint32_t n = 0;
+    EXPECT_EQ(c->ProcessBlocks(buffer, buffer, 1), -11);
+    EXPECT_EQ(c->Final(buffer, &n, buffer, 0, 8, 0), -11);
+  }
+  // GCM is offered over AES only; ChaCha20 only in its two modes.
+  cryptolib::ISymCipher* out = nullptr;
+  EXPECT_EQ(cryptolib::CreateSymCipher(Code(1, kModeGcm, 7), nullptr, &out), -4);
+  EXPECT_EQ(cryptolib::CreateSymCipher(Code(1, kModeCtr, kChaCha20), nullptr, &out), -4);
+  EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace
