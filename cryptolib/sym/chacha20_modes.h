@@ -4,7 +4,7 @@
 // so SetIV needs the key first, and blocks before a SetIV under the current
 // key are refused (-11).
 //
-// AEAD safe forms: a null nonce is refused (-6); every message needs its own
+// The AEAD refuses a null nonce (-6); every message needs its own
 // SetIV (after a Final blocks are refused with -11); only padding type 0 (-8
 // otherwise); a failed tag check wipes what that Final wrote and reports no
 // output; tags are compared in constant time; a Poly1305 field that cannot be

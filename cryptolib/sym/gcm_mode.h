@@ -3,8 +3,8 @@
 // the additional data (AES parameter 1) and the ciphertext. Final appends the
 // tag (encrypting) or checks the one that ends its input (decrypting).
 //
-// Safe forms: tag lengths 4, 8 and 12 to 16 only, checked at SetParam; no IV
-// is the null IV; every message needs its own SetIV (blocks after a Final, or
+// Guards: tag lengths 4, 8 and 12 to 16 only, checked at SetParam; a null or
+// empty IV is refused (-6); every message needs its own SetIV (blocks after a Final, or
 // before any SetIV under the current key, are refused with -11); a decrypting
 // Final shorter than the tag is -6; a failed tag check wipes what that Final
 // wrote and reports no output. Tags are compared in constant time.
