@@ -1,0 +1,86 @@
+// Pieces the generator mechanisms share: owned byte strings for additional
+// input and nonce, the reseed and request limits, and fixed-width fields that
+// take shorter values.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/status.h"
+
+namespace cryptolib {
+
+// A byte string owned by a mechanism, wiped when replaced or destroyed.
+class THeldBytes {
+ public:
+  THeldBytes() = default;
+  THeldBytes(const THeldBytes&) = delete;
+  THeldBytes& operator=(const THeldBytes&) = delete;
+  ~THeldBytes() { Clear(); }
+
+  // Allocates before it releases: a failed allocation (std::bad_alloc) leaves
+  // the previous value in force.
+  void Assign(const void* data, uint32_t length) {
+    std::unique_ptr<uint8_t[]> copy;
+    if (length != 0) {
+      copy.reset(new uint8_t[length]);
+      std::memcpy(copy.get(), data, length);
+    }
+    Clear();
+    bytes_ = std::move(copy);
+    length_ = length;
+  }
+  void Clear() {
+    if (bytes_) SecureWipe(bytes_.get(), length_);
+    bytes_.reset();
+    length_ = 0;
+  }
+
+  const uint8_t* Data() const { return bytes_.get(); }
+  uint32_t Length() const { return length_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint32_t length_ = 0;
+};
+
+// Entropy bytes per seeding for a hash of `hashSize` bytes: the hash's
+// security strength in bytes.
+constexpr uint32_t DrbgEntropyBytes(uint32_t hashSize) {
+  return hashSize == 20 ? 16 : hashSize == 28 ? 24 : hashSize == 16 ? 12 : hashSize;
+}
+
+// Reseed interval and request limit, parameter indexes 5 and 6.
+struct TDrbgLimits {
+  static constexpr uint64_t kMaxInterval = uint64_t(1) << 48;
+  static constexpr uint64_t kMaxRequest = 65536;
+
+  uint64_t reseedInterval = kMaxInterval;
+  uint64_t maxRequest = kMaxRequest;
+
+  // Index 5 or 6: exactly 8 bytes, least significant first, within the bound.
+  int32_t Set(uint32_t index, const void* data, uint32_t length) {
+    if (length != 8) return kBadLength;
+    uint64_t value = 0;
+    std::memcpy(&value, data, 8);
+    const uint64_t bound = index == 5 ? kMaxInterval : kMaxRequest;
+    if (value > bound) return kBadValue;
+    (index == 5 ? reseedInterval : maxRequest) = value;
+    return kOk;
+  }
+
+  // A reseed is due when the counter is 0 (never seeded, wrapped, or reset
+  // after a fork) or has reached the interval.
+  bool ReseedDue(uint32_t counter) const { return counter == 0 || counter >= reseedInterval; }
+};
+
+// Copies a value of at most `size` bytes into a field of `size` bytes; the
+// rest of the field is zero.
+inline void FillField(uint8_t* field, uint32_t size, const void* data, uint32_t length) {
+  std::memset(field, 0, size);
+  std::memcpy(field, data, length < size ? length : size);
+}
+
+}  // namespace cryptolib
