@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -184,6 +185,115 @@ class HmacDrbgModel : public FrameModel {
   EntropyCacheModel entropy_;
   Bytes key_, v_;
   uint32_t counter_ = 0;
+};
+
+// Hash_DRBG. In this library's form V and C are little-endian numbers of S
+// bytes (56 or 112) and Hash_df writes its bit count least significant byte
+// first; with `standard` set the model is SP 800-90A's Hash_DRBG instead
+// (big-endian, seedlen/8 bytes), as OpenSSL computes it.
+class HashDrbgModel : public FrameModel {
+ public:
+  HashDrbgModel(HashModel h, uint64_t entropySeed, bool standard = false)
+      : FrameModel(h.length), h_(std::move(h)), entropy_(entropySeed), standard_(standard) {
+    seedBits_ = h_.length <= 32 ? 440 : 888;
+    s_ = standard ? seedBits_ / 8 : (h_.length <= 32 ? 56 : 112);
+  }
+
+  // This library's instantiation: entropy || personalisation (at most E/2).
+  void Instantiate(const Bytes& personalisation) {
+    const uint32_t e = EntropyBytes(h_.length);
+    Bytes pers = personalisation;
+    if (pers.size() > e / 2) pers.resize(e / 2);
+    Derive(Cat({entropy_.Take(e), pers}));
+  }
+  void InstantiateStandard(const Bytes& entropy, const Bytes& nonce, const Bytes& pers) {
+    Derive(Cat({entropy, nonce, pers}));
+  }
+  int32_t Request(Bytes& out, uint32_t length) { return Generate(out, length, {}); }
+
+  // SP 800-90A's generate process.
+  Bytes GenerateStandard(uint32_t length, const Bytes& addin) {
+    if (!addin.empty()) Add(v_, h_.hash(Cat({{0x02}, v_, addin})));
+    Bytes out, data = v_;
+    while (out.size() < length) {
+      const Bytes block = h_.hash(data);
+      out.insert(out.end(), block.begin(), block.end());
+      Add(data, {0x01});
+    }
+    out.resize(length);
+    Update({});
+    return out;
+  }
+
+ protected:
+  int32_t CheckReseed() override {
+    if (counter_ != 0) {
+      ++counter_;
+      return 0;
+    }
+    Derive(Cat({{0x01}, v_, entropy_.Take(EntropyBytes(h_.length))}));
+    return 0;
+  }
+  void Update(const Bytes&) override {
+    Add(v_, h_.hash(Cat({{0x03}, v_})));
+    Add(v_, c_);
+    Add(v_, Number(counter_));
+    ++counter_;
+    vChanged_ = true;
+  }
+  void BeginRefill() override {
+    if (vChanged_) block_ = v_;
+    vChanged_ = false;
+  }
+  Bytes NextBlock() override {
+    Bytes out = h_.hash(block_);
+    Add(block_, {0x01});
+    return out;
+  }
+
+ private:
+  Bytes HashDf(const Bytes& input) {
+    Bytes out;
+    const Bytes bits = standard_ ? Bytes{0, 0, uint8_t(seedBits_ >> 8), uint8_t(seedBits_)}
+                                 : Bytes{uint8_t(seedBits_), uint8_t(seedBits_ >> 8), 0, 0};
+    for (uint8_t i = 1; out.size() < s_; ++i) {
+      const Bytes value = h_.hash(Cat({{i}, bits, input}));
+      out.insert(out.end(), value.begin(), value.end());
+    }
+    out.resize(s_);
+    return out;
+  }
+  void Derive(const Bytes& material) {
+    v_ = HashDf(material);
+    c_ = HashDf(Cat({{0x00}, v_}));
+    counter_ = 1;
+    vChanged_ = true;
+  }
+  // The counter as a number in the model's byte order.
+  Bytes Number(uint32_t value) const {
+    Bytes b = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    if (standard_) std::reverse(b.begin(), b.end());
+    return b;
+  }
+  // x := x + y modulo 2^(8 |x|), y aligned at the least significant end.
+  void Add(Bytes& x, const Bytes& y) const {
+    uint32_t carry = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      uint8_t& xi = standard_ ? x[x.size() - 1 - i] : x[i];
+      const uint32_t yi = i < y.size() ? (standard_ ? y[y.size() - 1 - i] : y[i]) : 0;
+      const uint32_t sum = xi + yi + carry;
+      xi = uint8_t(sum);
+      carry = sum >> 8;
+    }
+  }
+
+  HashModel h_;
+  EntropyCacheModel entropy_;
+  bool standard_;
+  uint32_t seedBits_ = 0, s_ = 0;
+  Bytes v_, c_, block_;
+  uint32_t counter_ = 0;
+  bool vChanged_ = true;
 };
 
 }  // namespace cryptolib::test
