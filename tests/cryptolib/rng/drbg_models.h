@@ -107,7 +107,7 @@ class FrameModel {
       BeginRefill();
       const uint32_t blocks = (512 - uint32_t(cache_.size()) + blockSize_ - 1) / blockSize_;
       for (uint32_t i = 0; i < blocks; ++i) {
-        Bytes block = NextBlock();
+        Bytes block = NextBlock(512 - uint32_t(cache_.size()));
         block.resize(std::min<size_t>(block.size(), 512 - cache_.size()));
         cache_.insert(cache_.end(), block.begin(), block.end());
       }
@@ -120,7 +120,8 @@ class FrameModel {
   virtual int32_t CheckReseed() = 0;
   virtual void Update(const Bytes& data) = 0;
   virtual void BeginRefill() {}
-  virtual Bytes NextBlock() = 0;
+  // A block, of which the frame keeps what fits in `room`.
+  virtual Bytes NextBlock(uint32_t room) = 0;
 
  private:
   uint32_t blockSize_;
@@ -167,7 +168,7 @@ class HmacDrbgModel : public FrameModel {
     Mix(data);
     ++counter_;
   }
-  Bytes NextBlock() override {
+  Bytes NextBlock(uint32_t) override {
     v_ = Hmac(h_, key_, v_);
     return v_;
   }
@@ -245,7 +246,7 @@ class HashDrbgModel : public FrameModel {
     if (vChanged_) block_ = v_;
     vChanged_ = false;
   }
-  Bytes NextBlock() override {
+  Bytes NextBlock(uint32_t) override {
     Bytes out = h_.hash(block_);
     Add(block_, {0x01});
     return out;
