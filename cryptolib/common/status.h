@@ -32,6 +32,7 @@ enum Status : int32_t {
   kPrivateKeyOutOfRange = -26,
   kResultNotAvailable = -27,
   kNoRandomElement = -32,
+  kParamWriteOnly = -33,      // the parameter can be set but not read back
   kNotSupported = -33,        // a mechanism or parameter this build does not offer
 };
 
