@@ -8,6 +8,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/block_ciphers.h"
 #include "cryptolib/sym/kalyna_core.h"
+#include "cryptolib/sym/strumok_core.h"
 
 namespace cryptolib {
 
@@ -85,6 +86,26 @@ class TDrbgKalyna {
   }
 
   TDSTU76242014<BlockBits, KeyBits, Rounds> cipher_;
+};
+
+// Strumok as a 128-byte block cipher: E(x) = x xor the next keystream block.
+// Every key installation loads the register from the key and an all-zero IV
+// and initialises it, so the keystream after an instantiation, a reseed or a
+// key parameter depends on that key alone.
+template <uint32_t KeyBits>
+class TDrbgStrumok : public TNoCipherTables {
+ public:
+  static constexpr uint32_t kKeyBytes = KeyBits / 8, kBlockBytes = 128;
+  int32_t InstallKey(const uint8_t* key) {
+    static const uint8_t kZeroIV[TDSTU88452019<1024, KeyBits>::kIVSize] = {};
+    if (cipher_.SetKey(key, KeyBits) != kOk) return kMissingKey;
+    cipher_.SetIV(kZeroIV);
+    return kOk;
+  }
+  void Encrypt(const uint8_t* in, uint8_t* out) { cipher_.Crypt(out, in, 1); }
+
+ private:
+  TDSTU88452019<1024, KeyBits> cipher_;
 };
 
 }  // namespace cryptolib

@@ -38,6 +38,8 @@ int32_t CreateBlockCipherRng(uint32_t code, IRNG** out) {
     case 9: return Make<TDrbgKalyna<256, 256, 14>>(code, out);
     case 10: return Make<TDrbgKalyna<256, 512, 18>>(code, out);
     case 11: return Make<TDrbgKalyna<512, 512, 18>>(code, out);
+    case 12: return Make<TDrbgStrumok<256>>(code, out);
+    case 13: return Make<TDrbgStrumok<512>>(code, out);
     default: return kFamilyNotOffered;
   }
 }

@@ -7,16 +7,28 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "drbg_models.h"
 
 namespace cryptolib::test {
 
+// A block cipher under the key last installed; a stream cipher's keystream
+// runs on from call to call.
 struct CipherModel {
   uint32_t keyBytes = 0;
   uint32_t blockBytes = 0;
-  std::function<Bytes(const Bytes& key, const Bytes& block)> encrypt;
+  std::function<void(const Bytes& key)> setKey;
+  std::function<Bytes(const Bytes& block)> encrypt;
 };
+
+// A cipher model over a stateless one-block encryption (key, block).
+inline CipherModel StatelessCipher(uint32_t keyBytes, uint32_t blockBytes,
+                                   std::function<Bytes(const Bytes&, const Bytes&)> encrypt) {
+  auto key = std::make_shared<Bytes>();
+  return {keyBytes, blockBytes, [key](const Bytes& k) { *key = k; },
+          [key, encrypt](const Bytes& block) { return encrypt(*key, block); }};
+}
 
 inline Bytes Xor(const Bytes& a, const Bytes& b) {
   Bytes r(a.size());
@@ -40,7 +52,7 @@ class BlockCipherDrbgModel : public FrameModel {
     const uint32_t b = c_.blockBytes;
     i_.assign(b, 0);
     x_.assign(b, 0);
-    key_ = entropy_.Take(c_.keyBytes);
+    c_.setKey(entropy_.Take(c_.keyBytes));
     if (!personalisation.empty()) {
       v_ = personalisation;
       v_.resize(b, 0);
@@ -54,13 +66,19 @@ class BlockCipherDrbgModel : public FrameModel {
   }
   int32_t Request(Bytes& out, uint32_t length) { return Generate(out, length, a); }
 
+  // Parameter 1: a key of at most k bytes, zero-filled to k.
+  void SetKey(Bytes key) {
+    key.resize(c_.keyBytes, 0);
+    c_.setKey(key);
+  }
+
  protected:
   int32_t CheckReseed() override {
     if (counter_ != 0 && counter_ < interval) {
       ++counter_;
       return 0;
     }
-    key_ = entropy_.Take(c_.keyBytes);
+    c_.setKey(entropy_.Take(c_.keyBytes));
     i_ = entropy_.Take(c_.blockBytes);
     Update({});
     counter_ = 1;
@@ -83,7 +101,7 @@ class BlockCipherDrbgModel : public FrameModel {
   }
 
  private:
-  Bytes E(const Bytes& block) { return c_.encrypt(key_, block); }
+  Bytes E(const Bytes& block) { return c_.encrypt(block); }
   void Step(const Bytes& mask) {
     x_ = E(Xor(Xor(mask, i_), v_));
     v_ = E(Xor(i_, x_));
@@ -91,7 +109,7 @@ class BlockCipherDrbgModel : public FrameModel {
 
   CipherModel c_;
   EntropyCacheModel entropy_;
-  Bytes key_, i_, v_, x_;
+  Bytes i_, v_, x_;
   uint32_t counter_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "cryptolib/sym/des_core.h"
 #include "cryptolib/sym/gost28147_core.h"
 #include "cryptolib/sym/kalyna_core.h"
+#include "cryptolib/sym/strumok_core.h"
 #include "tests/support/test_seed.h"
 
 namespace cryptolib::test {
@@ -23,8 +24,7 @@ struct RngReleaser {
 using RngPtr = std::unique_ptr<IRNG, RngReleaser>;
 
 CipherModel Openssl(const EVP_CIPHER* cipher) {
-  CipherModel m{uint32_t(EVP_CIPHER_get_key_length(cipher)), uint32_t(EVP_CIPHER_get_block_size(cipher)), nullptr};
-  m.encrypt = [cipher](const Bytes& key, const Bytes& block) {
+  auto encrypt = [cipher](const Bytes& key, const Bytes& block) {
     Bytes out(block.size() + 32);
     int n = 0;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -35,36 +35,54 @@ CipherModel Openssl(const EVP_CIPHER* cipher) {
     out.resize(block.size());
     return out;
   };
-  return m;
+  return StatelessCipher(uint32_t(EVP_CIPHER_get_key_length(cipher)), uint32_t(EVP_CIPHER_get_block_size(cipher)),
+                         encrypt);
 }
 
 CipherModel Des() {
-  return {8, 8, [](const Bytes& key, const Bytes& block) {
+  return StatelessCipher(8, 8, [](const Bytes& key, const Bytes& block) {
             CDes des;
             des.SetKey(key.data(), 64, 1);
             Bytes out(8);
             des.EncryptBlocks(out.data(), block.data(), 1);
             return out;
-          }};
+          });
 }
 
 CipherModel Gost() {
-  return {32, 8, [](const Bytes& key, const Bytes& block) {
+  return StatelessCipher(32, 8, [](const Bytes& key, const Bytes& block) {
             CGOST2814789 gost;
             gost.LoadKey(key.data());
             Bytes out(8);
             gost.EncryptBytes(block.data(), out.data());
             return out;
-          }};
+          });
 }
 
 template <uint32_t Block, uint32_t Key, uint32_t Rounds>
 CipherModel Kalyna() {
-  return {Key / 8, Block / 8, [](const Bytes& key, const Bytes& block) {
+  return StatelessCipher(Key / 8, Block / 8, [](const Bytes& key, const Bytes& block) {
             TDSTU76242014<Block, Key, Rounds> kalyna;
             kalyna.SetKey(key.data(), Key, 1);
             Bytes out(Block / 8);
             kalyna.EncryptBlocks(out.data(), block.data(), 1);
+            return out;
+          });
+}
+
+// The library's Strumok core, keyed with an all-zero IV; its keystream runs on.
+template <uint32_t KeyBits>
+CipherModel Strumok() {
+  auto core = std::make_shared<TDSTU88452019<1024, KeyBits>>();
+  return {KeyBits / 8, 128,
+          [core](const Bytes& key) {
+            const uint8_t iv[32] = {};
+            core->SetKey(key.data(), KeyBits);
+            core->SetIV(iv);
+          },
+          [core](const Bytes& block) {
+            Bytes out(128);
+            core->Crypt(out.data(), block.data(), 1);
             return out;
           }};
 }
@@ -92,6 +110,8 @@ const CipherCase kCases[] = {
     {"Kalyna256_256", &Make<TDrbgKalyna<256, 256, 14>>, &Kalyna<256, 256, 14>},
     {"Kalyna256_512", &Make<TDrbgKalyna<256, 512, 18>>, &Kalyna<256, 512, 18>},
     {"Kalyna512_512", &Make<TDrbgKalyna<512, 512, 18>>, &Kalyna<512, 512, 18>},
+    {"Strumok256", &Make<TDrbgStrumok<256>>, &Strumok<256>},
+    {"Strumok512", &Make<TDrbgStrumok<512>>, &Strumok<512>},
 };
 
 Bytes Pattern(size_t n, uint8_t start) {
@@ -102,7 +122,7 @@ Bytes Pattern(size_t n, uint8_t start) {
 
 // Two runs a cipher: entropy for V and D, then the block A and reseeds every
 // third request; a short personalisation string and a short D (both
-// zero-filled), and A from the start.
+// zero-filled), A from the start and later a short key.
 TEST(BlockCipherDrbg, AgreesWithModelForEveryCipher) {
   for (const CipherCase& c : kCases) {
     for (int run = 0; run < 2; ++run) {
@@ -133,9 +153,15 @@ TEST(BlockCipherDrbg, AgreesWithModelForEveryCipher) {
         ASSERT_EQ(rng->Instantiate(pers.data(), uint32_t(pers.size())), 0);
         model.Instantiate(pers);
       }
+      const Bytes key = Pattern(5, 0x17);
       int step = 0;
       for (uint32_t size : {1u, 100u, 600u, 5u, 2u}) {
-        if (run == 0 && step++ == 2) setA();
+        if (run == 0 && step == 2) setA();
+        if (run == 1 && step == 2) {  // a short key, zero-filled, replaces the drawn one
+          ASSERT_EQ(rng->SetParam(1, key.data(), uint32_t(key.size()), 0), 0);
+          model.SetKey(key);
+        }
+        ++step;
         Bytes expected, out(size);
         ASSERT_EQ(model.Request(expected, size), 0);
         ASSERT_EQ(rng->GenerateRandom(out.data(), size), 0);
