@@ -76,6 +76,31 @@ struct TDrbgLimits {
   bool ReseedDue(uint32_t counter) const { return counter == 0 || counter >= reseedInterval; }
 };
 
+// The stored inputs of HMAC_DRBG and the GOST 34.310-95 generator:
+// SetParam's indexes 3 (additional input) and 4 (nonce), of any length, 0
+// included, and the limits at 5 and 6. Other indexes are refused with -8.
+struct TDrbgInputs {
+  THeldBytes addin;
+  THeldBytes nonce;
+  TDrbgLimits limits;
+
+  int32_t Set(uint32_t index, const void* data, uint32_t length) {
+    switch (index) {
+      case 3:
+        addin.Assign(data, length);
+        return kOk;
+      case 4:
+        nonce.Assign(data, length);
+        return kOk;
+      case 5:
+      case 6:
+        return limits.Set(index, data, length);
+      default:
+        return kBadValue;
+    }
+  }
+};
+
 // Copies a value of at most `size` bytes into a field of `size` bytes; the
 // rest of the field is zero.
 inline void FillField(uint8_t* field, uint32_t size, const void* data, uint32_t length) {

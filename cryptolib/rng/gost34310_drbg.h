@@ -49,7 +49,7 @@ class TGOST3431095DRBG final : public TRandCache<N> {
   // A failed entropy read leaves V and the counter as they were, so the next
   // request tries again.
   int32_t CheckReseed() override {
-    if (!limits_.ReseedDue(counter_)) {
+    if (!inputs_.limits.ReseedDue(counter_)) {
       ++counter_;
       return kOk;
     }
@@ -74,7 +74,7 @@ class TGOST3431095DRBG final : public TRandCache<N> {
     const int32_t status = entropy_.GetBytes(entropy, kEntropyBytes);
     if (status == kOk) {
       hash_.Update(entropy, kEntropyBytes);
-      if (nonce_.Length() != 0) hash_.Update(nonce_.Data(), nonce_.Length());
+      if (inputs_.nonce.Length() != 0) hash_.Update(inputs_.nonce.Data(), inputs_.nonce.Length());
       FirstStage(nullptr, 0);
       counter_ = 1;
     }
@@ -82,26 +82,15 @@ class TGOST3431095DRBG final : public TRandCache<N> {
     return status;
   }
 
+  // Indexes 0 to 6 (the front has checked the range and the pointer); there
+  // is no key, so index 1 is refused.
   int32_t SetParam(uint32_t index, const void* data, uint32_t length, uint32_t) {
-    switch (index) {
-      case 1:  // there is no key
-        return length <= L ? kWrongCategory : kBadValue;
-      case 3:
-        addin_.Assign(data, length);
-        return kOk;
-      case 4:
-        nonce_.Assign(data, length);
-        return kOk;
-      case 5:
-      case 6:
-        return limits_.Set(index, data, length);
-      default:
-        return kBadValue;
-    }
+    if (index == 1) return length <= L ? kWrongCategory : kBadValue;
+    return inputs_.Set(index, data, length);
   }
 
-  const uint8_t* AdditionalInput() const { return addin_.Data(); }
-  uint32_t AdditionalInputLength() const { return addin_.Length(); }
+  const uint8_t* AdditionalInput() const { return inputs_.addin.Data(); }
+  uint32_t AdditionalInputLength() const { return inputs_.addin.Length(); }
 
   void ForgetAfterFork() {
     this->DropOutput();
@@ -116,29 +105,27 @@ class TGOST3431095DRBG final : public TRandCache<N> {
     hash_.Update(v_, L);
     hash_.Update(&kZero, 1);
     if (xLength != 0) hash_.Update(x, xLength);
-    if (addin_.Length() != 0) hash_.Update(addin_.Data(), addin_.Length());
+    if (inputs_.addin.Length() != 0) hash_.Update(inputs_.addin.Data(), inputs_.addin.Length());
     hash_.Final(0, 0);
     hash_.ReadHashValue(v_, L);
   }
 
   // Only with additional input: V := H(V || 0x01 || A) from a fresh start.
   void SecondStage() {
-    if (addin_.Length() == 0) return;
+    if (inputs_.addin.Length() == 0) return;
     static const uint8_t kOne = 0x01;
     hash_.Init(nullptr, 0);
     hash_.Update(v_, L);
     hash_.Update(&kOne, 1);
-    hash_.Update(addin_.Data(), addin_.Length());
+    hash_.Update(inputs_.addin.Data(), inputs_.addin.Length());
     hash_.Final(0, 0);
     hash_.ReadHashValue(v_, L);
   }
 
   H hash_;
   E entropy_;
-  THeldBytes addin_;
-  THeldBytes nonce_;
+  TDrbgInputs inputs_;
   uint8_t v_[L];
-  TDrbgLimits limits_;
   uint32_t counter_ = 0;
 };
 

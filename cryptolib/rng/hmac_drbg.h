@@ -51,14 +51,14 @@ class THMACDRBG final : public TRandCache<N> {
   // A failed entropy read leaves the counter as it was, so the next request
   // tries again.
   int32_t CheckReseed() override {
-    if (!limits_.ReseedDue(counter_)) {
+    if (!inputs_.limits.ReseedDue(counter_)) {
       ++counter_;
       return kOk;
     }
-    std::vector<uint8_t> seed(kEntropyBytes + addin_.Length());
+    std::vector<uint8_t> seed(kEntropyBytes + inputs_.addin.Length());
     int32_t status = entropy_.GetBytes(seed.data(), kEntropyBytes);
     if (status == kOk) {
-      if (addin_.Length() != 0) std::memcpy(seed.data() + kEntropyBytes, addin_.Data(), addin_.Length());
+      if (inputs_.addin.Length() != 0) std::memcpy(seed.data() + kEntropyBytes, inputs_.addin.Data(), inputs_.addin.Length());
       Mix(seed.data(), static_cast<uint32_t>(seed.size()));
       counter_ = 1;
     }
@@ -73,11 +73,11 @@ class THMACDRBG final : public TRandCache<N> {
     std::memset(v_, 0x01, L);
     counter_ = 0;
     const uint32_t pers = personalisation != nullptr ? (length < kEntropyBytes / 2 ? length : kEntropyBytes / 2) : 0;
-    std::vector<uint8_t> seed(kEntropyBytes + pers + nonce_.Length());
+    std::vector<uint8_t> seed(kEntropyBytes + pers + inputs_.nonce.Length());
     int32_t status = entropy_.GetBytes(seed.data(), kEntropyBytes);
     if (status == kOk) {
       if (pers != 0) std::memcpy(seed.data() + kEntropyBytes, personalisation, pers);
-      if (nonce_.Length() != 0) std::memcpy(seed.data() + kEntropyBytes + pers, nonce_.Data(), nonce_.Length());
+      if (inputs_.nonce.Length() != 0) std::memcpy(seed.data() + kEntropyBytes + pers, inputs_.nonce.Data(), inputs_.nonce.Length());
       Mix(seed.data(), static_cast<uint32_t>(seed.size()));
       counter_ = 1;
     }
@@ -101,22 +101,13 @@ class THMACDRBG final : public TRandCache<N> {
         SecureWipe(key, L);
         return status;
       }
-      case 3:
-        addin_.Assign(data, length);
-        return kOk;
-      case 4:
-        nonce_.Assign(data, length);
-        return kOk;
-      case 5:
-      case 6:
-        return limits_.Set(index, data, length);
       default:
-        return kBadValue;
+        return inputs_.Set(index, data, length);
     }
   }
 
-  const uint8_t* AdditionalInput() const { return addin_.Data(); }
-  uint32_t AdditionalInputLength() const { return addin_.Length(); }
+  const uint8_t* AdditionalInput() const { return inputs_.addin.Data(); }
+  uint32_t AdditionalInputLength() const { return inputs_.addin.Length(); }
 
   void ForgetAfterFork() {
     this->DropOutput();
@@ -153,11 +144,9 @@ class THMACDRBG final : public TRandCache<N> {
 
   Mac mac_;
   E entropy_;
-  THeldBytes addin_;
-  THeldBytes nonce_;
+  TDrbgInputs inputs_;
   uint8_t v_[L] = {};
   uint8_t key_[L] = {};
-  TDrbgLimits limits_;
   uint32_t counter_ = 0;
 };
 

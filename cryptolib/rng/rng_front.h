@@ -73,8 +73,6 @@ class TRNG final : public virtual IRNG, public TMemAligner<16> {
     return status;
   }
 
-  uint32_t StateWord() const { return state_.load(); }
-
  private:
   ~TRNG() = default;
 

@@ -27,11 +27,6 @@ int32_t CTestRand::Instantiate(const void* data, uint32_t length) {
   return kOk;
 }
 
-int32_t CTestRand::Release() {
-  delete this;
-  return kOk;
-}
-
 uint8_t CTestRand::GenerateByte() {
   if (remaining_ == 0) return 0;
   --remaining_;
@@ -55,7 +50,7 @@ int32_t CSimpleRand::Instantiate(const void* data, uint32_t length) {
   return kOk;
 }
 
-int32_t CSimpleRand::Release() {
+int32_t CTestGenerator::Release() {
   delete this;
   return kOk;
 }

@@ -46,7 +46,6 @@ class BlockCipherDrbgModel : public FrameModel {
 
   Bytes a, d;  // the blocks of parameters 3 and 4 (zero-filled)
   bool aSet = false, dSet = false;
-  uint64_t interval = uint64_t(1) << 48;
 
   void Instantiate(const Bytes& personalisation) {
     const uint32_t b = c_.blockBytes;
@@ -74,10 +73,7 @@ class BlockCipherDrbgModel : public FrameModel {
 
  protected:
   int32_t CheckReseed() override {
-    if (counter_ != 0 && counter_ < interval) {
-      ++counter_;
-      return 0;
-    }
+    if (!ReseedDue()) return 0;
     c_.setKey(entropy_.Take(c_.keyBytes));
     i_ = entropy_.Take(c_.blockBytes);
     Update({});
@@ -110,7 +106,6 @@ class BlockCipherDrbgModel : public FrameModel {
   CipherModel c_;
   EntropyCacheModel entropy_;
   Bytes i_, v_, x_;
-  uint32_t counter_ = 0;
 };
 
 // The hash-chain generator on a running library hash core H: the first stage
@@ -123,7 +118,6 @@ class Gost34310DrbgModel : public FrameModel {
   explicit Gost34310DrbgModel(uint64_t entropySeed) : FrameModel(L), entropy_(entropySeed), v_(L, 0x01) {}
 
   Bytes addin, nonce;
-  uint64_t interval = uint64_t(1) << 48;
 
   // Entropy and nonce stay in the running hash; the first stage at the end
   // carries them into V.
@@ -138,10 +132,7 @@ class Gost34310DrbgModel : public FrameModel {
 
  protected:
   int32_t CheckReseed() override {
-    if (counter_ != 0 && counter_ < interval) {
-      ++counter_;
-      return 0;
-    }
+    if (!ReseedDue()) return 0;
     FirstStage(entropy_.Take(EntropyBytes(L)));
     SecondStage();
     counter_ = 1;
@@ -185,7 +176,6 @@ class Gost34310DrbgModel : public FrameModel {
   H h_;
   EntropyCacheModel entropy_;
   Bytes v_;
-  uint32_t counter_ = 0;
 };
 
 }  // namespace cryptolib::test

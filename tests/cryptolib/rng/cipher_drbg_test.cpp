@@ -18,11 +18,6 @@
 namespace cryptolib::test {
 namespace {
 
-struct RngReleaser {
-  void operator()(IRNG* r) const { r->Release(); }
-};
-using RngPtr = std::unique_ptr<IRNG, RngReleaser>;
-
 CipherModel Openssl(const EVP_CIPHER* cipher) {
   auto encrypt = [cipher](const Bytes& key, const Bytes& block) {
     Bytes out(block.size() + 32);
@@ -113,12 +108,6 @@ const CipherCase kCases[] = {
     {"Strumok256", &Make<TDrbgStrumok<256>>, &Strumok<256>},
     {"Strumok512", &Make<TDrbgStrumok<512>>, &Strumok<512>},
 };
-
-Bytes Pattern(size_t n, uint8_t start) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + 3 * i);
-  return b;
-}
 
 // Two runs a cipher: entropy for V and D, then the block A and reseeds every
 // third request; a short personalisation string and a short D (both

@@ -75,6 +75,33 @@ inline HashModel LibraryHash(uint32_t code) {
   return m;
 }
 
+// The hashes of Hash_DRBG and HMAC_DRBG: X(name, core class, model). The
+// models are OpenSSL's digests, and the library's own objects for GOST 34.311
+// and DSTU 7564.
+#define VY_DRBG_HASHES(X)                                                    \
+  X("SHA1", CSHA160, OpensslHash("SHA1", 20))                                \
+  X("SHA224", CSHA224, OpensslHash("SHA224", 28))                            \
+  X("SHA256", CSHA256, OpensslHash("SHA256", 32))                            \
+  X("SHA384", CSHA384, OpensslHash("SHA384", 48))                            \
+  X("SHA512", CSHA512, OpensslHash("SHA512", 64))                            \
+  X("SHA3-224", CSHA3_224, OpensslHash("SHA3-224", 28))                      \
+  X("SHA3-256", CSHA3_256, OpensslHash("SHA3-256", 32))                      \
+  X("SHA3-384", CSHA3_384, OpensslHash("SHA3-384", 48))                      \
+  X("SHA3-512", CSHA3_512, OpensslHash("SHA3-512", 64))                      \
+  X("SHAKE128", CSHAKE_128, OpensslHash("SHAKE128", 16))                     \
+  X("SHAKE256", CSHAKE_256, OpensslHash("SHAKE256", 32))                     \
+  X("GOST34311", CGOST3431195, LibraryHash(kHashGost34311))                  \
+  X("Kupyna256", CDSTU7564_256, LibraryHash(kHashDstu7564_256))              \
+  X("Kupyna384", CDSTU7564_384, LibraryHash(kHashDstu7564_384))              \
+  X("Kupyna512", CDSTU7564_512, LibraryHash(kHashDstu7564_512))
+
+// A generator over hash H with the scripted entropy source, beside its model.
+struct DrbgHashCase {
+  const char* name;  // OpenSSL's digest name where OpenSSL has the hash
+  RngPtr (*make)();
+  HashModel (*model)();
+};
+
 // HMAC of FIPS 198-1 with the model's block length.
 inline Bytes Hmac(const HashModel& h, const Bytes& key, const Bytes& message) {
   Bytes k0 = key.size() > h.block ? h.hash(key) : key;
@@ -94,6 +121,8 @@ class FrameModel {
  public:
   explicit FrameModel(uint32_t blockSize) : blockSize_(blockSize) {}
   virtual ~FrameModel() = default;
+
+  uint64_t interval = uint64_t(1) << 48;  // the reseed interval
 
   int32_t Generate(Bytes& out, uint32_t length, const Bytes& addin) {
     const int32_t status = CheckReseed();
@@ -117,11 +146,23 @@ class FrameModel {
   }
 
  protected:
+  // Counts a request's reseed check; true when a reseed is due instead (a
+  // counter of 0, or one that has reached the interval).
+  bool ReseedDue() {
+    if (counter_ != 0 && counter_ < interval) {
+      ++counter_;
+      return false;
+    }
+    return true;
+  }
+
   virtual int32_t CheckReseed() = 0;
   virtual void Update(const Bytes& data) = 0;
   virtual void BeginRefill() {}
   // A block, of which the frame keeps what fits in `room`.
   virtual Bytes NextBlock(uint32_t room) = 0;
+
+  uint32_t counter_ = 0;
 
  private:
   uint32_t blockSize_;
@@ -141,7 +182,6 @@ class HmacDrbgModel : public FrameModel {
       : FrameModel(h.length), h_(std::move(h)), entropy_(entropySeed) {}
 
   Bytes nonce, addin;
-  uint64_t interval = uint64_t(1) << 48;
 
   void Instantiate(const Bytes& personalisation) {
     const uint32_t e = EntropyBytes(h_.length);
@@ -156,10 +196,7 @@ class HmacDrbgModel : public FrameModel {
 
  protected:
   int32_t CheckReseed() override {
-    if (counter_ != 0 && counter_ < interval) {
-      ++counter_;
-      return 0;
-    }
+    if (!ReseedDue()) return 0;
     Mix(Cat({entropy_.Take(EntropyBytes(h_.length)), addin}));
     counter_ = 1;
     return 0;
@@ -185,7 +222,6 @@ class HmacDrbgModel : public FrameModel {
   HashModel h_;
   EntropyCacheModel entropy_;
   Bytes key_, v_;
-  uint32_t counter_ = 0;
 };
 
 // Hash_DRBG. In this library's form V and C are little-endian numbers of S
@@ -228,10 +264,7 @@ class HashDrbgModel : public FrameModel {
 
  protected:
   int32_t CheckReseed() override {
-    if (counter_ != 0) {
-      ++counter_;
-      return 0;
-    }
+    if (!ReseedDue()) return 0;
     Derive(Cat({{0x01}, v_, entropy_.Take(EntropyBytes(h_.length))}));
     return 0;
   }
@@ -293,7 +326,6 @@ class HashDrbgModel : public FrameModel {
   bool standard_;
   uint32_t seedBits_ = 0, s_ = 0;
   Bytes v_, c_, block_;
-  uint32_t counter_ = 0;
   bool vChanged_ = true;
 };
 

@@ -16,23 +16,6 @@
 namespace cryptolib::test {
 namespace {
 
-struct RngReleaser {
-  void operator()(IRNG* r) const { r->Release(); }
-};
-using RngPtr = std::unique_ptr<IRNG, RngReleaser>;
-
-Bytes Pattern(size_t n, uint8_t start) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + 9 * i);
-  return b;
-}
-
-Bytes Request(IRNG& rng, uint32_t n) {
-  Bytes out(n);
-  EXPECT_EQ(rng.GenerateRandom(out.data(), n), 0);
-  return out;
-}
-
 // A nonce, reseeds every third request, additional input from the third
 // request on; then, without any of them, two seeds give two first outputs.
 template <class H>

@@ -19,50 +19,13 @@
 namespace cryptolib::test {
 namespace {
 
-struct RngReleaser {
-  void operator()(IRNG* r) const { r->Release(); }
-};
-using RngPtr = std::unique_ptr<IRNG, RngReleaser>;
-
-struct HashCase {
-  const char* name;
-  RngPtr (*make)();
-  HashModel (*model)();
-};
-
 template <class H>
 RngPtr MakeHashDrbg() {
   return RngPtr(new TRNG<THashDRBG<512, H, ScriptedEntropy>>(0x07000064));
 }
 
-#define VY_SSL_CASE(name, H, ssl, length) \
-  HashCase { name, &MakeHashDrbg<H>, [] { return OpensslHash(ssl, length); } }
-#define VY_LIB_CASE(name, H, code) \
-  HashCase { name, &MakeHashDrbg<H>, [] { return LibraryHash(code); } }
-
-const HashCase kCases[] = {
-    VY_SSL_CASE("SHA1", CSHA160, "SHA1", 20),
-    VY_SSL_CASE("SHA224", CSHA224, "SHA224", 28),
-    VY_SSL_CASE("SHA256", CSHA256, "SHA256", 32),
-    VY_SSL_CASE("SHA384", CSHA384, "SHA384", 48),
-    VY_SSL_CASE("SHA512", CSHA512, "SHA512", 64),
-    VY_SSL_CASE("SHA3_224", CSHA3_224, "SHA3-224", 28),
-    VY_SSL_CASE("SHA3_256", CSHA3_256, "SHA3-256", 32),
-    VY_SSL_CASE("SHA3_384", CSHA3_384, "SHA3-384", 48),
-    VY_SSL_CASE("SHA3_512", CSHA3_512, "SHA3-512", 64),
-    VY_SSL_CASE("SHAKE128", CSHAKE_128, "SHAKE128", 16),
-    VY_SSL_CASE("SHAKE256", CSHAKE_256, "SHAKE256", 32),
-    VY_LIB_CASE("GOST34311", CGOST3431195, kHashGost34311),
-    VY_LIB_CASE("Kupyna256", CDSTU7564_256, kHashDstu7564_256),
-    VY_LIB_CASE("Kupyna384", CDSTU7564_384, kHashDstu7564_384),
-    VY_LIB_CASE("Kupyna512", CDSTU7564_512, kHashDstu7564_512),
-};
-
-Bytes Pattern(size_t n, uint8_t start) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + 5 * i);
-  return b;
-}
+#define VY_HASH_CASE(name, H, model) DrbgHashCase{name, &MakeHashDrbg<H>, [] { return model; }},
+const DrbgHashCase kCases[] = {VY_DRBG_HASHES(VY_HASH_CASE)};
 
 TEST(HashDrbg, StandardModelAgreesWithOpenssl) {
   for (const char* digest : {"SHA1", "SHA256", "SHA512"}) {
@@ -84,7 +47,7 @@ TEST(HashDrbg, StandardModelAgreesWithOpenssl) {
 // The first request fills the cache twice, a long request refills it in the
 // middle, and short ones refill a block at a time.
 TEST(HashDrbg, AgreesWithModelForEveryHash) {
-  for (const HashCase& c : kCases) {
+  for (const DrbgHashCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const uint64_t seed = vytest::NextRandom();
     ResetScript(seed);

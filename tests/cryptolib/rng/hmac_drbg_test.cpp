@@ -21,57 +21,16 @@
 namespace cryptolib::test {
 namespace {
 
-struct RngReleaser {
-  void operator()(IRNG* r) const { r->Release(); }
-};
-using RngPtr = std::unique_ptr<IRNG, RngReleaser>;
-
-struct HmacCase {
-  const char* name;
-  const char* openssl;  // null: no OpenSSL HMAC-DRBG over it
-  RngPtr (*make)();
-  HashModel (*model)();
-};
-
 template <class H>
 RngPtr MakeHmac() {
   return RngPtr(new TRNG<THMACDRBG<512, THMAC<H>, ScriptedEntropy>>(0x07000065));
 }
 
-#define VY_SSL_CASE(name, H, ssl, length) \
-  HmacCase { name, ssl, &MakeHmac<H>, [] { return OpensslHash(ssl, length); } }
-#define VY_LIB_CASE(name, H, code) \
-  HmacCase { name, nullptr, &MakeHmac<H>, [] { return LibraryHash(code); } }
+#define VY_HMAC_CASE(name, H, model) DrbgHashCase{name, &MakeHmac<H>, [] { return model; }},
+const DrbgHashCase kCases[] = {VY_DRBG_HASHES(VY_HMAC_CASE)};
 
-const HmacCase kCases[] = {
-    VY_SSL_CASE("SHA1", CSHA160, "SHA1", 20),
-    VY_SSL_CASE("SHA224", CSHA224, "SHA224", 28),
-    VY_SSL_CASE("SHA256", CSHA256, "SHA256", 32),
-    VY_SSL_CASE("SHA384", CSHA384, "SHA384", 48),
-    VY_SSL_CASE("SHA512", CSHA512, "SHA512", 64),
-    VY_SSL_CASE("SHA3_224", CSHA3_224, "SHA3-224", 28),
-    VY_SSL_CASE("SHA3_256", CSHA3_256, "SHA3-256", 32),
-    VY_SSL_CASE("SHA3_384", CSHA3_384, "SHA3-384", 48),
-    VY_SSL_CASE("SHA3_512", CSHA3_512, "SHA3-512", 64),
-    HmacCase{"SHAKE128", nullptr, &MakeHmac<CSHAKE_128>, [] { return OpensslHash("SHAKE128", 16); }},
-    HmacCase{"SHAKE256", nullptr, &MakeHmac<CSHAKE_256>, [] { return OpensslHash("SHAKE256", 32); }},
-    VY_LIB_CASE("GOST34311", CGOST3431195, kHashGost34311),
-    VY_LIB_CASE("Kupyna256", CDSTU7564_256, kHashDstu7564_256),
-    VY_LIB_CASE("Kupyna384", CDSTU7564_384, kHashDstu7564_384),
-    VY_LIB_CASE("Kupyna512", CDSTU7564_512, kHashDstu7564_512),
-};
-
-Bytes Pattern(size_t n, uint8_t start) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + 7 * i);
-  return b;
-}
-
-Bytes Request(IRNG& rng, uint32_t n) {
-  Bytes out(n);
-  EXPECT_EQ(rng.GenerateRandom(out.data(), n), 0);
-  return out;
-}
+// OpenSSL has HMAC-DRBG over SHA-1, SHA-2 and SHA-3 (not over an XOF).
+bool InOpenssl(const std::string& name) { return name.rfind("SHA", 0) == 0 && name.rfind("SHAKE", 0) != 0; }
 
 // OpenSSL puts the nonce before the personalisation string, this generator
 // after it: the generator's personalisation (E/2 bytes) is OpenSSL's nonce,
@@ -79,8 +38,8 @@ Bytes Request(IRNG& rng, uint32_t n) {
 // block to what fits, so the n blocks of one refill are compared as the
 // first 512 bytes of n blocks that OpenSSL generates in one request.
 TEST(HmacDrbg, AgreesWithOpenssl) {
-  for (const HmacCase& c : kCases) {
-    if (c.openssl == nullptr) continue;
+  for (const DrbgHashCase& c : kCases) {
+    if (!InOpenssl(c.name)) continue;
     SCOPED_TRACE(c.name);
     const uint64_t seed = vytest::NextRandom();
     ResetScript(seed);
@@ -89,7 +48,7 @@ TEST(HmacDrbg, AgreesWithOpenssl) {
     RngPtr rng = c.make();
     ASSERT_EQ(rng->SetParam(4, nonce.data(), uint32_t(nonce.size()), 0), 0);
     ASSERT_EQ(rng->Instantiate(pers.data(), uint32_t(pers.size())), 0);
-    OpensslDrbg ossl("HMAC-DRBG", c.openssl, EntropyCacheModel(seed).Take(e), pers, nonce);
+    OpensslDrbg ossl("HMAC-DRBG", c.name, EntropyCacheModel(seed).Take(e), pers, nonce);
 
     const Bytes first = Request(*rng, 512), second = Request(*rng, 512);
     const Bytes both = ossl.Generate(2 * n * l);
@@ -127,7 +86,7 @@ TEST(HmacDrbg, ModelAgreesWithOpenssl) {
 // Odd request sizes, additional input, a long personalisation string and
 // reseeds every third request: the generator follows the model for every hash.
 TEST(HmacDrbg, AgreesWithModelForEveryHash) {
-  for (const HmacCase& c : kCases) {
+  for (const DrbgHashCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const uint64_t seed = vytest::NextRandom();
     ResetScript(seed);

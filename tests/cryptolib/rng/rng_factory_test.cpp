@@ -12,14 +12,12 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/rng/rng_factory.h"
+#include "rng_test_util.h"
 
 namespace cryptolib {
 namespace {
 
-struct RngReleaser {
-  void operator()(IRNG* r) const { r->Release(); }
-};
-using RngPtr = std::unique_ptr<IRNG, RngReleaser>;
+using test::RngPtr;
 using Bytes = std::vector<uint8_t>;
 
 RngPtr Create(uint32_t code) {

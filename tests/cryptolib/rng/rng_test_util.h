@@ -4,13 +4,37 @@
 // first, refills of 512 bytes).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/rng/entropy_cache.h"
 
 namespace cryptolib::test {
+
+struct RngReleaser {
+  void operator()(IRNG* r) const { r->Release(); }
+};
+using RngPtr = std::unique_ptr<IRNG, RngReleaser>;
+
+// n bytes start, start + 7, start + 14, ... (personalisation strings,
+// nonces, additional input).
+inline std::vector<uint8_t> Pattern(size_t n, uint8_t start) {
+  std::vector<uint8_t> b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + 7 * i);
+  return b;
+}
+
+// One request of n bytes that must succeed.
+inline std::vector<uint8_t> Request(IRNG& rng, uint32_t n) {
+  std::vector<uint8_t> out(n);
+  EXPECT_EQ(rng.GenerateRandom(out.data(), n), kOk);
+  return out;
+}
 
 // Byte i of the entropy stream with the given seed.
 inline uint8_t StreamByte(uint64_t seed, uint64_t i) {
