@@ -107,8 +107,6 @@ class TDSTU7624WrapBase : public TModeBase<C, Derived> {
 
 template <class C>
 class T_DSTU7624_KW : public TDSTU7624WrapBase<C, T_DSTU7624_KW<C>> {
-  using Base = TDSTU7624WrapBase<C, T_DSTU7624_KW<C>>;
-
  public:
   static constexpr uint32_t kMode = symcode::kModeKeyWrap;
   static constexpr uint32_t N = C::kBlockSize;

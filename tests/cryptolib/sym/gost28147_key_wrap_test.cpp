@@ -130,14 +130,7 @@ TEST(Gost28147KeyWrap, Statuses) {
   ASSERT_TRUE(c);
   Bytes out(64);
   uint32_t written = 0, size = 0, format = 0;
-  uint32_t lo = 0, hi = 0, step = 1;
-  c->GetKeySizeRange(&lo, &hi, &step);
-  EXPECT_EQ(lo, 256u);
-  EXPECT_EQ(hi, 256u);
-  EXPECT_EQ(step, 0u);
-  EXPECT_EQ(c->GetBlockSize(), 8u);
-  EXPECT_EQ(c->GetIVSize(), 8u);
-  EXPECT_EQ(c->GetKeySize(), 32u);
+  ExpectSizes(c.get(), {256, 256, 0, 8, 8, 32});
   EXPECT_EQ(c->GetAlgorithmFamily(), 13u);
   EXPECT_EQ(c->IsEncrypting(), 1u);
   struct Case {

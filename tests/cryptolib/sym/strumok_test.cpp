@@ -128,15 +128,9 @@ TEST(Strumok, Refusals) {
   auto c = New(StrumokCode(256));
   auto d = New(StrumokCode(512));
   ASSERT_TRUE(c && d);
-  uint32_t lo = 0, hi = 0, step = 0;
-  c->GetKeySizeRange(&lo, &hi, &step);
-  EXPECT_EQ(lo, 256u);
-  EXPECT_EQ(hi, 512u);
-  EXPECT_EQ(step, 256u);
-  EXPECT_EQ(c->GetKeySize(), 32u);
-  EXPECT_EQ(d->GetKeySize(), 64u);
-  EXPECT_EQ(c->GetBlockSize(), 128u);
-  EXPECT_EQ(c->GetIVSize(), 32u);
+  // Both report the range 256 to 512, yet each takes only its own key size.
+  ExpectSizes(c.get(), {256, 512, 256, 128, 32, 32});
+  ExpectSizes(d.get(), {256, 512, 256, 128, 32, 64});
   struct Case {
     const char* what;
     int32_t got, expected;
