@@ -1,4 +1,4 @@
-// Pieces the generator mechanisms share: owned byte strings for additional
+// What the generator mechanisms share: owned byte strings for additional
 // input and nonce, the reseed and request limits, and fixed-width fields that
 // take shorter values.
 #pragma once
@@ -38,6 +38,10 @@ class THeldBytes {
     length_ = 0;
   }
 
+  void CopyTo(uint8_t* out) const {
+    if (length_ != 0) std::memcpy(out, bytes_.get(), length_);
+  }
+
   const uint8_t* Data() const { return bytes_.get(); }
   uint32_t Length() const { return length_; }
 
@@ -50,6 +54,12 @@ class THeldBytes {
 // security strength in bytes.
 constexpr uint32_t DrbgEntropyBytes(uint32_t hashSize) {
   return hashSize == 20 ? 16 : hashSize == 28 ? 24 : hashSize == 16 ? 12 : hashSize;
+}
+
+// Bytes of a personalisation string that enter the seed material: at most
+// half the entropy input; none for a null pointer, whatever its length.
+constexpr uint32_t PersonalisationBytes(const void* personalisation, uint32_t length, uint32_t entropyBytes) {
+  return personalisation == nullptr ? 0 : length < entropyBytes / 2 ? length : entropyBytes / 2;
 }
 
 // Reseed interval and request limit, parameter indexes 5 and 6.

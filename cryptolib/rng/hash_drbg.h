@@ -91,7 +91,7 @@ class THashDRBG final : public TRandCache<N> {
   // Instantiation: seed material = entropy || personalisation (at most E/2
   // bytes). A failure leaves V and C as they were.
   int32_t Seed(const uint8_t* personalisation, uint32_t length) {
-    const uint32_t pers = personalisation != nullptr ? (length < kEntropyBytes / 2 ? length : kEntropyBytes / 2) : 0;
+    const uint32_t pers = PersonalisationBytes(personalisation, length, kEntropyBytes);
     uint8_t seed[kEntropyBytes + kEntropyBytes / 2];
     const int32_t status = entropy_.GetBytes(seed, kEntropyBytes);
     if (status == kOk) {

@@ -58,7 +58,7 @@ class THMACDRBG final : public TRandCache<N> {
     std::vector<uint8_t> seed(kEntropyBytes + inputs_.addin.Length());
     int32_t status = entropy_.GetBytes(seed.data(), kEntropyBytes);
     if (status == kOk) {
-      if (inputs_.addin.Length() != 0) std::memcpy(seed.data() + kEntropyBytes, inputs_.addin.Data(), inputs_.addin.Length());
+      inputs_.addin.CopyTo(seed.data() + kEntropyBytes);
       Mix(seed.data(), static_cast<uint32_t>(seed.size()));
       counter_ = 1;
     }
@@ -72,12 +72,12 @@ class THMACDRBG final : public TRandCache<N> {
     SecureWipe(key_, L);
     std::memset(v_, 0x01, L);
     counter_ = 0;
-    const uint32_t pers = personalisation != nullptr ? (length < kEntropyBytes / 2 ? length : kEntropyBytes / 2) : 0;
+    const uint32_t pers = PersonalisationBytes(personalisation, length, kEntropyBytes);
     std::vector<uint8_t> seed(kEntropyBytes + pers + inputs_.nonce.Length());
     int32_t status = entropy_.GetBytes(seed.data(), kEntropyBytes);
     if (status == kOk) {
       if (pers != 0) std::memcpy(seed.data() + kEntropyBytes, personalisation, pers);
-      if (inputs_.nonce.Length() != 0) std::memcpy(seed.data() + kEntropyBytes + pers, inputs_.nonce.Data(), inputs_.nonce.Length());
+      inputs_.nonce.CopyTo(seed.data() + kEntropyBytes + pers);
       Mix(seed.data(), static_cast<uint32_t>(seed.size()));
       counter_ = 1;
     }

@@ -1,4 +1,4 @@
-// Shared pieces of the generator tests: a scripted entropy source whose
+// What the generator tests share: a scripted entropy source whose
 // stream the tests know (and can make fail), and a model of the entropy
 // cache's serving order written from its rules (top of the unread region
 // first, refills of 512 bytes).
