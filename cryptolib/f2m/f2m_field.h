@@ -167,11 +167,13 @@ void TF2mField<m, Reducer, E>::Inverse(const E& a, E& r) const {
   uint32_t bufU[W], bufV[W], bufGu[W], bufGv[W], t[W];
   uint32_t *u = bufU, *v = bufV, *gu = bufGu, *gv = bufGv;
   Words::Copy(u, a);
+  u[W - 1] = 0;  // the spare word is no part of the element's value
   Words::Copy(v, this->Polynomial());
   Words::SetOne(gu);
   Words::Clear(gv);
-  int du = Words::Degree(u);
-  int dv = Words::Degree(v);
+  constexpr int kDegreeWords = Reducer::kDegreeWords;  // room for x^m
+  int du = Words::Degree(u, kDegreeWords);
+  int dv = Words::Degree(v, kDegreeWords);
   if (dv < 0) du = -1;  // a zero polynomial: nothing is invertible
   // Invariants: gu * a = u and gv * a = v (mod f). Each step cancels the top
   // bit of u, so the degree of u falls every time.
@@ -191,7 +193,7 @@ void TF2mField<m, Reducer, E>::Inverse(const E& a, E& r) const {
       Words::ShiftLeftInto(t, s, gv);
       Words::AddAssign(gu, t);
     }
-    du = Words::Degree(u);
+    du = Words::Degree(u, kDegreeWords);
   }
   if (du < 0) {
     Words::Clear(r);  // no inverse

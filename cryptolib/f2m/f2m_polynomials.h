@@ -1,5 +1,6 @@
 // The standard field polynomials of the binary fields: the DSTU 4145 ones
-// (kind 0) and the FIPS 186-3 ones (kind 1), each given by the exponents of
+// (kind 0), the FIPS 186-3 ones (kind 1) and the pentanomials in which the
+// DSTU 7624 XTS mode steps its tweak (kind 4), each given by the exponents of
 // its terms below x^m. Kind 255 marks a polynomial given at run time.
 #pragma once
 
@@ -10,6 +11,7 @@ namespace cryptolib::f2m {
 enum : int {
   kDstuPolynomial = 0,
   kFipsPolynomial = 1,
+  kMacModePolynomial = 4,
   kRuntimePolynomial = 255,
 };
 
@@ -44,6 +46,12 @@ VY_F2M_STANDARD_POLYNOMIAL(233, kFipsPolynomial, 74, 0);
 VY_F2M_STANDARD_POLYNOMIAL(283, kFipsPolynomial, 12, 7, 5, 0);
 VY_F2M_STANDARD_POLYNOMIAL(409, kFipsPolynomial, 87, 0);
 VY_F2M_STANDARD_POLYNOMIAL(571, kFipsPolynomial, 10, 5, 2, 0);
+
+// One field per Kalyna block size: x^128 + x^7 + x^2 + x + 1,
+// x^256 + x^10 + x^5 + x^2 + 1, x^512 + x^8 + x^5 + x^2 + 1.
+VY_F2M_STANDARD_POLYNOMIAL(128, kMacModePolynomial, 7, 2, 1, 0);
+VY_F2M_STANDARD_POLYNOMIAL(256, kMacModePolynomial, 10, 5, 2, 0);
+VY_F2M_STANDARD_POLYNOMIAL(512, kMacModePolynomial, 8, 5, 2, 0);
 
 #undef VY_F2M_STANDARD_POLYNOMIAL
 

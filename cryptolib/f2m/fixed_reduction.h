@@ -16,8 +16,9 @@ template <int m, int kInWords, int kOutWords>
 struct TFixedReduction {
   static constexpr int kTopWord = m / 32;   // the word holding bit m
   static constexpr int kTopBits = m % 32;   // bits of the remainder in that word
+  // Words that hold the remainder; the first one folded away.
+  static constexpr int kLastFolded = kTopBits == 0 ? kTopWord : kTopWord + 1;
 
-  static_assert(kTopBits != 0, "the fold of the top word assumes x^m inside a word");
   static_assert(kOutWords > kTopWord && kInWords > kTopWord, "buffers too short");
 
   template <int... kLow>
@@ -32,19 +33,22 @@ struct TFixedReduction {
     for (int i = 0; i < kInWords; ++i) c[i] = x[i];
 
     // x^(32i + b) = x^(32i + b - m) * (f - x^m): word i moves to bit 32i - m + k
-    // for each term k. The shift within a word is the same for every i.
-    for (int i = kInWords - 1; i > kTopWord; --i) {
+    // for each term k. The shift within a word is the same for every i. When
+    // x^m starts a word (m a multiple of 32), that word is folded whole too.
+    for (int i = kInWords - 1; i >= kLastFolded; --i) {
       const uint32_t t = c[i];
       (FoldWord<kLow>(c, i, t), ...);
     }
 
-    // Bits m and above of the top word, once more.
-    const uint32_t t = c[kTopWord] >> kTopBits;
-    c[kTopWord] &= (1u << kTopBits) - 1;
-    (AddShifted<kLow>(c, t), ...);
+    // Bits m and above of a partly filled top word, once more.
+    if constexpr (kTopBits != 0) {
+      const uint32_t t = c[kTopWord] >> kTopBits;
+      c[kTopWord] &= (1u << kTopBits) - 1;
+      (AddShifted<kLow>(c, t), ...);
+    }
 
-    for (int i = 0; i <= kTopWord; ++i) r[i] = c[i];
-    for (int i = kTopWord + 1; i < kOutWords; ++i) r[i] = 0;
+    for (int i = 0; i < kLastFolded; ++i) r[i] = c[i];
+    for (int i = kLastFolded; i < kOutWords; ++i) r[i] = 0;
     (void)terms;
   }
 

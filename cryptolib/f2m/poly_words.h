@@ -49,10 +49,11 @@ struct TPolyWords {
     return acc == 0;
   }
 
-  // Degree over the value words: index of the highest set bit below word
-  // W - 1, or -1 when those words are all zero. The spare word is not looked at.
-  static int Degree(const uint32_t* a) {
-    for (int i = W - 2; i >= 0; --i) {
+  // Degree over the low `words` words (by default the value words, the spare
+  // word not looked at): index of the highest set bit, or -1 when those
+  // words are all zero.
+  static int Degree(const uint32_t* a, int words = W - 1) {
+    for (int i = words - 1; i >= 0; --i) {
       if (a[i] != 0) return 32 * i + 31 - __builtin_clz(a[i]);
     }
     return -1;

@@ -26,6 +26,9 @@ template <int m>
 class TPolynomialData {
  public:
   static constexpr int kWords = TBigPoly<m>::kWords;
+  // Words that hold a polynomial of degree up to m: the value words, and the
+  // spare word too when m is a multiple of 64 (x^m lies there).
+  static constexpr int kDegreeWords = m / 32 + 1 > kWords - 1 ? m / 32 + 1 : kWords - 1;
   using Words = f2m::TPolyWords<kWords>;
 
   const TBigPoly<m>& Polynomial() const { return f_; }
@@ -34,17 +37,17 @@ class TPolynomialData {
 
  protected:
   // Copies the W words of the polynomial (the spare word too) and derives the
-  // degree from the value words. Nothing is checked here.
+  // degree from the words that can hold x^m. Nothing is checked here.
   explicit TPolynomialData(const uint32_t* words) {
     Words::Clear(f_);
     Words::Copy(f_, words);
-    degree_ = Words::Degree(f_);
+    degree_ = Words::Degree(f_, kDegreeWords);
     bitLength_ = degree_ + 1;
   }
 
   // True when f is a polynomial of degree exactly m: bit m is its top bit,
   // the spare word included.
-  bool HasFieldDegree() const { return degree_ == m && f_[kWords - 1] == 0; }
+  bool HasFieldDegree() const { return Words::Degree(f_, kWords) == m; }
 
  private:
   TBigPoly<m> f_;

@@ -6,10 +6,11 @@ namespace cryptolib::f2m::test {
 std::vector<F2mFieldCase> F2mFieldCasesSmall();
 std::vector<F2mFieldCase> F2mFieldCasesMedium();
 std::vector<F2mFieldCase> F2mFieldCasesLarge();
+std::vector<F2mFieldCase> F2mFieldCasesMacMode();
 
 std::vector<F2mFieldCase> F2mFieldCases(bool runtimeOnly) {
   std::vector<F2mFieldCase> out;
-  for (auto group : {&F2mFieldCasesSmall, &F2mFieldCasesMedium, &F2mFieldCasesLarge}) {
+  for (auto group : {&F2mFieldCasesMacMode, &F2mFieldCasesSmall, &F2mFieldCasesMedium, &F2mFieldCasesLarge}) {
     for (F2mFieldCase& c : group()) {
       if (!runtimeOnly || c.k == kRuntimePolynomial) out.push_back(std::move(c));
     }

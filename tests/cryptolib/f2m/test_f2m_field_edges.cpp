@@ -246,9 +246,9 @@ TEST_P(F2mFieldEdges, TraceAndHalfTraceIdentities) {
   F.HalfTrace(A, R);
   EXPECT_EQ(0, F.Get(R));
   F.Set(A, 1);
-  EXPECT_EQ(1, F.Trace(A));  // every degree here is odd
-  F.HalfTrace(A, R);
-  EXPECT_EQ(((m + 1) / 2) % 2, F.Get(R));
+  EXPECT_EQ(m % 2, F.Trace(A));
+  F.HalfTrace(A, R);  // m/2 + 1 terms, each 1
+  EXPECT_EQ((m / 2 + 1) % 2, F.Get(R));
 
   for (int round = 0; round < 4; ++round) {
     const mpz_class a = RandomPoly(m), b = RandomPoly(m);
@@ -261,13 +261,15 @@ TEST_P(F2mFieldEdges, TraceAndHalfTraceIdentities) {
     F.Add(A, B, R);
     EXPECT_EQ(ta ^ F.Trace(B), F.Trace(R));
 
-    // H(a)^2 + H(a) = a + Tr(a).
+    // H(a)^2 + H(a) = a + Tr(a), for odd m only.
     F.HalfTrace(A, R);
     const mpz_class z = F.Get(R);
-    F.Sqr(R, T);
-    F.AddInPlace(R, T);
-    F.AddWord(A, static_cast<uint32_t>(ta), B);
-    EXPECT_EQ(F.Get(B), F.Get(T));
+    if (m % 2 == 1) {
+      F.Sqr(R, T);
+      F.AddInPlace(R, T);
+      F.AddWord(A, static_cast<uint32_t>(ta), B);
+      EXPECT_EQ(F.Get(B), F.Get(T));
+    }
     F.Copy(A, T);
     F.HalfTrace(T, T);
     EXPECT_EQ(z, F.Get(T));

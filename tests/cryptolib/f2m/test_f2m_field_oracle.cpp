@@ -120,8 +120,8 @@ TEST_P(F2mFieldOracle, PowAndPowWord) {
   }
 }
 
-// OpenSSL solves z^2 + z = u exactly when Tr(u) = 0; the half-trace is one of
-// the two roots z, z + 1.
+// OpenSSL solves z^2 + z = u exactly when Tr(u) = 0; for odd m the
+// half-trace is one of the two roots z, z + 1.
 TEST_P(F2mFieldOracle, TraceAndHalfTraceAgainstQuadraticSolver) {
   const int m = M();
   RingSlots& F = *field_;
@@ -139,6 +139,7 @@ TEST_P(F2mFieldOracle, TraceAndHalfTraceAgainstQuadraticSolver) {
     ASSERT_EQ(solved == 1 ? 0 : 1, F.Trace(A)) << "round " << round;
     if (solved != 1) continue;
     ++solvable;
+    if (m % 2 == 0) continue;
     F.HalfTrace(A, R);
     const mpz_class root = FromBn(z.get());
     const mpz_class h = F.Get(R);
