@@ -5,13 +5,20 @@
 // block (no ciphertext stealing).
 //
 // The tweak is encrypted by its own cipher copy keyed for encryption, so a
-// decrypting object can take any number of IVs under one key.
+// decrypting object can take any number of IVs under one key. T is an
+// element of the field of the block size, created at the first SetIV and
+// kept for the object's life: the block's bytes are the element's words as
+// they lie in memory (bit i of byte j is the coefficient of x^(8j + i)).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/status.h"
+#include "cryptolib/f2m/f2m_field.h"
 #include "cryptolib/sym/block_modes.h"
 #include "cryptolib/sym/kalyna_block_cipher.h"
 
@@ -27,8 +34,17 @@ class T_DSTU7624_XTS : public TModeBase<C, T_DSTU7624_XTS<C>> {
   // The tweak comes from the key: SetIV needs the key first.
   static constexpr bool kIVNeedsKey = true;
 
-  T_DSTU7624_XTS() { this->routine_ = &T_DSTU7624_XTS::EncryptBlocks; }
-  ~T_DSTU7624_XTS() { SecureWipe(tweak_, B); }
+  // The field GF(2^n) of the block size n, over its fixed pentanomial.
+  using Field = TF2mFieldOf<8 * B, f2m::kMacModePolynomial>;
+  using Element = TBigPoly<8 * B>;
+  static_assert(std::endian::native == std::endian::little, "a block is read as little-endian words");
+  static_assert(Element::kValueWords * 4 == B, "the block fills the element's value words");
+
+  T_DSTU7624_XTS() {
+    this->routine_ = &T_DSTU7624_XTS::EncryptBlocks;
+    alpha_[0] = 2;  // the element x
+  }
+  ~T_DSTU7624_XTS() { SecureWipe(&tweak_, sizeof tweak_); }
 
   int32_t SetKey(const uint8_t* key, uint32_t bits, bool encrypt) {
     const int32_t status =
@@ -40,18 +56,24 @@ class T_DSTU7624_XTS : public TModeBase<C, T_DSTU7624_XTS<C>> {
   }
   // Blocks before a SetIV under the current key have no tweak (-11).
   bool Started() const { return started_; }
-  // A null IV encrypts the tweak block already held.
-  void LoadIV(const uint8_t* iv, uint32_t) {
-    if (iv != nullptr) std::memcpy(tweak_, iv, B);
-    tweakCipher_.Forward(tweak_, tweak_);
+  // A null IV encrypts the tweak block already held. The field is made
+  // first, so a failed allocation (-2) leaves the tweak as it was.
+  int32_t LoadIV(const uint8_t* iv, uint32_t) {
+    if (field_ == nullptr) {
+      field_.reset(new Field());  // TMemAligner: null on failure
+      if (field_ == nullptr) return kNotCreated;
+    }
+    if (iv != nullptr) std::memcpy(TweakBytes(), iv, B);
+    tweakCipher_.Forward(TweakBytes(), TweakBytes());
     NextTweak();
     started_ = true;
+    return kOk;
   }
   // The tail is an encryption step in both directions.
   void TransformTail(uint8_t* t) {
-    mode_detail::Xor(t, t, tweak_, B);
+    mode_detail::Xor(t, t, TweakBytes(), B);
     C::Forward(t, t);
-    mode_detail::Xor(t, t, tweak_, B);
+    mode_detail::Xor(t, t, TweakBytes(), B);
     NextTweak();
   }
 
@@ -63,32 +85,24 @@ class T_DSTU7624_XTS : public TModeBase<C, T_DSTU7624_XTS<C>> {
   void CryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t* block = out + B * i;
-      mode_detail::Xor(block, in + B * i, tweak_, B);
+      mode_detail::Xor(block, in + B * i, TweakBytes(), B);
       if constexpr (Encrypt) C::Forward(block, block);
       else C::Backward(block, block);
-      mode_detail::Xor(block, block, tweak_, B);
+      mode_detail::Xor(block, block, TweakBytes(), B);
       NextTweak();
     }
   }
 
-  // Low terms of the field polynomial: x^128 + x^7 + x^2 + x + 1,
-  // x^256 + x^10 + x^5 + x^2 + 1, x^512 + x^8 + x^5 + x^2 + 1.
-  static constexpr uint32_t kLowTerms = B == 16 ? 0x87 : B == 32 ? 0x425 : 0x125;
+  uint8_t* TweakBytes() { return reinterpret_cast<uint8_t*>(tweak_.w); }
 
-  // T = T·x: bit i of byte j is the coefficient of x^(8j + i). The reduction
-  // is applied through a mask, without a branch on the tweak.
-  void NextTweak() {
-    const uint8_t top = static_cast<uint8_t>(tweak_[B - 1] >> 7);
-    for (uint32_t j = B - 1; j > 0; --j) tweak_[j] = static_cast<uint8_t>((tweak_[j] << 1) | (tweak_[j - 1] >> 7));
-    tweak_[0] = static_cast<uint8_t>(tweak_[0] << 1);
-    const uint32_t mask = 0u - top;
-    tweak_[0] ^= static_cast<uint8_t>(kLowTerms & mask);
-    tweak_[1] ^= static_cast<uint8_t>((kLowTerms >> 8) & mask);
-  }
+  // T = T·x, reduced modulo the field polynomial.
+  void NextTweak() { field_->Mul(tweak_, alpha_, tweak_); }
 
   C tweakCipher_;
   bool started_ = false;
-  alignas(16) uint8_t tweak_[B] = {};
+  Element tweak_ = {};
+  Element alpha_ = {};
+  std::unique_ptr<Field> field_;
 };
 
 }  // namespace cryptolib
