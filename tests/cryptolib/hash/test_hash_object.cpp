@@ -11,21 +11,10 @@
 #include "cryptolib/hash/hash_test_util.h"
 #include "tests/support/vector_file.h"
 #include "tests/support/test_rng.h"
+#include "tests/support/aligned_allocation_failure.h"
 
 using namespace cryptolib;
 using vytest::ToHex;
-
-// Aligned allocations (the library objects' only kind) can be made to fail.
-namespace {
-bool gFailAlignedAllocation = false;
-}
-
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  if (gFailAlignedAllocation) return nullptr;
-  const std::size_t a = static_cast<std::size_t>(align);
-  return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,18 +78,18 @@ TEST(HashFactory, Statuses) {
 TEST(HashFactory, AllocationFailureIsReportedNeverSuccess) {
   for (const auto& row : kTable) {
     IHash* h = kSentinel;
-    gFailAlignedAllocation = true;
+    vytest::gFailAlignedAllocation = true;
     const int32_t status = CreateHash(row.code, &h);
-    gFailAlignedAllocation = false;
+    vytest::gFailAlignedAllocation = false;
     EXPECT_EQ(status, kNotCreated) << std::hex << row.code;
     EXPECT_EQ(h, nullptr);
   }
   auto source = vytest::MakeHash(kHashSha256);
   auto other = vytest::MakeHash(kHashSha1);
   IHash* out = other.release();
-  gFailAlignedAllocation = true;
+  vytest::gFailAlignedAllocation = true;
   const int32_t status = source->Clone(&out);
-  gFailAlignedAllocation = false;
+  vytest::gFailAlignedAllocation = false;
   EXPECT_EQ(status, kNotCreated);
   EXPECT_EQ(out, nullptr);
 }

@@ -3,23 +3,8 @@
 // later SetIV makes the field and the data unit encrypts as on a fresh object.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "kalyna_test_util.h"
-
-// The library allocates its objects aligned and without exceptions; this
-// binary can make those allocations fail.
-namespace {
-bool gFailAlignedAllocation = false;
-}
-
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  if (gFailAlignedAllocation) return nullptr;
-  const std::size_t a = static_cast<std::size_t>(align);
-  return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+#include "tests/support/aligned_allocation_failure.h"
 
 namespace {
 
@@ -37,9 +22,9 @@ TEST(KalynaXtsField, FailedFieldAllocationFailsSetIV) {
     auto c = New(code);
     ASSERT_NE(nullptr, c);
     ASSERT_EQ(0, c->SetKey(key.data(), v.keyBits, 1));
-    gFailAlignedAllocation = true;
+    vytest::gFailAlignedAllocation = true;
     const int32_t failed = c->SetIV(iv.data(), static_cast<uint32_t>(iv.size()));
-    gFailAlignedAllocation = false;
+    vytest::gFailAlignedAllocation = false;
     EXPECT_EQ(-2, failed) << v.cipherByte;
     Bytes out(plain.size());
     EXPECT_EQ(-11, c->ProcessBlocks(out.data(), plain.data(), 1)) << v.cipherByte;
