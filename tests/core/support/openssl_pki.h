@@ -1,0 +1,134 @@
+// Keys and certificates made at test time by the openssl command line (req,
+// x509, ca) in a folder of their own, and `openssl verify` as the judge of
+// chains. Names given to root/issue are file stems: <name>.pem, <name>.der,
+// <name>.key.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/ext/ext_fixture.h"
+#include "core/keys/test_util.h"
+
+namespace pkitest {
+
+inline constexpr const char* kCaExt =
+    "basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n"
+    "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
+inline constexpr const char* kLeafExt =
+    "basicConstraints=CA:false\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
+    "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
+
+class TestPki {
+ public:
+  // keyAlg: "rsa" or "ec" (P-256).
+  explicit TestPki(std::string keyAlg = "rsa") : alg_(std::move(keyAlg)) {}
+
+  std::string path(const std::string& file) const { return dir_ / file.c_str(); }
+  std::string pem(const std::string& name) const { return path(name + ".pem"); }
+  std::string der(const std::string& name) const { return path(name + ".der"); }
+  std::string key(const std::string& name) const { return path(name + ".key"); }
+
+  // A self-signed certificate. keyOf: reuse the key of an earlier certificate.
+  void root(const std::string& name, const std::string& subject, const std::string& ext = kCaExt,
+            const std::string& keyOf = "") {
+    useKey(name, keyOf);
+    writeConfig(name, ext);
+    ok("openssl req -x509 -new -utf8 -multivalue-rdn -config " + path(name + ".cnf") + " -extensions ext -key " +
+       key(name) + " -subj '" + subject + "' -days 30 -sha256 -out " + pem(name));
+    toDer(name);
+  }
+
+  // A certificate of `issuer`; notBefore/notAfter as YYYYMMDDHHMMSSZ when
+  // given (issued by `openssl ca`), else valid from now for 30 days.
+  void issue(const std::string& name, const std::string& issuer, const std::string& subject,
+             const std::string& ext = kLeafExt, const std::string& notBefore = "", const std::string& notAfter = "",
+             const std::string& keyOf = "") {
+    useKey(name, keyOf);
+    writeConfig(name, ext);
+    ok("openssl req -new -utf8 -multivalue-rdn -config " + path(name + ".cnf") + " -key " + key(name) + " -subj '" +
+       subject + "' -out " + path(name + ".csr"));
+    if (notBefore.empty()) {
+      ok("openssl x509 -req -in " + path(name + ".csr") + " -CA " + pem(issuer) + " -CAkey " + key(issuer) +
+         " -set_serial " + std::to_string(++serial_) + " -days 30 -sha256 -extfile " + path(name + ".cnf") +
+         " -extensions ext -out " + pem(name));
+    } else {
+      ok("openssl ca -batch -notext -utf8 -multivalue-rdn -preserveDN -config " + path(name + ".cnf") +
+         " -name ca_sect -cert " + pem(issuer) + " -keyfile " + key(issuer) + " -in " + path(name + ".csr") +
+         " -startdate " + notBefore + " -enddate " + notAfter + " -extfile " + path(name + ".cnf") +
+         " -extensions ext -out " + pem(name));
+    }
+    toDer(name);
+  }
+
+  // A new X509 of a certificate made here; the caller frees it.
+  X509* load(const std::string& name) const {
+    BIO* bio = BIO_new_file(pem(name).c_str(), "r");
+    X509* x = bio == nullptr ? nullptr : PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    return x;
+  }
+
+  // `openssl verify` of `leaf` with the anchors trusted and the others
+  // untrusted; true when accepted, the reason text in *why.
+  bool opensslAccepts(const std::string& leaf, const std::vector<std::string>& anchors,
+                      const std::vector<std::string>& untrusted, std::string* why = nullptr) const {
+    const std::string trusted = bundle("trusted.pem", anchors);
+    std::string cmd = "openssl verify -CAfile " + trusted;
+    if (!untrusted.empty()) cmd += " -untrusted " + bundle("untrusted.pem", untrusted);
+    int status = -1;
+    const std::string out = keytest::run(cmd + " " + pem(leaf), &status);
+    if (why != nullptr) *why = out;
+    return status == 0;
+  }
+
+  // Runs a command of the openssl tool that must succeed; its output.
+  std::string ok(const std::string& cmd) const {
+    int status = -1;
+    const std::string out = keytest::run(cmd, &status);
+    EXPECT_EQ(status, 0) << cmd << "\n" << out;
+    return out;
+  }
+
+ private:
+  void useKey(const std::string& name, const std::string& keyOf) {
+    if (!keyOf.empty()) {
+      ok("cp " + key(keyOf) + " " + key(name));
+    } else if (alg_ == "ec") {
+      ok("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + key(name));
+    } else {
+      ok("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + key(name));
+    }
+  }
+  void writeConfig(const std::string& name, const std::string& ext) {
+    const std::string db = path(name + ".index");
+    std::ofstream(db).close();
+    std::ofstream(path(name + ".cnf"))
+        << "[req]\ndistinguished_name=dn\n[dn]\n[ext]\n"
+        << ext << "[ca_sect]\ndatabase=" << db << "\nnew_certs_dir=" << path("") << "\nserial="
+        << path(name + ".serial") << "\ndefault_md=sha256\npolicy=pol\nunique_subject=no\n"
+        << "[pol]\ncountryName=optional\norganizationName=optional\norganizationalUnitName=optional\n"
+        << "commonName=optional\nserialNumber=optional\n";
+    std::ofstream(path(name + ".serial")) << "1000" << ++serial_ << "\n";
+  }
+  void toDer(const std::string& name) const {
+    ok("openssl x509 -in " + pem(name) + " -outform DER -out " + der(name));
+  }
+  std::string bundle(const char* file, const std::vector<std::string>& names) const {
+    std::string cmd = "cat /dev/null";
+    for (const std::string& n : names) cmd += " " + pem(n);
+    ok(cmd + " > " + path(file));
+    return path(file);
+  }
+
+  std::string alg_;
+  int serial_ = 100;
+  exttest::TempDir dir_;
+};
+
+}  // namespace pkitest
