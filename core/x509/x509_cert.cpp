@@ -114,6 +114,13 @@ void TVyX509::free() {
   cleanCache();
 }
 
+void TVyX509::freeKeyIdCopies() const {
+  ASN1_OCTET_STRING_free(ski_);
+  ski_ = nullptr;
+  ASN1_OCTET_STRING_free(aki_);
+  aki_ = nullptr;
+}
+
 void TVyX509::clean() {
   free();
   x_ = X509_new();
@@ -122,6 +129,7 @@ void TVyX509::clean() {
 
 void TVyX509::cleanCache() {
   TVyX509Base::clean();
+  freeKeyIdCopies();
   issuedCrl_ = nullptr;
   exts_.clear();
   revReason_ = -1;
@@ -360,12 +368,26 @@ bool TVyX509::cacheExtensions() const {
   return true;
 }
 
+// Read from the extensions themselves: the crypto library's own cache is
+// filled once and misses what is added to a certificate being made.
 const ASN1_OCTET_STRING* TVyX509::getSubjectKeyID() const {
-  return cacheExtensions() ? X509_get0_subject_key_id(x_) : nullptr;
+  ASN1_OCTET_STRING_free(ski_);
+  ski_ = x_ == nullptr ? nullptr
+                       : static_cast<ASN1_OCTET_STRING*>(X509_get_ext_d2i(x_, NID_subject_key_identifier, nullptr, nullptr));
+  return ski_;
 }
 
 const ASN1_OCTET_STRING* TVyX509::getIssuerSubjectKeyID() const {
-  return cacheExtensions() ? X509_get0_authority_key_id(x_) : nullptr;
+  ASN1_OCTET_STRING_free(aki_);
+  aki_ = nullptr;
+  auto* akid = x_ == nullptr ? nullptr
+                             : static_cast<AUTHORITY_KEYID*>(X509_get_ext_d2i(x_, NID_authority_key_identifier, nullptr, nullptr));
+  if (akid != nullptr) {
+    aki_ = akid->keyid;
+    akid->keyid = nullptr;
+    AUTHORITY_KEYID_free(akid);
+  }
+  return aki_;
 }
 
 TCASN1OctetString TVyX509::getKeyID() const {

@@ -111,6 +111,7 @@ class TVyX509 : public TVyX509Base {
   ASN1_INTEGER* serialNumber() const;
   TCASN1Integer getSerial() const override;
   TCString getSubjectSerial();
+  // Valid until the next call or the certificate's replacement; null when absent.
   const ASN1_OCTET_STRING* getSubjectKeyID() const;
   const ASN1_OCTET_STRING* getIssuerSubjectKeyID() const;
   TCASN1OctetString getKeyID() const override;
@@ -178,6 +179,7 @@ class TVyX509 : public TVyX509Base {
   void dropCert() { x_ = nullptr; }
 
  private:
+  void freeKeyIdCopies() const;
   // Caches the crypto library's view of the extensions; false without certificate.
   bool cacheExtensions() const;
   // Stores the extension in the certificate, replacing one of the same NID.
@@ -193,6 +195,9 @@ class TVyX509 : public TVyX509Base {
   TCString subjectSerial_;
   mutable TX509v3ExtList exts_;
   mutable unsigned char sha1_[20] = {};
+  // Decoded copies of the key identifiers last asked for.
+  mutable ASN1_OCTET_STRING* ski_ = nullptr;
+  mutable ASN1_OCTET_STRING* aki_ = nullptr;
 };
 
 // A certificate object over an X509 owned elsewhere.

@@ -283,9 +283,14 @@ STACK_OF(X509) * TVyX509List::certsStack() {
   return stack_;
 }
 
+// Refilled also when a certificate was replaced in place (re-signed), so
+// that the mirror never hands out a pointer its certificate no longer holds.
 STACK_OF(X509) * TVyX509List::getStack() {
   certsStack();
-  if (stack_ != nullptr && sk_X509_num(stack_) != getCount()) {
+  if (stack_ == nullptr) return nullptr;
+  bool same = sk_X509_num(stack_) == getCount();
+  for (int i = 0; same && i < getCount(); ++i) same = sk_X509_value(stack_, i) == at(i)->getCert();
+  if (!same) {
     sk_X509_zero(stack_);
     for (TVyX509* cert : *this)
       if (cert->getCert() != nullptr) sk_X509_push(stack_, cert->getCert());

@@ -32,9 +32,20 @@ constexpr long kSecondsPerDay = 86400;
 
 void setVyXPrivateKeyFinder(TVyXPrivateKeyFinder finder) { g_keyFinder = finder; }
 
+// The crypto library keeps what it read from the extensions before signing;
+// the signed certificate is decoded anew so that its caches see the new ones.
 bool TVyX509::signWith(EVP_PKEY* key, const EVP_MD* md, const char* tag) {
   logSignDigest(tag, md);
-  const bool ok = x_ != nullptr && X509_sign(x_, key, md) > 0;
+  bool ok = x_ != nullptr && X509_sign(x_, key, md) > 0;
+  if (ok) {
+    X509* fresh = X509_dup(x_);
+    ok = fresh != nullptr;
+    if (ok) {
+      X509_free(x_);
+      x_ = fresh;
+      X509_check_ca(x_);
+    }
+  }
   if (!ok) logLastSSLErrors();
   ERR_clear_error();
   exts_.clear();
