@@ -29,8 +29,10 @@ inline constexpr uint32_t kUnsupportedAlgorithm = 0xC0800017u;
 inline constexpr uint32_t kKeyMissing = 0xC0800019u;
 inline constexpr uint32_t kCryptoInitFailed = 0xC080001Bu;
 inline constexpr uint32_t kCryptoOpFailed = 0xC080001Cu;
+inline constexpr uint32_t kCertificateExpired = 0xC080001Fu;
 inline constexpr uint32_t kSignFailed = 0xC0800020u;
 inline constexpr uint32_t kSignatureInvalid = 0xC0800021u;
+inline constexpr uint32_t kNoIssuingRights = 0xC0800023u;
 inline constexpr uint32_t kNotInitialised = 0xC0800025u;
 inline constexpr uint32_t kOperationFailed = 0xC0800026u;
 inline constexpr uint32_t kIssuerNotFound = 0xC080002Bu;
@@ -38,7 +40,13 @@ inline constexpr uint32_t kObjectNotLoaded = 0xC0800032u;
 inline constexpr uint32_t kObjectNotSaved = 0xC0800033u;
 inline constexpr uint32_t kParseError = 0xC0800049u;
 inline constexpr uint32_t kIncompatibleParameters = 0xC080004Bu;
+inline constexpr uint32_t kPrivateKeyMissing = 0xC0800053u;
 inline constexpr uint32_t kEngineNotLoaded = 0xC0800054u;
+
+// Warnings and information of the core library.
+inline constexpr uint32_t kStartCertificateWarning = 0x80800001u;
+inline constexpr uint32_t kCertificateExpiresSoon = 0x80800002u;
+inline constexpr uint32_t kValidityClipped = 0x40800020u;
 
 // Facility 0x090: configuration files (a reference or a profile that does not resolve).
 inline constexpr uint32_t kConfigFileError = 0xC0900001u;
