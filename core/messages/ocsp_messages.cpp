@@ -3,6 +3,7 @@
 #include "core/objects/class_table.h"
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "core/x509/x509_cert.h"
 
 TVyXOCSPRequest::TVyXOCSPRequest() : TVyXAsn1Holder(kVyXClassOcspRequest) {}
 
@@ -12,6 +13,14 @@ TVyXOCSPRequest::TVyXOCSPRequest(const void* der, int length) : TVyXOCSPRequest(
 
 TVyXOCSPRequest::TVyXOCSPRequest(X509* cert, X509* issuer, const EVP_MD* md) : TVyXOCSPRequest() {
   create(cert, issuer, md);
+}
+
+TVyXOCSPRequest::TVyXOCSPRequest(TVyX509* cert, TVyX509* issuer, const EVP_MD* md) : TVyXOCSPRequest() {
+  create(cert, issuer, md);
+}
+
+bool TVyXOCSPRequest::create(TVyX509* cert, TVyX509* issuer, const EVP_MD* md) {
+  return cert != nullptr && issuer != nullptr && create(cert->getCert(), issuer->getCert(), md);
 }
 
 bool TVyXOCSPRequest::create(X509* cert, X509* issuer, const EVP_MD* md) {

@@ -6,6 +6,8 @@
 
 #include "core/messages/asn1_holder.h"
 
+class TVyX509;
+
 struct TVyXOcspRequestOps {
   static OCSP_REQUEST* create() { return OCSP_REQUEST_new(); }
   static void release(OCSP_REQUEST* p) { OCSP_REQUEST_free(p); }
@@ -30,12 +32,14 @@ class TVyXOCSPRequest : public TVyXAsn1Holder<OCSP_REQUEST, TVyXOcspRequestOps> 
  public:
   TVyXOCSPRequest();
   TVyXOCSPRequest(const void* der, int length);
+  TVyXOCSPRequest(TVyX509* cert, TVyX509* issuer, const EVP_MD* md);
   TVyXOCSPRequest(X509* cert, X509* issuer, const EVP_MD* md);
 
   OCSP_REQUEST* req() { return structure(); }
 
   // Adds the certificate ID of cert under issuer. A null md takes the
   // national default digest for DSTU 4145 keys, the international one else.
+  bool create(TVyX509* cert, TVyX509* issuer, const EVP_MD* md);
   bool create(X509* cert, X509* issuer, const EVP_MD* md);
   // The i-th single request and its certificate ID; null out of range.
   OCSP_ONEREQ* oneReq(int i) const;

@@ -12,6 +12,7 @@
 #include "core/oid/national_objects.h"
 #include "core/support/openssl_pki.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "core/x509/x509_cert.h"
 #include "tests/support/oracle.h"
 
 using keytest::readFile;
@@ -97,7 +98,8 @@ TEST_P(OcspExchange, RequestMadeHereAnsweredByOpenssl) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(response.findStatus(request.certID(i)), response.certStatus(i)) << i;
 
   // An ID the response does not answer.
-  TVyXOCSPRequest other(cert("good"), cert("ca"), EVP_sha256());
+  TVyX509 good(X509_dup(cert("good"))), ca(X509_dup(cert("ca")));
+  TVyXOCSPRequest other(&good, &ca, EVP_sha256());
   EXPECT_EQ(response.findSingleResp(other.certID(0)), nullptr);
   EXPECT_EQ(response.findStatus(other.certID(0)), TVyXOCSPResponse::kNoSingleResponse);
 }
@@ -148,7 +150,8 @@ TEST(OcspMessages, EmptyAndUnreadable) {
   TVyXOCSPRequest badRequest(garbage, sizeof garbage);
   EXPECT_EQ(badRequest.peek(), nullptr);
   EXPECT_EQ(badRequest.certID(0), nullptr);
-  EXPECT_FALSE(badRequest.create(nullptr, nullptr, nullptr));
+  EXPECT_FALSE(badRequest.create(static_cast<X509*>(nullptr), nullptr, nullptr));
+  EXPECT_FALSE(badRequest.create(static_cast<TVyX509*>(nullptr), nullptr, nullptr));
 
   // A response without body carries only its status.
   TVyXOCSPResponse later(OCSP_response_create(OCSP_RESPONSE_STATUS_TRYLATER, nullptr), false);

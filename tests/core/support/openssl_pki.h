@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ class TestPki {
   }
 
   // `openssl verify` of `leaf` with the anchors trusted and the others
-  // untrusted; true when accepted, the reason text in *why.
+  // untrusted; true when accepted, its output in *why.
   bool opensslAccepts(const std::string& leaf, const std::vector<std::string>& anchors,
                       const std::vector<std::string>& untrusted, std::string* why = nullptr) const {
     const std::string trusted = bundle("trusted.pem", anchors);
@@ -85,6 +86,12 @@ class TestPki {
     const std::string out = keytest::run(cmd + " " + pem(leaf), &status);
     if (why != nullptr) *why = out;
     return status == 0;
+  }
+
+  // The reason number (X509_V_ERR_...) that `openssl verify` printed; 0 when none.
+  static int verifyErrorOf(const std::string& output) {
+    const size_t at = output.find("error ");
+    return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + 6);
   }
 
   // Runs a command of the openssl tool that must succeed; its output.
@@ -114,7 +121,7 @@ class TestPki {
         << path(name + ".serial") << "\ndefault_md=sha256\npolicy=pol\nunique_subject=no\n"
         << "[pol]\ncountryName=optional\norganizationName=optional\norganizationalUnitName=optional\n"
         << "commonName=optional\nserialNumber=optional\n";
-    std::ofstream(path(name + ".serial")) << "1000" << ++serial_ << "\n";
+    std::ofstream(path(name + ".serial")) << "10" << ++serial_ << "0\n";  // an even number of hex digits
   }
   void toDer(const std::string& name) const {
     ok("openssl x509 -in " + pem(name) + " -outform DER -out " + der(name));
