@@ -10,6 +10,7 @@
 #include "core/common/object_routines.h"
 #include "core/common/result_codes.h"
 #include "core/common/shared_texts.h"
+#include "core/objects/attr_getters.h"
 #include "core/objects/class_table.h"
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_list.h"
@@ -38,8 +39,19 @@ EXTENDED_KEY_USAGE* ekuOf(X509* x) {
 
 TVyX509Base* makeCertificate(int) { return new TVyX509(); }
 
+// The named values "x509validityNotBefore" and "x509validityNotAfter".
+bool readValidity(const TVyX509Base* obj, bool notAfter, TCString& out) {
+  const auto* cert = dynamic_cast<const TVyX509*>(obj);
+  if (cert == nullptr || cert->getCert() == nullptr) return false;
+  out = timeToADFormat(notAfter ? cert->getNotAfter() : cert->getNotBefore());
+  return !out.empty();
+}
+
 struct Registration {
-  Registration() { registerVyXObjectMaker(kVyXClassCertificate, makeCertificate); }
+  Registration() {
+    registerVyXObjectMaker(kVyXClassCertificate, makeCertificate);
+    setValidityReader(readValidity);
+  }
 } g_registration;
 
 }  // namespace

@@ -174,6 +174,9 @@ class TVyX509 : public TVyX509Base {
   x509v3ext thisAuthKeyIdent() const;
   x509v3ext thisIssAltName() const;
 
+  // The HTML page of the certificate, appended to out.
+  TCString& getView(TCString& out, bool forPrint, const char* caption) override;
+
  protected:
   // Forgets the certificate pointer without freeing it.
   void dropCert() { x_ = nullptr; }

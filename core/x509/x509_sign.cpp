@@ -129,7 +129,7 @@ unsigned TVyX509::mkSelfIssued(TVyX509Csp* csp, long notBefore, long notAfter) {
     const TCASN1OctetString id = makeUserSerial(this);
     if (!id.empty()) setUserSerial(id);
   }
-  setNotBefore(TCASN1Time(static_cast<time_t>(notBefore), false));
+  setNotBefore(TCASN1Time(static_cast<time_t>(ajustCertNBDate(notBefore)), false));
   setNotAfter(TCASN1Time(static_cast<time_t>(notAfter), false));
   setIssuerName(getSubjectName());
   addV3ext(thisAuthKeyIdent(), true);

@@ -218,4 +218,14 @@ TEST_F(CertSigning, SelfIssued) {
   EXPECT_TRUE(opensslVerifies(f_.path("self.pem"), f_.path("self.pem"), &out)) << out;
   EXPECT_EQ(f_.text(f_.path("self.pem")).find("Issuer Alternative Name"), std::string::npos)
       << "no empty issuerAltName for an owner without subjectAltName";
+
+  // The API library's date adjustment decides the start.
+  setVyXCertDateAdjuster([](long t) { return t + 60; });
+  const unsigned code = cert->mkSelfIssued(&csp, now, now + 86400);
+  setVyXCertDateAdjuster(nullptr);
+  ASSERT_EQ(code, 0u);
+  EXPECT_EQ(cert->getNotBefore_time(false), now + 60);
+  EXPECT_EQ(cert->x509verify(cert.get()), 0u);
+  TestCsp noKey(nullptr);
+  EXPECT_EQ(cert->mkSelfIssued(&noKey, now, now + 86400), vyrc::kPrivateKeyMissing);
 }
