@@ -34,6 +34,7 @@ class OcspExchange : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    PKITEST_NEED_KEY_KIND(GetParam());
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
     pki_->root("ca", "/CN=OCSP Test CA");
     pki_->issue("responder", "ca", "/CN=Responder",
@@ -135,7 +136,7 @@ TEST_P(OcspExchange, MessagesMadeByOpensslReadAndWrittenBack) {
   EXPECT_EQ(taken.certStatus(0), V_OCSP_CERTSTATUS_REVOKED);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyKinds, OcspExchange, ::testing::Values("rsa", "ec"));
+INSTANTIATE_TEST_SUITE_P(KeyKinds, OcspExchange, ::testing::Values("rsa", "ec", pkitest::kDstuKind));
 
 TEST(OcspMessages, EmptyAndUnreadable) {
   TVyXOCSPResponse none;

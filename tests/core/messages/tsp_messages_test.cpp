@@ -42,6 +42,7 @@ class TspExchange : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    PKITEST_NEED_KEY_KIND(GetParam());
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
     pki_->root("ca", "/CN=TSA Test CA");
     pki_->issue("tsa", "ca", "/CN=Time Stamps",
@@ -134,7 +135,7 @@ TEST_P(TspExchange, RejectionCarriesItsFailureBit) {
   EXPECT_STREQ(getTSPRespFailureText(TS_INFO_BAD_ALG), "Неизвестный или неподдерживаемый алгоритм хеш-функции");
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyKinds, TspExchange, ::testing::Values("rsa", "ec"));
+INSTANTIATE_TEST_SUITE_P(KeyKinds, TspExchange, ::testing::Values("rsa", "ec", pkitest::kDstuKind));
 
 TEST(TspMessages, NonceIsAPositiveIntegerWithoutLeadingZeros) {
   for (int round = 0; round < 64; ++round) {

@@ -15,6 +15,7 @@
 
 #include "core/ext/ext_fixture.h"
 #include "core/keys/test_util.h"
+#include "core/oid/national_objects.h"
 
 namespace pkitest {
 
@@ -25,9 +26,23 @@ inline constexpr const char* kLeafExt =
     "basicConstraints=CA:false\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
     "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
 
+// The key kinds the certificate tests run over. DSTU 4145 keys come from the
+// national engine through `openssl -engine`; until its key method is
+// registered with the crypto library those cases are skipped, saying so.
+inline constexpr const char* kDstuKind = "dstu4145";
+inline bool keyKindAvailable(const std::string& alg) {
+  return alg != kDstuKind || EVP_PKEY_asn1_find(nullptr, vyNid(VyObj::Dstu4145le)) != nullptr;
+}
+#define PKITEST_NEED_KEY_KIND(alg)                                                                  \
+  do {                                                                                              \
+    vyBindNationalObjects();                                                                        \
+    if (!::pkitest::keyKindAvailable(alg))                                                          \
+      GTEST_SKIP() << "DSTU 4145 keys need the national engine's key method, not registered yet"; \
+  } while (0)
+
 class TestPki {
  public:
-  // keyAlg: "rsa" or "ec" (P-256).
+  // keyAlg: "rsa", "ec" (P-256) or kDstuKind.
   explicit TestPki(std::string keyAlg = "rsa") : alg_(std::move(keyAlg)) {}
 
   std::string path(const std::string& file) const { return dir_ / file.c_str(); }
@@ -106,6 +121,9 @@ class TestPki {
   void useKey(const std::string& name, const std::string& keyOf) {
     if (!keyOf.empty()) {
       ok("cp " + key(keyOf) + " " + key(name));
+    } else if (alg_ == kDstuKind) {
+      ok("openssl genpkey -engine velmar_engine -algorithm " + std::string(OBJ_nid2sn(vyNid(VyObj::Dstu4145le))) +
+         " -out " + key(name));
     } else if (alg_ == "ec") {
       ok("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + key(name));
     } else {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/common/result_codes.h"
@@ -21,14 +22,19 @@ namespace {
 using pkitest::kCaExt;
 using pkitest::kLeafExt;
 
-// Every certificate the cases use, made once per key kind.
+// The certificates of the tests, made once per key kind and only when a test
+// asks for them: a root, an intermediate and a leaf first.
 class ChainPki {
  public:
   explicit ChainPki(const std::string& alg) : pki(alg) {
     pki.root("root", "/CN=Chain Root");
-    pki.root("otherRoot", "/CN=Other Root");
     pki.issue("inter", "root", "/CN=Chain Intermediate", kCaExt);
     pki.issue("leaf", "inter", "/CN=Leaf");
+  }
+  // The certificates of the verification cases.
+  void makeCases() {
+    if (std::exchange(casesMade_, true)) return;
+    pki.root("otherRoot", "/CN=Other Root");
     pki.issue("expired", "inter", "/CN=Expired Leaf", kLeafExt, "20200101000000Z", "20210101000000Z");
     // A certificate that may sign certificates by its key usage but is no CA.
     pki.issue("notCa", "root", "/CN=Not A CA",
@@ -54,13 +60,20 @@ class ChainPki {
     pki.issue("interRdn", "root", "/O=Org/CN=Rdn Intermediate", kCaExt);
     pki.issue("interMv", "root", "/O=Org+CN=Rdn Intermediate", kCaExt, "", "", "interRdn");
     pki.issue("underMv", "interMv", "/CN=Issuer Name As One RDN");
-    // Two CAs that certify each other, without a root.
+  }
+  // Two CAs that certify each other, without a root, and a leaf under one.
+  void makeCycle() {
+    if (std::exchange(cycleMade_, true)) return;
     pki.root("cycleB0", "/CN=Cycle B");
     pki.issue("cycleA", "cycleB0", "/CN=Cycle A", kCaExt);
     pki.issue("cycleB", "cycleA", "/CN=Cycle B", kCaExt, "", "", "cycleB0");
     pki.issue("underCycle", "cycleA", "/CN=Under Cycle");
   }
   pkitest::TestPki pki;
+
+ private:
+  bool casesMade_ = false;
+  bool cycleMade_ = false;
 };
 
 std::map<std::string, std::unique_ptr<ChainPki>>& pkis() {
@@ -75,30 +88,35 @@ struct VerifyCase {
   std::vector<std::string> anchors;  // configured anchors; empty: the chain's root
   unsigned code;                     // expected result
   int reason;                        // expected X509_V_ERR_ of the path validation
+  const char* failedAt = nullptr;    // common name of the refused link
 };
 
 const VerifyCase kCases[] = {
     {"valid", "leaf", {"inter", "root"}, {}, 0, X509_V_OK},
     {"valid under configured anchor", "leaf", {"inter", "root"}, {"otherRoot", "root"}, 0, X509_V_OK},
     {"root not among the anchors", "leaf", {"inter", "root"}, {"otherRoot"}, vyrc::kChainBroken,
-     X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN},
-    {"expired leaf", "expired", {"inter", "root"}, {}, vyrc::kCertificateExpired, X509_V_ERR_CERT_HAS_EXPIRED},
-    {"issuer is no CA", "underNotCa", {"notCa", "root"}, {}, vyrc::kNoIssuingRights, X509_V_ERR_INVALID_CA},
+     X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, "Chain Root"},
+    {"expired leaf", "expired", {"inter", "root"}, {}, vyrc::kCertificateExpired, X509_V_ERR_CERT_HAS_EXPIRED,
+     "Expired Leaf"},
+    {"issuer is no CA", "underNotCa", {"notCa", "root"}, {}, vyrc::kNoIssuingRights, X509_V_ERR_INVALID_CA,
+     "Not A CA"},
     {"issuer without keyCertSign", "underNoCertSign", {"noCertSign", "root"}, {}, vyrc::kNoIssuingRights,
-     X509_V_ERR_INVALID_CA},
+     X509_V_ERR_INVALID_CA, "No CertSign"},
     {"path length exceeded", "tooDeep", {"len0Sub", "len0", "root"}, {}, vyrc::kNoIssuingRights,
-     X509_V_ERR_PATH_LENGTH_EXCEEDED},
+     X509_V_ERR_PATH_LENGTH_EXCEEDED, "Path Length Zero"},
     {"names differ in case and inner spaces", "underCase", {"inter", "root"}, {}, 0, X509_V_OK},
     {"one RDN against two", "underMv", {"interRdn", "root"}, {}, vyrc::kChainBroken,
-     X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
+     X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, "Issuer Name As One RDN"},
 };
 
 class ChainVerify : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    PKITEST_NEED_KEY_KIND(GetParam());
     auto& made = pkis()[GetParam()];
     if (made == nullptr) made = std::make_unique<ChainPki>(GetParam());
+    made_ = made.get();
     pki_ = &made->pki;
   }
   TVyX509* cert(const std::string& name) {
@@ -111,11 +129,13 @@ class ChainVerify : public ::testing::TestWithParam<const char*> {
     return chain;
   }
 
+  ChainPki* made_ = nullptr;
   pkitest::TestPki* pki_ = nullptr;
   std::vector<std::unique_ptr<TVyX509>> owned_;
 };
 
 TEST_P(ChainVerify, AgreesWithOpensslVerify) {
+  made_->makeCases();
   for (const VerifyCase& c : kCases) {
     SCOPED_TRACE(c.title);
     std::vector<std::string> anchors = c.anchors.empty() ? std::vector<std::string>{"root"} : c.anchors;
@@ -137,6 +157,7 @@ TEST_P(ChainVerify, AgreesWithOpensslVerify) {
     if (c.code == 0) {
       EXPECT_EQ(index, chain->indexOf(chain->getRoot()));
     }
+    if (c.failedAt != nullptr) EXPECT_EQ(chain->at(index)->commonName().str(), c.failedAt);
     // One certificate alone, the chain untouched.
     const int count = chain->getCount();
     EXPECT_EQ(chain->verifyCert(chain->getFirst(), nullptr, nullptr), c.code);
@@ -144,14 +165,8 @@ TEST_P(ChainVerify, AgreesWithOpensslVerify) {
   }
 }
 
-TEST_P(ChainVerify, FailedLinkIsNamed) {
-  auto chain = chainOf("tooDeep", {"len0Sub", "len0", "root"});
-  int index = -2;
-  EXPECT_EQ(chain->verify(&index, nullptr, nullptr), vyrc::kNoIssuingRights);
-  EXPECT_EQ(chain->at(index)->commonName().str(), "Path Length Zero");
-}
-
 TEST_P(ChainVerify, CyclesAndOverlongChainsEndWithAnError) {
+  made_->makeCycle();
   auto cycle = chainOf("underCycle", {"cycleA", "cycleB"});
   EXPECT_EQ(cycle->getRoot(), nullptr);
   EXPECT_EQ(cycle->verify(nullptr, nullptr, nullptr), vyrc::kChainBroken);
@@ -224,7 +239,7 @@ TEST_P(ChainVerify, CompletionThroughLookUpAndList) {
   EXPECT_EQ(missing.loadFromList(&none, pool), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyKinds, ChainVerify, ::testing::Values("rsa", "ec"));
+INSTANTIATE_TEST_SUITE_P(KeyKinds, ChainVerify, ::testing::Values("rsa", "ec", pkitest::kDstuKind));
 
 TEST(CertsChain, EmptyAndOneRoot) {
   TCXCertsChain chain;
