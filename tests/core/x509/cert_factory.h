@@ -8,11 +8,14 @@
 #include <openssl/x509.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/ext/ext_fixture.h"
 #include "core/keys/test_util.h"
+#include "core/x509/x509_cert.h"
+#include "tests/support/oracle.h"
 
 namespace certtest {
 
@@ -117,5 +120,20 @@ inline const char* kCaExts =
 inline const char* kLeafExts =
     "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
     "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always";
+
+using CertPtr = std::unique_ptr<TVyX509>;
+
+// The fixture of the certificate tests: the openssl command line and a factory.
+class CertTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VY_NEED_ORACLE(vytest::Oracle::kOpensslCli); }
+  // The certificate object of a made certificate; null when it could not be made.
+  CertPtr load(const CertSpec& spec) {
+    const std::string pem = f_.make(spec);
+    CertPtr cert(pem.empty() ? nullptr : new TVyX509(TCString(pem)));
+    return cert && !cert->empty() ? std::move(cert) : nullptr;
+  }
+  CertFactory f_;
+};
 
 }  // namespace certtest

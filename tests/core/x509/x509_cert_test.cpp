@@ -17,25 +17,15 @@
 #include "tests/support/oracle.h"
 
 using certtest::caDate;
+using certtest::CertPtr;
 using certtest::CertSpec;
 
 namespace {
 
-class CertObject : public ::testing::Test {
+class CertObject : public certtest::CertTest {
  protected:
-  void SetUp() override { VY_NEED_ORACLE(vytest::Oracle::kOpensslCli); }
-  // The certificate object of a made certificate.
-  TVyX509* load(const CertSpec& spec) {
-    const std::string pem = f_.make(spec);
-    if (pem.empty()) return nullptr;
-    auto* cert = new TVyX509(TCString(pem));
-    return cert->empty() ? (delete cert, nullptr) : cert;
-  }
   std::string startOid() const { return vyObjDef(VyObj::EkuStartCertificate).oid; }
-  certtest::CertFactory f_;
 };
-
-using CertPtr = std::unique_ptr<TVyX509>;
 
 }  // namespace
 

@@ -19,16 +19,13 @@
 #include "tests/support/oracle.h"
 
 using certtest::caDate;
+using certtest::CertPtr;
 using certtest::CertSpec;
 
 namespace {
 
-using CertPtr = std::unique_ptr<TVyX509>;
-
-class CertHooks : public ::testing::Test {
+class CertHooks : public certtest::CertTest {
  protected:
-  void SetUp() override { VY_NEED_ORACLE(vytest::Oracle::kOpensslCli); }
-  certtest::CertFactory f_;
 };
 
 }  // namespace

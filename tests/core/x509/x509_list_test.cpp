@@ -13,15 +13,17 @@
 #include "core/x509/x509_list.h"
 #include "tests/support/oracle.h"
 
+using certtest::CertPtr;
 using certtest::CertSpec;
 
 namespace {
 
 // Root, intermediate and two leaves, plus a second root.
-class CertList : public ::testing::Test {
+class CertList : public certtest::CertTest {
  protected:
   void SetUp() override {
-    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    certtest::CertTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     for (const CertSpec& s : std::initializer_list<CertSpec>{
              {"root", "/CN=Root", "rsa", certtest::kCaExts},
              {"inter", "/CN=Inter", "ec", certtest::kCaExts, "root"},
@@ -49,7 +51,6 @@ class CertList : public ::testing::Test {
     }
     return out;
   }
-  certtest::CertFactory f_;
   TVyX509List list_;
 };
 

@@ -16,17 +16,15 @@
 #include "tests/support/oracle.h"
 
 using certtest::caDate;
+using certtest::CertPtr;
 using certtest::CertSpec;
 
 namespace {
 
-using CertPtr = std::unique_ptr<TVyX509>;
-
-class CertSigning : public ::testing::Test {
+class CertSigning : public certtest::CertTest {
  protected:
-  void SetUp() override { VY_NEED_ORACLE(vytest::Oracle::kOpensslCli); }
 
-  CertPtr load(const std::string& name) { return CertPtr(new TVyX509(TCString(f_.path(name + ".pem")))); }
+  CertPtr loadMade(const std::string& name) { return CertPtr(new TVyX509(TCString(f_.path(name + ".pem")))); }
   EVP_PKEY* key(const std::string& name) {
     FILE* f = fopen(f_.path(name + ".key").c_str(), "r");
     EVP_PKEY* k = f == nullptr ? nullptr : PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
@@ -65,7 +63,6 @@ class CertSigning : public ::testing::Test {
     if (out != nullptr) *out = text;
     return status == 0;
   }
-  certtest::CertFactory f_;
 };
 
 const char* kNewLeaf = "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nsubjectKeyIdentifier=hash";
@@ -77,7 +74,7 @@ TEST_F(CertSigning, IssuedUnderACaIsAcceptedByOpenSsl) {
     SCOPED_TRACE(alg);
     f_.make({std::string("ca_") + alg, "/CN=Issuing CA", alg,
              std::string(certtest::kCaExts) + "\nsubjectAltName=email:ca@example.org"});
-    CertPtr ca = load(std::string("ca_") + alg);
+    CertPtr ca = loadMade(std::string("ca_") + alg);
     TCPrivateEVPKey caKey(key(std::string("ca_") + alg), false);
     TestCsp csp(&caKey);
     ca->setCSP(&csp);
@@ -118,7 +115,7 @@ TEST_F(CertSigning, IssuerRights) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.issuer);
-    CertPtr issuer = load(r.issuer);
+    CertPtr issuer = loadMade(r.issuer);
     TCPrivateEVPKey issuerKey(key(r.issuer), false);
     TestCsp csp(&issuerKey);
     issuer->setCSP(&csp);
@@ -130,7 +127,7 @@ TEST_F(CertSigning, IssuerRights) {
     }
   }
   // A CSP without key cannot sign.
-  CertPtr root = load("root");
+  CertPtr root = loadMade("root");
   TestCsp noKey(nullptr);
   root->setCSP(&noKey);
   CertPtr cert = request("nokey", "No Key", kNewLeaf);
@@ -140,7 +137,7 @@ TEST_F(CertSigning, IssuerRights) {
 
 TEST_F(CertSigning, ValidityIsClippedToTheIssuers) {
   f_.make({"root", "/CN=Root", "ec", certtest::kCaExts, "", caDate(-2), caDate(20)});
-  CertPtr root = load("root");
+  CertPtr root = loadMade("root");
   TCPrivateEVPKey rootKey(key("root"), false);
   TestCsp csp(&rootKey);
   root->setCSP(&csp);
@@ -191,14 +188,14 @@ TEST_F(CertSigning, VerificationAgainstIssuers) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.cert) + " by " + r.issuer);
-    CertPtr cert = load(r.cert);
-    CertPtr issuer = load(r.issuer);
+    CertPtr cert = loadMade(r.cert);
+    CertPtr issuer = loadMade(r.issuer);
     EXPECT_EQ(cert->x509verify(issuer.get()), r.code);
   }
-  CertPtr leaf = load("leaf");
+  CertPtr leaf = loadMade("leaf");
   EXPECT_EQ(leaf->verify(nullptr), vyrc::kKeyMissing);
-  EXPECT_EQ(leaf->verify(load("other")->getPubKey()), vyrc::kSignatureInvalid);
-  EXPECT_EQ(leaf->verify(load("root")->getPubKey()), 0u);
+  EXPECT_EQ(leaf->verify(loadMade("other")->getPubKey()), vyrc::kSignatureInvalid);
+  EXPECT_EQ(leaf->verify(loadMade("root")->getPubKey()), 0u);
 }
 
 TEST_F(CertSigning, SelfIssued) {

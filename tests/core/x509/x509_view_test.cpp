@@ -17,11 +17,10 @@
 #include "tests/support/oracle.h"
 
 using certtest::caDate;
+using certtest::CertPtr;
 using certtest::CertSpec;
 
 namespace {
-
-using CertPtr = std::unique_ptr<TVyX509>;
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -29,13 +28,8 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class CertView : public ::testing::Test {
+class CertView : public certtest::CertTest {
  protected:
-  void SetUp() override { VY_NEED_ORACLE(vytest::Oracle::kOpensslCli); }
-  CertPtr load(const CertSpec& spec) {
-    const std::string pem = f_.make(spec);
-    return CertPtr(pem.empty() ? nullptr : new TVyX509(TCString(pem)));
-  }
   // xmllint's reading of the page: its text, or the answer of an XPath expression.
   std::string xmllint(const std::string& page, const std::string& xpath, int* status) {
     std::ofstream(f_.path("page.html"))
@@ -43,7 +37,6 @@ class CertView : public ::testing::Test {
         << "</html>";
     return keytest::run("xmllint --html --xpath '" + xpath + "' " + f_.path("page.html"), status);
   }
-  certtest::CertFactory f_;
 };
 
 }  // namespace
