@@ -4,8 +4,8 @@
 #include <openssl/rand.h>
 
 #include <climits>
-#include <memory>
 
+#include "core/common/ossl_ptr.h"
 #include "core/objects/class_table.h"
 #include "core/velmar_engine/ossl_binding.h"
 
@@ -13,14 +13,10 @@ namespace {
 
 constexpr int kNonceBits = 64;
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
-};
-using ImprintPtr = std::unique_ptr<TS_MSG_IMPRINT, Deleter<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free>>;
-using AlgorPtr = std::unique_ptr<X509_ALGOR, Deleter<X509_ALGOR, X509_ALGOR_free>>;
-using IntegerPtr = std::unique_ptr<ASN1_INTEGER, Deleter<ASN1_INTEGER, ASN1_INTEGER_free>>;
-using ObjectPtr = std::unique_ptr<ASN1_OBJECT, Deleter<ASN1_OBJECT, ASN1_OBJECT_free>>;
+using ImprintPtr = TVyOsslPtr<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free>;
+using AlgorPtr = TVyOsslPtr<X509_ALGOR, X509_ALGOR_free>;
+using IntegerPtr = TVyOsslPtr<ASN1_INTEGER, ASN1_INTEGER_free>;
+using ObjectPtr = TVyOsslPtr<ASN1_OBJECT, ASN1_OBJECT_free>;
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 
 #include <climits>
 #include <cstring>
-#include <memory>
 
+#include "core/common/ossl_ptr.h"
 #include "core/common/result_codes.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
@@ -29,14 +29,9 @@ struct Registration {
   }
 } g_registration;
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
-};
-void freeBioChain(BIO* bio) { BIO_free_all(bio); }
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, freeBioChain>>;
+using BioPtr = TVyOsslPtr<BIO, BIO_free_all>;
 void freeCertStack(STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); }
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeCertStack>>;
+using CertStackPtr = TVyOsslPtr<STACK_OF(X509), freeCertStack>;
 
 PKCS7* newDataMessage() {
   PKCS7* p7 = PKCS7_new();

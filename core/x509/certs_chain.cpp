@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/core_log.h"
+#include "core/common/ossl_ptr.h"
 #include "core/common/result_codes.h"
 
 namespace {
@@ -65,15 +66,11 @@ unsigned codeOfVerifyError(int error) {
   }
 }
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
-};
-using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
-using StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, Deleter<X509_STORE_CTX, X509_STORE_CTX_free>>;
-
+using StorePtr = TVyOsslPtr<X509_STORE, X509_STORE_free>;
+using StoreCtxPtr = TVyOsslPtr<X509_STORE_CTX, X509_STORE_CTX_free>;
+// The stack only: its certificates belong to the chain.
 void freeStack(STACK_OF(X509) * stack) { sk_X509_free(stack); }
-using StackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeStack>>;
+using StackPtr = TVyOsslPtr<STACK_OF(X509), freeStack>;
 
 }  // namespace
 

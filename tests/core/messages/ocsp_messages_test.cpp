@@ -17,16 +17,9 @@
 
 using keytest::readFile;
 using keytest::writeFile;
+using pkitest::derOf;
 
 namespace {
-
-std::vector<unsigned char> derOf(TCASN1Base& object) {
-  unsigned size = 0;
-  void* der = object.i2d(size, nullptr);
-  std::vector<unsigned char> out(static_cast<unsigned char*>(der), static_cast<unsigned char*>(der) + size);
-  CRYPTO_free(der, __FILE__, __LINE__);
-  return out;
-}
 
 // A CA, an OCSP responder, a good, a revoked and an unlisted certificate,
 // and the responder's index of the CA's certificates.

@@ -16,16 +16,9 @@
 
 using keytest::readFile;
 using keytest::writeFile;
+using pkitest::derOf;
 
 namespace {
-
-std::vector<unsigned char> derOf(TCASN1Base& object) {
-  unsigned size = 0;
-  void* der = object.i2d(size, nullptr);
-  std::vector<unsigned char> out(static_cast<unsigned char*>(der), static_cast<unsigned char*>(der) + size);
-  CRYPTO_free(der, __FILE__, __LINE__);
-  return out;
-}
 
 std::vector<unsigned char> imprintDer(TVyXTSPRequest& request) {
   unsigned char* der = nullptr;
@@ -148,7 +141,9 @@ TEST(TspMessages, NonceIsAPositiveIntegerWithoutLeadingZeros) {
     const int length = ASN1_STRING_length(nonce);
     EXPECT_LE(length, 8);
     EXPECT_GE(length, 1);
-    if (length > 1) EXPECT_NE(ASN1_STRING_get0_data(nonce)[0], 0) << "no leading zero byte";
+    if (length > 1) {
+      EXPECT_NE(ASN1_STRING_get0_data(nonce)[0], 0) << "no leading zero byte";
+    }
   }
   for (int bits : {0, -1, kTspMaxNonceBits + 1}) EXPECT_EQ(makeTspNonce(bits), nullptr) << bits;
   ASN1_INTEGER* wide = makeTspNonce(kTspMaxNonceBits);

@@ -13,11 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "core/asn1/asn1_base.h"
 #include "core/ext/ext_fixture.h"
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 
 namespace pkitest {
+
+// The DER of an object of the model.
+inline std::vector<unsigned char> derOf(TCASN1Base& object) {
+  unsigned size = 0;
+  void* der = object.i2d(size, nullptr);
+  std::vector<unsigned char> out(static_cast<unsigned char*>(der), static_cast<unsigned char*>(der) + size);
+  CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
+  return out;
+}
 
 inline constexpr const char* kCaExt =
     "basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n"

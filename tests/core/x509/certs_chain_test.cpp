@@ -157,7 +157,9 @@ TEST_P(ChainVerify, AgreesWithOpensslVerify) {
     if (c.code == 0) {
       EXPECT_EQ(index, chain->indexOf(chain->getRoot()));
     }
-    if (c.failedAt != nullptr) EXPECT_EQ(chain->at(index)->commonName().str(), c.failedAt);
+    if (c.failedAt != nullptr) {
+      EXPECT_EQ(chain->at(index)->commonName().str(), c.failedAt);
+    }
     // One certificate alone, the chain untouched.
     const int count = chain->getCount();
     EXPECT_EQ(chain->verifyCert(chain->getFirst(), nullptr, nullptr), c.code);
