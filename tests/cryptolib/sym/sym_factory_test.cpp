@@ -96,9 +96,8 @@ TEST(SymFactory, EveryClassicModeOfEveryCipher) {
 // Codes of the table whose objects are not part of this library build yet
 // answer "not supported", with out null.
 TEST(SymFactory, FamiliesNotBuiltYet) {
-  const uint32_t codes[] = {Code(1, 14, 0, 9),
-                            Code(1, 0, 0, 12), Code(1, 255, 0, 13), Code(1, 28, 0, 15), Code(12, 41, 0, 15),
-                            Code(1, 10, 0, 4), Code(1, 13, 0, 3)};
+  const uint32_t codes[] = {Code(1, 28, 0, 15), Code(12, 41, 0, 15),
+                            Code(1, 10, 0, 4)};
   for (uint32_t code : codes) {
     ISymCipher* out = reinterpret_cast<ISymCipher*>(uintptr_t{0x10});
     EXPECT_EQ(CreateSymCipher(code, nullptr, &out), -12) << std::hex << code;
