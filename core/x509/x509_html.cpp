@@ -225,7 +225,7 @@ void getX509PubKeyView(TCString& out, X509_PUBKEY* pub, bool noParams) {
   if (pub != nullptr) X509_PUBKEY_get0_param(const_cast<ASN1_OBJECT**>(&obj), nullptr, nullptr, nullptr, pub);
   const int nid = OBJ_obj2nid(obj);
   const bool dstu = vyIs(nid, VyObj::Dstu4145le) || vyIs(nid, VyObj::Dstu4145be);
-  if (key == nullptr && !dstu) {
+  if (key == nullptr) {
     out += "<br><b><font color=red>\?\?\?\?</font></b><br>";
     return;
   }

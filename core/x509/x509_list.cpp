@@ -67,7 +67,10 @@ const STACK_OF(X509) * certsOf(const PKCS7* p7) {
 
 // ---------------------------------------------------------------- TVyX509List
 
+// The mirror is emptied first: freeing the certificates then removes nothing
+// from it one by one.
 TVyX509List::~TVyX509List() {
+  if (stack_ != nullptr) sk_X509_zero(stack_);
   freeAll();
   sk_X509_free(stack_);
 }
@@ -183,8 +186,8 @@ int TVyX509List::addCertBuff(const void* der, int len) {
 }
 
 void TVyX509List::clean() {
-  shutDown();
   if (stack_ != nullptr) sk_X509_zero(stack_);
+  shutDown();
   byKeyId_.clear();
   bySubject_.clear();
   indexed_.clear();

@@ -10,6 +10,8 @@
 
 #include "core/common/shared_texts.h"
 #include "core/ext/x509v3_ext.h"
+#include "core/keys/dstu_asn1.h"
+#include "core/oid/national_objects.h"
 #include "core/x509/cert_factory.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_html.h"
@@ -187,4 +189,28 @@ TEST_F(CertView, EnglishTitle) {
   cert->getView(page, false, nullptr);
   initTranslationSystem(f_.path("no-translations").c_str(), 0);
   EXPECT_NE(page.pos("Information about the  ЭП certificate"), -1) << page.c_str();
+}
+
+// DSTU 4145 parameters are decoded and shown by the core itself, engine or not.
+TEST(HtmlBlocks, DstuParameterViews) {
+  DSTU_KEYS* keys = DSTU_KEYS_new();
+  ASSERT_NE(keys, nullptr);
+  keys->params = DSTU_AlgorithmParameters_new();
+  ASSERT_EQ(initDSTU_Params(keys->params, vyNid(VyObj::AgreementCurve), nullptr), 0u);
+  keys->nid = vyNid(VyObj::Dstu4145le);
+  X509_ALGOR* alg = dstu_alg_encode(keys);
+  ASSERT_NE(alg, nullptr);
+  const std::string curve = VyX_OBJ_nid2ln(vyNid(VyObj::AgreementCurve));
+  TCString html;
+  getX509AlgParsView(html, alg, false);
+  EXPECT_NE(html.pos(("<td>Именованная кривая :" + curve + "</td>").c_str()), -1) << html.c_str();
+  EXPECT_NE(html.pos("ДКЕ: <font color=green>по-умолчанию</font>"), -1) << html.c_str();
+  TCString noSbox;
+  getX509AlgParsView(noSbox, alg, true);
+  EXPECT_EQ(noSbox.pos("ДКЕ"), -1);
+  TCString plain;
+  getX509PubPlainView(plain, keys);
+  EXPECT_EQ(plain.str(), "Параметры алгоритма:\n Именованная кривая : " + curve + "\n  Используется ДКЕ по-умолчанию.\n");
+  X509_ALGOR_free(alg);
+  DSTU_KEYS_free(keys);
 }
