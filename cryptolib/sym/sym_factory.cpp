@@ -52,8 +52,7 @@ int32_t CreateSymCipher(uint32_t code, const void* reserved, ISymCipher** out) {
     case 11: status = CreateKalyna512Family(code, out); break;
     case symcode::kStrumok256:
     case symcode::kStrumok512: status = CreateStrumokFamily(code, out); break;
-    // ChaCha20 (15) is in the code table,
-    // but its objects are not part of this library yet: "not supported".
+    case symcode::kChaCha20: status = CreateChaCha20Family(code, out); break;
     default: status = kNotAvailable; break;
   }
   if (status == kOk && *out == nullptr) status = kNotCreated;
