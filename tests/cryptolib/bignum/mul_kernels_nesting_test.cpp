@@ -1,0 +1,57 @@
+// The parallel multiplication back-ends nested in other parallel regions.
+#include <gtest/gtest.h>
+
+#include "cryptolib/bignum/big_num.h"
+#include "tests/cryptolib/bignum/gmp_oracle.h"
+#include "tests/support/omp_team.h"
+
+namespace cryptolib::test {
+namespace {
+
+constexpr uint32_t kGarbage = 0xA5A5A5A5u;
+
+// The parallel back-ends inside another parallel region (as the RSA classes'
+// sections call them) and with more threads than columns.
+TEST(MulKernelNesting, NestedRegionsAndLargeTeamsGiveTheSameWords) {
+  constexpr int N = 2048;
+  constexpr int D = TLargeNum<N>::kDoubleWords;
+  OperandSource source(7);
+  const Words a = source.Full(TLargeNum<N>::kWords);
+  const Words b = source.Full(TLargeNum<N>::kWords);
+  Words want(D);
+  TLargeNum<N>::Mul(want.data(), a.data(), b.data());
+  for (int levels : {2, 1}) {
+    SCOPED_TRACE(::testing::Message() << "active levels " << levels);
+    NestedParallelismGuard nesting(levels);
+    Words outer2x[2], outerMx[2];
+    for (auto& w : outer2x) w.assign(D, kGarbage);
+    for (auto& w : outerMx) w.assign(D, kGarbage);
+    const TeamSizeGuard teamSize(3);
+#pragma omp parallel for num_threads(2)
+    for (int t = 0; t < 2; ++t) {
+      TLargeNum2x<N>::Mul(outer2x[t].data(), a.data(), b.data());
+      TLargeNumMx<N>::Mul(outerMx[t].data(), a.data(), b.data());
+    }
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_EQ(outer2x[t], want);
+      EXPECT_EQ(outerMx[t], want);
+    }
+  }
+
+  constexpr int kSmall = 256;  // 15 columns
+  constexpr int Ds = TLargeNum<kSmall>::kDoubleWords;
+  const Words x = source.Full(TLargeNum<kSmall>::kWords);
+  Words single(Ds), team(Ds, kGarbage), teamSqr(Ds, kGarbage), singleSqr(Ds);
+  TLargeNum<kSmall>::Mul(single.data(), x.data(), a.data());
+  TLargeNum<kSmall>::Sqr(singleSqr.data(), x.data());
+  {
+    const TeamSizeGuard wide(40);
+    TLargeNumMx<kSmall>::Mul(team.data(), x.data(), a.data());
+    TLargeNumMx<kSmall>::Sqr(teamSqr.data(), x.data());
+  }
+  EXPECT_EQ(team, single);
+  EXPECT_EQ(teamSqr, singleSqr);
+}
+
+}  // namespace
+}  // namespace cryptolib::test
