@@ -102,6 +102,25 @@ TEST_F(Profiles, FlagsWriteAndReadBack) {
   EXPECT_TRUE(again.presetExtList.equal(&p.presetExtList));
 }
 
+// Bits of "flags" that no profileFlags attribute names survive a save and a
+// reload; an unreadable profileFlags value counts as its default. The input
+// is the one the profiles fuzz target found
+// (fuzz/corpus/core_profiles/flags-unnamed-bit).
+TEST_F(Profiles, FlagBitsWithoutANameReloadEqual) {
+  auto doc = parse("<profiles><p capt=\"x\" id=\"3\" lifeDays=\"\xD5" "65\" flags=\"0x50\"><subject><CN/></subject>"
+                   "<presetExts/><editedExts/><profileFlags pfMayBeForSign=\")o\"/></p></profiles>");
+  TCXProfileDescriptor p;
+  ASSERT_TRUE(initProfile(doc->rootPtr()->findNode("p"), &p));
+  EXPECT_EQ(p.flags & 0x40u, 0x40u);
+  EXPECT_TRUE(p.flags & pfMayBeForSign);
+  TCXMLNode out("x");
+  ASSERT_TRUE(saveProfileToXML(&p, &out));
+  EXPECT_EQ(out.getStringAttrNC("flags", ""), "0x40");
+  TCXProfileDescriptor again;
+  ASSERT_TRUE(initProfile(&out, &again));
+  EXPECT_EQ(again.flags, p.flags);
+}
+
 // The id is required when a profile is read, so it is written for every
 // value, 0 included.
 TEST_F(Profiles, IdIsWrittenForEveryValue) {
