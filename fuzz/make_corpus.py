@@ -104,6 +104,8 @@ SEEDS = {
                             b'<presetExts><e type="set" val="a=="/></presetExts><editedExts/></p></profiles>',
         "flags": b'<profiles><p capt="x" id="3" lifeDays="365" flags="0x10"><subject><CN/></subject>'
                  b'<presetExts/><editedExts/><profileFlags pfMayBeForSign="no"/></p></profiles>',
+        "set-member-short-name": b'<profiles><p capt="x" id="1"><subject><CN/></subject>'
+                                 b'<presetExts><e type="set" val="a?="/></presetExts><editedExts/></p></profiles>',
         "flags-unnamed-bit": b'<profiles><p capt="x" id="3" lifeDays="\xd565" flags="0x50"><subject><CN/></subject>'
                              b'<presetExts/><editedExts/><profileFlags pfMayBeForSign=")o"/></p></profiles>',
     },

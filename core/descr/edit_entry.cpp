@@ -197,7 +197,11 @@ void TCXEditsEntry::setValue(const std::string& text) {
 
 std::string TCXEditsEntry::typePart(int bareType) const {
   const bool optional = flags_ & xefOptional, disabled = flags_ & xefDisabled;
-  if (type_ == bareType && !optional && !disabled) return {};
+  // The reader upper-cases an item of one or two characters ("cn" is "CN"):
+  // such a name whose case would change keeps its type part, which makes
+  // the item longer.
+  const bool wouldChangeCase = str().size() <= 2 && vydoc::toUpperAscii(str()) != str();
+  if (type_ == bareType && !optional && !disabled && !wouldChangeCase) return {};
   return std::string("?") + (optional ? "~" : "") + (disabled ? "#" : "") + xvtByType(type_);
 }
 

@@ -147,8 +147,9 @@ class TCXEditsEntry : public TCString {
   // Sub-entry list that the entry does not own (stub entries).
   void setForeignList(TCXEditsList* list);
   bool numValueByName(const char* name, uint32_t value);
-  // "?~#type" when a bare name would not give the entry's type (bareType)
-  // and its optional and disabled marks; empty otherwise.
+  // "?~#type" when a bare name would not read back as this entry: another
+  // type than bareType, optional or disabled marks, or a short name the
+  // reader would upper-case; empty otherwise.
   std::string typePart(int bareType) const;
   bool readNumber(const char* requestedName, uint64_t& out, bool wide);
 

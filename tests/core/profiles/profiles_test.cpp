@@ -154,6 +154,7 @@ TEST_F(Profiles, SetMembersReloadEqual) {
       {"digitalSignature,x=1%2C2%3B3", "x", "1,2;3"},
       {"x?~#int=v", "x", "v"},
       {"x=100%", "x", "100%"},
+      {"a?=", "a", ""},  // found by the profiles fuzz target: "a" alone reads back as "A"
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.val);
