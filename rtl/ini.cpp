@@ -20,14 +20,14 @@ bool sameName(const std::string& a, const char* b) { return strCompareIC(a.c_str
 
 }  // namespace
 
-TCIniFile::~TCIniFile() = default;
+TCMemIniFile::~TCMemIniFile() = default;
 
-void TCIniFile::clear() {
+void TCMemIniFile::clear() {
   sections_.clear();
   modified_ = false;
 }
 
-bool TCIniFile::loadFromText(const char* text) {
+bool TCMemIniFile::loadFromText(const char* text) {
   clear();
   if (!text) return true;
   if (strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
@@ -64,7 +64,7 @@ bool TCIniFile::loadFromText(const char* text) {
   return true;
 }
 
-int TCIniFile::load(const char* fileName) {
+int TCMemIniFile::load(const char* fileName) {
   file_ = fileName;
   clear();
   int64_t len = 0;
@@ -76,7 +76,7 @@ int TCIniFile::load(const char* fileName) {
   return 0;
 }
 
-TCString TCIniFile::toText() const {
+TCString TCMemIniFile::toText() const {
   std::string out;
   for (const auto& s : sections_) {
     if (s.hasHeader) out += "[" + s.name + "]\n";
@@ -85,7 +85,7 @@ TCString TCIniFile::toText() const {
   return TCString(std::move(out));
 }
 
-int TCIniFile::save(const char* fileName) {
+int TCMemIniFile::save(const char* fileName) {
   if (fileName) file_ = fileName;
   if (file_.isEmpty()) return -EINVAL;
   TCString t = toText();
@@ -95,22 +95,22 @@ int TCIniFile::save(const char* fileName) {
   return r;
 }
 
-TCIniFile::Section* TCIniFile::findSection(const char* name) {
+TCMemIniFile::Section* TCMemIniFile::findSection(const char* name) {
   for (auto& s : sections_)
     if (sameName(s.name, name) && (s.hasHeader || !s.lines.empty())) return &s;
   return nullptr;
 }
-const TCIniFile::Section* TCIniFile::findSection(const char* name) const {
-  return const_cast<TCIniFile*>(this)->findSection(name);
+const TCMemIniFile::Section* TCMemIniFile::findSection(const char* name) const {
+  return const_cast<TCMemIniFile*>(this)->findSection(name);
 }
-const TCIniFile::Line* TCIniFile::findKey(const Section* s, const char* key) const {
+const TCMemIniFile::Line* TCMemIniFile::findKey(const Section* s, const char* key) const {
   if (!s || !key) return nullptr;
   for (const auto& l : s->lines)
     if (l.isEntry && sameName(l.key, key)) return &l;
   return nullptr;
 }
 
-TCString TCIniFile::readString(const char* section, const char* key, const char* def) const {
+TCString TCMemIniFile::readString(const char* section, const char* key, const char* def) const {
   // All sections of that name count (the headerless "" and "[]" both).
   for (const auto& s : sections_) {
     if (!sameName(s.name, section)) continue;
@@ -118,7 +118,7 @@ TCString TCIniFile::readString(const char* section, const char* key, const char*
   }
   return TCString(def);
 }
-int TCIniFile::readInt(const char* section, const char* key, int def) const {
+int TCMemIniFile::readInt(const char* section, const char* key, int def) const {
   TCString v = readString(section, key, "");
   int r;
   if (v.startsWith("0x", true)) {
@@ -127,26 +127,26 @@ int TCIniFile::readInt(const char* section, const char* key, int def) const {
   }
   return v.asInt(r, def, 10) ? r : def;
 }
-long long TCIniFile::readInt64(const char* section, const char* key, long long def) const {
+long long TCMemIniFile::readInt64(const char* section, const char* key, long long def) const {
   TCString v = readString(section, key, "");
   long long r;
   if (v.startsWith("0x", true)) return v.subString(2).asInt64(r, 16, def) ? r : def;
   return v.asInt64(r, 10, def) ? r : def;
 }
-bool TCIniFile::readBool(const char* section, const char* key, bool def) const {
+bool TCMemIniFile::readBool(const char* section, const char* key, bool def) const {
   TCString v = readString(section, key, "");
   if (v.compareIC("true") == 0 || v.compareIC("yes") == 0 || v.compareIC("on") == 0) return true;
   if (v.compareIC("false") == 0 || v.compareIC("no") == 0 || v.compareIC("off") == 0) return false;
   return v.asBool(def);
 }
-bool TCIniFile::valueExists(const char* section, const char* key) const {
+bool TCMemIniFile::valueExists(const char* section, const char* key) const {
   for (const auto& s : sections_)
     if (sameName(s.name, section) && findKey(&s, key)) return true;
   return false;
 }
-bool TCIniFile::sectionExists(const char* section) const { return findSection(section) != nullptr; }
+bool TCMemIniFile::sectionExists(const char* section) const { return findSection(section) != nullptr; }
 
-void TCIniFile::writeString(const char* section, const char* key, const char* value) {
+void TCMemIniFile::writeString(const char* section, const char* key, const char* value) {
   if (!key || !*key) return;
   if (!value) value = "";
   std::string v(value);
@@ -164,15 +164,7 @@ void TCIniFile::writeString(const char* section, const char* key, const char* va
         return;
       }
   }
-  Section* s = findSection(section);
-  if (!s) {
-    if (!section) section = "";
-    // Keep a blank line between sections.
-    if (!sections_.empty() && !sections_.back().lines.empty() && !trimmed(sections_.back().lines.back().raw).empty())
-      sections_.back().lines.push_back(Line{"", "", "", false});
-    sections_.push_back(Section{section, true, {}});
-    s = &sections_.back();
-  }
+  Section* s = addSectionEntry(section);
   size_t pos = s->lines.size();
   while (pos > 0 && trimmed(s->lines[pos - 1].raw).empty()) --pos;
   Line l;
@@ -183,13 +175,25 @@ void TCIniFile::writeString(const char* section, const char* key, const char* va
   s->lines.insert(s->lines.begin() + static_cast<long>(pos), l);
   modified_ = true;
 }
-void TCIniFile::writeInt(const char* section, const char* key, long long value) {
+TCMemIniFile::Section* TCMemIniFile::addSectionEntry(const char* section) {
+  Section* s = findSection(section);
+  if (s) return s;
+  if (!section) section = "";
+  // Keep a blank line between sections.
+  if (!sections_.empty() && !sections_.back().lines.empty() && !trimmed(sections_.back().lines.back().raw).empty())
+    sections_.back().lines.push_back(Line{"", "", "", false});
+  sections_.push_back(Section{section, true, {}});
+  modified_ = true;
+  return &sections_.back();
+}
+void TCMemIniFile::addSection(const char* section) { addSectionEntry(section); }
+void TCMemIniFile::writeInt(const char* section, const char* key, long long value) {
   writeString(section, key, TCString(value, 10).c_str());
 }
-void TCIniFile::writeBool(const char* section, const char* key, bool value) {
+void TCMemIniFile::writeBool(const char* section, const char* key, bool value) {
   writeString(section, key, value ? "1" : "0");
 }
-bool TCIniFile::deleteKey(const char* section, const char* key) {
+bool TCMemIniFile::deleteKey(const char* section, const char* key) {
   bool any = false;
   for (auto& s : sections_) {
     if (!sameName(s.name, section)) continue;
@@ -204,7 +208,7 @@ bool TCIniFile::deleteKey(const char* section, const char* key) {
   if (any) modified_ = true;
   return any;
 }
-bool TCIniFile::eraseSection(const char* section) {
+bool TCMemIniFile::eraseSection(const char* section) {
   bool any = false;
   for (size_t i = 0; i < sections_.size();)
     if (sameName(sections_[i].name, section)) {
@@ -221,7 +225,7 @@ bool TCIniFile::eraseSection(const char* section) {
   if (any) modified_ = true;
   return any;
 }
-int TCIniFile::readSections(TCStringList& out) const {
+int TCMemIniFile::readSections(TCStringList& out) const {
   int n = 0;
   for (const auto& s : sections_) {
     if (!s.hasHeader) {
@@ -238,7 +242,7 @@ int TCIniFile::readSections(TCStringList& out) const {
   }
   return n;
 }
-int TCIniFile::readSection(const char* section, TCStringList& keys) const {
+int TCMemIniFile::readSection(const char* section, TCStringList& keys) const {
   int n = 0;
   for (const auto& s : sections_)
     if (sameName(s.name, section))
@@ -249,7 +253,7 @@ int TCIniFile::readSection(const char* section, TCStringList& keys) const {
         }
   return n;
 }
-int TCIniFile::readSectionValues(const char* section, TCStringList& lines) const {
+int TCMemIniFile::readSectionValues(const char* section, TCStringList& lines) const {
   int n = 0;
   for (const auto& s : sections_)
     if (sameName(s.name, section))
@@ -273,7 +277,7 @@ static int copyOut(const std::string& v, char* out, int size) {
 
 int getPrivateProfileString(const char* section, const char* key, const char* def, char* out, int size,
                             const char* fileName) {
-  TCIniFile ini(fileName);
+  TCMemIniFile ini(fileName);
   if (!section || !key) {
     TCStringList names;
     if (!section) ini.readSections(names);
@@ -296,22 +300,51 @@ int getPrivateProfileString(const char* section, const char* key, const char* de
 }
 
 TCString getPrivateProfileString(const char* section, const char* key, const char* def, const char* fileName) {
-  TCIniFile ini(fileName);
+  TCMemIniFile ini(fileName);
   return ini.readString(section, key, def ? def : "");
 }
 
 int getPrivateProfileInt(const char* section, const char* key, int def, const char* fileName) {
-  TCIniFile ini(fileName);
+  TCMemIniFile ini(fileName);
   return ini.readInt(section, key, def);
 }
 
 bool writePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
   if (!fileName) return false;
-  TCIniFile ini;
+  TCMemIniFile ini;
   int r = ini.load(fileName);
   if (r < 0 && r != -ENOENT) return false;
   if (!key) ini.eraseSection(section);
   else if (!value) ini.deleteKey(section, key);
   else ini.writeString(section, key, value);
   return ini.save(fileName) == 0;
+}
+
+// The structure form: two upper-case hexadecimal digits per byte, then the
+// checksum byte (the byte sum modulo 256) in the same form.
+static std::string structText(const void* data, int size) {
+  const auto* b = static_cast<const unsigned char*>(data);
+  unsigned sum = 0;
+  for (int i = 0; i < size; ++i) sum += b[i];
+  unsigned char check = static_cast<unsigned char>(sum & 0xFF);
+  return bin2hex(data, static_cast<size_t>(size)) + bin2hex(&check, 1);
+}
+
+bool getPrivateProfileStruct(const char* section, const char* key, void* out, int size, const char* fileName) {
+  if (!section || !key || !out || size <= 0 || !fileName) return false;
+  TCString text = TCMemIniFile(fileName).readString(section, key, "");
+  if (text.length() != 2 * size + 2) return false;
+  std::vector<unsigned char> bytes(static_cast<size_t>(size) + 1);
+  if (hex2bin(text.c_str(), bytes.data(), size + 1) != size + 1) return false;
+  unsigned sum = 0;
+  for (int i = 0; i < size; ++i) sum += bytes[static_cast<size_t>(i)];
+  if ((sum & 0xFF) != bytes[static_cast<size_t>(size)]) return false;
+  memcpy(out, bytes.data(), static_cast<size_t>(size));
+  return true;
+}
+
+bool writePrivateProfileStruct(const char* section, const char* key, const void* data, int size,
+                               const char* fileName) {
+  if (!data || size < 0) return writePrivateProfileString(section, key, nullptr, fileName);
+  return writePrivateProfileString(section, key, structText(data, size).c_str(), fileName);
 }

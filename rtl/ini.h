@@ -17,11 +17,11 @@
 #include "rtl/TCString.h"
 #include "rtl/TCStringList.h"
 
-class RTL_API TCIniFile {
+class RTL_API TCMemIniFile {
  public:
-  TCIniFile() = default;
-  explicit TCIniFile(const char* fileName) { load(fileName); }
-  virtual ~TCIniFile();
+  TCMemIniFile() = default;
+  explicit TCMemIniFile(const char* fileName) { load(fileName); }
+  virtual ~TCMemIniFile();
   // Reads the file (a missing file gives an empty one); 0 or a negative error
   // (-ENOENT for a missing file, the object then empty).
   int load(const char* fileName);
@@ -43,6 +43,7 @@ class RTL_API TCIniFile {
   void writeBool(const char* section, const char* key, bool value);
   bool deleteKey(const char* section, const char* key);
   bool eraseSection(const char* section);
+  void addSection(const char* section);                      // an empty one when missing
   int readSections(TCStringList& out) const;                 // appended; count
   int readSection(const char* section, TCStringList& keys) const;  // key names
   int readSectionValues(const char* section, TCStringList& lines) const;  // "key=value"
@@ -60,6 +61,7 @@ class RTL_API TCIniFile {
     std::vector<Line> lines;
   };
   Section* findSection(const char* name);
+  Section* addSectionEntry(const char* name);
   const Section* findSection(const char* name) const;
   const Line* findKey(const Section* s, const char* key) const;
   std::vector<Section> sections_;
@@ -80,4 +82,12 @@ RTL_API int getPrivateProfileInt(const char* section, const char* key, int def,
                                  const char* fileName);
 // Writes (value null: deletes the key; key null: deletes the section). Atomic.
 RTL_API bool writePrivateProfileString(const char* section, const char* key, const char* value,
+                                       const char* fileName);
+// Byte blocks in the structure form: two hexadecimal digits per byte followed
+// by a checksum byte (the byte sum modulo 256). Reading fails (out untouched)
+// for a missing value, a length other than size, bad digits or a wrong sum.
+RTL_API bool getPrivateProfileStruct(const char* section, const char* key, void* out, int size,
+                                     const char* fileName);
+// Writes the structure form (data null: deletes the key). Atomic.
+RTL_API bool writePrivateProfileStruct(const char* section, const char* key, const void* data, int size,
                                        const char* fileName);

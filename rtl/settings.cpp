@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "rtl/files.h"
 #include "rtl/textutil.h"
@@ -17,7 +18,8 @@ TCString TCSettings::settingsDir() {
   return TCString();
 }
 
-TCSettings::TCSettings(const char* application, bool autoSave) : autoSave_(autoSave) {
+TCSettings::TCSettings(const char* application, bool autoSave, bool fullKeyPaths)
+    : autoSave_(autoSave), fullKeyPaths_(fullKeyPaths) {
   TCString dir = settingsDir();
   TCString app(application && *application ? application : "vyrtl");
   file_ = makePathName(dir.c_str(), (app + ".ini").c_str());
@@ -47,30 +49,36 @@ int TCSettings::sync() {
   return atomicWriteFile(file_.c_str(), text.c_str(), static_cast<size_t>(text.length()), kFileModePrivate);
 }
 
+TCString TCSettings::normaliseKey(const char* key) {
+  std::string in = normalisePath(key).c_str(), out;
+  for (char c : in)
+    if (c != '/' || (!out.empty() && out.back() != '/')) out += c;
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return TCString(out);
+}
+
 TCString TCSettings::sectionOf(const char* key) {
-  TCString k = normalisePath(key);
+  TCString k = normaliseKey(key);
   // "Software/Velmar/..." (the registry form) drops its root.
-  if (k.startsWith("Software/Velmar", true)) k.remove(0, 15);
-  while (k.startsWith("/")) k.remove(0, 1);
-  while (k.endsWith("/")) k.setLength(k.length() - 1);
+  if (k.startsWith("Software/Velmar", true)) k = normaliseKey(k.c_str() + 15);
   return k;
 }
 
 TCString TCSettings::readString(const char* key, const char* name, const char* def) const {
   TCCSLocker g(cs_);
-  return ini_.readString(sectionOf(key).c_str(), name, def);
+  return ini_.readString(section(key).c_str(), name, def);
 }
 int TCSettings::readInt(const char* key, const char* name, int def) const {
   TCCSLocker g(cs_);
-  return ini_.readInt(sectionOf(key).c_str(), name, def);
+  return ini_.readInt(section(key).c_str(), name, def);
 }
 int64_t TCSettings::readInt64(const char* key, const char* name, int64_t def) const {
   TCCSLocker g(cs_);
-  return ini_.readInt64(sectionOf(key).c_str(), name, def);
+  return ini_.readInt64(section(key).c_str(), name, def);
 }
 bool TCSettings::readBool(const char* key, const char* name, bool def) const {
   TCCSLocker g(cs_);
-  return ini_.readBool(sectionOf(key).c_str(), name, def);
+  return ini_.readBool(section(key).c_str(), name, def);
 }
 std::vector<uint8_t> TCSettings::readBinary(const char* key, const char* name) const {
   TCString v = readString(key, name, "");
@@ -80,11 +88,11 @@ std::vector<uint8_t> TCSettings::readBinary(const char* key, const char* name) c
 }
 bool TCSettings::exists(const char* key, const char* name) const {
   TCCSLocker g(cs_);
-  return ini_.valueExists(sectionOf(key).c_str(), name);
+  return ini_.valueExists(section(key).c_str(), name);
 }
 int TCSettings::writeString(const char* key, const char* name, const char* value) {
   TCCSLocker g(cs_);
-  ini_.writeString(sectionOf(key).c_str(), name, value);
+  ini_.writeString(section(key).c_str(), name, value);
   return commit();
 }
 int TCSettings::writeInt(const char* key, const char* name, int value) {
@@ -103,17 +111,29 @@ int TCSettings::writeBinary(const char* key, const char* name, const void* data,
 }
 int TCSettings::deleteValue(const char* key, const char* name) {
   TCCSLocker g(cs_);
-  if (!ini_.deleteKey(sectionOf(key).c_str(), name)) return 0;
+  if (!ini_.deleteKey(section(key).c_str(), name)) return 0;
   return commit();
 }
 int TCSettings::deleteKey(const char* key) {
   TCCSLocker g(cs_);
-  if (!ini_.eraseSection(sectionOf(key).c_str())) return 0;
+  if (!ini_.eraseSection(section(key).c_str())) return 0;
   return commit();
 }
 int TCSettings::names(const char* key, TCStringList& out) const {
   TCCSLocker g(cs_);
-  return ini_.readSection(sectionOf(key).c_str(), out);
+  return ini_.readSection(section(key).c_str(), out);
+}
+
+bool TCSettings::keyExists(const char* key) const {
+  TCCSLocker g(cs_);
+  return ini_.sectionExists(section(key).c_str());
+}
+int TCSettings::addKey(const char* key) {
+  TCCSLocker g(cs_);
+  TCString sec = section(key);
+  if (ini_.sectionExists(sec.c_str())) return 0;
+  ini_.addSection(sec.c_str());
+  return commit();
 }
 
 TCSettings& rtlSettings() {

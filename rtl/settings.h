@@ -17,7 +17,9 @@
 class RTL_API TCSettings {
  public:
   // application: the file's base name (e.g. "VyX509_CTXViewer" -> VyX509_CTXViewer.ini).
-  explicit TCSettings(const char* application = "vyrtl", bool autoSave = true);
+  // fullKeyPaths: the section is the whole normalised key path, so that
+  // "Software\Velmar\A" and "A" stay two keys (the registry stand-in).
+  explicit TCSettings(const char* application = "vyrtl", bool autoSave = true, bool fullKeyPaths = false);
   virtual ~TCSettings();
   static TCString settingsDir();            // $XDG_CONFIG_HOME/Velmar or ~/.config/Velmar
   const TCString& fileName() const { return file_; }
@@ -38,14 +40,20 @@ class RTL_API TCSettings {
   int deleteValue(const char* key, const char* name);
   int deleteKey(const char* key);
   int names(const char* key, TCStringList& out) const;
+  bool keyExists(const char* key) const;
+  int addKey(const char* key);               // an empty key when missing; 0 or negative
   static TCString sectionOf(const char* key);
+  // '\' as '/', no slashes at the ends or doubled.
+  static TCString normaliseKey(const char* key);
 
  private:
   int commit();
+  TCString section(const char* key) const { return fullKeyPaths_ ? normaliseKey(key) : sectionOf(key); }
   TCString file_;
   bool autoSave_;
+  bool fullKeyPaths_;
   mutable TCCriticalSection cs_;
-  TCIniFile ini_;
+  TCMemIniFile ini_;
 };
 
 // The runtime's own store (language, password policy): vyrtl.ini.

@@ -32,6 +32,8 @@ enum Status : int32_t {
   kPrivateKeyOutOfRange = -26,
   kResultNotAvailable = -27,
   kNoRandomElement = -32,
+  kParamWriteOnly = -33,      // the parameter can be set but not read back
+  kNotSupported = -33,        // a mechanism or parameter this build does not offer
 };
 
 // Fields of the 32-bit algorithm code, from the most significant byte.

@@ -1,11 +1,7 @@
 #include "cryptolib/common/status.h"
-#include "cryptolib/hash/dstu7564.h"
-#include "cryptolib/hash/gost34311.h"
+#include "cryptolib/hash/hash_cores.h"
 #include "cryptolib/hash/ihash.h"
 #include "cryptolib/hash/msg_digest.h"
-#include "cryptolib/hash/sha1.h"
-#include "cryptolib/hash/sha2.h"
-#include "cryptolib/hash/sha3.h"
 
 namespace cryptolib {
 
@@ -25,16 +21,9 @@ int32_t Make(uint32_t code, IHash** out) {
 int32_t CreateSHAHash(uint32_t code, IHash** out) {
   if (out == nullptr) return kNullPointer;
   *out = nullptr;
-  switch (CodeAlgorithm(code)) {
-    case 18: return Make<CSHA160>(code, out);
-    case 19: return Make<CSHA224>(code, out);
-    case 20: return Make<CSHA256>(code, out);
-    case 21: return Make<CSHA384>(code, out);
-    case 22: return Make<CSHA512>(code, out);
-    case 23: return Make<CSHA512_224>(code, out);
-    case 24: return Make<CSHA512_256>(code, out);
-    default: return kAlgorithmNotOffered;
-  }
+  const uint32_t algorithm = CodeAlgorithm(code);
+  if (algorithm < 18 || algorithm > 24) return kAlgorithmNotOffered;
+  return WithHashCore(algorithm, [&]<class Core>() { return Make<Core>(code, out); }, kAlgorithmNotOffered);
 }
 
 int32_t CreateHash(uint32_t code, IHash** out) {
@@ -43,19 +32,7 @@ int32_t CreateHash(uint32_t code, IHash** out) {
   *out = nullptr;
   const uint32_t algorithm = CodeAlgorithm(code);
   if (algorithm >= 18 && algorithm <= 24) return CreateSHAHash(code, out);
-  switch (algorithm) {
-    case 16: return Make<CGOST3431195>(code, out);
-    case 25: return Make<CDSTU7564_256>(code, out);
-    case 26: return Make<CDSTU7564_384>(code, out);
-    case 27: return Make<CDSTU7564_512>(code, out);
-    case 28: return Make<CSHA3_224>(code, out);
-    case 29: return Make<CSHA3_256>(code, out);
-    case 30: return Make<CSHA3_384>(code, out);
-    case 31: return Make<CSHA3_512>(code, out);
-    case 145: return Make<CSHAKE_128>(code, out);
-    case 146: return Make<CSHAKE_256>(code, out);
-    default: return kAlgorithmNotOffered;
-  }
+  return WithHashCore(algorithm, [&]<class Core>() { return Make<Core>(code, out); }, kAlgorithmNotOffered);
 }
 
 }  // namespace cryptolib

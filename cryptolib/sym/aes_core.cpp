@@ -188,11 +188,11 @@ void CAesImpl::tagGCM_STATE_t::Init(const uint8_t h[16]) {
 }
 
 void CAesImpl::tagGCM_STATE_t::Multiply(uint8_t x[16]) const {
+  // Every entry is read and masked: the work does not depend on the bits of x.
   uint32_t r[4] = {};
   for (int i = 0; i < 128; ++i) {
-    if ((x[i / 8] >> (7 - i % 8)) & 1) {
-      for (int w = 0; w < 4; ++w) r[w] ^= table[i][w];
-    }
+    const uint32_t mask = 0u - ((uint32_t(x[i / 8]) >> (7 - i % 8)) & 1u);
+    for (int w = 0; w < 4; ++w) r[w] ^= table[i][w] & mask;
   }
   for (int w = 0; w < 4; ++w)
     for (int b = 0; b < 4; ++b) x[4 * w + b] = static_cast<uint8_t>(r[w] >> (24 - 8 * b));

@@ -1,7 +1,8 @@
-// The DSTU 7624 key wrap over Kalyna: ProcessBlocks only collects whole
-// blocks; Final frames the message (padding, and an all-zero check block for
-// padding types 6 and 14) and runs the wrap transformation over everything
-// collected, writing the result from the start of out.
+// The DSTU 7624 key wraps over Kalyna: ProcessBlocks only collects whole
+// blocks; Final frames the message and runs the wrap transformation over
+// everything collected, writing the result from the start of out. KW frames
+// by the block padding (and an all-zero check block for padding types 6 and
+// 14); KW_P (kalyna_key_wrap_padded.h) by its length field and marker.
 //
 // The wrap transformation over n half-blocks A, R1..R(n-1) takes 6(n - 1)
 // steps: X = E(A || R1); A = second half of X with the step number XORed into
@@ -15,28 +16,30 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/common/wiped_bytes.h"
 #include "cryptolib/sym/block_modes.h"
 #include "cryptolib/sym/kalyna_block_cipher.h"
 #include "cryptolib/sym/padding.h"
 
 namespace cryptolib {
 
-template <class C>
-class T_DSTU7624_KW : public TModeBase<C, T_DSTU7624_KW<C>> {
+// What both key wraps share: the collection, the wrap transformation and
+// its inverse. Derived frames the message in FinishCollected.
+template <class C, class Derived>
+class TDSTU7624WrapBase : public TModeBase<C, Derived> {
  public:
-  static constexpr uint32_t kMode = symcode::kModeKeyWrap;
   static constexpr uint32_t N = C::kBlockSize;
   static constexpr uint32_t H = N / 2;
-  static constexpr bool kTraitA = true;
   static constexpr bool kTraitB = true;
 
-  T_DSTU7624_KW() { this->routine_ = &T_DSTU7624_KW::Collect; }
-  ~T_DSTU7624_KW() { Clear(); }
+  TDSTU7624WrapBase() { this->routine_ = &TDSTU7624WrapBase::Collect; }
+  ~TDSTU7624WrapBase() { Clear(); }
 
   // Empties the collection; the decryption keys are prepared by the cipher's
   // SetKey, once per key.
   int32_t SetKey(const uint8_t* key, uint32_t bits, bool encrypt) {
-    const int32_t status = this->KeyCipher(key, bits, encrypt, encrypt, &T_DSTU7624_KW::Collect, &T_DSTU7624_KW::Collect);
+    const int32_t status =
+        this->KeyCipher(key, bits, encrypt, encrypt, &TDSTU7624WrapBase::Collect, &TDSTU7624WrapBase::Collect);
     if (status == kOk) Clear();
     return status;
   }
@@ -45,53 +48,6 @@ class T_DSTU7624_KW : public TModeBase<C, T_DSTU7624_KW<C>> {
   void TransformTail(uint8_t*) {}
 
   void Collect(uint8_t*, const uint8_t* in, uint32_t count) { Append(in, size_t(count) * N); }
-
-  // -6 for a partial tail that the padding type would drop, for a partial
-  // tail while unwrapping, and for nothing to transform. Nothing is collected
-  // or written on an error.
-  int32_t FinishCollected(uint8_t* out, uint32_t* outLength, const uint8_t* in, uint32_t length, uint32_t lastBits,
-                          uint32_t padType, bool mac) {
-    const uint32_t whole = mac ? 0 : length - length % N;
-    const uint32_t tail = length - whole;
-    alignas(16) uint8_t framing[2 * N] = {};
-    uint32_t framed = 0;
-    if (this->encrypting_) {
-      if (tail > 0) {
-        if (padType == 0) return kBadLength;
-        const int32_t status = PadFinalBlock(N, false, framing, &framed, in + whole, tail, lastBits, padType);
-        if (status != kOk) return status;
-      }
-      if (padType == 6 || padType == 14) framed += N;  // the zero check block
-    } else if (tail > 0) {
-      return kBadLength;
-    }
-    if (data_.size() + whole + framed == 0) return kBadLength;
-    Append(in, whole);
-    Append(framing, framed);
-    SecureWipe(framing, sizeof framing);
-    const uint32_t count = static_cast<uint32_t>(data_.size() / N);
-    if (this->encrypting_) Wrap(data_.data(), count);
-    else Unwrap(data_.data(), count);
-    std::memcpy(out, data_.data(), data_.size());
-    *outLength = static_cast<uint32_t>(data_.size());
-    Clear();
-    return kOk;
-  }
-
-  // Padding types 6 and 14 end in the all-zero check block (-15 when it is
-  // not there, or when the data is shorter than a block); the other types
-  // are removed from the last block as usual.
-  int32_t RemoveFraming(uint32_t* outLength, uint32_t* lastBits, uint8_t* data, uint32_t length, uint32_t padType) {
-    if (padType != 6 && padType != 14) return UnpadFinalBlock(N, false, outLength, lastBits, data, length, padType);
-    if (outLength == nullptr || lastBits == nullptr || data == nullptr) return kNullPointer;
-    if (length < N) return kCheckFailed;
-    uint8_t any = 0;
-    for (uint32_t i = length - N; i < length; ++i) any |= data[i];
-    if (any != 0) return kCheckFailed;
-    *outLength = length - N;
-    *lastBits = 0;
-    return kOk;
-  }
 
   void Wrap(uint8_t* data, uint32_t blocks) {
     const uint32_t n = 2 * blocks, steps = 6 * (n - 1);
@@ -122,28 +78,79 @@ class T_DSTU7624_KW : public TModeBase<C, T_DSTU7624_KW<C>> {
     SecureWipe(y, N);
   }
 
+ protected:
+  size_t Collected() const { return data_.size(); }
+
+  // Appends the framed rest of the message, transforms everything collected
+  // into out and empties the collection.
+  void Finish(uint8_t* out, uint32_t* outLength, const uint8_t* whole, uint32_t wholeLength, const uint8_t* framing,
+              uint32_t framed) {
+    Append(whole, wholeLength);
+    Append(framing, framed);
+    const uint32_t count = static_cast<uint32_t>(data_.size() / N);
+    if (this->encrypting_) Wrap(data_.data(), count);
+    else Unwrap(data_.data(), count);
+    std::memcpy(out, data_.data(), data_.size());
+    *outLength = static_cast<uint32_t>(data_.size());
+    Clear();
+  }
+
  private:
   static void XorStep(uint8_t* a, uint32_t t) {
     for (uint32_t i = 0; i < 4; ++i) a[i] ^= static_cast<uint8_t>(t >> (8 * i));
   }
-  // Grows by doubling; the old copy is wiped before it is freed.
-  void Append(const uint8_t* bytes, size_t size) {
-    if (size == 0) return;
-    if (data_.capacity() < data_.size() + size) {
-      std::vector<uint8_t> grown;
-      grown.reserve(2 * (data_.size() + size));
-      grown.assign(data_.begin(), data_.end());
-      Clear();
-      data_.swap(grown);
-    }
-    data_.insert(data_.end(), bytes, bytes + size);
-  }
-  void Clear() {
-    if (!data_.empty()) SecureWipe(data_.data(), data_.size());
-    data_.clear();
-  }
+  void Append(const uint8_t* bytes, size_t size) { AppendWiped(data_, bytes, size); }
+  void Clear() { WipeBytes(data_); }
 
   std::vector<uint8_t> data_;
+};
+
+template <class C>
+class T_DSTU7624_KW : public TDSTU7624WrapBase<C, T_DSTU7624_KW<C>> {
+ public:
+  static constexpr uint32_t kMode = symcode::kModeKeyWrap;
+  static constexpr uint32_t N = C::kBlockSize;
+  static constexpr bool kTraitA = true;
+
+  // -6 for a partial tail that the padding type would drop, for a partial
+  // tail while unwrapping, and for nothing to transform. Nothing is collected
+  // or written on an error.
+  int32_t FinishCollected(uint8_t* out, uint32_t* outLength, const uint8_t* in, uint32_t length, uint32_t lastBits,
+                          uint32_t padType, bool mac) {
+    const uint32_t whole = mac ? 0 : length - length % N;
+    const uint32_t tail = length - whole;
+    alignas(16) uint8_t framing[2 * N] = {};
+    uint32_t framed = 0;
+    if (this->encrypting_) {
+      if (tail > 0) {
+        if (padType == 0) return kBadLength;
+        const int32_t status = PadFinalBlock(N, false, framing, &framed, in + whole, tail, lastBits, padType);
+        if (status != kOk) return status;
+      }
+      if (padType == 6 || padType == 14) framed += N;  // the zero check block
+    } else if (tail > 0) {
+      return kBadLength;
+    }
+    if (this->Collected() + whole + framed == 0) return kBadLength;
+    this->Finish(out, outLength, in, whole, framing, framed);
+    SecureWipe(framing, sizeof framing);
+    return kOk;
+  }
+
+  // Padding types 6 and 14 end in the all-zero check block (-15 when it is
+  // not there, or when the data is shorter than a block); the other types
+  // are removed from the last block as usual.
+  int32_t RemoveFraming(uint32_t* outLength, uint32_t* lastBits, uint8_t* data, uint32_t length, uint32_t padType) {
+    if (padType != 6 && padType != 14) return UnpadFinalBlock(N, false, outLength, lastBits, data, length, padType);
+    if (outLength == nullptr || lastBits == nullptr || data == nullptr) return kNullPointer;
+    if (length < N) return kCheckFailed;
+    uint8_t any = 0;
+    for (uint32_t i = length - N; i < length; ++i) any |= data[i];
+    if (any != 0) return kCheckFailed;
+    *outLength = length - N;
+    *lastBits = 0;
+    return kOk;
+  }
 };
 
 }  // namespace cryptolib

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
@@ -93,9 +94,16 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
     const int32_t status = mode_.CheckIV(bytes, length);
     if (status != kOk) return status;
     if (M::kIVNeedsKey && !(state_ & symstate::kKeyed)) return kMissingKey;
-    mode_.LoadIV(bytes, length);
+    // Modes whose start can fail (an allocation) report it; nothing else changes then.
+    if constexpr (std::is_same_v<decltype(mode_.LoadIV(bytes, length)), int32_t>) {
+      const int32_t loaded = mode_.LoadIV(bytes, length);
+      if (loaded != kOk) return loaded;
+    } else {
+      mode_.LoadIV(bytes, length);
+    }
     std::memset(ivCopy_, 0, V);
-    if (bytes != nullptr) std::memcpy(ivCopy_, bytes, length);
+    // Modes with IVs of other lengths (GCM, CCM) keep the first V bytes.
+    if (bytes != nullptr) std::memcpy(ivCopy_, bytes, length < V ? length : V);
     state_ |= symstate::kIVSet;
     return kOk;
   }
@@ -129,7 +137,8 @@ class TSymCipher final : public virtual ISymCipher, public TMemAligner<16> {
     if (lastBits > 8) return kBadLength;
     if (padType > kMaxPadType) return kBadValue;
     const bool mac = (state_ & symstate::kMacCategory) != 0;
-    // Modes that collect the whole message (the key wraps) finish it themselves.
+    // Modes with a final step of their own (the key wraps, the AEAD modes)
+    // finish the message themselves.
     if constexpr (requires { mode_.FinishCollected(nullptr, nullptr, nullptr, 0u, 0u, 0u, false); })
       return mode_.FinishCollected(static_cast<uint8_t*>(out), outLength, static_cast<const uint8_t*>(in), length,
                                    lastBits, padType, mac);

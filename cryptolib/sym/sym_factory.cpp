@@ -50,8 +50,9 @@ int32_t CreateSymCipher(uint32_t code, const void* reserved, ISymCipher** out) {
     case 7: case 8: status = CreateKalyna128Family(code, out); break;
     case 9: case 10: status = CreateKalyna256Family(code, out); break;
     case 11: status = CreateKalyna512Family(code, out); break;
-    // Strumok (12, 13) and ChaCha20 (15) are in the code table,
-    // but their objects are not part of this library yet: "not supported".
+    case symcode::kStrumok256:
+    case symcode::kStrumok512: status = CreateStrumokFamily(code, out); break;
+    case symcode::kChaCha20: status = CreateChaCha20Family(code, out); break;
     default: status = kNotAvailable; break;
   }
   if (status == kOk && *out == nullptr) status = kNotCreated;

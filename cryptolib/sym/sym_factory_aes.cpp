@@ -1,5 +1,6 @@
-// AES instances of the symmetric factory: the classic modes and the counter
-// half of CCM. GCM (mode 10) joins with its own mode object.
+// AES instances of the symmetric factory: the classic modes, GCM and the
+// counter half of CCM.
+#include "cryptolib/sym/gcm_mode.h"
 #include "cryptolib/sym/sym_factory.h"
 #include "cryptolib/sym/sym_factory_detail.h"
 
@@ -12,7 +13,7 @@ int32_t CreateAesOfSize(uint32_t code, ISymCipher** out) {
   using namespace sym_factory_detail;
   switch (CodeFamily(code)) {
     case symcode::kModeCcm: return Make<T_CCM_CTR<C>>(code, out);
-    case symcode::kModeGcm: return kNotAvailable;
+    case symcode::kModeGcm: return Make<T_GCM<C>>(code, out);
     default: return MakeClassicMode<C>(code, out);
   }
 }

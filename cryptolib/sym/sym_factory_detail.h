@@ -38,5 +38,7 @@ int32_t CreateGost28147Family(uint32_t code, ISymCipher** out);
 int32_t CreateKalyna128Family(uint32_t code, ISymCipher** out);  // cipher bytes 7, 8
 int32_t CreateKalyna256Family(uint32_t code, ISymCipher** out);  // cipher bytes 9, 10
 int32_t CreateKalyna512Family(uint32_t code, ISymCipher** out);  // cipher byte 11
+int32_t CreateStrumokFamily(uint32_t code, ISymCipher** out);    // cipher bytes 12, 13
+int32_t CreateChaCha20Family(uint32_t code, ISymCipher** out);   // cipher byte 15
 
 }  // namespace cryptolib::sym_factory_detail

@@ -40,9 +40,9 @@ const Writer kWriters[] = {
        TCMemoryIOStream s(d.data(), static_cast<int64_t>(d.size()));
        return s.saveToFile(p.c_str());
      }},
-    {"TCIniFile::save", true,
+    {"TCMemIniFile::save", true,
      [](const std::string& p, const std::string& d) {
-       TCIniFile ini;
+       TCMemIniFile ini;
        ini.writeString("S", "k", d.c_str());
        return ini.save(p.c_str());
      }},

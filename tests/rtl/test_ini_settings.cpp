@@ -65,7 +65,7 @@ TEST(IniFile, ListsOfSectionsAndKeys) {
   EXPECT_GT(n, 0);
   EXPECT_EQ(names, "Sec|Розділ|sec2|");  // the empty name cannot be listed in this form
   TCStringList list;
-  EXPECT_EQ(TCIniFile(f.c_str()).readSections(list), 4);  // "" once, for the headerless part and "[]"
+  EXPECT_EQ(TCMemIniFile(f.c_str()).readSections(list), 4);  // "" once, for the headerless part and "[]"
   EXPECT_EQ(list.oneLine('|').str(), "|Sec|Розділ|sec2");
   n = getPrivateProfileString("sec", nullptr, "", buf, sizeof buf, f.c_str());
   names.clear();
@@ -82,7 +82,7 @@ TEST(IniFile, WritesKeepOtherLinesAndRoundTrip) {
   ASSERT_TRUE(writePrivateProfileString("Нова", "ключ", "так", f.c_str()));
   ASSERT_TRUE(writePrivateProfileString("Sec", "Mixed", nullptr, f.c_str()));  // deletes
   ASSERT_TRUE(writePrivateProfileString("sec2", nullptr, nullptr, f.c_str()));  // deletes the section
-  TCIniFile ini(f.c_str());
+  TCMemIniFile ini(f.c_str());
   EXPECT_EQ(ini.readString("Sec", "key").str(), "a=b=c");
   EXPECT_EQ(ini.readString("Sec", "new").str(), " padded ");
   EXPECT_EQ(ini.readString("", "emptySecKey").str(), "v");

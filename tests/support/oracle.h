@@ -15,9 +15,13 @@
 #include "tests/support/bc_oracle.h"
 #include "tests/support/gost_engine.h"
 
+// Where Debian's python3-cryptography-vectors keeps the vector files.
+#define VY_CRYPTOGRAPHY_VECTORS "/usr/lib/python3/dist-packages/cryptography_vectors"
+
 namespace vytest {
 
-enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle, kReadelf };
+enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle, kReadelf,
+                    kCryptographyVectors };
 
 inline const char* OracleName(Oracle oracle) {
   switch (oracle) {
@@ -36,6 +40,8 @@ inline const char* OracleName(Oracle oracle) {
              VY_BC_JAR ", and the helper compiled at build time by javac)";
     case Oracle::kReadelf:
       return "readelf (binutils, looked up along PATH)";
+    case Oracle::kCryptographyVectors:
+      return "the published test vectors of python3-cryptography-vectors (" VY_CRYPTOGRAPHY_VECTORS ")";
   }
   return "an unknown oracle";
 }
@@ -81,6 +87,8 @@ inline bool OracleAvailable(Oracle oracle) {
       return OnPath("java") && BouncyCastleHelperPresent();
     case Oracle::kReadelf:
       return OnPath("readelf");
+    case Oracle::kCryptographyVectors:
+      return access(VY_CRYPTOGRAPHY_VECTORS, R_OK | X_OK) == 0;
   }
   return false;
 }

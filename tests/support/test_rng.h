@@ -16,15 +16,15 @@ class TestRngBase : public IRNG {
  public:
   int32_t Instantiate(const void*, uint32_t) override { return kOk; }
   int32_t CheckInstantiated() override { return kOk; }
-  void Release() override {}
-  uint32_t RandomBit() override { return RandomByte() & 1; }
-  uint32_t RandomByte() override {
+  int32_t Release() override { return kOk; }
+  bool GenerateBit() override { return (GenerateByte() & 1) != 0; }
+  uint8_t GenerateByte() override {
     uint8_t b = 0;
     return GenerateRandom(&b, 1) == kOk ? b : 0;
   }
   uint32_t GetAlgorithmCode() override { return 0; }
   uint32_t GetStrength() override { return 256; }
-  uint32_t GetVersion() override { return 1; }
+  uint32_t GetParamCount() override { return 0; }
   int32_t SetParam(uint32_t, const void*, uint32_t, uint32_t) override { return kParamOutOfRange; }
   virtual ~TestRngBase() = default;
 };

@@ -169,7 +169,7 @@ VY_F2M_CURVE int32_t VY_F2M_SELF::RandomPointOf(IRNG& rng, Affine& r, bool rando
     field_->Inverse(t1, t1);
     field_->Mul(t1, t2, t1);
     if (!SolveQuadratic(t1, z)) continue;
-    if (randomRoot) z.w[0] ^= rng.RandomBit() & 1u;
+    if (randomRoot) z.w[0] ^= rng.GenerateBit() & 1u;
     Words::Copy(r.x, x);
     field_->Mul(z, x, r.y);
     return kOk;

@@ -7,27 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "sym_test_util.h"
+#include "kalyna_test_util.h"
 #include "tests/support/bc_oracle.h"
 #include "tests/support/standards_file.h"
-#include "tests/support/test_seed.h"
 
 namespace {
 
 using namespace symtest;
 using cryptolib::symcode::Make;
 constexpr uint32_t kCipher = cryptolib::symcode::kCategoryCipher;
-
-struct Variant {
-  uint32_t blockBits, keyBits, cipherByte;
-};
-constexpr Variant kVariants[] = {{128, 128, 7}, {128, 256, 8}, {256, 256, 9}, {256, 512, 10}, {512, 512, 11}};
-
-uint32_t CipherByte(uint32_t blockBits, uint32_t keyBits) {
-  for (const Variant& v : kVariants)
-    if (v.blockBits == blockBits && v.keyBits == keyBits) return v.cipherByte;
-  return 0;
-}
 
 struct ModeCase {
   const char* name;  // as in the examples file ("" for the ECB examples)
@@ -56,7 +44,7 @@ TEST(Kalyna, StandardExamplesBothWays) {
     if (m == nullptr) continue;
     SCOPED_TRACE(name);
     const uint32_t code =
-        Make(kCipher, m->modeByte, CipherByte(std::stoul(f.at("block_bits")), std::stoul(f.at("key_bits"))));
+        Make(kCipher, m->modeByte, KalynaCipherByte(std::stoul(f.at("block_bits")), std::stoul(f.at("key_bits"))));
     const Bytes key = Hex(f.at("key"));
     const Bytes iv = f.count("iv") ? Hex(f.at("iv")) : Bytes();
     const Bytes plain = Hex(f.at("plaintext")), cipher = Hex(f.at("ciphertext"));
@@ -66,12 +54,6 @@ TEST(Kalyna, StandardExamplesBothWays) {
   }
   // Every example of these modes in the file: 10 ECB, 9 CBC, 1 CFB, 9 OFB, 2 CTR, 5 XTS.
   EXPECT_EQ(checked, (std::map<std::string, int>{{"", 10}, {"CBC", 9}, {"CFB", 1}, {"OFB", 9}, {"CTR", 2}, {"XTS", 5}}));
-}
-
-Bytes RandomBytes(size_t n) {
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(vytest::NextRandom());
-  return b;
 }
 
 // Every variant and mode, both directions, against Bouncy Castle in one batch.
@@ -84,7 +66,7 @@ TEST(Kalyna, MatchesBouncyCastleBothWays) {
   };
   std::vector<Case> cases;
   std::vector<vytest::BcRequest> requests;
-  for (const Variant& v : kVariants) {
+  for (const KalynaVariant& v : kKalynaVariants) {
     const uint32_t b = v.blockBits / 8;
     for (const ModeCase& m : kModes) {
       for (const bool encrypt : {true, false}) {
@@ -131,7 +113,7 @@ TEST(KalynaKeyWrap, StandardExamplesBothWays) {
   for (const auto& [name, f] : blocks) {
     if (!f.count("mode") || f.at("mode") != "KW") continue;
     SCOPED_TRACE(name);
-    const uint32_t cipherByte = CipherByte(std::stoul(f.at("block_bits")), std::stoul(f.at("key_bits")));
+    const uint32_t cipherByte = KalynaCipherByte(std::stoul(f.at("block_bits")), std::stoul(f.at("key_bits")));
     const Bytes key = Hex(f.at("key")), input = Hex(f.at("input")), wrapped = Hex(f.at("wrapped"));
     EXPECT_EQ(ToHex(KeyWrap(cipherByte, key, input, true)), ToHex(wrapped));
     EXPECT_EQ(ToHex(KeyWrap(cipherByte, key, wrapped, false)), ToHex(input));
@@ -146,7 +128,7 @@ TEST(KalynaKeyWrap, MatchesBouncyCastle) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   std::vector<vytest::BcRequest> requests;
   std::vector<uint32_t> cipherBytes;
-  for (const Variant& v : kVariants)
+  for (const KalynaVariant& v : kKalynaVariants)
     for (const size_t blocks : {1, 2, 5}) {
       requests.push_back({"kalyna-kw", true, v.blockBits, RandomBytes(v.keyBits / 8), {},
                           RandomBytes(blocks * v.blockBits / 8)});

@@ -93,16 +93,16 @@ TEST(SymFactory, EveryClassicModeOfEveryCipher) {
   }
 }
 
-// Codes of the table whose objects are not part of this library build yet
-// answer "not supported", with out null.
-TEST(SymFactory, FamiliesNotBuiltYet) {
-  const uint32_t codes[] = {Code(1, 14, 0, 9),
-                            Code(1, 0, 0, 12), Code(1, 255, 0, 13), Code(1, 28, 0, 15), Code(12, 41, 0, 15),
-                            Code(1, 10, 0, 4), Code(1, 13, 0, 3)};
+// The families built last: every code of the table now yields its object,
+// which keeps the code as given.
+TEST(SymFactory, EveryFamilyOfTheTableIsBuilt) {
+  const uint32_t codes[] = {Code(1, 14, 0, 9),  Code(1, 0, 0, 12),  Code(1, 255, 0, 13), Code(1, 13, 0, 3),
+                            Code(1, 28, 0, 15), Code(12, 41, 0, 15), Code(1, 10, 0, 4)};
   for (uint32_t code : codes) {
-    ISymCipher* out = reinterpret_cast<ISymCipher*>(uintptr_t{0x10});
-    EXPECT_EQ(CreateSymCipher(code, nullptr, &out), -12) << std::hex << code;
-    EXPECT_EQ(out, nullptr);
+    ISymCipher* out = nullptr;
+    ASSERT_EQ(CreateSymCipher(code, nullptr, &out), 0) << std::hex << code;
+    CipherPtr c(out);
+    EXPECT_EQ(c->GetAlgorithmCode(), code);
   }
 }
 

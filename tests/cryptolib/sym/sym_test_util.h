@@ -90,6 +90,21 @@ inline Bytes Openssl(const std::string& name, const Bytes& key, const Bytes& iv,
   return out;
 }
 
+// The sizes an object reports: its key range in bits, block, IV and key in bytes.
+struct Sizes {
+  uint32_t minBits, maxBits, stepBits, block, iv, key;
+};
+inline void ExpectSizes(cryptolib::ISymCipher* c, const Sizes& expected) {
+  Sizes got{0, 0, 1, c->GetBlockSize(), c->GetIVSize(), c->GetKeySize()};
+  c->GetKeySizeRange(&got.minBits, &got.maxBits, &got.stepBits);
+  EXPECT_EQ(got.minBits, expected.minBits);
+  EXPECT_EQ(got.maxBits, expected.maxBits);
+  EXPECT_EQ(got.stepBits, expected.stepBits);
+  EXPECT_EQ(got.block, expected.block);
+  EXPECT_EQ(got.iv, expected.iv);
+  EXPECT_EQ(got.key, expected.key);
+}
+
 inline Bytes Pattern(size_t n, uint8_t seed) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + 37 * i + (i >> 3));

@@ -10,7 +10,9 @@ import org.bouncycastle.crypto.BlockCipher;
 import org.bouncycastle.crypto.BufferedBlockCipher;
 import org.bouncycastle.crypto.engines.DSTU7624Engine;
 import org.bouncycastle.crypto.engines.DSTU7624WrapEngine;
+import org.bouncycastle.crypto.engines.GOST28147Engine;
 import org.bouncycastle.crypto.macs.DSTU7624Mac;
+import org.bouncycastle.crypto.macs.GOST28147Mac;
 import org.bouncycastle.crypto.modes.CBCBlockCipher;
 import org.bouncycastle.crypto.modes.CFBBlockCipher;
 import org.bouncycastle.crypto.modes.KCTRBlockCipher;
@@ -18,6 +20,7 @@ import org.bouncycastle.crypto.modes.KXTSBlockCipher;
 import org.bouncycastle.crypto.modes.OFBBlockCipher;
 import org.bouncycastle.crypto.params.KeyParameter;
 import org.bouncycastle.crypto.params.ParametersWithIV;
+import org.bouncycastle.crypto.params.ParametersWithSBox;
 import org.bouncycastle.util.encoders.Hex;
 
 public final class BcOracle {
@@ -37,6 +40,59 @@ public final class BcOracle {
     int n = cipher.processBytes(data, 0, data.length, out, 0);
     n += cipher.doFinal(out, n);
     return java.util.Arrays.copyOf(out, n);
+  }
+
+  // GOST 28147-89 in CFB mode over any number of bytes (S-box: 128 cells, one
+  // a byte, row 0 for the lowest nibble).
+  private static byte[] gostCfb(boolean enc, byte[] sbox, byte[] key, byte[] iv, byte[] data, int off, int len) {
+    CFBBlockCipher cfb = new CFBBlockCipher(new GOST28147Engine(), 64);
+    cfb.init(enc, new ParametersWithIV(new ParametersWithSBox(new KeyParameter(key), sbox), iv));
+    byte[] out = new byte[len];
+    cfb.processBytes(data, off, len, out, 0);
+    return out;
+  }
+
+  // The GOST 28147-89 MAC (imitovstavka), 4 bytes; no data gives zero.
+  private static byte[] gostMac(byte[] sbox, byte[] key, byte[] data, int len) {
+    byte[] out = new byte[4];
+    if (len == 0) return out;
+    GOST28147Mac mac = new GOST28147Mac();
+    mac.init(new ParametersWithSBox(new KeyParameter(key), sbox));
+    mac.update(data, 0, len);
+    mac.doFinal(out, 0);
+    return out;
+  }
+
+  private static final byte[] GOST_WRAP_SECOND_IV = Hex.decode("4ADDA22C79E82105");
+
+  private static void reverse(byte[] b) {
+    for (int i = 0, j = b.length - 1; i < j; ++i, --j) {
+      byte t = b[i];
+      b[i] = b[j];
+      b[j] = t;
+    }
+  }
+
+  // The GOST 28147 key wrap of RFC 3217's structure, from Bouncy Castle's
+  // GOST CFB and MAC: D || MAC(D) encrypted under the IV, the IV in front,
+  // all bytes reversed, encrypted again under the fixed second IV.
+  private static byte[] gostKeyWrap(boolean wrap, byte[] sbox, byte[] key, byte[] iv, byte[] data) {
+    if (wrap) {
+      byte[] c = java.util.Arrays.copyOf(data, data.length + 4);
+      System.arraycopy(gostMac(sbox, key, data, data.length), 0, c, data.length, 4);
+      byte[] t = new byte[c.length + 8];
+      System.arraycopy(iv, 0, t, 0, 8);
+      System.arraycopy(gostCfb(true, sbox, key, iv, c, 0, c.length), 0, t, 8, c.length);
+      reverse(t);
+      return gostCfb(true, sbox, key, GOST_WRAP_SECOND_IV, t, 0, t.length);
+    }
+    byte[] a = gostCfb(false, sbox, key, GOST_WRAP_SECOND_IV, data, 0, data.length);
+    reverse(a);
+    byte[] b = gostCfb(false, sbox, key, java.util.Arrays.copyOf(a, 8), a, 8, a.length - 8);
+    int k = b.length - 4;
+    if (!java.util.Arrays.equals(gostMac(sbox, key, b, k), java.util.Arrays.copyOfRange(b, k, k + 4)))
+      throw new IllegalArgumentException("check value differs");
+    return java.util.Arrays.copyOf(b, k);
   }
 
   private static byte[] run(String[] f) throws Exception {
@@ -85,6 +141,10 @@ public final class BcOracle {
         wrap.init(enc, new KeyParameter(key));
         return enc ? wrap.wrap(data, 0, data.length) : wrap.unwrap(data, 0, data.length);
       }
+      case "gost-keywrap":
+        // key carries the 128 S-box cells, then the 32 key bytes.
+        return gostKeyWrap(enc, java.util.Arrays.copyOf(key, 128), java.util.Arrays.copyOfRange(key, 128, 160), iv,
+                           data);
       default:
         throw new IllegalArgumentException("unknown operation " + op);
     }

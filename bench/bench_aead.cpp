@@ -1,0 +1,66 @@
+// Authenticated encryption throughput: AES-GCM (128 and 256) and
+// ChaCha20-Poly1305, ours beside OpenSSL's EVP, one 8 KiB message per
+// iteration (nonce, data, tag).
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <vector>
+
+#include "cryptolib/sym/sym_factory.h"
+
+namespace {
+
+using cryptolib::ISymCipher;
+using cryptolib::symcode::Make;
+
+void OurAead(benchmark::State& state, uint32_t code, uint32_t keyBits) {
+  ISymCipher* c = nullptr;
+  if (cryptolib::CreateSymCipher(code, nullptr, &c) != 0) {
+    state.SkipWithError("CreateSymCipher failed");
+    return;
+  }
+  std::vector<uint8_t> key(keyBits / 8, 0x3C), nonce(12, 0x11);
+  std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size() + 16);
+  c->SetKey(key.data(), keyBits, 1);
+  const uint32_t blocks = uint32_t(data.size() / c->GetBlockSize());
+  uint32_t written = 0;
+  for (auto _ : state) {
+    c->SetIV(nonce.data(), 12);
+    c->ProcessBlocks(out.data(), data.data(), blocks);
+    c->Final(out.data() + data.size(), &written, data.data() + data.size(), 0, 8, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  c->Release();
+}
+
+void OpenSslAead(benchmark::State& state, const EVP_CIPHER* cipher) {
+  std::vector<uint8_t> key(EVP_CIPHER_key_length(cipher), 0x3C), nonce(12, 0x11);
+  std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size() + 16);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, key.data(), nullptr);
+  int n = 0;
+  for (auto _ : state) {
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce.data());
+    EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(data.size()));
+    EVP_EncryptFinal_ex(ctx, out.data() + n, &n);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, out.data() + data.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  EVP_CIPHER_CTX_free(ctx);
+}
+
+constexpr uint32_t kCipher = cryptolib::symcode::kCategoryCipher;
+const uint32_t kAes128Gcm = Make(kCipher, cryptolib::symcode::kModeGcm, cryptolib::symcode::kAes128);
+const uint32_t kAes256Gcm = Make(kCipher, cryptolib::symcode::kModeGcm, cryptolib::symcode::kAes256);
+const uint32_t kChaChaPoly = Make(kCipher, cryptolib::symcode::kModeChaCha20Poly1305, cryptolib::symcode::kChaCha20);
+
+}  // namespace
+
+BENCHMARK_CAPTURE(OurAead, aes128_gcm, kAes128Gcm, 128u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslAead, aes128_gcm, EVP_aes_128_gcm())->Arg(8192);
+BENCHMARK_CAPTURE(OurAead, aes256_gcm, kAes256Gcm, 256u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslAead, aes256_gcm, EVP_aes_256_gcm())->Arg(8192);
+BENCHMARK_CAPTURE(OurAead, chacha20_poly1305, kChaChaPoly, 256u)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslAead, chacha20_poly1305, EVP_chacha20_poly1305())->Arg(8192);

@@ -1,0 +1,42 @@
+// Shared set-up of the widget tests: an offscreen QApplication with the
+// Fusion style and DejaVu Sans, private HOME and XDG folders per test binary,
+// and screenshots under the build's test-artefacts folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "rtl/files.h"
+
+class QImage;
+class QWidget;
+
+namespace guitest {
+// The temporary folder HOME and XDG_* point below.
+const std::string& tempRoot();
+// Saves the widget's picture as test-artefacts/<name>.png; the file's path.
+std::string saveScreenshot(QWidget* w, const std::string& name);
+// Saves the widget's picture as a screenshot and compares it with the golden
+// image tests/ctxviewer/golden/<name>.png: same size, and at most one pixel
+// in a thousand off by more than a little in any channel. With
+// VY_UPDATE_GOLDEN=1 the golden image is written instead. A mismatch leaves
+// <name>.diff.png (the differing pixels in red) beside the screenshot.
+::testing::AssertionResult matchesGolden(QWidget* w, const std::string& name);
+// The widget's picture as the screenshots hold it.
+QImage grabImage(QWidget* w);
+// The whole content of a file ("" when it cannot be read).
+std::string readFile(const std::string& path);
+// Injects each of the file faults into one call of save: the call fails, the message display names the file
+// and the file keeps its content.
+void expectFailedSavesKeepFile(const std::string& file, const std::function<bool()>& save,
+                               std::initializer_list<TFileFault> faults);
+// Runs a command and returns its standard output; exit status in *status.
+std::string runCommand(const std::string& command, int* status = nullptr);
+// Runs the action on the next modal dialog that opens (then returns).
+void onNextModal(std::function<void(QWidget*)> action);
+// Runs the action on the next modal dialog of the class (a nested one too);
+// gives up after about five seconds of the event loop running without one.
+void onModalOf(const char* className, std::function<void(QWidget*)> action);
+}  // namespace guitest
