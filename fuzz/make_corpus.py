@@ -100,8 +100,14 @@ SEEDS = {
                 '<editedExts><subjectAltName><DNS/><email/></subjectAltName></editedExts></user></profiles>'
                 .encode("utf-8"),
         "id-zero": b'<profiles><p capt="x" id="0"><subject><CN/></subject><presetExts/><editedExts/></p></profiles>',
+        "set-member-value": b'<profiles><p capt="x" id="1"><subject><CN/></subject>'
+                            b'<presetExts><e type="set" val="a=="/></presetExts><editedExts/></p></profiles>',
         "flags": b'<profiles><p capt="x" id="3" lifeDays="365" flags="0x10"><subject><CN/></subject>'
                  b'<presetExts/><editedExts/><profileFlags pfMayBeForSign="no"/></p></profiles>',
+        "set-member-short-name": b'<profiles><p capt="x" id="1"><subject><CN/></subject>'
+                                 b'<presetExts><e type="set" val="a?="/></presetExts><editedExts/></p></profiles>',
+        "flags-unnamed-bit": b'<profiles><p capt="x" id="3" lifeDays="\xd565" flags="0x50"><subject><CN/></subject>'
+                             b'<presetExts/><editedExts/><profileFlags pfMayBeForSign=")o"/></p></profiles>',
     },
     "core_asn1": {
         "integer": b"\x00" + der(0x02, bytes([0x01, 0x00])),

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each one on
-# its seed corpus for the given number of seconds (default 600: the release
-# check). Findings land in build-fuzz/findings/<target>/; a target that
-# crashes makes the script fail. Extra arguments go to every fuzzer.
-#   tools/fuzz.sh [seconds] [target ...]      e.g. tools/fuzz.sh 10
+# its seed corpus for the given number of seconds. Findings and the grown
+# corpus land in build-fuzz/findings/<target>/; a target that crashes makes
+# the script fail.
+#   tools/fuzz.sh                      release check: 10 minutes a target
+#   tools/fuzz.sh 15                   the short run of .ci/run
+#   tools/fuzz.sh 600 core_profiles    chosen targets only
+# VY_FUZZ_JOBS sets the parallel compile jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-600}
 shift || true
 jobs=${VY_FUZZ_JOBS:-4}
+# -O1 with line tables only: quicker to build than -O2 -g, and every stack a
+# finding prints still has files and lines.
+flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DVY_BUILD_FUZZ=ON -DVY_BUILD_TESTS=OFF -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=OFF -DVY_USE_OPENMP=OFF
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -24,21 +24,35 @@ inline constexpr uint32_t kAsn1DecodeFailed = 0xC080000Du;
 inline constexpr uint32_t kNotSupported = 0xC080000Fu;
 inline constexpr uint32_t kKeyGenerationFailed = 0xC0800010u;
 inline constexpr uint32_t kWrongObjectType = 0xC0800011u;
+inline constexpr uint32_t kFileOpenFailed = 0xC0800013u;
 inline constexpr uint32_t kWrongStructure = 0xC0800014u;
 inline constexpr uint32_t kUnsupportedAlgorithm = 0xC0800017u;
 inline constexpr uint32_t kKeyMissing = 0xC0800019u;
 inline constexpr uint32_t kCryptoInitFailed = 0xC080001Bu;
 inline constexpr uint32_t kCryptoOpFailed = 0xC080001Cu;
+inline constexpr uint32_t kCertificateExpired = 0xC080001Fu;
 inline constexpr uint32_t kSignFailed = 0xC0800020u;
 inline constexpr uint32_t kSignatureInvalid = 0xC0800021u;
+inline constexpr uint32_t kNoIssuingRights = 0xC0800023u;
 inline constexpr uint32_t kNotInitialised = 0xC0800025u;
 inline constexpr uint32_t kOperationFailed = 0xC0800026u;
+inline constexpr uint32_t kCertificateNotFound = 0xC080002Au;
 inline constexpr uint32_t kIssuerNotFound = 0xC080002Bu;
+inline constexpr uint32_t kIssuerNotUsable = 0xC080002Du;
+inline constexpr uint32_t kChainBroken = 0xC0800031u;
 inline constexpr uint32_t kObjectNotLoaded = 0xC0800032u;
 inline constexpr uint32_t kObjectNotSaved = 0xC0800033u;
 inline constexpr uint32_t kParseError = 0xC0800049u;
 inline constexpr uint32_t kIncompatibleParameters = 0xC080004Bu;
+inline constexpr uint32_t kObjectExists = 0xC080004Cu;
+inline constexpr uint32_t kNoMatchingSignature = 0xC0800052u;
+inline constexpr uint32_t kPrivateKeyMissing = 0xC0800053u;
 inline constexpr uint32_t kEngineNotLoaded = 0xC0800054u;
+
+// Warnings and information of the core library.
+inline constexpr uint32_t kStartCertificateWarning = 0x80800001u;
+inline constexpr uint32_t kCertificateExpiresSoon = 0x80800002u;
+inline constexpr uint32_t kValidityClipped = 0x40800020u;
 
 // Facility 0x090: configuration files (a reference or a profile that does not resolve).
 inline constexpr uint32_t kConfigFileError = 0xC0900001u;

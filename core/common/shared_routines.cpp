@@ -16,6 +16,7 @@
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "core/x509/x509_cert.h"
 #include "rtl/log.h"
 #include "rtl/timeutil.h"
 
@@ -164,6 +165,8 @@ int logLastSSLErrors() {
   }
   return 0;
 }
+
+int certStateByDate(const TVyX509* cert) { return cert == nullptr ? 0 : cert->getDefStatus(); }
 
 void logSignDigest(const char* what, const EVP_MD* md) {
   if (md != nullptr)

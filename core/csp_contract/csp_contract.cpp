@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<const TVyXApiServices*> g_services{nullptr};
+std::atomic<TVyXCertDateAdjuster> g_dateAdjuster{nullptr};
 
 }  // namespace
 
@@ -32,4 +33,11 @@ const char* VyX_GetAPIVersionStr() {
   const TVyXApiServices* s = g_services;
   const char* v = s == nullptr || s->getAPIVersionStr == nullptr ? nullptr : s->getAPIVersionStr();
   return v == nullptr ? "" : v;
+}
+
+void setVyXCertDateAdjuster(TVyXCertDateAdjuster adjuster) { g_dateAdjuster = adjuster; }
+
+long ajustCertNBDate(long t) {
+  TVyXCertDateAdjuster adjuster = g_dateAdjuster;
+  return adjuster == nullptr ? t : adjuster(t);
 }

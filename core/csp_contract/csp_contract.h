@@ -96,3 +96,10 @@ const char* VyX_GetTokenPfx(int type, bool byCompatType);
 int VyX_GetTokenType(const char* name);
 // Empty text when the version is unknown.
 const char* VyX_GetAPIVersionStr();
+
+// The notBefore of a new certificate as the API library adjusts it (a time
+// on the current date becomes the current time); t itself until the API
+// library installs its adjustment.
+using TVyXCertDateAdjuster = long (*)(long t);
+void setVyXCertDateAdjuster(TVyXCertDateAdjuster adjuster);
+long ajustCertNBDate(long t);

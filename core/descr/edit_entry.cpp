@@ -59,6 +59,53 @@ std::string xvtParseName(const char* description, int& type, uint32_t& flags) {
   return s;
 }
 
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool escapedAt(const std::string& text, size_t i) {
+  return text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0;
+}
+
+}  // namespace
+
+std::string xeEscapeMemberPart(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && vydoc::isBlank(text[end - 1])) --end;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ',' || c == ';' || i >= end || escapedAt(text, i)) {
+      static const char kHex[] = "0123456789ABCDEF";
+      const auto b = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string xeUnescapeMemberPart(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (escapedAt(text, i)) {
+      out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 bool strIsKiev(const std::string& text) {
   std::string low = vydoc::toLowerUtf8(text);
   static const char* const kCities[] = {"киев", "київ", "kyiv", "kiev", "kiyv", "севастополь", "sevastopol"};
@@ -128,13 +175,38 @@ std::string TCXEditsEntry::getValue() {
   return value_;
 }
 
+std::string TCXEditsEntry::membersText() const {
+  if (!subs_) return value_;
+  std::string joined;
+  for (int i = 0; i < subs_->count(); ++i) {
+    if (i) joined += ",";
+    joined += subs_->at(i)->memberText();
+  }
+  return joined;
+}
+
 void TCXEditsEntry::setValue(const std::string& text) {
   if (getValueType() == xvtSet) {
-    getSubEntries()->fromShortNames(text.c_str());
+    TCXEditsList* members = getSubEntries();
+    members->fromShortNames(text.c_str());
+    for (int i = 0; i < members->count(); ++i) members->at(i)->unescapeMember();
     return;
   }
   value_ = text;
 }
+
+std::string TCXEditsEntry::typePart(int bareType) const {
+  const bool optional = flags_ & xefOptional, disabled = flags_ & xefDisabled;
+  // The reader upper-cases an item of one or two characters ("cn" is "CN"):
+  // such a name whose case would change keeps its type part, which makes
+  // the item longer.
+  const bool wouldChangeCase = str().size() <= 2 && vydoc::toUpperAscii(str()) != str();
+  if (type_ == bareType && !optional && !disabled && !wouldChangeCase) return {};
+  return std::string("?") + (optional ? "~" : "") + (disabled ? "#" : "") + xvtByType(type_);
+}
+
+// A bare name reads back with type -1.
+std::string TCXEditsEntry::memberText() const { return str() + typePart(-1); }
 
 std::string TCXEditsEntry::getInputMask() {
   for (auto& c : mask_)

@@ -49,6 +49,12 @@ const char* xvtByType(int type);
 // the type (-1 without one) and the flags (0x001 set by "~", else cleared;
 // 0x002 set by "#").
 std::string xvtParseName(const char* description, int& type, uint32_t& flags);
+// A set member's value as the set writes it: the characters that would end
+// or cut it when it is read back (',', ';', trailing blanks, '%' before two
+// hex digits) become %XX. Reading turns every %XX back and keeps any other
+// '%' as it is, so that a value read and written again is never longer.
+std::string xeEscapeMemberPart(const std::string& text);
+std::string xeUnescapeMemberPart(const std::string& text);
 // The locality names one of the cities that need no region.
 bool strIsKiev(const std::string& text);
 
@@ -78,8 +84,12 @@ class TCXEditsEntry : public TCString {
 
   std::string& Value() { return value_; }
   const std::string& Value() const { return value_; }
+  // A set's value is the list of its members' names; setting it reads
+  // member texts (membersText).
   std::string getValue();
   void setValue(const std::string& text);
+  // What a set saves: its members' texts, each read back to an equal member.
+  std::string membersText() const;
   virtual int getValueType() const { return type_; }
   void setValueType(int t) { type_ = t; }
   const std::string& getAltList() const { return alt_; }
@@ -113,6 +123,11 @@ class TCXEditsEntry : public TCString {
   virtual bool checkEmpty(bool recursive, std::vector<std::string>* missing);
   virtual bool fromXML(TCXMLNode*) { return true; }
   virtual TCXMLNode* toXML(TCXMLNode*) { return nullptr; }
+  // The text a set saves for this entry as one of its members: a description
+  // that the set reads back to an equal entry. unescapeMember undoes, after
+  // the entry was made from such a text, the escapes of its value.
+  virtual std::string memberText() const;
+  virtual void unescapeMember() {}
 
   bool setUxDateTime(uint32_t t);
   bool getUxDateTime(uint32_t& t);
@@ -132,6 +147,10 @@ class TCXEditsEntry : public TCString {
   // Sub-entry list that the entry does not own (stub entries).
   void setForeignList(TCXEditsList* list);
   bool numValueByName(const char* name, uint32_t value);
+  // "?~#type" when a bare name would not read back as this entry: another
+  // type than bareType, optional or disabled marks, or a short name the
+  // reader would upper-case; empty otherwise.
+  std::string typePart(int bareType) const;
   bool readNumber(const char* requestedName, uint64_t& out, bool wide);
 
   int type_ = xvtStr;

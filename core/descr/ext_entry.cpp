@@ -432,7 +432,7 @@ X509_EXTENSION* TCX509ExtEntry::createSubjectAltNameV3Ext() {
   if (ok && sk_GENERAL_NAME_num(gens) > 0)
     ext = X509V3_EXT_i2d(NID_subject_alt_name, critical_ ? 1 : 0, gens);
   else if (!ok)
-    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Недопустимое значение альтернативного имени субъекта").c_str());
+    vydoc::logFmt(vyrc::kOperationFailed, "%s", vydoc::tr("Недопустимое значение альтернативного имени субъекта").c_str());
   GENERAL_NAMES_free(gens);
   return ext;
 }

@@ -35,7 +35,7 @@ class TCX509ExtEntry : public TCX509Entry {
   TCXEditsEntry* newEntry() const override { return new TCX509ExtEntry(); }
   TCXEditsList* newSubEntries() const override;
   bool fromXML(TCXMLNode* node) override;
-  void clear();
+  void clear() override;
 
   // "!name?type|caption=value:param, param, ..." (the ":" is required).
   bool parse(const char* description);

@@ -61,6 +61,16 @@ void TCX509Entry::setName(const char* description) {
   if (type_ == xvtUndef) type_ = valueTypeByNID(nid_);
 }
 
+// Name, type part and value: what equal() compares. The value runs to the
+// end of the text, so an '=' in it stays as it is.
+std::string TCX509Entry::memberText() const {
+  std::string out = str() + typePart(valueTypeByNID(nid_));
+  if (!value_.empty()) out += "=" + xeEscapeMemberPart(value_);
+  return out;
+}
+
+void TCX509Entry::unescapeMember() { value_ = xeUnescapeMemberPart(value_); }
+
 std::string TCX509Entry::longName() const {
   if (nid_ != 0) {
     const char* ln = VyX_OBJ_nid2ln(nid_);
@@ -157,7 +167,7 @@ TCXMLNode* TCX509Entry::toXML(TCXMLNode* node) {
   if (type_ != xvtNone && type_ != xvtUndef) c->addAttribute("type", xvtByType(type_));
   c->addBoolAttribute("crit", critical_, false);
   c->addStrAttribute("capt", caption_.c_str(), "");
-  c->addStrAttribute("val", getValue().c_str(), "");
+  c->addStrAttribute("val", (type_ == xvtSet ? membersText() : getValue()).c_str(), "");
   c->addStrAttribute("editMask", mask_.c_str(), "");
   c->addIntAttribute("maxLen", maxLength_, 0, 10);
   c->addStrAttribute("initString", initString_.c_str(), "");
@@ -187,7 +197,7 @@ void TCX509Entry::toXML(std::string& out, int level) {
   if (type_ != xvtNone) textAttr(out, "type", xvtByType(type_));
   if (critical_) textAttr(out, "crit", "yes");
   if (!caption_.empty()) textAttr(out, "capt", caption_);
-  std::string v = getValue();
+  std::string v = type_ == xvtSet ? membersText() : getValue();
   if (!v.empty()) textAttr(out, "val", v);
   if (!alt_.empty()) textAttr(out, "alt", alt_);
   if (!mask_.empty()) textAttr(out, "editMask", mask_);

@@ -40,6 +40,10 @@ class TCX509Entry : public TCXEditsEntry {
   void copyTo(TCXEditsEntry* dst) override;
   TCXEditsEntry* newEntry() const override;
   TCXEditsList* newSubEntries() const override;
+  // The description form above without critical mark and caption, read
+  // back by setName.
+  std::string memberText() const override;
+  void unescapeMember() override;
 
   bool fromXMLNode(TCXMLNode* node);
   bool fromXML(TCXMLNode* node) override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common/shared_texts.h"
+#include "core/ext/x509v3_ext.h"
 #include "core/names/name_list.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
@@ -279,12 +280,8 @@ std::string& TVyX509Name::getX509NameSubItems(std::string& out, const char* list
   return getX509NameSubItems(out, &list);
 }
 
-namespace {
-constexpr int kHtmlCellPadding = 2;
-}
-
 std::string& TVyX509Name::getHtml(std::string& out, TCX509NameList* filter) const {
-  out += vydoc::format("<table cellspacing=0 cellpadding=%d>", kHtmlCellPadding);
+  out += vydoc::format("<table cellspacing=0 cellpadding=%d>", getHtmlCellPadding());
   int count = entryCount();
   if (count < 6) {
     for (int i = 0; i < count; ++i) {

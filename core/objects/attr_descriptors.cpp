@@ -19,6 +19,7 @@
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_descriptor.h"
+#include "core/x509/x509_cert.h"
 #include "core/xml/xml_node.h"
 #include "rtl/log.h"
 #include "rtl/textutil.h"
@@ -407,5 +408,21 @@ bool checkSubjCDAFieldsExt(TVyX509Base* obj, STACK_OF(X509_EXTENSION) * *extensi
   bool ok = false;
   if (added) ok = X509V3_add1_i2d(extensions, NID_subject_directory_attributes, attrs, 0, X509V3_ADD_REPLACE) == 1;
   SUBJECT_DIRECTORY_ATTRIBUTES_free(attrs);
+  return ok;
+}
+
+// The rule runs on a copy of the certificate's extensions; a changed
+// subjectDirectoryAttributes goes back into the certificate.
+bool checkSubjCDAFields(TVyX509Base* obj) {
+  auto* cert = dynamic_cast<TVyX509*>(obj);
+  if (cert == nullptr || cert->getCert() == nullptr) return false;
+  X509* x = cert->getCert();
+  STACK_OF(X509_EXTENSION)* exts = sk_X509_EXTENSION_deep_copy(X509_get0_extensions(x), X509_EXTENSION_dup,
+                                                               X509_EXTENSION_free);
+  if (exts == nullptr) exts = sk_X509_EXTENSION_new_null();
+  const bool ok = checkSubjCDAFieldsExt(obj, &exts);
+  const int at = X509v3_get_ext_by_NID(exts, NID_subject_directory_attributes, -1);
+  if (ok && at >= 0) cert->addV3ext(x509v3ext(X509v3_get_ext(exts, at), true), true);
+  sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
   return ok;
 }

@@ -38,6 +38,10 @@ enum : int {
   kVyXClassP7Request = 18,
   kVyXClassP7Revocation = 19,
   kVyXClassP7Chain = 20,
+  kVyXClassOcspRequest = 21,
+  kVyXClassOcspResponse = 22,
+  kVyXClassTspRequest = 23,
+  kVyXClassTspResponse = 24,
 };
 
 const TVyXClassDescrpitor* getVyXDescriptor(int type);

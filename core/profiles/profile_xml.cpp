@@ -259,7 +259,14 @@ bool saveProfileToXML(TCXProfileDescriptor* p, TCXMLNode* node) {
   TCXMLNode* subject = node->addChild(node, "subject");
   p->nameList.toXML(subject);
   TCXMLNode* flags = node->addChild(node, "profileFlags");
-  for (const auto& f : kFlagAttrs) flags->addBoolAttribute(f.name, (p->flags & f.bit) != 0, f.def);
+  uint32_t named = 0;
+  for (const auto& f : kFlagAttrs) {
+    flags->addBoolAttribute(f.name, (p->flags & f.bit) != 0, f.def);
+    named |= f.bit;
+  }
+  // Bits without an attribute of their own go back to "flags", where they
+  // were read from.
+  if (const uint32_t other = p->flags & ~named) node->addAttribute("flags", vydoc::format("0x%X", other).c_str());
   TCXMLNode* preset = node->addChild(node, "presetExts");
   p->presetExtList.toXML(preset);
   for (int i = 0; i < preset->nodesCount(); ++i)

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace cryptolib {
 
 namespace {
@@ -11,16 +15,31 @@ bool ReadPortableSwitch() {
   return value != nullptr && value[0] != '\0' && !(value[0] == '0' && value[1] == '\0');
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// AVX2 also needs the operating system to save the YMM registers.
+bool OsSavesYmm(unsigned leaf1Ecx) {
+  if (!(leaf1Ecx & (1u << 27))) return false;  // OSXSAVE
+  unsigned lo = 0, hi = 0;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (lo & 6u) == 6u;
+}
+#endif
+
+// The CPUID bits themselves: clang's __builtin_cpu_supports knows neither
+// "sha" nor "adx".
 bool ProcessorHas(CpuFeature feature) {
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const unsigned leaf1Ecx = c;
+  const unsigned leaf7Ebx = __get_cpuid_count(7, 0, &a, &b, &c, &d) ? b : 0;
   switch (feature) {
-    case CpuFeature::kPclmul: return __builtin_cpu_supports("pclmul");
-    case CpuFeature::kAes: return __builtin_cpu_supports("aes");
-    case CpuFeature::kSha: return __builtin_cpu_supports("sha");
-    case CpuFeature::kBmi2: return __builtin_cpu_supports("bmi2");
-    case CpuFeature::kAdx: return __builtin_cpu_supports("adx");
-    case CpuFeature::kAvx2: return __builtin_cpu_supports("avx2");
+    case CpuFeature::kPclmul: return leaf1Ecx & (1u << 1);
+    case CpuFeature::kAes: return leaf1Ecx & (1u << 25);
+    case CpuFeature::kSha: return leaf7Ebx & (1u << 29);
+    case CpuFeature::kBmi2: return leaf7Ebx & (1u << 8);
+    case CpuFeature::kAdx: return leaf7Ebx & (1u << 19);
+    case CpuFeature::kAvx2: return (leaf7Ebx & (1u << 5)) && OsSavesYmm(leaf1Ecx);
   }
 #else
   (void)feature;

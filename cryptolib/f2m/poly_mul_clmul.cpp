@@ -3,11 +3,10 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-// Only this file's kernels may use the instruction; the build targets the
-// baseline processor.
-#pragma GCC push_options
-#pragma GCC target("pclmul,sse2")
 #include <immintrin.h>
+// Only the kernels below may use the instruction; the build targets the
+// baseline processor.
+#define VY_CLMUL_TARGET __attribute__((target("pclmul,sse2")))
 #endif
 
 namespace cryptolib::f2m {
@@ -22,13 +21,11 @@ inline __m128i LoadDigit(const uint32_t* words, int digit) {
   return _mm_cvtsi64_si128(static_cast<long long>(d));
 }
 
-}  // namespace
-
 // Schoolbook over 64-bit digits: the 128-bit product of digits i and j is
 // added at digit i + j; column c then takes the low half of sum c and the
 // high half of sum c - 1.
 template <int n>
-void ClmulMul(uint32_t* t, const uint32_t* a, const uint32_t* b) {
+VY_CLMUL_TARGET void MulKernel(uint32_t* t, const uint32_t* a, const uint32_t* b) {
   __m128i bd[n];
   for (int j = 0; j < n; ++j) bd[j] = LoadDigit(b, j);
   __m128i sum[2 * n - 1];
@@ -49,13 +46,25 @@ void ClmulMul(uint32_t* t, const uint32_t* a, const uint32_t* b) {
 }
 
 template <int n>
-void ClmulSqr(uint32_t* t, const uint32_t* a) {
+VY_CLMUL_TARGET void SqrKernel(uint32_t* t, const uint32_t* a) {
   __m128i square[n];
   for (int i = 0; i < n; ++i) {
     const __m128i d = LoadDigit(a, i);
     square[i] = _mm_clmulepi64_si128(d, d, 0x00);
   }
   for (int i = 0; i < n; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * i), square[i]);
+}
+
+}  // namespace
+
+template <int n>
+void ClmulMul(uint32_t* t, const uint32_t* a, const uint32_t* b) {
+  MulKernel<n>(t, a, b);
+}
+
+template <int n>
+void ClmulSqr(uint32_t* t, const uint32_t* a) {
+  SqrKernel<n>(t, a);
 }
 
 #else
@@ -81,9 +90,5 @@ VY_CLMUL_INSTANCE(7)
 VY_CLMUL_INSTANCE(8)
 VY_CLMUL_INSTANCE(9)
 #undef VY_CLMUL_INSTANCE
-
-#if defined(__x86_64__)
-#pragma GCC pop_options
-#endif
 
 }  // namespace cryptolib::f2m

@@ -102,6 +102,25 @@ TEST_F(Profiles, FlagsWriteAndReadBack) {
   EXPECT_TRUE(again.presetExtList.equal(&p.presetExtList));
 }
 
+// Bits of "flags" that no profileFlags attribute names survive a save and a
+// reload; an unreadable profileFlags value counts as its default. The input
+// is the one the profiles fuzz target found
+// (fuzz/corpus/core_profiles/flags-unnamed-bit).
+TEST_F(Profiles, FlagBitsWithoutANameReloadEqual) {
+  auto doc = parse("<profiles><p capt=\"x\" id=\"3\" lifeDays=\"\xD5" "65\" flags=\"0x50\"><subject><CN/></subject>"
+                   "<presetExts/><editedExts/><profileFlags pfMayBeForSign=\")o\"/></p></profiles>");
+  TCXProfileDescriptor p;
+  ASSERT_TRUE(initProfile(doc->rootPtr()->findNode("p"), &p));
+  EXPECT_EQ(p.flags & 0x40u, 0x40u);
+  EXPECT_TRUE(p.flags & pfMayBeForSign);
+  TCXMLNode out("x");
+  ASSERT_TRUE(saveProfileToXML(&p, &out));
+  EXPECT_EQ(out.getStringAttrNC("flags", ""), "0x40");
+  TCXProfileDescriptor again;
+  ASSERT_TRUE(initProfile(&out, &again));
+  EXPECT_EQ(again.flags, p.flags);
+}
+
 // The id is required when a profile is read, so it is written for every
 // value, 0 included.
 TEST_F(Profiles, IdIsWrittenForEveryValue) {
@@ -117,6 +136,53 @@ TEST_F(Profiles, IdIsWrittenForEveryValue) {
     ASSERT_TRUE(initProfile(&out, &again)) << id;
     EXPECT_EQ(again.id, id);
   }
+}
+
+// A set extension's members keep what follows their names through a save
+// and a reload: a value, '=' in it included, type and marks, and separators
+// written as %XX. The first row is the smallest input that lost its value
+// (fuzz/corpus/core_profiles/set-member-value).
+TEST_F(Profiles, SetMembersReloadEqual) {
+  struct Row {
+    const char* val;
+    const char* member;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"a==", "a", "="},
+      {"a=b=c", "a", "b=c"},
+      {"digitalSignature,x=1%2C2%3B3", "x", "1,2;3"},
+      {"x?~#int=v", "x", "v"},
+      {"x=100%", "x", "100%"},
+      {"a?=", "a", ""},  // found by the profiles fuzz target: "a" alone reads back as "A"
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.val);
+    const std::string xml = std::string("<p capt=\"x\" id=\"1\"><subject><CN/></subject><presetExts>") +
+                            "<ku type=\"set\" val=\"" + row.val + "\"/></presetExts><editedExts/></p>";
+    auto doc = parse(xml.c_str());
+    TCXProfileDescriptor p;
+    ASSERT_TRUE(initProfile(doc->rootPtr(), &p));
+    TCXEditsEntry* member = p.presetExtList.at(0)->subEntries()->find(row.member, false);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->Value(), row.value);
+    TCXMLNode out("x");
+    ASSERT_TRUE(saveProfileToXML(&p, &out));
+    TCXProfileDescriptor again;
+    ASSERT_TRUE(initProfile(&out, &again));
+    EXPECT_TRUE(again.presetExtList.equal(&p.presetExtList)) << out.getStringAttrNC("presetExts.ku.val", "");
+  }
+  // A value given in code, with separators and trailing blanks, comes back whole.
+  auto doc = parse("<p capt=\"x\" id=\"1\"><subject><CN/></subject><presetExts>"
+                   "<ku type=\"set\" val=\"a\"/></presetExts><editedExts/></p>");
+  TCXProfileDescriptor p;
+  ASSERT_TRUE(initProfile(doc->rootPtr(), &p));
+  p.presetExtList.at(0)->subEntries()->at(0)->Value() = "x, y; %41 ";
+  TCXMLNode out("x");
+  ASSERT_TRUE(saveProfileToXML(&p, &out));
+  TCXProfileDescriptor again;
+  ASSERT_TRUE(initProfile(&out, &again));
+  EXPECT_EQ(again.presetExtList.at(0)->subEntries()->at(0)->Value(), "x, y; %41 ");
 }
 
 TEST_F(Profiles, ChangeTouchesOnlyWhatTheElementHolds) {

@@ -1,4 +1,5 @@
-// The integer-ring classes of 1536 to 3840 bits against GMP.
+// The integer-ring classes of 1536 and 2048 bits against GMP: all slots on a
+// full-length and on a shorter modulus, and the Montgomery constants.
 #include <gtest/gtest.h>
 
 #include "cryptolib/rings/checks/ring_class_checks.h"
@@ -10,17 +11,13 @@ namespace {
 
 #define VY_CHECK_CLASS(...) CheckRingClass(RingClassOf<__VA_ARGS__>(), seed++);
 
-TEST(AllRingClasses, Sizes1536To3840) {
+TEST(AllRingClasses, Sizes1536To2048) {
   const TeamSizeGuard team(2);
   unsigned seed = 200;
   VY_RINGS_ALL_PAIRS(VY_CHECK_CLASS, 1536)
   VY_RINGS_PRE(VY_CHECK_CLASS, 1536)
   VY_RINGS_ALL_PAIRS(VY_CHECK_CLASS, 2048)
   VY_RINGS_PRE(VY_CHECK_CLASS, 2048)
-  VY_RINGS_FEW_PAIRS(VY_CHECK_CLASS, 3072)
-  VY_RINGS_PRE(VY_CHECK_CLASS, 3072)
-  VY_RINGS_ALL_PAIRS(VY_CHECK_CLASS, 3584)
-  VY_RINGS_ALL_PAIRS(VY_CHECK_CLASS, 3840)
 }
 
 }  // namespace

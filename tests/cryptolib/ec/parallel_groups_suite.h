@@ -1,6 +1,9 @@
 // The parallel curve and group classes give the serial results for any team
 // size, with nested parallelism on and off, inside an enclosing region, and
-// when several threads share one group.
+// when several threads share one group. A typed suite that each curve family
+// instantiates in its own translation unit (test_parallel_groups_*.cpp).
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -11,7 +14,6 @@
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
-namespace {
 
 struct NoBuiltInTable {
   const uint8_t* fixedBaseTable = nullptr;
@@ -38,10 +40,9 @@ class ParallelGroupTest : public ::testing::Test {
   }
 };
 
-using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<233, 1, NID_sect233k1>>;
-TYPED_TEST_SUITE(ParallelGroupTest, Cases, CurveCaseNames);
+TYPED_TEST_SUITE_P(ParallelGroupTest);
 
-TYPED_TEST(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting) {
+TYPED_TEST_P(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting) {
   using Affine = typename TestFixture::Affine;
   using Scalar = typename TestFixture::Scalar;
   auto& w = this->w();
@@ -89,7 +90,7 @@ TYPED_TEST(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting) {
   }
 }
 
-TYPED_TEST(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
+TYPED_TEST_P(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
   using Affine = typename TestFixture::Affine;
   using Scalar = typename TestFixture::Scalar;
   auto& w = this->w();
@@ -120,7 +121,7 @@ TYPED_TEST(ParallelGroupTest, ConcurrentMultiplyBaseOnOneSharedGroup) {
 // refused, with a working or a failing generator, and k*G from the comb table
 // still equals k times G; a failing generator drawing elsewhere reports its
 // status and leaves G alone too.
-TYPED_TEST(ParallelGroupTest, RandomPointNeverChangesTheBasePoint) {
+TYPED_TEST_P(ParallelGroupTest, RandomPointNeverChangesTheBasePoint) {
   using Affine = typename TestFixture::Affine;
   using Group = IAdditiveGroup<TestFixture::N, Affine>;
   auto& w = this->w();
@@ -148,5 +149,7 @@ TYPED_TEST(ParallelGroupTest, RandomPointNeverChangesTheBasePoint) {
   }
 }
 
-}  // namespace
+REGISTER_TYPED_TEST_SUITE_P(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting,
+                            ConcurrentMultiplyBaseOnOneSharedGroup, RandomPointNeverChangesTheBasePoint);
+
 }  // namespace cryptolib::ec::test

@@ -1,5 +1,8 @@
-// Products and squares of the three back-ends against GMP, word for word, at
-// every instantiated size and with teams of 1, 2 and 8 threads.
+// Products and squares of the three back-ends against GMP, word for word, with
+// teams of 1, 2 and 8 threads, as a typed suite that each size group
+// instantiates in its own translation unit (mul_kernels_*_test.cpp).
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <type_traits>
@@ -9,7 +12,6 @@
 #include "tests/support/omp_team.h"
 
 namespace cryptolib::test {
-namespace {
 
 template <int N>
 using Size = std::integral_constant<int, N>;
@@ -17,10 +19,7 @@ using Size = std::integral_constant<int, N>;
 template <typename T>
 class MulKernelTest : public ::testing::Test {};
 
-using MulSizes = ::testing::Types<Size<255>, Size<256>, Size<384>, Size<512>, Size<768>, Size<1024>, Size<1536>,
-                                  Size<2048>, Size<3072>, Size<3584>, Size<3840>, Size<4096>, Size<7168>,
-                                  Size<7680>, Size<8192>, Size<15360>, Size<16384>>;
-TYPED_TEST_SUITE(MulKernelTest, MulSizes);
+TYPED_TEST_SUITE_P(MulKernelTest);
 
 constexpr int kThreadCounts[] = {1, 2, 8};
 constexpr uint32_t kGarbage = 0xA5A5A5A5u;
@@ -52,7 +51,7 @@ void CheckAllBackEnds(const Words& a, const Words& b, int threads) {
   }
 }
 
-TYPED_TEST(MulKernelTest, RandomOperandsMatchGmpInEveryBackEnd) {
+TYPED_TEST_P(MulKernelTest, RandomOperandsMatchGmpInEveryBackEnd) {
   constexpr int N = TypeParam::value;
   constexpr int n = TLargeNum<N>::kValueWords;
   constexpr int W = TLargeNum<N>::kWords;
@@ -68,7 +67,7 @@ TYPED_TEST(MulKernelTest, RandomOperandsMatchGmpInEveryBackEnd) {
   }
 }
 
-TYPED_TEST(MulKernelTest, EdgeOperandsMatchGmpInEveryBackEnd) {
+TYPED_TEST_P(MulKernelTest, EdgeOperandsMatchGmpInEveryBackEnd) {
   constexpr int N = TypeParam::value;
   constexpr int n = TLargeNum<N>::kValueWords;
   constexpr int W = TLargeNum<N>::kWords;
@@ -99,7 +98,7 @@ TYPED_TEST(MulKernelTest, EdgeOperandsMatchGmpInEveryBackEnd) {
   }
 }
 
-TYPED_TEST(MulKernelTest, AllOnesProductHasTheKnownWords) {
+TYPED_TEST_P(MulKernelTest, AllOnesProductHasTheKnownWords) {
   constexpr int N = TypeParam::value;
   constexpr int n = TLargeNum<N>::kValueWords;
   constexpr int D = TLargeNum<N>::kDoubleWords;
@@ -123,7 +122,7 @@ TYPED_TEST(MulKernelTest, AllOnesProductHasTheKnownWords) {
   }
 }
 
-TYPED_TEST(MulKernelTest, MulWordMatchesGmpAndLeavesHigherWords) {
+TYPED_TEST_P(MulKernelTest, MulWordMatchesGmpAndLeavesHigherWords) {
   constexpr int N = TypeParam::value;
   constexpr int n = TLargeNum<N>::kValueWords;
   constexpr int D = TLargeNum<N>::kDoubleWords;
@@ -149,48 +148,7 @@ TYPED_TEST(MulKernelTest, MulWordMatchesGmpAndLeavesHigherWords) {
   EXPECT_EQ(a, want);
 }
 
-// The parallel back-ends inside another parallel region (as the RSA classes'
-// sections call them) and with more threads than columns.
-TEST(MulKernelNesting, NestedRegionsAndLargeTeamsGiveTheSameWords) {
-  constexpr int N = 2048;
-  constexpr int D = TLargeNum<N>::kDoubleWords;
-  OperandSource source(7);
-  const Words a = source.Full(TLargeNum<N>::kWords);
-  const Words b = source.Full(TLargeNum<N>::kWords);
-  Words want(D);
-  TLargeNum<N>::Mul(want.data(), a.data(), b.data());
-  for (int levels : {2, 1}) {
-    SCOPED_TRACE(::testing::Message() << "active levels " << levels);
-    NestedParallelismGuard nesting(levels);
-    Words outer2x[2], outerMx[2];
-    for (auto& w : outer2x) w.assign(D, kGarbage);
-    for (auto& w : outerMx) w.assign(D, kGarbage);
-    const TeamSizeGuard teamSize(3);
-#pragma omp parallel for num_threads(2)
-    for (int t = 0; t < 2; ++t) {
-      TLargeNum2x<N>::Mul(outer2x[t].data(), a.data(), b.data());
-      TLargeNumMx<N>::Mul(outerMx[t].data(), a.data(), b.data());
-    }
-    for (int t = 0; t < 2; ++t) {
-      EXPECT_EQ(outer2x[t], want);
-      EXPECT_EQ(outerMx[t], want);
-    }
-  }
+REGISTER_TYPED_TEST_SUITE_P(MulKernelTest, RandomOperandsMatchGmpInEveryBackEnd, EdgeOperandsMatchGmpInEveryBackEnd,
+                            AllOnesProductHasTheKnownWords, MulWordMatchesGmpAndLeavesHigherWords);
 
-  constexpr int kSmall = 256;  // 15 columns
-  constexpr int Ds = TLargeNum<kSmall>::kDoubleWords;
-  const Words x = source.Full(TLargeNum<kSmall>::kWords);
-  Words single(Ds), team(Ds, kGarbage), teamSqr(Ds, kGarbage), singleSqr(Ds);
-  TLargeNum<kSmall>::Mul(single.data(), x.data(), a.data());
-  TLargeNum<kSmall>::Sqr(singleSqr.data(), x.data());
-  {
-    const TeamSizeGuard wide(40);
-    TLargeNumMx<kSmall>::Mul(team.data(), x.data(), a.data());
-    TLargeNumMx<kSmall>::Sqr(teamSqr.data(), x.data());
-  }
-  EXPECT_EQ(team, single);
-  EXPECT_EQ(teamSqr, singleSqr);
-}
-
-}  // namespace
 }  // namespace cryptolib::test

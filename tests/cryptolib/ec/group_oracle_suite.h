@@ -1,5 +1,9 @@
 // The four group classes over binary curves against OpenSSL's EC_POINT_mul:
-// base-point multiples, k*P + l*Q, the order test and random points.
+// base-point multiples, k*P + l*Q, the order test and random points. A typed
+// suite that each curve family instantiates in its own translation unit
+// (test_group_oracle_*.cpp), so that the two compile side by side.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include "cryptolib/ec/group_instances.h"
@@ -7,7 +11,6 @@
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
-namespace {
 
 struct NoBuiltInTable {
   const uint8_t* fixedBaseTable = nullptr;
@@ -43,12 +46,9 @@ class GroupOracleTest : public ::testing::Test {
   }
 };
 
-using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<257, 0, 0>, CurveCase<233, 1, NID_sect233k1>,
-                               CurveCase<283, 1, NID_sect283r1>>;
+TYPED_TEST_SUITE_P(GroupOracleTest);
 
-TYPED_TEST_SUITE(GroupOracleTest, Cases, CurveCaseNames);
-
-TYPED_TEST(GroupOracleTest, MultiplyBaseAgreesWithOpenSSL) {
+TYPED_TEST_P(GroupOracleTest, MultiplyBaseAgreesWithOpenSSL) {
   auto& gs = this->g();
   auto& w = gs.w;
   using Scalar = typename TypeParam::Scalar;
@@ -69,7 +69,7 @@ TYPED_TEST(GroupOracleTest, MultiplyBaseAgreesWithOpenSSL) {
   }
 }
 
-TYPED_TEST(GroupOracleTest, TablesHoldTheCombMultiples) {
+TYPED_TEST_P(GroupOracleTest, TablesHoldTheCombMultiples) {
   auto& gs = this->g();
   auto& w = gs.w;
   EXPECT_TRUE(gs.pre->TableEntry(0, 3).IsInfinity());
@@ -87,7 +87,7 @@ TYPED_TEST(GroupOracleTest, TablesHoldTheCombMultiples) {
     for (int j = 0; j < 4; ++j) EXPECT_TRUE(gs.pre->TableEntry(u, j).IsEqual(gs.preMx->TableEntry(u, j)));
 }
 
-TYPED_TEST(GroupOracleTest, MultiplyAddAgreesWithOpenSSL) {
+TYPED_TEST_P(GroupOracleTest, MultiplyAddAgreesWithOpenSSL) {
   auto& gs = this->g();
   auto& w = gs.w;
   using Affine = typename TypeParam::Affine;
@@ -123,7 +123,7 @@ TYPED_TEST(GroupOracleTest, MultiplyAddAgreesWithOpenSSL) {
   EXPECT_TRUE(w.OsslMul(w.Word(4), p).IsEqual(out));
 }
 
-TYPED_TEST(GroupOracleTest, OrderTestAndRandomPoints) {
+TYPED_TEST_P(GroupOracleTest, OrderTestAndRandomPoints) {
   auto& gs = this->g();
   auto& w = gs.w;
   using Affine = typename TypeParam::Affine;
@@ -151,5 +151,7 @@ TYPED_TEST(GroupOracleTest, OrderTestAndRandomPoints) {
   for (auto* group : gs.All()) EXPECT_NE(kOk, group->RandomPoint(empty, w.n, p));
 }
 
-}  // namespace
+REGISTER_TYPED_TEST_SUITE_P(GroupOracleTest, MultiplyBaseAgreesWithOpenSSL, TablesHoldTheCombMultiples,
+                            MultiplyAddAgreesWithOpenSSL, OrderTestAndRandomPoints);
+
 }  // namespace cryptolib::ec::test

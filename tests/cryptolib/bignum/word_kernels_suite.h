@@ -1,4 +1,8 @@
-// Word kernels against GMP on random operands at the instantiated word counts.
+// Word kernels against GMP on random operands, as a typed suite that each
+// size group instantiates in its own translation unit
+// (word_kernels_*_test.cpp), so that the groups compile side by side.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <type_traits>
@@ -7,7 +11,6 @@
 #include "tests/cryptolib/bignum/gmp_oracle.h"
 
 namespace cryptolib::test {
-namespace {
 
 template <int N>
 using Size = std::integral_constant<int, N>;
@@ -15,15 +18,11 @@ using Size = std::integral_constant<int, N>;
 template <typename T>
 class WordKernelTest : public ::testing::Test {};
 
-// Word counts 5, 7, 9, 10, 13, 17, 19, 25, 33, 49, 65, 113, 257, 513, 1025.
-using WordSizes = ::testing::Types<Size<128>, Size<192>, Size<256>, Size<288>, Size<384>, Size<512>, Size<571>,
-                                   Size<768>, Size<1024>, Size<1536>, Size<2048>, Size<3584>, Size<8192>,
-                                   Size<16384>, Size<32768>>;
-TYPED_TEST_SUITE(WordKernelTest, WordSizes);
+TYPED_TEST_SUITE_P(WordKernelTest);
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+inline int Sign(int v) { return (v > 0) - (v < 0); }
 
-TYPED_TEST(WordKernelTest, AdditionSubtractionAndComparisonMatchGmp) {
+TYPED_TEST_P(WordKernelTest, AdditionSubtractionAndComparisonMatchGmp) {
   using Num = TBigNum<TypeParam::value>;
   constexpr int W = Num::kWords;
   const mpz_class modulus = PowerOfTwo(32 * W);
@@ -62,7 +61,7 @@ TYPED_TEST(WordKernelTest, AdditionSubtractionAndComparisonMatchGmp) {
   }
 }
 
-TYPED_TEST(WordKernelTest, ShiftsMatchGmp) {
+TYPED_TEST_P(WordKernelTest, ShiftsMatchGmp) {
   using Num = TBigNum<TypeParam::value>;
   constexpr int W = Num::kWords;
   constexpr uint32_t kBits = 32u * W;
@@ -102,7 +101,7 @@ TYPED_TEST(WordKernelTest, ShiftsMatchGmp) {
   }
 }
 
-TYPED_TEST(WordKernelTest, TopBitAndClearBitsAboveMatchGmp) {
+TYPED_TEST_P(WordKernelTest, TopBitAndClearBitsAboveMatchGmp) {
   constexpr int N = TypeParam::value;
   using Num = TBigNum<N>;
   constexpr int W = Num::kWords;
@@ -121,7 +120,7 @@ TYPED_TEST(WordKernelTest, TopBitAndClearBitsAboveMatchGmp) {
   }
 }
 
-TYPED_TEST(WordKernelTest, GcdMatchesGmp) {
+TYPED_TEST_P(WordKernelTest, GcdMatchesGmp) {
   using Num = TBigNum<TypeParam::value>;
   constexpr int W = Num::kWords;
   OperandSource source(W + 300);
@@ -147,7 +146,7 @@ TYPED_TEST(WordKernelTest, GcdMatchesGmp) {
   }
 }
 
-TYPED_TEST(WordKernelTest, ModAndJacobiMatchGmp) {
+TYPED_TEST_P(WordKernelTest, ModAndJacobiMatchGmp) {
   using Num = TBigNum<TypeParam::value>;
   constexpr int W = Num::kWords;
   OperandSource source(W + 400);
@@ -178,7 +177,7 @@ TYPED_TEST(WordKernelTest, ModAndJacobiMatchGmp) {
   }
 }
 
-TYPED_TEST(WordKernelTest, NonAdjacentFormSumsToTheNumber) {
+TYPED_TEST_P(WordKernelTest, NonAdjacentFormSumsToTheNumber) {
   constexpr int N = TypeParam::value;
   using Num = TBigNum<N>;
   constexpr int W = Num::kWords;
@@ -207,7 +206,7 @@ TYPED_TEST(WordKernelTest, NonAdjacentFormSumsToTheNumber) {
   }
 }
 
-TYPED_TEST(WordKernelTest, ByteExportMatchesGmp) {
+TYPED_TEST_P(WordKernelTest, ByteExportMatchesGmp) {
   constexpr int N = TypeParam::value;
   using Num = TBigNum<N>;
   constexpr int W = Num::kWords;
@@ -237,5 +236,8 @@ TYPED_TEST(WordKernelTest, ByteExportMatchesGmp) {
   }
 }
 
-}  // namespace
+REGISTER_TYPED_TEST_SUITE_P(WordKernelTest, AdditionSubtractionAndComparisonMatchGmp, ShiftsMatchGmp,
+                            TopBitAndClearBitsAboveMatchGmp, GcdMatchesGmp, ModAndJacobiMatchGmp,
+                            NonAdjacentFormSumsToTheNumber, ByteExportMatchesGmp);
+
 }  // namespace cryptolib::test

@@ -1,0 +1,188 @@
+#include "cryptolib/f2mcurves/oracle/binary_curve_oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace cryptolib::ec::test {
+namespace {
+
+// One DSTU 4145 curve from the standards file, by degree.
+struct DstuRecord {
+  std::vector<int> exponents;
+  std::string a, b, n, gx, gy;
+  uint32_t h = 0;
+};
+
+DstuRecord ReadDstuCurve(int m) {
+  std::ifstream in(std::string(VY_STANDARDS_DIR) + "/dstu4145-curves.txt");
+  std::string line, section = "[DSTU4145_CURVE_" + std::to_string(m) + "]";
+  DstuRecord record;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') inside = (line == section);
+    if (!inside || line.empty() || line[0] == '#') continue;
+    const auto eq = line.find(" = ");
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 3);
+    if (key == "poly_exponents") {
+      std::istringstream s(value);
+      for (int e; s >> e;) record.exponents.push_back(e);
+    } else if (key == "A") {
+      record.a = value;
+    } else if (key == "B") {
+      record.b = value;
+    } else if (key == "n") {
+      record.n = value;
+    } else if (key == "Gx") {
+      record.gx = value;
+    } else if (key == "Gy") {
+      record.gy = value;
+    } else if (key == "h") {
+      record.h = static_cast<uint32_t>(std::stoul(value));
+    }
+  }
+  EXPECT_FALSE(record.exponents.empty()) << "no " << section << " in dstu4145-curves.txt";
+  return record;
+}
+
+Words BnWords(const BIGNUM* bn, int count) {
+  Words w(count, 0);
+  BnToWords(bn, w.data(), count);
+  return w;
+}
+
+}  // namespace
+
+Bn HexBn(const std::string& hex) {
+  BIGNUM* bn = nullptr;
+  BN_hex2bn(&bn, hex.c_str());
+  return Bn(bn);
+}
+
+Bn WordsToBn(const uint32_t* words, int count) {
+  return Bn(BN_lebin2bn(reinterpret_cast<const unsigned char*>(words), 4 * count, nullptr));
+}
+
+void BnToWords(const BIGNUM* bn, uint32_t* words, int count) {
+  ASSERT_LE(BN_num_bytes(bn), 4 * count);
+  BN_bn2lebinpad(bn, reinterpret_cast<unsigned char*>(words), 4 * count);
+}
+
+bool CurvePoint::IsInfinity() const {
+  const auto zero = [](uint32_t v) { return v == 0; };
+  return std::all_of(x.begin(), x.end(), zero) && std::all_of(y.begin(), y.end(), zero);
+}
+
+void PrintTo(const CurvePoint& p, std::ostream* os) {
+  if (p.IsInfinity()) {
+    *os << "(infinity)";
+    return;
+  }
+  Bn x = WordsToBn(p.x.data(), static_cast<int>(p.x.size())), y = WordsToBn(p.y.data(), static_cast<int>(p.y.size()));
+  char* hx = BN_bn2hex(x.get());
+  char* hy = BN_bn2hex(y.get());
+  *os << "(" << hx << ", " << hy << ")";
+  OPENSSL_free(hx);
+  OPENSSL_free(hy);
+}
+
+BinaryCurveOracle::BinaryCurveOracle(int degree, int nid, int elementWordCount, int scalarWordCount)
+    : m(degree), elementWords(elementWordCount), scalarWords(scalarWordCount) {
+  Bn p(BN_new()), bnA(BN_new()), bnB(BN_new());
+  if (nid == 0) {
+    const DstuRecord r = ReadDstuCurve(m);
+    for (int e : r.exponents) BN_set_bit(p.get(), e);
+    bnA = HexBn(r.a);
+    bnB = HexBn(r.b);
+    group.reset(EC_GROUP_new_curve_GF2m(p.get(), bnA.get(), bnB.get(), ctx.get()));
+    OsslPoint gen(EC_POINT_new(group.get()));
+    Bn gx = HexBn(r.gx), gy = HexBn(r.gy), bnN = HexBn(r.n), bnH(BN_new());
+    BN_set_word(bnH.get(), r.h);
+    EC_POINT_set_affine_coordinates(group.get(), gen.get(), gx.get(), gy.get(), ctx.get());
+    EC_GROUP_set_generator(group.get(), gen.get(), bnN.get(), bnH.get());
+  } else {
+    group.reset(EC_GROUP_new_by_curve_name(nid));
+    EC_GROUP_get_curve(group.get(), p.get(), bnA.get(), bnB.get(), ctx.get());
+  }
+  order.reset(BN_dup(EC_GROUP_get0_order(group.get())));
+  cofactor.reset(BN_dup(EC_GROUP_get0_cofactor(group.get())));
+  h = static_cast<uint32_t>(BN_get_word(cofactor.get()));
+  a = static_cast<uint32_t>(BN_get_word(bnA.get()));
+  polynomial = BnWords(p.get(), elementWords);
+  bWords = BnWords(bnB.get(), elementWords);
+  orderWords = BnWords(order.get(), scalarWords);
+  generator = PointOf(EC_GROUP_get0_generator(group.get()));
+}
+
+CurvePoint BinaryCurveOracle::PointOf(const EC_POINT* p) const {
+  CurvePoint r{Words(elementWords, 0), Words(elementWords, 0)};
+  if (EC_POINT_is_at_infinity(group.get(), p)) return r;
+  Bn x(BN_new()), y(BN_new());
+  EC_POINT_get_affine_coordinates(group.get(), p, x.get(), y.get(), ctx.get());
+  BnToWords(x.get(), r.x.data(), elementWords);
+  BnToWords(y.get(), r.y.data(), elementWords);
+  return r;
+}
+
+OsslPoint BinaryCurveOracle::OsslPointOf(const CurvePoint& p) const {
+  OsslPoint r(EC_POINT_new(group.get()));
+  if (p.IsInfinity()) {
+    EC_POINT_set_to_infinity(group.get(), r.get());
+  } else {
+    Bn x = WordsToBn(p.x.data(), static_cast<int>(p.x.size()));
+    Bn y = WordsToBn(p.y.data(), static_cast<int>(p.y.size()));
+    if (EC_POINT_set_affine_coordinates(group.get(), r.get(), x.get(), y.get(), ctx.get()) != 1) r.reset();
+  }
+  return r;
+}
+
+CurvePoint BinaryCurveOracle::Mul(const Words& k, const CurvePoint& p) const {
+  OsslPoint q = OsslPointOf(p), r(EC_POINT_new(group.get()));
+  Bn bk = WordsToBn(k.data(), static_cast<int>(k.size()));
+  EXPECT_TRUE(q && EC_POINT_mul(group.get(), r.get(), nullptr, q.get(), bk.get(), ctx.get()) == 1);
+  return PointOf(r.get());
+}
+
+CurvePoint BinaryCurveOracle::Add(const CurvePoint& p, const CurvePoint& q) const {
+  OsslPoint a1 = OsslPointOf(p), a2 = OsslPointOf(q), r(EC_POINT_new(group.get()));
+  EXPECT_TRUE(a1 && a2 && EC_POINT_add(group.get(), r.get(), a1.get(), a2.get(), ctx.get()) == 1);
+  return PointOf(r.get());
+}
+
+CurvePoint BinaryCurveOracle::Negate(const CurvePoint& p) const {
+  OsslPoint q = OsslPointOf(p);
+  EXPECT_TRUE(q && EC_POINT_invert(group.get(), q.get(), ctx.get()) == 1);
+  return q ? PointOf(q.get()) : p;
+}
+
+bool BinaryCurveOracle::OnCurve(const CurvePoint& p) const {
+  OsslPoint q = OsslPointOf(p);
+  return q && EC_POINT_is_on_curve(group.get(), q.get(), ctx.get()) == 1;
+}
+
+Words BinaryCurveOracle::RandomScalarWords() const {
+  Bn k(BN_new());
+  BN_rand_range(k.get(), order.get());
+  return BnWords(k.get(), scalarWords);
+}
+
+Words BinaryCurveOracle::WordScalar(uint32_t v) const {
+  Words s(scalarWords, 0);
+  s[0] = v;
+  return s;
+}
+
+Words BinaryCurveOracle::OrderPlusWords(int delta) const {
+  Bn k(BN_dup(order.get()));
+  if (delta >= 0) {
+    BN_add_word(k.get(), static_cast<BN_ULONG>(delta));
+  } else {
+    BN_sub_word(k.get(), static_cast<BN_ULONG>(-delta));
+  }
+  return BnWords(k.get(), scalarWords);
+}
+
+}  // namespace cryptolib::ec::test
