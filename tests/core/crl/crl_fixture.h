@@ -31,6 +31,14 @@ inline ASN1_INTEGER* serialOfCert(const std::string& pem) {
   return s;
 }
 
+// The private key of a made certificate; the caller frees it.
+inline EVP_PKEY* loadKey(const std::string& file) {
+  FILE* f = fopen(file.c_str(), "r");
+  EVP_PKEY* k = f == nullptr ? nullptr : PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+  if (f != nullptr) fclose(f);
+  return k;
+}
+
 // A CA "ca" (EC P-256) and leaves made on demand.
 class CrlTest : public certtest::CertTest {
  protected:
