@@ -224,7 +224,13 @@ int TVyXCrlMap::getLastReason(const TVyXSerialKey& key, TVyX509RevInfo* info) {
     if (info != nullptr) info->reason = kCrlReasonNone;
     return kCrlReasonNone;
   }
-  if (info != nullptr) info->set(crl_ == nullptr ? nullptr : crl_->at(record.sequence), record.sequence);
+  // The entry is read under the pair's lock: another thread may be adding entries.
+  if (info != nullptr && crl_ != nullptr) {
+    TVyXCrlLocker hold(*crl_, true);
+    info->set(crl_->at(record.sequence), record.sequence);
+  } else if (info != nullptr) {
+    info->clear();
+  }
   return record.reason;
 }
 
@@ -240,5 +246,7 @@ int TVyXCrlMap::getLastReason(const TCString& serial, TVyX509RevInfo* info) {
 }
 
 time_t TVyXCrlMap::revoke_time(const TVyCRLMapEntry& e) const {
-  return crl_ == nullptr ? 0 : getRevokationDate(crl_->at(e.sequence), true);
+  if (crl_ == nullptr) return 0;
+  TVyXCrlLocker hold(*crl_, true);
+  return getRevokationDate(crl_->at(e.sequence), true);
 }
