@@ -120,6 +120,7 @@ bool TVyXCrl::copyDeltaElements() {
     }
   }
   markCrlChanged(delta_->crl_);
+  delta_->index_.reset();
   delta_->initSequence(numRev());
   return true;
 }

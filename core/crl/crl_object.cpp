@@ -167,6 +167,7 @@ void TVyXCrl::free() {
       crl_ = nullptr;
     }
     freeDecoded(akid_, crlNumber_, baseCrlNumber_);
+    index_.reset();
   }
   fileSize_ = 0;
   fileTime_ = 0;

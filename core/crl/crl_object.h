@@ -18,6 +18,7 @@
 #include "core/asn1/asn1_integer.h"
 #include "core/asn1/asn1_octet_string.h"
 #include "core/asn1/asn1_time.h"
+#include "core/crl/serial_index.h"
 #include "core/crl/x509_rev.h"
 #include "core/objects/pki_base.h"
 #include "rtl/TCStringList.h"
@@ -209,6 +210,8 @@ class TVyXCrl : public TVyX509Base {
   mutable ASN1_OCTET_STRING* akid_ = nullptr;
   mutable ASN1_INTEGER* crlNumber_ = nullptr;
   mutable ASN1_INTEGER* baseCrlNumber_ = nullptr;
+  // This CRL's entries by serial, for the status queries (under the lock).
+  mutable TVyXSerialIndex index_;
 };
 
 // Scope guard of a CRL's lock (with its link or alone). It releases exactly

@@ -1,6 +1,8 @@
 // Revocation status queries of a CRL and its delta: the latest reason listed
 // for a serial, whether a new reason may follow it, and the records of the
 // latest state of every serial.
+#include <vector>
+
 #include "core/crl/crl_object.h"
 #include "core/crl/revoke_info.h"
 
@@ -13,13 +15,12 @@ int TVyXCrl::getCurrentReason(const TCASN1Integer& serial, TCRevokeInfo* info) c
   const ASN1_INTEGER* wanted = serial.peek();
   if (wanted == nullptr) return kCrlReasonNone;
   TVyXCrlLocker hold(*this, true);
-  for (int i = numRev() - 1; i >= 0; --i) {
-    const X509_REVOKED* e = revoked_at(i);
-    if (ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(e), wanted) != 0) continue;
-    if (info != nullptr) info->set(e);
-    return getRevRevokeReason(e);
-  }
-  return kCrlReasonNone;
+  index_.sync(crl_);
+  const std::vector<int> positions = index_.positionsOf(wanted);
+  if (positions.empty()) return kCrlReasonNone;
+  const X509_REVOKED* e = revoked_at(positions.back());
+  if (info != nullptr) info->set(e);
+  return getRevRevokeReason(e);
 }
 
 bool TVyXCrl::isCompartibleReasons(const TCASN1Integer& serial, int newReason, int* current) const {
@@ -67,9 +68,10 @@ int TVyXCrl::getRevokesInfo_date(TCRevokeVector& v, long since) const {
 bool TVyXCrl::findRevoked(const TCASN1Integer& serial, TVyX509Rev& out, int reason) const {
   const ASN1_INTEGER* wanted = serial.peek();
   if (wanted == nullptr) return false;
-  for (int i = 0, n = numRev(); i < n; ++i) {
+  TVyXCrlLocker hold(*this, false);
+  index_.sync(crl_);
+  for (int i : index_.positionsOf(wanted)) {
     const X509_REVOKED* e = revoked_at(i);
-    if (ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(e), wanted) != 0) continue;
     if (reason != 0 && getRevRevokeReason(e) != reason) continue;
     out.set(e, true);
     return true;
