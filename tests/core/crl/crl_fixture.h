@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "core/crl/crl_object.h"
+#include "core/objects/test_csp.h"
 #include "core/x509/cert_factory.h"
 #include "core/x509/x509_cert.h"
 
@@ -37,6 +39,13 @@ inline EVP_PKEY* loadKey(const std::string& file) {
   EVP_PKEY* k = f == nullptr ? nullptr : PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
   if (f != nullptr) fclose(f);
   return k;
+}
+
+// Signs a CRL made here with a new P-256 key, so that it encodes and decodes.
+inline void signWithNewKey(TVyXCrl& crl) {
+  TCPrivateEVPKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), false);
+  TestCsp csp(&key);
+  ASSERT_EQ(crl.sign(&csp), 0u);
 }
 
 // A CA "ca" (EC P-256) and leaves made on demand.

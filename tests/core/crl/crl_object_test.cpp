@@ -19,6 +19,7 @@
 #include "core/objects/test_csp.h"
 
 using crltest::CrlTest;
+using crltest::signWithNewKey;
 
 namespace {
 
@@ -27,13 +28,6 @@ struct Revocation {
   std::string args;
   int reason;  // as the index lists it at the base CRL
 };
-
-// Signs a CRL made here with a new P-256 key, so that it encodes and decodes.
-void signWithNewKey(TVyXCrl& crl) {
-  TCPrivateEVPKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), false);
-  TestCsp csp(&key);
-  ASSERT_EQ(crl.sign(&csp), 0u);
-}
 
 // The CRLReason of a serial in an OpenSSL CRL as libcrypto reads it: -2 not
 // listed, -1 listed without reason.
