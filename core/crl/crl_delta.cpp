@@ -135,27 +135,21 @@ const ASN1_TIME* TVyXCrl::nextUpdate(bool withLink) const {
   return crl_ == nullptr ? nullptr : X509_CRL_get0_nextUpdate(crl_);
 }
 
-time_t TVyXCrl::lastUpdate_t(bool withLink) const {
+// The later of this CRL's field and, withLink, its delta's; an absent field counts as 0.
+time_t TVyXCrl::laterTime(const ASN1_TIME* (TVyXCrl::*field)(bool) const, bool withLink) const {
   time_t own = 0;
   {
     TVyXCrlLocker hold(*this, true);
-    const ASN1_TIME* t = lastUpdate(false);
+    const ASN1_TIME* t = (this->*field)(false);
     own = t == nullptr ? 0 : getTime_t(t, false);
   }
-  if (withLink && delta_ != nullptr) own = std::max(own, delta_->lastUpdate_t(false));
+  if (withLink && delta_ != nullptr) own = std::max(own, delta_->laterTime(field, false));
   return own;
 }
 
-time_t TVyXCrl::nextUpdate_t(bool withLink) const {
-  time_t own = 0;
-  {
-    TVyXCrlLocker hold(*this, true);
-    const ASN1_TIME* t = nextUpdate(false);
-    own = t == nullptr ? 0 : getTime_t(t, false);
-  }
-  if (withLink && delta_ != nullptr) own = std::max(own, delta_->nextUpdate_t(false));
-  return own;
-}
+time_t TVyXCrl::lastUpdate_t(bool withLink) const { return laterTime(&TVyXCrl::lastUpdate, withLink); }
+
+time_t TVyXCrl::nextUpdate_t(bool withLink) const { return laterTime(&TVyXCrl::nextUpdate, withLink); }
 
 bool TVyXCrl::isActual(long at, bool withLink, long tolerance) const {
   if (!isOrdered()) return true;

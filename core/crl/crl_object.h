@@ -189,6 +189,7 @@ class TVyXCrl : public TVyX509Base {
   void enter() const { lock_->enter(); }
   void leave() const { lock_->leave(); }
   void prepareFreshestCRL();
+  time_t laterTime(const ASN1_TIME* (TVyXCrl::*field)(bool) const, bool withLink) const;
   static bool setDCDP(TCString& target, const char* uris);
   TCString archivalDBID();
 

@@ -326,3 +326,23 @@ TEST(CrlPair, FreshestCrlPointsAreWrittenAndReadBack) {
   EXPECT_EQ(reread.getHttpDCDP(), "http://one.example/d.crl");
   EXPECT_EQ(reread.getLdapDCDP(), "ldap://dir.example/cn=CA");
 }
+
+TEST(CrlPair, LatestOfTwoAndDatesFrom2050) {
+  TVyXCrl a, b;
+  const time_t y2051 = TCASN1Time(TCString("20510101000000Z")).toTime_t(false);
+  a.setNextUpdate(TCASN1Time(y2051, false));
+  const ASN1_TIME* next = a.nextUpdate(false);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(ASN1_STRING_type(next), V_ASN1_GENERALIZEDTIME);
+  EXPECT_EQ(a.nextUpdate_t(false), y2051);
+
+  TCASN1OctetString keyA("\x01\x02\x03", 3), keyB("\x09\x09", 2);
+  a.setAuthorityKeyID(keyA.peek());
+  b.setAuthorityKeyID(keyB.peek());
+  a.setLastUpdate(TCASN1Time(static_cast<time_t>(1700000000), false));
+  b.setLastUpdate(TCASN1Time(static_cast<time_t>(1700000100), false));
+  EXPECT_EQ(a.whoIsLatest(&b), nullptr);  // different issuers
+  b.setAuthorityKeyID(keyA.peek());
+  EXPECT_EQ(a.whoIsLatest(&b), &b);
+  EXPECT_EQ(b.whoIsLatest(&a), &b);
+}

@@ -27,16 +27,8 @@ X509_REVOKED* entryOf(X509_CRL* crl, const ASN1_INTEGER* serial) {
   return nullptr;
 }
 
-time_t utc(int y, int mo, int d, int h, int mi, int s) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return timegm(&t);
-}
+// A UTC time given as YYYYMMDDHHMMSSZ.
+time_t utc(const char* text) { return TCASN1Time(TCString(text)).toTime_t(false); }
 
 }  // namespace
 
@@ -47,7 +39,7 @@ TEST_F(CrlTest, EntriesOfOpensslCrlReadWithTheirReasonsAndDates) {
     int reason;
     time_t invalidity;
   } rows[] = {
-      {"compromised", "-crl_compromise 20240102030405Z", 1, utc(2024, 1, 2, 3, 4, 5)},
+      {"compromised", "-crl_compromise 20240102030405Z", 1, utc("20240102030405Z")},
       {"held", "-crl_hold holdInstructionReject", 6, 0},
       {"superseded", "-crl_reason superseded", 4, 0},
       {"plain", "", -1, 0},
@@ -133,13 +125,13 @@ TEST(CrlEntry, EqualityAndRecordIdentifierFollowSerialDateAndReason) {
 }
 
 TEST(CrlEntry, DatesFrom2050AreGeneralizedTime) {
-  const time_t t2051 = utc(2051, 6, 1, 12, 0, 0);
+  const time_t t2051 = utc("20510601120000Z");
   TVyX509Rev rev(TCASN1Integer(static_cast<long>(5)), TCASN1Time(t2051, false));
   const ASN1_TIME* date = X509_REVOKED_get0_revocationDate(rev.get(false));
   ASSERT_NE(date, nullptr);
   EXPECT_EQ(ASN1_STRING_type(date), V_ASN1_GENERALIZEDTIME);
   EXPECT_EQ(getRevokationDate(rev.get(false), false), t2051);
-  TVyX509Rev y2049(TCASN1Integer(static_cast<long>(5)), TCASN1Time(utc(2049, 12, 31, 0, 0, 0), false));
+  TVyX509Rev y2049(TCASN1Integer(static_cast<long>(5)), TCASN1Time(utc("20491231000000Z"), false));
   EXPECT_EQ(ASN1_STRING_type(X509_REVOKED_get0_revocationDate(y2049.get(false))), V_ASN1_UTCTIME);
 }
 
