@@ -1,0 +1,47 @@
+// CRLs made at test time by `openssl ca`: a CA, end-entity certificates
+// revoked with chosen reasons, and CRLs generated from the CA database.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <string>
+
+#include "core/x509/cert_factory.h"
+#include "core/x509/x509_cert.h"
+
+namespace crltest {
+
+// The X509_CRL of a PEM file; the caller frees it.
+inline X509_CRL* loadCrl(const std::string& pem) {
+  FILE* f = fopen(pem.c_str(), "r");
+  if (f == nullptr) return nullptr;
+  X509_CRL* crl = PEM_read_X509_CRL(f, nullptr, nullptr, nullptr);
+  fclose(f);
+  return crl;
+}
+
+// The serial number of a made certificate as the crypto library reads it; the caller frees it.
+inline ASN1_INTEGER* serialOfCert(const std::string& pem) {
+  X509* x = certtest::CertFactory::load(pem);
+  if (x == nullptr) return nullptr;
+  ASN1_INTEGER* s = ASN1_INTEGER_dup(X509_get0_serialNumber(x));
+  X509_free(x);
+  return s;
+}
+
+// A CA "ca" (EC P-256) and leaves made on demand.
+class CrlTest : public certtest::CertTest {
+ protected:
+  void SetUp() override {
+    certtest::CertTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_FALSE(f_.make({"ca", "/CN=CRL Test CA", "ec", certtest::kCaExts}).empty());
+  }
+  std::string leaf(const std::string& name) {
+    return f_.make({name, "/CN=" + name, "ec", certtest::kLeafExts, "ca"});
+  }
+};
+
+}  // namespace crltest
