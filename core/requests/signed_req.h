@@ -38,6 +38,7 @@ class TVyXSignedReq : public TVyXNPkcs7 {
   void set(const NSKZ_PKCS7* p7) override;
   bool read(const char* fileName) override;
   TVyX509Req& getReq() { return req_; }
+  using TVyXNPkcs7::get;
   X509_REQ* get() const { return req_.get(false); }
   unsigned importP7(TVyXPkcs7& p7, bool addCert) override;
   bool empty() const override;
