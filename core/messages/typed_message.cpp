@@ -6,11 +6,7 @@
 
 namespace {
 
-TVyX509Base* makeMessage(int) { return new TVyX509Message(); }
-
-struct Registration {
-  Registration() { registerVyXObjectMaker(kVyXClassTypedMessage, makeMessage); }
-} g_registration;
+const TVyXMakerRegistration<TVyX509Message> g_registration(kVyXClassTypedMessage);
 
 }  // namespace
 

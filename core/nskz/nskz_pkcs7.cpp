@@ -21,11 +21,7 @@
 
 namespace {
 
-TVyX509Base* makeEnvelope(int) { return new TVyXNPkcs7(); }
-
-struct Registration {
-  Registration() { registerVyXObjectMaker(kVyXClassNskzPkcs7, makeEnvelope); }
-} g_registration;
+const TVyXMakerRegistration<TVyXNPkcs7> g_registration(kVyXClassNskzPkcs7);
 
 TVyX509* asCert(TVyX509Base* object) {
   auto* cert = dynamic_cast<TVyX509*>(object);

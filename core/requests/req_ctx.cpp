@@ -10,11 +10,7 @@
 
 namespace {
 
-TVyX509Base* makeRequestContainer(int) { return new TVyX509ReqCtx(); }
-
-struct Registration {
-  Registration() { registerVyXObjectMaker(kVyXClassRequestContainer, makeRequestContainer); }
-} g_registration;
+const TVyXMakerRegistration<TVyX509ReqCtx> g_registration(kVyXClassRequestContainer);
 
 }  // namespace
 

@@ -10,11 +10,7 @@
 
 namespace {
 
-TVyX509Base* makeRevocationRequest(int) { return new TVyXRevReq(); }
-
-struct Registration {
-  Registration() { registerVyXObjectMaker(kVyXClassRevocationRequest, makeRevocationRequest); }
-} g_registration;
+const TVyXMakerRegistration<TVyXRevReq> g_registration(kVyXClassRevocationRequest);
 
 }  // namespace
 

@@ -11,11 +11,7 @@
 
 namespace {
 
-TVyX509Base* makeSignedRequest(int) { return new TVyXSignedReq(); }
-
-struct Registration {
-  Registration() { registerVyXObjectMaker(kVyXClassSignedRequest, makeSignedRequest); }
-} g_registration;
+const TVyXMakerRegistration<TVyXSignedReq> g_registration(kVyXClassSignedRequest);
 
 constexpr long kSecondsPerDay = 86400;
 constexpr int kDefaultChangeWarnDays = 31;

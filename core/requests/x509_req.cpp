@@ -30,11 +30,7 @@
 
 namespace {
 
-TVyX509Base* makeRequest(int) { return new TVyX509Req(); }
-
-struct Registration {
-  Registration() { registerVyXObjectMaker(kVyXClassRequest, makeRequest); }
-} g_registration;
+const TVyXMakerRegistration<TVyX509Req> g_registration(kVyXClassRequest);
 
 constexpr int kLanguageEnglish = 1;
 // The key is kept on a secure signature-creation device.
@@ -49,24 +45,9 @@ using ExtStackPtr = TVyOsslPtr<STACK_OF(X509_EXTENSION), freeExtStack>;
 
 // The text of a challengePassword value; empty for types that hold no text.
 TCSecret passwordText(const ASN1_TYPE* value) {
-  if (value == nullptr) return {};
-  switch (value->type) {
-    case V_ASN1_UTF8STRING:
-    case V_ASN1_NUMERICSTRING:
-    case V_ASN1_PRINTABLESTRING:
-    case V_ASN1_T61STRING:
-    case V_ASN1_IA5STRING:
-    case V_ASN1_UTCTIME:
-    case V_ASN1_GENERALIZEDTIME:
-    case V_ASN1_VISIBLESTRING:
-    case V_ASN1_GENERALSTRING:
-    case V_ASN1_UNIVERSALSTRING: {
-      const ASN1_STRING* s = value->value.asn1_string;
-      return TCSecret(ASN1_STRING_get0_data(s), static_cast<size_t>(ASN1_STRING_length(s)));
-    }
-    default:
-      return {};
-  }
+  if (value == nullptr || (value->type != V_ASN1_UTF8STRING && !isAsn1BytesTextType(value->type))) return {};
+  const ASN1_STRING* s = value->value.asn1_string;
+  return TCSecret(ASN1_STRING_get0_data(s), static_cast<size_t>(ASN1_STRING_length(s)));
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ class Requests : public reqtest::ReqTest, public ::testing::WithParamInterface<c
     return TVyX509(TCString(pem)).getKeyID().toHex(false).str();
   }
   std::string text(const std::string& file) { return keytest::run("openssl req -noout -text -in " + file); }
+  // Writes the request as PEM, has `openssl req -verify` check it and answers its text form.
+  std::string verifiedText(TVyX509Req& req, const std::string& file) {
+    EXPECT_TRUE(req.write(f_.path(file).c_str(), true));
+    f_.ok("openssl req -verify -noout -in " + f_.path(file));
+    return text(f_.path(file));
+  }
 };
 
 TVyX509Name subjectOf(const char* cn) {
@@ -50,10 +56,8 @@ TEST_P(Requests, MadeHereVerifiedByOpenssl) {
   req.assignChallengePassword("s3cret-pw");
   ASSERT_EQ(req.create(key.get(), subjectOf("Req Owner"), nullptr), 0u);
   EXPECT_FALSE(req.empty());
+  const std::string out = verifiedText(req, "made.p10");
   const std::string file = f_.path("made.p10");
-  ASSERT_TRUE(req.write(file.c_str(), true));
-  f_.ok("openssl req -verify -noout -in " + file);
-  const std::string out = text(file);
   EXPECT_NE(out.find("CN = Req Owner"), std::string::npos) << out;
   EXPECT_NE(out.find("challengePassword"), std::string::npos) << out;
   EXPECT_NE(out.find("s3cret-pw"), std::string::npos) << out;
@@ -118,10 +122,7 @@ TEST_P(Requests, OpensslRequestLoadsConvertsAndReissues) {
   reloaded.setCSP(&csp);
   TVyX509Req again;
   ASSERT_EQ(again.fromExistX509(&reloaded, "keyUsage;noSuchName", nullptr), 0u);
-  const std::string reissued = f_.path("reissued.p10");
-  ASSERT_TRUE(again.write(reissued.c_str(), true));
-  f_.ok("openssl req -verify -noout -in " + reissued);
-  const std::string out = text(reissued);
+  const std::string out = verifiedText(again, "reissued.p10");
   EXPECT_NE(out.find("CN = Outside Owner"), std::string::npos) << out;
   EXPECT_EQ(out.find("Key Usage"), std::string::npos) << out;
   EXPECT_EQ(out.find("Authority Key Identifier"), std::string::npos) << out;
