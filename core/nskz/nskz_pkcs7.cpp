@@ -21,8 +21,6 @@
 
 namespace {
 
-const TVyXMakerRegistration<TVyXNPkcs7> g_registration(kVyXClassNskzPkcs7);
-
 TVyX509* asCert(TVyX509Base* object) {
   auto* cert = dynamic_cast<TVyX509*>(object);
   return cert != nullptr && cert->getCert() != nullptr ? cert : nullptr;
@@ -96,6 +94,7 @@ const unsigned char* TVyXNPkcs7::_do_d2i(const unsigned char* p, int size) {
   const unsigned char* cursor = p;
   NSKZ_PKCS7* decoded = d2i_NSKZ_PKCS7(nullptr, &cursor, size);
   if (decoded == nullptr) return nullptr;
+  issuers_.clean();  // the signers of what was held before are no signers of this
   set(decoded);
   NSKZ_PKCS7_free(decoded);
   return cursor;
@@ -106,6 +105,7 @@ bool TVyXNPkcs7::pem_write(BIO* bio) const { return p7_ != nullptr && PEM_write_
 bool TVyXNPkcs7::pem_read(BIO* bio) {
   NSKZ_PKCS7* p7 = PEM_read_bio_NSKZ_PKCS7(bio, nullptr, nullptr, nullptr);
   if (p7 == nullptr) return false;
+  issuers_.clean();
   set(p7);
   NSKZ_PKCS7_free(p7);
   return true;

@@ -135,6 +135,13 @@ TEST_F(NskzSigned, TypedMessageSignedAndReadBack) {
   EXPECT_EQ(bare.getIssuersCount(), 0);
   EXPECT_EQ(bare.getIssuerKeyID().toHex(false).str(), signer->getKeyID().toHex(false).str());
   EXPECT_EQ(bare.verifyAll(index), vyrc::kCertificateNotFound);
+
+  // Reading another envelope into the same object forgets the signers of the first.
+  ASSERT_TRUE(bare.write(f_.path("bare.p7n").c_str(), false));
+  TVyX509Message reused{TCString(f_.path("message.p7m"))};
+  EXPECT_EQ(reused.getIssuersCount(), 1);
+  ASSERT_TRUE(reused.read(f_.path("bare.p7n").c_str()));
+  EXPECT_EQ(reused.getIssuersCount(), 0);
 }
 
 TEST_F(NskzSigned, ImportedFromOpensslCmsAndServiceCertificates) {
