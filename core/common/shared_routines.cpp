@@ -205,3 +205,20 @@ uint32_t idFromText(const char* text) {
   VyX_makeImitDS(bytes.bytes(), static_cast<unsigned>(bytes.size()), dmmKey().bytes(), mac);
   return uint32_t(mac[0]) | uint32_t(mac[1]) << 8 | uint32_t(mac[2]) << 16 | uint32_t(mac[3]) << 24;
 }
+
+bool isAsn1BytesTextType(int type) {
+  switch (type) {
+    case V_ASN1_NUMERICSTRING:
+    case V_ASN1_PRINTABLESTRING:
+    case V_ASN1_T61STRING:
+    case V_ASN1_IA5STRING:
+    case V_ASN1_UTCTIME:
+    case V_ASN1_GENERALIZEDTIME:
+    case V_ASN1_VISIBLESTRING:
+    case V_ASN1_GENERALSTRING:
+    case V_ASN1_UNIVERSALSTRING:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -50,6 +50,11 @@ int delV3ExtByNid(int nid, STACK_OF(X509_EXTENSION) * extensions);
 // attribute cannot be copied (nothing is shared with the source).
 STACK_OF(X509_ATTRIBUTE) * dupX509Attrs(const STACK_OF(X509_ATTRIBUTE) * attributes);
 
+// True for the string and time types whose content bytes are their text as
+// they are: numeric, printable, T61, IA5, UTC and generalized time, visible,
+// general and universal strings (not UTF8String, which needs decoding).
+bool isAsn1BytesTextType(int type);
+
 // The first four bytes (little-endian) of the GOST 28147 MAC of the text's
 // hashed byte form under the record key; 0 for a null text.
 uint32_t idFromText(const char* text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/common/shared_routines.h"
 #include "core/common/shared_texts.h"
 #include "core/common/core_translate.h"
 #include "core/ext/guarded_callback.h"
@@ -120,20 +121,11 @@ bool valueText(const ASN1_TYPE* value, std::string& out) {
                         value->value.asn1_string->length)
                 .str();
       return true;
-    case V_ASN1_NUMERICSTRING:
-    case V_ASN1_PRINTABLESTRING:
-    case V_ASN1_T61STRING:
-    case V_ASN1_IA5STRING:
-    case V_ASN1_UTCTIME:
-    case V_ASN1_GENERALIZEDTIME:
-    case V_ASN1_VISIBLESTRING:
-    case V_ASN1_GENERALSTRING:
-    case V_ASN1_UNIVERSALSTRING:
+    default:
+      if (!isAsn1BytesTextType(value->type)) return false;
       out.assign(reinterpret_cast<const char*>(value->value.asn1_string->data),
                  static_cast<size_t>(value->value.asn1_string->length));
       return true;
-    default:
-      return false;
   }
 }
 

@@ -58,3 +58,11 @@ TVyX509Base* buildVyXBase(int type);
 using TVyXObjectMaker = TVyX509Base* (*)(int type);
 // Classes built in other units register their maker here; null removes it.
 void registerVyXObjectMaker(int type, TVyXObjectMaker maker);
+// Registers `new T()` as the maker of a class type when its unit is loaded:
+// `const TVyXMakerRegistration<T> g_registration(type);`.
+template <class T>
+struct TVyXMakerRegistration {
+  explicit TVyXMakerRegistration(int type) {
+    registerVyXObjectMaker(type, [](int) -> TVyX509Base* { return new T(); });
+  }
+};

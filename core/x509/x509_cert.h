@@ -32,6 +32,7 @@ inline constexpr int kXStatusBlockedMark = 0x100;
 inline constexpr int kCrlReasonCertificateHold = 6;
 inline constexpr int kCrlReasonRemoveFromCrl = 8;
 
+class TVyX509Req;
 class TVyX509Rev;
 
 class TVyX509 : public TVyX509Base {
@@ -167,6 +168,8 @@ class TVyX509 : public TVyX509Base {
   void setIssuedCrl(TVyX509Base* crl);
 
   TVyX509Base* duplicate() const override;
+  // A new unsigned v3 certificate filled from the request; false when the request cannot fill it.
+  bool fromRequest(TVyX509Req* req);
 
   // Signing, verification and issuing.
   unsigned sign(TVyX509Csp* csp) override;

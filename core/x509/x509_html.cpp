@@ -311,3 +311,16 @@ void getRevokedCertCaption(TVyX509* cert, int reason, TCString& out) {
   out.printf(vyxTr("Информация об сертификате %s%s, который будет %s"), kind.empty() ? "" : vyxTr("ключа"),
              kind.c_str(), verb);
 }
+
+void htmlSignatureView(TCString& out, const ASN1_BIT_STRING* sig, const X509_ALGOR* alg) {
+  if (sig == nullptr || ASN1_STRING_length(sig) == 0) {
+    out += vyxTr("отсутствует.");
+    return;
+  }
+  htmlHexTable(out, ASN1_STRING_get0_data(sig), ASN1_STRING_length(sig), 34);
+  const int nid = alg == nullptr ? NID_undef : OBJ_obj2nid(alg->algorithm);
+  if (nid == NID_undef) return;
+  const char* ln = VyX_OBJ_nid2ln(nid);
+  out.cat_printf(vyxTr("<table  cellspacing=0 cellpadding=%d><tr><td><b>Алгоритм : </b></td><td>%s</td></tr></table>"),
+                 getHtmlCellPadding(), htmlEscape(ln != nullptr ? ln : OBJ_nid2ln(nid)).c_str());
+}

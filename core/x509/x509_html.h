@@ -30,6 +30,8 @@ void htmlLabelValueRow(TCString& out, const char* label, const char* value);
 // `localTime` is the revocation time in local time, 0 when none.
 void htmlStatusRow(TCString& out, TVyX509Base* object, bool forPrint, time_t localTime);
 
+// The signature bytes as a hexadecimal table and its algorithm; "отсутствует." without signature.
+void htmlSignatureView(TCString& out, const ASN1_BIT_STRING* sig, const X509_ALGOR* alg);
 void getX509PubKeyView(TCString& out, X509_PUBKEY* pub, bool noParams);
 void getX509AlgParsView(TCString& out, const X509_ALGOR* alg, bool noSBox);
 // Plain text, not HTML.

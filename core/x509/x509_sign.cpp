@@ -18,19 +18,19 @@ namespace {
 
 std::atomic<TVyXPrivateKeyFinder> g_keyFinder{nullptr};
 
-// Without a container look-up the CSP's signing key stands for every key identifier.
-TCPrivateEVPKey* findKey(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID) {
-  if (csp == nullptr) return nullptr;
-  TVyXPrivateKeyFinder finder = g_keyFinder;
-  if (finder != nullptr) return finder(csp, keyID);
-  return csp->signPrivateKey();
-}
-
 constexpr long kSecondsPerDay = 86400;
 
 }  // namespace
 
 void setVyXPrivateKeyFinder(TVyXPrivateKeyFinder finder) { g_keyFinder = finder; }
+
+// Without a container look-up the CSP's signing key stands for every key identifier.
+TCPrivateEVPKey* findVyXPrivateKey(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID) {
+  if (csp == nullptr) return nullptr;
+  TVyXPrivateKeyFinder finder = g_keyFinder;
+  if (finder != nullptr) return finder(csp, keyID);
+  return csp->signPrivateKey();
+}
 
 // The crypto library keeps what it read from the extensions before signing;
 // the signed certificate is decoded anew so that its caches see the new ones.
@@ -60,7 +60,7 @@ unsigned TVyX509::sign(TVyX509Csp* csp) {
 }
 
 unsigned TVyX509::sign_ex(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID) {
-  TCPrivateEVPKey* key = findKey(csp, keyID);
+  TCPrivateEVPKey* key = findVyXPrivateKey(csp, keyID);
   if (key == nullptr || key->get() == nullptr) return vyrc::kPrivateKeyMissing;
   const EVP_MD* md = key->defMDForThisObject(getPattern() != nullptr ? getPattern() : this);
   return signWith(key->get(), md, "TVyX509::sign_ex") ? 0 : vyrc::kSignFailed;

@@ -29,22 +29,6 @@ void titleView(TCString& out, const TCString& kind, const char* caption) {
   }
 }
 
-void signatureView(TCString& out, X509* x) {
-  const ASN1_BIT_STRING* sig = nullptr;
-  const X509_ALGOR* alg = nullptr;
-  X509_get0_signature(&sig, &alg, x);
-  if (sig == nullptr || ASN1_STRING_length(sig) == 0) {
-    out += vyxTr("отсутствует.");
-    return;
-  }
-  htmlHexTable(out, ASN1_STRING_get0_data(sig), ASN1_STRING_length(sig), 34);
-  const int nid = alg == nullptr ? NID_undef : OBJ_obj2nid(alg->algorithm);
-  if (nid == NID_undef) return;
-  const char* ln = VyX_OBJ_nid2ln(nid);
-  out.cat_printf(vyxTr("<table  cellspacing=0 cellpadding=%d><tr><td><b>Алгоритм : </b></td><td>%s</td></tr></table>"),
-                 getHtmlCellPadding(), htmlEscape(ln != nullptr ? ln : OBJ_nid2ln(nid)).c_str());
-}
-
 }  // namespace
 
 TCString& TVyX509::getView(TCString& out, bool forPrint, const char* caption) {
@@ -91,7 +75,10 @@ TCString& TVyX509::getView(TCString& out, bool forPrint, const char* caption) {
   htmlAddSectionHeader(out, vyxTr("Расширения"));
   printV3ext(out);
   htmlAddSectionHeader(out, vyxTr("Цифровая подпись"));
-  signatureView(out, x_);
+  const ASN1_BIT_STRING* sig = nullptr;
+  const X509_ALGOR* alg = nullptr;
+  X509_get0_signature(&sig, &alg, x_);
+  htmlSignatureView(out, sig, alg);
 
   if (forPrint) {
     if (pf != nullptr && !pf->printFooter.empty()) out += pf->printFooter;
