@@ -10,29 +10,41 @@
 
 namespace {
 
-// Fills a printf-style format with ready texts in one pass: each %s, %ls or
-// %d takes the next argument, %% gives one percent sign. The arguments are
-// never read as formats themselves.
-QString fill(const char* format, std::initializer_list<QString> args) {
-  QString out;
-  auto next = args.begin();
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') {
-      const char* run = p;
-      while (p[1] && p[1] != '%') ++p;
-      out += QString::fromUtf8(run, static_cast<int>(p - run + 1));
-      continue;
+// A printf-style line format split once into its literal parts: each %s,
+// %ls or %d takes the next ready text, %% gives one percent sign. The
+// arguments are never read as formats themselves.
+class LineFormat {
+ public:
+  explicit LineFormat(const char* format) {
+    QString part;
+    for (const char* p = format; *p; ++p) {
+      if (*p != '%') {
+        const char* run = p;
+        while (p[1] && p[1] != '%') ++p;
+        part += QString::fromUtf8(run, static_cast<int>(p - run + 1));
+      } else if (*++p == '%') {
+        part += '%';
+      } else {
+        if (*p == 'l') ++p;
+        parts_ << part;
+        part.clear();
+      }
     }
-    ++p;
-    if (*p == '%') {
-      out += '%';
-      continue;
-    }
-    if (*p == 'l') ++p;
-    if (next != args.end()) out += *next++;
+    parts_ << part;
   }
-  return out;
-}
+  // Appends the filled line and its CR LF (the line ends of a text-mode file).
+  void appendTo(QString& out, std::initializer_list<QString> args) const {
+    auto next = args.begin();
+    for (qsizetype i = 0; i < parts_.size(); ++i) {
+      out += parts_[i];
+      if (i + 1 < parts_.size() && next != args.end()) out += *next++;
+    }
+    out += QLatin1String("\r\n");
+  }
+
+ private:
+  QStringList parts_;
+};
 
 QString colour(const QColor& c) { return QString::asprintf("\"#%02X%02X%02X\"", c.red(), c.green(), c.blue()); }
 
@@ -46,18 +58,20 @@ int TCAdvancedListView::SaveToHTML_Ex(const QString& fileName, const char* befor
   const TTblExportsSettings& x = *exportSettings_;
   const QString title = esc(x.exportTitle());
   QString html;
-  // Lines end with CR LF, as a text-mode file writes them.
-  auto line = [&html](const QString& text) { html += text + "\r\n"; };
+  html.reserve(static_cast<qsizetype>(Count()) * (120 * columns_->Count() + 16));
+  auto line = [&html](const char* format, std::initializer_list<QString> args = {}) {
+    LineFormat(format).appendTo(html, args);
+  };
   line("<HTML>");
   line("<HEAD>");
   line("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">");
-  if (!title.isEmpty()) line(fill("<TITLE>%s</TITLE>", {title}));
+  if (!title.isEmpty()) line("<TITLE>%s</TITLE>", {title});
   line("</HEAD>");
   if (!title.isEmpty())
-    line(fill("<FONT FACE=\"%ls\" COLOR=%s SIZE=4><P ALIGN = \"CENTER\"><B>%s</B></P></FONT>",
-              {esc(x.titleFont().family()), colour(x.titleFontColor()), title}));
+    line("<FONT FACE=\"%ls\" COLOR=%s SIZE=4><P ALIGN = \"CENTER\"><B>%s</B></P></FONT>",
+         {esc(x.titleFont().family()), colour(x.titleFontColor()), title});
   if (before) html += QString::fromUtf8(before);
-  line(fill("<table BORDERCOLOR=%s border=\"1\" cellspacing=\"0\" width=\"100%%\">", {colour(x.borderColor())}));
+  line("<table BORDERCOLOR=%s border=\"1\" cellspacing=\"0\" width=\"100%%\">", {colour(x.borderColor())});
   const int columns = columns_->Count();
   if (printer_->printTableHeader()) {
     int total = 0;
@@ -66,28 +80,30 @@ int TCAdvancedListView::SaveToHTML_Ex(const QString& fileName, const char* befor
     for (int i = 0; i < columns; ++i) {
       const TListColumn* c = columns_->Items(i);
       const int percent = total > 0 ? c->width() * 100 / total : 0;
-      line(fill("<td ALIGN=CENTER VALIGN=MIDDLE WIDTH=\"%d%%\" nowrap BGCOLOR=%s><FONT FACE=\"%ls\" COLOR=%s "
-                "SIZE=1><B>%s</B></FONT></td>",
-                {QString::number(percent), colour(x.headerColor()), esc(x.headerFont().family()),
-                 colour(x.headerFontColor()), esc(c->caption())}));
+      line("<td ALIGN=CENTER VALIGN=MIDDLE WIDTH=\"%d%%\" nowrap BGCOLOR=%s><FONT FACE=\"%ls\" COLOR=%s "
+           "SIZE=1><B>%s</B></FONT></td>",
+           {QString::number(percent), colour(x.headerColor()), esc(x.headerFont().family()),
+            colour(x.headerFontColor()), esc(c->caption())});
     }
     line("</tr>");
   }
   const QString bodyColour = colour(x.bodyColor());
   const QString bodyFace = esc(x.bodyFont().family());
   const QString bodyFontColour = colour(x.bodyFontColor());
+  const LineFormat firstCell("<td ALIGN=CENTER VALIGN=MIDDLE BGCOLOR=%s><FONT FACE=\"%ls\" COLOR=%s SIZE=1>%s</FONT></td>");
+  const LineFormat cell("<td ALIGN=%s VALIGN=MIDDLE BGCOLOR=%s><FONT FACE=\"%ls\" COLOR=%s SIZE=1>%s</FONT></td>");
+  const LineFormat emptyCell("<td ALIGN=%s VALIGN=MIDDLE BGCOLOR=%s></td>");
+  QStringList aligns;
+  for (int k = 0; k < columns; ++k) aligns << alignmentWord(columns_->Items(k)->alignment());
   for (int r = 0; r < Count(); ++r) {
     const TListRow& row = Item(r);
     line("<tr>");
-    line(fill("<td ALIGN=CENTER VALIGN=MIDDLE BGCOLOR=%s><FONT FACE=\"%ls\" COLOR=%s SIZE=1>%s</FONT></td>",
-              {bodyColour, bodyFace, bodyFontColour, esc(row.caption)}));
+    firstCell.appendTo(html, {bodyColour, bodyFace, bodyFontColour, esc(row.caption)});
     for (int k = 1; k < columns; ++k) {
-      const QString align = alignmentWord(columns_->Items(k)->alignment());
       if (k - 1 < row.subItems.size())
-        line(fill("<td ALIGN=%s VALIGN=MIDDLE BGCOLOR=%s><FONT FACE=\"%ls\" COLOR=%s SIZE=1>%s</FONT></td>",
-                  {align, bodyColour, bodyFace, bodyFontColour, esc(row.subItems[k - 1])}));
+        cell.appendTo(html, {aligns[k], bodyColour, bodyFace, bodyFontColour, esc(row.subItems[k - 1])});
       else
-        line(fill("<td ALIGN=%s VALIGN=MIDDLE BGCOLOR=%s></td>", {align, bodyColour}));
+        emptyCell.appendTo(html, {aligns[k], bodyColour});
     }
     line("</tr>");
   }
