@@ -1,10 +1,10 @@
 #include "ctxviewer/components/DbgParsDialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ctxviewer/components/DialogButtons.h"
 #include "ctxviewer/components/TCFlagsBox.h"
 #include "ctxviewer/components/TCheckBoxes.h"
 #include "ctxviewer/framework/qtext.h"
@@ -27,23 +27,15 @@ TEvDiagDialog::TEvDiagDialog(QWidget* owner) : QDialog(owner) {
   chckbxs1->setObjectName("chckbxs1");
   chckbxs1->setTitle(trText("Вывод диагностики"));
   chckbxs1->SetStrings({trText("На экран "), trText("В файл журнала")});
-  Button1 = new QPushButton(trText("Применить"), this);
-  Button2 = new QPushButton(trText("Отменить"), this);
   btn1 = new QPushButton(trText("Сброс"), this);
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(btn1, &QPushButton::clicked, this, &TEvDiagDialog::btn1Click);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lbl1);
   layout->addWidget(cflgsbx1);
   layout->addWidget(chckbxs1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btn1);
-  buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  layout->addLayout(buttons);
+  const DialogButtonRow row = addDialogButtons(this, layout, trText("Применить"), trText("Отменить"), false, btn1);
+  Button1 = row.ok;
+  Button2 = row.cancel;
   for (const TCDbgMaskDescriptor* d = getDbgMaskDesctiptors(); d && d->name; ++d) cflgsbx1->AddItem(qs(d->name), d->mask);
 }
 

@@ -48,45 +48,37 @@ struct EventChains {
     --c.count;
   }
 
-  // Hooks the view in or out of the log chain; false when the chain's lock
-  // was not obtained (nothing changed then).
-  bool setLog(TEventView* v, bool on, long waitMs) {
+  // Hooks the view in or out of a chain: the first view in installs the
+  // hook, keeping the function installed before; the last one out puts that
+  // function back (unless another was installed meanwhile). False when the
+  // chain's lock was not obtained (nothing changed then).
+  template <class Func>
+  bool setHook(Chain& c, Func& previous, Func hook, Func (*get)(), Func (*set)(Func), TEventView* v, bool on,
+               long waitMs) {
     TCMutexLocker guard(mutex, waitMs);
     if (!guard.locked()) return false;
     if (on) {
-      link(log, v);
-      if (log.count == 1) {
-        TCsLogOutFunc current = csGetLogOutFunc();
-        previousLog = current != &eventViewLogHook ? current : nullptr;
-        csSetLogOutFunc(&eventViewLogHook);
+      link(c, v);
+      if (c.count == 1) {
+        const Func current = get();
+        previous = current != hook ? current : nullptr;
+        set(hook);
       }
     } else {
-      unlink(log, v);
-      if (log.count == 0 && csGetLogOutFunc() == &eventViewLogHook) {
-        csSetLogOutFunc(previousLog);
-        previousLog = nullptr;
+      unlink(c, v);
+      if (c.count == 0 && get() == hook) {
+        set(previous);
+        previous = nullptr;
       }
     }
     return true;
   }
+  bool setLog(TEventView* v, bool on, long waitMs) {
+    return setHook<TCsLogOutFunc>(log, previousLog, &eventViewLogHook, &csGetLogOutFunc, &csSetLogOutFunc, v, on, waitMs);
+  }
   bool setDbg(TEventView* v, bool on, long waitMs) {
-    TCMutexLocker guard(mutex, waitMs);
-    if (!guard.locked()) return false;
-    if (on) {
-      link(dbg, v);
-      if (dbg.count == 1) {
-        TCsDisplayFunc current = csGetDisplayFunc();
-        previousDbg = current != &eventViewDbgHook ? current : nullptr;
-        csSetDisplayFunc(&eventViewDbgHook);
-      }
-    } else {
-      unlink(dbg, v);
-      if (dbg.count == 0 && csGetDisplayFunc() == &eventViewDbgHook) {
-        csSetDisplayFunc(previousDbg);
-        previousDbg = nullptr;
-      }
-    }
-    return true;
+    return setHook<TCsDisplayFunc>(dbg, previousDbg, &eventViewDbgHook, &csGetDisplayFunc, &csSetDisplayFunc, v, on,
+                                   waitMs);
   }
 
   // On the GUI thread: each view of the chain adds the event; a hidden view

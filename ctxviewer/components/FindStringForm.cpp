@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ctxviewer/components/DialogButtons.h"
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/components/TRadioGroup.h"
 #include "ctxviewer/framework/qtext.h"
@@ -29,13 +30,6 @@ TCFindForm::TCFindForm(QWidget* owner, bool fromBeginning, bool forward, const c
   RadioGroup1->setItems({trText("С начала"), trText("От текущей позиции")});
   RadioGroup2 = new TRadioGroup(trText("&Направление поиска"), this);
   RadioGroup2->setItems({trText("Вперед"), trText("Назад")});
-  Button1 = new QPushButton(trText("&Искать"), this);
-  Button2 = new QPushButton(trText("&Отменить"), this);
-  Button3 = new QPushButton(trText("&Справка"), this);
-  Button3->setVisible(false);
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(RadioGroup1, &TRadioGroup::clicked, this, &TCFindForm::RadioGroup1Click);
 
   auto* layout = new QVBoxLayout(this);
@@ -46,12 +40,10 @@ TCFindForm::TCFindForm(QWidget* owner, bool fromBeginning, bool forward, const c
   groups->addWidget(RadioGroup1);
   groups->addWidget(RadioGroup2);
   layout->addLayout(groups);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  buttons->addWidget(Button3);
-  layout->addLayout(buttons);
+  const DialogButtonRow row = addDialogButtons(this, layout, trText("&Искать"), trText("&Отменить"), true);
+  Button1 = row.ok;
+  Button2 = row.cancel;
+  Button3 = row.help;
 
   RadioGroup1->setItemIndex(fromBeginning ? 0 : 1);
   RadioGroup2->setItemIndex(RadioGroup1->itemIndex() == 1 && !forward ? 1 : 0);

@@ -1,11 +1,11 @@
 #include "ctxviewer/components/SortListParsWindow.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ctxviewer/components/DialogButtons.h"
 #include "ctxviewer/components/FindStringForm.h"
 #include "ctxviewer/components/TCAdvancedListView.h"
 #include "ctxviewer/components/TRadioGroup.h"
@@ -22,23 +22,14 @@ TSortListParsForm::TSortListParsForm(QWidget* owner, TCAdvancedListView* view) :
   Label1->setBuddy(ComboBox1);
   RadioGroup1 = new TRadioGroup(trText("Направление"), this);
   RadioGroup1->setItems({trText("По &убыванию"), trText("По &возрастанию")});
-  Button1 = new QPushButton(trText("&Применить"), this);
-  Button2 = new QPushButton(trText("&Отменить"), this);
-  Button3 = new QPushButton(trText("&Справка"), this);
-  Button3->setVisible(false);
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(ComboBox1);
   layout->addWidget(RadioGroup1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  buttons->addWidget(Button3);
-  layout->addLayout(buttons);
+  const DialogButtonRow row = addDialogButtons(this, layout, trText("&Применить"), trText("&Отменить"), true);
+  Button1 = row.ok;
+  Button2 = row.cancel;
+  Button3 = row.help;
   for (int i = 0; i < view->Columns()->Count(); ++i) ComboBox1->addItem(view->GetAColumn(i)->caption());
 }
 
