@@ -63,6 +63,10 @@ const OracleCase kOracleCases[] = {
     {"test_core_xml", "XmlNodeRoundTrip.Cp1251FileIsNotDoubleEncoded", "PATH=/nonexistent", "xmllint"},
     {"test_cryptolib_sym", "DesFamilies.AllModesMatchOpenssl", "OPENSSL_MODULES=/nonexistent", "legacy provider"},
     {"test_cryptolib_sym", "Kalyna.MatchesBouncyCastleBothWays", "PATH=/nonexistent", "Bouncy Castle"},
+#ifdef VY_GUI_TESTS
+    {"test_ctxviewer_components", "TablePrinter.RowExactlyAtThePageBottomStaysOnThePage", "PATH=/nonexistent",
+     "pdftotext"},
+#endif
 };
 
 TEST(OracleHidden, TestSkipsNamingItAndFailsWhenOraclesAreRequired) {

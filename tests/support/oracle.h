@@ -21,7 +21,7 @@
 namespace vytest {
 
 enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle, kReadelf,
-                    kCryptographyVectors };
+                    kCryptographyVectors, kPoppler };
 
 inline const char* OracleName(Oracle oracle) {
   switch (oracle) {
@@ -42,6 +42,8 @@ inline const char* OracleName(Oracle oracle) {
       return "readelf (binutils, looked up along PATH)";
     case Oracle::kCryptographyVectors:
       return "the published test vectors of python3-cryptography-vectors (" VY_CRYPTOGRAPHY_VECTORS ")";
+    case Oracle::kPoppler:
+      return "pdftotext and pdfinfo (poppler-utils, looked up along PATH)";
   }
   return "an unknown oracle";
 }
@@ -89,6 +91,8 @@ inline bool OracleAvailable(Oracle oracle) {
       return OnPath("readelf");
     case Oracle::kCryptographyVectors:
       return access(VY_CRYPTOGRAPHY_VECTORS, R_OK | X_OK) == 0;
+    case Oracle::kPoppler:
+      return OnPath("pdftotext") && OnPath("pdfinfo");
   }
   return false;
 }

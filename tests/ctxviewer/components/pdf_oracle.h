@@ -1,0 +1,17 @@
+// Reads printed PDF files back with poppler's pdftotext and pdfinfo.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pdftest {
+// The text of each page (pdftotext -layout), in page order.
+std::vector<std::string> pageTexts(const std::string& pdf);
+// The page count pdfinfo reports (-1 when it cannot read the file).
+int pageCount(const std::string& pdf);
+// Positions of the parts in the text, in that order: true when every part
+// occurs after the previous one.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts);
+// The words of a text (runs between blanks and line ends).
+std::vector<std::string> words(const std::string& text);
+}  // namespace pdftest
