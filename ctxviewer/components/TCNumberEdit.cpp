@@ -67,6 +67,8 @@ void TCNumberEdit::ChekValue() {
 
 void TCNumberEdit::keyPressEvent(QKeyEvent* e) {
   const QString t = e->text();
+  // Shortcuts (Ctrl+A, Ctrl+V ...) are not typing.
+  if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return TCompoundEdit::keyPressEvent(e);
   if (t.size() == 1 && t[0].isPrint()) {
     const QChar c = t[0];
     bool ok = c.isDigit() && c.unicode() < 128;

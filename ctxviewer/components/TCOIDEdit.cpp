@@ -28,6 +28,8 @@ bool TCOIDEdit::validate() const { return isDottedOid(trimBlanks(text()).toStdSt
 
 void TCOIDEdit::keyPressEvent(QKeyEvent* e) {
   const QString t = e->text();
+  // Shortcuts (Ctrl+A, Ctrl+V ...) are not typing.
+  if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return TCompoundHistoryEdit::keyPressEvent(e);
   if (t.size() == 1 && t[0].isPrint() && !(t[0] == '.' || (t[0] >= '0' && t[0] <= '9'))) return;
   TCompoundHistoryEdit::keyPressEvent(e);
 }
