@@ -13,7 +13,9 @@ constexpr int kCheckWidth = 18;
 
 QDate dateOf(const TCWinSysTime& st) { return QDate(st.wYear, st.wMonth, st.wDay); }
 
-TCWinSysTime fieldsOf(const QDate& d, const QTime& t) {
+}  // namespace
+
+TCWinSysTime systemTimeOf(const QDate& d, const QTime& t) {
   TCWinSysTime st;
   st.wYear = static_cast<uint16_t>(d.year());
   st.wMonth = static_cast<uint16_t>(d.month());
@@ -21,9 +23,9 @@ TCWinSysTime fieldsOf(const QDate& d, const QTime& t) {
   st.wHour = static_cast<uint16_t>(t.hour());
   st.wMinute = static_cast<uint16_t>(t.minute());
   st.wSecond = static_cast<uint16_t>(t.second());
+  st.wMilliseconds = static_cast<uint16_t>(t.msec());
   return st;
 }
-}  // namespace
 
 bool readDigitFields(const char* text, std::initializer_list<int> widths, int* out) {
   if (!text) return false;
@@ -140,7 +142,7 @@ void TUXDateTimePicker::SetUXDateTime(time_t t) {
 time_t TUXDateTimePicker::GetUXDateTime() const {
   QTime t = picker_->time();
   if (kind_ == dtkTime) return t.hour() * 3600 + t.minute() * 60 + t.second();
-  return systemtime2time_t(fieldsOf(picker_->date(), QTime(0, 0)));
+  return systemtime2time_t(systemTimeOf(picker_->date(), QTime(0, 0)));
 }
 
 void TUXDateTimePicker::applyBound(time_t t, bool minimum) {

@@ -10,7 +10,10 @@
 #include "ctxviewer/components/TCompoundEdit.h"
 
 class QCheckBox;
+class QDate;
 class QDateTimeEdit;
+class QTime;
+class TCWinSysTime;
 
 // The locale's short date form with a four-digit year, and its time form.
 QString localeDateFormat();
@@ -75,6 +78,9 @@ class TUXDateTimePicker : public TCompoundEdit {
   time_t minDate_ = 0;
   time_t maxDate_ = 0;
 };
+
+// Calendar fields of a date and a time of day (milliseconds included).
+TCWinSysTime systemTimeOf(const QDate& d, const QTime& t);
 
 // Reads fields of fixed digit counts from the start of text ("%4d%02d%02d"
 // style); false unless every field is there and made of digits.

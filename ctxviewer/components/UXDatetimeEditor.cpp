@@ -55,17 +55,7 @@ void TUXDatetimeEditor::SetDateAndTime(time_t t) {
 }
 
 time_t TUXDatetimeEditor::GetDateAndTime() const {
-  TCWinSysTime st;
-  QDate d = date_->date();
-  QTime t = time_->time();
-  st.wYear = static_cast<uint16_t>(d.year());
-  st.wMonth = static_cast<uint16_t>(d.month());
-  st.wDay = static_cast<uint16_t>(d.day());
-  st.wHour = static_cast<uint16_t>(t.hour());
-  st.wMinute = static_cast<uint16_t>(t.minute());
-  st.wSecond = static_cast<uint16_t>(t.second());
-  st.wMilliseconds = static_cast<uint16_t>(t.msec());
-  return systemtime2time_t(st);
+  return systemtime2time_t(systemTimeOf(date_->date(), time_->time()));
 }
 
 bool TUXDatetimeEditor::setTextValue(const TCString& text) {

@@ -112,8 +112,13 @@ class Style : public testing::Test {
   }
 };
 
+// One test writes the stored style: tests of this binary may run side by side.
 TEST_F(Style, StoredStyleSurvivesARestart) {
-  TCRegistryStore::instance().reload();
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.openKey((std::string("Software\\Velmar\\") + program_invocation_short_name).c_str(), true));
+    reg.deleteValue("GUIStyle");
+  }
   EXPECT_EQ(stored(), "");
   initGUIStyle("Light Sky Blue");   // nothing stored: the default, applied and written
   EXPECT_EQ(activeGUIStyle(), QString("Light Sky Blue"));
@@ -127,6 +132,19 @@ TEST_F(Style, StoredStyleSurvivesARestart) {
   TCRegistryStore::instance().reload();   // as the next start reads it
   initGUIStyle("Light Sky Blue");
   EXPECT_EQ(activeGUIStyle(), QString("Windows"));
+
+  // The style window: " Отменить" goes back to the style it opened with.
+  setGUIStyle("Silver", false);
+  TSelectVSFForm* f = showStyleSelector();
+  ASSERT_NE(f->list()->currentItem(), nullptr);
+  EXPECT_EQ(f->list()->currentItem()->text(), QString("Silver"));
+  for (const char* s : {"Light Sky Blue", "Windows"}) f->selectStyle(s);
+  EXPECT_EQ(activeGUIStyle(), QString("Windows"));
+  EXPECT_EQ(stored(), "Windows");
+  QTest::mouseClick(f->backButton(), Qt::LeftButton);
+  EXPECT_EQ(activeGUIStyle(), QString("Silver"));
+  f->close();
+  EXPECT_EQ(stored(), "Silver");
 }
 
 TEST_F(Style, HtmlViewsInsideTabsGetTheirBackgroundAfterASwitch) {
@@ -150,18 +168,6 @@ TEST_F(Style, HtmlViewsInsideTabsGetTheirBackgroundAfterASwitch) {
   }
   EXPECT_FALSE(setHtmlViewerBackground(panel));
   guitest::saveScreenshot(&form, "html_view_background");
-}
-
-TEST_F(Style, SelectorGoesBackToTheOpeningStyle) {
-  setGUIStyle("Silver", false);
-  TSelectVSFForm* f = showStyleSelector();
-  ASSERT_NE(f->list()->currentItem(), nullptr);
-  EXPECT_EQ(f->list()->currentItem()->text(), QString("Silver"));
-  for (const char* s : {"Light Sky Blue", "Windows"}) f->selectStyle(s);
-  EXPECT_EQ(activeGUIStyle(), QString("Windows"));
-  QTest::mouseClick(f->backButton(), Qt::LeftButton);
-  EXPECT_EQ(activeGUIStyle(), QString("Silver"));
-  f->close();
 }
 
 }  // namespace
