@@ -1,0 +1,151 @@
+#include "ctxviewer/framework/MakePasswordForm.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <cstring>
+
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/qtext.h"
+#include "rtl/password.h"
+#include "rtl/translit.h"
+
+namespace {
+constexpr int kDefaultMaxLength = 31;
+
+int policyMaxLength() {
+  int maxLen = 0;
+  getPassMinMax(nullptr, &maxLen);
+  return maxLen > 0 ? maxLen : kDefaultMaxLength;
+}
+
+// Overwrites an edit's text where the edit keeps it: text() shares the
+// edit's buffer, so the characters are wiped in place before it is cleared.
+void wipeEdit(QLineEdit* e) {
+  const QString shared = e->text();
+  if (!shared.isEmpty())
+    rtlWipe(const_cast<QChar*>(shared.constData()), static_cast<size_t>(shared.size()) * sizeof(QChar));
+  e->clear();
+}
+}  // namespace
+
+TMakePasswordForm::TMakePasswordForm(const char* caption, QWidget* owner) : QDialog(owner) {
+  setObjectName("MakePasswordForm");
+  setWindowTitle(qs(caption));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  Label1 = new QLabel(trText("&Пароль "), this);
+  Label2 = new QLabel(trText("По&дтверждение"), this);
+  Image1 = new QLabel(this);
+  Image1->setFixedSize(64, 64);
+  Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+  Image1->setAlignment(Qt::AlignCenter);
+  Label3 = new QLabel(trText("Раскладка"), this);
+  Label4 = new QLabel(trText("клавиатуры"), this);
+  QFont bold = font();
+  bold.setBold(true);
+  PasswordEdit = new QLineEdit(this);
+  PasswordEdit->setObjectName("PasswordEdit");
+  PasswordConfirm = new QLineEdit(this);
+  PasswordConfirm->setObjectName("PasswordConfirm");
+  for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) {
+    e->setFont(bold);
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(policyMaxLength());
+    connect(e, &QLineEdit::textChanged, this, [this] { editChange(); });
+  }
+  Label1->setBuddy(PasswordEdit);
+  Label2->setBuddy(PasswordConfirm);
+  StaticText1 = new QLabel(this);
+  StaticText1->setObjectName("StaticText1");
+  StaticText1->setAlignment(Qt::AlignCenter);
+  StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StaticText1->setFont(bold);
+  StaticText1->setStyleSheet("color: navy");
+  StaticText1->setText(qs(getKBLayoutName()));
+  Button1 = new QPushButton(trText("&Сохранить"), this);
+  Button1->setDefault(true);
+  Button2 = new QPushButton(trText("&Отменить"), this);
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(Image1, 0, 0, 2, 1);
+  grid->addWidget(Label1, 0, 1);
+  grid->addWidget(PasswordEdit, 0, 2);
+  grid->addWidget(Label2, 1, 1);
+  grid->addWidget(PasswordConfirm, 1, 2);
+  auto* layoutRow = new QHBoxLayout;
+  layoutRow->addWidget(Label3);
+  layoutRow->addWidget(Label4);
+  layoutRow->addWidget(StaticText1, 1);
+  grid->addLayout(layoutRow, 2, 0, 1, 3);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  grid->addLayout(buttons, 3, 0, 1, 3);
+
+  getPassMinMax(&minLen_, nullptr);
+  Button1->setEnabled(minLen_ == 0);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(200);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+  PasswordEdit->setFocus();
+}
+
+TMakePasswordForm::~TMakePasswordForm() { wipeEdits(); }
+
+void TMakePasswordForm::editChange() {
+  // Compares the edits' own texts without keeping copies.
+  const bool same = PasswordEdit->text() == PasswordConfirm->text();
+  Button1->setEnabled(PasswordEdit->text().size() >= minLen_ && same);
+}
+
+void TMakePasswordForm::Timer1Timer() { StaticText1->setText(qs(getKBLayoutName())); }
+
+void TMakePasswordForm::done(int result) {
+  if (result == QDialog::Accepted) {
+    QByteArray pw = PasswordEdit->text().toUtf8();
+    const bool good = testPassword(pw.constData(), 6) != 0;
+    rtlWipe(pw.data(), static_cast<size_t>(pw.size()));
+    if (!good) {
+      messageBoxView(nullptr, "Пароль имеет плохое качество!", "Ошибка", 0x2010);
+      PasswordEdit->setFocus();
+      return;
+    }
+  }
+  QDialog::done(result);
+}
+
+void TMakePasswordForm::takePassword(char* out, int size) {
+  QByteArray pw = PasswordEdit->text().toUtf8();
+  const int n = std::min<int>(pw.size(), size - 1);
+  memcpy(out, pw.constData(), static_cast<size_t>(n));
+  out[n] = 0;
+  rtlWipe(pw.data(), static_cast<size_t>(pw.size()));
+  wipeEdits();
+}
+
+void TMakePasswordForm::wipeEdits() {
+  for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) wipeEdit(e);
+}
+
+int passwordBufferSize() { return policyMaxLength() + 1; }
+
+bool makePasswordDialog(char* out, const char* caption, QWidget* owner) {
+  if (!owner) owner = QApplication::activeWindow();
+  TMakePasswordForm form(caption, owner);
+  const bool ok = form.exec() == QDialog::Accepted;
+  if (ok) form.takePassword(out, passwordBufferSize());
+  return !ok;
+}
+
+int askNewPassword(char* buffer, const char* title, QWidget* owner) {
+  return makePasswordDialog(buffer, title, owner) ? 1 : 0;
+}

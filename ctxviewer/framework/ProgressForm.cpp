@@ -1,0 +1,116 @@
+#include "ctxviewer/framework/ProgressForm.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QThread>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "ctxviewer/framework/qtext.h"
+
+TCProgressForm::TCProgressForm(QWidget* owner) : QDialog(owner) {
+  setObjectName("ProgressForm");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setMinimumSize(402, 73);
+  Panel1 = new QFrame(this);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setMinimumSize(402, 73);
+  img1 = new QLabel(Panel1);
+  img1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
+  img1->move(2, 0);
+  img1->resize(80, 64);
+  img1->setAlignment(Qt::AlignCenter);
+  CAnimText = new QLabel(Panel1);
+  CAnimText->setObjectName("CAnimText");
+  CAnimText->setAlignment(Qt::AlignCenter);
+  CAnimText->setWordWrap(true);
+  CAnimText->setGeometry(92, 10, 293, 45);
+  CancelButton = new QPushButton(trText("Отменить"), this);
+  CancelButton->setObjectName("CancelButton");
+  connect(CancelButton, &QPushButton::clicked, this, &TCProgressForm::reject);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setFixedHeight(9);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->hide();
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(2);
+  v->addWidget(Panel1, 1);
+  v->addWidget(CancelButton, 0, Qt::AlignRight);
+  v->addWidget(ProgressBar1);
+  v->setSizeConstraint(QLayout::SetMinimumSize);
+}
+
+void TCProgressForm::fitText(const QString& text) {
+  const QRect r = CAnimText->fontMetrics().boundingRect(QRect(0, 0, CAnimText->width(), 10000),
+                                                        Qt::TextWordWrap | Qt::AlignCenter, text);
+  const int h = r.height() + 2;
+  Panel1->setMinimumHeight(std::max(73, 2 * CAnimText->y() + h));
+  CAnimText->resize(CAnimText->width(), h);
+}
+
+void TCProgressForm::setText(const QString& text) {
+  fitText(text);
+  CAnimText->setText(text);
+  update();
+}
+
+void TCProgressForm::showText(const char* text) {
+  if (isHidden()) show();
+  setText(qs(text));
+}
+
+void TCProgressForm::reject() { cancelled_ = true; }
+
+bool TCProgressForm::showProgress(const char* text, int position, int maximum, int flags) {
+  if (cancelled_) return false;
+  const QString t = qs(text);
+  if (QThread::currentThread() == thread()) {
+    apply(t, position, maximum, flags);
+  } else {
+    QPointer<TCProgressForm> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, t, position, maximum, flags] { if (self) self->apply(t, position, maximum, flags); },
+        Qt::QueuedConnection);
+  }
+  return !cancelled_;
+}
+
+void TCProgressForm::apply(const QString& text, int position, int maximum, int flags) {
+  if (flags == 0) {
+    hide();
+    return;
+  }
+  if (isHidden()) show();
+  if (flags & pfSaveText) saved_.append(CAnimText->text());
+  if (flags & pfShowText)
+    setText(text);
+  else if ((flags & pfRestoreText) && !saved_.isEmpty())
+    setText(saved_.takeFirst());   // saved texts come back in the order they were saved
+  if (flags & pfHideBar) {
+    ProgressBar1->hide();
+  } else if (flags & (pfPosition | pfMaximum)) {
+    ProgressBar1->show();
+    if (flags & pfMaximum) ProgressBar1->setMaximum(maximum);
+    if (flags & pfPosition) ProgressBar1->setValue(position);
+  }
+}
+
+bool runWithProgress(TCProgressForm* form, const std::function<void()>& work) {
+  form->resetCancel();
+  form->show();
+  QEventLoop loop;
+  std::thread worker([&] {
+    work();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  form->hide();
+  return !form->cancelled();
+}

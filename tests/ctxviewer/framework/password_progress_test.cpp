@@ -1,0 +1,166 @@
+// The new-password form under the runtime's policy, and the progress form
+// fed from a worker thread with Cancel served while the worker runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "ctxviewer/framework/MakePasswordForm.h"
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/ProgressForm.h"
+#include "ctxviewer/gui_test_env.h"
+#include "rtl/password.h"
+
+namespace {
+
+class PasswordForm : public testing::Test {
+ protected:
+  void SetUp() override { setPassMinMax(8, 0, "Dflt#Pass9"); }
+  void TearDown() override { setPassMinMax(0, 0, nullptr); }
+};
+
+void typeBoth(TMakePasswordForm* f, const QString& pw, const QString& confirm) {
+  f->passwordEdit()->clear();
+  f->passwordConfirm()->clear();
+  QTest::keyClicks(f->passwordEdit(), pw);
+  QTest::keyClicks(f->passwordConfirm(), confirm);
+}
+
+TEST_F(PasswordForm, SaveFollowsLengthAndConfirmation) {
+  TMakePasswordForm f("Создание пароля", nullptr);
+  f.show();
+  EXPECT_EQ(f.minLength(), 8);
+  EXPECT_FALSE(f.saveButton()->isEnabled());
+  struct Case {
+    const char* pw;
+    const char* confirm;
+    bool enabled;
+  } cases[] = {
+      {"aaaaaaa", "aaaaaaa", false},     // seven characters
+      {"aaaaaaaa", "aaaaaaaa", true},    // eight
+      {"aaaaaaaa", "aaaaaaab", false},   // different confirmation
+      {"Aaaaaaaa", "aaaaaaaa", false},   // compared exactly
+  };
+  for (const Case& c : cases) {
+    typeBoth(&f, c.pw, c.confirm);
+    EXPECT_EQ(f.saveButton()->isEnabled(), c.enabled) << c.pw << " / " << c.confirm;
+  }
+  EXPECT_EQ(f.passwordEdit()->maxLength(), 31);
+  EXPECT_FALSE(f.layoutName()->text().isEmpty());
+  guitest::saveScreenshot(&f, "make_password_form");
+}
+
+TEST_F(PasswordForm, WeakPasswordsAreRefusedTheDefaultToo) {
+  std::vector<QString> messages;
+  bool inertKeys = false;
+  char out[64] = "untouched";
+  guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
+    auto* f = static_cast<TMakePasswordForm*>(w);
+    // No hidden keys and no double-click fill.
+    for (Qt::Key k : {Qt::Key_1, Qt::Key_2, Qt::Key_3})
+      QTest::keyClick(f->passwordEdit(), k, Qt::ControlModifier | Qt::AltModifier);
+    QTest::mouseDClick(f->passwordEdit(), Qt::LeftButton);
+    // The old keys filled both edits; a double click filled them and closed the form.
+    inertKeys = f->isVisible() && f->passwordConfirm()->text().isEmpty();
+    for (const char* weak : {"aaaaaaaa", "12345678", "Dflt#Pass9"}) {
+      typeBoth(f, weak, weak);
+      guitest::onModalOf("TMessageViewForm", [&](QWidget* m) {
+        messages.push_back(static_cast<TMessageViewForm*>(m)->textLabel()->text());
+        static_cast<QDialog*>(m)->done(mrOk);
+      });
+      QTest::mouseClick(f->saveButton(), Qt::LeftButton);
+      EXPECT_TRUE(f->isVisible()) << weak;
+    }
+    typeBoth(f, "Xk7#pq2Lm", "Xk7#pq2Lm");
+    QTest::mouseClick(f->saveButton(), Qt::LeftButton);
+  });
+  EXPECT_FALSE(makePasswordDialog(out, "Создание пароля", nullptr));
+  EXPECT_TRUE(inertKeys);
+  EXPECT_STREQ(out, "Xk7#pq2Lm");
+  ASSERT_EQ(messages.size(), 3u);
+  for (const QString& m : messages) EXPECT_EQ(m, QString::fromUtf8("Пароль имеет плохое качество!"));
+}
+
+TEST_F(PasswordForm, CancelNeverTestsQuality) {
+  char out[64] = "untouched";
+  bool messageShown = false;
+  guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
+    auto* f = static_cast<TMakePasswordForm*>(w);
+    typeBoth(f, "aaaaaaaa", "aaaaaaaa");
+    guitest::onModalOf("TMessageViewForm", [&](QWidget* m) {
+      messageShown = true;
+      static_cast<QDialog*>(m)->done(mrOk);
+    });
+    QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
+  });
+  EXPECT_EQ(askNewPassword(out, "Введите новый пароль", nullptr), 1);
+  EXPECT_STREQ(out, "untouched");
+  QApplication::processEvents();
+  EXPECT_FALSE(messageShown);
+}
+
+TEST(ProgressForm, SavedTextsAndBar) {
+  TCProgressForm f;
+  EXPECT_TRUE(f.showProgress("первый", 0, 0, pfShowText));
+  EXPECT_TRUE(f.isVisible());
+  f.showProgress("второй", 0, 0, pfSaveText | pfShowText);
+  f.showProgress("третий", 0, 0, pfSaveText | pfShowText);
+  EXPECT_EQ(f.textLabel()->text(), QString::fromUtf8("третий"));
+  EXPECT_EQ(f.savedTexts().size(), 2);
+  f.showProgress("", 30, 100, pfPosition | pfMaximum);
+  EXPECT_TRUE(f.progressBar()->isVisible());
+  EXPECT_EQ(f.progressBar()->maximum(), 100);
+  EXPECT_EQ(f.progressBar()->value(), 30);
+  guitest::saveScreenshot(&f, "progress_form");
+  f.showProgress("", 0, 0, pfRestoreText);
+  EXPECT_EQ(f.textLabel()->text(), QString::fromUtf8("первый"));   // in the order they were saved
+  f.showProgress("", 0, 0, pfRestoreText | pfHideBar);
+  EXPECT_EQ(f.textLabel()->text(), QString::fromUtf8("второй"));
+  EXPECT_FALSE(f.progressBar()->isVisible());
+  f.showProgress("", 0, 0, pfRestoreText);   // nothing left: the text stays
+  EXPECT_EQ(f.textLabel()->text(), QString::fromUtf8("второй"));
+  f.showProgress("", 0, 0, 0);
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST(ProgressForm, CancelReachesTheWorkerWhileTheWindowStaysLive) {
+  TCProgressForm f;
+  constexpr int kTexts = 10000;
+  constexpr int kCancelAt = 5000;
+  std::atomic<int> stoppedAt{-1};
+  const bool finished = runWithProgress(&f, [&] {
+    for (int i = 0; i < kTexts; ++i) {
+      if (i == kCancelAt) {
+        // A click queued to the GUI thread; the event loop serves it while
+        // this thread waits for it to land.
+        QMetaObject::invokeMethod(f.cancelButton(), "click", Qt::QueuedConnection);
+        while (!f.cancelled()) std::this_thread::yield();
+      }
+      if (!f.showProgress(("текст " + std::to_string(i)).c_str(), i, kTexts, pfShowText | pfPosition | pfMaximum)) {
+        stoppedAt = i;
+        return;
+      }
+    }
+  });
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(stoppedAt.load(), kCancelAt);
+  QApplication::processEvents();
+  EXPECT_EQ(f.textLabel()->text(), QString::fromUtf8("текст 4999"));
+  EXPECT_EQ(f.progressBar()->value(), kCancelAt - 1);
+
+  // Esc cancels too; a new run starts uncancelled.
+  f.resetCancel();
+  f.show();
+  QTest::keyClick(&f, Qt::Key_Escape);
+  EXPECT_TRUE(f.cancelled());
+  EXPECT_FALSE(f.showProgress("x", 0, 0, pfShowText));
+  EXPECT_TRUE(runWithProgress(&f, [&] { f.showProgress("снова", 0, 0, pfShowText); }));
+}
+
+}  // namespace
