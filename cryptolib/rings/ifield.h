@@ -46,7 +46,8 @@ class IField {
   virtual bool Sqrt(const E& a, E& r) const = 0;
   // A random element from the per-thread C-style generator: non-secret uses only.
   virtual void RandomRand(E& r) const = 0;
-  // A random element from rng. Returns the generator's status; on failure r is zero.
+  // A uniform random element of [0, m) from rng. Returns the generator's
+  // status; on failure r is zero.
   virtual int32_t Random(IRNG& rng, E& r) const = 0;
   virtual void Negate(const E& a, E& r) const = 0;
   virtual void NegateInPlace(E& a) const = 0;
