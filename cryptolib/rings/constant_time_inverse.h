@@ -36,18 +36,18 @@ struct TConstantTimeInverse {
     for (int round = 0; round < rounds; ++round) {
       const uint32_t odd = MaskFromBit(u[0]);
       // An odd u below v: swap the pairs, so that u - v is not negative.
-      const uint32_t swap = odd & MaskFromBit(Sub(u, v, t));
-      Swap(swap, u, v);
-      Swap(swap, x1, x2);
+      const uint32_t swap = odd & MaskFromBit(SubtractWords(u, v, t, W));
+      SwapWords(swap, u, v, W);
+      SwapWords(swap, x1, x2, W);
       // An odd u: u = u - v and x1 = x1 - x2 mod p.
-      Sub(u, v, t);
+      SubtractWords(u, v, t, W);
       SelectWords(odd, t, u, u, W);
-      const uint32_t below = MaskFromBit(Sub(x1, x2, t));
-      AddMasked(t, p, below);
+      const uint32_t below = MaskFromBit(SubtractWords(x1, x2, t, W));
+      AddMaskedWords(t, p, below, W);
       SelectWords(odd, t, x1, x1, W);
       // u is even now: u = u / 2 and x1 = x1 / 2 mod p.
       ShiftRight1(u);
-      AddMasked(x1, p, MaskFromBit(x1[0]));
+      AddMaskedWords(x1, p, MaskFromBit(x1[0]), W);
       ShiftRight1(x1);
     }
     // gcd 1: the inverse is x2; anything else has none.
@@ -63,35 +63,6 @@ struct TConstantTimeInverse {
   }
 
  private:
-  // d = a - b over W words; returns the borrow (1 when a < b).
-  static uint32_t Sub(const uint32_t* a, const uint32_t* b, uint32_t* d) {
-    uint32_t borrow = 0;
-    for (int i = 0; i < W; ++i) {
-      const uint64_t x = uint64_t(a[i]) - b[i] - borrow;
-      d[i] = static_cast<uint32_t>(x);
-      borrow = static_cast<uint32_t>(x >> 63);
-    }
-    return borrow;
-  }
-
-  // a = a + (b AND mask) over W words.
-  static void AddMasked(uint32_t* a, const uint32_t* b, uint32_t mask) {
-    uint64_t carry = 0;
-    for (int i = 0; i < W; ++i) {
-      carry += uint64_t(a[i]) + (b[i] & mask);
-      a[i] = static_cast<uint32_t>(carry);
-      carry >>= 32;
-    }
-  }
-
-  static void Swap(uint32_t mask, uint32_t* a, uint32_t* b) {
-    for (int i = 0; i < W; ++i) {
-      const uint32_t d = mask & (a[i] ^ b[i]);
-      a[i] ^= d;
-      b[i] ^= d;
-    }
-  }
-
   static void ShiftRight1(uint32_t* a) {
     for (int i = 0; i < W - 1; ++i) a[i] = (a[i] >> 1) | (a[i + 1] << 31);
     a[W - 1] >>= 1;

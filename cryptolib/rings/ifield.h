@@ -40,7 +40,9 @@ class IField {
   virtual void SubWordInPlace(uint32_t w, E& a) const = 0;
   // a = a - b: the second argument is the one updated.
   virtual void SubInPlace(const E& b, E& a) const = 0;
-  // r = a^-1; zero (and any multiple of the modulus) gives 0.
+  // r = a^-1; zero (and any multiple of the modulus) gives 0. Its steps
+  // depend on a: secret values go through InverseConstantTime (prime fields:
+  // rings/constant_time_inverse.h; binary fields: f2m/constant_time_inverse.h).
   virtual void Inverse(const E& a, E& r) const = 0;
   // True with r a square root of a; false when a is not a square.
   virtual bool Sqrt(const E& a, E& r) const = 0;

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/bignum/reducers/pseudo_mersenne_fold.h"
@@ -45,10 +44,7 @@ class TGMersenneReducer : public TReducerBase<N, TBigNum<N>> {
   // same object.
   void Reduce(const T& x, T& r) const override {
     uint32_t* out = r;
-    if (!this->IsUsable()) {
-      std::memset(out, 0, sizeof(uint32_t) * kWords);
-      return;
-    }
+    if (this->ClearIfRefused(out)) return;
     if constexpr (kGoldilocks) {
       ReduceGoldilocks(x, out);
     } else {
@@ -107,12 +103,7 @@ class TGMersenneReducer : public TReducerBase<N, TBigNum<N>> {
       acc[2 * kHalf] = static_cast<uint32_t>(carry);
     }
     uint32_t diff[2 * kHalf];
-    uint32_t borrow = 0;
-    for (int i = 0; i < 2 * kHalf; ++i) {
-      const uint64_t d = uint64_t(acc[i]) - kPrime.w[i] - borrow;
-      diff[i] = static_cast<uint32_t>(d);
-      borrow = static_cast<uint32_t>(d >> 63);
-    }
+    const uint32_t borrow = SubtractWords(acc, kPrime.w, diff, 2 * kHalf);
     SelectWords(MaskFromBit(borrow ^ 1u), diff, acc, out, 2 * kHalf);
   }
 };

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/bignum/reducers/nist_terms.h"
@@ -42,10 +41,7 @@ class TMersenneReducer : public TReducerBase<N, TBigNum<N>> {
   // kWords words of r are written. x and r may be the same object.
   void Reduce(const T& x, T& r) const override {
     uint32_t* out = r;
-    if (!this->IsUsable()) {
-      std::memset(out, 0, sizeof(uint32_t) * kWords);
-      return;
-    }
+    if (this->ClearIfRefused(out)) return;
     if constexpr (N == 521) {
       TPseudoMersenneFold<521, 1>::Reduce(x, out);
     } else {
@@ -92,37 +88,13 @@ class TMersenneReducer : public TReducerBase<N, TBigNum<N>> {
       tp[i] = static_cast<uint32_t>(t);
       plusOne = t >> 32;
     }
-    SubWords(x, tp, x);
+    SubtractWords(x, tp, x, kWords);
     // Now x is in (-p, 2p): add p when negative, then subtract p when that
     // does not borrow.
-    const uint32_t below = MaskFromBit(x[L] >> 31);
-    uint32_t masked[L + 1];
-    for (int i = 0; i <= L; ++i) masked[i] = kPrime.w[i] & below;
-    AddWords(x, masked, x);
+    AddMaskedWords(x, kPrime.w, MaskFromBit(x[L] >> 31), kWords);
     uint32_t diff[L + 1];
-    const uint32_t borrow = SubWords(x, kPrime.w, diff);
+    const uint32_t borrow = SubtractWords(x, kPrime.w, diff, kWords);
     SelectWords(MaskFromBit(borrow ^ 1u), diff, x, out, L);
-  }
-
-  // r = a + b over W words, the carry out of the top dropped.
-  static void AddWords(const uint32_t* a, const uint32_t* b, uint32_t* r) {
-    uint64_t carry = 0;
-    for (int i = 0; i < kWords; ++i) {
-      carry += uint64_t(a[i]) + b[i];
-      r[i] = static_cast<uint32_t>(carry);
-      carry >>= 32;
-    }
-  }
-
-  // r = a - b over W words; returns the borrow out of the top (0 or 1).
-  static uint32_t SubWords(const uint32_t* a, const uint32_t* b, uint32_t* r) {
-    uint32_t borrow = 0;
-    for (int i = 0; i < kWords; ++i) {
-      const uint64_t d = uint64_t(a[i]) - b[i] - borrow;
-      r[i] = static_cast<uint32_t>(d);
-      borrow = static_cast<uint32_t>(d >> 63);
-    }
-    return borrow;
   }
 };
 
