@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/bignum/reducers/nist_terms.h"
@@ -53,24 +54,29 @@ class TMersenneReducer : public TReducerBase<N, TBigNum<N>> {
  private:
   static constexpr TPrimeWords<kWords> kPrime = NistPrime<N>();
 
+  // x = the low word of carry + column J; carry = the rest, signed.
+  template <int J>
+  static void SumColumn(const uint32_t* c, uint32_t& x, int64_t& carry) {
+    static constexpr TNistColumn kColumn = NistColumn<N, J>();
+    int64_t sum = carry;
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+      ((sum += int64_t(kColumn.coefficient[K]) * c[kColumn.source[K]]), ...);
+    }(std::make_integer_sequence<int, kColumn.count>{});
+    x = static_cast<uint32_t>(sum);
+    carry = sum >> 32;  // arithmetic: the borrow of a negative column
+  }
+
   static void SumTerms(const uint32_t* c, uint32_t* out) {
     using Terms = TNistTerms<N>;
     constexpr int L = Terms::kWords;
     static_assert(L == kValueWords, "one term word per value word");
-    // x = r + t 2^(32L) as W words in two's complement.
+    // x = r + t 2^(32L) as W words in two's complement, the columns written
+    // out at compile time.
     uint32_t x[L + 1];
     int64_t carry = 0;
-#pragma GCC unroll 12
-    for (int j = 0; j < L; ++j) {
-      int64_t sum = carry;
-#pragma GCC unroll 10
-      for (const TNistTerm& term : Terms::kTerms) {
-        const int source = term.source[L - 1 - j];
-        if (source >= 0) sum += int64_t(term.coefficient) * c[source];
-      }
-      x[j] = static_cast<uint32_t>(sum);
-      carry = sum >> 32;  // arithmetic: the borrow of a negative column
-    }
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+      (SumColumn<J>(c, x[J], carry), ...);
+    }(std::make_integer_sequence<int, L>{});
     x[L] = static_cast<uint32_t>(carry);
     // x = x - t p: t p by |t|, negated when t < 0, then subtracted.
     const uint32_t negative = static_cast<uint32_t>(carry >> 63);

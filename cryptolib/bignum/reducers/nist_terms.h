@@ -72,4 +72,26 @@ struct TNistTerms<384> {
   };
 };
 
+// The words that column j (least significant first) of the signed sum
+// collects, with their coefficients: the terms read down one column.
+struct TNistColumn {
+  int count = 0;
+  int8_t source[12] = {};
+  int8_t coefficient[12] = {};
+};
+
+template <int N, int J>
+constexpr TNistColumn NistColumn() {
+  using Terms = TNistTerms<N>;
+  TNistColumn column;
+  for (const TNistTerm& term : Terms::kTerms) {
+    const int source = term.source[Terms::kWords - 1 - J];
+    if (source < 0) continue;
+    column.source[column.count] = static_cast<int8_t>(source);
+    column.coefficient[column.count] = static_cast<int8_t>(term.coefficient);
+    ++column.count;
+  }
+  return column;
+}
+
 }  // namespace cryptolib
