@@ -6,12 +6,17 @@
 // random operands; the remaining slots against GMP.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <unistd.h>
 
 #include "bn_numbers.h"
 #include "cryptolib/rings/checks/ring_checks.h"
 #include "curve_field_makers.h"
 #include "curve_moduli.h"
+#include "tests/support/oracle.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
@@ -322,6 +327,71 @@ TEST(CurveFields, SquareRootRows) {
         EXPECT_EQ(field->Get(A) * field->Get(A) % p, row.a);
       }
     }
+  }
+}
+
+// Python's integers as a second oracle: for each line "p a b" (hex) the
+// script prints a b mod p, a^2 mod p and a^-1 mod p (0 without one).
+std::vector<std::string> PythonLines(const std::string& input) {
+  char path[] = "/tmp/vy_curve_fields_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  std::ofstream(path) << input;
+  const std::string command = std::string("python3 -c '\n"
+                                          "import sys\n"
+                                          "for line in sys.stdin:\n"
+                                          "    p, a, b = (int(x, 16) for x in line.split())\n"
+                                          "    inv = pow(a, -1, p) if a % p else 0\n"
+                                          "    print(\"%x %x %x\" % (a * b % p, a * a % p, inv))\n"
+                                          "' < ") + path;
+  std::vector<std::string> lines;
+  if (FILE* out = popen(command.c_str(), "r")) {
+    char buffer[1024];
+    while (fgets(buffer, sizeof buffer, out) != nullptr) {
+      std::string line = buffer;
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      lines.push_back(line);
+    }
+    pclose(out);
+  }
+  unlink(path);
+  return lines;
+}
+
+TEST(CurveFields, EveryInstanceAgreesWithPythonIntegers) {
+  VY_NEED_ORACLE(vytest::Oracle::kPython3);
+  RandomNumbers rnd(39);
+  struct Case {
+    const CurveFieldMaker* maker;
+    mpz_class p, a, b;
+  };
+  const std::vector<CurveFieldMaker> makers = AllCurveFields();
+  std::vector<Case> cases;
+  std::ostringstream input;
+  for (const CurveFieldMaker& maker : makers) {
+    for (const CurveModulus& m : CurveModuliFor(maker.bits, maker.reducer)) {
+      const std::vector<mpz_class> ops = Operands(m.value, rnd);
+      for (size_t i = 0; i < ops.size(); ++i) {
+        cases.push_back({&maker, m.value, ops[i], ops[(i * 7 + 3) % ops.size()]});
+        input << Hex(m.value) << ' ' << Hex(cases.back().a) << ' ' << Hex(cases.back().b) << '\n';
+      }
+    }
+  }
+  const std::vector<std::string> lines = PythonLines(input.str());
+  ASSERT_EQ(lines.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(c.maker->bits) + " " + c.maker->reducer + ": p = " + Hex(c.p) + ", a = " + Hex(c.a) +
+                 ", b = " + Hex(c.b));
+    std::unique_ptr<RingSlots> field = c.maker->make(c.p);
+    field->Set(A, c.a);
+    field->Set(B, c.b);
+    field->Mul(A, B, R);
+    field->Sqr(A, T);
+    const std::string product = Hex(field->Get(R)), square = Hex(field->Get(T));
+    field->Inverse(A, R);
+    EXPECT_EQ(product + " " + square + " " + Hex(field->Get(R)), lines[i]);
   }
 }
 
