@@ -19,8 +19,11 @@
 // Value words n = N/32 of the ring sizes.
 #define VY_BIGNUM_RING_VALUE_WORDS(X) \
   X(8) X(16) X(24) X(32) X(48) X(64) X(96) X(112) X(120) X(128) X(224) X(240) X(256) X(480) X(512)
-// Single-thread products and multiply-by-word of the field sizes besides.
-#define VY_BIGNUM_FIELD_VALUE_WORDS(X) X(12) X(14) X(17)
+// Single-thread products and multiply-by-word of the field sizes besides:
+// the value words of the curve fields, 160 (5) to 571 bits (18), and of the
+// 130-bit field of the MAC modes (5).
+#define VY_BIGNUM_FIELD_VALUE_WORDS(X) \
+  X(5) X(6) X(7) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(17) X(18)
 
 #define VY_EXTERN_WORDS(W) extern template struct cryptolib::TWordKernels<W>;
 #define VY_EXTERN_DIVISION(W) extern template struct cryptolib::TDivisionKernels<W>;

@@ -41,3 +41,34 @@ inline uint32_t EqualMask(uint32_t a, uint32_t b) {
 inline void SelectWords(uint32_t mask, const uint32_t* a, const uint32_t* b, uint32_t* r, int count) {
   for (int i = 0; i < count; ++i) r[i] = b[i] ^ (mask & (a[i] ^ b[i]));
 }
+
+// r = a - b over count words; returns the borrow out of the top word (1 when
+// a < b). r may be a or b.
+inline uint32_t SubtractWords(const uint32_t* a, const uint32_t* b, uint32_t* r, int count) {
+  uint32_t borrow = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint64_t d = static_cast<uint64_t>(a[i]) - b[i] - borrow;
+    r[i] = static_cast<uint32_t>(d);
+    borrow = static_cast<uint32_t>(d >> 63);
+  }
+  return borrow;
+}
+
+// a = a + (b AND mask) over count words, the carry out of the top dropped.
+inline void AddMaskedWords(uint32_t* a, const uint32_t* b, uint32_t mask, int count) {
+  uint64_t carry = 0;
+  for (int i = 0; i < count; ++i) {
+    carry += static_cast<uint64_t>(a[i]) + (b[i] & mask);
+    a[i] = static_cast<uint32_t>(carry);
+    carry >>= 32;
+  }
+}
+
+// Exchanges the count words of a and b where mask is all ones.
+inline void SwapWords(uint32_t mask, uint32_t* a, uint32_t* b, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t d = mask & (a[i] ^ b[i]);
+    a[i] ^= d;
+    b[i] ^= d;
+  }
+}

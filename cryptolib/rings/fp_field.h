@@ -81,7 +81,7 @@ class TFpField : public IField<N, TBigNum<N>>, public R {
 
   void RandomRand(Element& r) const override { Arith::RandomRand(this->m, this->topBit, r); }
   int32_t Random(IRNG& rng, Element& r) const override {
-    return Arith::Random(rng, static_cast<uint32_t>((N + 7) / 8), this->m, this->topBit, r);
+    return Arith::Random(rng, this->m, this->topBit, r);
   }
 
   void Negate(const Element& a, Element& r) const override { Arith::Sub(this->m, a, this->m, r); }

@@ -40,13 +40,16 @@ class IField {
   virtual void SubWordInPlace(uint32_t w, E& a) const = 0;
   // a = a - b: the second argument is the one updated.
   virtual void SubInPlace(const E& b, E& a) const = 0;
-  // r = a^-1; zero (and any multiple of the modulus) gives 0.
+  // r = a^-1; zero (and any multiple of the modulus) gives 0. Its steps
+  // depend on a: secret values go through InverseConstantTime (prime fields:
+  // rings/constant_time_inverse.h; binary fields: f2m/constant_time_inverse.h).
   virtual void Inverse(const E& a, E& r) const = 0;
   // True with r a square root of a; false when a is not a square.
   virtual bool Sqrt(const E& a, E& r) const = 0;
   // A random element from the per-thread C-style generator: non-secret uses only.
   virtual void RandomRand(E& r) const = 0;
-  // A random element from rng. Returns the generator's status; on failure r is zero.
+  // A uniform random element of [0, m) from rng. Returns the generator's
+  // status; on failure r is zero.
   virtual int32_t Random(IRNG& rng, E& r) const = 0;
   virtual void Negate(const E& a, E& r) const = 0;
   virtual void NegateInPlace(E& a) const = 0;

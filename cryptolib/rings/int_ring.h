@@ -96,7 +96,7 @@ class TIntRing : public IRing<N, T, E>, public R {
 
   void RandomRand(T& r) const override { Arith::RandomRand(this->m, this->topBit, r); }
   int32_t Random(IRNG& rng, T& r) const override {
-    return Arith::Random(rng, static_cast<uint32_t>(N / 8), this->m, this->topBit, r);
+    return Arith::Random(rng, this->m, this->topBit, r);
   }
 
   void Negate(const T& a, T& r) const override { Arith::Sub(this->m, a, this->m, r); }

@@ -93,17 +93,31 @@ struct TResidueArith {
     Trim(r, m, topBit);
   }
 
-  // byteCount bytes from the generator into the value words; a failing
-  // generator leaves r zero and its status is returned.
-  static int32_t Random(IRNG& rng, uint32_t byteCount, const uint32_t* m, int32_t topBit, uint32_t* r) {
+  // A uniform draw from [0, m): the bytes of m's bit length from the
+  // generator, cut to that bit length, and drawn again while not below m
+  // (each draw is kept with probability above 1/2). The comparison runs
+  // through every word; only the keep-or-draw-again decision branches, and a
+  // discarded draw tells nothing about the kept one. A failing generator
+  // leaves r zero and its status is returned; so does a modulus that never
+  // yields a value within kMaxDraws draws (kNoRandomElement).
+  static constexpr int kMaxDraws = 128;
+
+  static int32_t Random(IRNG& rng, const uint32_t* m, int32_t topBit, uint32_t* r) {
     K::Clear(r);
-    const int32_t status = rng.GenerateRandom(r, byteCount);
-    if (status != kOk) {
+    if (topBit < 0) return kNoRandomElement;
+    const uint32_t byteCount = static_cast<uint32_t>(topBit / 8 + 1);
+    alignas(16) uint32_t diff[W];
+    for (int draw = 0; draw < kMaxDraws; ++draw) {
+      const int32_t status = rng.GenerateRandom(r, byteCount);
+      if (status != kOk) {
+        K::Clear(r);
+        return status;
+      }
+      K::ClearBitsAbove(r, static_cast<uint32_t>(topBit), K::kBits);
+      if (K::Sub(diff, r, m) == 0) return kOk;  // r - m borrowed: r < m
       K::Clear(r);
-      return status;
     }
-    Trim(r, m, topBit);
-    return kOk;
+    return kNoRandomElement;
   }
 };
 

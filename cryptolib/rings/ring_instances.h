@@ -2,6 +2,8 @@
 #pragma once
 
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
+#include "cryptolib/bignum/reducers/gmersenne_reducer.h"
+#include "cryptolib/bignum/reducers/mersenne_reducer.h"
 #include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/int_mont_ring.h"
 #include "cryptolib/rings/int_ring.h"
@@ -18,6 +20,17 @@
 #define VY_FIELD_SIZES_BARRETT(X)                                                                             \
   X(160) X(163) X(167) X(173) X(179) X(191) X(192) X(224) X(225) X(233) X(255) X(256) X(257) X(283) X(307) \
   X(320) X(367) X(384) X(409) X(431) X(448) X(512) X(521) X(571) X(768)
+
+// Prime fields over the special-form reducers of the curve primes: the FIPS
+// 186-3 primes, 2^255 - 19 and 2^448 - 2^224 - 1.
+#define VY_FIELDS_SPECIAL(APPLY)                                                     \
+  APPLY(cryptolib::TFpField<192, cryptolib::TMersenneReducer<192, 0>>)               \
+  APPLY(cryptolib::TFpField<224, cryptolib::TMersenneReducer<224, 0>>)               \
+  APPLY(cryptolib::TFpField<256, cryptolib::TMersenneReducer<256, 0>>)               \
+  APPLY(cryptolib::TFpField<384, cryptolib::TMersenneReducer<384, 0>>)               \
+  APPLY(cryptolib::TFpField<521, cryptolib::TMersenneReducer<521, 0>>)               \
+  APPLY(cryptolib::TFpField<255, cryptolib::TGMersenneReducer<255, 0, 19>>)          \
+  APPLY(cryptolib::TFpField<448, cryptolib::TGMersenneReducer<448, 0, 0>>)
 
 #define VY_RING_CLASS(KIND, N, T, R) KIND<N, cryptolib::TBigReg<N>, T<N>, R<N, T<N>>>
 #define VY_RING_MATCHED(APPLY, KIND, N)                                              \
@@ -60,6 +73,7 @@ VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_ALL_PAIRS)
 VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_FEW_PAIRS)
 VY_RING_SIZES_PRE(VY_EXTERN_PRE)
 VY_FIELD_SIZES_BARRETT(VY_EXTERN_FIELD)
+VY_FIELDS_SPECIAL(VY_EXTERN_CLASS)
 
 #undef VY_EXTERN_ALL_PAIRS
 #undef VY_EXTERN_FEW_PAIRS

@@ -162,10 +162,7 @@ void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) 
 template <int N, class T>
 void TBarrettReducer<N, T>::Reduce(const T& x, T& r) const {
   uint32_t* out = Base::WordsOf(r);
-  if (!this->IsUsable()) {
-    std::memset(out, 0, sizeof(uint32_t) * kWords);
-    return;
-  }
+  if (this->ClearIfRefused(out)) return;
   const uint32_t* xw = Base::WordsOf(x);
   int len = kDoubleWords;
   while (len > 0 && xw[len - 1] == 0) --len;

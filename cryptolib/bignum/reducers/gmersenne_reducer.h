@@ -1,77 +1,110 @@
-// Reduction modulo a generalised Mersenne prime p = 2^N - C with a small C,
-// by folding: 2^N = C (mod p), so x = L + 2^N H = L + C H. Poly1305's field
-// GF(2^130 - 5) is the one instance (N = 130, C = 5).
-//
+// Reduction modulo a generalised Mersenne prime, by folding the high part of
+// a double-length value onto the low part:
+//   2^N - C with a small C (Poly1305's 2^130 - 5, the 2^255 - 19 of X25519
+//   and Ed25519): 2^N = C (mod p), so x = L + 2^N H = L + C H;
+//   2^448 - 2^224 - 1 (X448 and Ed448), Variant 0 with C = 0: 2^448 =
+//   2^224 + 1 (mod p).
 // The folds run a fixed number of times and the final subtraction of p is a
 // masked selection: the work does not depend on the value (Poly1305 reduces
-// secret accumulators).
+// secret accumulators). The reducer serves its one prime and refuses any
+// other modulus.
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/bignum/big_num.h"
+#include "cryptolib/bignum/reducers/pseudo_mersenne_fold.h"
 #include "cryptolib/bignum/reducers/reducer_base.h"
+#include "cryptolib/bignum/reducers/special_primes.h"
 #include "cryptolib/common/constant_time.h"
 
 namespace cryptolib {
 
-// Variant is the layout of p's words; 0 is the plain 2^N - C.
+// Variant is the layout of p's words; 0 is the plain 2^N - C, or for N = 448
+// (C = 0) the prime 2^448 - 2^224 - 1.
 template <int N, int Variant, uint32_t C>
 class TGMersenneReducer : public TReducerBase<N, TBigNum<N>> {
   using Base = TReducerBase<N, TBigNum<N>>;
-  static_assert(N == 130 && Variant == 0 && C > 0 && C < 64,
-                "the folds below are sized for 2^130 - C with a small C");
+  static constexpr bool kGoldilocks = N == 448 && Variant == 0 && C == 0;
+  static_assert(kGoldilocks || (Variant == 0 && N % 32 != 0 && C > 0 && C < 64),
+                "the folds are sized for 2^N - C with a small C, and for 2^448 - 2^224 - 1");
 
  public:
   using T = TBigNum<N>;
+  using Base::kValueWords;
   using Base::kWords;
   static constexpr uint32_t kC = C;
 
-  explicit TGMersenneReducer(const T& modulus) : Base(modulus) {}
+  explicit TGMersenneReducer(const T& modulus) : Base(modulus) {
+    if (!kPrime.Matches(modulus)) this->Refuse();
+  }
 
-  // r = x mod p for x below 2^260 (the low nine words of x are read); every
-  // word of r up to kWords is written. x and r may be the same object.
+  // r = x mod p for x below 2^(2N) (a product of two elements); higher bits
+  // are not read. Every word of r up to kWords is written. x and r may be the
+  // same object.
   void Reduce(const T& x, T& r) const override {
-    const uint32_t* in = x;
-    uint32_t acc[5];
-    // x = L + 2^130 H: acc = L + C H, below 2^135.
-    uint64_t carry = 0;
-    for (int i = 0; i < 5; ++i) {
-      const uint32_t low = i < 4 ? in[i] : in[4] & 3u;
-      const uint32_t high = (in[4 + i] >> 2) | (i + 5 < 9 ? in[5 + i] << 30 : 0u);
-      const uint64_t t = uint64_t(low) + uint64_t(C) * high + carry;
-      acc[i] = static_cast<uint32_t>(t);
-      carry = t >> 32;
-    }
-    // Two folds of the bits from 130 up bring acc below 2^130.
-    Fold(acc);
-    Fold(acc);
-    // acc - p = acc + C - 2^130: taken when that sum reaches 2^130.
-    uint32_t plus[5];
-    carry = C;
-    for (int i = 0; i < 5; ++i) {
-      const uint64_t t = uint64_t(acc[i]) + carry;
-      plus[i] = static_cast<uint32_t>(t);
-      carry = t >> 32;
-    }
-    const uint32_t take = MaskFromBit(plus[4] >> 2);
-    plus[4] &= 3u;
     uint32_t* out = r;
-    SelectWords(take, plus, acc, out, 5);
-    for (int i = 5; i < kWords; ++i) out[i] = 0;
+    if (this->ClearIfRefused(out)) return;
+    if constexpr (kGoldilocks) {
+      ReduceGoldilocks(x, out);
+    } else {
+      TPseudoMersenneFold<N, C>::Reduce(x, out);
+    }
+    for (int i = kValueWords; i < kWords; ++i) out[i] = 0;
   }
 
  private:
-  // acc = (acc mod 2^130) + C (acc div 2^130).
-  static void Fold(uint32_t* acc) {
-    const uint32_t q = acc[4] >> 2;
-    acc[4] &= 3u;
-    uint64_t carry = uint64_t(C) * q;
-    for (int i = 0; i < 5; ++i) {
-      const uint64_t t = uint64_t(acc[i]) + carry;
-      acc[i] = static_cast<uint32_t>(t);
-      carry = t >> 32;
+  static constexpr TPrimeWords<kWords> MakePrime() {
+    if constexpr (kGoldilocks) {
+      return PrimeFromPowers<kWords>({{448, 1}, {224, -1}, {0, -1}});
+    } else {
+      // 2^N - C: C subtracted bit by bit.
+      TPrimeWords<kWords> p = PrimeFromPowers<kWords>({{N, 1}});
+      uint64_t borrow = C;
+      for (int i = 0; i < kWords; ++i) {
+        const uint64_t t = uint64_t(p.w[i]) - borrow;
+        p.w[i] = static_cast<uint32_t>(t);
+        borrow = (t >> 63) & 1u;
+      }
+      return p;
     }
+  }
+  static constexpr TPrimeWords<kWords> kPrime = MakePrime();
+
+  // x = A0 + A1 2^224 + A2 2^448 + A3 2^672 with 224-bit parts (seven words
+  // each) is (A0 + A2 + A3) + (A1 + A2 + 2 A3) 2^224 modulo p, as
+  // 2^672 = 2 2^224 + 1. What reaches 2^448 folds back twice; then one
+  // masked subtraction of p.
+  static void ReduceGoldilocks(const uint32_t* c, uint32_t* out) {
+    constexpr int kHalf = 7;
+    uint32_t acc[2 * kHalf + 1];
+    uint64_t carry = 0;
+    for (int i = 0; i < kHalf; ++i) {
+      carry += uint64_t(c[i]) + c[2 * kHalf + i] + c[3 * kHalf + i];
+      acc[i] = static_cast<uint32_t>(carry);
+      carry >>= 32;
+    }
+    for (int i = 0; i < kHalf; ++i) {
+      carry += uint64_t(c[kHalf + i]) + c[2 * kHalf + i] + 2 * uint64_t(c[3 * kHalf + i]);
+      acc[kHalf + i] = static_cast<uint32_t>(carry);
+      carry >>= 32;
+    }
+    acc[2 * kHalf] = static_cast<uint32_t>(carry);
+    // q 2^448 = q 2^224 + q: the first fold leaves at most 1 above 2^448,
+    // the second nothing.
+    for (int round = 0; round < 2; ++round) {
+      const uint32_t q = acc[2 * kHalf];
+      carry = 0;
+      for (int i = 0; i < 2 * kHalf; ++i) {
+        carry += uint64_t(acc[i]) + ((i == 0 || i == kHalf) ? q : 0u);
+        acc[i] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+      }
+      acc[2 * kHalf] = static_cast<uint32_t>(carry);
+    }
+    uint32_t diff[2 * kHalf];
+    const uint32_t borrow = SubtractWords(acc, kPrime.w, diff, 2 * kHalf);
+    SelectWords(MaskFromBit(borrow ^ 1u), diff, acc, out, 2 * kHalf);
   }
 };
 

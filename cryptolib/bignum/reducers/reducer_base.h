@@ -29,6 +29,14 @@ class TReducerBase : public IReducer<N, T>, public TMemAligner<16> {
   // computes nothing; its operations leave zero results.
   bool IsUsable() const { return usable_; }
 
+  // Zero into the kWords words of a result when the modulus was refused;
+  // true then, so that Reduce can stop.
+  bool ClearIfRefused(uint32_t* r) const {
+    if (usable_) return false;
+    std::memset(r, 0, sizeof(uint32_t) * kWords);
+    return true;
+  }
+
  protected:
   explicit TReducerBase(const T& modulus) {
     std::memset(&m, 0, sizeof m);
