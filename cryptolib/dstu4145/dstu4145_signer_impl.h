@@ -117,8 +117,8 @@ int32_t TDSTU4145Signer<m>::DrawBelowOrder(Scalar& k) const {
   }
   Scalar::ClearBitsAbove(k.w, static_cast<uint32_t>(params_->GetOrderField()->GetBitLength() - 1));
   Scalar t;
-  const uint32_t borrow = Scalar::Sub(t.w, k.w, n.w);
-  SelectWords(MaskFromBit(borrow), k.w, t.w, k.w, Scalar::kWords);
+  const uint32_t noBorrow = Scalar::Sub(t.w, k.w, n.w) & 1u;  // k >= n
+  SelectWords(MaskFromBit(noBorrow), t.w, k.w, k.w, Scalar::kWords);
   SecureWipe(t.w, sizeof t.w);
   return kOk;
 }
