@@ -10,6 +10,7 @@
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
 #include "cryptolib/dstu4145/dstu4145_curves.h"
 #include "cryptolib/dstu4145/dstu4145_system_params.h"
+#include "cryptolib/ec/create_additive_group.h"
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
@@ -126,18 +127,7 @@ int32_t TDSTU4145SystemParamsBase<m>::Build(const TDSTU4145Domain<m>& d, std::sh
 
 template <int m>
 int32_t TDSTU4145SystemParamsBase<m>::MakeGroup(const Affine& p, std::shared_ptr<Group>& out) const {
-  using Projective = TPrjECPoint<m, Element>;
-  Group* group = nullptr;
-  if (precompute_ == 0 && mode_ == 0) {
-    group = new TAdditiveGroup<m, Affine, Projective, Curve>(p, n_, curve_, h_);
-  } else if (precompute_ == 0) {
-    group = new TAdditiveGroupMx<m, Affine, Projective, Curve>(p, n_, curve_, h_);
-  } else if (mode_ == 0) {
-    // The stored table is taken only when it is that of p.
-    group = new TAdditiveGroupPre<m, Affine, Projective, Curve, SECCommonSystemParams>(p, n_, curve_, h_, entry_);
-  } else {
-    group = new TAdditiveGroupPreMx<m, Affine, Projective, Curve>(p, n_, curve_, h_);
-  }
+  Group* group = CreateAdditiveGroup<m, Element, SECCommonSystemParams>(p, n_, curve_, h_, precompute_, entry_, mode_);
   if (group == nullptr) return kNotCreated;
   out.reset(group);
   return kOk;
