@@ -1,15 +1,19 @@
 // DSTU 4145 signatures against Bouncy Castle's DSTU4145Signer, both ways, on
-// the ten standard curves: ours verified by Bouncy Castle (and a changed hash
-// refused), Bouncy Castle's verified by ours. On curves over other
-// irreducible polynomials of the same degree our signatures are checked with
-// OpenSSL's GF(2^m) curve arithmetic instead: Bouncy Castle 1.72 computes
-// wrongly in fields whose polynomial has terms close to x^m (it finds the
-// curve's own points off the curve there). Random keys and hashes come from
-// the run's seed.
+// the ten standard curves and on the FIPS 186-3 curves B-233 and K-233 taken
+// as explicit DSTU 4145 values (their field polynomial x^233 + x^74 + 1 is
+// not the DSTU 4145 one): ours verified by Bouncy Castle (and a changed hash
+// refused), Bouncy Castle's verified by ours.
+//
+// The standard curves mapped into the fields of their reciprocal polynomials
+// are checked with OpenSSL's GF(2^m) curve arithmetic instead: Bouncy Castle
+// 1.72 computes wrongly in fields whose polynomial has terms close to x^m (it
+// finds the curve's own points off the curve there). Random keys and hashes
+// come from the run's seed.
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/obj_mac.h>
 
 #include <functional>
 #include <sstream>
@@ -213,6 +217,44 @@ void CheckReciprocalCurve(IRNG& rng) {
   CheckWithOpenssl<m>(signer.get());
 }
 
+// A FIPS 186-3 curve over GF(2^233) from OpenSSL's table, as explicit DSTU
+// 4145 values of family 17: its polynomial is not the standard one of m.
+TDSTU4145Domain<233> FipsDomain233(int nid) {
+  constexpr int ew = TBigPoly<233>::kWords, nw = TBigNum<233>::kWords;
+  TDSTU4145Domain<233> d;
+  std::unique_ptr<EC_GROUP, OsslFree> group(EC_GROUP_new_by_curve_name(nid));
+  std::unique_ptr<BN_CTX, OsslFree> ctx(BN_CTX_new());
+  OBn p(BN_new()), a(BN_new()), b(BN_new()), x(BN_new()), y(BN_new()), h(BN_new());
+  EXPECT_EQ(1, EC_GROUP_get_curve(group.get(), p.get(), a.get(), b.get(), ctx.get()));
+  EXPECT_EQ(1, EC_POINT_get_affine_coordinates(group.get(), EC_GROUP_get0_generator(group.get()), x.get(), y.get(),
+                                               ctx.get()));
+  EXPECT_EQ(1, EC_GROUP_get_cofactor(group.get(), h.get(), ctx.get()));
+  auto words = [](const BIGNUM* bn, uint32_t* w, int count) {
+    Bytes le(4 * count);
+    BN_bn2lebinpad(bn, le.data(), static_cast<int>(le.size()));
+    LoadLittleEndian(w, count, le.data(), static_cast<uint32_t>(le.size()));
+  };
+  words(p.get(), d.f.w, ew);
+  words(b.get(), d.b.w, ew);
+  words(EC_GROUP_get0_order(group.get()), d.n.w, nw);
+  words(x.get(), d.p.x.w, ew);
+  words(y.get(), d.p.y.w, ew);
+  d.p.SetUncompressed();
+  d.a = static_cast<uint32_t>(BN_get_word(a.get()));
+  d.h = static_cast<uint32_t>(BN_get_word(h.get()));
+  return d;
+}
+
+void AddFipsCurve(int nid, IRNG& rng, std::vector<Row>& rows) {
+  CommonParams common(CommonParamsOf<233>(FipsDomain233(nid)));
+  ASSERT_NE(nullptr, common);
+  IDSPrivateKey* raw = nullptr;
+  ASSERT_EQ(kOk, CreateSignatureFromCommon(0x04110020, &rng, common.get(), &raw)) << nid;
+  Signer signer(raw);
+  EXPECT_EQ(255, ParamsOf<233>(signer.get()).GetPolynomialKind());
+  AddRows<233>(signer.get(), rows);
+}
+
 TEST(Dstu4145BouncyCastleTest, SignaturesAgreeBothWaysOnEveryCurve) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   SeededRng rng;
@@ -220,6 +262,8 @@ TEST(Dstu4145BouncyCastleTest, SignaturesAgreeBothWaysOnEveryCurve) {
 #define VY_ADD_CURVE(M) AddStandardCurve<M>(rng, rows);
   VY_DSTU4145_SIZES(VY_ADD_CURVE)
 #undef VY_ADD_CURVE
+  AddFipsCurve(NID_sect233r1, rng, rows);
+  AddFipsCurve(NID_sect233k1, rng, rows);
   std::vector<std::string> lines;
   for (const auto& row : rows) lines.push_back(row.line);
   const auto answers = vytest::RunBouncyCastleLines(lines);
