@@ -12,6 +12,7 @@
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/dstu4145/dstu4145_domain.h"
 #include "cryptolib/f2m/big_poly.h"
 
 namespace cryptolib {
@@ -116,10 +117,12 @@ class TDSTU4145PreSignature final : public IPreSignature, public TMemAligner<16>
  private:
   void LoadElement(const uint8_t* data, uint32_t length) {
     std::memset(fe.w, 0, sizeof fe.w);
-    for (uint32_t i = 0; i < length; ++i) fe.w[i / 4] |= static_cast<uint32_t>(data[i]) << (8 * (i % 4));
+    LoadLittleEndian(fe.w, Element::kWords, data, length);
   }
+  // The L low bytes of a number or field element.
   static void StoreWords(const uint32_t* words, uint8_t* out) {
-    for (uint32_t i = 0; i < L; ++i) out[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
+    uint32_t length = L;
+    Scalar::ToBytes(words, out, &length, 1);
   }
 };
 

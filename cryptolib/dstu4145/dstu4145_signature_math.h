@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cryptolib/bignum/big_num.h"
+#include "cryptolib/dstu4145/dstu4145_domain.h"
 #include "cryptolib/f2m/big_poly.h"
 
 namespace cryptolib::dstu4145_math {
@@ -18,7 +19,7 @@ void HashElement(const uint8_t* hash, uint32_t length, TBigPoly<m>& h) {
   constexpr uint32_t L = (m + 7) / 8;
   std::memset(h.w, 0, sizeof h.w);
   const uint32_t take = length < L ? length : L;
-  for (uint32_t i = 0; i < take; ++i) h.w[i / 4] |= static_cast<uint32_t>(hash[i]) << (8 * (i % 4));
+  LoadLittleEndian(h.w, TBigPoly<m>::kWords, hash, take);
   TBigPoly<m>::Words::ClearBitsAbove(h.w, m - 1);
   if (TBigPoly<m>::Words::IsZero(h.w)) h.w[0] = 1;
 }

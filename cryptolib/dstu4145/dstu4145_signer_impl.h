@@ -37,9 +37,8 @@ int32_t TDSTU4145Signer<m>::GetPrivateKey(uint8_t* out, uint32_t* length, uint32
     return status;
   }
   if (!hasKey_) return kMissingKey;
-  for (uint32_t i = 0; i < L; ++i) out[i] = static_cast<uint8_t>(d_.w[i / 4] >> (8 * (i % 4)));
   *length = L;
-  return kOk;
+  return Scalar::ToBytes(d_.w, out, length, 1);
 }
 
 template <int m>
