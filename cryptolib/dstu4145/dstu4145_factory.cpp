@@ -8,7 +8,9 @@
 // then the base point on the curve and of order n).
 #include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "cryptolib/common/create_into.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu4145/dstu4145_instances.h"
 #include "cryptolib/front/asym_dispatch.h"
@@ -31,8 +33,7 @@ bool ThreadingModeOffered(uint32_t mode) { return mode == 0 || mode == 1 || mode
 template <int m>
 int32_t MakeSigner(uint32_t code, IRNG* generator, std::shared_ptr<TDSTU4145SystemParamsBase<m>> params,
                    IDSPrivateKey** out) {
-  *out = new TDSTU4145Signer<m>(code, generator, std::move(params));
-  return *out != nullptr ? kOk : kNotCreated;
+  return CreateInto<TDSTU4145Signer<m>>(out, code, generator, std::move(params));
 }
 
 template <int m>
@@ -106,9 +107,24 @@ int32_t ExplicitSigner(uint32_t code, IRNG* generator, ICommonSystemParams& sour
   return status != kOk ? status : MakeSigner<m>(code, generator, std::move(params), out);
 }
 
-#define VY_DSTU4145_BY_DEGREE(M, CALL) \
-  case M:                              \
-    return CALL;
+// call(std::integral_constant<int, m>) for the size m; out-of-memory
+// exceptions of the standard library become kNotCreated.
+template <class Call>
+int32_t ForDegree(uint32_t size, Call&& call) {
+  try {
+    switch (size) {
+#define VY_DEGREE_CASE(M) \
+  case M:                 \
+    return call(std::integral_constant<int, M>{});
+      VY_DSTU4145_SIZES(VY_DEGREE_CASE)
+#undef VY_DEGREE_CASE
+      default:
+        return kKeySizeNotOffered;
+    }
+  } catch (const std::bad_alloc&) {
+    return kNotCreated;
+  }
+}
 
 }  // namespace
 
@@ -122,17 +138,9 @@ int32_t CreateDSTU4145Signature(uint32_t code, IRNG* generator, uint32_t size, u
   if (precompute > 1 || !ThreadingModeOffered(threadingMode)) return kParamOutOfRange;
   const uint8_t flag = PrecomputeFor(size, static_cast<uint8_t>(precompute));
   const auto mode = static_cast<int32_t>(threadingMode);
-  try {
-    switch (size) {
-#define VY_STANDARD_CASE(M) VY_DSTU4145_BY_DEGREE(M, StandardSigner<M>(code, generator, flag, mode, out))
-      VY_DSTU4145_SIZES(VY_STANDARD_CASE)
-#undef VY_STANDARD_CASE
-      default:
-        return kKeySizeNotOffered;
-    }
-  } catch (const std::bad_alloc&) {
-    return kNotCreated;
-  }
+  return ForDegree(size, [&](auto degree) {
+    return StandardSigner<decltype(degree)::value>(code, generator, flag, mode, out);
+  });
 }
 
 // The factory of signers over explicit values (family 17: over the standard
@@ -147,17 +155,9 @@ int32_t CreateDSTU4145ParamsFromCommon(uint32_t code, IRNG* generator, ICommonSy
   if (!StandardDegree(size)) return kKeySizeNotOffered;
   if (size == 257 || size == 431) params->SetOption(1);
   if (CodeAlgorithm(code) != kDstu4145Scheme) return kAlgorithmNotOffered;
-  try {
-    switch (size) {
-#define VY_EXPLICIT_CASE(M) VY_DSTU4145_BY_DEGREE(M, ExplicitSigner<M>(code, generator, *params, out))
-      VY_DSTU4145_SIZES(VY_EXPLICIT_CASE)
-#undef VY_EXPLICIT_CASE
-      default:
-        return kKeySizeNotOffered;
-    }
-  } catch (const std::bad_alloc&) {
-    return kNotCreated;
-  }
+  return ForDegree(size, [&](auto degree) {
+    return ExplicitSigner<decltype(degree)::value>(code, generator, *params, out);
+  });
 }
 
 }  // namespace cryptolib

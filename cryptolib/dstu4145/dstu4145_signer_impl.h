@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/create_into.h"
 #include "cryptolib/dstu4145/dstu4145_signature_math.h"
 #include "cryptolib/dstu4145/dstu4145_signer.h"
 #include "cryptolib/dstu4145/dstu4145_verifier.h"
@@ -67,9 +68,7 @@ int32_t TDSTU4145Signer<m>::GenerateKeyPair() {
 
 template <int m>
 int32_t TDSTU4145Signer<m>::CreatePublicKey(IDSPublicKey** out) const {
-  if (out == nullptr) return kNullPointer;
-  *out = new TDSTU4145Verifier<m>(code_, params_);
-  return *out != nullptr ? kOk : kNotCreated;
+  return CreateInto<TDSTU4145Verifier<m>>(out, code_, params_);
 }
 
 template <int m>
@@ -93,16 +92,12 @@ int32_t TDSTU4145Signer<m>::GetPublicKey(IDSPublicKey** out) const {
 
 template <int m>
 int32_t TDSTU4145Signer<m>::CreateSignature(ISignature** out) const {
-  if (out == nullptr) return kNullPointer;
-  *out = new TECSignature<m>;
-  return *out != nullptr ? kOk : kNotCreated;
+  return CreateInto<TECSignature<m>>(out);
 }
 
 template <int m>
 int32_t TDSTU4145Signer<m>::CreatePreSignature(IPreSignature** out) const {
-  if (out == nullptr) return kNullPointer;
-  *out = new TDSTU4145PreSignature<m>;
-  return *out != nullptr ? kOk : kNotCreated;
+  return CreateInto<TDSTU4145PreSignature<m>>(out);
 }
 
 template <int m>

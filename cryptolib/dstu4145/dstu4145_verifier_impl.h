@@ -1,6 +1,7 @@
 // Definitions of the DSTU 4145 verifier; included by the instance files only.
 #pragma once
 
+#include "cryptolib/common/create_into.h"
 #include "cryptolib/common/omp_nesting.h"
 #include "cryptolib/dstu4145/dstu4145_signature_math.h"
 #include "cryptolib/dstu4145/dstu4145_verifier.h"
@@ -38,9 +39,7 @@ int32_t TDSTU4145Verifier<m>::GetPublicKey(uint8_t* out, uint32_t* length, uint3
 
 template <int m>
 int32_t TDSTU4145Verifier<m>::CreateSignature(ISignature** out) const {
-  if (out == nullptr) return kNullPointer;
-  *out = new TECSignature<m>;
-  return *out != nullptr ? kOk : kNotCreated;
+  return CreateInto<TECSignature<m>>(out);
 }
 
 template <int m>
