@@ -240,11 +240,6 @@ int32_t CECCommonSystemParams::GetParam(uint32_t index, void* buffer, uint32_t* 
   }
 }
 
-int32_t CECCommonSystemParams::Release() {
-  delete this;
-  return kOk;
-}
-
 int32_t CKCCommonSystemParams::SetParam(uint32_t index, const void* data, uint32_t length, uint32_t kind) {
   if (index > kParamA) return kParamOutOfRange;
   if (data == nullptr || length == 0) return kBadValue;
@@ -262,11 +257,6 @@ int32_t CKCCommonSystemParams::GetParam(uint32_t index, void* buffer, uint32_t* 
   if (checked != kOk) return checked;
   if (index < kParamA) return store_.GetShared(index, buffer, length, kind);
   return PutNumber(param4_, buffer, length);
-}
-
-int32_t CKCCommonSystemParams::Release() {
-  delete this;
-  return kOk;
 }
 
 }  // namespace cryptolib

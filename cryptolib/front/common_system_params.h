@@ -48,31 +48,43 @@ class CurveParamStore {
 int32_t PutBytes(const uint8_t* value, uint32_t size, void* buffer, uint32_t* length);
 int32_t PutNumber(uint32_t value, void* buffer, uint32_t* length);
 
-class CECCommonSystemParams final : public ICommonSystemParams, public TMemAligner<16> {
+// The operations both objects answer alike.
+class CommonParamsBase : public ICommonSystemParams, public TMemAligner<16> {
  public:
-  CECCommonSystemParams(uint32_t family, uint32_t size) : store_(size), family_(family), m_(size) {}
+  explicit CommonParamsBase(uint32_t size) : store_(size) {}
 
   uint32_t GetSize() override { return store_.size_; }
   void SetOption(uint8_t option) override { store_.option_ = option; }
   uint8_t GetOption() override { return store_.option_; }
   void SetMode(uint32_t mode) override { store_.mode_ = mode; }
   uint32_t GetMode() override { return store_.mode_; }
-  uint32_t GetParamCount() override { return 12; }
-  int32_t SetParam(uint32_t index, const void* bytes, uint32_t length, uint32_t kind) override;
   int32_t ReservedSetter(uint32_t, const void*, uint32_t, uint32_t) override { return -1; }
   int32_t ReservedGetter(uint32_t, void*) override { return 0; }
+  int32_t Release() override {
+    delete this;
+    return 0;
+  }
+
+ protected:
+  virtual ~CommonParamsBase() = default;
+
+  CurveParamStore store_;
+};
+
+class CECCommonSystemParams final : public CommonParamsBase {
+ public:
+  CECCommonSystemParams(uint32_t family, uint32_t size) : CommonParamsBase(size), family_(family), m_(size) {}
+
+  uint32_t GetParamCount() override { return 12; }
+  int32_t SetParam(uint32_t index, const void* bytes, uint32_t length, uint32_t kind) override;
   int32_t GetParam(uint32_t index, void* buffer, uint32_t* length, uint32_t* kind) override;
-  int32_t Release() override;
 
  private:
-  ~CECCommonSystemParams() = default;
-
   enum class AForm { kNumber, kBytes, kNone };
   AForm FormOfA() const;
   int32_t SetPolynomialPart(uint32_t index, const uint8_t* bytes, uint32_t length);
   void RebuildPolynomial();
 
-  CurveParamStore store_;
   uint32_t family_;
   uint32_t m_, k1_ = 0, k2_ = 0, k3_ = 0;
   uint32_t a_ = 0;
@@ -82,26 +94,15 @@ class CECCommonSystemParams final : public ICommonSystemParams, public TMemAlign
   uint32_t extraTag_ = 0;
 };
 
-class CKCCommonSystemParams final : public ICommonSystemParams, public TMemAligner<16> {
+class CKCCommonSystemParams final : public CommonParamsBase {
  public:
-  explicit CKCCommonSystemParams(uint32_t size) : store_(size) {}
+  explicit CKCCommonSystemParams(uint32_t size) : CommonParamsBase(size) {}
 
-  uint32_t GetSize() override { return store_.size_; }
-  void SetOption(uint8_t option) override { store_.option_ = option; }
-  uint8_t GetOption() override { return store_.option_; }
-  void SetMode(uint32_t mode) override { store_.mode_ = mode; }
-  uint32_t GetMode() override { return store_.mode_; }
   uint32_t GetParamCount() override { return 5; }
   int32_t SetParam(uint32_t index, const void* bytes, uint32_t length, uint32_t kind) override;
-  int32_t ReservedSetter(uint32_t, const void*, uint32_t, uint32_t) override { return -1; }
-  int32_t ReservedGetter(uint32_t, void*) override { return 0; }
   int32_t GetParam(uint32_t index, void* buffer, uint32_t* length, uint32_t* kind) override;
-  int32_t Release() override;
 
  private:
-  ~CKCCommonSystemParams() = default;
-
-  CurveParamStore store_;
   uint32_t param4_ = 0;
 };
 
