@@ -50,28 +50,47 @@ std::string CurveFields(const TDSTU4145SystemParamsBase<m>& params) {
   return out.str();
 }
 
+// A new key pair of the signer and its signature of a random 32-byte hash.
+template <int m>
+struct Sample {
+  std::shared_ptr<IDSPublicKey> pub;
+  Bytes hash = Bytes(32);
+  std::shared_ptr<ISignature> sig;
+
+  const TAffineECPoint<m, TBigPoly<m>>& Q() const { return dynamic_cast<TDSTU4145Verifier<m>&>(*pub).GetPoint(); }
+  const TECSignature<m>& RS() const { return dynamic_cast<TECSignature<m>&>(*sig); }
+};
+
+template <int m>
+void MakeSample(IDSPrivateKey* signer, Sample<m>& sample) {
+  ASSERT_EQ(kOk, signer->GenerateKeyPair());
+  IDSPublicKey* rawPub = nullptr;
+  ASSERT_EQ(kOk, signer->GetPublicKey(&rawPub));
+  sample.pub.reset(rawPub, KeyReleaser());
+  for (auto& b : sample.hash) b = static_cast<uint8_t>(vytest::NextRandom());
+  ISignature* rawSig = nullptr;
+  ASSERT_EQ(kOk, signer->CreateSignature(&rawSig));
+  sample.sig.reset(rawSig, KeyReleaser());
+  ASSERT_EQ(kOk, signer->PreSign(nullptr));
+  ASSERT_EQ(kOk, signer->Sign(sample.hash.data(), 32, rawSig));
+}
+
 // The rows of one signer: Bouncy Castle verifies our signature and refuses
 // it for another hash; it signs, and we verify its signature.
 template <int m>
 void AddRows(IDSPrivateKey* signer, std::vector<Row>& rows) {
   constexpr uint32_t L = (m + 7) / 8;
   const auto& params = ParamsOf<m>(signer);
-  ASSERT_EQ(kOk, signer->GenerateKeyPair());
-  IDSPublicKey* rawPub = nullptr;
-  ASSERT_EQ(kOk, signer->GetPublicKey(&rawPub));
-  std::shared_ptr<IDSPublicKey> pub(rawPub, KeyReleaser());
-  const auto& q = dynamic_cast<TDSTU4145Verifier<m>&>(*pub).GetPoint();
+  Sample<m> sample;
+  MakeSample<m>(signer, sample);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto pub = sample.pub;
+  const auto& q = sample.Q();
+  const auto& rs = sample.RS();
+  const Bytes& hash = sample.hash;
   Bytes d(L);
   uint32_t length = L;
   ASSERT_EQ(kOk, signer->GetPrivateKey(d.data(), &length, 0));
-  Bytes hash(32);
-  for (auto& b : hash) b = static_cast<uint8_t>(vytest::NextRandom());
-  ISignature* rawSig = nullptr;
-  ASSERT_EQ(kOk, signer->CreateSignature(&rawSig));
-  Signature sig(rawSig);
-  ASSERT_EQ(kOk, signer->PreSign(nullptr));
-  ASSERT_EQ(kOk, signer->Sign(hash.data(), 32, sig.get()));
-  const auto& rs = dynamic_cast<TECSignature<m>&>(*sig);
   constexpr int nw = TBigNum<m>::kWords, ew = TBigPoly<m>::kWords;
   const std::string curve = CurveFields<m>(params);
   const std::string publicKey = HexOfWords(q.x.w, ew) + ' ' + HexOfWords(q.y.w, ew);
@@ -163,19 +182,12 @@ void CheckWithOpenssl(IDSPrivateKey* signer) {
   constexpr int ew = TBigPoly<m>::kWords, nw = TBigNum<m>::kWords;
   constexpr uint32_t L = (m + 7) / 8;
   const auto& params = ParamsOf<m>(signer);
-  ASSERT_EQ(kOk, signer->GenerateKeyPair());
-  IDSPublicKey* rawPub = nullptr;
-  ASSERT_EQ(kOk, signer->GetPublicKey(&rawPub));
-  Verifier pub(rawPub);
-  const auto& q = dynamic_cast<TDSTU4145Verifier<m>&>(*pub).GetPoint();
-  Bytes hash(32);
-  for (auto& b : hash) b = static_cast<uint8_t>(vytest::NextRandom());
-  ISignature* rawSig = nullptr;
-  ASSERT_EQ(kOk, signer->CreateSignature(&rawSig));
-  Signature sig(rawSig);
-  ASSERT_EQ(kOk, signer->PreSign(nullptr));
-  ASSERT_EQ(kOk, signer->Sign(hash.data(), 32, sig.get()));
-  const auto& rs = dynamic_cast<TECSignature<m>&>(*sig);
+  Sample<m> sample;
+  MakeSample<m>(signer, sample);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto& q = sample.Q();
+  const auto& rs = sample.RS();
+  const Bytes& hash = sample.hash;
 
   std::unique_ptr<BN_CTX, OsslFree> ctx(BN_CTX_new());
   OBn f = BnOfWords(params.GetModulus()->w, ew), b = BnOfWords(params.GetB()->w, ew);
