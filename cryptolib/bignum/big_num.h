@@ -22,6 +22,7 @@
 #include "cryptolib/bignum/division.h"
 #include "cryptolib/bignum/mul_kernels.h"
 #include "cryptolib/bignum/word_kernels.h"
+#include "cryptolib/common/status.h"
 
 namespace cryptolib {
 
@@ -69,6 +70,18 @@ struct alignas(16) TBigNum {
   // Byte export (see TWordKernels::ToBytes); the number's length is ceil(N/8).
   static int32_t ToBytes(const uint32_t* a, uint8_t* out, uint32_t* len, uint8_t fixed) {
     return Words::ToBytes(a, out, len, fixed, kBytes);
+  }
+  // The longest byte string FromBytes loads: twice the value words.
+  static constexpr uint32_t kMaxLoadBytes = 8u * kValueWords;
+  // a (a whole number object) = the length bytes of src, least significant
+  // first, the rest of its storage zero. kNullPointer for a null src;
+  // kBadLength, a unchanged, above kMaxLoadBytes.
+  static int32_t FromBytes(uint32_t* a, const uint8_t* src, uint32_t len, uint32_t /*unused*/ = 0) {
+    if (src == nullptr) return kNullPointer;
+    if (len > kMaxLoadBytes) return kBadLength;
+    for (int i = 0; i < kDoubleWords; ++i) a[i] = 0;
+    for (uint32_t i = 0; i < len; ++i) a[i / 4] |= static_cast<uint32_t>(src[i]) << (8 * (i % 4));
+    return kOk;
   }
 
   static void ToWNAF(int32_t w, const uint32_t* k, int8_t* digits, int32_t* count) {

@@ -38,17 +38,16 @@ inline std::string BcField(const std::vector<uint8_t>& bytes) {
   return hex;
 }
 
-// The answers in request order: the output bytes' hex ("" for empty output),
-// or "error <class>" when Bouncy Castle refused. Empty when the run failed.
-inline std::vector<std::string> RunBouncyCastle(const std::vector<BcRequest>& requests) {
+// The answers to request lines, in order: the answer's text (an output in
+// hex, "" for empty output), or "error <class>" when Bouncy Castle refused.
+// Empty when the run failed.
+inline std::vector<std::string> RunBouncyCastleLines(const std::vector<std::string>& lines) {
   char dir[] = "/tmp/vy-bc-XXXXXX";
   if (mkdtemp(dir) == nullptr) return {};
   const std::string in = std::string(dir) + "/requests", out = std::string(dir) + "/answers";
   {
     std::ofstream file(in);
-    for (const auto& r : requests)
-      file << r.op << ' ' << (r.encrypt ? "enc" : "dec") << ' ' << r.blockBits << ' ' << BcField(r.key) << ' '
-           << BcField(r.iv) << ' ' << BcField(r.data) << '\n';
+    for (const auto& line : lines) file << line << '\n';
   }
   const std::string command = std::string("java -cp '" VY_BC_JAR ":" VY_BC_CLASS_DIR "' BcOracle < '") + in +
                               "' > '" + out + "'";
@@ -61,8 +60,18 @@ inline std::vector<std::string> RunBouncyCastle(const std::vector<BcRequest>& re
   std::remove(in.c_str());
   std::remove(out.c_str());
   rmdir(dir);
-  if (answers.size() != requests.size()) answers.clear();
+  if (answers.size() != lines.size()) answers.clear();
   return answers;
+}
+
+// The answers in request order: the output bytes' hex ("" for empty output),
+// or "error <class>" when Bouncy Castle refused. Empty when the run failed.
+inline std::vector<std::string> RunBouncyCastle(const std::vector<BcRequest>& requests) {
+  std::vector<std::string> lines;
+  for (const auto& r : requests)
+    lines.push_back(r.op + ' ' + (r.encrypt ? "enc" : "dec") + ' ' + std::to_string(r.blockBits) + ' ' +
+                    BcField(r.key) + ' ' + BcField(r.iv) + ' ' + BcField(r.data));
+  return RunBouncyCastleLines(lines);
 }
 
 }  // namespace vytest

@@ -4,8 +4,16 @@
 // Request: op dir blockBits key iv data  (hex fields, "-" for empty; dir is
 // "enc" or "dec"). Answer: the output in hex, "-" when empty, or "error ..."
 // when Bouncy Castle refuses the request.
+//
+// DSTU 4145 requests (numbers in big-endian hex, the hash as the bytes
+// signed; the curve y^2 + xy = x^3 + A x^2 + B over the polynomial
+// t^m + t^k3 + t^k2 + t^k1 + 1, k2 = k3 = 0 for a trinomial, in decimal):
+//   dstu-sign m k1 k2 k3 A B n h Px Py d hash        -> "r s" (hex)
+//   dstu-verify m k1 k2 k3 A B n h Px Py Qx Qy hash r s -> "01" valid, "00" not
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
+import java.math.BigInteger;
+import java.security.SecureRandom;
 import org.bouncycastle.crypto.BlockCipher;
 import org.bouncycastle.crypto.BufferedBlockCipher;
 import org.bouncycastle.crypto.engines.DSTU7624Engine;
@@ -21,6 +29,13 @@ import org.bouncycastle.crypto.modes.OFBBlockCipher;
 import org.bouncycastle.crypto.params.KeyParameter;
 import org.bouncycastle.crypto.params.ParametersWithIV;
 import org.bouncycastle.crypto.params.ParametersWithSBox;
+import org.bouncycastle.crypto.params.ECDomainParameters;
+import org.bouncycastle.crypto.params.ECPrivateKeyParameters;
+import org.bouncycastle.crypto.params.ECPublicKeyParameters;
+import org.bouncycastle.crypto.params.ParametersWithRandom;
+import org.bouncycastle.crypto.signers.DSTU4145Signer;
+import org.bouncycastle.math.ec.ECCurve;
+import org.bouncycastle.math.ec.ECPoint;
 import org.bouncycastle.util.encoders.Hex;
 
 public final class BcOracle {
@@ -150,6 +165,36 @@ public final class BcOracle {
     }
   }
 
+  private static BigInteger num(String hex) {
+    return new BigInteger(hex, 16);
+  }
+
+  // The curve and base point of fields 1 to 9 of a DSTU 4145 request.
+  private static ECDomainParameters dstuDomain(String[] f) {
+    int m = Integer.parseInt(f[1]), k1 = Integer.parseInt(f[2]), k2 = Integer.parseInt(f[3]);
+    int k3 = Integer.parseInt(f[4]);
+    BigInteger n = num(f[7]), h = num(f[8]);
+    ECCurve curve = k2 == 0 ? new ECCurve.F2m(m, k1, num(f[5]), num(f[6]), n, h)
+                            : new ECCurve.F2m(m, k1, k2, k3, num(f[5]), num(f[6]), n, h);
+    ECPoint g = curve.validatePoint(num(f[9]), num(f[10]));
+    return new ECDomainParameters(curve, g, n, h);
+  }
+
+  private static String runDstu(String[] f) {
+    ECDomainParameters domain = dstuDomain(f);
+    DSTU4145Signer signer = new DSTU4145Signer();
+    if (f[0].equals("dstu-sign")) {
+      if (f.length != 13) throw new IllegalArgumentException("thirteen fields expected");
+      signer.init(true, new ParametersWithRandom(new ECPrivateKeyParameters(num(f[11]), domain), new SecureRandom()));
+      BigInteger[] rs = signer.generateSignature(field(f[12]));
+      return rs[0].toString(16).toUpperCase() + " " + rs[1].toString(16).toUpperCase();
+    }
+    if (f.length != 16) throw new IllegalArgumentException("sixteen fields expected");
+    ECPoint q = domain.getCurve().validatePoint(num(f[11]), num(f[12]));
+    signer.init(false, new ECPublicKeyParameters(q, domain));
+    return signer.verifySignature(field(f[13]), num(f[14]), num(f[15])) ? "01" : "00";
+  }
+
   public static void main(String[] args) throws Exception {
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
     StringBuilder out = new StringBuilder();
@@ -159,8 +204,12 @@ public final class BcOracle {
       if (line.isEmpty()) continue;
       String[] f = line.split("\\s+");
       try {
-        if (f.length != 6) throw new IllegalArgumentException("six fields expected");
-        out.append(answer(run(f)));
+        if (f[0].startsWith("dstu-")) {
+          out.append(runDstu(f));
+        } else {
+          if (f.length != 6) throw new IllegalArgumentException("six fields expected");
+          out.append(answer(run(f)));
+        }
       } catch (Exception e) {
         out.append("error ").append(e.getClass().getSimpleName());
       }

@@ -1,0 +1,208 @@
+// Definitions of the DSTU 4145 parameter objects; included by the instance
+// files only.
+#pragma once
+
+#include <openssl/bn.h>
+
+#include <memory>
+#include <new>
+
+#include "cryptolib/bignum/reducers/barrett_reducer.h"
+#include "cryptolib/dstu4145/dstu4145_curves.h"
+#include "cryptolib/dstu4145/dstu4145_system_params.h"
+#include "cryptolib/ec/create_additive_group.h"
+#include "cryptolib/ec/group_instances.h"
+#include "cryptolib/f2m/curves/f2m_curve_variants.h"
+#include "cryptolib/f2m/f2m_field.h"
+#include "cryptolib/rings/fp_field.h"
+#include "cryptolib/rings/ring_instances.h"
+
+namespace cryptolib {
+
+namespace dstu4145_detail {
+
+// The checks of a new base point shared by explicit values and replacements.
+template <int m>
+int32_t CheckBasePoint(const TAffineECPoint<m, TBigPoly<m>>& p, const IEllipticCurveEquation<m, TBigPoly<m>>& curve,
+                       const TBigNum<m>& n) {
+  if (p.GetForm() != 4 || curve.CheckOnCurveAffine(p) != kOk) return kPointRejected;
+  if (p.IsInfinity()) return kPublicKeyRejected;
+  TAffineECPoint<m, TBigPoly<m>> t;
+  curve.MultiplyPublic(p, n, t);
+  return t.IsInfinity() ? kOk : kPublicKeyRejected;
+}
+
+// For a prime degree m: f is irreducible exactly when t^(2^m) = t modulo f
+// and f has no root in GF(2) (Rabin's test).
+template <int m>
+bool IsIrreducible(const TBigPoly<m>& f) {
+  using Words = typename TBigPoly<m>::Words;
+  if ((f.w[0] & 1u) == 0) return false;  // f(0) = 0
+  int weight = 0;
+  for (int i = 0; i < TBigPoly<m>::kWords; ++i) weight += __builtin_popcount(f.w[i]);
+  if (weight % 2 == 0) return false;  // f(1) = 0
+  std::unique_ptr<TF2mFieldOf<m, 255>> field(new TF2mFieldOf<m, 255>(f.w));
+  if (field == nullptr || !field->IsUsable()) return false;
+  TBigPoly<m> t{}, power{};
+  t.w[0] = 2;
+  Words::Copy(power, t);
+  for (int i = 0; i < m; ++i) field->Sqr(power, power);
+  return Words::Equal(power, t);
+}
+
+struct BnCtxFree {
+  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
+};
+struct BnFree {
+  void operator()(BIGNUM* b) const { BN_free(b); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
+// n prime, above 2^160 and 4 sqrt(2^m); h n within 2 sqrt(2^m) of 2^m + 1.
+template <int m>
+bool OrderFits(const TBigNum<m>& n, uint32_t h) {
+  constexpr uint32_t L = TBigNum<m>::kBytes;
+  if (h == 0 || TBigNum<m>::TopBit(n.w) >= m) return false;
+  uint8_t bytes[L];
+  uint32_t length = L;
+  TBigNum<m>::ToBytes(n.w, bytes, &length, 1);
+  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+  Bn bn(BN_lebin2bn(bytes, static_cast<int>(L), nullptr)), sq(BN_new()), bound(BN_new()), diff(BN_new());
+  if (!ctx || !bn || !sq || !bound || !diff) return false;
+  if (BN_num_bits(bn.get()) <= 160 || BN_check_prime(bn.get(), ctx.get(), nullptr) != 1) return false;
+  // n^2 > 16 * 2^m.
+  if (!BN_sqr(sq.get(), bn.get(), ctx.get()) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m + 4)) return false;
+  if (BN_cmp(sq.get(), bound.get()) <= 0) return false;
+  // (h n - 2^m - 1)^2 <= 4 * 2^m.
+  if (!BN_mul_word(bn.get(), h) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m) ||
+      !BN_add_word(bound.get(), 1) || !BN_sub(diff.get(), bn.get(), bound.get()) ||
+      !BN_sqr(sq.get(), diff.get(), ctx.get()) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m + 2))
+    return false;
+  return BN_cmp(sq.get(), bound.get()) <= 0;
+}
+
+template <class Params, int m>
+int32_t MakeParams(const TDSTU4145Domain<m>& d, const SECCommonSystemParams* entry, bool validate,
+                   uint8_t precompute, int32_t mode, std::shared_ptr<TDSTU4145SystemParamsBase<m>>& out) {
+  Params* params = new Params(precompute, mode);
+  if (params == nullptr) return kNotCreated;
+  std::shared_ptr<TDSTU4145SystemParamsBase<m>> holder(params);
+  int32_t status = params->Init(d, entry);
+  if (status == kOk && validate) status = CheckBasePoint<m>(*params->GetBasePoint(), *params->GetCurve(), d.n);
+  if (status == kOk) out = std::move(holder);
+  return status;
+}
+
+}  // namespace dstu4145_detail
+
+template <int m>
+int32_t TDSTU4145SystemParamsBase<m>::Build(const TDSTU4145Domain<m>& d, std::shared_ptr<Field> field,
+                                            const SECCommonSystemParams* entry) {
+  a_ = d.a;
+  h_ = d.h;
+  b_ = d.b;
+  f_ = d.f;
+  n_ = d.n;
+  entry_ = entry;
+  field_ = std::move(field);
+  auto* orderField = new TFpField<m, TBarrettReducer<m, Scalar>>(n_);
+  if (orderField == nullptr) return kNotCreated;
+  orderField_.reset(orderField);
+  if (!orderField->IsUsable()) return kBadValue;
+  Curve* curve = nullptr;
+  if (mode_ == 0) {
+    curve = new TUAF2mEllipticCurveEquationW<m>(a_, b_, field_.get(), orderField_.get());
+  } else {
+    curve = new TUAF2mEllipticCurveEquationWMx<m>(a_, b_, field_.get(), orderField_.get());
+  }
+  if (curve == nullptr) return kNotCreated;
+  curve_.reset(curve);
+  p_ = d.p;
+  if (p_.GetForm() != 4) {
+    const Element x = p_.x;
+    if (curve_->Decompress(x, p_, static_cast<int32_t>(p_.GetForm())) != kOk) return kPointRejected;
+  }
+  return MakeGroup(p_, group_);
+}
+
+template <int m>
+int32_t TDSTU4145SystemParamsBase<m>::MakeGroup(const Affine& p, std::shared_ptr<Group>& out) const {
+  Group* group = CreateAdditiveGroup<m, Element, SECCommonSystemParams>(p, n_, curve_, h_, precompute_, entry_, mode_);
+  if (group == nullptr) return kNotCreated;
+  out.reset(group);
+  return kOk;
+}
+
+template <int m>
+int32_t TDSTU4145SystemParamsBase<m>::GenerateBasePoint(IRNG* rng) {
+  if (rng == nullptr) return kNotReady;
+  Affine p;
+  const int32_t status = group_->RandomPoint(*rng, n_, p);
+  if (status != kOk) return status;
+  return ReplaceBasePoint(p);
+}
+
+template <int m>
+int32_t TDSTU4145SystemParamsBase<m>::ReplaceBasePoint(const Affine& p) {
+  const int32_t status = dstu4145_detail::CheckBasePoint<m>(p, *curve_, n_);
+  if (status != kOk) return status;
+  std::shared_ptr<Group> group;
+  try {
+    if (MakeGroup(p, group) != kOk) return kNotCreated;
+  } catch (const std::bad_alloc&) {
+    return kNotCreated;
+  }
+  p_ = p;
+  group_ = std::move(group);
+  return kOk;
+}
+
+template <int m, int kind>
+int32_t TDSTU4145SystemParams<m, kind>::Init(const TDSTU4145Domain<m>& d, const SECCommonSystemParams* entry) {
+  std::shared_ptr<IField<m, TBigPoly<m>>> field;
+  const int32_t status = CreateF2mField<m, kind>(d.f.w, field);
+  if (status != kOk) return status == kNotCreated ? kNotCreated : kBadValue;
+  return this->Build(d, std::move(field), entry);
+}
+
+template <int m>
+int32_t CheckDstu4145Domain(const TDSTU4145Domain<m>& d) {
+  using Words = typename TBigPoly<m>::Words;
+  constexpr int W = TBigPoly<m>::kWords;
+  if (d.a > 1 || Words::IsZero(d.b.w) || Words::Degree(d.b.w, W) >= m) return kBadValue;
+  if (Words::Degree(d.f.w, W) != m || !dstu4145_detail::IsIrreducible<m>(d.f)) return kBadValue;
+  if (Words::Degree(d.p.x.w, W) >= m || Words::Degree(d.p.y.w, W) >= m) return kBadValue;
+  return dstu4145_detail::OrderFits<m>(d.n, d.h) ? kOk : kBadValue;
+}
+
+template <int m>
+int32_t CreateDstu4145Params(const TDSTU4145Domain<m>& d, bool givenPolynomial, bool validate, uint8_t precompute,
+                             int32_t mode, std::shared_ptr<TDSTU4145SystemParamsBase<m>>& out) {
+  out.reset();
+  if (precompute > 1 || (mode != 0 && mode != 1 && mode != 4)) return kParamOutOfRange;
+  if (validate) {
+    const int32_t status = CheckDstu4145Domain<m>(d);
+    if (status != kOk) return status;
+  }
+  const SECCommonSystemParams* entry = Dstu4145CurveOfDegree(m);
+  if (entry != nullptr && !IsTableDomain<m>(d, *entry)) entry = nullptr;
+  const bool standardPolynomial = TBigPoly<m>::Words::Equal(d.f.w, TPolynomialReducer<m, 0>::StandardWords().w);
+  try {
+    if (standardPolynomial && !givenPolynomial)
+      return dstu4145_detail::MakeParams<TDSTU4145SystemParams<m, 0>, m>(d, entry, validate, precompute, mode, out);
+    return dstu4145_detail::MakeParams<TDSTU4145SystemParams<m, 255>, m>(d, entry, validate, precompute, mode, out);
+  } catch (const std::bad_alloc&) {
+    out.reset();
+    return kNotCreated;
+  }
+}
+
+template <int m>
+int32_t CreateStandardDstu4145Params(uint8_t precompute, int32_t mode,
+                                     std::shared_ptr<TDSTU4145SystemParamsBase<m>>& out) {
+  TDSTU4145Domain<m> d;
+  LoadTableDomain<m>(*Dstu4145CurveOfDegree(m), d);
+  return CreateDstu4145Params<m>(d, false, false, precompute, mode, out);
+}
+
+}  // namespace cryptolib

@@ -1,0 +1,95 @@
+// Definitions of the DSTU 4145 verifier; included by the instance files only.
+#pragma once
+
+#include "cryptolib/common/create_into.h"
+#include "cryptolib/common/omp_nesting.h"
+#include "cryptolib/dstu4145/dstu4145_signature_math.h"
+#include "cryptolib/dstu4145/dstu4145_verifier.h"
+#include "cryptolib/ec/ec_signature.h"
+#include "cryptolib/f2m/curves/public_point_export.h"
+
+namespace cryptolib {
+
+template <int m>
+int32_t TDSTU4145Verifier<m>::SetPublicKey(const uint8_t* data, uint32_t length, uint8_t, uint8_t tagged) {
+  if (data == nullptr) return kNullPointer;
+  hasKey_ = false;
+  Affine q;
+  int32_t status = q.SetEncoded(data, length, tagged == 1 ? 1 : 0);
+  if (status != kOk) return status;
+  const auto& curve = *params_->GetCurve();
+  if (q.GetForm() != 4) {
+    const Element x = q.x;
+    status = curve.Decompress(x, q, static_cast<int32_t>(q.GetForm()));
+    if (status != kOk) return kPointRejected;
+  }
+  if (curve.CheckOnCurveAffine(q) != kOk) return kPointRejected;
+  if (q.IsInfinity() || !params_->GetGroup()->HasOrder(q)) return kPublicKeyRejected;
+  q_ = q;
+  hasKey_ = true;
+  return kOk;
+}
+
+template <int m>
+int32_t TDSTU4145Verifier<m>::GetPublicKey(uint8_t* out, uint32_t* length, uint32_t form) const {
+  if (form > 3) return kUnsupportedForm;
+  if (!hasKey_) return kMissingKey;
+  return ExportPublicPoint<m>(q_, out, length, *params_->GetCurve(), form);
+}
+
+template <int m>
+int32_t TDSTU4145Verifier<m>::CreateSignature(ISignature** out) const {
+  return CreateInto<TECSignature<m>>(out);
+}
+
+template <int m>
+int32_t TDSTU4145Verifier<m>::Verify(const uint8_t* hash, uint32_t hashLength, const ISignature* signature) const {
+  if (hash == nullptr || signature == nullptr) return kNullPointer;
+  if (!hasKey_) return kMissingKey;
+  const auto* sig = dynamic_cast<const TECSignature<m>*>(signature);
+  if (sig == nullptr) return kBadValue;
+  const Scalar& n = *params_->GetOrder();
+  // Every word a load can fill takes part, so that r + j*2^(32W) is not r.
+  auto inRange = [&n](const Scalar& v) {
+    for (int i = Scalar::kWords; i < Scalar::kDoubleWords; ++i)
+      if (v.w[i] != 0) return false;
+    return !Scalar::Words::IsZero(v.w) && Scalar::Compare(v.w, n.w) < 0;
+  };
+  if (!inRange(sig->r) || !inRange(sig->s)) return kBadLength;
+
+  const auto& curve = *params_->GetCurve();
+  const auto& group = *params_->GetGroup();
+  Affine sP, rQ, R;
+  {
+    // The parallel groups open regions of their own inside the sections.
+    TNestedRegionScope nesting(params_->GetMode() != 0);
+#pragma omp parallel sections num_threads(2) default(shared)
+    {
+#pragma omp section
+      group.MultiplyBase(sig->s, sP);
+#pragma omp section
+      curve.MultiplyPublic(q_, sig->r, rQ);
+    }
+  }
+  curve.AddAffine(sP, rQ, R);
+  Element h, y;
+  dstu4145_math::HashElement<m>(hash, hashLength, h);
+  params_->GetField()->Mul(h, R.x, y);
+  Scalar r;
+  dstu4145_math::ElementToR<m>(y, params_->GetOrderField()->GetBitLength(), r);
+  return Scalar::Compare(r.w, sig->r.w) == 0 ? kOk : kCheckFailed;
+}
+
+template <int m>
+int32_t TDSTU4145Verifier<m>::Clone(IDSPublicKey** out) const {
+  if (out == nullptr) return kNullPointer;
+  *out = nullptr;
+  auto* copy = new TDSTU4145Verifier(code_, params_);
+  if (copy == nullptr) return kNotCreated;
+  copy->q_ = q_;
+  copy->hasKey_ = hasKey_;
+  *out = copy;
+  return kOk;
+}
+
+}  // namespace cryptolib

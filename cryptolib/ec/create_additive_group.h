@@ -1,0 +1,38 @@
+// Chooses and builds the group of a curve's base point for a parameter
+// object, by its precompute flag and threading mode:
+//
+//   precompute 0: TAdditiveGroup (mode 0) or TAdditiveGroupMx (modes 1, 4)
+//   precompute 1: TAdditiveGroupPre (mode 0; the entry's stored comb table
+//                 when it is that of p) or TAdditiveGroupPreMx (modes 1, 4)
+//
+// Any other flag or mode gives no group (null), as does a failed allocation.
+// Entry is the curve-table record type (curve_table_entry.h) or any type
+// with a fixedBaseTable member; entry may be null.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "cryptolib/ec/additive_group.h"
+#include "cryptolib/ec/additive_group_mx.h"
+#include "cryptolib/ec/additive_group_pre.h"
+#include "cryptolib/ec/elliptic_curve_equation.h"
+
+namespace cryptolib {
+
+template <int N, class E, class Entry>
+IAdditiveGroup<N, TAffineECPoint<N, E>>* CreateAdditiveGroup(const TAffineECPoint<N, E>& p, const TBigNum<N>& n,
+                                                             std::shared_ptr<IEllipticCurveEquation<N, E>> curve,
+                                                             uint32_t h, uint8_t precompute, const Entry* entry,
+                                                             int32_t mode) {
+  using Affine = TAffineECPoint<N, E>;
+  using Projective = TPrjECPoint<N, E>;
+  using Curve = IEllipticCurveEquation<N, E>;
+  if (precompute > 1 || (mode != 0 && mode != 1 && mode != 4)) return nullptr;
+  if (precompute == 0 && mode == 0) return new TAdditiveGroup<N, Affine, Projective, Curve>(p, n, curve, h);
+  if (precompute == 0) return new TAdditiveGroupMx<N, Affine, Projective, Curve>(p, n, curve, h);
+  if (mode == 0) return new TAdditiveGroupPre<N, Affine, Projective, Curve, Entry>(p, n, curve, h, entry);
+  return new TAdditiveGroupPreMx<N, Affine, Projective, Curve>(p, n, curve, h);
+}
+
+}  // namespace cryptolib

@@ -1,0 +1,114 @@
+// The value of an elliptic-curve signature: the numbers r and s, and their
+// byte form: two halves of equal length, r first unless the order flag is 1,
+// each least significant byte first (padded with zeros at its end) unless the
+// byte-order flag is 1 (most significant first, padded at its front).
+//
+// N is the size of the key objects the value serves. A new value is r = s =
+// 0; nothing bounds r and s here: the verifiers check them against the order.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/isignature.h"
+#include "cryptolib/common/mem_aligner.h"
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/status.h"
+
+namespace cryptolib {
+
+template <int N>
+class TECSignature final : public ISignature, public TMemAligner<16> {
+ public:
+  using Number = TBigNum<N>;
+  // L: bytes of one component; S: the encoded size; Emax: the longest byte
+  // form SetEncoded takes. The 448-bit size carries the 57-byte encoding of
+  // an Ed448 point in its first half.
+  static constexpr uint32_t kComponentBytes = Number::kBytes;
+  static constexpr uint32_t kEncodedSize = N == 448 ? 128 : 2 * kComponentBytes;
+  static constexpr uint32_t kMaxEncodedLength = N == 448 ? 256 : 2 * ((N + 3) / 4);
+
+  Number r;
+  Number s;
+
+  TECSignature() { Clear(); }
+  ~TECSignature() override { Clear(); }
+
+  void Clear() {
+    std::memset(r.w, 0, sizeof r.w);
+    std::memset(s.w, 0, sizeof s.w);
+  }
+
+  int32_t Release() override {
+    delete this;
+    return kOk;
+  }
+
+  int32_t SetEncoded(const uint8_t* data, uint32_t length, uint8_t order, uint8_t bigEndian) override {
+    if (data == nullptr) return kNullPointer;
+    if (length > kMaxEncodedLength) return kBadLength;
+    if (length % 2 != 0) return kBadEncoding;
+    const uint32_t half = length / 2;
+    if (half > Number::kMaxLoadBytes) return kBadLength;  // only reachable at N = 448
+    uint8_t scratch[kMaxEncodedLength / 2 + 1];
+    Number* first = order == 1 ? &s : &r;
+    Number* second = order == 1 ? &r : &s;
+    LoadHalf(*first, data, half, bigEndian, scratch);
+    LoadHalf(*second, data + half, half, bigEndian, scratch);
+    return kOk;
+  }
+
+  int32_t GetEncoded(uint8_t* out, uint32_t* length, uint8_t order, uint8_t bigEndian) const override {
+    if (length == nullptr) return kNullPointer;
+    if (out == nullptr) {
+      *length = kEncodedSize;
+      return kNullPointer;
+    }
+    if (*length < kEncodedSize) {
+      *length = kEncodedSize;
+      return kBadLength;
+    }
+    uint8_t rBytes[kEncodedSize / 2], sBytes[kEncodedSize / 2];
+    uint32_t rLength = sizeof rBytes, sLength = sizeof sBytes;
+    int32_t status = Number::ToBytes(r.w, rBytes, &rLength, 0);
+    if (status == kOk) status = Number::ToBytes(s.w, sBytes, &sLength, 0);
+    if (status == kOk) {
+      const uint32_t half = std::max(rLength, sLength);
+      std::memset(out, 0, 2 * half);
+      const bool sFirst = order == 1;
+      StoreHalf(out + (sFirst ? half : 0), half, rBytes, rLength, bigEndian);
+      StoreHalf(out + (sFirst ? 0 : half), half, sBytes, sLength, bigEndian);
+      *length = 2 * half;
+    }
+    SecureWipe(rBytes, sizeof rBytes);
+    SecureWipe(sBytes, sizeof sBytes);
+    return status;
+  }
+
+  uint32_t GetEncodedSize() const override { return kEncodedSize; }
+
+ private:
+  static void LoadHalf(Number& n, const uint8_t* half, uint32_t length, uint8_t bigEndian, uint8_t* scratch) {
+    if (bigEndian == 1) {
+      std::reverse_copy(half, half + length, scratch);
+      Number::FromBytes(n.w, scratch, length);
+    } else {
+      Number::FromBytes(n.w, half, length);
+    }
+  }
+
+  static void StoreHalf(uint8_t* half, uint32_t halfLength, const uint8_t* bytes, uint32_t length,
+                        uint8_t bigEndian) {
+    if (bigEndian == 1) {
+      std::reverse_copy(bytes, bytes + length, half + (halfLength - length));
+    } else {
+      std::memcpy(half, bytes, length);
+    }
+  }
+};
+
+}  // namespace cryptolib
+
+#include "cryptolib/ec/ec_signature_instances.h"
