@@ -6,6 +6,7 @@
 // includes it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -13,10 +14,17 @@
 namespace vytest {
 // While true, every aligned nothrow allocation answers null.
 inline bool gFailAlignedAllocation = false;
+// When not negative: that many more aligned nothrow allocations succeed,
+// every later one answers null (reset it to -1 to end the failures).
+inline std::atomic<long> gAlignedAllocationsBeforeFailure{-1};
 }  // namespace vytest
 
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
   if (vytest::gFailAlignedAllocation) return nullptr;
+  for (long left = vytest::gAlignedAllocationsBeforeFailure.load(); left >= 0;) {
+    if (left == 0) return nullptr;
+    if (vytest::gAlignedAllocationsBeforeFailure.compare_exchange_weak(left, left - 1)) break;
+  }
   const std::size_t a = static_cast<std::size_t>(align);
   return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
