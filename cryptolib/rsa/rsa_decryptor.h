@@ -3,6 +3,7 @@
 //
 // Key formats (little-endian numbers):
 //   0: n | d, two halves of equal length (an odd last byte ignored);
+//      n odd, above 1 and of at most N bits, d odd and below n;
 //   1: n (L bytes) | e (4 bytes) | d (L) | p | q | dP | dQ | qInv, each of the
 //      last five read from the first L/2 bytes of an L-byte field, with
 //      L = (length - 4) / 7; exported with L = N/8.
@@ -142,6 +143,8 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
   }
 
   int32_t LoadPair(const uint8_t* data, uint32_t length, TBigReg<N>& n, TBigReg<N>& d) const;
+  // n odd, above 1, of at most N bits; d odd and below n.
+  static int32_t CheckPair(const TBigReg<N>& n, const TBigReg<N>& d);
   int32_t LoadFull(const uint8_t* data, uint32_t length, bool check, Staged& key) const;
   static bool PassesConsistencyTest(const Staged& key);
   // Builds the exponentiator for (n, d) and takes the key, with its CRT
@@ -166,7 +169,13 @@ int32_t TRSADecryptor<N, T>::LoadPair(const uint8_t* data, uint32_t length, TBig
   if (half > 2 * kBytes) return kBadLength;
   LoadBytes(n, data, half);
   LoadBytes(d, data + half, half);
-  if (!IsOddModulus(n, N) || TopBitOfReg(d) >= N) return kBadLength;
+  return CheckPair(n, d);
+}
+
+template <int N, template <int> class T>
+int32_t TRSADecryptor<N, T>::CheckPair(const TBigReg<N>& n, const TBigReg<N>& d) {
+  // d below n keeps every exponentiation on the constant-time path.
+  if (!IsOddModulus(n, N) || TopBitOfReg(d) >= N || TBigNum<N>::Compare(d, n) >= 0) return kBadLength;
   if ((d.w[0] & 1u) == 0) return kPrivateKeyOutOfRange;
   return kOk;
 }
@@ -181,8 +190,8 @@ int32_t TRSADecryptor<N, T>::LoadFull(const uint8_t* data, uint32_t length, bool
       static_cast<uint32_t>(data[field + 2]) << 16 | static_cast<uint32_t>(data[field + 3]) << 24;
   LoadBytes(key.d, data + field + 4, field);
   for (int i = 0; i < kCrtFields; ++i) LoadBytes(key.crt[i], data + (2 + i) * field + 4, half);
-  if (!IsOddModulus(key.n, N)) return kBadLength;
-  if ((key.d.w[0] & 1u) == 0) return kPrivateKeyOutOfRange;
+  const int32_t pair = CheckPair(key.n, key.d);
+  if (pair != kOk) return pair;
   if (check && !PassesConsistencyTest(key)) return kPrivateKeyOutOfRange;
   return kOk;
 }
@@ -292,8 +301,12 @@ int32_t TRSADecryptor<N, T>::GetPrivateKey(uint8_t* out, uint32_t* outLength, ui
 
 template <int N, template <int> class T>
 int32_t TRSADecryptor<N, T>::GenerateKeyPair() {
+  // A failed generation leaves no key, whatever it failed on.
   Generator* generator = new Generator();
-  if (generator == nullptr) return kNotCreated;
+  if (generator == nullptr) {
+    DropKey();
+    return kNotCreated;
+  }
   Exponentiator* ring = nullptr;
   uint32_t e = publicExponent_;
   const int32_t status = generator->GenerateForMode(systemParams_->GetMode(), rng_, &e, firstRep_, secondRep_,

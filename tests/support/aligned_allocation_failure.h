@@ -3,7 +3,7 @@
 // replaces that one allocation function for the whole test binary.
 //
 // It defines the replacement, so exactly one source file of a test binary
-// includes it.
+// includes it; the others include aligned_allocation_switches.h.
 #pragma once
 
 #include <atomic>
@@ -11,13 +11,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace vytest {
-// While true, every aligned nothrow allocation answers null.
-inline bool gFailAlignedAllocation = false;
-// When not negative: that many more aligned nothrow allocations succeed,
-// every later one answers null (reset it to -1 to end the failures).
-inline std::atomic<long> gAlignedAllocationsBeforeFailure{-1};
-}  // namespace vytest
+#include "tests/support/aligned_allocation_switches.h"
 
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
   if (vytest::gFailAlignedAllocation) return nullptr;

@@ -213,6 +213,8 @@ TEST_F(RSA512, RefusedKeysChangeNothing) {
        kBadLength},
       {"pair, n wider than N bits", wide, 0, 0, kBadLength},
       {"pair, d wider than N bits", wideD, 0, 0, kBadLength},
+      {"pair, d = n", pairWith([&](auto& b) { std::copy(b.begin(), b.begin() + L, b.begin() + L); }), 0, 0,
+       kBadLength},
       {"full 7N/8 + 5 bytes", std::vector<uint8_t>(7 * L + 5, 1), 0, 1, kBadLength},
       {"full 0 bytes", {}, 0, 1, kBadLength},
       {"full 3 bytes", {1, 2, 3}, 0, 1, kBadLength},

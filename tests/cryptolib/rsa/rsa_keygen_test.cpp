@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cryptolib/rsa/keygen_suite.h"
+#include "tests/support/aligned_allocation_switches.h"
 #include "tests/support/omp_team.h"
 
 namespace cryptolib::test {
@@ -74,6 +75,27 @@ TEST(RSAKeyGeneration, FailingGeneratorFailsCleanly) {
       EXPECT_EQ(key->GenerateKeyPair(), kNotReady);
       ExportKey(key.get(), 0, kMissingKey);
       PublicOf(key.get(), kMissingKey);
+    }
+  }
+}
+
+// Allocations refused after a few have succeeded, in every method: -2 and
+// no key, or a complete key when generation needed no more.
+TEST(RSAKeyGeneration, NoMemoryLeavesNoKey) {
+  StreamRng rng(vytest::NextRandom());
+  for (uint32_t mode : kModes) {
+    for (long allowed : {0L, 1L, 2L, 3L, 5L, 20L, 200L}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", allocations " + std::to_string(allowed));
+      PrivateKeyPtr key = MakeKey(&rng, 512, mode);
+      vytest::gAlignedAllocationsBeforeFailure = allowed;
+      const int32_t status = key->GenerateKeyPair();
+      vytest::gAlignedAllocationsBeforeFailure = -1;
+      if (status == kOk) {
+        CheckGeneratedKey(key.get(), 512);
+      } else {
+        EXPECT_EQ(status, kNotCreated);
+        ExportKey(key.get(), 0, kMissingKey);
+      }
     }
   }
 }
