@@ -150,6 +150,13 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
   // Builds the exponentiator for (n, d) and takes the key, with its CRT
   // values when crt is not null (cleared otherwise); nothing changes on failure.
   int32_t Install(const TBigReg<N>& n, const TBigReg<N>& d, uint32_t e, const TBigReg<H>* crt);
+  // The new key's ring and e; the previous ring is released.
+  void TakeExponentiator(Exponentiator* ring, uint32_t e) {
+    publicExponent_ = e;
+    delete exponentiator_;
+    exponentiator_ = ring;
+    keySet_ = true;
+  }
   void DropKey();
 
   uint32_t algorithmCode_;
@@ -247,10 +254,7 @@ int32_t TRSADecryptor<N, T>::Install(const TBigReg<N>& n, const TBigReg<N>& d, u
   publicKey_.modulus = n;
   ClearReg(publicKey_.exponent);
   publicKey_.exponent.w[0] = e;
-  publicExponent_ = e;
-  delete exponentiator_;
-  exponentiator_ = ring;
-  keySet_ = true;
+  TakeExponentiator(ring, e);
   return kOk;
 }
 
@@ -316,36 +320,23 @@ int32_t TRSADecryptor<N, T>::GenerateKeyPair() {
     DropKey();
     return status;
   }
-  publicExponent_ = e;
-  delete exponentiator_;
-  exponentiator_ = ring;
-  keySet_ = true;
+  TakeExponentiator(ring, e);
   return kOk;
 }
 
 template <int N, template <int> class T>
 int32_t TRSADecryptor<N, T>::Decrypt(const uint8_t* input, uint32_t inputLength, uint8_t* output,
                                      uint32_t* outputLength) {
-  if (outputLength == nullptr) return kNullPointer;
-  if (input == nullptr || output == nullptr) {
-    *outputLength = kBytes;
-    return kNullPointer;
-  }
-  if (!keySet_) return kMissingKey;
-  if (inputLength > kBytes) return kBadLength;
   alignas(16) TN c;
+  const int32_t loaded = LoadRepresentative<N>(input, inputLength, output, outputLength, keySet_, firstRep_.n, c);
+  if (loaded != kOk) {
+    SecureWipe(&c, sizeof c);
+    return loaded;
+  }
   alignas(16) TN m;
-  LoadBytes(c, input, inputLength);
-  if (TBigNum<N>::Compare(c, firstRep_.n) >= 0) return kBadLength;
   ClearReg(m);
   exponentiator_->PowFixed(c, m);
-  int32_t status = kOk;
-  if (*outputLength < kBytes) {
-    status = kBadLength;
-  } else {
-    StoreBytes(m, output, kBytes);
-  }
-  *outputLength = kBytes;
+  const int32_t status = StoreResult<N>(m, output, outputLength);
   SecureWipe(&m, sizeof m);
   SecureWipe(&c, sizeof c);
   return status;

@@ -68,26 +68,14 @@ class TRSAEncryptor final : public IEPublicKey, public TMemAligner<16> {
 
   // m must lie below n.
   int32_t Encrypt(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t* outputLength) override {
-    if (outputLength == nullptr) return kNullPointer;
-    if (input == nullptr || output == nullptr) {
-      *outputLength = kBytes;
-      return kNullPointer;
-    }
-    if (!keySet_) return kMissingKey;
-    if (inputLength > kBytes) return kBadLength;
     alignas(16) TN m;
+    const int32_t loaded =
+        LoadRepresentative<N>(input, inputLength, output, outputLength, keySet_, publicModulus_, m);
+    if (loaded != kOk) return loaded;
     alignas(16) TN c;
-    LoadBytes(m, input, inputLength);
-    if (TBigNum<N>::Compare(m, publicModulus_) >= 0) return kBadLength;
     ClearReg(c);
     modulusRing_->PowWord(m, publicExponentReg_.w[0], c);
-    if (*outputLength < kBytes) {
-      *outputLength = kBytes;
-      return kBadLength;
-    }
-    StoreBytes(c, output, kBytes);
-    *outputLength = kBytes;
-    return kOk;
+    return StoreResult<N>(c, output, outputLength);
   }
 
   int32_t Clone(IEPublicKey** out) override {

@@ -9,6 +9,7 @@
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/status.h"
 
 namespace cryptolib {
 
@@ -79,6 +80,34 @@ template <class Reg>
 bool IsOddModulus(const Reg& m, int32_t bits) {
   const int32_t top = TopBitOfReg(m);
   return (m.w[0] & 1u) != 0 && top >= 1 && top < bits;
+}
+
+// The checks of raw RSA in both directions before it computes: the pointers
+// (-14, with the output size), a key (-11), at most N/8 input bytes and a
+// value below n (-6). On success x holds the input value.
+template <int N, class Num>
+int32_t LoadRepresentative(const uint8_t* input, uint32_t inputLength, const uint8_t* output,
+                           uint32_t* outputLength, bool keySet, const TBigReg<N>& n, Num& x) {
+  if (outputLength == nullptr) return kNullPointer;
+  if (input == nullptr || output == nullptr) {
+    *outputLength = N / 8;
+    return kNullPointer;
+  }
+  if (!keySet) return kMissingKey;
+  if (inputLength > N / 8) return kBadLength;
+  LoadBytes(x, input, inputLength);
+  if (TBigNum<N>::Compare(x, n) >= 0) return kBadLength;
+  return kOk;
+}
+
+// Writes the N/8 low bytes of a result if the output holds them (-6
+// otherwise); the length becomes N/8 either way.
+template <int N, class Num>
+int32_t StoreResult(const Num& x, uint8_t* output, uint32_t* outputLength) {
+  const bool fits = *outputLength >= N / 8;
+  if (fits) StoreBytes(x, output, N / 8);
+  *outputLength = N / 8;
+  return fits ? kOk : kBadLength;
 }
 
 // The private key as (n, d); both registers are wiped when it ends.
