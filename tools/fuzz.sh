@@ -6,7 +6,10 @@
 #   tools/fuzz.sh                      release check: 10 minutes a target
 #   tools/fuzz.sh 15                   the short run of .ci/run
 #   tools/fuzz.sh 600 core_profiles    chosen targets only
-# VY_FUZZ_JOBS sets the parallel compile jobs (default 4).
+# VY_FUZZ_JOBS sets the parallel compile jobs (default 4). VY_FUZZ_RUNS and
+# VY_FUZZ_SEED make a run repeatable: that many inputs from that seed, the
+# seconds then only a safety limit. CI uses them, so that the same tree
+# gives the same verdict on every machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,12 +35,20 @@ for t in "${targets[@]}"; do
   work=build-fuzz/findings/$t
   mkdir -p "$work/corpus"
   dict=()
+  repeat=()
+  if [ -n "${VY_FUZZ_RUNS:-}" ]; then
+    # A repeatable run starts from the committed seeds alone.
+    rm -rf "$work/corpus" && mkdir -p "$work/corpus"
+    repeat=(-runs="$VY_FUZZ_RUNS" -seed="${VY_FUZZ_SEED:-1}")
+  fi
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
   echo "== $t: ${seconds}s"
   # New inputs go to the work corpus; the committed seeds stay as they are.
   if ! (cd "$work" && HOME=$PWD "$root/build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -timeout=20 -print_final_stats=1 "${dict[@]}" corpus "$root/fuzz/corpus/$t" > log.txt 2>&1); then
+        -timeout=20 -print_final_stats=1 "${repeat[@]}" "${dict[@]}" corpus "$root/fuzz/corpus/$t" > log.txt 2>&1); then
     echo "$t: finding, see $work/log.txt"
+    # The report and its stack, so that a CI log alone shows what broke.
+    grep -v -E '^(#[0-9]+|INFO:|MERGE|\s*$)' "$work/log.txt" | tail -60 || true
     status=1
   fi
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$work/log.txt" | tail -2 || true

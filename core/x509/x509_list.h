@@ -16,6 +16,8 @@
 #include "core/x509/x509_cert.h"
 #include "rtl/collections.h"
 
+class TVyXPkcs7;
+
 class TVyX509List : public TCCollection<TVyX509> {
  public:
   TVyX509List() : TCCollection<TVyX509>(32, 32) {}
@@ -62,6 +64,11 @@ class TVyX509List : public TCCollection<TVyX509> {
   // PKCS#7 forms: a signedData without signers whose certificates are the list's.
   PKCS7* toP7() const;
   bool fromP7(const PKCS7* p7);
+  // The same over message objects: false for an empty list; an empty message
+  // becomes that signedData, one that holds a message gets the certificates added.
+  bool toPKCS7(TVyXPkcs7& p7) const;
+  // Empties the list and takes the message's certificates; true when any.
+  bool fromPKCS7(const TVyXPkcs7& p7);
   bool readP7(const TCString& fileName);
   bool writeP7(const TCString& fileName, bool pem) const;
   bool appendP7(const TCString& fileName, bool pem) const;

@@ -9,6 +9,7 @@
 
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
+#include "core/pkcs7/pkcs7_message.h"
 #include "core/x509/cert_factory.h"
 #include "core/x509/x509_list.h"
 #include "tests/support/oracle.h"
@@ -167,6 +168,41 @@ TEST_F(CertList, Pkcs7FilesExchangedWithOpenSsl) {
   const std::vector<unsigned char> noCerts = keytest::readFile(f_.path("nocerts.p7b"));
   EXPECT_EQ(back.fromBin(noCerts.data(), static_cast<unsigned>(noCerts.size())), vyrc::kAsn1DecodeFailed);
   EXPECT_EQ(back.fromBin(noCerts.data(), 5), vyrc::kAsn1DecodeFailed);
+}
+
+TEST_F(CertList, Pkcs7MessageObjects) {
+  // Into an empty message: the certificates-only signedData openssl reads.
+  TVyXPkcs7 message;
+  ASSERT_TRUE(list_.toPKCS7(message));
+  EXPECT_EQ(message.getType(), NID_pkcs7_signed);
+  EXPECT_EQ(message.numCert(), 5);
+  const std::string out = f_.path("message.p7b");
+  ASSERT_TRUE(message.write(out.c_str(), false));
+  EXPECT_EQ(opensslSubjects("openssl pkcs7 -print_certs -noout -inform DER -in " + out),
+            "Root,Inter,Leaf One,Leaf Two,Root Two");
+  TVyX509List back;
+  ASSERT_TRUE(back.fromPKCS7(message));
+  EXPECT_EQ(subjects(back), subjects(list_));
+
+  // Into a message that holds some: the others are added after them.
+  TVyX509List two;
+  two.addCert(list_.at(3), true);
+  two.addCert(list_.at(0), true);
+  TVyXPkcs7 partial;
+  ASSERT_TRUE(two.toPKCS7(partial));
+  TVyX509List rest;
+  rest.addCert(list_.at(4), true);
+  ASSERT_TRUE(rest.toPKCS7(partial));
+  ASSERT_TRUE(back.fromPKCS7(partial));
+  EXPECT_EQ(subjects(back), "Leaf Two,Root,Root Two");
+
+  // An empty list adds nothing; a message without certificates empties the list.
+  TVyX509List empty;
+  EXPECT_FALSE(empty.toPKCS7(partial));
+  EXPECT_EQ(partial.numCert(), 3);
+  TVyXPkcs7 none;
+  EXPECT_FALSE(back.fromPKCS7(none));
+  EXPECT_EQ(back.getCount(), 0);
 }
 
 TEST_F(CertList, PemFiles) {
