@@ -23,14 +23,12 @@ TEST(ProbablePrimeSlow, AgreesWithOpenssl3584To8192) {
   CheckPrimeTestAllBackEnds<8192>({"modp_8192", "ffdhe8192"});
 }
 
-TEST(RSAKeyGenerationSlow, EveryMode3072To4096) {
-  CheckKeyGenerationAllModes(3072);
-  CheckKeyGenerationAllModes(4096);
-}
+class KeyGenerationSlow : public ::testing::TestWithParam<int> {};
 
-TEST(RSAKeyGenerationSlow, EveryModeAbove4096) {
-  for (int bits : kSlowSizes) CheckKeyGenerationAllModes(bits);
-}
+TEST_P(KeyGenerationSlow, EveryMode) { CheckKeyGenerationAllModes(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(LargeSizes, KeyGenerationSlow,
+                         ::testing::Values(3072, 4096, 7168, 7680, 8192, 15360, 16384));
 
 }  // namespace
 }  // namespace cryptolib::test
