@@ -48,6 +48,7 @@ inline constexpr uint32_t kObjectExists = 0xC080004Cu;
 inline constexpr uint32_t kNoMatchingSignature = 0xC0800052u;
 inline constexpr uint32_t kPrivateKeyMissing = 0xC0800053u;
 inline constexpr uint32_t kEngineNotLoaded = 0xC0800054u;
+inline constexpr uint32_t kBaseCrlRequired = 0xC0800047u;
 
 // Warnings and information of the core library.
 inline constexpr uint32_t kStartCertificateWarning = 0x80800001u;
@@ -56,5 +57,7 @@ inline constexpr uint32_t kValidityClipped = 0x40800020u;
 
 // Facility 0x090: configuration files (a reference or a profile that does not resolve).
 inline constexpr uint32_t kConfigFileError = 0xC0900001u;
+// A shared buffer whose lock was not obtained in time.
+inline constexpr uint32_t kLockTimeout = 0xC090001Au;
 
 }  // namespace vyrc

@@ -42,8 +42,9 @@ TCSBaseKey::~TCSBaseKey() = default;
 unsigned TCSBaseKey::generate(bool force) {
   if (!empty() && !force) return 0;
   unsigned char seed[1024];
-  const unsigned rc = VyX_GenRandom(seed, sizeof seed);
-  if (rc == 0) fromData(seed, sizeof seed);
+  unsigned rc = VyX_GenRandom(seed, sizeof seed);
+  // Without the national digest no key can be made from the seed.
+  if (rc == 0 && !fromData(seed, sizeof seed)) rc = vyrc::kCryptoInitFailed;
   OPENSSL_cleanse(seed, sizeof seed);
   return rc;
 }

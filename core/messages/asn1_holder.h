@@ -4,6 +4,8 @@
 // holder. Ops gives the structure's functions (create, release, dup, i2d, d2i).
 #pragma once
 
+#include <openssl/crypto.h>
+
 #include "core/asn1/asn1_base.h"
 
 template <class T, class Ops>
@@ -37,6 +39,7 @@ class TVyXAsn1Holder : public TCASN1Base {
     if (p == nullptr || size <= 0) return nullptr;
     const unsigned char* cursor = p;
     value_ = Ops::d2i(&cursor, size);
+    if (value_ != nullptr && !rereadable(value_)) releaseValue();
     return value_ == nullptr ? nullptr : cursor;
   }
 
@@ -54,6 +57,24 @@ class TVyXAsn1Holder : public TCASN1Base {
   }
 
  private:
+  // The crypto library accepts some encodings it cannot write back readably
+  // (a constructed end-of-contents octet as an algorithm's parameters is
+  // written as a primitive one, which ends the reading). Such a message is
+  // refused when read, so that a stored copy never becomes unreadable.
+  static bool rereadable(T* value) {
+    unsigned char* der = nullptr;
+    const int length = Ops::i2d(value, &der);
+    bool ok = false;
+    if (length > 0) {
+      const unsigned char* cursor = der;
+      T* again = Ops::d2i(&cursor, length);
+      ok = again != nullptr && cursor == der + length;
+      if (again != nullptr) Ops::release(again);
+    }
+    OPENSSL_free(der);
+    return ok;
+  }
+
   void releaseValue() {
     if (value_ != nullptr) Ops::release(value_);
     value_ = nullptr;

@@ -32,6 +32,7 @@ enum : int {
   kVyXClassNskzPkcs7 = 7,
   kVyXClassSignedRequest = 8,
   kVyXClassRevocationRequest = 9,
+  kVyXClassCrlEntry = 10,
   kVyXClassRequestContainer = 11,
   kVyXClassTypedMessage = 14,
   kVyXClassArchivalCrl = 16,

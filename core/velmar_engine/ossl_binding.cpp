@@ -83,6 +83,9 @@ unsigned VyX_OSSLInit() {
   const std::string path = vyx::pathBesideCoreModule(velmar_contract::kEngineFileName);
   ENGINE* e = vyx::loadEngineFromConf(path.empty() ? velmar_contract::kEngineId : path, velmar_contract::kEngineId);
   if (e == nullptr) return vyrc::kEngineNotLoaded;
+  // OpenSSL keeps the random method it chose first; one taken before the
+  // engine came would bypass the engine's generator.
+  RAND_set_rand_engine(e);
   ENGINE* expected = nullptr;
   if (!g_engine.compare_exchange_strong(expected, e)) ENGINE_free(e);
   checkEngAmeth();

@@ -11,8 +11,9 @@ namespace velmar_contract {
 
 // Engine id: after the core library's load ENGINE_by_id(kEngineId) answers the engine.
 inline constexpr const char* kEngineId = "velmar_engine";
-// File name of the engine beside the core library.
-inline constexpr const char* kEngineFileName = "libvelmar_engine.so";
+// File name of the engine beside the core library (OpenSSL's engine naming:
+// `-engine velmar_engine` finds it through OPENSSL_ENGINES).
+inline constexpr const char* kEngineFileName = "velmar_engine.so";
 
 // The engine adds its digests and ciphers to the crypto library's name table
 // (EVP_add_digest, EVP_add_cipher) besides its engine tables: the core

@@ -32,6 +32,8 @@ inline constexpr int kXStatusBlockedMark = 0x100;
 inline constexpr int kCrlReasonCertificateHold = 6;
 inline constexpr int kCrlReasonRemoveFromCrl = 8;
 
+class TVyX509Rev;
+
 class TVyX509 : public TVyX509Base {
  public:
   TVyX509();
@@ -105,6 +107,10 @@ class TVyX509 : public TVyX509Base {
   long revoked_t() const { return revTime_; }
   void setRevoked(int reason, long time);
   TCASN1Time getRevokedDate() const;
+  // The CRL entry of this certificate from the revocation data above.
+  TVyX509Rev getRev() const;
+  // A new CRL entry: revTime 0 is now, invalidityTime 0 is revTime.
+  TVyX509Rev makeRev(int reason, long revTime, long invalidityTime, bool local) const;
 
   // Serial numbers and identifiers.
   virtual bool setSerial(const TCASN1Integer& serial);

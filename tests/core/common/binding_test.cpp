@@ -20,11 +20,12 @@
 #include "core/velmar_engine/ossl_stack.h"
 #include "rtl/log.h"
 
-TEST(Binding, StartsWithOrWithoutTheEngineAndRegistersOnce) {
-  const unsigned rc = VyX_OSSLInit();
-  EXPECT_TRUE(rc == 0 || rc == vyrc::kEngineNotLoaded);
-  EXPECT_EQ(rc == 0, getVelmarEngine() != nullptr);
-  EXPECT_EQ(VyX_OSSLInit(), rc);
+TEST(Binding, LoadsTheEngineAndRegistersOnce) {
+  // The library's attach has loaded the engine from beside the library.
+  ASSERT_NE(getVelmarEngine(), nullptr);
+  EXPECT_STREQ(ENGINE_get_id(getVelmarEngine()), "velmar_engine");
+  EXPECT_STREQ(ENGINE_get_name(getVelmarEngine()), "VyEngine 1.0.7 VyPlus v2.5.6.9");
+  EXPECT_EQ(VyX_OSSLInit(), 0u);
   // Registrations do not depend on the engine.
   EXPECT_NE(getPlyBadExtNid(), 0);
   EXPECT_EQ(getPlyBadExtNid(), OBJ_txt2nid("1.3.6.1.5.5.7.0.18.3"));
@@ -34,12 +35,12 @@ TEST(Binding, StartsWithOrWithoutTheEngineAndRegistersOnce) {
   EXPECT_NE(OBJ_NAME_get("k_dstu4145le", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS), nullptr);
 }
 
-TEST(Binding, RandomBytesNeedTheEnginesGenerator) {
-  unsigned char buf[16];
-  // The engine offers no generator yet (or is absent): the call says so.
-  if (getVelmarEngine() == nullptr || ENGINE_get_RAND(getVelmarEngine()) == nullptr) {
-    EXPECT_EQ(VyX_GenRandom(buf, sizeof buf), vyrc::kCryptoInitFailed);
-  }
+TEST(Binding, RandomBytesComeFromTheEnginesGenerator) {
+  unsigned char a[32] = {}, b[32] = {};
+  ASSERT_EQ(VyX_GenRandom(a, sizeof a), 0u);
+  ASSERT_EQ(VyX_GenRandom(b, sizeof b), 0u);
+  EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_EQ(VyX_GenRandom(a, 0), 0u);
 }
 
 TEST(Binding, DefaultDigests) {
@@ -83,7 +84,7 @@ int captureLog(uint32_t code, const char* text) {
 TEST(Binding, MissingEngineIsOneLoggedLineNamingTheStep) {
   g_logLines.clear();
   TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(captureLog);
-  EXPECT_EQ(vyx::loadEngineFromConf("/nonexistent/libvelmar_engine.so", "velmar_engine"), nullptr);
+  EXPECT_EQ(vyx::loadEngineFromConf("/nonexistent/velmar_engine.so", "velmar_engine"), nullptr);
   csSetVY_HLogOutFunc(previous);
   ASSERT_EQ(g_logLines.size(), 1u);
   EXPECT_EQ(g_logLines[0].first, vyrc::kCryptoInitFailed);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/rand.h>
+#include <openssl/engine.h>
 
 #include <cstring>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "core/container/sign_record.h"
 #include "core/support/ecb_test_engine.h"
 #include "core/velmar_engine/gost_cipher.h"
+#include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
 #include "tests/support/gost_engine.h"
@@ -251,14 +254,31 @@ TEST(Records, IdentifiersFromDigestAndMac) {
   EXPECT_NE(a.compare(b), 0);
 }
 
-// Without a random generator a key is not made from nothing.
+namespace {
+
+int FailingDraw(unsigned char*, int) { return 0; }
+
+}  // namespace
+
+// A failed random draw, or a seed that cannot become a key, makes no key.
 TEST(Records, FailedRandomDrawFailsKeyGeneration) {
+  ASSERT_NE(getVelmarEngine(), nullptr);
+  auto* method = const_cast<RAND_METHOD*>(ENGINE_get_RAND(getVelmarEngine()));
+  const auto engineBytes = method->bytes;
+  method->bytes = FailingDraw;
   TCSBaseKey key;
-  EXPECT_EQ(key.generate(false), vyrc::kCryptoInitFailed);
+  EXPECT_EQ(key.generate(false), vyrc::kCryptoOpFailed);
   EXPECT_TRUE(key.empty());
   TVyXGostKey gk;
-  EXPECT_EQ(gk.generate(true), vyrc::kCryptoInitFailed);
+  EXPECT_EQ(gk.generate(true), vyrc::kCryptoOpFailed);
   EXPECT_EQ(gk.id, 0u);
+  method->bytes = engineBytes;
+
+  if (dstu34311_md() == nullptr) {
+    TCSBaseKey noDigest;
+    EXPECT_EQ(noDigest.generate(false), vyrc::kCryptoInitFailed);
+    EXPECT_TRUE(noDigest.empty());
+  }
 }
 
 TEST(Records, KeysFromDataAndPasswords) {

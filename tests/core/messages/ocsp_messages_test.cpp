@@ -147,6 +147,25 @@ TEST(OcspMessages, EmptyAndUnreadable) {
   EXPECT_FALSE(badRequest.create(static_cast<X509*>(nullptr), nullptr, nullptr));
   EXPECT_FALSE(badRequest.create(static_cast<TVyX509*>(nullptr), nullptr, nullptr));
 
+  // The crypto library reads a constructed end-of-contents octet (20 00) as
+  // the certificate ID's digest parameters but writes it back as 00 00,
+  // which it cannot read again: such a request is refused when read.
+  const unsigned char unwritable[] = {
+      0x30, 0x43, 0x30, 0x41, 0x30, 0x3f, 0x30, 0x3d, 0x30, 0x3b, 0x30, 0x09, 0x06, 0x05, 0x2b, 0x0e, 0x03,
+      0x02, 0x1a, 0x20, 0x00, 0x04, 0x14, 0x43, 0x1c, 0x8c, 0xd7, 0xe0, 0x8e, 0x45, 0xb4, 0xdc, 0xa3, 0x44,
+      0x96, 0xb0, 0xdc, 0x66, 0xd6, 0x58, 0x1e, 0x2e, 0x0c, 0x04, 0x14, 0x6e, 0x31, 0x01, 0xbb, 0x1f, 0x76,
+      0xc5, 0x35, 0xf8, 0x70, 0xbb, 0x63, 0x9b, 0x07, 0x37, 0xfe, 0xbb, 0x8a, 0xfe, 0x9c, 0x02, 0x02, 0x01, 0x02};
+  const unsigned char* p = unwritable;
+  OCSP_REQUEST* stock = d2i_OCSP_REQUEST(nullptr, &p, sizeof unwritable);
+  ASSERT_NE(stock, nullptr) << "the crypto library reads it";
+  OCSP_REQUEST_free(stock);
+  TVyXOCSPRequest unwritableRequest(unwritable, sizeof unwritable);
+  EXPECT_EQ(unwritableRequest.peek(), nullptr);
+  std::vector<unsigned char> fixed(unwritable, unwritable + sizeof unwritable);
+  fixed[19] = 0x05;  // NULL
+  TVyXOCSPRequest fixedRequest(fixed.data(), static_cast<int>(fixed.size()));
+  EXPECT_NE(fixedRequest.peek(), nullptr) << "the same request with NULL parameters is read";
+
   // A response without body carries only its status.
   TVyXOCSPResponse later(OCSP_response_create(OCSP_RESPONSE_STATUS_TRYLATER, nullptr), false);
   EXPECT_EQ(later.status(), OCSP_RESPONSE_STATUS_TRYLATER);

@@ -12,11 +12,12 @@
 
 class TestCsp : public TVyX509Csp {
  public:
-  explicit TestCsp(TCPrivateEVPKey* key) : key_(key) {}
+  // self: the certificate of the key, when the test gives one.
+  explicit TestCsp(TCPrivateEVPKey* key, TVyX509* self = nullptr) : key_(key), self_(self) {}
 
   TCBaseUserKeysContext* container() override { return nullptr; }
   unsigned load(const char*, const char*) override { return vyrc::kNotSupported; }
-  TVyX509* getSelfCrt() override { return nullptr; }
+  TVyX509* getSelfCrt() override { return self_; }
   TCPrivateEVPKey* signPrivateKey() override { return key_; }
   unsigned initSign(EVP_PKEY* key, bool init) override {
     if (key == nullptr) key = key_ == nullptr ? nullptr : key_->get();
@@ -48,5 +49,6 @@ class TestCsp : public TVyX509Csp {
 
  private:
   TCPrivateEVPKey* key_;
+  TVyX509* self_;
   TVyXEVP_MD md_;
 };

@@ -81,6 +81,27 @@ class CertFactory {
     return pem;
   }
 
+  // Marks a made certificate revoked in the CA database; args as `openssl ca`
+  // takes them: "-crl_reason keyCompromise", "-crl_hold holdInstructionReject",
+  // "-crl_compromise 20250101000000Z".
+  bool revoke(const std::string& name, const std::string& issuer, const std::string& args) {
+    return ok("openssl ca -batch -config " + path("ca.cnf") + " -cert " + path(issuer + ".pem") + " -keyfile " +
+              path(issuer + ".key") + " -revoke " + path(name + ".pem") + " " + args);
+  }
+
+  // `openssl ca -gencrl` of `issuer` into `out` (PEM) from a CA database file
+  // of this folder, numbered by the folder's CRL counter, valid `hours`
+  // (thisUpdate now). crlExts: extra CRL extension lines.
+  bool gencrl(const std::string& issuer, const std::string& out, const std::string& crlExts = "",
+              const std::string& database = "index.txt", int hours = 24) {
+    if (!std::ifstream(path("crlnumber")).good()) write("crlnumber", "01\n");
+    write("crl.cnf", "[ca]\ndefault_ca = CA_default\n[CA_default]\ndatabase = " + path(database) +
+                         "\ncrlnumber = " + path("crlnumber") + "\ndefault_md = sha256\n[crlext]\n"
+                         "authorityKeyIdentifier=keyid:always\n" + crlExts + "\n");
+    return ok("openssl ca -batch -gencrl -config " + path("crl.cnf") + " -cert " + path(issuer + ".pem") +
+              " -keyfile " + path(issuer + ".key") + " -crlexts crlext -crlhours " + std::to_string(hours) + " -out " + out);
+  }
+
   // `openssl x509 -text` of a certificate file (PEM or DER).
   std::string text(const std::string& file, const char* inform = "PEM") {
     return keytest::run("openssl x509 -noout -text -inform " + std::string(inform) + " -in " + file);

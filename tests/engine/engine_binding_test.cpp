@@ -1,0 +1,153 @@
+// The engine's entry points and two binding stages, as OpenSSL's dynamic
+// engine, its CONF module and the openssl command drive them.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <openssl/engine.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/engine/engine_loading.h"
+#include "tests/support/oracle.h"
+
+namespace {
+
+using enginetest::EnginePath;
+using enginetest::LoadDynamic;
+
+constexpr const char* kFinalName = "VyEngine 1.0.7 VyPlus v2.5.6.9";
+
+TEST(EngineBinding, VersionCheck) {
+  void* module = dlopen(EnginePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  using VCheck = unsigned long (*)(unsigned long);
+  auto vCheck = reinterpret_cast<VCheck>(dlsym(module, "v_check"));
+  ASSERT_NE(vCheck, nullptr);
+  const struct {
+    unsigned long offered, answer;
+  } cases[] = {{0x2FFFF, 0}, {0x30000, 0x30000}, {0x30001, 0x30000}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(vCheck(c.offered), c.answer) << std::hex << c.offered;
+  // Only the two entry points are exported.
+  EXPECT_EQ(dlsym(module, "_ZN6velmar4bindEP9engine_stPKc"), nullptr);
+  EXPECT_NE(dlsym(module, "bind_engine"), nullptr);
+}
+
+TEST(EngineBinding, StagesByIdentifier) {
+  const struct {
+    const char* id;
+    const char* name;
+    bool secondStage;
+  } cases[] = {
+      {nullptr, kFinalName, true},
+      {"velmar_engine", kFinalName, true},
+      {"another_engine", "Velmar+ engine", false},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.id != nullptr ? c.id : "(null)";
+    ERR_clear_error();
+    enginetest::StderrCapture capture;
+    ENGINE* e = LoadDynamic(EnginePath(), c.id);
+    const std::string log = capture.Stop();
+    ASSERT_NE(e, nullptr) << label;
+    EXPECT_STREQ(ENGINE_get_id(e), "velmar_engine") << label;
+    EXPECT_STREQ(ENGINE_get_name(e), c.name) << label;
+    EXPECT_NE(ENGINE_get_RAND(e), nullptr) << label;
+    EXPECT_EQ(ENGINE_get_digests(e) != nullptr, c.secondStage) << label;
+    EXPECT_EQ(ENGINE_get_ciphers(e) != nullptr, c.secondStage) << label;
+    EXPECT_EQ(ENGINE_get_pkey_meths(e) != nullptr, c.secondStage) << label;
+    EXPECT_EQ(ENGINE_get_pkey_asn1_meths(e) != nullptr, c.secondStage) << label;
+    EXPECT_EQ(ENGINE_get_init_function(e) != nullptr, c.secondStage) << label;
+    // No RSA or EC method yet: OpenSSL's own serve them.
+    EXPECT_EQ(ENGINE_get_RSA(e), nullptr);
+    EXPECT_EQ(ENGINE_get_EC(e), nullptr);
+    // A refused second stage logs only the first stage's line and queues nothing.
+    EXPECT_EQ(ERR_peek_error(), 0ul) << label;
+    if (c.secondStage) {
+      EXPECT_EQ(log, "") << label;
+    } else {
+      EXPECT_NE(log.find("][E]["), std::string::npos) << log;
+      EXPECT_NE(log.find("] bind_dstu failed\n"), std::string::npos) << log;
+      EXPECT_EQ(log.find("bind_dstu->"), std::string::npos) << log;
+      EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
+    }
+    ENGINE_free(e);
+  }
+}
+
+// OpenSSL binds one live engine per module through "dynamic"; a second
+// engine structure is bound here by calling the entry point directly.
+TEST(EngineBinding, SecondEngineKeepsTheFirstName) {
+  ENGINE* first = LoadDynamic(EnginePath(), nullptr);
+  ASSERT_NE(first, nullptr);
+  const char* firstName = ENGINE_get_name(first);
+  void* module = dlopen(EnginePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr);
+  auto bindEngine = reinterpret_cast<int (*)(ENGINE*, const char*, const dynamic_fns*)>(dlsym(module, "bind_engine"));
+  ASSERT_NE(bindEngine, nullptr);
+  dynamic_fns fns{};
+  fns.static_state = ENGINE_get_static_state();
+  CRYPTO_get_mem_functions(&fns.mem_fns.malloc_fn, &fns.mem_fns.realloc_fn, &fns.mem_fns.free_fn);
+  ENGINE* second = ENGINE_new();
+  ASSERT_EQ(bindEngine(second, "velmar_engine", &fns), 1);
+  EXPECT_STREQ(ENGINE_get_name(second), kFinalName);
+  EXPECT_EQ(ENGINE_get_name(first), firstName);
+  EXPECT_STREQ(firstName, kFinalName);
+  ENGINE_free(second);
+  ENGINE_free(first);
+  dlclose(module);
+}
+
+// No digest, cipher or key method is served yet: every list is empty and
+// every identifier answers 0, so OpenSSL routes nothing to the engine.
+TEST(EngineBinding, SelectorsServeOnlyWhatTheEngineHas) {
+  ENGINE* e = LoadDynamic(EnginePath(), nullptr);
+  ASSERT_NE(e, nullptr);
+  const int* nids = nullptr;
+  EXPECT_EQ(ENGINE_get_digests(e)(e, nullptr, &nids, 0), 0);
+  EXPECT_EQ(ENGINE_get_ciphers(e)(e, nullptr, &nids, 0), 0);
+  EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, nullptr, &nids, 0), 0);
+  EXPECT_EQ(ENGINE_get_pkey_asn1_meths(e)(e, nullptr, &nids, 0), 0);
+  const EVP_MD* md = nullptr;
+  EXPECT_EQ(ENGINE_get_digests(e)(e, &md, &nids, 0), 1);  // identifier 0: the list
+  EXPECT_EQ(ENGINE_get_digests(e)(e, &md, nullptr, 0), -1);
+  for (int nid : {NID_sha1, NID_sha256, NID_md5}) {
+    EXPECT_EQ(ENGINE_get_digests(e)(e, &md, &nids, nid), 0) << nid;
+    EXPECT_EQ(md, nullptr);
+  }
+  const EVP_CIPHER* cipher = nullptr;
+  EXPECT_EQ(ENGINE_get_ciphers(e)(e, &cipher, &nids, NID_des_cbc), 0);
+  EVP_PKEY_METHOD* pmeth = reinterpret_cast<EVP_PKEY_METHOD*>(0x10);
+  EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, &pmeth, &nids, OBJ_txt2nid("1.2.804.2.1.1.1.1.3.1.1")), 0);
+  EXPECT_EQ(pmeth, nullptr);
+  ENGINE_free(e);
+}
+
+// The openssl command finds the engine by identifier in OPENSSL_ENGINES, and
+// through a CONF engine section with its absolute path.
+TEST(EngineBinding, OpensslCommandLoadsIt) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  const std::string dir = VY_TEST_BIN_DIR;
+  const std::string conf = ::testing::TempDir() + "velmar_engine_test.cnf";
+  std::ofstream(conf) << "openssl_conf = openssl_init\n[openssl_init]\nengines = engine_section\n"
+                      << "[engine_section]\nvelmar_engine = velmar_section\n[velmar_section]\n"
+                      << "dynamic_path = " << enginetest::EnginePath() << "\ndefault_algorithms = ALL\n";
+  const std::string commands[] = {
+      "OPENSSL_ENGINES=" + dir + " openssl engine -t velmar_engine 2>&1",
+      "OPENSSL_CONF=" + conf + " openssl engine -t velmar_engine 2>&1",
+  };
+  for (const std::string& command : commands) {
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[512];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << out;
+    EXPECT_NE(out.find("(velmar_engine) VyEngine 1.0.7 VyPlus v2.5.6.9\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ available ]"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
