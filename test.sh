@@ -7,4 +7,5 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=ON -DVY_BUILD_GUI=ON
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+# Tests labelled "slow" (the largest key sizes) are left to a manual run: ctest -L slow.
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -LE slow

@@ -1,0 +1,46 @@
+#include "cryptolib/rsa/asym_factory.h"
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/rsa/if_system_params.h"
+#include "cryptolib/rsa/rsa_instances.h"
+
+namespace cryptolib {
+
+namespace {
+
+constexpr uint32_t kRSASizes[] = {512, 1024, 1536, 2048, 3072, 4096, 7168, 7680, 8192, 15360, 16384};
+
+int32_t CreateRSA(uint32_t size, uint32_t code, IRNG* rng, uint32_t mode, IEPrivateKey** out) {
+  switch (size) {
+#define VY_RSA_CASE(N) \
+  case N:              \
+    return CreateRSADecryptor<N>(code, rng, mode, out);
+    VY_RSA_SIZES(VY_RSA_CASE)
+#undef VY_RSA_CASE
+    default:
+      return kKeySizeNotOffered;
+  }
+}
+
+}  // namespace
+
+uint32_t RoundRSAModulusSize(uint32_t bits) {
+  for (uint32_t size : kRSASizes) {
+    if (size >= bits) return size;
+  }
+  return 0;
+}
+
+int32_t CreateAsymmetricEncryption(uint32_t code, IRNG* rng, uint32_t bits, uint32_t, uint32_t mode,
+                                   IEPrivateKey** out) {
+  if (out == nullptr || rng == nullptr) return kNullPointer;
+  if (CodeCategory(code) != kAsymmetricEncryptionCategory) return kWrongCategory;
+  *out = nullptr;
+  if (CodeAlgorithm(code) != kRSAAlgorithm) return kAlgorithmNotOffered;
+  const uint32_t size = RoundRSAModulusSize(bits);
+  if (size == 0) return kKeySizeNotOffered;
+  if (mode > kRSALargestMode) return kFamilyNotOffered;
+  return CreateRSA(size, code, rng, mode, out);
+}
+
+}  // namespace cryptolib

@@ -1,0 +1,28 @@
+// The asymmetric-encryption factory: category byte 5 of the algorithm code;
+// low byte 41 makes an RSA private key.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/common/irng.h"
+#include "cryptolib/rsa/asym_keys.h"
+
+namespace cryptolib {
+
+inline constexpr uint32_t kAsymmetricEncryptionCategory = 5;
+inline constexpr uint32_t kRSAAlgorithm = 41;
+
+// The RSA modulus size served for a requested size: the smallest offered
+// size at least `bits` (0 gives 512), or 0 above 16384.
+uint32_t RoundRSAModulusSize(uint32_t bits);
+
+// Makes a private key of the code's algorithm and stores it in *out, owned
+// by the caller (ended with Release). rng is borrowed for key generation and
+// must outlive the key and its clones; `parameter` is unused by RSA; mode
+// 0 ... 4 picks the back-end and the key-generation method. Status: 0, -14
+// (null out or rng), -1 (category), -13 (algorithm), -9 (size), -4 (mode),
+// -2 (no memory). *out is null after every failure past the category test.
+int32_t CreateAsymmetricEncryption(uint32_t code, IRNG* rng, uint32_t bits, uint32_t parameter, uint32_t mode,
+                                   IEPrivateKey** out);
+
+}  // namespace cryptolib

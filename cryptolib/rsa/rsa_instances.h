@@ -1,0 +1,69 @@
+// The RSA classes compiled once per modulus size, in the inst_rsa_*.cpp
+// files: key objects and key generators for the three back-ends, and the
+// prime searches of half the size under each Barrett reducer.
+#pragma once
+
+#include <memory>
+#include <new>
+
+#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rsa/rsa_decryptor.h"
+
+#define VY_RSA_SIZES(X) X(512) X(1024) X(1536) X(2048) X(3072) X(4096) X(7168) X(7680) X(8192) X(15360) X(16384)
+
+namespace cryptolib {
+
+// A private key of size N for a mode already checked (0 ... 4), sharing one
+// new parameters object; 0 or -2.
+template <int N>
+int32_t CreateRSADecryptor(uint32_t code, IRNG* rng, uint32_t mode, IEPrivateKey** out) {
+  *out = nullptr;
+  auto* raw = new TIFSystemParams<N>(mode, 3);
+  if (raw == nullptr) return kNotCreated;
+  std::shared_ptr<TIFSystemParams<N>> params;
+  try {
+    // The control block comes from the standard allocator; on failure the
+    // shared pointer's constructor deletes raw itself.
+    params = std::shared_ptr<TIFSystemParams<N>>(raw);
+  } catch (const std::bad_alloc&) {
+    return kNotCreated;
+  }
+  IEPrivateKey* key = nullptr;
+  switch (mode) {
+    case 0:
+    case 1:
+      key = new TRSADecryptor<N, TLargeNum>(code, rng, std::move(params));
+      break;
+    case 2:
+      key = new TRSADecryptor<N, TLargeNum2x>(code, rng, std::move(params));
+      break;
+    default:
+      key = new TRSADecryptor<N, TLargeNumMx>(code, rng, std::move(params));
+      break;
+  }
+  if (key == nullptr) return kNotCreated;
+  *out = key;
+  return kOk;
+}
+
+}  // namespace cryptolib
+
+#define VY_RSA_PRIMES(KW, H, T)                                                              \
+  KW template class cryptolib::TPrimeGenerator<H, T<H>, cryptolib::TBarrettReducer<H, T<H>>>;   \
+  KW template class cryptolib::TPrimeGenerator<H, T<H>, cryptolib::TBarrettReducer2x<H, T<H>>>; \
+  KW template class cryptolib::TPrimeGenerator<H, T<H>, cryptolib::TBarrettReducerMx<H, T<H>>>;
+#define VY_RSA_BACKEND(KW, N, T)                          \
+  KW template class cryptolib::TRSAEncryptor<N, T>;       \
+  KW template class cryptolib::TRSADecryptor<N, T>;       \
+  KW template class cryptolib::RSAKeyGenerator<N, T>;     \
+  VY_RSA_PRIMES(KW, N / 2, T)
+#define VY_RSA_SIZE(KW, N)                                  \
+  VY_RSA_BACKEND(KW, N, cryptolib::TLargeNum)               \
+  VY_RSA_BACKEND(KW, N, cryptolib::TLargeNum2x)             \
+  VY_RSA_BACKEND(KW, N, cryptolib::TLargeNumMx)             \
+  KW template int32_t cryptolib::CreateRSADecryptor<N>(uint32_t, cryptolib::IRNG*, uint32_t, cryptolib::IEPrivateKey**);
+
+#define VY_RSA_EXTERN(N) VY_RSA_SIZE(extern, N)
+VY_RSA_SIZES(VY_RSA_EXTERN)
+#undef VY_RSA_EXTERN
+#define VY_RSA_DEFINE(N) VY_RSA_SIZE(, N)
