@@ -684,8 +684,9 @@ TEST(Modules, FileVersionIsTheStampedNote) {
     TCModuleVersionInfo vi;
     const std::vector<unsigned> want = readelfVersion(f);
     EXPECT_EQ(getFileVerInfo(f.c_str(), vi), !want.empty()) << f;
-    if (!want.empty())
+    if (!want.empty()) {
       EXPECT_EQ((std::vector<unsigned>{vi.major, vi.minor, vi.release, vi.build}), want) << f;
+    }
   }
   TCModuleVersionInfo none;
   EXPECT_FALSE(getFileVerInfo("/bin/true", none));

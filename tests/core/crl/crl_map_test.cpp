@@ -52,7 +52,7 @@ TEST(CrlMap, ReinstatementTable) {
     for (int reason : r.base) ASSERT_TRUE(base.addRev(entry(serialOf(7), reason)));
     TVyXCrlMap map;
     map.setPackStatus(r.pack);
-    if (r.path == kIncremental) ASSERT_EQ(map.update(base), 0u);
+    if (r.path == kIncremental) { ASSERT_EQ(map.update(base), 0u); }
     base.assignDeltaCrl(&delta);
     delta.setCrlNumber(2);
     for (int reason : r.delta) ASSERT_TRUE(delta.addRev(entry(serialOf(7), reason)));

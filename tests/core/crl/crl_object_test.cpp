@@ -129,7 +129,7 @@ TEST_F(CrlFiles, FullAndDeltaFromOpensslGiveTheStatusOpensslReads) {
     EXPECT_EQ(opensslStatus(osBase, osDelta, serial), reason);
     TCRevokeInfo info;
     EXPECT_EQ(base.getCurrentReason(s, &info), reason);
-    if (reason >= 0) EXPECT_EQ(info.reason, reason);
+    if (reason >= 0) { EXPECT_EQ(info.reason, reason); }
     ASN1_INTEGER_free(serial);
   }
   // B's invalidity date as openssl wrote it.

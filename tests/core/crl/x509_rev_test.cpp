@@ -72,7 +72,7 @@ TEST_F(CrlTest, EntriesOfOpensslCrlReadWithTheirReasonsAndDates) {
     EXPECT_EQ(rev.getSerial().toHex(), expected.toHex());
     TCASN1Time inv;
     EXPECT_EQ(rev.getInvalidityDate(inv), r.invalidity != 0);
-    if (r.invalidity != 0) EXPECT_EQ(inv.toTime_t(false), r.invalidity);
+    if (r.invalidity != 0) { EXPECT_EQ(inv.toTime_t(false), r.invalidity); }
     // The same entry read again from its DER has the same record identifier.
     TVyX509Rev again;
     const auto der = pkitest::derOf(rev);

@@ -322,7 +322,7 @@ TEST_F(KeysTest, KeyAgreementGivesTheSharedSecretAsKey) {
     ASSERT_EQ(alice.getDERDerivedGOSTKey(bobDer.data(), static_cast<unsigned>(len), key), 0u);
     std::vector<unsigned char> expected(32, 0);
     std::copy(secret.begin(), secret.begin() + static_cast<long>(std::min<size_t>(secretLen, 32)), expected.begin());
-    if (secretLen <= 32) EXPECT_EQ(std::vector<unsigned char>(key, key + 32), expected);
+    if (secretLen <= 32) { EXPECT_EQ(std::vector<unsigned char>(key, key + 32), expected); }
   }
 }
 

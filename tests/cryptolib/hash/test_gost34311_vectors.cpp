@@ -44,7 +44,7 @@ TEST(Gost34311Vectors, EveryPublishedAndDerivedDigest) {
     SCOPED_TRACE(name);
     const auto& v = Vectors()[name];
     auto h = vytest::MakeHash(kHashGost34311);
-    if (v.at("sbox") != "DSTU4145_DKE1") ASSERT_EQ(h->SetParam(0, Cells(v.at("sbox")).data(), 128, 0), kOk);
+    if (v.at("sbox") != "DSTU4145_DKE1") { ASSERT_EQ(h->SetParam(0, Cells(v.at("sbox")).data(), 128, 0), kOk); }
     EXPECT_EQ(ToHex(vytest::Digest(*h, Message(v))), v.at("digest"));
     ++checked;
   }

@@ -309,7 +309,7 @@ TEST(Gost34311Object, MatchesGostEngineOnRandomMessages) {
   // 981E5F3C.. (checked in Gost34311Vectors).
   for (size_t length : {size_t(1), size_t(31), size_t(32), size_t(33), size_t(64), size_t(1000)}) {
     std::vector<uint8_t> m(length);
-    if (length) ASSERT_EQ(rng.GenerateRandom(m.data(), uint32_t(length)), 0);
+    if (length) { ASSERT_EQ(rng.GenerateRandom(m.data(), uint32_t(length)), 0); }
     uint8_t expected[32];
     unsigned int outLength = 0;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();

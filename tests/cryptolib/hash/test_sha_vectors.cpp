@@ -53,7 +53,7 @@ std::vector<uint8_t> OpenSslDigest(const char* name, const std::vector<uint8_t>&
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::vector<uint8_t> v(n);
   cryptolib::test::SeededRng rng;
-  if (n != 0) EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0);
+  if (n != 0) { EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0); }
   return v;
 }
 

@@ -180,7 +180,7 @@ TEST(KalynaKeyWrapPadded, Refusals) {
     EXPECT_EQ(c->RemovePadding(&length, &lastBits, k.buffer.data(), static_cast<uint32_t>(k.buffer.size()), 0),
               k.status)
         << k.what;
-    if (k.status == 0) EXPECT_EQ(length, k.length) << k.what;
+    if (k.status == 0) { EXPECT_EQ(length, k.length) << k.what; }
   }
 }
 

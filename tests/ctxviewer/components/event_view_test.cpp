@@ -98,8 +98,9 @@ TEST(EventView, KindsCodeTextsAndLineFeeds) {
     EXPECT_EQ(row.subItems, (QStringList{QString::fromUtf8("перваявторая"), c.codeText}));
     EXPECT_EQ(v.view->getLastErrorText().isEmpty(), !c.lastError);
     EXPECT_EQ(v.view->getLastEventText().isEmpty(), !c.lastEvent);
-    if (c.lastError)
+    if (c.lastError) {
       EXPECT_EQ(v.view->getLastErrorText(), QString::fromUtf8("Ошибка № %1.\nпервая\nвторая").arg(c.codeText));
+    }
     EXPECT_EQ(v.view->rows()->data(v.view->rows()->index(0, 1), Qt::ForegroundRole).value<QColor>(),
               c.image == 1 ? QColor(128, 0, 0) : c.image == 2 ? QColor(0, 0, 128) : QColor(Qt::black));
   }

@@ -129,7 +129,7 @@ TEST(ListExport, LayoutMatchesGoldenFileAndFragmentsStayVerbatim) {
   const std::string written = guitest::readFile(l.path);
   const std::string golden = std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/golden/list_export.Htm";
   const char* update = getenv("VY_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") ASSERT_EQ(saveStr(golden.c_str(), written.c_str()), 0);
+  if (update && std::string(update) == "1") { ASSERT_EQ(saveStr(golden.c_str(), written.c_str()), 0); }
   EXPECT_EQ(written, guitest::readFile(golden));
   EXPECT_NE(written.find("<div id=\"before\">\r\n<table"), std::string::npos);
   EXPECT_NE(written.find("</table><p>\r\n<hr>\r\n</HTML>\r\n"), std::string::npos);

@@ -127,7 +127,7 @@ TEST(AdvancedListView, SearchCases) {
     EXPECT_EQ(found, c.found >= 0) << c.name;
     EXPECT_EQ(v->foundRow(), c.found) << c.name;
     EXPECT_EQ(events, c.notFoundEvents) << c.name;
-    if (events) EXPECT_EQ(missing, QString::fromUtf8(c.text)) << c.name;
+    if (events) { EXPECT_EQ(missing, QString::fromUtf8(c.text)) << c.name; }
     if (found) {
       EXPECT_EQ(v->ItemFocused(), c.found) << c.name;
       EXPECT_TRUE(v->IsSelected(c.found)) << c.name;
