@@ -21,9 +21,9 @@
   X(160) X(163) X(167) X(173) X(179) X(191) X(192) X(224) X(225) X(233) X(255) X(256) X(257) X(283) X(307) \
   X(320) X(367) X(384) X(409) X(431) X(448) X(512) X(521) X(571) X(768)
 
-// Prime fields over the special-form reducers of the curve primes: the FIPS
-// 186-3 primes, 2^255 - 19 and 2^448 - 2^224 - 1.
-#define VY_FIELDS_SPECIAL(APPLY)                                                     \
+// Prime fields reduced by folding instead of Barrett: P-192, P-224, P-256,
+// P-384, P-521, 2^255 - 19 and 2^448 - 2^224 - 1.
+#define VY_FIELDS_FOLD_REDUCED(APPLY)                                                     \
   APPLY(cryptolib::TFpField<192, cryptolib::TMersenneReducer<192, 0>>)               \
   APPLY(cryptolib::TFpField<224, cryptolib::TMersenneReducer<224, 0>>)               \
   APPLY(cryptolib::TFpField<256, cryptolib::TMersenneReducer<256, 0>>)               \
@@ -73,7 +73,7 @@ VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_ALL_PAIRS)
 VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_FEW_PAIRS)
 VY_RING_SIZES_PRE(VY_EXTERN_PRE)
 VY_FIELD_SIZES_BARRETT(VY_EXTERN_FIELD)
-VY_FIELDS_SPECIAL(VY_EXTERN_CLASS)
+VY_FIELDS_FOLD_REDUCED(VY_EXTERN_CLASS)
 
 #undef VY_EXTERN_ALL_PAIRS
 #undef VY_EXTERN_FEW_PAIRS

@@ -17,7 +17,7 @@
 #include "cryptolib/bignum/reducers/nist_terms.h"
 #include "cryptolib/bignum/reducers/pseudo_mersenne_fold.h"
 #include "cryptolib/bignum/reducers/reducer_base.h"
-#include "cryptolib/bignum/reducers/special_primes.h"
+#include "cryptolib/bignum/reducers/fold_reducer_primes.h"
 #include "cryptolib/common/constant_time.h"
 
 namespace cryptolib {

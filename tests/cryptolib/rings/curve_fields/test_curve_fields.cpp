@@ -103,7 +103,7 @@ std::vector<mpz_class> Operands(const mpz_class& p, RandomNumbers& rnd) {
   return ops;
 }
 
-void CheckAgainstBn(RingSlots& f, const mpz_class& p, bool special, RandomNumbers& rnd) {
+void CheckAgainstBn(RingSlots& f, const mpz_class& p, bool folding, RandomNumbers& rnd) {
   const BnModulus bn(p);
   ASSERT_TRUE(bn.IsPrime());
   ASSERT_TRUE(f.IsUsable());
@@ -161,9 +161,9 @@ void CheckAgainstBn(RingSlots& f, const mpz_class& p, bool special, RandomNumber
     f.Reduce(T, R);
     ASSERT_EQ(f.Get(R), bn.Reduce(x)) << "x = " << Hex(x);
   }
-  // The special-form reducers read bits 0 ... 2 bitLength - 1 only.
+  // The folding reducers read bits 0 ... 2 bitLength - 1 only.
   const int spareBits = 32 * f.DoubleWords() - 2 * bitLength;
-  if (special && spareBits > 0) {
+  if (folding && spareBits > 0) {
     const mpz_class x = (p - 1) * (p - 1) + rnd.Bits(static_cast<unsigned>(spareBits)) * Pow2(2 * bitLength);
     f.Set(T, x);
     f.Reduce(T, R);
@@ -197,11 +197,11 @@ TEST(CurveFields, EveryInstanceHasItsModuli) {
 TEST(CurveFields, EveryInstanceAgreesWithOpensslBn) {
   RandomNumbers rnd(36);
   for (const CurveFieldMaker& maker : AllCurveFields()) {
-    const bool special = maker.reducer != "Barrett";
+    const bool folding = maker.reducer != "Barrett";
     for (const CurveModulus& m : CurveModuliFor(maker.bits, maker.reducer)) {
       SCOPED_TRACE(std::to_string(maker.bits) + " " + maker.reducer + ": " + m.name);
       std::unique_ptr<RingSlots> field = maker.make(m.value);
-      CheckAgainstBn(*field, m.value, special, rnd);
+      CheckAgainstBn(*field, m.value, folding, rnd);
       if (HasFatalFailure()) return;
     }
   }
@@ -226,8 +226,8 @@ TEST(CurveFields, ConstantTimeInverseAgreesWithOpensslBn) {
   }
 }
 
-// A special-form reducer serves its own prime only.
-TEST(CurveFields, SpecialReducersRefuseOtherModuli) {
+// A folding reducer serves its own prime only.
+TEST(CurveFields, FoldingReducersRefuseOtherModuli) {
   for (const CurveFieldMaker& maker : AllCurveFields()) {
     if (maker.reducer == "Barrett") continue;
     SCOPED_TRACE(std::to_string(maker.bits) + " " + maker.reducer);

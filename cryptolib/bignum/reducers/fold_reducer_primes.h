@@ -1,6 +1,7 @@
-// The primes of the special-form reducers, as W little-endian words built
-// from their signed powers of two, so that each reducer can refuse any other
-// modulus: its folds hold for its one prime only.
+// The primes that the folding reducers (Mersenne and generalised Mersenne)
+// are written for, as W little-endian words summed from signed powers of
+// two. A folding reducer compares its modulus with its prime and refuses any
+// other: its folds are correct for that one prime only.
 #pragma once
 
 #include <cstdint>
