@@ -1,10 +1,7 @@
 // ASN.1 values (INTEGER, OCTET STRING, BIT STRING, times) from DER and from
 // their text forms. A value taken is written as DER, and that DER reads
 // back to a value written to the same bytes.
-#include <openssl/crypto.h>
-
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,7 +9,7 @@
 #include "core/asn1/asn1_integer.h"
 #include "core/asn1/asn1_octet_string.h"
 #include "core/asn1/asn1_time.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz/der_round_trip.h"
 
 namespace {
 
@@ -23,23 +20,6 @@ std::unique_ptr<TCASN1String> make(int kind) {
     case 2: return std::make_unique<TCASN1BitString>();
     default: return std::make_unique<TCASN1Time>();
   }
-}
-
-void derRoundTrip(TCASN1String& value, int kind) {
-  unsigned size = 0;
-  void* der = value.i2d(size, nullptr);
-  if (der == nullptr || size == 0) {
-    CRYPTO_free(der, __FILE__, __LINE__);
-    return;
-  }
-  auto back = make(kind);
-  const auto* p = static_cast<const unsigned char*>(der);
-  VY_FUZZ_CHECK(back->d2i(p, static_cast<int>(size)) == p + size);
-  unsigned again = 0;
-  void* der2 = back->i2d(again, nullptr);
-  VY_FUZZ_CHECK(der2 != nullptr && again == size && std::memcmp(der, der2, size) == 0);
-  CRYPTO_free(der2, __FILE__, __LINE__);
-  CRYPTO_free(der, __FILE__, __LINE__);
 }
 
 }  // namespace
@@ -56,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (value->d2i(data + 1, static_cast<int>(size - 1)) == nullptr) {
     return 0;
   }
-  derRoundTrip(*value, kind);
+  vyfuzz::checkDerRoundTrip(*value, *make(kind));
   return 0;
 }
