@@ -271,7 +271,7 @@ int Keygen(RSA* rsa, int bits, BIGNUM* e, BN_GENCB* cb) {
   int32_t status = MakeDecryptor(static_cast<uint32_t>(bits), &decryptor);
   if (status == cryptolib::kOk) status = decryptor->SetParam(0, &exponent, sizeof exponent, 0);
   if (status == cryptolib::kOk) status = decryptor->GenerateKeyPair();
-  WipedBuffer form(kRsaPrivateFormLimit);
+  WipedBuffer form(kRsaGeneratedFormLimit);
   uint32_t length = static_cast<uint32_t>(form.size());
   if (status == cryptolib::kOk) status = decryptor->GetPrivateKey(form.data(), &length, 1);
   if (status == cryptolib::kOk && velmar_rsa_fill_key(form.data(), length, rsa) != 1) status = cryptolib::kNotCreated;

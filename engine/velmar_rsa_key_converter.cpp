@@ -42,7 +42,7 @@ int load_openssl_rsa_private_key(const RSA* key, uint8_t* buffer, uint32_t* leng
 }
 
 int velmar_rsa_fill_key(const uint8_t* form, uint32_t length, RSA* key) {
-  if (form == nullptr || key == nullptr || length < 4 + 7 || length > kRsaPrivateFormLimit) return 0;
+  if (form == nullptr || key == nullptr || length < 4 + 7 || length > kRsaGeneratedFormLimit) return 0;
   const uint32_t width = (length - 4) / 7;
   // n, e, d, p, q, dP, dQ, qInv at their offsets.
   const uint32_t offsets[8] = {0, width, width + 4, 2 * width + 4, 3 * width + 4,

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -72,6 +73,22 @@ class LoopbackServer {
  private:
   pid_t pid_ = -1;
 };
+
+// A certificate for 127.0.0.1 made by `openssl req -x509` with the given
+// -newkey (and -pkeyopt) arguments, and its key; false when the command failed.
+inline bool MakeLoopbackCertificate(const std::string& newKey, const std::string& cert, const std::string& key) {
+  const std::string make = "openssl req -x509 -newkey " + newKey + " -nodes -days 1 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " 2>/dev/null";
+  return std::system(make.c_str()) == 0;
+}
+
+// A server started on a free port and listening, or a failed assertion.
+#define VY_START_LOOPBACK_SERVER(server, port, cert, key)                                         \
+  const int port = vytest::FreeLoopbackPort();                                                    \
+  ASSERT_NE(port, 0);                                                                             \
+  vytest::LoopbackServer server(cert, key, port);                                                 \
+  ASSERT_TRUE(server.started());                                                                  \
+  ASSERT_TRUE(vytest::LoopbackServer::WaitForListener(port)) << "s_server did not listen on " << port
 
 struct HttpsAnswer {
   CURLcode result = CURLE_FAILED_INIT;

@@ -30,15 +30,8 @@ TEST(EngineTls, CurlHttpsWithTheEngineLoaded) {
 
   const std::string dir = ::testing::TempDir();
   const std::string cert = dir + "tls_cert.pem", key = dir + "tls_key.pem";
-  const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
-                           "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                           key + " -out " + cert + " 2>/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  const int port = vytest::FreeLoopbackPort();
-  ASSERT_NE(port, 0);
-  vytest::LoopbackServer server(cert, key, port);
-  ASSERT_TRUE(server.started());
-  ASSERT_TRUE(vytest::LoopbackServer::WaitForListener(port)) << "s_server did not listen on " << port;
+  ASSERT_TRUE(vytest::MakeLoopbackCertificate("ec -pkeyopt ec_paramgen_curve:P-256", cert, key));
+  VY_START_LOOPBACK_SERVER(server, port, cert, key);
 
   g_bytes = method->bytes;
   method->bytes = CountTlsDraw;

@@ -68,16 +68,27 @@ class EngineRsaFixture : public ::testing::Test {
     return EvpKeyPtr(ok ? key : nullptr, &EVP_PKEY_free);
   }
 
-  // The numbers of a key copied into a new key on the default method.
-  static RsaPtr ForeignCopy(const RSA* from) {
-    RsaPtr to(RSA_new(), &RSA_free);
+  // The numbers of a key copied into another.
+  static void CopyNumbers(const RSA* from, RSA* to) {
     const BIGNUM *n, *e, *d, *p, *q, *dp, *dq, *qi;
     RSA_get0_key(from, &n, &e, &d);
     RSA_get0_factors(from, &p, &q);
     RSA_get0_crt_params(from, &dp, &dq, &qi);
-    RSA_set0_key(to.get(), BN_dup(n), BN_dup(e), BN_dup(d));
-    RSA_set0_factors(to.get(), BN_dup(p), BN_dup(q));
-    RSA_set0_crt_params(to.get(), BN_dup(dp), BN_dup(dq), BN_dup(qi));
+    RSA_set0_key(to, BN_dup(n), BN_dup(e), BN_dup(d));
+    RSA_set0_factors(to, BN_dup(p), BN_dup(q));
+    RSA_set0_crt_params(to, BN_dup(dp), BN_dup(dq), BN_dup(qi));
+  }
+
+  // A copy of a key on the default method (the engine's), or on OpenSSL's own.
+  static RsaPtr ForeignCopy(const RSA* from) {
+    RsaPtr to(RSA_new(), &RSA_free);
+    CopyNumbers(from, to.get());
+    return to;
+  }
+  static RsaPtr OwnMethodCopy(const RSA* from) {
+    RsaPtr to(RSA_new(), &RSA_free);
+    RSA_set_method(to.get(), RSA_PKCS1_OpenSSL());
+    CopyNumbers(from, to.get());
     return to;
   }
 

@@ -22,20 +22,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A copy of the key's numbers on OpenSSL's own method.
-RsaPtr OwnMethodCopy(const RSA* rsa) {
-  RSA* own = RSA_new();
-  RSA_set_method(own, RSA_PKCS1_OpenSSL());
-  const BIGNUM *n, *e, *d, *p, *q, *dp, *dq, *qi;
-  RSA_get0_key(rsa, &n, &e, &d);
-  RSA_get0_factors(rsa, &p, &q);
-  RSA_get0_crt_params(rsa, &dp, &dq, &qi);
-  RSA_set0_key(own, BN_dup(n), BN_dup(e), BN_dup(d));
-  RSA_set0_factors(own, BN_dup(p), BN_dup(q));
-  RSA_set0_crt_params(own, BN_dup(dp), BN_dup(dq), BN_dup(qi));
-  return RsaPtr(own, &RSA_free);
-}
-
 class EngineRsaMethod : public EngineRsaFixture {};
 
 // Key generation through EVP reaches the method; exponents the library

@@ -19,14 +19,8 @@ TEST_F(EngineRsaTls, CurlHttpsWithAnRsaCertificate) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const std::string dir = ::testing::TempDir();
   const std::string cert = dir + "rsa_tls_cert.pem", key = dir + "rsa_tls_key.pem";
-  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " 2>/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  const int port = vytest::FreeLoopbackPort();
-  ASSERT_NE(port, 0);
-  vytest::LoopbackServer server(cert, key, port);
-  ASSERT_TRUE(server.started());
-  ASSERT_TRUE(vytest::LoopbackServer::WaitForListener(port)) << "s_server did not listen on " << port;
+  ASSERT_TRUE(vytest::MakeLoopbackCertificate("rsa:2048", cert, key));
+  VY_START_LOOPBACK_SERVER(server, port, cert, key);
 
   const Snapshot before = Take();
   const vytest::HttpsAnswer answer = vytest::CurlGet(port, cert);
