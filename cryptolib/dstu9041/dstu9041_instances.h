@@ -1,0 +1,40 @@
+// The DSTU 9041 classes compiled once per field size, in the
+// inst_dstu9041_<N>.cpp files; users see them extern.
+#pragma once
+
+#include "cryptolib/bignum/reducers/barrett_reducer.h"
+#include "cryptolib/dstu9041/dstu9041_group.h"
+#include "cryptolib/dstu9041/dstu9041_system_params.h"
+#include "cryptolib/dstu9041/ed_curve_equation_impl.h"
+#include "cryptolib/rings/ring_instances.h"
+
+// The parameter-object class of a set (N, c).
+#define VY_DSTU9041_PARAMS_CLASS(N, C)                                                                       \
+  cryptolib::TDSTU9041FpSystemParams<N, cryptolib::TBigNum<N>, cryptolib::TGMersenneReducer<N, 1, C>,        \
+                                     cryptolib::TBarrettReducer<N, cryptolib::TBigNum<N>>>
+
+// The points, curve equation and group kinds of one size.
+#define VY_DSTU9041_POINTS_CURVE(N)                                                                         \
+  N, cryptolib::TDSTU9041AffineEdCFpPoint<N, cryptolib::TBigNum<N>>,                                        \
+      cryptolib::TDSTU9041PrjEdCFpPoint<N, cryptolib::TBigNum<N>>,                                          \
+      cryptolib::IFpDSTU9041EdwardsCurveEquation<N, cryptolib::TBigNum<N>>
+
+// Every class of one size except the parameter objects.
+#define VY_DSTU9041_SIZE_CLASSES(APPLY, N)                                                                   \
+  APPLY(cryptolib::TFpDSTU9041EllipticCurveEquationE<N, cryptolib::TBigNum<N>>)                              \
+  APPLY(cryptolib::TAdditiveGroup<VY_DSTU9041_POINTS_CURVE(N)>)                                             \
+  APPLY(cryptolib::TAdditiveGroupMx<VY_DSTU9041_POINTS_CURVE(N)>)                                           \
+  APPLY(cryptolib::TAdditiveGroupPre<VY_DSTU9041_POINTS_CURVE(N), cryptolib::SEdCDSTU9041CommonSystemParams>) \
+  APPLY(cryptolib::TAdditiveGroupPreMx<VY_DSTU9041_POINTS_CURVE(N)>)
+
+#define VY_DSTU9041_EXTERN(...) extern template class __VA_ARGS__;
+#define VY_DSTU9041_EXTERN_SIZE(N) VY_DSTU9041_SIZE_CLASSES(VY_DSTU9041_EXTERN, N)
+#define VY_DSTU9041_EXTERN_SET(N, C) VY_DSTU9041_EXTERN(VY_DSTU9041_PARAMS_CLASS(N, C))
+VY_DSTU9041_EXTERN_SIZE(256)
+VY_DSTU9041_EXTERN_SIZE(384)
+VY_DSTU9041_EXTERN_SIZE(512)
+VY_DSTU9041_EXTERN_SIZE(768)
+VY_DSTU9041_PRIMES(VY_DSTU9041_EXTERN_SET)
+#undef VY_DSTU9041_EXTERN_SET
+#undef VY_DSTU9041_EXTERN_SIZE
+#undef VY_DSTU9041_EXTERN
