@@ -3,10 +3,24 @@
 #pragma once
 
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
+#include "cryptolib/dstu9041/dstu9041_crypt_impl.h"
 #include "cryptolib/dstu9041/dstu9041_group.h"
 #include "cryptolib/dstu9041/dstu9041_system_params.h"
 #include "cryptolib/dstu9041/ed_curve_equation_impl.h"
 #include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/sym/kalyna_block_cipher.h"
+#include "cryptolib/sym/kalyna_key_wrap.h"
+#include "cryptolib/sym/kalyna_key_wrap_padded.h"
+
+// The key wrap of each size: Kalyna with 256-bit block and key for N = 256
+// and 384, 512-bit for 512 and 768; the padded wrap where L exceeds a block.
+#define VY_DSTU9041_KW_256 cryptolib::T_DSTU7624_KW<cryptolib::Kalyna256_256>
+#define VY_DSTU9041_KW_384 cryptolib::T_DSTU7624_KW_P<cryptolib::Kalyna256_256>
+#define VY_DSTU9041_KW_512 cryptolib::T_DSTU7624_KW<cryptolib::Kalyna512_512>
+#define VY_DSTU9041_KW_768 cryptolib::T_DSTU7624_KW_P<cryptolib::Kalyna512_512>
+#define VY_DSTU9041_CRYPT_CLASSES(APPLY, N)                          \
+  APPLY(cryptolib::TDSTU9041Encryptor<N, VY_DSTU9041_KW_##N>)         \
+  APPLY(cryptolib::TDSTU9041Decryptor<N, VY_DSTU9041_KW_##N>)
 
 // The parameter-object class of a set (N, c).
 #define VY_DSTU9041_PARAMS_CLASS(N, C)                                                                       \
@@ -28,7 +42,8 @@
   APPLY(cryptolib::TAdditiveGroupPreMx<VY_DSTU9041_POINTS_CURVE(N)>)
 
 #define VY_DSTU9041_EXTERN(...) extern template class __VA_ARGS__;
-#define VY_DSTU9041_EXTERN_SIZE(N) VY_DSTU9041_SIZE_CLASSES(VY_DSTU9041_EXTERN, N)
+#define VY_DSTU9041_EXTERN_SIZE(N) \
+  VY_DSTU9041_SIZE_CLASSES(VY_DSTU9041_EXTERN, N) VY_DSTU9041_CRYPT_CLASSES(VY_DSTU9041_EXTERN, N)
 #define VY_DSTU9041_EXTERN_SET(N, C) VY_DSTU9041_EXTERN(VY_DSTU9041_PARAMS_CLASS(N, C))
 VY_DSTU9041_EXTERN_SIZE(256)
 VY_DSTU9041_EXTERN_SIZE(384)
