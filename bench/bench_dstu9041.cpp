@@ -19,25 +19,36 @@ namespace {
 
 using namespace cryptolib;
 
-// Seconds of one X25519 agreement, measured once.
-double X25519Seconds() {
-  static const double seconds = [] {
-    EVP_PKEY* a = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
-    EVP_PKEY* b = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(a, nullptr);
+// Two X25519 keys and a context deriving their shared secret.
+struct X25519Pair {
+  EVP_PKEY* a = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
+  EVP_PKEY* b = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(a, nullptr);
+  uint8_t secret[32];
+
+  X25519Pair() {
     EVP_PKEY_derive_init(ctx);
     EVP_PKEY_derive_set_peer(ctx, b);
-    uint8_t secret[32];
-    constexpr int kRounds = 400;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRounds; ++i) {
-      size_t length = sizeof secret;
-      EVP_PKEY_derive(ctx, secret, &length);
-    }
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  }
+  ~X25519Pair() {
     EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(a);
     EVP_PKEY_free(b);
+  }
+  int Derive() {
+    size_t length = sizeof secret;
+    return EVP_PKEY_derive(ctx, secret, &length);
+  }
+};
+
+// Seconds of one X25519 agreement, measured once.
+double X25519Seconds() {
+  static const double seconds = [] {
+    X25519Pair pair;
+    constexpr int kRounds = 400;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) pair.Derive();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     return spent.count() / kRounds;
   }();
   return seconds;
@@ -121,19 +132,8 @@ void BM_Dstu9041Params(benchmark::State& state) {
 }
 
 void BM_OpensslX25519(benchmark::State& state) {
-  EVP_PKEY* a = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
-  EVP_PKEY* b = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(a, nullptr);
-  EVP_PKEY_derive_init(ctx);
-  EVP_PKEY_derive_set_peer(ctx, b);
-  uint8_t secret[32];
-  for (auto _ : state) {
-    size_t length = sizeof secret;
-    benchmark::DoNotOptimize(EVP_PKEY_derive(ctx, secret, &length));
-  }
-  EVP_PKEY_CTX_free(ctx);
-  EVP_PKEY_free(a);
-  EVP_PKEY_free(b);
+  X25519Pair pair;
+  for (auto _ : state) benchmark::DoNotOptimize(pair.Derive());
 }
 
 void BM_OpensslEd25519Sign(benchmark::State& state) {

@@ -10,8 +10,9 @@
 // to the block end, and a zero block (the padded key wrap's layout): four
 // blocks.
 //
-// k G, k Q and z R take the same steps for every scalar; k, z, S, the wrap
-// key and the schedule are wiped. Outside public keys and base points are
+// k G, k Q and z R take the same steps for every scalar; k, z, S and the wrap
+// key are wiped, and the key wrap (with its schedule) lives only in the call
+// that keys it, whose end wipes it. Outside public keys and base points are
 // always validated (coordinates below p, on the curve, not neutral, n P
 // neutral).
 #pragma once
@@ -140,7 +141,6 @@ class TDSTU9041Encryptor : public IEPublicKey, public TMemAligner<16> {
   IRNG* rng_;
   Affine publicKey_;
   std::shared_ptr<Params> params_;
-  KW keyWrap_;
 };
 
 template <int N, class KW>
@@ -186,7 +186,6 @@ class TDSTU9041Decryptor : public IEPrivateKey, public TMemAligner<16> {
   IRNG* rng_;
   bool keySet_ = false;
   std::shared_ptr<Params> params_;
-  KW keyWrap_;
 };
 
 // The decryptor of a parameter object, or null (no memory, or the object

@@ -82,10 +82,11 @@ int32_t TDSTU9041Encryptor<N, KW>::Encrypt(const uint8_t* input, uint32_t inputL
   Layout::WrapKey(s, key);
   s.Clear();
   Layout::Frame(input, blocks);
-  int32_t status = keyWrap_.SetKey(key, 8 * Layout::K, true);
+  KW keyWrap;
+  int32_t status = keyWrap.SetKey(key, 8 * Layout::K, true);
   SecureWipe(key, sizeof key);
   if (status == kOk) {
-    keyWrap_.Wrap(blocks, Layout::kBlocks);
+    keyWrap.Wrap(blocks, Layout::kBlocks);
     for (uint32_t i = 0; i < L; ++i) output[L - 1 - i] = static_cast<uint8_t>(r.x.w[i / 4] >> (8 * (i % 4)));
     std::memcpy(output + L, blocks, Layout::kWrapped);
     *outputLength = Layout::C;
@@ -253,11 +254,12 @@ int32_t TDSTU9041Decryptor<N, KW>::Decrypt(const uint8_t* input, uint32_t inputL
   alignas(16) uint8_t framing[Layout::kWrapped];
   Layout::WrapKey(s, key);
   s.Clear();
-  int32_t status = keyWrap_.SetKey(key, 8 * Layout::K, false);
+  KW keyWrap;
+  int32_t status = keyWrap.SetKey(key, 8 * Layout::K, false);
   SecureWipe(key, sizeof key);
   if (status == kOk) {
     std::memcpy(blocks, input + L, Layout::kWrapped);
-    keyWrap_.Unwrap(blocks, Layout::kBlocks);
+    keyWrap.Unwrap(blocks, Layout::kBlocks);
     Layout::Frame(blocks, framing);
     status = ConstantTimeEqual(blocks + L, framing + L, Layout::kWrapped - L) ? kOk : kCheckFailed;
     if (status == kOk) {

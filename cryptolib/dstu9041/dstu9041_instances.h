@@ -53,3 +53,21 @@ VY_DSTU9041_PRIMES(VY_DSTU9041_EXTERN_SET)
 #undef VY_DSTU9041_EXTERN_SET
 #undef VY_DSTU9041_EXTERN_SIZE
 #undef VY_DSTU9041_EXTERN
+
+// The body of NewDSTU9041Decryptor<N> (dstu9041_factory.h): a new parameter
+// object of the set, found by its c among the sets of size N, and the
+// decryptor over it.
+#define VY_DSTU9041_DECRYPTOR_MAKER(N)                                                                        \
+  namespace cryptolib {                                                                                       \
+  IEPrivateKey* NewDSTU9041Decryptor##N(int set, uint32_t code, IRNG* rng, uint8_t precompute, int32_t backEnd) { \
+    std::shared_ptr<IFpDSTU9041EdCSystemParams<N, TBigNum<N>>> params;                                        \
+    switch (DSTU9041CommonSystemParamsTable[set].c) {                                                         \
+      VY_DSTU9041_PRIMES_##N(VY_DSTU9041_PARAMS_CASE) default : return nullptr;                               \
+    }                                                                                                         \
+    return CreateDSTU9041Decryptor<N, VY_DSTU9041_KW_##N>(code, rng, std::move(params));                      \
+  }                                                                                                           \
+  }
+#define VY_DSTU9041_PARAMS_CASE(N, C)                                           \
+  case C:                                                                       \
+    params.reset(new VY_DSTU9041_PARAMS_CLASS(N, C)(set, precompute, backEnd)); \
+    break;

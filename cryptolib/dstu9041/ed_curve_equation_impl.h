@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/mem_aligner.h"
@@ -391,7 +392,12 @@ void TFpDSTU9041EllipticCurveEquationE<N, T>::Multiply(const Affine& p, const Sc
   const uint8_t form = r.form;
   ToAffine(r0, r);
   r.form = form;
-  SecureWipe(&swapped, sizeof swapped);
+  // The ladder's points tell the scalar's leading bits.
+  for (Projective* q : {&r0, &r1}) {
+    SecureWipe(q->X.w, sizeof q->X.w);
+    SecureWipe(q->Y.w, sizeof q->Y.w);
+    SecureWipe(q->Z.w, sizeof q->Z.w);
+  }
 }
 
 }  // namespace cryptolib

@@ -12,6 +12,7 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/ec/point_bytes.h"
 
 namespace cryptolib {
 
@@ -106,40 +107,19 @@ class TDSTU9041AffineEdCFpPoint final : public IAEdCPoint {
   }
 
   int32_t GetEncoded(uint8_t* out, uint32_t* length, uint8_t prefix) const override {
-    if (length == nullptr) return kNullPointer;
-    const uint32_t need = 2 * kL + (prefix == 1 ? 1 : 0);
-    if (out == nullptr || *length < need) {
-      *length = need;
-      return kBadLength;
-    }
-    uint8_t* p = out;
-    if (prefix == 1) *p++ = 4;
-    std::memcpy(p, x.w, kL);
-    std::memcpy(p + kL, y.w, kL);
-    *length = need;
-    return kOk;
+    return point_bytes::GetEncoded(x.w, y.w, kL, out, length, prefix);
   }
 
   int32_t GetCoordinates(uint8_t* xOut, uint32_t* xLength, uint8_t* yOut, uint32_t* yLength) const override {
-    if (xLength == nullptr || yLength == nullptr) return kNullPointer;
-    if (*xLength < kL || *yLength < kL) {
-      *xLength = kL;
-      *yLength = kL;
-      return kBadLength;
-    }
-    *xLength = kL;
-    if (xOut == nullptr) return kNullPointer;
-    std::memcpy(xOut, x.w, kL);
-    *yLength = kL;
-    if (yOut == nullptr) return kNullPointer;
-    std::memcpy(yOut, y.w, kL);
-    return kOk;
+    return point_bytes::GetCoordinates(x.w, y.w, kL, xOut, xLength, yOut, yLength);
   }
 
   // With the prefix flag 1 a first byte 2 or 3 starts a compressed encoding
   // (x alone) and 4 an uncompressed one; without it, or with another first
-  // byte, 2L bytes or more are x and y in two halves and fewer are x alone.
-  // An empty input with the prefix flag has no first byte: -6.
+  // byte, 2L bytes or more are x and y in two halves, L + 1 bytes the
+  // compressed value 2x + (y mod 2) (form 0, for the curve's decompression),
+  // and fewer x alone. An empty input with the prefix flag has no first
+  // byte: -6.
   int32_t SetEncoded(const uint8_t* in, uint32_t length, uint8_t prefix) override {
     if (in == nullptr && length != 0) return kNullPointer;
     if (prefix == 1 && length == 0) return kBadLength;
@@ -158,6 +138,12 @@ class TDSTU9041AffineEdCFpPoint final : public IAEdCPoint {
     if (length >= 2 * kL) {
       const uint32_t half = length / 2;
       return SetCoordinates(in, half, in + half, half);
+    }
+    if (length == kL + 1) {  // the unprefixed compressed value 2x + (y mod 2)
+      Store(x, in, length);
+      std::memset(y.w, 0, sizeof(uint32_t) * kCoordinateWords);
+      form = 0;
+      return kOk;
     }
     return SetCoordinates(in, length, nullptr, 0);
   }

@@ -4,22 +4,4 @@
 
 #define VY_DSTU9041_DEFINE(...) template class __VA_ARGS__;
 VY_DSTU9041_CRYPT_CLASSES(VY_DSTU9041_DEFINE, 384)
-
-namespace cryptolib {
-
-IEPrivateKey* NewDSTU9041Decryptor384(int set, uint32_t code, IRNG* rng, uint8_t precompute, int32_t backEnd) {
-  std::shared_ptr<IFpDSTU9041EdCSystemParams<384, TBigNum<384>>> params;
-  switch (DSTU9041CommonSystemParamsTable[set].c) {
-#define VY_DSTU9041_CASE(N, C)                                                  \
-  case C:                                                                       \
-    params.reset(new VY_DSTU9041_PARAMS_CLASS(N, C)(set, precompute, backEnd)); \
-    break;
-    VY_DSTU9041_PRIMES_384(VY_DSTU9041_CASE)
-#undef VY_DSTU9041_CASE
-    default:
-      return nullptr;
-  }
-  return CreateDSTU9041Decryptor<384, VY_DSTU9041_KW_384>(code, rng, std::move(params));
-}
-
-}  // namespace cryptolib
+VY_DSTU9041_DECRYPTOR_MAKER(384)

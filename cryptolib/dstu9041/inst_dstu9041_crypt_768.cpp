@@ -4,22 +4,4 @@
 
 #define VY_DSTU9041_DEFINE(...) template class __VA_ARGS__;
 VY_DSTU9041_CRYPT_CLASSES(VY_DSTU9041_DEFINE, 768)
-
-namespace cryptolib {
-
-IEPrivateKey* NewDSTU9041Decryptor768(int set, uint32_t code, IRNG* rng, uint8_t precompute, int32_t backEnd) {
-  std::shared_ptr<IFpDSTU9041EdCSystemParams<768, TBigNum<768>>> params;
-  switch (DSTU9041CommonSystemParamsTable[set].c) {
-#define VY_DSTU9041_CASE(N, C)                                                  \
-  case C:                                                                       \
-    params.reset(new VY_DSTU9041_PARAMS_CLASS(N, C)(set, precompute, backEnd)); \
-    break;
-    VY_DSTU9041_PRIMES_768(VY_DSTU9041_CASE)
-#undef VY_DSTU9041_CASE
-    default:
-      return nullptr;
-  }
-  return CreateDSTU9041Decryptor<768, VY_DSTU9041_KW_768>(code, rng, std::move(params));
-}
-
-}  // namespace cryptolib
+VY_DSTU9041_DECRYPTOR_MAKER(768)

@@ -1,23 +1,17 @@
-// OpenSSL BIGNUM handles and their hex form as the adapters write it
-// (uppercase, no leading zeros, "0" for zero).
+// OpenSSL BIGNUMs in the hex form the adapters write (uppercase, no leading
+// zeros, "0" for zero), and random values below a bound.
 #pragma once
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 
-#include <memory>
 #include <string>
+#include <vector>
+
+#include "tests/cryptolib/rings/curve_fields/bn_numbers.h"
+#include "tests/support/test_seed.h"
 
 namespace cryptolib::test {
-
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-struct BnCtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-using BnCtx = std::unique_ptr<BN_CTX, BnCtxFree>;
 
 inline Bn HexToBn(const std::string& hex) {
   BIGNUM* b = nullptr;
@@ -39,5 +33,19 @@ inline std::string BnToHex(const BIGNUM* b) {
   size_t start = s.find_first_not_of('0');
   return s.substr(start);
 }
+
+// A value in [1, bound) from the running test's stream (bound above 1).
+inline Bn RandomBelow(const std::string& bound) {
+  Bn b = HexToBn(bound), r(BN_new());
+  std::vector<uint8_t> bytes(BN_num_bytes(b.get()) + 8);
+  for (auto& v : bytes) v = static_cast<uint8_t>(vytest::NextRandom());
+  BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r.get());
+  BnCtx ctx(BN_CTX_new());
+  BN_mod(r.get(), r.get(), b.get(), ctx.get());
+  if (BN_is_zero(r.get())) BN_one(r.get());
+  return r;
+}
+
+inline std::string RandomBelowHex(const std::string& bound) { return BnToHex(RandomBelow(bound).get()); }
 
 }  // namespace cryptolib::test

@@ -17,16 +17,6 @@
 namespace cryptolib::test {
 namespace {
 
-std::string RandomBelow(const std::string& bound) {
-  Bn b = HexToBn(bound), r(BN_new());
-  std::vector<uint8_t> bytes(BN_num_bytes(b.get()) + 8);
-  for (auto& v : bytes) v = static_cast<uint8_t>(vytest::NextRandom());
-  BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r.get());
-  BnCtx ctx(BN_CTX_new());
-  BN_mod(r.get(), r.get(), b.get(), ctx.get());
-  return BnToHex(r.get());
-}
-
 std::string Offset(const std::string& hex, long delta) {
   Bn b = HexToBn(hex);
   if (delta >= 0) BN_add_word(b.get(), static_cast<unsigned long>(delta));
@@ -48,7 +38,7 @@ TEST(Dstu9041Curve, EveryOperationAgreesWithTheModel) {
     ASSERT_EQ(set->RandomPoint(rng, random), 0);
     // The first four are multiplied by the whole list of scalars, the rest
     // by its start.
-    const std::vector<EdPoint> points = {g, t2, set->MultiplyPublic(g, RandomBelow(n)), random, o,
+    const std::vector<EdPoint> points = {g, t2, set->MultiplyPublic(g, RandomBelowHex(n)), random, o,
                                          set->DoubleAffine(g), set->AddAffine(g, t2)};
     auto claim = [&](const char* op, std::vector<std::string> in, const EdPoint& r) {
       claims.Add(*set, op, in, {r.x, r.y});
@@ -71,7 +61,7 @@ TEST(Dstu9041Curve, EveryOperationAgreesWithTheModel) {
       }
       // A random curve point may have a part of order four, whose odd
       // multiples lie at infinity (no affine point): n is left out for it.
-      std::vector<std::string> scalars = {"0", "1", "2", Offset(n, -1), Offset(n, 1), RandomBelow(n),
+      std::vector<std::string> scalars = {"0", "1", "2", Offset(n, -1), Offset(n, 1), RandomBelowHex(n),
                                           std::string(set->Bits() / 4 + 8, 'F')};
       if (!(p == random)) scalars.push_back(n);
       if (index >= 4) scalars.resize(4);

@@ -62,17 +62,6 @@ Bytes LittleEndian(const BIGNUM* b, int length) {
 
 std::string Hex(const Bytes& b) { return vytest::BcField(b); }
 
-// A uniform value below n (as hex) from the test stream.
-Bn RandomBelow(const std::string& n) {
-  Bn bound = HexToBn(n), r(BN_new());
-  const Bytes bytes = RandomBytes(BN_num_bytes(bound.get()) + 8);
-  BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r.get());
-  BnCtx ctx(BN_CTX_new());
-  BN_mod(r.get(), r.get(), bound.get(), ctx.get());
-  if (BN_is_zero(r.get())) BN_one(r.get());
-  return r;
-}
-
 Bytes Encrypt(IEPublicKey& pub, const Bytes& message, int32_t* status = nullptr) {
   Bytes out(400);
   uint32_t length = static_cast<uint32_t>(out.size());

@@ -18,16 +18,6 @@
 namespace cryptolib::test {
 namespace {
 
-std::string RandomScalar(const std::string& n) {
-  Bn b = HexToBn(n), r(BN_new());
-  std::vector<uint8_t> bytes(BN_num_bytes(b.get()) + 8);
-  for (auto& v : bytes) v = static_cast<uint8_t>(vytest::NextRandom());
-  BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r.get());
-  BnCtx ctx(BN_CTX_new());
-  BN_mod(r.get(), r.get(), b.get(), ctx.get());
-  return BnToHex(r.get());
-}
-
 std::string MinusOne(const std::string& hex) {
   Bn b = HexToBn(hex);
   BN_sub_word(b.get(), 1);
@@ -47,7 +37,7 @@ TEST(Dstu9041Groups, MultiplyBaseOfEveryKindEqualsMultiply) {
     const auto set = MakeEdSet(setNumber);
     const EdPoint g = set->G();
     const std::string n = set->N();
-    const std::vector<std::string> scalars = {"0", "1", MinusOne(n), n, RandomScalar(n)};
+    const std::vector<std::string> scalars = {"0", "1", MinusOne(n), n, RandomBelowHex(n)};
     std::vector<EdPoint> want;
     for (const auto& k : scalars) want.push_back(set->Multiply(g, k));
     EXPECT_EQ(want[0], (EdPoint{"1", "0"}));
@@ -79,7 +69,7 @@ TEST(Dstu9041Groups, ThreadsShareOneParallelPrecomputingGroup) {
   std::vector<std::string> scalars;
   std::vector<EdPoint> want;
   for (int i = 0; i < 4; ++i) {
-    scalars.push_back(RandomScalar(n));
+    scalars.push_back(RandomBelowHex(n));
     want.push_back(set->Multiply(set->G(), scalars.back()));
   }
   const NestedParallelismGuard nested(2);
@@ -108,8 +98,8 @@ TEST(Dstu9041Groups, OrderTestMultiplyAddAndRandomBasePoints) {
       EXPECT_TRUE(set->HasOrder(g));
       EXPECT_FALSE(set->HasOrder(t2));
       EXPECT_FALSE(set->HasOrder(set->AddAffine(g, t2)));
-      const EdPoint q = set->Multiply(g, RandomScalar(n));
-      const std::string k = RandomScalar(n), l = RandomScalar(n);
+      const EdPoint q = set->Multiply(g, RandomBelowHex(n));
+      const std::string k = RandomBelowHex(n), l = RandomBelowHex(n);
       const EdPoint sum = set->AddAffine(set->Multiply(g, k), set->Multiply(q, l));
       EXPECT_EQ(set->MultiplyAdd(k, g, l, q), sum);
       EXPECT_EQ(set->MultiplyAdd("0", g, l, q), set->Multiply(q, l));

@@ -225,12 +225,7 @@ TEST_F(Dstu9041KeyStatuses, EncryptorOperations) {
     IEPublicKey* copyRaw = nullptr;
     ASSERT_EQ(key_->CreatePublicKey(&copyRaw), 0);
     const PublicKey copy(copyRaw);
-    if (format == 2) {
-      // 2x + parity as L + 1 little-endian bytes is no SetEncoded form; its
-      // prefixed twin (format 3) is checked below.
-      continue;
-    }
-    ASSERT_EQ(copy->SetPublicKey(encoded.data(), length, 1, format == 0 ? 0 : 1), 0) << format;
+    ASSERT_EQ(copy->SetPublicKey(encoded.data(), length, 1, format == 0 || format == 2 ? 0 : 1), 0) << format;
     Bytes again(65);
     uint32_t againLength = 65;
     ASSERT_EQ(copy->GetPublicKey(again.data(), &againLength, 1), 0);
@@ -327,7 +322,8 @@ TEST(Dstu9041Points, EncodingsAndNeutralTests) {
   otherFirst[0] = 5;
   const Case cases[] = {
       {"64 bytes", Bytes(64, 1), 0, 0, 4},     {"65 bytes", Bytes(65, 1), 0, 0, 4}, {"66 bytes", Bytes(66, 1), 0, -6, 4},
-      {"32 bytes", Bytes(32, 1), 0, 0, 0},     {"40 bytes", Bytes(40, 1), 0, -6, 4}, {"form 3", compressed, 1, 0, 3},
+      {"32 bytes", Bytes(32, 1), 0, 0, 0},     {"33 bytes: 2x + parity", Bytes(33, 1), 0, 0, 0},
+      {"40 bytes", Bytes(40, 1), 0, -6, 4}, {"form 3", compressed, 1, 0, 3},
       {"form 2, 33 bytes of x", tooLong, 1, -6, 4}, {"first byte 5", otherFirst, 1, 0, 4}, {"empty, prefixed", {}, 1, -6, 4},
   };
   for (const Case& c : cases) {
