@@ -4,7 +4,6 @@
 #include <openssl/err.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "core/x509/x509_cert.h"
 #include "fuzz/der_round_trip.h"
@@ -19,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool forPrint : {false, true}) {
       TCString page;
       cert.getView(page, forPrint, "caption");
-      // The page writer emits no scripts: one here came from the certificate unescaped.
-      VY_FUZZ_CHECK(strcasestr(page.c_str(), "<script") == nullptr);
+      vyfuzz::checkNoScript(page.c_str());
     }
     TCString extText;
     cert.printV3ext(extText);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #define VY_FUZZ_CHECK(cond)                                                              \
   do {                                                                                   \
@@ -13,3 +14,10 @@
       std::abort();                                                                      \
     }                                                                                    \
   } while (0)
+
+namespace vyfuzz {
+
+// The page writers emit no scripts: one in a page came from the input unescaped.
+inline void checkNoScript(const char* page) { VY_FUZZ_CHECK(strcasestr(page, "<script") == nullptr); }
+
+}  // namespace vyfuzz

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Writes the seed corpora of the certificate, certificate-list, PKCS#7 and
-# OCSP/TSP targets: small messages made by the openssl command (EC P-256
+# Writes the seed corpora of the certificate, certificate-list, PKCS#7,
+# OCSP/TSP, CRL, request and NSKZ targets: small messages made by the openssl command (EC P-256
 # keys keep them short). Rewrites the folders it owns.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,3 +80,121 @@ prefixed 2 ts.req > "$here/corpus/core_ocsp_tsp/tsp-request"
 echo 01 > tsa.serial
 openssl ts -reply -config ext.cnf -section tsa_section -queryfile ts.req -out ts.resp 2> /dev/null
 prefixed 3 ts.resp > "$here/corpus/core_ocsp_tsp/tsp-response"
+
+# CRLs by `openssl ca -gencrl` from an index of revoked certificates: reasons,
+# an invalidity date, a hold instruction, a long serial; a delta CRL
+# (deltaCRLIndicator written as raw DER: the config has no name for it) that
+# takes the hold back, and a CRL without entries.
+cat > ca.cnf <<'CNF'
+[ca]
+default_ca = own
+[own]
+database = crl-index.txt
+crlnumber = crlnumber
+certificate = ca.pem
+private_key = ca.key
+default_md = sha256
+default_crl_days = 30
+crl_extensions = crl_ext
+unique_subject = no
+[crl_ext]
+authorityKeyIdentifier = keyid:always
+[delta_ext]
+authorityKeyIdentifier = keyid:always
+2.5.29.27 = critical, DER:020203E8
+CNF
+crl() { echo "$1" > crlnumber; openssl ca -config ca.cnf -gencrl -crlexts "$2" -out "$3" 2> /dev/null; }
+: > crl-index.txt
+crl 03E7 crl_ext empty.pem
+{
+  printf 'R\t300101000000Z\t240101000000Z,keyCompromise,20231231120000Z\t0102\tunknown\t/CN=User\n'
+  printf 'R\t300101000000Z\t240102000000Z,certificateHold,holdInstructionReject\t07\tunknown\t/CN=TSA\n'
+  printf 'R\t300101000000Z\t240104000000Z\t0A0B0C0D0E0F101112131415161718191A1B1C1D\tunknown\t/CN=Long serial\n'
+  printf 'R\t300101000000Z\t240105000000Z,superseded\t01\tunknown\t/CN=Old\n'
+} > crl-index.txt
+crl 03E8 crl_ext full.pem
+{
+  printf 'R\t300101000000Z\t240103000000Z,removeFromCRL\t07\tunknown\t/CN=TSA\n'
+  printf 'R\t300101000000Z\t240106000000Z,cessationOfOperation\t02\tunknown\t/CN=Closed\n'
+} > crl-index.txt
+crl 03E9 delta_ext delta.pem
+seeds core_crl
+for name in full delta empty; do
+  openssl crl -in $name.pem -outform DER -out $name.der
+  prefixed 0 $name.der > "$here/corpus/core_crl/$name-der"
+done
+prefixed 1 full.pem > "$here/corpus/core_crl/full-pem"
+
+# Requests: PKCS#10 (EC with attributes and requested extensions, RSA in
+# PEM), the request container around each request form, a signed request
+# and a revocation request in NSKZ envelopes signed by the user's key
+# (`openssl dgst` over the content bytes). One certificate an envelope: each
+# one more is decoded several times an input.
+cat > req.cnf <<'CNF'
+[req]
+prompt = no
+distinguished_name = dn
+attributes = attrs
+req_extensions = exts
+[dn]
+CN = Applicant <i>
+serialNumber = 1234
+[attrs]
+challengePassword = secret-pass
+unstructuredName = Unit
+[exts]
+subjectAltName = email:applicant@example.org
+keyUsage = critical, digitalSignature
+extendedKeyUsage = clientAuth
+subjectKeyIdentifier = hash
+CNF
+openssl req -new -key user.key -config req.cnf -outform DER -out applicant.p10
+openssl req -new -key rsa.key -subj "/CN=RSA applicant/O=Тест" -out rsa.csr
+envelope() { python3 "$here/nskz_envelope.py" "$@"; }
+ski() { openssl x509 -in "$1" -noout -ext subjectKeyIdentifier | tail -1 | tr -d ' :'; }
+openssl x509 -in user.pem -outform DER -out user.der
+openssl x509 -in ca.pem -outform DER -out ca.der
+openssl dgst -sha256 -sign user.key -out applicant.sig applicant.p10
+envelope applicant.p10 --cert user.der --signer "$(ski user.pem):applicant.sig" > signed-req.der
+# One CRL entry: serial 0102, revoked 2024-01-01, keyCompromise, invalid since 2023-12-31.
+PYTHONPATH="$here" python3 -c '
+import sys
+from make_corpus import der, oid
+reason = der(0x30, oid("2.5.29.21") + der(0x04, der(0x0A, b"\x01")))
+invalid = der(0x30, oid("2.5.29.24") + der(0x04, der(0x18, b"20231231120000Z")))
+entry = der(0x30, der(0x02, b"\x01\x02") + der(0x17, b"240101000000Z") + der(0x30, reason + invalid))
+sys.stdout.buffer.write(entry)' > entry.der
+openssl dgst -sha256 -sign user.key -out entry.sig entry.der
+envelope entry.der --cert user.der --signer "$(ski user.pem):entry.sig" > rev-req.der
+container() {
+  PYTHONPATH="$here" python3 -c '
+import sys
+from make_corpus import der
+body = open(sys.argv[2], "rb").read()
+sys.stdout.buffer.write(der(0x30, der(0x02, b"\x00") + der(0x18, b"20240101120000Z")
+                            + der(0xA0 | int(sys.argv[1]), der(0x04, body))))' "$1" "$2"
+}
+seeds core_request
+prefixed 0 applicant.p10 > "$here/corpus/core_request/p10-attributes"
+prefixed 1 rsa.csr > "$here/corpus/core_request/p10-rsa-pem"
+container 0 applicant.p10 > ctx-p10.der
+prefixed 2 ctx-p10.der > "$here/corpus/core_request/container-p10"
+container 1 signed-req.der > ctx-p7.der
+prefixed 2 ctx-p7.der > "$here/corpus/core_request/container-signed"
+prefixed 2 applicant.p10 > "$here/corpus/core_request/container-bare-p10"
+prefixed 3 signed-req.der > "$here/corpus/core_request/signed-request"
+prefixed 4 rev-req.der > "$here/corpus/core_request/revocation-request"
+
+# NSKZ envelopes: the signed request in DER and PEM, an envelope whose tag
+# holds reject parameters (code C0900019, value 2, a text) and a typed
+# message ("MXyV", type 1) carrying the CA certificate.
+seeds core_nskz
+prefixed 0 signed-req.der > "$here/corpus/core_nskz/signed-request"
+envelope applicant.p10 --cert user.der --signer "$(ski user.pem):applicant.sig" --pem > signed-req.pem
+prefixed 1 signed-req.pem > "$here/corpus/core_nskz/signed-request-pem"
+envelope applicant.p10 --cert user.der --signer "$(ski user.pem):applicant.sig" \
+  --tag "190090C00200$(printf 'Rejected: <b>name</b>' | od -An -tx1 | tr -d ' \n')" > rejected.der
+prefixed 0 rejected.der > "$here/corpus/core_nskz/rejected"
+openssl dgst -sha256 -sign user.key -out ca-cert.sig ca.der
+envelope ca.der --cert user.der --signer "$(ski user.pem):ca-cert.sig" --tag 4D58795601000000 > message.der
+prefixed 2 message.der > "$here/corpus/core_nskz/typed-message"

@@ -10,7 +10,7 @@
 
 #include "core/crl/crl_object.h"
 #include "core/objects/test_csp.h"
-#include "core/x509/cert_factory.h"
+#include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 
 namespace crltest {
@@ -26,19 +26,11 @@ inline X509_CRL* loadCrl(const std::string& pem) {
 
 // The serial number of a made certificate as the crypto library reads it; the caller frees it.
 inline ASN1_INTEGER* serialOfCert(const std::string& pem) {
-  X509* x = certtest::CertFactory::load(pem);
+  X509* x = pkitest::TestPki::loadFile(pem);
   if (x == nullptr) return nullptr;
   ASN1_INTEGER* s = ASN1_INTEGER_dup(X509_get0_serialNumber(x));
   X509_free(x);
   return s;
-}
-
-// The private key of a made certificate; the caller frees it.
-inline EVP_PKEY* loadKey(const std::string& file) {
-  FILE* f = fopen(file.c_str(), "r");
-  EVP_PKEY* k = f == nullptr ? nullptr : PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
-  if (f != nullptr) fclose(f);
-  return k;
 }
 
 // Signs a CRL made here with a new P-256 key, so that it encodes and decodes.
@@ -49,15 +41,15 @@ inline void signWithNewKey(TVyXCrl& crl) {
 }
 
 // A CA "ca" (EC P-256) and leaves made on demand.
-class CrlTest : public certtest::CertTest {
+class CrlTest : public pkitest::CertTest {
  protected:
   void SetUp() override {
-    certtest::CertTest::SetUp();
+    pkitest::CertTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_FALSE(f_.make({"ca", "/CN=CRL Test CA", "ec", certtest::kCaExts}).empty());
+    ASSERT_FALSE(f_.make({"ca", "/CN=CRL Test CA", "ec", pkitest::kCaExts}).empty());
   }
   std::string leaf(const std::string& name) {
-    return f_.make({name, "/CN=" + name, "ec", certtest::kLeafExts, "ca"});
+    return f_.make({name, "/CN=" + name, "ec", pkitest::kLeafExts, "ca"});
   }
 };
 

@@ -155,7 +155,7 @@ TEST_F(CrlFiles, IssuedHereIsVerifiedByOpenssl) {
   TVyX509 ca(TCString(f_.path("ca.pem")));
   TVyX509 a(TCString(f_.path("A.pem")));
   TVyX509 b(TCString(f_.path("B.pem")));
-  EVP_PKEY* k = crltest::loadKey(f_.path("ca.key"));
+  EVP_PKEY* k = pkitest::loadKeyFile(f_.path("ca.key"));
   TCPrivateEVPKey key(k, false);
   TestCsp csp(&key, &ca);
 
@@ -202,12 +202,12 @@ TEST_F(CrlFiles, IssuedHereIsVerifiedByOpenssl) {
 
 TEST_F(CrlFiles, IssuingIsRefusedWithoutAUsableCaAndChecksItsSignature) {
   ASSERT_FALSE(leaf("user").empty());
-  ASSERT_FALSE(f_.make({"other", "/CN=Other CA", "ec", certtest::kCaExts}).empty());
+  ASSERT_FALSE(f_.make({"other", "/CN=Other CA", "ec", pkitest::kCaExts}).empty());
   TVyX509 ca(TCString(f_.path("ca.pem")));
   TVyX509 user(TCString(f_.path("user.pem")));
   TVyX509 other(TCString(f_.path("other.pem")));
-  TCPrivateEVPKey caKey(crltest::loadKey(f_.path("ca.key")), false);
-  TCPrivateEVPKey userKey(crltest::loadKey(f_.path("user.key")), false);
+  TCPrivateEVPKey caKey(pkitest::loadKeyFile(f_.path("ca.key")), false);
+  TCPrivateEVPKey userKey(pkitest::loadKeyFile(f_.path("user.key")), false);
   TestCsp noCert(&caKey);
   TestCsp notCrlSigner(&userKey, &user);
   TestCsp wrongKey(&userKey, &ca);

@@ -40,7 +40,7 @@ class OcspExchange : public ::testing::TestWithParam<const char*> {
                                            << serialHex("revoked") << "\tunknown\t/CN=Revoked\n";
   }
   std::string serialHex(const std::string& name) {
-    std::string out = pki_->ok("openssl x509 -in " + pki_->pem(name) + " -noout -serial");
+    std::string out = pki_->output("openssl x509 -in " + pki_->pem(name) + " -noout -serial");
     out = out.substr(out.find('=') + 1);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
@@ -76,7 +76,7 @@ TEST_P(OcspExchange, RequestMadeHereAnsweredByOpenssl) {
   EXPECT_EQ(OBJ_obj2nid(digest), NID_sha1);
 
   writeFile(pki_->path("req.der"), derOf(request));
-  const std::string text = pki_->ok("openssl ocsp -reqin " + pki_->path("req.der") + " -req_text");
+  const std::string text = pki_->output("openssl ocsp -reqin " + pki_->path("req.der") + " -req_text");
   EXPECT_NE(text.find("Hash Algorithm: sha256"), std::string::npos) << text;
 
   const std::vector<unsigned char> der = answer(pki_->path("req.der"));
@@ -116,7 +116,7 @@ TEST_P(OcspExchange, MessagesMadeByOpensslReadAndWrittenBack) {
   // The response written here is verified by openssl.
   writeFile(pki_->path("back.der"), derOf(response));
   const std::string out =
-      pki_->ok("openssl ocsp -respin " + pki_->path("back.der") +
+      pki_->output("openssl ocsp -respin " + pki_->path("back.der") +
                " -no_nonce -CAfile " + pki_->pem("ca") + " -issuer " + pki_->pem("ca") + " -sha256 -cert " +
                    pki_->pem("revoked"));
   EXPECT_NE(out.find("Response verify OK"), std::string::npos) << out;

@@ -75,7 +75,7 @@ TEST_P(TspExchange, RequestMadeHereAnsweredAndVerifiedByOpenssl) {
   EXPECT_EQ(request.getClass(), kVyXClassTspRequest);
   writeFile(pki_->path("q.tsq"), derOf(request));
 
-  const std::string text = pki_->ok("openssl ts -query -in " + pki_->path("q.tsq") + " -text");
+  const std::string text = pki_->output("openssl ts -query -in " + pki_->path("q.tsq") + " -text");
   EXPECT_NE(text.find("Version: 1"), std::string::npos) << text;
   EXPECT_NE(text.find("Hash Algorithm: sha256"), std::string::npos) << text;
   EXPECT_NE(text.find("Policy OID: 1.2.3.4.5"), std::string::npos) << text;

@@ -17,7 +17,7 @@
 #include "core/requests/signed_req.h"
 #include "core/support/openssl_pki.h"
 
-using certtest::CertSpec;
+using pkitest::CertSpec;
 using keytest::readFile;
 using keytest::writeFile;
 using nskztest::Asn1Element;
@@ -44,8 +44,8 @@ int nextAtDepth(const std::vector<Asn1Element>& e, int from, int depth) {
 
 TEST_P(EnvelopeOutside, RequestSignedIntoEnvelopeVerifiesHereAndCutApart) {
   const std::string alg = GetParam();
-  ASSERT_NE(make(CertSpec("ca", "/CN=NSKZ CA", alg, certtest::kCaExts)), nullptr);
-  TVyX509* previous = make(CertSpec("previous", "/CN=Owner/serialNumber=0A1B2C3D", alg, certtest::kLeafExts, "ca"));
+  ASSERT_NE(make(CertSpec("ca", "/CN=NSKZ CA", alg, pkitest::kCaExts)), nullptr);
+  TVyX509* previous = make(CertSpec("previous", "/CN=Owner/serialNumber=0A1B2C3D", alg, pkitest::kLeafExts, "ca"));
   ASSERT_NE(previous, nullptr);
 
   // A new key makes a request that openssl accepts.

@@ -16,7 +16,7 @@
 #include "core/requests/req_fixture.h"
 #include "core/support/openssl_pki.h"
 
-using certtest::CertSpec;
+using pkitest::CertSpec;
 using keytest::readFile;
 
 namespace {
@@ -41,7 +41,7 @@ class NskzLib : public reqtest::ReqTest {
  protected:
   void SetUp() override {
     ReqTest::SetUp();
-    signer_ = make(CertSpec("signer", "/CN=Lib Signer", "ec", certtest::kLeafExts));
+    signer_ = make(CertSpec("signer", "/CN=Lib Signer", "ec", pkitest::kLeafExts));
     noSki_ = make(CertSpec("noski", "/CN=No Key Id", "ec",
                            "basicConstraints=CA:FALSE\nsubjectKeyIdentifier=none\nauthorityKeyIdentifier=none"));
     ASSERT_NE(signer_, nullptr);

@@ -13,7 +13,7 @@
 #include "core/pkcs7/pkcs7_message.h"
 #include "core/requests/req_fixture.h"
 
-using certtest::CertSpec;
+using pkitest::CertSpec;
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(NskzObject, MessageHeaders) {
 class NskzSigned : public reqtest::ReqTest {};
 
 TEST_F(NskzSigned, TypedMessageSignedAndReadBack) {
-  TVyX509* signer = make(CertSpec("signer", "/CN=Message Signer", "ec", certtest::kLeafExts));
+  TVyX509* signer = make(CertSpec("signer", "/CN=Message Signer", "ec", pkitest::kLeafExts));
   ASSERT_NE(signer, nullptr);
   TVyX509Message message;
   ASSERT_TRUE(message.setData(kContent, sizeof kContent, 42));
@@ -145,8 +145,8 @@ TEST_F(NskzSigned, TypedMessageSignedAndReadBack) {
 }
 
 TEST_F(NskzSigned, ImportedFromOpensslCmsAndServiceCertificates) {
-  ASSERT_NE(make(CertSpec("ca", "/CN=Import CA", "rsa", certtest::kCaExts)), nullptr);
-  TVyX509* signer = make(CertSpec("signer", "/CN=Import Signer", "rsa", certtest::kLeafExts, "ca"));
+  ASSERT_NE(make(CertSpec("ca", "/CN=Import CA", "rsa", pkitest::kCaExts)), nullptr);
+  TVyX509* signer = make(CertSpec("signer", "/CN=Import Signer", "rsa", pkitest::kLeafExts, "ca"));
   ASSERT_NE(signer, nullptr);
   f_.write("content.der", std::string(reinterpret_cast<const char*>(kContent), sizeof kContent));
   struct Case {

@@ -23,7 +23,7 @@
 
 using keytest::readFile;
 using keytest::writeFile;
-using pkitest::kCaExt;
+using pkitest::kCaExts;
 
 namespace {
 
@@ -53,16 +53,14 @@ class Pkcs7Exchange : public ::testing::TestWithParam<const char*> {
     PKITEST_NEED_KEY_KIND(GetParam());
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
     pki_->root("root", "/CN=P7 Root");
-    pki_->issue("inter", "root", "/CN=P7 Intermediate", kCaExt);
+    pki_->issue("inter", "root", "/CN=P7 Intermediate", kCaExts);
     pki_->issue("signer", "inter", "/CN=P7 Signer");
     // The signer's key under another serial number.
-    pki_->issue("sameKey", "inter", "/CN=P7 Signer", pkitest::kLeafExt, "", "", "signer");
+    pki_->issue("sameKey", "inter", "/CN=P7 Signer", pkitest::kLeafEnciphermentExts, "", "", "signer");
     std::ofstream(pki_->path("data.bin"), std::ios::binary) << kData;
     for (const char* name : {"root", "inter", "signer", "sameKey"})
       certs_[name] = std::make_unique<TVyX509>(TCString(pki_->pem(name)));
-    BIO* bio = BIO_new_file(pki_->key("signer").c_str(), "r");
-    key_ = std::make_unique<TCPrivateEVPKey>(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr), false);
-    BIO_free(bio);
+    key_ = std::make_unique<TCPrivateEVPKey>(pkitest::loadKeyFile(pki_->key("signer")), false);
     csp_ = std::make_unique<SignerCsp>(key_.get(), cert("signer"), std::vector<TVyX509*>{cert("inter")});
   }
   TVyX509* cert(const std::string& name) { return certs_[name].get(); }
@@ -70,7 +68,7 @@ class Pkcs7Exchange : public ::testing::TestWithParam<const char*> {
   // chain from certificates outside the message.
   std::string verifyWithOpenssl(const std::string& file, const std::string& extra) {
     pki_->ok("cat " + pki_->pem("root") + " " + pki_->pem("inter") + " > " + pki_->path("anchors.pem"));
-    return pki_->ok("openssl cms -verify -inform DER -binary -in " + file + " -CAfile " + pki_->path("anchors.pem") +
+    return pki_->output("openssl cms -verify -inform DER -binary -in " + file + " -CAfile " + pki_->path("anchors.pem") +
                     " " + extra + " -out " + pki_->path("verified.bin"));
   }
 
@@ -90,7 +88,7 @@ TEST_P(Pkcs7Exchange, BundlesBothWays) {
   for (const char* form : {"-inform DER -in bundle.p7b", "-in bundle.pem"}) {
     std::string args = form;
     args.replace(args.find("bundle"), 6, pki_->path("bundle"));
-    const std::string out = pki_->ok("openssl pkcs7 -print_certs -noout " + args);
+    const std::string out = pki_->output("openssl pkcs7 -print_certs -noout " + args);
     EXPECT_NE(out.find("subject=CN = P7 Signer"), std::string::npos) << out;
     EXPECT_NE(out.find("subject=CN = P7 Root"), std::string::npos) << out;
   }

@@ -14,7 +14,7 @@
 #include "core/requests/signed_req.h"
 #include "core/support/openssl_pki.h"
 
-using certtest::CertSpec;
+using pkitest::CertSpec;
 using keytest::readFile;
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 class RequestContainer : public reqtest::ReqTest {};
 
 TEST_F(RequestContainer, BothFormsAndTheirData) {
-  TVyX509* signer = make(CertSpec("ca", "/CN=Container CA", "ec", certtest::kCaExts));
+  TVyX509* signer = make(CertSpec("ca", "/CN=Container CA", "ec", pkitest::kCaExts));
   ASSERT_NE(signer, nullptr);
   auto key = newKey("ec", "owner");
   TVyX509Name name;

@@ -12,7 +12,7 @@
 
 #include "core/keys/private_evp_key.h"
 #include "core/objects/test_csp.h"
-#include "core/x509/cert_factory.h"
+#include "core/support/openssl_pki.h"
 
 namespace reqtest {
 
@@ -23,21 +23,14 @@ struct Holder {
   std::unique_ptr<TVyX509> cert;
 };
 
-inline EVP_PKEY* readKey(const std::string& file) {
-  BIO* bio = BIO_new_file(file.c_str(), "r");
-  EVP_PKEY* key = bio == nullptr ? nullptr : PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-  BIO_free(bio);
-  return key;
-}
-
-class ReqTest : public certtest::CertTest {
+class ReqTest : public pkitest::CertTest {
  protected:
   // Makes the certificate and binds it to a CSP holding its key.
-  TVyX509* make(const certtest::CertSpec& spec) {
+  TVyX509* make(const pkitest::CertSpec& spec) {
     Holder h;
     h.cert = load(spec);
     if (!h.cert) return nullptr;
-    h.key = std::make_unique<TCPrivateEVPKey>(readKey(f_.path(spec.name + ".key")), false);
+    h.key = std::make_unique<TCPrivateEVPKey>(pkitest::loadKeyFile(f_.path(spec.name + ".key")), false);
     h.csp = std::make_unique<TestCsp>(h.key.get());
     h.cert->setCSP(h.csp.get());
     TVyX509* cert = h.cert.get();
@@ -48,11 +41,8 @@ class ReqTest : public certtest::CertTest {
   TCPrivateEVPKey* key(const std::string& name) { return made_.at(name).key.get(); }
   // A key made by `openssl genpkey` ("rsa" or "ec"), loaded into a key record.
   std::unique_ptr<TCPrivateEVPKey> newKey(const std::string& alg, const std::string& name) {
-    const std::string file = f_.path(name + ".key");
-    const std::string args = alg == "rsa" ? "-algorithm RSA -pkeyopt rsa_keygen_bits:2048"
-                                          : "-algorithm EC -pkeyopt ec_paramgen_curve:P-256";
-    if (!f_.ok("openssl genpkey " + args + " -out " + file)) return nullptr;
-    return std::make_unique<TCPrivateEVPKey>(readKey(file), false);
+    if (!f_.newKey(name, alg)) return nullptr;
+    return std::make_unique<TCPrivateEVPKey>(pkitest::loadKeyFile(f_.key(name)), false);
   }
 
   std::map<std::string, Holder> made_;

@@ -12,20 +12,20 @@
 #include "core/requests/req_fixture.h"
 #include "rtl/streams.h"
 
-using certtest::CertSpec;
+using pkitest::CertSpec;
 
 namespace {
 
 class RevocationRequests : public reqtest::ReqTest {};
 
 TEST_F(RevocationRequests, RoundTripAndRights) {
-  ASSERT_NE(make(CertSpec("ca", "/CN=Revocation CA", "ec", certtest::kCaExts)), nullptr);
-  ASSERT_NE(make(CertSpec("other", "/CN=Other CA", "ec", certtest::kCaExts)), nullptr);
-  TVyX509* target = make(CertSpec("target", "/CN=Revoked Owner", "ec", certtest::kLeafExts, "ca"));
+  ASSERT_NE(make(CertSpec("ca", "/CN=Revocation CA", "ec", pkitest::kCaExts)), nullptr);
+  ASSERT_NE(make(CertSpec("other", "/CN=Other CA", "ec", pkitest::kCaExts)), nullptr);
+  TVyX509* target = make(CertSpec("target", "/CN=Revoked Owner", "ec", pkitest::kLeafExts, "ca"));
   ASSERT_NE(target, nullptr);
   // A certificate of another CA under the same serial number and key.
   const std::string serial = target->getSerial().toHex().str();
-  f_.write("twin.ext", std::string("[ext]\n") + certtest::kLeafExts + "\n");
+  f_.write("twin.ext", std::string("[ext]\n") + pkitest::kLeafExts + "\n");
   ASSERT_TRUE(f_.ok("openssl x509 -req -in " + f_.path("target.csr") + " -CA " + f_.path("other.pem") + " -CAkey " +
                     f_.path("other.key") + " -set_serial 0x" + serial + " -days 30 -extfile " +
                     f_.path("twin.ext") + " -extensions ext -out " + f_.path("twin.pem")));

@@ -13,8 +13,8 @@
 #include "core/pkcs7/pkcs7_message.h"
 #include "core/requests/req_fixture.h"
 
-using certtest::caDate;
-using certtest::CertSpec;
+using pkitest::caDate;
+using pkitest::CertSpec;
 
 namespace {
 
@@ -22,8 +22,8 @@ class SignedRequests : public reqtest::ReqTest {
  protected:
   void SetUp() override {
     ReqTest::SetUp();
-    ASSERT_NE(make(CertSpec("ca", "/CN=Request CA", "ec", certtest::kCaExts)), nullptr);
-    ASSERT_NE(make(CertSpec("other", "/CN=Other CA", "ec", certtest::kCaExts)), nullptr);
+    ASSERT_NE(make(CertSpec("ca", "/CN=Request CA", "ec", pkitest::kCaExts)), nullptr);
+    ASSERT_NE(make(CertSpec("other", "/CN=Other CA", "ec", pkitest::kCaExts)), nullptr);
     ownerKey_ = newKey("ec", "owner");
     ASSERT_TRUE(ownerKey_);
   }
@@ -48,9 +48,9 @@ class SignedRequests : public reqtest::ReqTest {
 };
 
 TEST_F(SignedRequests, ConfirmationCountsVerifiedSignersOfTheConfirmingCA) {
-  TVyX509* previous = make(CertSpec("previous", "/CN=Owner/serialNumber=0A1B2C3D", "ec", certtest::kLeafExts, "ca"));
-  TVyX509* forged = make(CertSpec("forged", "/CN=Owner/serialNumber=0A1B2C3D", "ec", certtest::kLeafExts, "other"));
-  TVyX509* stranger = make(CertSpec("stranger", "/CN=Stranger", "ec", certtest::kLeafExts, "ca"));
+  TVyX509* previous = make(CertSpec("previous", "/CN=Owner/serialNumber=0A1B2C3D", "ec", pkitest::kLeafExts, "ca"));
+  TVyX509* forged = make(CertSpec("forged", "/CN=Owner/serialNumber=0A1B2C3D", "ec", pkitest::kLeafExts, "other"));
+  TVyX509* stranger = make(CertSpec("stranger", "/CN=Stranger", "ec", pkitest::kLeafExts, "ca"));
   ASSERT_TRUE(previous && forged && stranger);
   const auto req = request("0A1B2C3D");
   const auto plain = request("");
@@ -103,7 +103,7 @@ TEST_F(SignedRequests, PretermChangeAndExpiredSigners) {
   const auto req = request("0A1B2C3D");
   for (const Case& c : {Case{40, true}, Case{20, false}}) {
     const std::string name = "prev" + std::to_string(c.daysLeft);
-    TVyX509* previous = make(CertSpec(name, "/CN=Owner/serialNumber=0A1B2C3D", "ec", certtest::kLeafExts, "ca",
+    TVyX509* previous = make(CertSpec(name, "/CN=Owner/serialNumber=0A1B2C3D", "ec", pkitest::kLeafExts, "ca",
                                       caDate(-300), caDate(c.daysLeft)));
     ASSERT_NE(previous, nullptr);
     auto sr = signedBy(*req, previous, cert("ca"));
@@ -132,7 +132,7 @@ TEST_F(SignedRequests, PretermChangeAndExpiredSigners) {
 class ImportedRequests : public SignedRequests, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ImportedRequests, SignedByOpensslCms) {
-  TVyX509* signer = make(CertSpec("cmsSigner", "/CN=Owner/serialNumber=0A1B2C3D", GetParam(), certtest::kLeafExts,
+  TVyX509* signer = make(CertSpec("cmsSigner", "/CN=Owner/serialNumber=0A1B2C3D", GetParam(), pkitest::kLeafExts,
                                   "ca"));
   ASSERT_NE(signer, nullptr);
   const auto req = request("0A1B2C3D");

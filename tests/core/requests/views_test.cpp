@@ -8,14 +8,14 @@
 #include "core/requests/rev_req.h"
 #include "core/requests/signed_req.h"
 
-using certtest::CertSpec;
+using pkitest::CertSpec;
 
 namespace {
 
 class RequestViews : public reqtest::ReqTest {};
 
 TEST_F(RequestViews, EscapedAndComplete) {
-  TVyX509* ca = make(CertSpec("ca", "/CN=View <CA>", "ec", certtest::kCaExts));
+  TVyX509* ca = make(CertSpec("ca", "/CN=View <CA>", "ec", pkitest::kCaExts));
   ASSERT_NE(ca, nullptr);
   auto key = newKey("ec", "owner");
   TVyX509Name name;

@@ -17,7 +17,7 @@
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 
-using certtest::CertSpec;
+using pkitest::CertSpec;
 using keytest::readFile;
 
 namespace {
@@ -81,7 +81,7 @@ TEST_P(Requests, MadeHereVerifiedByOpenssl) {
 }
 
 TEST_P(Requests, OpensslRequestLoadsConvertsAndReissues) {
-  ASSERT_NE(make(CertSpec("ca", "/CN=Req CA", GetParam(), certtest::kCaExts)), nullptr);
+  ASSERT_NE(make(CertSpec("ca", "/CN=Req CA", GetParam(), pkitest::kCaExts)), nullptr);
   ASSERT_TRUE(newKey(GetParam(), "outside"));
   f_.write("outside.cnf",
            "[req]\nprompt=no\ndistinguished_name=dn\nattributes=attrs\nreq_extensions=ext\n"
@@ -117,7 +117,7 @@ TEST_P(Requests, OpensslRequestLoadsConvertsAndReissues) {
   // Re-issued from that certificate with its key: keyUsage dropped by name, the
   // issuer's extensions never carried over, the key identifier kept.
   TVyX509 reloaded{TCString(pem)};
-  auto outsideKey = std::make_unique<TCPrivateEVPKey>(reqtest::readKey(f_.path("outside.key")), false);
+  auto outsideKey = std::make_unique<TCPrivateEVPKey>(pkitest::loadKeyFile(f_.path("outside.key")), false);
   TestCsp csp(outsideKey.get());
   reloaded.setCSP(&csp);
   TVyX509Req again;

@@ -1,7 +1,9 @@
-// Keys and certificates made at test time by the openssl command line (req,
-// x509, ca) in a folder of their own, and `openssl verify` as the judge of
-// chains. Names given to root/issue are file stems: <name>.pem, <name>.der,
-// <name>.key.
+// Keys, certificates and CRLs made at test time by the openssl command line
+// in a folder of their own: keys with `genpkey`, requests with `req`,
+// self-signed roots with `req -x509`, certificates with `x509 -req` or `ca`
+// (chosen validity dates), revocations and CRLs from a CA database, and
+// `openssl verify` as the judge of chains. Names are file stems:
+// <name>.pem, <name>.der, <name>.key.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +11,19 @@
 #include <openssl/x509.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/asn1/asn1_base.h"
 #include "core/ext/ext_fixture.h"
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
+#include "core/x509/x509_cert.h"
+#include "tests/support/oracle.h"
 
 namespace pkitest {
 
@@ -29,10 +36,15 @@ inline std::vector<unsigned char> derOf(TCASN1Base& object) {
   return out;
 }
 
-inline constexpr const char* kCaExt =
-    "basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n"
+// Extension lines of a CA, of a signing end entity, and of an end entity
+// whose key also enciphers keys.
+inline constexpr const char* kCaExts =
+    "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
     "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
-inline constexpr const char* kLeafExt =
+inline constexpr const char* kLeafExts =
+    "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+    "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
+inline constexpr const char* kLeafEnciphermentExts =
     "basicConstraints=CA:false\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
     "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
 
@@ -50,51 +62,134 @@ inline bool keyKindAvailable(const std::string& alg) {
       GTEST_SKIP() << "DSTU 4145 keys need the national engine's key method, not registered yet"; \
   } while (0)
 
+// A time `days` days from now in the form `openssl ca` reads.
+inline std::string caDate(long days) {
+  time_t t = time(nullptr) + days * 86400;
+  tm g{};
+  gmtime_r(&t, &g);
+  char out[32];
+  strftime(out, sizeof out, "%Y%m%d%H%M%SZ", &g);
+  return out;
+}
+
+// One certificate to make with TestPki::make.
+struct CertSpec {
+  CertSpec(std::string n, std::string subj, std::string a = "ec", std::string e = "", std::string iss = "",
+           std::string from = "", std::string to = "")
+      : name(std::move(n)), subject(std::move(subj)), alg(std::move(a)), exts(std::move(e)),
+        issuer(std::move(iss)), start(std::move(from)), end(std::move(to)) {}
+  std::string name;     // file stem: name.key, name.pem
+  std::string subject;  // "/CN=.../O=..." as `openssl req -subj` reads it
+  std::string alg;      // "ec" (P-256), "rsa" (2048 bits) or kDstuKind
+  std::string exts;     // extension configuration lines
+  std::string issuer;   // name of the issuing certificate; empty: self-signed
+  std::string start;    // YYYYMMDDHHMMSSZ; empty: now
+  std::string end;      // YYYYMMDDHHMMSSZ; empty: 30 days on
+};
+
+// The private key of a PEM file; the caller frees it.
+inline EVP_PKEY* loadKeyFile(const std::string& file) {
+  BIO* bio = BIO_new_file(file.c_str(), "r");
+  EVP_PKEY* key = bio == nullptr ? nullptr : PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  return key;
+}
+
 class TestPki {
  public:
-  // keyAlg: "rsa", "ec" (P-256) or kDstuKind.
-  explicit TestPki(std::string keyAlg = "rsa") : alg_(std::move(keyAlg)) {}
+  // keyAlg: the key kind of root and issue: "rsa", "ec" (P-256) or kDstuKind.
+  explicit TestPki(std::string keyAlg = "rsa") : alg_(std::move(keyAlg)) {
+    write("index.txt", "");
+    // Shared configurations end in .conf: a certificate's own is <name>.cnf.
+    write("ca-database.conf", "[ca]\ndefault_ca = CA_default\n[CA_default]\ndatabase = " + path("index.txt") +
+                        "\ndefault_md = sha256\n");
+  }
 
+  std::string dir() const { return dir_ / "."; }
   std::string path(const std::string& file) const { return dir_ / file.c_str(); }
   std::string pem(const std::string& name) const { return path(name + ".pem"); }
   std::string der(const std::string& name) const { return path(name + ".der"); }
   std::string key(const std::string& name) const { return path(name + ".key"); }
 
   // A self-signed certificate. keyOf: reuse the key of an earlier certificate.
-  void root(const std::string& name, const std::string& subject, const std::string& ext = kCaExt,
+  void root(const std::string& name, const std::string& subject, const std::string& ext = kCaExts,
             const std::string& keyOf = "") {
-    useKey(name, keyOf);
+    useKey(name, keyOf, alg_);
     writeConfig(name, ext);
     ok("openssl req -x509 -new -utf8 -multivalue-rdn -config " + path(name + ".cnf") + " -extensions ext -key " +
-       key(name) + " -subj '" + subject + "' -days 30 -sha256 -out " + pem(name));
+       key(name) + " -subj " + quote(subject) + " -days 30 -sha256 -out " + pem(name));
     toDer(name);
   }
 
   // A certificate of `issuer`; notBefore/notAfter as YYYYMMDDHHMMSSZ when
   // given (issued by `openssl ca`), else valid from now for 30 days.
   void issue(const std::string& name, const std::string& issuer, const std::string& subject,
-             const std::string& ext = kLeafExt, const std::string& notBefore = "", const std::string& notAfter = "",
-             const std::string& keyOf = "") {
-    useKey(name, keyOf);
-    writeConfig(name, ext);
-    ok("openssl req -new -utf8 -multivalue-rdn -config " + path(name + ".cnf") + " -key " + key(name) + " -subj '" +
-       subject + "' -out " + path(name + ".csr"));
+             const std::string& ext = kLeafEnciphermentExts, const std::string& notBefore = "",
+             const std::string& notAfter = "", const std::string& keyOf = "") {
+    useKey(name, keyOf, alg_);
+    if (!request(name, subject, ext)) return;
     if (notBefore.empty()) {
       ok("openssl x509 -req -in " + path(name + ".csr") + " -CA " + pem(issuer) + " -CAkey " + key(issuer) +
          " -set_serial " + std::to_string(++serial_) + " -days 30 -sha256 -extfile " + path(name + ".cnf") +
          " -extensions ext -out " + pem(name));
     } else {
-      ok("openssl ca -batch -notext -utf8 -multivalue-rdn -preserveDN -config " + path(name + ".cnf") +
-         " -name ca_sect -cert " + pem(issuer) + " -keyfile " + key(issuer) + " -in " + path(name + ".csr") +
-         " -startdate " + notBefore + " -enddate " + notAfter + " -extfile " + path(name + ".cnf") +
-         " -extensions ext -out " + pem(name));
+      signByCa(name, " -cert " + pem(issuer) + " -keyfile " + key(issuer), notBefore, notAfter, "");
     }
     toDer(name);
   }
 
-  // A new X509 of a certificate made here; the caller frees it.
-  X509* load(const std::string& name) const {
-    BIO* bio = BIO_new_file(pem(name).c_str(), "r");
+  // Makes the certificate of the spec by `openssl ca` (random serial) and
+  // answers the path of its PEM file; empty on failure.
+  std::string make(const CertSpec& spec) {
+    if (!newKey(spec.name, spec.alg) || !request(spec.name, spec.subject, spec.exts)) return {};
+    const std::string signer = spec.issuer.empty() ? " -selfsign -keyfile " + key(spec.name)
+                                                   : " -cert " + pem(spec.issuer) + " -keyfile " + key(spec.issuer);
+    if (!signByCa(spec.name, signer, spec.start.empty() ? caDate(0) : spec.start,
+                  spec.end.empty() ? caDate(30) : spec.end, " -rand_serial"))
+      return {};
+    return pem(spec.name);
+  }
+
+  // A new key file <name>.key by `openssl genpkey`: "rsa", "ec" or kDstuKind.
+  bool newKey(const std::string& name, const std::string& alg) {
+    std::string args = "-algorithm RSA -pkeyopt rsa_keygen_bits:2048";
+    if (alg == kDstuKind)
+      args = "-engine velmar_engine -algorithm " + std::string(OBJ_nid2sn(vyNid(VyObj::Dstu4145le)));
+    else if (alg == "ec")
+      args = "-algorithm EC -pkeyopt ec_paramgen_curve:P-256";
+    return ok("openssl genpkey " + args + " -out " + key(name));
+  }
+
+  // Marks a made certificate revoked in the CA database; args as `openssl ca`
+  // takes them: "-crl_reason keyCompromise", "-crl_hold holdInstructionReject",
+  // "-crl_compromise 20250101000000Z".
+  bool revoke(const std::string& name, const std::string& issuer, const std::string& args) {
+    return ok("openssl ca -batch -config " + path("ca-database.conf") + " -cert " + pem(issuer) + " -keyfile " + key(issuer) +
+              " -revoke " + pem(name) + " " + args);
+  }
+
+  // `openssl ca -gencrl` of `issuer` into `out` (PEM) from a CA database file
+  // of this folder, numbered by the folder's CRL counter, valid `hours`
+  // (thisUpdate now). crlExts: extra CRL extension lines.
+  bool gencrl(const std::string& issuer, const std::string& out, const std::string& crlExts = "",
+              const std::string& database = "index.txt", int hours = 24) {
+    if (!std::ifstream(path("crlnumber")).good()) write("crlnumber", "01\n");
+    write("gencrl.conf", "[ca]\ndefault_ca = CA_default\n[CA_default]\ndatabase = " + path(database) +
+                         "\ncrlnumber = " + path("crlnumber") + "\ndefault_md = sha256\n[crlext]\n"
+                         "authorityKeyIdentifier=keyid:always\n" + crlExts + "\n");
+    return ok("openssl ca -batch -gencrl -config " + path("gencrl.conf") + " -cert " + pem(issuer) + " -keyfile " +
+              key(issuer) + " -crlexts crlext -crlhours " + std::to_string(hours) + " -out " + out);
+  }
+
+  // `openssl x509 -text` of a certificate file (PEM or DER).
+  std::string text(const std::string& file, const char* inform = "PEM") const {
+    return keytest::run("openssl x509 -noout -text -inform " + std::string(inform) + " -in " + file);
+  }
+
+  // A new X509 of a certificate made here (by name), or of a PEM file; the caller frees it.
+  X509* load(const std::string& name) const { return loadFile(pem(name)); }
+  static X509* loadFile(const std::string& pemFile) {
+    BIO* bio = BIO_new_file(pemFile.c_str(), "r");
     X509* x = bio == nullptr ? nullptr : PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
     return x;
@@ -119,34 +214,51 @@ class TestPki {
     return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + 6);
   }
 
-  // Runs a command of the openssl tool that must succeed; its output.
-  std::string ok(const std::string& cmd) const {
+  // Runs a command that must succeed (a failure is reported with its
+  // output): ok answers whether it did, output what it printed.
+  bool ok(const std::string& cmd) const {
     int status = -1;
-    const std::string out = keytest::run(cmd, &status);
-    EXPECT_EQ(status, 0) << cmd << "\n" << out;
-    return out;
+    run(cmd, &status);
+    return status == 0;
+  }
+  std::string output(const std::string& cmd) const {
+    int status = -1;
+    return run(cmd, &status);
   }
 
+  void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+
  private:
-  void useKey(const std::string& name, const std::string& keyOf) {
-    if (!keyOf.empty()) {
+  std::string run(const std::string& cmd, int* status) const {
+    const std::string out = keytest::run(cmd, status);
+    EXPECT_EQ(*status, 0) << cmd << "\n" << out;
+    return out;
+  }
+  void useKey(const std::string& name, const std::string& keyOf, const std::string& alg) {
+    if (keyOf.empty())
+      newKey(name, alg);
+    else
       ok("cp " + key(keyOf) + " " + key(name));
-    } else if (alg_ == kDstuKind) {
-      ok("openssl genpkey -engine velmar_engine -algorithm " + std::string(OBJ_nid2sn(vyNid(VyObj::Dstu4145le))) +
-         " -out " + key(name));
-    } else if (alg_ == "ec") {
-      ok("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + key(name));
-    } else {
-      ok("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + key(name));
-    }
+  }
+  // The configuration <name>.cnf (extensions and a CA section) and the request <name>.csr.
+  bool request(const std::string& name, const std::string& subject, const std::string& ext) {
+    writeConfig(name, ext);
+    return ok("openssl req -new -utf8 -multivalue-rdn -config " + path(name + ".cnf") + " -key " + key(name) +
+              " -subj " + quote(subject) + " -out " + path(name + ".csr"));
+  }
+  bool signByCa(const std::string& name, const std::string& signer, const std::string& notBefore,
+                const std::string& notAfter, const std::string& extra) {
+    return ok("openssl ca -batch -notext -utf8 -multivalue-rdn -preserveDN -config " + path(name + ".cnf") +
+              " -name ca_sect" + signer + " -in " + path(name + ".csr") + " -startdate " + notBefore + " -enddate " +
+              notAfter + " -extfile " + path(name + ".cnf") + " -extensions ext" + extra + " -out " + pem(name));
   }
   void writeConfig(const std::string& name, const std::string& ext) {
     const std::string db = path(name + ".index");
     std::ofstream(db).close();
     std::ofstream(path(name + ".cnf"))
         << "[req]\ndistinguished_name=dn\n[dn]\n[ext]\n"
-        << ext << "[ca_sect]\ndatabase=" << db << "\nnew_certs_dir=" << path("") << "\nserial="
-        << path(name + ".serial") << "\ndefault_md=sha256\npolicy=pol\nunique_subject=no\n"
+        << ext << "\n[ca_sect]\ndatabase=" << db << "\nnew_certs_dir=" << path("") << "\nserial="
+        << path(name + ".serial") << "\ndefault_md=sha256\npolicy=pol\nunique_subject=no\nstring_mask=utf8only\n"
         << "[pol]\ncountryName=optional\norganizationName=optional\norganizationalUnitName=optional\n"
         << "commonName=optional\nserialNumber=optional\n";
     std::ofstream(path(name + ".serial")) << "10" << ++serial_ << "0\n";  // an even number of hex digits
@@ -160,10 +272,30 @@ class TestPki {
     ok(cmd + " > " + path(file));
     return path(file);
   }
+  static std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
 
   std::string alg_;
   int serial_ = 100;
   exttest::TempDir dir_;
+};
+
+using CertPtr = std::unique_ptr<TVyX509>;
+
+// The fixture of the certificate tests: the openssl command line and a folder of made certificates.
+class CertTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VY_NEED_ORACLE(vytest::Oracle::kOpensslCli); }
+  // The certificate object of a made certificate; null when it could not be made.
+  CertPtr load(const CertSpec& spec) {
+    const std::string pem = f_.make(spec);
+    CertPtr cert(pem.empty() ? nullptr : new TVyX509(TCString(pem)));
+    return cert && !cert->empty() ? std::move(cert) : nullptr;
+  }
+  TestPki f_;
 };
 
 }  // namespace pkitest

@@ -19,8 +19,8 @@
 
 namespace {
 
-using pkitest::kCaExt;
-using pkitest::kLeafExt;
+using pkitest::kCaExts;
+using pkitest::kLeafEnciphermentExts;
 
 // The certificates of the tests, made once per key kind and only when a test
 // asks for them: a root, an intermediate and a leaf first.
@@ -28,14 +28,14 @@ class ChainPki {
  public:
   explicit ChainPki(const std::string& alg) : pki(alg) {
     pki.root("root", "/CN=Chain Root");
-    pki.issue("inter", "root", "/CN=Chain Intermediate", kCaExt);
+    pki.issue("inter", "root", "/CN=Chain Intermediate", kCaExts);
     pki.issue("leaf", "inter", "/CN=Leaf");
   }
   // The certificates of the verification cases.
   void makeCases() {
     if (std::exchange(casesMade_, true)) return;
     pki.root("otherRoot", "/CN=Other Root");
-    pki.issue("expired", "inter", "/CN=Expired Leaf", kLeafExt, "20200101000000Z", "20210101000000Z");
+    pki.issue("expired", "inter", "/CN=Expired Leaf", kLeafEnciphermentExts, "20200101000000Z", "20210101000000Z");
     // A certificate that may sign certificates by its key usage but is no CA.
     pki.issue("notCa", "root", "/CN=Not A CA",
               "basicConstraints=CA:false\nkeyUsage=critical,keyCertSign,digitalSignature\n"
@@ -50,23 +50,23 @@ class ChainPki {
     pki.issue("len0", "root", "/CN=Path Length Zero",
               "basicConstraints=critical,CA:true,pathlen:0\nkeyUsage=critical,keyCertSign\n"
               "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n");
-    pki.issue("len0Sub", "len0", "/CN=Below Path Length Zero", kCaExt);
+    pki.issue("len0Sub", "len0", "/CN=Below Path Length Zero", kCaExts);
     pki.issue("tooDeep", "len0Sub", "/CN=Too Deep");
     // The intermediate's key under a name that differs only in letter case
     // and inner spaces; its leaf names that issuer.
-    pki.issue("interCase", "root", "/CN=chain   INTERMEDIATE", kCaExt, "", "", "inter");
+    pki.issue("interCase", "root", "/CN=chain   INTERMEDIATE", kCaExts, "", "", "inter");
     pki.issue("underCase", "interCase", "/CN=Issuer Name In Other Case");
     // Two RDNs, and the same texts as one multi-valued RDN under the same key.
-    pki.issue("interRdn", "root", "/O=Org/CN=Rdn Intermediate", kCaExt);
-    pki.issue("interMv", "root", "/O=Org+CN=Rdn Intermediate", kCaExt, "", "", "interRdn");
+    pki.issue("interRdn", "root", "/O=Org/CN=Rdn Intermediate", kCaExts);
+    pki.issue("interMv", "root", "/O=Org+CN=Rdn Intermediate", kCaExts, "", "", "interRdn");
     pki.issue("underMv", "interMv", "/CN=Issuer Name As One RDN");
   }
   // Two CAs that certify each other, without a root, and a leaf under one.
   void makeCycle() {
     if (std::exchange(cycleMade_, true)) return;
     pki.root("cycleB0", "/CN=Cycle B");
-    pki.issue("cycleA", "cycleB0", "/CN=Cycle A", kCaExt);
-    pki.issue("cycleB", "cycleA", "/CN=Cycle B", kCaExt, "", "", "cycleB0");
+    pki.issue("cycleA", "cycleB0", "/CN=Cycle A", kCaExts);
+    pki.issue("cycleB", "cycleA", "/CN=Cycle B", kCaExts, "", "", "cycleB0");
     pki.issue("underCycle", "cycleA", "/CN=Under Cycle");
   }
   pkitest::TestPki pki;
@@ -299,7 +299,7 @@ TEST(CertsChain, BrokenChainNamesItsGap) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   pkitest::TestPki pki("ec");
   pki.root("root", "/CN=Root");
-  pki.issue("inter", "root", "/CN=Inter", kCaExt);
+  pki.issue("inter", "root", "/CN=Inter", kCaExts);
   pki.issue("leaf", "inter", "/CN=Leaf");
   TVyX509 leaf{TCString(pki.pem("leaf"))};
   TVyX509 root{TCString(pki.pem("root"))};

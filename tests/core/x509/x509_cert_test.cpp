@@ -11,18 +11,18 @@
 #include "core/common/shared_texts.h"
 #include "core/objects/class_table.h"
 #include "core/oid/national_objects.h"
-#include "core/x509/cert_factory.h"
+#include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/timeutil.h"
 #include "tests/support/oracle.h"
 
-using certtest::caDate;
-using certtest::CertPtr;
-using certtest::CertSpec;
+using pkitest::caDate;
+using pkitest::CertPtr;
+using pkitest::CertSpec;
 
 namespace {
 
-class CertObject : public certtest::CertTest {
+class CertObject : public pkitest::CertTest {
  protected:
   std::string startOid() const { return vyObjDef(VyObj::EkuStartCertificate).oid; }
 };
@@ -30,7 +30,7 @@ class CertObject : public certtest::CertTest {
 }  // namespace
 
 TEST_F(CertObject, StatusTable) {
-  f_.make({"root", "/CN=Root CA", "rsa", certtest::kCaExts});
+  f_.make({"root", "/CN=Root CA", "rsa", pkitest::kCaExts});
   const std::string start = "extendedKeyUsage=clientAuth," + startOid();
   struct Row {
     const char* name;
@@ -39,14 +39,14 @@ TEST_F(CertObject, StatusTable) {
     int reason;  // -1: not revoked
     int status, dbStatus, checkDate;
   } rows[] = {
-      {"valid", certtest::kLeafExts, "", "", -1, kXStatusValid, kXStatusValid, 0},
-      {"later", certtest::kLeafExts, caDate(1), caDate(30), -1, kXStatusNotYetValid, kXStatusNotYetValid, 1},
-      {"expired", certtest::kLeafExts, caDate(-30), caDate(-1), -1, kXStatusExpired, kXStatusExpired, -1},
+      {"valid", pkitest::kLeafExts, "", "", -1, kXStatusValid, kXStatusValid, 0},
+      {"later", pkitest::kLeafExts, caDate(1), caDate(30), -1, kXStatusNotYetValid, kXStatusNotYetValid, 1},
+      {"expired", pkitest::kLeafExts, caDate(-30), caDate(-1), -1, kXStatusExpired, kXStatusExpired, -1},
       {"start", start, "", "", -1, kXStatusStart, kXStatusValid, 0},
       {"startHeld", start, "", "", 6, kXStatusBlocked, kXStatusValid + kXStatusBlockedMark, 0},
       {"startRevoked", start, "", "", 1, kXStatusRevoked, kXStatusRevoked, 0},
-      {"expiredRevoked", certtest::kLeafExts, caDate(-30), caDate(-1), 1, kXStatusExpired, kXStatusRevoked, -1},
-      {"laterHeld", certtest::kLeafExts, caDate(1), caDate(30), 6, kXStatusNotYetValid,
+      {"expiredRevoked", pkitest::kLeafExts, caDate(-30), caDate(-1), 1, kXStatusExpired, kXStatusRevoked, -1},
+      {"laterHeld", pkitest::kLeafExts, caDate(1), caDate(30), 6, kXStatusNotYetValid,
        kXStatusNotYetValid + kXStatusBlockedMark, 1},
   };
   for (const Row& r : rows) {
@@ -63,7 +63,7 @@ TEST_F(CertObject, StatusTable) {
 }
 
 TEST_F(CertObject, RolesTable) {
-  f_.make({"root", "/CN=Root CA", "rsa", certtest::kCaExts});
+  f_.make({"root", "/CN=Root CA", "rsa", pkitest::kCaExts});
   struct Row {
     const char* name;
     std::string exts;
@@ -95,7 +95,7 @@ TEST_F(CertObject, RolesTable) {
 }
 
 TEST_F(CertObject, PurposeFlagsAndStartRights) {
-  f_.make({"root", "/CN=Root CA", "ec", certtest::kCaExts});
+  f_.make({"root", "/CN=Root CA", "ec", pkitest::kCaExts});
   const std::string issueStart = vyObjDef(VyObj::EkuIssueStartCerts).oid;
   const std::string certifyRequests = vyObjDef(VyObj::EkuCertifyRequests).oid;
   CertPtr tsa(load({"tsa", "/CN=TSA", "ec", "extendedKeyUsage=critical,timeStamping", "root"}));
@@ -113,9 +113,9 @@ TEST_F(CertObject, PurposeFlagsAndStartRights) {
 }
 
 TEST_F(CertObject, ExpiryWarnings) {
-  f_.make({"root", "/CN=Root CA", "ec", certtest::kCaExts});
-  CertPtr soon(load({"soon", "/CN=Soon Owner", "ec", certtest::kLeafExts, "root", caDate(-1), caDate(10)}));
-  CertPtr past(load({"past", "/CN=Past Owner", "ec", certtest::kLeafExts, "root", caDate(-9), caDate(-2)}));
+  f_.make({"root", "/CN=Root CA", "ec", pkitest::kCaExts});
+  CertPtr soon(load({"soon", "/CN=Soon Owner", "ec", pkitest::kLeafExts, "root", caDate(-1), caDate(10)}));
+  CertPtr past(load({"past", "/CN=Past Owner", "ec", pkitest::kLeafExts, "root", caDate(-9), caDate(-2)}));
   ASSERT_TRUE(soon && past);
   EXPECT_FALSE(soon->isExpired(0));
   EXPECT_FALSE(soon->isExpired(9));
@@ -134,7 +134,7 @@ TEST_F(CertObject, ExpiryWarnings) {
 }
 
 TEST_F(CertObject, RevocationData) {
-  CertPtr cert(load({"self", "/CN=Self", "ec", certtest::kLeafExts}));
+  CertPtr cert(load({"self", "/CN=Self", "ec", pkitest::kLeafExts}));
   ASSERT_TRUE(cert);
   EXPECT_FALSE(cert->isRevoked());
   cert->setRevoked(1, 1700000000);
@@ -160,9 +160,9 @@ TEST_F(CertObject, RevocationData) {
 }
 
 TEST_F(CertObject, IdentifiersAndEncodings) {
-  f_.make({"root", "/CN=Root CA", "ec", certtest::kCaExts});
+  f_.make({"root", "/CN=Root CA", "ec", pkitest::kCaExts});
   CertPtr noSki(load({"noSki", "/CN=No SKI", "ec", "subjectKeyIdentifier=none\nauthorityKeyIdentifier=none", "root"}));
-  CertPtr leaf(load({"leaf", "/CN=Leaf/emailAddress=leaf@example.org", "ec", certtest::kLeafExts, "root"}));
+  CertPtr leaf(load({"leaf", "/CN=Leaf/emailAddress=leaf@example.org", "ec", pkitest::kLeafExts, "root"}));
   CertPtr root(new TVyX509(TCString(f_.path("root.pem"))));
   ASSERT_TRUE(noSki && leaf);
   EXPECT_EQ(noSki->getSubjectKeyID(), nullptr);
@@ -201,7 +201,7 @@ TEST_F(CertObject, IdentifiersAndEncodings) {
 
 TEST_F(CertObject, UserSerialAndStartPurposeEdits) {
   CertPtr cert(load({"owner", "/CN=Owner/O=Org", "ec", "extendedKeyUsage=clientAuth"}));
-  CertPtr withSerial(load({"ws", "/CN=With Serial/serialNumber=TINUA-1", "ec", certtest::kLeafExts}));
+  CertPtr withSerial(load({"ws", "/CN=With Serial/serialNumber=TINUA-1", "ec", pkitest::kLeafExts}));
   ASSERT_TRUE(cert && withSerial);
   const unsigned char raw[] = {0x12, 0x34, 0xAB};
   ASSERT_TRUE(cert->setUserSerial(TCASN1OctetString(raw, 3)));
@@ -236,11 +236,11 @@ TEST_F(CertObject, UserSerialAndStartPurposeEdits) {
 }
 
 TEST_F(CertObject, IssuedBySameCA) {
-  f_.make({"rootA", "/CN=Root", "ec", certtest::kCaExts});
-  f_.make({"rootB", "/CN=Root", "ec", certtest::kCaExts});  // same name, another key
-  f_.make({"rootC", "/CN=Other Root", "ec", certtest::kCaExts});
-  f_.make({"uaA", "/CN=UA CA/serialNumber=UA-12345678-2019", "ec", certtest::kCaExts});
-  f_.make({"uaB", "/CN=UA CA 2/serialNumber=UA-12345678-2020", "ec", certtest::kCaExts});
+  f_.make({"rootA", "/CN=Root", "ec", pkitest::kCaExts});
+  f_.make({"rootB", "/CN=Root", "ec", pkitest::kCaExts});  // same name, another key
+  f_.make({"rootC", "/CN=Other Root", "ec", pkitest::kCaExts});
+  f_.make({"uaA", "/CN=UA CA/serialNumber=UA-12345678-2019", "ec", pkitest::kCaExts});
+  f_.make({"uaB", "/CN=UA CA 2/serialNumber=UA-12345678-2020", "ec", pkitest::kCaExts});
   const std::string noAki = "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=none";
   struct Row {
     const char* name;
@@ -249,11 +249,11 @@ TEST_F(CertObject, IssuedBySameCA) {
     std::string exts;
     bool same;
   } rows[] = {
-      {"oneIssuer", "rootA", "rootA", certtest::kLeafExts, true},
-      {"sameNameOtherKey", "rootA", "rootB", certtest::kLeafExts, false},
+      {"oneIssuer", "rootA", "rootA", pkitest::kLeafExts, true},
+      {"sameNameOtherKey", "rootA", "rootB", pkitest::kLeafExts, false},
       {"sameNameNoAki", "rootA", "rootB", noAki, true},
       {"otherNameNoAki", "rootA", "rootC", noAki, false},
-      {"serialCaPart", "uaA", "uaB", certtest::kLeafExts, true},
+      {"serialCaPart", "uaA", "uaB", pkitest::kLeafExts, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -268,7 +268,7 @@ TEST_F(CertObject, IssuedBySameCA) {
 TEST_F(CertObject, ObjectMakerAndReferences) {
   TVyX509Base* made = buildVyXBase(kVyXClassCertificate);
   ASSERT_NE(dynamic_cast<TVyX509*>(made), nullptr);
-  ASSERT_TRUE(made->read(f_.make({"m", "/CN=Made", "rsa", certtest::kLeafExts}).c_str()));
+  ASSERT_TRUE(made->read(f_.make({"m", "/CN=Made", "rsa", pkitest::kLeafExts}).c_str()));
   EXPECT_EQ(made->commonName().str(), "Made");
   X509* x = static_cast<TVyX509*>(made)->getCert();
   {

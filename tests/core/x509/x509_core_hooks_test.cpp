@@ -14,24 +14,24 @@
 #include "core/objects/attr_getters.h"
 #include "core/objects/class_table.h"
 #include "core/oid/oid_table.h"
-#include "core/x509/cert_factory.h"
+#include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 #include "tests/support/oracle.h"
 
-using certtest::caDate;
-using certtest::CertPtr;
-using certtest::CertSpec;
+using pkitest::caDate;
+using pkitest::CertPtr;
+using pkitest::CertSpec;
 
 namespace {
 
-class CertHooks : public certtest::CertTest {
+class CertHooks : public pkitest::CertTest {
  protected:
 };
 
 }  // namespace
 
 TEST_F(CertHooks, MadeByClassTypeFromDerAndPem) {
-  const std::string pem = f_.make({"c", "/CN=By Type", "ec", certtest::kLeafExts});
+  const std::string pem = f_.make({"c", "/CN=By Type", "ec", pkitest::kLeafExts});
   ASSERT_TRUE(f_.ok("openssl x509 -outform DER -in " + pem + " -out " + f_.path("c.der")));
   for (const std::string& file : {pem, f_.path("c.der")}) {
     SCOPED_TRACE(file);
@@ -44,7 +44,7 @@ TEST_F(CertHooks, MadeByClassTypeFromDerAndPem) {
 }
 
 TEST_F(CertHooks, ValidityNamedValuesAndStateByDate) {
-  f_.make({"root", "/CN=Root", "ec", certtest::kCaExts});
+  f_.make({"root", "/CN=Root", "ec", pkitest::kCaExts});
   struct Row {
     const char* name;
     long from, to;
@@ -53,7 +53,7 @@ TEST_F(CertHooks, ValidityNamedValuesAndStateByDate) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string nb = caDate(r.from), na = caDate(r.to);
-    CertPtr cert(new TVyX509(TCString(f_.make({r.name, "/CN=Dated", "ec", certtest::kLeafExts, "root", nb, na}))));
+    CertPtr cert(new TVyX509(TCString(f_.make({r.name, "/CN=Dated", "ec", pkitest::kLeafExts, "root", nb, na}))));
     EXPECT_EQ(getX509Par("x509validityNotBefore", cert.get()).str(), nb);
     EXPECT_EQ(getX509Par("x509validityNotAfter", cert.get()).str(), na);
     EXPECT_EQ(certStateByDate(cert.get()), r.state);
@@ -64,7 +64,7 @@ TEST_F(CertHooks, ValidityNamedValuesAndStateByDate) {
 TEST_F(CertHooks, OwnerCodeGoesIntoTheDirectoryAttributes) {
   VyXOidTable().addOID("DRFOU_Code", "DRFOU code", "1.2.804.2.1.1.1.11.1.4.1.1", 0);
   CertPtr cert(new TVyX509(TCString(f_.make({"owner", "/CN=Owner/serialNumber=TINUA-1234567890", "ec",
-                                             certtest::kLeafExts}))));
+                                             pkitest::kLeafExts}))));
   ASSERT_FALSE(cert->empty());
   ASSERT_LT(X509_get_ext_by_NID(cert->getCert(), NID_subject_directory_attributes, -1), 0);
   EXPECT_TRUE(checkSubjCDAFields(cert.get()));
@@ -85,8 +85,8 @@ TEST_F(CertHooks, OwnerCodeGoesIntoTheDirectoryAttributes) {
 }
 
 TEST_F(CertHooks, GenerationParametersFromCertificates) {
-  CertPtr rsa(new TVyX509(TCString(f_.make({"rsa", "/CN=RSA", "rsa", certtest::kLeafExts}))));
-  CertPtr ec(new TVyX509(TCString(f_.make({"ec", "/CN=EC", "ec", certtest::kLeafExts}))));
+  CertPtr rsa(new TVyX509(TCString(f_.make({"rsa", "/CN=RSA", "rsa", pkitest::kLeafExts}))));
+  CertPtr ec(new TVyX509(TCString(f_.make({"ec", "/CN=EC", "ec", pkitest::kLeafExts}))));
   TVyX509GenParams fromRsa, fromEc;
   ASSERT_TRUE(fromRsa.fromX509(rsa.get()));
   EXPECT_EQ(fromRsa.RSA_bits(), 2048u);

@@ -10,27 +10,27 @@
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
 #include "core/pkcs7/pkcs7_message.h"
-#include "core/x509/cert_factory.h"
+#include "core/support/openssl_pki.h"
 #include "core/x509/x509_list.h"
 #include "tests/support/oracle.h"
 
-using certtest::CertPtr;
-using certtest::CertSpec;
+using pkitest::CertPtr;
+using pkitest::CertSpec;
 
 namespace {
 
 // Root, intermediate and two leaves, plus a second root.
-class CertList : public certtest::CertTest {
+class CertList : public pkitest::CertTest {
  protected:
   void SetUp() override {
-    certtest::CertTest::SetUp();
+    pkitest::CertTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     for (const CertSpec& s : std::initializer_list<CertSpec>{
-             {"root", "/CN=Root", "rsa", certtest::kCaExts},
-             {"inter", "/CN=Inter", "ec", certtest::kCaExts, "root"},
-             {"leaf1", "/CN=Leaf One", "ec", certtest::kLeafExts, "inter"},
+             {"root", "/CN=Root", "rsa", pkitest::kCaExts},
+             {"inter", "/CN=Inter", "ec", pkitest::kCaExts, "root"},
+             {"leaf1", "/CN=Leaf One", "ec", pkitest::kLeafExts, "inter"},
              {"leaf2", "/CN=Leaf Two", "ec", "basicConstraints=CA:FALSE\nsubjectKeyIdentifier=none", "inter"},
-             {"root2", "/CN=Root Two", "ec", certtest::kCaExts}})
+             {"root2", "/CN=Root Two", "ec", pkitest::kCaExts}})
       ASSERT_FALSE(f_.make(s).empty());
     for (const char* name : {"root", "inter", "leaf1", "leaf2", "root2"})
       ASSERT_GE(list_.addCert(new TVyX509(TCString(f_.path(std::string(name) + ".pem"))), false), 0);

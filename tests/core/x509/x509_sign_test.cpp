@@ -11,29 +11,24 @@
 #include "core/keys/private_evp_key.h"
 #include "core/objects/test_csp.h"
 #include "core/oid/national_objects.h"
-#include "core/x509/cert_factory.h"
+#include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 #include "tests/support/oracle.h"
 
-using certtest::caDate;
-using certtest::CertPtr;
-using certtest::CertSpec;
+using pkitest::caDate;
+using pkitest::CertPtr;
+using pkitest::CertSpec;
 
 namespace {
 
-class CertSigning : public certtest::CertTest {
+class CertSigning : public pkitest::CertTest {
  protected:
 
   CertPtr loadMade(const std::string& name) { return CertPtr(new TVyX509(TCString(f_.path(name + ".pem")))); }
-  EVP_PKEY* key(const std::string& name) {
-    FILE* f = fopen(f_.path(name + ".key").c_str(), "r");
-    EVP_PKEY* k = f == nullptr ? nullptr : PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
-    if (f != nullptr) fclose(f);
-    return k;
-  }
+  EVP_PKEY* key(const std::string& name) { return pkitest::loadKeyFile(f_.key(name)); }
   // An unsigned certificate for a new EC key, with subject and extensions.
   CertPtr request(const std::string& name, const std::string& cn, const char* exts) {
-    EXPECT_TRUE(f_.ok("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + f_.path(name + ".key")));
+    EXPECT_TRUE(f_.newKey(name, "ec"));
     auto cert = std::make_unique<TVyX509>();
     EVP_PKEY* k = key(name);
     cert->setPubKey(k);
@@ -73,7 +68,7 @@ TEST_F(CertSigning, IssuedUnderACaIsAcceptedByOpenSsl) {
   for (const char* alg : {"rsa", "ec"}) {
     SCOPED_TRACE(alg);
     f_.make({std::string("ca_") + alg, "/CN=Issuing CA", alg,
-             std::string(certtest::kCaExts) + "\nsubjectAltName=email:ca@example.org"});
+             std::string(pkitest::kCaExts) + "\nsubjectAltName=email:ca@example.org"});
     CertPtr ca = loadMade(std::string("ca_") + alg);
     TCPrivateEVPKey caKey(key(std::string("ca_") + alg), false);
     TestCsp csp(&caKey);
@@ -98,11 +93,11 @@ TEST_F(CertSigning, IssuedUnderACaIsAcceptedByOpenSsl) {
 TEST_F(CertSigning, IssuerRights) {
   const std::string issueStart = vyObjDef(VyObj::EkuIssueStartCerts).oid;
   const std::string start = vyObjDef(VyObj::EkuStartCertificate).oid;
-  f_.make({"root", "/CN=Root", "ec", certtest::kCaExts});
-  f_.make({"ee", "/CN=End Entity", "ec", certtest::kLeafExts, "root"});
+  f_.make({"root", "/CN=Root", "ec", pkitest::kCaExts});
+  f_.make({"ee", "/CN=End Entity", "ec", pkitest::kLeafExts, "root"});
   f_.make({"ra", "/CN=Registrar", "ec",
            "basicConstraints=CA:FALSE\nsubjectKeyIdentifier=hash\nextendedKeyUsage=" + issueStart, "root"});
-  f_.make({"startCa", "/CN=Start CA", "ec", std::string(certtest::kCaExts) + "\nextendedKeyUsage=" + start, "root"});
+  f_.make({"startCa", "/CN=Start CA", "ec", std::string(pkitest::kCaExts) + "\nextendedKeyUsage=" + start, "root"});
   struct Row {
     const char* issuer;
     unsigned code;
@@ -136,7 +131,7 @@ TEST_F(CertSigning, IssuerRights) {
 }
 
 TEST_F(CertSigning, ValidityIsClippedToTheIssuers) {
-  f_.make({"root", "/CN=Root", "ec", certtest::kCaExts, "", caDate(-2), caDate(20)});
+  f_.make({"root", "/CN=Root", "ec", pkitest::kCaExts, "", caDate(-2), caDate(20)});
   CertPtr root = loadMade("root");
   TCPrivateEVPKey rootKey(key("root"), false);
   TestCsp csp(&rootKey);
@@ -166,12 +161,12 @@ TEST_F(CertSigning, ValidityIsClippedToTheIssuers) {
 }
 
 TEST_F(CertSigning, VerificationAgainstIssuers) {
-  f_.make({"root", "/CN=Root", "ec", certtest::kCaExts});
-  f_.make({"twin", "/CN=Root", "ec", certtest::kCaExts});  // same name, another key
-  f_.make({"other", "/CN=Other", "ec", certtest::kCaExts});
+  f_.make({"root", "/CN=Root", "ec", pkitest::kCaExts});
+  f_.make({"twin", "/CN=Root", "ec", pkitest::kCaExts});  // same name, another key
+  f_.make({"other", "/CN=Other", "ec", pkitest::kCaExts});
   f_.make({"noCertSign", "/CN=No Cert Sign", "ec",
            "basicConstraints=CA:TRUE\nkeyUsage=digitalSignature\nsubjectKeyIdentifier=hash"});
-  f_.make({"leaf", "/CN=Leaf", "ec", certtest::kLeafExts, "root"});
+  f_.make({"leaf", "/CN=Leaf", "ec", pkitest::kLeafExts, "root"});
   f_.make({"leafOfNoCertSign", "/CN=Leaf 2", "ec", "subjectKeyIdentifier=hash", "noCertSign"});
   f_.make({"startOfNoCertSign", "/CN=Start", "ec",
            "extendedKeyUsage=" + std::string(vyObjDef(VyObj::EkuStartCertificate).oid), "noCertSign"});

@@ -12,15 +12,15 @@
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/dstu_asn1.h"
 #include "core/oid/national_objects.h"
-#include "core/x509/cert_factory.h"
+#include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_html.h"
 #include "rtl/translate.h"
 #include "tests/support/oracle.h"
 
-using certtest::caDate;
-using certtest::CertPtr;
-using certtest::CertSpec;
+using pkitest::caDate;
+using pkitest::CertPtr;
+using pkitest::CertSpec;
 
 namespace {
 
@@ -30,7 +30,7 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class CertView : public certtest::CertTest {
+class CertView : public pkitest::CertTest {
  protected:
   // xmllint's reading of the page: its text, or the answer of an XPath expression.
   std::string xmllint(const std::string& page, const std::string& xpath, int* status) {
@@ -71,8 +71,8 @@ TEST_F(CertView, MarkupFromCertificateFieldsIsShownAsText) {
 }
 
 TEST_F(CertView, PrintedAndScreenForms) {
-  f_.make({"root", "/CN=Root", "rsa", certtest::kCaExts});
-  CertPtr cert(load({"owner", "/CN=Owner", "ec", certtest::kLeafExts, "root"}));
+  f_.make({"root", "/CN=Root", "rsa", pkitest::kCaExts});
+  CertPtr cert(load({"owner", "/CN=Owner", "ec", pkitest::kLeafExts, "root"}));
   ASSERT_TRUE(cert);
   cert->setRevoked(6, 1700000000);
   cert->getStatus();
@@ -110,9 +110,9 @@ TEST_F(CertView, PrintedAndScreenForms) {
 }
 
 TEST_F(CertView, DatesAndStatusColours) {
-  f_.make({"root", "/CN=Root", "ec", certtest::kCaExts});
-  CertPtr later(load({"later", "/CN=Later", "ec", certtest::kLeafExts, "root", caDate(2), caDate(9)}));
-  CertPtr past(load({"past", "/CN=Past", "ec", certtest::kLeafExts, "root", caDate(-9), caDate(-2)}));
+  f_.make({"root", "/CN=Root", "ec", pkitest::kCaExts});
+  CertPtr later(load({"later", "/CN=Later", "ec", pkitest::kLeafExts, "root", caDate(2), caDate(9)}));
+  CertPtr past(load({"past", "/CN=Past", "ec", pkitest::kLeafExts, "root", caDate(-9), caDate(-2)}));
   ASSERT_TRUE(later && past);
   TCString a, b;
   later->getStatus();
