@@ -48,7 +48,9 @@ TCString deviceText(const char* format, const char* name) {
 
 const char* getCTXDef_p() {
   if (g_defPasswordOverride != nullptr) return g_defPasswordOverride;
-  g_defPassword = VyX_DefContainerPassword();
+  // The text stays where it is while the setting keeps its value.
+  const TCSecret current = VyX_DefContainerPassword();
+  if (!g_defPassword.equals(current.c_str())) g_defPassword = current;
   return g_defPassword.c_str();
 }
 void setCTXDef_p(char* password) { g_defPasswordOverride = password; }

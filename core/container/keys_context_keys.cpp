@@ -252,6 +252,7 @@ void TCBaseUserKeysContext::checkPKeyDeletion(TCSBaseBuff* record) {
 unsigned TCBaseUserKeysContext::actualizeDefNewKeys(unsigned flags) {
   if (newSign_ == nullptr && newEncode_ == nullptr) return vyrc::kKeyMissing;
   if (flags == 0) flags = kKindSigningKeys | kKindAgreementKeys;
+  setupSelfBuffs();
   if ((flags & kKindSigningKeys) && newSign_ != nullptr) {
     if (actSign_ != nullptr) {
       TCPrivateEVPKey* old = actSign_;

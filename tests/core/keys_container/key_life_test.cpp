@@ -12,7 +12,9 @@
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
+#include "rtl/TCStringList.h"
 #include "rtl/files.h"
+#include "rtl/misc.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
   TCPrivateEVPKey* oldKey = ctx.activeSignKey();
   ASSERT_NE(oldKey, nullptr);
   ASSERT_NE(ctx.getSelfActCrtBuff(), nullptr);
+  EXPECT_EQ(ctx.findPrivateKey(nullptr), oldKey);
+  EXPECT_EQ(ctx.findRelatedPKIObject(oldKey), ctx.getSelfActCrtBuff()->object());
+  EXPECT_EQ(ctx.selectPrivateKey(nullptr), oldKey->get(false));
+  TCSortedStringList ids;
+  EXPECT_EQ(ctx.getPrivatesKeysIDList(ids, TCFlags<unsigned>(2)), 1);
+  EXPECT_STREQ(ids.at(0)->c_str(), oldKey->keyID().asHex().c_str());
+  EXPECT_EQ(ctx.getPrivatesKeysIDList(ids, TCFlags<unsigned>(1 | 4)), 1);
 
   // A new signing key, generated as the active one was.
   ASSERT_EQ(ctx.generateNewSignKeys(nullptr, oldKey), 0u);
