@@ -59,12 +59,12 @@ struct Content {
     for (int i = 0; i < 2; ++i) {
       PKCS12_SAFEBAG* bag = PKCS12_add_key(&keyBags, keys[i], 0, iterations, NID_aes_256_cbc, kPassword);
       const ASN1_OCTET_STRING* ski = X509_get0_subject_key_id(certs[i]);
-      PKCS12_add_localkeyid(bag, ASN1_STRING_get0_data(ski), ASN1_STRING_length(ski));
+      PKCS12_add_localkeyid(bag, const_cast<unsigned char*>(ASN1_STRING_get0_data(ski)), ASN1_STRING_length(ski));
     }
     for (X509* x : certs) {
       PKCS12_SAFEBAG* bag = PKCS12_add_cert(&certBags, x);
       const ASN1_OCTET_STRING* ski = X509_get0_subject_key_id(x);
-      PKCS12_add_localkeyid(bag, ASN1_STRING_get0_data(ski), ASN1_STRING_length(ski));
+      PKCS12_add_localkeyid(bag, const_cast<unsigned char*>(ASN1_STRING_get0_data(ski)), ASN1_STRING_length(ski));
     }
     STACK_OF(PKCS7)* safes = nullptr;
     PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr);
