@@ -26,7 +26,9 @@ inline constexpr uint32_t kKeyGenerationFailed = 0xC0800010u;
 inline constexpr uint32_t kWrongObjectType = 0xC0800011u;
 inline constexpr uint32_t kFileOpenFailed = 0xC0800013u;
 inline constexpr uint32_t kWrongStructure = 0xC0800014u;
+inline constexpr uint32_t kNextKeyExists = 0xC0800016u;
 inline constexpr uint32_t kUnsupportedAlgorithm = 0xC0800017u;
+inline constexpr uint32_t kWrongPassword = 0xC0800018u;
 inline constexpr uint32_t kKeyMissing = 0xC0800019u;
 inline constexpr uint32_t kCryptoInitFailed = 0xC080001Bu;
 inline constexpr uint32_t kCryptoOpFailed = 0xC080001Cu;
@@ -42,6 +44,10 @@ inline constexpr uint32_t kIssuerNotUsable = 0xC080002Du;
 inline constexpr uint32_t kChainBroken = 0xC0800031u;
 inline constexpr uint32_t kObjectNotLoaded = 0xC0800032u;
 inline constexpr uint32_t kObjectNotSaved = 0xC0800033u;
+inline constexpr uint32_t kUnsupportedDevice = 0xC0800041u;
+inline constexpr uint32_t kImageTooLarge = 0xC0800043u;
+inline constexpr uint32_t kWrongKeyProfile = 0xC0800046u;
+inline constexpr uint32_t kWrongTemplateFormat = 0xC0800050u;
 inline constexpr uint32_t kParseError = 0xC0800049u;
 inline constexpr uint32_t kIncompatibleParameters = 0xC080004Bu;
 inline constexpr uint32_t kObjectExists = 0xC080004Cu;
@@ -54,9 +60,16 @@ inline constexpr uint32_t kBaseCrlRequired = 0xC0800047u;
 inline constexpr uint32_t kStartCertificateWarning = 0x80800001u;
 inline constexpr uint32_t kCertificateExpiresSoon = 0x80800002u;
 inline constexpr uint32_t kValidityClipped = 0x40800020u;
+inline constexpr uint32_t kCertificateDeleted = 0x40800002u;
+inline constexpr uint32_t kRequestStored = 0x40800003u;
+inline constexpr uint32_t kRequestDeleted = 0x40800004u;
+inline constexpr uint32_t kNextKeysActivated = 0x40800005u;
+// A password-protected container read without an integrity check (no MAC).
+inline constexpr uint32_t kContainerWithoutMac = 0x80800003u;
 
 // Facility 0x090: configuration files (a reference or a profile that does not resolve).
 inline constexpr uint32_t kConfigFileError = 0xC0900001u;
+inline constexpr uint32_t kAlreadyInTemplate = 0xC0900007u;
 // A shared buffer whose lock was not obtained in time.
 inline constexpr uint32_t kLockTimeout = 0xC090001Au;
 

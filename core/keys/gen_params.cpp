@@ -7,6 +7,7 @@
 #include "core/keys/private_evp_key.h"
 #include "core/objects/pki_base.h"
 #include "core/oid/national_objects.h"
+#include "core/p12template/p12_template.h"
 #include "core/velmar_engine/nid_predicates.h"
 
 TVyX509GenParams::~TVyX509GenParams() { freeAlgParams(); }
@@ -45,9 +46,6 @@ void TVyX509GenParams::setRSA_bits(unsigned bits) {
   rsaBits_ = bits;
 }
 
-namespace {
-
-// The RSA size an RSA identifier carries as an INTEGER parameter; 0 when none.
 long rsaSizeOf(const X509_ALGOR* alg) {
   int ptype = V_ASN1_UNDEF;
   const void* pval = nullptr;
@@ -55,8 +53,6 @@ long rsaSizeOf(const X509_ALGOR* alg) {
   if (ptype != V_ASN1_INTEGER || pval == nullptr) return 0;
   return ASN1_INTEGER_get(static_cast<const ASN1_INTEGER*>(pval));
 }
-
-}  // namespace
 
 bool TVyX509GenParams::setAlgorithm(const X509_ALGOR* alg, unsigned nid) {
   clear();
@@ -127,4 +123,25 @@ TCString TVyX509GenParams::caption() const {
   }
   const char* ln = algLN();
   return ln == nullptr ? TCString() : TCString(ln);
+}
+
+bool TVyX509GenParams::setPKCS12pars(const PKCS12_CRYPTO_PARS* set) {
+  if (set == nullptr || set->parameters == nullptr) return false;
+  const X509_ALGOR* alg = set->parameters;
+  const int nid = getX509_ALGOR_nid(alg);
+  if (nid == EVP_PKEY_RSA) {
+    const long bits = rsaSizeOf(alg);
+    if (bits <= 0) return false;
+    setRSA_bits(static_cast<unsigned>(bits));
+    params_ = X509_ALGOR_dup(alg);
+  } else if (isDSTU4145_nid(nid)) {
+    setAlgorithm(alg, static_cast<unsigned>(vyNid(VyObj::Dstu4145le)));
+  } else {
+    setAlgorithm(alg, static_cast<unsigned>(nid));
+  }
+  caption_ = getCryptoParsCaption(set);
+  char oid[256] = {};
+  OBJ_obj2txt(oid, sizeof oid, set->id, 1);
+  paramsOid_ = oid;
+  return true;
 }

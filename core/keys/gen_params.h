@@ -12,6 +12,9 @@
 class TCPrivateEVPKey;
 class TVyX509Base;
 
+// The RSA size an RSA identifier carries as an INTEGER parameter; 0 when none.
+long rsaSizeOf(const X509_ALGOR* alg);
+
 class TVyX509GenParams {
  public:
   TVyX509GenParams() = default;
@@ -38,6 +41,9 @@ class TVyX509GenParams {
   // algorithm identifier, signing with the certificate's K-variant NID when
   // it has one, else with the key's type.
   bool fromX509(const TVyX509Base* certificate);
+  // From a parameter set of the crypto template: its algorithm identifier,
+  // caption and OID.
+  bool setPKCS12pars(const struct PKCS12_CRYPTO_PARS_st* set);
 
   // With mapK a DSTU 4145 K-variant type reads as the DSTU 4145 type.
   int type(bool mapK = false) const;

@@ -8,6 +8,7 @@
 #include "core/common/object_routines.h"
 #include "core/common/result_codes.h"
 #include "core/common/shared_routines.h"
+#include "core/container/keys_context.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
 #include "core/x509/x509_cert.h"
@@ -134,7 +135,11 @@ unsigned TVyX509::mkSelfIssued(TVyX509Csp* csp, long notBefore, long notAfter) {
   setIssuerName(getSubjectName());
   addV3ext(thisAuthKeyIdent(), true);
   addV3ext(thisIssAltName(), true);
-  return sign_ex(csp, getSubjectKeyID());
+  const unsigned rc = sign_ex(csp, getSubjectKeyID());
+  if (rc >= vyrc::kErrorBase) return rc;
+  // The signed certificate joins the container of the key that signed it.
+  TCBaseUserKeysContext* container = csp == nullptr ? nullptr : csp->container();
+  return container == nullptr ? rc : container->addCertificate(this);
 }
 
 int TVyX509::resetTimes(TVyX509* issuer) {

@@ -1,0 +1,107 @@
+// The walk over the contents of a PFX: every safe in order, every bag in
+// order, nested safe-contents bags included.
+#include <openssl/pkcs12.h>
+
+#include "core/common/result_codes.h"
+#include "core/container/p12_bags.h"
+
+namespace {
+
+// Nested safe-contents bags deeper than this are not followed.
+constexpr int kMaxBagNesting = 8;
+
+struct Walk {
+  const char* password;
+  int passwordLength;
+  TP12BagFn fn;
+  void* user;
+  TP12WalkInfo* info;
+};
+
+unsigned call(const Walk& w, PKCS12_SAFEBAG* bag, int bagNid, int typeNid, void* value) {
+  return w.fn == nullptr ? 0 : w.fn(bag, bagNid, typeNid, value, w.user);
+}
+
+unsigned walkBags(const Walk& w, const STACK_OF(PKCS12_SAFEBAG)* bags, int depth) {
+  for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+    PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, i);
+    unsigned rc = 0;
+    switch (PKCS12_SAFEBAG_get_nid(bag)) {
+      case NID_keyBag:
+        rc = call(w, bag, NID_keyBag, NID_keyBag,
+                  const_cast<PKCS8_PRIV_KEY_INFO*>(PKCS12_SAFEBAG_get0_p8inf(bag)));
+        break;
+      case NID_pkcs8ShroudedKeyBag: {
+        if (w.info != nullptr) ++w.info->encryptedParts;
+        PKCS8_PRIV_KEY_INFO* p8 = PKCS12_decrypt_skey(bag, w.password, w.passwordLength);
+        if (p8 == nullptr) return vyrc::kDecryptFailed;
+        rc = call(w, bag, NID_pkcs8ShroudedKeyBag, NID_keyBag, p8);
+        PKCS8_PRIV_KEY_INFO_free(p8);
+        break;
+      }
+      case NID_certBag: {
+        if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) break;
+        X509* x = PKCS12_SAFEBAG_get1_cert(bag);
+        unsigned char* der = nullptr;
+        const int n = x == nullptr ? 0 : i2d_X509(x, &der);
+        X509_free(x);
+        if (n <= 0) return vyrc::kAsn1DecodeFailed;
+        ASN1_OCTET_STRING* value = ASN1_OCTET_STRING_new();
+        if (value != nullptr) ASN1_STRING_set0(value, der, n);
+        else OPENSSL_free(der);
+        rc = value == nullptr ? vyrc::kOperationFailed : call(w, bag, NID_certBag, NID_x509Certificate, value);
+        ASN1_OCTET_STRING_free(value);
+        break;
+      }
+      case NID_secretBag: {
+        const ASN1_TYPE* value = PKCS12_SAFEBAG_get0_bag_obj(bag);
+        if (value == nullptr || value->type == V_ASN1_BOOLEAN || value->type == V_ASN1_NULL ||
+            value->type == V_ASN1_OBJECT)
+          break;
+        rc = call(w, bag, NID_secretBag, PKCS12_SAFEBAG_get_bag_nid(bag), value->value.asn1_string);
+        break;
+      }
+      case NID_safeContentsBag:
+        if (depth >= kMaxBagNesting) return vyrc::kAsn1DecodeFailed;
+        rc = walkBags(w, PKCS12_SAFEBAG_get0_safes(bag), depth + 1);
+        break;
+      default:
+        break;  // CRL bags and unknown kinds are not part of a container
+    }
+    if (rc >= vyrc::kErrorBase) return rc;
+  }
+  return 0;
+}
+
+}  // namespace
+
+unsigned walkP12Content(PKCS12* pfx, const char* password, int passwordLength, TP12BagFn fn, void* user,
+                        TP12WalkInfo* info) {
+  STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(pfx);
+  if (safes == nullptr) return vyrc::kAsn1DecodeFailed;
+  const Walk w{password, passwordLength, fn, user, info};
+  unsigned rc = 0;
+  for (int i = 0; i < sk_PKCS7_num(safes) && rc < vyrc::kErrorBase; ++i) {
+    PKCS7* p7 = sk_PKCS7_value(safes, i);
+    STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
+    const int type = OBJ_obj2nid(p7->type);
+    if (type == NID_pkcs7_data) {
+      bags = PKCS12_unpack_p7data(p7);
+      if (bags == nullptr) rc = vyrc::kAsn1DecodeFailed;
+    } else if (type == NID_pkcs7_encrypted) {
+      if (info != nullptr) ++info->encryptedParts;
+      bags = PKCS12_unpack_p7encdata(p7, password, passwordLength);
+      if (bags == nullptr) rc = vyrc::kDecryptFailed;
+    } else {
+      continue;
+    }
+    if (bags != nullptr) rc = walkBags(w, bags, 0);
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+  }
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  return rc;
+}
+
+unsigned enum_p12_content(PKCS12* pfx, const char* password, TP12BagFn fn, void* user) {
+  return walkP12Content(pfx, password, password == nullptr ? 0 : -1, fn, user, nullptr);
+}

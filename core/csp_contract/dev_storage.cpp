@@ -1,0 +1,55 @@
+#include "core/csp_contract/dev_storage.h"
+
+#include <atomic>
+
+#include "core/common/core_settings.h"
+#include "core/common/result_codes.h"
+
+namespace {
+std::atomic<const TVyXDevServices*> g_devServices{nullptr};
+}  // namespace
+
+unsigned TVyXBaseDevStorage::open(char*) { return vyrc::kNotSupported; }
+unsigned TVyXBaseDevStorage::getObjectSize(unsigned short&) { return vyrc::kNotSupported; }
+unsigned TVyXBaseDevStorage::readObject(void*, unsigned short) { return vyrc::kNotSupported; }
+unsigned TVyXBaseDevStorage::writeObject(const void*, unsigned short) { return vyrc::kNotSupported; }
+unsigned TVyXBaseDevStorage::deleteObject() { return vyrc::kNotSupported; }
+unsigned TVyXBaseDevStorage::cleanStorage() { return vyrc::kNotSupported; }
+unsigned TVyXBaseDevStorage::changePin(const char*) { return vyrc::kNotSupported; }
+bool TVyXBaseDevStorage::isDefPass(const char* pin) {
+  return pin != nullptr && VyX_DefContainerPassword().equals(pin);
+}
+
+void setVyXDevServices(const TVyXDevServices* services) { g_devServices = services; }
+
+TVyXBaseDevStorage* VyX_CreateDevice(const char* name) {
+  const TVyXDevServices* s = g_devServices;
+  if (name == nullptr || *name == '\0' || s == nullptr || s->createDevice == nullptr) return nullptr;
+  return s->createDevice(name);
+}
+
+void VyX_DestroyDevice(TVyXBaseDevStorage* device) {
+  if (device == nullptr) return;
+  device->close();
+  const TVyXDevServices* s = g_devServices;
+  if (s != nullptr && s->destroyDevice != nullptr)
+    s->destroyDevice(device);
+  else
+    delete device;
+}
+
+bool VyX_IsFileContainer(const char* name) {
+  const TVyXDevServices* s = g_devServices;
+  if (name == nullptr || s == nullptr || s->isDeviceName == nullptr) return true;
+  return !s->isDeviceName(name);
+}
+
+void vy_ShowDevProgress(const char* text) {
+  const TVyXDevServices* s = g_devServices;
+  if (s != nullptr && s->showProgress != nullptr) s->showProgress(text);
+}
+
+void vy_HideDevProgress() {
+  const TVyXDevServices* s = g_devServices;
+  if (s != nullptr && s->hideProgress != nullptr) s->hideProgress();
+}

@@ -1,0 +1,216 @@
+// The key life cycle of a container made by `openssl pkcs12 -export`: a new
+// key and its request, the certificate that `openssl x509 -req` issues for
+// it, activation, the password change and a failed save; then the sorting
+// and activation rules of keys as a table of small cases.
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+
+#include <string>
+
+#include "container_fixture.h"
+#include "core/common/result_codes.h"
+#include "core/keys/gen_params.h"
+#include "core/keys/private_evp_key.h"
+#include "core/objects/class_table.h"
+#include "rtl/TCStringList.h"
+#include "rtl/files.h"
+#include "rtl/misc.h"
+
+namespace {
+
+using ctxtest::Bytes;
+
+void writeKeyPem(TCPrivateEVPKey* key, const std::string& path) {
+  BIO* bio = BIO_new_file(path.c_str(), "w");
+  PEM_write_bio_PrivateKey(bio, key->get(false), nullptr, nullptr, 0, nullptr, nullptr);
+  BIO_free(bio);
+}
+
+TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  vyBindNationalObjects();
+  ctxtest::OpensslContainer made("rsa");
+  const std::string file = made.exportP12("life.p12", "pass:first");
+  TCBaseUserKeysContext ctx;
+  ASSERT_EQ(ctx.load(file.c_str(), "first"), 0u);
+  TCPrivateEVPKey* oldKey = ctx.activeSignKey();
+  ASSERT_NE(oldKey, nullptr);
+  ASSERT_NE(ctx.getSelfActCrtBuff(), nullptr);
+  EXPECT_EQ(ctx.findPrivateKey(nullptr), oldKey);
+  EXPECT_EQ(ctx.findRelatedPKIObject(oldKey), ctx.getSelfActCrtBuff()->object());
+  EXPECT_EQ(ctx.selectPrivateKey(nullptr), oldKey->get(false));
+  TCSortedStringList ids;
+  EXPECT_EQ(ctx.getPrivatesKeysIDList(ids, TCFlags<unsigned>(2)), 1);
+  EXPECT_STREQ(ids.at(0)->c_str(), oldKey->keyID().asHex().c_str());
+  EXPECT_EQ(ctx.getPrivatesKeysIDList(ids, TCFlags<unsigned>(1 | 4)), 1);
+
+  // A new signing key, generated as the active one was.
+  ASSERT_EQ(ctx.generateNewSignKeys(nullptr, oldKey), 0u);
+  TCPrivateEVPKey* newKey = ctx.newSignKey();
+  ASSERT_NE(newKey, nullptr);
+  EXPECT_EQ(newKey->getType(), EVP_PKEY_RSA);
+  EXPECT_EQ(ctx.generateNewSignKeys(nullptr, oldKey), vyrc::kNextKeyExists);
+  EXPECT_TRUE(ctx.alreadyGenerated(kKindSigningKeys, true));
+
+  // Its request, made over the new key, goes into the container (and the file).
+  writeKeyPem(newKey, made.pki.path("new.key"));
+  made.pki.ok("openssl req -new -key " + made.pki.path("new.key") + " -subj /CN=Test\\ User -outform DER -out " +
+              made.pki.path("new.csr"));
+  const Bytes csr = ctxtest::readBytes(made.pki.path("new.csr"));
+  ASSERT_EQ(ctx.addRequest(csr.data(), static_cast<unsigned>(csr.size()), kVyXClassRequest, false), 0u);
+  EXPECT_EQ(ctx.requests().getCount(), 1);
+  EXPECT_EQ(ctx.getSelfReqBuff(), ctx.requests().at(0));
+  EXPECT_EQ(ctx.getRequestClass(newKey->keyID().asHex()), kVyXClassRequest);
+  EXPECT_EQ(ctx.getRequestClass("00112233"), -1);
+  EXPECT_FALSE(ctx.modified());
+  {
+    TCBaseUserKeysContext saved;
+    ASSERT_EQ(saved.load(file.c_str(), "first"), 0u);
+    EXPECT_EQ(saved.newKeys().getCount(), 1);
+    EXPECT_EQ(saved.requests().getCount(), 1);
+  }
+
+  // The CA issues the certificate; it arrives and is matched to the key.
+  made.pki.ok("openssl x509 -req -in " + made.pki.path("new.csr") + " -inform DER -CA " + made.pki.pem("ca") +
+              " -CAkey " + made.pki.key("ca") + " -set_serial 77 -days 30 -extfile " + made.pki.path("user.cnf") +
+              " -extensions ext -outform DER -out " + made.pki.path("new.der"));
+  const Bytes cert = ctxtest::readBytes(made.pki.path("new.der"));
+  ASSERT_EQ(ctx.addCertificate(cert.data(), static_cast<unsigned>(cert.size())), 0u);
+  EXPECT_EQ(ctx.requests().getCount(), 0);
+  ASSERT_NE(ctx.getSelfNewCrtBuff(), nullptr);
+  EXPECT_EQ(ctx.getSelfNewCrtBuff()->id(), newKey->keyID());
+  EXPECT_EQ(newKey->attached(), ctx.getSelfNewCrtBuff()->object());
+
+  // Activation: the new key is the signing key in use, its certificate the own one.
+  ASSERT_EQ(ctx.actualizeDefNewKeys(kKindSigningKeys), 0u);
+  EXPECT_EQ(ctx.activeSignKey(), newKey);
+  EXPECT_EQ(ctx.newSignKey(), nullptr);
+  EXPECT_EQ(ctx.activeKeys().getCount(), 1);
+  EXPECT_EQ(ctx.getSelfActCrtBuff()->id(), newKey->keyID());
+  EXPECT_EQ(ctx.actualizeDefNewKeys(0), vyrc::kKeyMissing);
+
+  // The password changes; openssl opens the file with the new password only.
+  ASSERT_EQ(ctx.changePassword("first", "second", false), 0u);
+  std::string info;
+  EXPECT_TRUE(ctxtest::opensslInfo(file, "pass:second", &info)) << info;
+  EXPECT_FALSE(ctxtest::opensslInfo(file, "pass:first", &info));
+  made.pki.ok("openssl pkcs12 -in " + file + " -nocerts -nodes -passin pass:second -out " + made.pki.path("k.pem"));
+  EXPECT_EQ(made.pki.ok("openssl pkey -pubout -in " + made.pki.path("k.pem")),
+            made.pki.ok("openssl pkey -pubout -in " + made.pki.path("new.key")));
+
+  // A save that fails leaves the file as it was.
+  const Bytes before = ctxtest::readBytes(file);
+  ctx.setModified(true);
+  rtlFailNextFileOp(TFileFault::Rename);
+  EXPECT_GE(ctx.update(), vyrc::kErrorBase);
+  EXPECT_EQ(ctxtest::readBytes(file), before);
+}
+
+class KeyRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    vyBindNationalObjects();
+    params_.setECDSANamedCurve(NID_X9_62_prime256v1);
+  }
+  TVyX509GenParams params_;
+};
+
+TEST_F(KeyRules, EncryptionKeysRetireIntoAtMostTwoPreviousKeys) {
+  TCBaseUserKeysContext ctx;
+  std::vector<TCIdentifier> ids;
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(ctx.generateNewEncodeKeys(&params_, nullptr), 0u);
+    ids.push_back(ctx.newEncodeKey()->keyID());
+    ASSERT_EQ(ctx.actualizeDefNewKeys(0), 0u);
+    EXPECT_EQ(ctx.activeSignKey(), nullptr);
+  }
+  ASSERT_EQ(ctx.prevKeys().getCount(), 2);
+  EXPECT_EQ(ctx.prevKeys().asPrivateKey(0)->keyID(), ids[2]);
+  EXPECT_EQ(ctx.prevKeys().asPrivateKey(1)->keyID(), ids[1]);
+  EXPECT_EQ(ctx.activeEncodeKey()->keyID(), ids[3]);
+  EXPECT_EQ(ctx.findPrivateEncodeKey(&ids[1]), ctx.prevKeys().asPrivateKey(1));
+  EXPECT_EQ(ctx.deleteAllKeyData(ids[1]), vyrc::kKeyMissing);  // no request, no certificate
+  EXPECT_EQ(ctx.prevKeys().getCount(), 1);
+  EXPECT_EQ(ctx.deleteAllKeyData(ids[0]), vyrc::kKeyMissing);
+}
+
+TEST_F(KeyRules, ActivationTouchesOnlyTheAskedKinds) {
+  TCBaseUserKeysContext ctx;
+  ASSERT_EQ(ctx.generateNewSignKeys(&params_, nullptr), 0u);
+  ASSERT_EQ(ctx.generateNewEncodeKeys(&params_, nullptr), 0u);
+  TCPrivateEVPKey* sign = ctx.newSignKey();
+  ASSERT_EQ(ctx.actualizeDefNewKeys(kKindAgreementKeys), 0u);
+  EXPECT_EQ(ctx.newSignKey(), sign);
+  EXPECT_EQ(ctx.activeSignKey(), nullptr);
+  EXPECT_NE(ctx.activeEncodeKey(), nullptr);
+  EXPECT_EQ(ctx.generateNewKeys(nullptr, sign, 4), vyrc::kParameterMissing);
+}
+
+TEST_F(KeyRules, KeysAreSortedByTheirCertificates) {
+  pkitest::TestPki pki("ec");
+  pki.root("ca", "/CN=Sort CA");
+  // Expired yesterday, valid now, valid from tomorrow; and a key with nothing.
+  const time_t now = time(nullptr);
+  auto stamp = [](time_t t) {
+    char buf[32];
+    strftime(buf, sizeof buf, "%Y%m%d%H%M%SZ", gmtime(&t));
+    return std::string(buf);
+  };
+  pki.issue("old", "ca", "/CN=Old", pkitest::kLeafExt, stamp(now - 10 * 86400), stamp(now - 86400));
+  pki.issue("cur", "ca", "/CN=Cur");
+  pki.issue("next", "ca", "/CN=Next", pkitest::kLeafExt, stamp(now + 86400), stamp(now + 10 * 86400));
+  pki.issue("lone", "ca", "/CN=Lone");
+  pki.ok("openssl pkcs12 -export -in " + pki.pem("old") + " -inkey " + pki.key("old") + " -passout pass:p -out " +
+         pki.path("old.p12"));
+  TCBaseUserKeysContext ctx;
+  ASSERT_EQ(ctx.load(pki.path("old.p12").c_str(), "p"), 0u);
+  EXPECT_EQ(ctx.prevKeys().getCount(), 1);
+  EXPECT_EQ(ctx.activeKeys().getCount(), 0);
+  EXPECT_EQ(ctx.activeSignKey(), nullptr);
+
+  struct Case {
+    const char* name;
+    int newKeys, activeKeys, prevKeys;
+  } cases[] = {{"old", 0, 0, 1}, {"cur", 0, 1, 0}, {"next", 1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCBaseUserKeysContext sorted;
+    TCSBaseKeysList keys(kListNewKeys);
+    BIO* bio = BIO_new_file(pki.key(c.name).c_str(), "r");
+    auto* key = new TCPrivateEVPKey(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr), false);
+    BIO_free(bio);
+    key->initID();
+    keys.insert(key);
+    BIO* lone = BIO_new_file(pki.key("lone").c_str(), "r");
+    keys.insert(new TCPrivateEVPKey(PEM_read_bio_PrivateKey(lone, nullptr, nullptr, nullptr), false));
+    BIO_free(lone);
+    const Bytes der = ctxtest::readBytes(pki.der(c.name));
+    sorted.certificates().addCertificate(der.data(), static_cast<int>(der.size()));
+    sorted.parsePfxPrivateKeys(keys);
+    EXPECT_EQ(keys.getCount(), 0);
+    EXPECT_EQ(sorted.newKeys().getCount(), c.newKeys);
+    EXPECT_EQ(sorted.activeKeys().getCount(), c.activeKeys);
+    EXPECT_EQ(sorted.prevKeys().getCount(), c.prevKeys + 1);  // the key without certificate
+  }
+}
+
+TEST_F(KeyRules, EqualActivationDatesKeepTheEarlierRecord) {
+  TCSBaseKeysList list(kListActiveKeys);
+  for (int i = 0; i < 2; ++i) {
+    auto* key = new TCPrivateEVPKey(0);
+    ASSERT_TRUE(key->generate(&params_));
+    key->setFlags(kRecordSigningKey, true);
+    list.insert(key);
+  }
+  TCBaseUserKeysContext ctx;
+  TCPrivateEVPKey* sign = nullptr;
+  TCPrivateEVPKey* encode = nullptr;
+  EXPECT_EQ(ctx.findSignEncodeKeys(sign, encode, list), 2);
+  EXPECT_EQ(sign, list.asPrivateKey(0));
+  EXPECT_EQ(encode, nullptr);
+  TCSBaseKeysList certs(kListCertificates);
+  EXPECT_EQ(ctx.findSignEncodeKeys(sign, encode, certs), 0);
+}
+
+}  // namespace

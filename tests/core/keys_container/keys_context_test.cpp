@@ -1,0 +1,208 @@
+// Loading and saving of the key container: atomic file saves under injected
+// write, fsync and rename failures, the device double (one object, size
+// limit, failed writes), the update bracket, passwords and PINs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "container_fixture.h"
+#include "core/common/result_codes.h"
+#include "rtl/files.h"
+#include "rtl/streams.h"
+
+namespace {
+
+using ctxtest::Bytes;
+
+class ContextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    vyBindNationalObjects();
+    file_ = made_.exportP12("c.p12", "pass:old-pw");
+    ASSERT_EQ(ctx_.load(file_.c_str(), "old-pw"), 0u);
+  }
+  ctxtest::OpensslContainer made_{"ec"};
+  std::string file_;
+  TCBaseUserKeysContext ctx_;
+};
+
+TEST_F(ContextFile, InjectedFailuresLeaveTheOldFile) {
+  const Bytes before = ctxtest::readBytes(file_);
+  for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    ctx_.setModified(true);
+    rtlFailNextFileOp(fault);
+    EXPECT_GE(ctx_.update(), vyrc::kErrorBase);
+    EXPECT_EQ(ctxtest::readBytes(file_), before);
+    EXPECT_TRUE(ctx_.modified());
+  }
+  rtlFailNextFileOp(TFileFault::None);
+  EXPECT_EQ(ctx_.update(), 0u);
+  EXPECT_NE(ctxtest::readBytes(file_), before);
+  EXPECT_EQ(TCBaseUserKeysContext().load(file_.c_str(), "old-pw"), 0u);
+}
+
+TEST_F(ContextFile, UpdateBracketWritesOnceAtTheEnd) {
+  const Bytes before = ctxtest::readBytes(file_);
+  ctx_.beginUpdate();
+  ctx_.beginUpdate();
+  ctx_.setModified(true);
+  EXPECT_EQ(ctx_.update(), 0u);
+  EXPECT_EQ(ctx_.endUpdate(false), 0u);
+  EXPECT_EQ(ctxtest::readBytes(file_), before);
+  EXPECT_EQ(ctx_.endUpdate(false), 0u);
+  EXPECT_NE(ctxtest::readBytes(file_), before);
+  EXPECT_FALSE(ctx_.modified());
+
+  const Bytes saved = ctxtest::readBytes(file_);
+  ctx_.beginUpdate();
+  ctx_.setModified(true);
+  ctx_.cancelUpdate();
+  EXPECT_EQ(ctx_.update(), 0u);
+  EXPECT_EQ(ctxtest::readBytes(file_), saved);
+}
+
+TEST_F(ContextFile, ChangePasswordRewritesAtOnce) {
+  EXPECT_FALSE(ctx_.modified());
+  EXPECT_EQ(ctx_.changePassword("old-pw", "new-pw", false), 0u);
+  std::string info;
+  EXPECT_TRUE(ctxtest::opensslInfo(file_, "pass:new-pw", &info)) << info;
+  EXPECT_FALSE(ctxtest::opensslInfo(file_, "pass:old-pw", &info));
+  EXPECT_EQ(TCBaseUserKeysContext().load(file_.c_str(), "new-pw"), 0u);
+}
+
+TEST_F(ContextFile, SaveAsMovesOrKeepsTheFile) {
+  const std::string other = made_.pki.path("moved.p12");
+  EXPECT_EQ(ctx_.saveAs(file_.c_str(), true), 0u);
+  EXPECT_TRUE(fileExists(file_.c_str()));
+  EXPECT_EQ(ctx_.saveAs(other.c_str(), true), 0u);
+  EXPECT_FALSE(fileExists(file_.c_str()));
+  EXPECT_STREQ(ctx_.fileName(), other.c_str());
+  EXPECT_EQ(TCBaseUserKeysContext().load(other.c_str(), "old-pw"), 0u);
+}
+
+TEST_F(ContextFile, EmptyPasswordIsRefusedForNewFiles) {
+  const std::string fresh = made_.pki.path("fresh.p12");
+  EXPECT_EQ(ctx_.save(fresh.c_str(), ""), vyrc::kParameterMissing);
+  EXPECT_FALSE(fileExists(fresh.c_str()));
+  // Old unprotected files are read, and written back as they were.
+  made_.exportP12("open.p12", "pass:", "-nomac -keypbe NONE -certpbe NONE");
+  const std::string open = made_.pki.path("open.p12");
+  TCBaseUserKeysContext old;
+  ASSERT_EQ(old.load(open.c_str(), ""), 0u);
+  EXPECT_EQ(old.activeKeys().getCount(), 1);
+  EXPECT_EQ(old.save(open.c_str(), ""), 0u);
+}
+
+TEST_F(ContextFile, FailedLoadLeavesTheContextEmpty) {
+  const std::string broken = made_.pki.path("broken.p12");
+  Bytes bytes = ctxtest::readBytes(file_);
+  bytes.resize(bytes.size() / 2);
+  ctxtest::writeBytes(broken, bytes);
+  EXPECT_EQ(ctx_.load(broken.c_str(), "old-pw"), vyrc::kAsn1DecodeFailed);
+  EXPECT_TRUE(ctx_.empty());
+  EXPECT_EQ(ctx_.certificates().getCount(), 0);
+  EXPECT_STREQ(ctx_.fileName(), "");
+  ctx_.setModified(true);
+  EXPECT_EQ(ctx_.update(), 0u);  // no name: nothing is written anywhere
+  EXPECT_EQ(ctx_.load(made_.pki.path("missing.p12").c_str(), "x"), 0xC0400000u | ENOENT);
+}
+
+TEST(ContextNames, PasswordTextIsCappedAt64) {
+  TCBaseUserKeysContext ctx;
+  EXPECT_STREQ(ctx.dp(), getCTXDef_p());
+  const std::string seventy(70, 'p');
+  EXPECT_FALSE(ctx.cpy_dp(seventy.c_str()));
+  EXPECT_EQ(std::string(ctx.dp()), seventy.substr(0, 64));
+  EXPECT_TRUE(ctx.cpy_dp(seventy.substr(0, 64).c_str()));
+  const std::string longName(300, 'n');
+  ctx.setFileName(longName.c_str());
+  EXPECT_EQ(std::string(ctx.fileName()), longName.substr(0, 259));
+}
+
+// --- devices
+
+class ContextDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    vyBindNationalObjects();
+    ctxtest::installDeviceDouble();
+    ctxtest::DeviceDouble::media().clear();
+    file_ = made_.exportP12("d.p12", "pass:pw");
+    ASSERT_EQ(ctx_.load(file_.c_str(), "pw"), 0u);
+  }
+  void TearDown() override { setVyXDevServices(nullptr); }
+  ctxtest::DeviceDouble::Medium& medium() { return ctxtest::DeviceDouble::media()["tok"]; }
+  ctxtest::OpensslContainer made_{"ec"};
+  std::string file_;
+  TCBaseUserKeysContext ctx_;
+};
+
+TEST_F(ContextDevice, SavesOverwriteOneUnprotectedImage) {
+  EXPECT_TRUE(VyX_IsFileContainer(file_.c_str()));
+  EXPECT_FALSE(VyX_IsFileContainer("#:tok"));
+  ASSERT_EQ(ctx_.save("#:tok", "1234"), 0u);
+  ASSERT_EQ(ctx_.save("#:tok", "1234"), 0u);
+  EXPECT_EQ(medium().writes, 2);
+  EXPECT_EQ(medium().deletes, 0);
+  EXPECT_STREQ(ctx_.fileName(), "#:tok");
+  // The image carries neither encryption nor MAC: the PIN guards it.
+  const unsigned char* p = medium().image.data();
+  PKCS12* pfx = d2i_PKCS12(nullptr, &p, static_cast<long>(medium().image.size()));
+  ASSERT_NE(pfx, nullptr);
+  EXPECT_EQ(PKCS12_mac_present(pfx), 0);
+  PKCS12_free(pfx);
+
+  TCBaseUserKeysContext back;
+  ASSERT_EQ(back.load("#:tok", "1234"), 0u);
+  EXPECT_EQ(back.activeKeys().getCount(), 1);
+  EXPECT_EQ(back.certificates().getCount(), 2);
+  EXPECT_STREQ(back.dp(), "1234");
+  EXPECT_EQ(TCBaseUserKeysContext().load("#:tok", "9999"), 0xC0C000A0u);
+}
+
+TEST_F(ContextDevice, FailedWriteKeepsTheOldImage) {
+  ASSERT_EQ(ctx_.save("#:tok", "1234"), 0u);
+  const Bytes before = medium().image;
+  ctx_.certificates().deleteBuffAt(1);
+  medium().failNextWrite = true;
+  EXPECT_EQ(ctx_.save("#:tok", "1234"), vyrc::kWriteError);
+  EXPECT_EQ(medium().image, before);
+}
+
+TEST_F(ContextDevice, ImagesOverTheSizeLimitAreRefused) {
+  // Certificates are added until the image passes 65535 bytes.
+  const Bytes der = ctxtest::readBytes(made_.pki.der("ca"));
+  TCBaseUserKeysContext big;
+  int added = 0;
+  for (int i = 0; i < 400 && added * static_cast<int>(der.size()) < 70000; ++i) {
+    auto* record = new TCX509CertBuffer(der.data(), static_cast<int>(der.size()));
+    record->getID()->setInt64(static_cast<uint64_t>(i) + 1);
+    big.certificates().insert(record);
+    ++added;
+  }
+  TCMemoryIOStream stream;
+  ASSERT_EQ(big.saveToStream(stream, ""), 0u);
+  ASSERT_GT(stream.size(), 65535);
+  EXPECT_EQ(big.save("#:tok", "1234"), vyrc::kImageTooLarge);
+  EXPECT_FALSE(medium().hasImage);
+}
+
+TEST_F(ContextDevice, PinChanges) {
+  ASSERT_EQ(ctx_.save("#:tok", "1234"), 0u);
+  // The stored PIN equal to the new one: the device is not touched.
+  EXPECT_EQ(ctx_.devChangePin("wrong", "1234", nullptr, false), 0u);
+  EXPECT_EQ(medium().pin, "1234");
+  EXPECT_EQ(ctx_.changePassword("1234", "5678", false), 0u);
+  EXPECT_EQ(medium().pin, "5678");
+  EXPECT_STREQ(ctx_.dp(), "5678");
+  // Only a default PIN is changed on the device when asked so.
+  EXPECT_EQ(ctx_.changePassword("5678", "0000", true), 0u);
+  EXPECT_EQ(medium().pin, "5678");
+  EXPECT_STREQ(ctx_.dp(), "0000");
+  EXPECT_EQ(TCBaseUserKeysContext().devChangePin("x", "y", "%:none", false), vyrc::kUnsupportedDevice);
+}
+
+}  // namespace

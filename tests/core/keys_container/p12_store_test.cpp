@@ -1,0 +1,353 @@
+// The container's PKCS#12 form against `openssl pkcs12`: files written here
+// open there with the protection it reports, files it exports (modern and
+// legacy, UTF-8 and Windows-1251 passwords) open here, and the edge cases of
+// the form as a table of small PFX files made by the test.
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+
+#include <string>
+
+#include "container_fixture.h"
+#include "core/common/result_codes.h"
+#include "core/container/p12_bags.h"
+#include "core/container/p12_store.h"
+#include "core/container/private_key_record.h"
+#include "core/keys/dstu_asn1.h"
+#include "core/keys/private_evp_key.h"
+#include "core/velmar_engine/ossl_binding.h"
+#include "rtl/log.h"
+#include "rtl/streams.h"
+
+namespace {
+
+using ctxtest::Bytes;
+
+EVP_PKEY* readKey(const std::string& path) {
+  BIO* bio = BIO_new_file(path.c_str(), "r");
+  EVP_PKEY* key = bio == nullptr ? nullptr : PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  return key;
+}
+
+// A context holding the user's key and certificate and the CA certificate.
+void fillContext(TCBaseUserKeysContext& ctx, ctxtest::OpensslContainer& made) {
+  auto* key = new TCPrivateEVPKey(readKey(made.pki.key("user")), false);
+  key->initID();
+  key->setFlags(kRecordSigningKey, true);
+  ctx.activeKeys().insert(key);
+  for (const char* name : {"user", "ca"}) {
+    const Bytes der = ctxtest::readBytes(made.pki.der(name));
+    ctx.certificates().addCertificate(der.data(), static_cast<int>(der.size()));
+  }
+  ctx.loaded();
+}
+
+class P12Interop : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    vyBindNationalObjects();
+  }
+};
+
+TEST_P(P12Interop, WrittenHereOpensWithOpensslAsPbes2) {
+  ctxtest::OpensslContainer made(GetParam());
+  TCBaseUserKeysContext ctx;
+  fillContext(ctx, made);
+  const std::string file = made.pki.path("here.p12");
+  ASSERT_EQ(ctx.save(file.c_str(), "секрет-1"), 0u);
+
+  std::string info;
+  ASSERT_TRUE(ctxtest::opensslInfo(file, "pass:секрет-1", &info)) << info;
+  EXPECT_NE(info.find("MAC: sha256, Iteration 2048"), std::string::npos) << info;
+  EXPECT_NE(info.find("Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256"),
+            std::string::npos) << info;
+  EXPECT_NE(info.find("PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256"),
+            std::string::npos) << info;
+  EXPECT_FALSE(ctxtest::opensslInfo(file, "pass:other", &info));
+
+  // The key openssl takes out is the user's key.
+  made.pki.ok("openssl pkcs12 -in " + file + " -nocerts -nodes -passin pass:секрет-1 -out " +
+              made.pki.path("out.key"));
+  const std::string a = made.pki.ok("openssl pkey -pubout -in " + made.pki.path("out.key"));
+  const std::string b = made.pki.ok("openssl pkey -pubout -in " + made.pki.key("user"));
+  EXPECT_EQ(a, b);
+}
+
+TEST_P(P12Interop, OpensslExportsOpenHere) {
+  // The legacy form protects certificates with RC2-40: OpenSSL's legacy provider serves it.
+  VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
+  ctxtest::OpensslContainer made(GetParam());
+  // The last form is the one older containers were written in: 3DES for both safes, SHA-1 MAC.
+  const char* forms[] = {"", "-legacy", "-legacy -certpbe PBE-SHA1-3DES -macalg sha1"};
+  for (int form = 0; form < 3; ++form) {
+    const char* extra = forms[form];
+    SCOPED_TRACE(extra);
+    const std::string file = made.exportP12("x" + std::to_string(form) + ".p12", "pass:pw-1", extra);
+    TCBaseUserKeysContext ctx;
+    ASSERT_EQ(ctx.load(file.c_str(), "pw-1"), 0u);
+    EXPECT_EQ(ctx.certificates().getCount(), 2);
+    ASSERT_EQ(ctx.activeKeys().getCount(), 1);
+    ASSERT_NE(ctx.activeSignKey(), nullptr);
+    EXPECT_NE(ctx.findCert(ctx.activeSignKey()), nullptr);
+    EXPECT_STREQ(ctx.fileName(), file.c_str());
+    EXPECT_STREQ(ctx.dp(), "pw-1");
+
+    const Bytes before = ctxtest::readBytes(file);
+    TCBaseUserKeysContext wrong;
+    EXPECT_EQ(wrong.load(file.c_str(), "pw-2"), vyrc::kWrongPassword);
+    EXPECT_TRUE(wrong.empty());
+    EXPECT_EQ(wrong.certificates().getCount(), 0);
+    EXPECT_STREQ(wrong.fileName(), "");
+    EXPECT_EQ(ctxtest::readBytes(file), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyKinds, P12Interop, ::testing::Values("rsa", "ec"));
+
+TEST(P12Password, CyrillicPasswordOpensUtf8AndWindows1251Files) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
+  ctxtest::OpensslContainer made("ec");
+  const std::string password = "Пароль-ёЁ";
+  // Old files were made over the Windows-1251 bytes of the text.
+  const std::string cp1251 = "\xCF\xE0\xF0\xEE\xEB\xFC-\xB8\xA8";
+  std::ofstream(made.pki.path("pw1251")) << cp1251 << "\n";
+  struct Case {
+    const char* file;
+    std::string passArg;
+    const char* extra;
+  } cases[] = {
+      {"utf8.p12", "pass:" + password, ""},
+      {"utf8-legacy.p12", "pass:" + password, "-legacy"},
+      {"cp1251.p12", "file:" + made.pki.path("pw1251"), ""},
+      {"cp1251-legacy.p12", "file:" + made.pki.path("pw1251"), "-legacy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = made.exportP12(c.file, c.passArg, c.extra);
+    TCBaseUserKeysContext ctx;
+    EXPECT_EQ(ctx.load(file.c_str(), password.c_str()), 0u);
+    EXPECT_EQ(ctx.activeKeys().getCount(), 1);
+    EXPECT_EQ(TCBaseUserKeysContext().load(file.c_str(), "Пароль"), vyrc::kWrongPassword);
+  }
+}
+
+// --- edge cases of the form, each a small PFX made by the test
+
+PKCS12* pfxOf(std::initializer_list<PKCS12_SAFEBAG*> bags, const char* macPassword) {
+  STACK_OF(PKCS12_SAFEBAG)* sk = sk_PKCS12_SAFEBAG_new_null();
+  for (PKCS12_SAFEBAG* bag : bags) {
+    EXPECT_NE(bag, nullptr);
+    if (bag != nullptr) sk_PKCS12_SAFEBAG_push(sk, bag);
+  }
+  STACK_OF(PKCS7)* safes = nullptr;
+  PKCS12_add_safe(&safes, sk, -1, 0, nullptr);
+  sk_PKCS12_SAFEBAG_pop_free(sk, PKCS12_SAFEBAG_free);
+  PKCS12* pfx = PKCS12_add_safes(safes, 0);
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  if (macPassword != nullptr) PKCS12_set_mac(pfx, macPassword, -1, nullptr, 0, 2048, EVP_sha256());
+  return pfx;
+}
+
+unsigned readPfx(PKCS12* pfx, const char* password, TCBaseUserKeysContext& ctx) {
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS12(pfx, &der);
+  PKCS12_free(pfx);
+  TCMemoryIOStream stream(der, n);
+  OPENSSL_free(der);
+  return ctx.loadFromStream(stream, password);
+}
+
+PKCS12_SAFEBAG* storageKeyBag(const Bytes& typeAttr) {
+  TCPrivateKey key;
+  unsigned char bytes[32];
+  RAND_bytes(bytes, sizeof bytes);
+  key.setData(bytes, sizeof bytes);
+  key.getID()->setInt64(0x1122334455667788u);
+  GOST28147_KEY* gost = privateKey2GostKey(&key, nullptr);
+  attrsSetBuffer(&gost->attributes, vyNid(VyObj::AttrGostKeyType), typeAttr.data(), static_cast<int>(typeAttr.size()));
+  PKCS12_SAFEBAG* bag =
+      PKCS12_sequence_pack_safebag(ASN1_ITEM_rptr(GOST28147_KEY), gost, vyNid(VyObj::BagGostKey), NID_secretBag);
+  GOST28147_KEY_free(gost);
+  return bag;
+}
+
+class P12Form : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    vyBindNationalObjects();
+    made_ = std::make_unique<ctxtest::OpensslContainer>("ec");
+    cert_ = ctxtest::readBytes(made_->pki.der("user"));
+  }
+  PKCS12_SAFEBAG* certBag() {
+    return PKCS12_buff_pack_safebag(cert_.data(), static_cast<int>(cert_.size()), NID_x509Certificate, NID_certBag);
+  }
+  std::unique_ptr<ctxtest::OpensslContainer> made_;
+  Bytes cert_;
+};
+
+// A certificate bag of an SDSI certificate (an IA5String "abc"), written out.
+PKCS12_SAFEBAG* sdsiBag() {
+  const Bytes der = {0x30, 0x24, 0x06, 0x0B, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0C, 0x0A, 0x01,
+                     0x03, 0xA0, 0x15, 0x30, 0x13, 0x06, 0x0A, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01,
+                     0x09, 0x16, 0x02, 0xA0, 0x05, 0x16, 0x03, 0x61, 0x62, 0x63};
+  const unsigned char* p = der.data();
+  return d2i_PKCS12_SAFEBAG(nullptr, &p, static_cast<long>(der.size()));
+}
+
+TEST_F(P12Form, BagsOutsideTheContainerAreIgnored) {
+  const Bytes seq = {0x30, 0x03, 0x02, 0x01, 0x05};
+  TCBaseUserKeysContext ctx;
+  ASSERT_EQ(readPfx(pfxOf({certBag(), sdsiBag(),
+                           PKCS12_buff_pack_safebag(seq.data(), 5, NID_x509Crl, NID_crlBag),
+                           PKCS12_buff_pack_safebag(seq.data(), 5, NID_pkcs9_challengePassword, NID_secretBag)},
+                          "any"),
+                    "any", ctx),
+            0u);
+  EXPECT_EQ(ctx.certificates().getCount(), 1);
+  EXPECT_EQ(ctx.storageKeys().getCount() + ctx.requests().getCount(), 0);
+}
+
+TEST_F(P12Form, StorageKeyTypeMustBeTwoBytes) {
+  struct Case {
+    Bytes typeAttr;
+    unsigned rc;
+  } cases[] = {{{0x02, 0x01}, 0}, {{0x02, 0x01, 0x00}, vyrc::kAsn1DecodeFailed}, {{0x02}, vyrc::kAsn1DecodeFailed}};
+  for (const Case& c : cases) {
+    TCBaseUserKeysContext ctx;
+    EXPECT_EQ(readPfx(pfxOf({storageKeyBag(c.typeAttr)}, nullptr), "", ctx), c.rc) << c.typeAttr.size();
+    if (c.rc == 0) {
+      ASSERT_EQ(ctx.storageKeys().getCount(), 1);
+      EXPECT_EQ(ctx.storageKeys().asGOSTKey(0)->getType(), 0x0102);
+      EXPECT_EQ(ctx.storageKeys().asGOSTKey(0)->getSize(), 32);
+    } else {
+      EXPECT_EQ(ctx.storageKeys().getCount(), 0);
+    }
+  }
+}
+
+TEST_F(P12Form, WithoutMacAnyPasswordReadsPlainContent) {
+  const std::string file = made_->exportP12("plain.p12", "pass:x", "-nomac -keypbe NONE -certpbe NONE");
+  TCBaseUserKeysContext ctx;
+  EXPECT_EQ(ctx.load(file.c_str(), "whatever"), 0u);
+  EXPECT_EQ(ctx.activeKeys().getCount(), 1);
+}
+
+std::vector<std::pair<uint32_t, std::string>>& logLines() {
+  static std::vector<std::pair<uint32_t, std::string>> lines;
+  return lines;
+}
+
+TEST_F(P12Form, ProtectedWithoutMacIsReadAndLogged) {
+  const std::string file = made_->exportP12("nomac.p12", "pass:pw", "-nomac");
+  logLines().clear();
+  const TVY_HLogOutFunc previous =
+      csSetVY_HLogOutFunc([](uint32_t code, const char* text) { logLines().emplace_back(code, text); return 0; });
+  TCBaseUserKeysContext ctx;
+  const unsigned rc = ctx.load(file.c_str(), "pw");
+  const unsigned wrong = TCBaseUserKeysContext().load(file.c_str(), "other");
+  csSetVY_HLogOutFunc(previous);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(ctx.activeKeys().getCount(), 1);
+  EXPECT_EQ(wrong, vyrc::kDecryptFailed);
+  int warned = 0;
+  for (const auto& [code, text] : logLines()) warned += code == vyrc::kContainerWithoutMac ? 1 : 0;
+  EXPECT_GE(warned, 1);
+}
+
+TEST_F(P12Form, OnlyCertificatesGiveOneEncryptedSafeAndMac) {
+  TCBaseUserKeysContext ctx;
+  ctx.certificates().addCertificate(cert_.data(), static_cast<int>(cert_.size()));
+  const std::string file = made_->pki.path("certs.p12");
+  ASSERT_EQ(ctx.save(file.c_str(), "pw"), 0u);
+  std::string info;
+  ASSERT_TRUE(ctxtest::opensslInfo(file, "pass:pw", &info)) << info;
+  EXPECT_NE(info.find("MAC: sha256"), std::string::npos) << info;
+  EXPECT_NE(info.find("PKCS7 Encrypted data"), std::string::npos) << info;
+  EXPECT_EQ(info.find("PKCS7 Data"), std::string::npos) << info;
+}
+
+TEST_F(P12Form, KeysKeptOnATokenAreNotWritten) {
+  TCBaseUserKeysContext ctx;
+  auto* onToken = new TCPrivateEVPKey(readKey(made_->pki.key("user")), false);
+  onToken->initID();
+  onToken->setFlags(kRecordVolatile, true);
+  ctx.activeKeys().insert(onToken);
+  auto* inFile = new TCPrivateEVPKey(readKey(made_->pki.key("ca")), false);
+  inFile->initID();
+  ctx.prevKeys().insert(inFile);
+  TCMemoryIOStream stream;
+  ASSERT_EQ(ctx.saveToStream(stream, "pw"), 0u);
+  stream.rewind();
+  TCBaseUserKeysContext back;
+  ASSERT_EQ(back.loadFromStream(stream, "pw"), 0u);
+  ASSERT_EQ(back.prevKeys().getCount(), 1);
+  EXPECT_EQ(back.activeKeys().getCount() + back.newKeys().getCount(), 0);
+  EXPECT_EQ(back.prevKeys().asPrivateKey(0)->keyID(), inFile->keyID());
+}
+
+TEST_F(P12Form, EmptyPasswordImageHasNoMacAndRoundTrips) {
+  TCBaseUserKeysContext ctx;
+  fillContext(ctx, *made_);
+  TCPrivateKey* storage = new TCPrivateKey();
+  unsigned char bytes[32];
+  RAND_bytes(bytes, sizeof bytes);
+  storage->setData(bytes, sizeof bytes);
+  storage->getID()->setInt64(42);
+  storage->setType(7);
+  ctx.storageKeys().insert(storage);
+  TCMemoryIOStream stream;
+  ASSERT_EQ(ctx.saveToStream(stream, ""), 0u);
+  const unsigned char* p = stream.data();
+  PKCS12* pfx = d2i_PKCS12(nullptr, &p, static_cast<long>(stream.size()));
+  ASSERT_NE(pfx, nullptr);
+  EXPECT_EQ(PKCS12_mac_present(pfx), 0);
+  PKCS12_free(pfx);
+  stream.rewind();
+  TCBaseUserKeysContext back;
+  ASSERT_EQ(back.loadFromStream(stream, ""), 0u);
+  EXPECT_EQ(back.activeKeys().getCount(), 1);
+  EXPECT_EQ(back.certificates().getCount(), 2);
+  ASSERT_EQ(back.storageKeys().getCount(), 1);
+  EXPECT_EQ(back.storageKeys().asGOSTKey(0)->getType(), 7);
+  EXPECT_EQ(*back.storageKeys().asGOSTKey(0)->getID(), *storage->getID());
+  stream.rewind();
+  EXPECT_EQ(TCBaseUserKeysContext().loadFromStream(stream, "pw"), 0u);
+}
+
+TEST_F(P12Form, NotAPfxIsADecodeError) {
+  const Bytes junk = {0x30, 0x02, 0x05, 0x00};
+  TCMemoryIOStream stream(junk.data(), static_cast<int64_t>(junk.size()));
+  TCBaseUserKeysContext ctx;
+  EXPECT_EQ(ctx.loadFromStream(stream, "pw"), vyrc::kAsn1DecodeFailed);
+}
+
+// National containers: GOST PBE, 10000 iterations and a GOST 34.311 MAC for a
+// DSTU 4145 key in use; the defaults when it is only a previous key.
+TEST(P12National, ProtectionFollowsTheKeysInUse) {
+  PKITEST_NEED_KEY_KIND(pkitest::kDstuKind);
+  const TP12Protection national = p12Protection(true, kP12ProtectAll);
+  EXPECT_EQ(national.keyPbe, vyNid(VyObj::GostPbe));
+  EXPECT_EQ(national.keyIter, 10000);
+  EXPECT_EQ(national.macIter, 10000);
+  EXPECT_EQ(national.macMd, dstu34311_md());
+  pkitest::TestPki pki(pkitest::kDstuKind);
+  pki.root("ca", "/CN=DSTU CA");
+  for (bool inUse : {true, false}) {
+    TCBaseUserKeysContext ctx;
+    auto* key = new TCPrivateEVPKey(readKey(pki.key("ca")), false);
+    key->initID();
+    (inUse ? ctx.activeKeys() : ctx.prevKeys()).insert(key);
+    EXPECT_EQ(isNationalContainer(ctx), inUse);
+    TCMemoryIOStream stream;
+    ASSERT_EQ(ctx.saveToStream(stream, "pw"), 0u);
+    stream.rewind();
+    TCBaseUserKeysContext back;
+    EXPECT_EQ(back.loadFromStream(stream, "pw"), 0u);
+  }
+}
+
+}  // namespace
