@@ -21,9 +21,12 @@ class TFpTwoThreadLadder : public Curve {
   using Curve::Curve;
 
   // The smallest size at which the two threads beat the serial ladder;
-  // below it the serial steps run. Every step ends at a barrier, which costs
-  // about as much as the step's own field work at these sizes (measured with
-  // vy_bench on a loaded 8-core machine), so no curve size reaches it.
+  // below it the serial steps run. Every step ends at a barrier, and
+  // measured with vy_bench (two threads forced, beside the serial ladder, on
+  // a loaded 8-core machine) no curve size reaches it: wall time per
+  // multiplication, serial against two threads, P-256 0.81 ms against 4.8 ms,
+  // P-384 1.4 ms against 8.2 ms, P-521 2.0 ms against 7.3 ms, secp256k1
+  // 0.87 ms against up to 1 s.
   static constexpr int kTwoThreadMinBits = 1024;
 
  protected:
