@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cryptolib/ec/fp/fp_curve_equation.h"
+#include "cryptolib/ec/point_operation_steps.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
@@ -331,18 +332,7 @@ VY_FP_CURVE void VY_FP_SELF::Add(const Projective& p, const Projective& q, Proje
     AddNormalized(p, q, r);
     return;
   }
-  if (p.IsInfinity()) {
-    if (q.IsInfinity()) {
-      r.SetInfinity();
-    } else {
-      r = q;
-    }
-    return;
-  }
-  if (q.IsInfinity()) {
-    r = p;
-    return;
-  }
+  if (ec_steps::SumWithInfinity(p, q, r)) return;
   if (!AddFormula(p, q, r)) {
     Double(p, r);
     return;

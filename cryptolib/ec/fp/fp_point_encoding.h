@@ -2,6 +2,8 @@
 // of the prime-field curves.
 #pragma once
 
+#include <cstring>
+
 #include "cryptolib/ec/fp/fp_curve_equation.h"
 
 namespace cryptolib {

@@ -14,6 +14,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/fp/fp_curve_equation.h"
+#include "cryptolib/ec/point_operation_steps.h"
 #include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
@@ -22,24 +23,7 @@ namespace cryptolib {
 #define VY_FP_SELF TFpCurveEquation<m, I, C>
 
 VY_FP_CURVE void VY_FP_SELF::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  if (k == 0) {
-    r.SetInfinity();
-    return;
-  }
-  if (k == 1) {
-    r = p;
-    return;
-  }
-  if (k == 2) {
-    DoubleAffine(p, r);
-    return;
-  }
-  Projective q;
-  for (int i = 31 - __builtin_clz(k); i >= 0; --i) {
-    Double(q, q);
-    if ((k >> i) & 1u) AddMixed(q, p, q);
-  }
-  ToAffine(q, r);
+  ec_steps::MultiplyByWord(*this, p, k, r);
 }
 
 VY_FP_CURVE void VY_FP_SELF::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
