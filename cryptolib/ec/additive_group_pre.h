@@ -19,6 +19,13 @@
 
 namespace cryptolib {
 
+// The stored comb table a curve record names, or null. A record type that
+// calls the field otherwise gives its own overload beside its definition.
+template <class Entry>
+const uint8_t* StoredCombTable(const Entry& entry) {
+  return entry.fixedBaseTable;
+}
+
 template <int N, class A, class P, class E, class Entry>
 class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
   using Base = TAdditiveGroup<N, A, P, E>;
@@ -59,7 +66,7 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
 template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() {
   for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
-  const uint8_t* builtIn = entry_ != nullptr ? entry_->fixedBaseTable : nullptr;
+  const uint8_t* builtIn = entry_ != nullptr ? StoredCombTable(*entry_) : nullptr;
   if (builtIn == nullptr) {
     ComputeTable();
     return;

@@ -11,6 +11,7 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/ec/point_bytes.h"
 #include "cryptolib/f2m/big_poly.h"
 
 namespace cryptolib {
@@ -122,34 +123,11 @@ class TAffineECPoint final : public IAECPoint {
   }
 
   int32_t GetEncoded(uint8_t* out, uint32_t* length, uint8_t prefix) const override {
-    if (length == nullptr) return kNullPointer;
-    const uint32_t need = 2 * kL + (prefix == 1 ? 1 : 0);
-    if (out == nullptr || *length < need) {
-      *length = need;
-      return kBadLength;
-    }
-    uint8_t* p = out;
-    if (prefix == 1) *p++ = 4;
-    std::memcpy(p, x.w, kL);
-    std::memcpy(p + kL, y.w, kL);
-    *length = need;
-    return kOk;
+    return point_bytes::GetEncoded(x.w, y.w, kL, out, length, prefix);
   }
 
   int32_t GetCoordinates(uint8_t* xOut, uint32_t* xLength, uint8_t* yOut, uint32_t* yLength) const override {
-    if (xLength == nullptr || yLength == nullptr) return kNullPointer;
-    if (*xLength < kL || *yLength < kL) {
-      *xLength = kL;
-      *yLength = kL;
-      return kBadLength;
-    }
-    *xLength = kL;
-    if (xOut == nullptr) return kNullPointer;
-    std::memcpy(xOut, x.w, kL);
-    *yLength = kL;
-    if (yOut == nullptr) return kNullPointer;
-    std::memcpy(yOut, y.w, kL);
-    return kOk;
+    return point_bytes::GetCoordinates(x.w, y.w, kL, xOut, xLength, yOut, yLength);
   }
 
   int32_t SetEncoded(const uint8_t* in, uint32_t length, uint8_t formFlag) override {

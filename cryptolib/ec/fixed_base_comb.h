@@ -64,12 +64,14 @@ inline uint32_t ToothPattern(const Scalar& k, int e, int i, int j) {
 }
 
 // Entry (u, j) of the table, read by a masked scan over every row of block j:
-// which memory is read does not depend on u. Row 0 holds the point at
-// infinity, (0, 0).
+// which memory is read does not depend on u. Row 0 holds the neutral point
+// in the curve's own coordinates ((0, 0) on the Weierstrass curves, (1, 0) on
+// the Edwards curves); the scan starts from (0, 0) and ORs in the one row
+// that matches.
 template <class A>
 void ScanEntry(const A* table, uint32_t u, int j, A& r) {
   constexpr int kWords = A::kCoordinateWords;
-  r.SetInfinity();
+  r.Clear();
   for (int row = 0; row < kRows; ++row) {
     const A& entry = table[kBlocks * row + j];
     const uint32_t mask = EqualMask(static_cast<uint32_t>(row), u);

@@ -1,6 +1,7 @@
 #include "cryptolib/rsa/asym_factory.h"
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/dstu9041/dstu9041_factory.h"
 #include "cryptolib/rsa/if_system_params.h"
 #include "cryptolib/rsa/rsa_instances.h"
 
@@ -9,18 +10,6 @@ namespace cryptolib {
 namespace {
 
 constexpr uint32_t kRSASizes[] = {512, 1024, 1536, 2048, 3072, 4096, 7168, 7680, 8192, 15360, 16384};
-
-int32_t CreateRSA(uint32_t size, uint32_t code, IRNG* rng, uint32_t mode, IEPrivateKey** out) {
-  switch (size) {
-#define VY_RSA_CASE(N) \
-  case N:              \
-    return CreateRSADecryptor<N>(code, rng, mode, out);
-    VY_RSA_SIZES(VY_RSA_CASE)
-#undef VY_RSA_CASE
-    default:
-      return kKeySizeNotOffered;
-  }
-}
 
 }  // namespace
 
@@ -31,16 +20,19 @@ uint32_t RoundRSAModulusSize(uint32_t bits) {
   return 0;
 }
 
-int32_t CreateAsymmetricEncryption(uint32_t code, IRNG* rng, uint32_t bits, uint32_t, uint32_t mode,
+int32_t CreateAsymmetricEncryption(uint32_t code, IRNG* rng, uint32_t bits, uint32_t parameter, uint32_t mode,
                                    IEPrivateKey** out) {
   if (out == nullptr || rng == nullptr) return kNullPointer;
   if (CodeCategory(code) != kAsymmetricEncryptionCategory) return kWrongCategory;
   *out = nullptr;
-  if (CodeAlgorithm(code) != kRSAAlgorithm) return kAlgorithmNotOffered;
+  const uint32_t algorithm = CodeAlgorithm(code);
+  if (algorithm >= kDSTU9041FirstAlgorithm && algorithm <= kDSTU9041LastAlgorithm)
+    return CreateDSTU9041PrivateKey(code, rng, bits, parameter, mode, out);
+  if (algorithm != kRSAAlgorithm) return kAlgorithmNotOffered;
   const uint32_t size = RoundRSAModulusSize(bits);
   if (size == 0) return kKeySizeNotOffered;
   if (mode > kRSALargestMode) return kFamilyNotOffered;
-  return CreateRSA(size, code, rng, mode, out);
+  return WithRSASize(size, [&]<int N>() { return CreateRSADecryptor<N>(code, rng, mode, out); });
 }
 
 }  // namespace cryptolib

@@ -1,5 +1,7 @@
 // The asymmetric-encryption factory: category byte 5 of the algorithm code;
-// low byte 41 makes an RSA private key.
+// low byte 41 makes an RSA private key, 50 ... 54 a DSTU 9041 decryptor
+// (dstu9041/dstu9041_factory.h: `parameter` is its precompute byte, `mode`
+// its back-end kind).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,8 @@ uint32_t RoundRSAModulusSize(uint32_t bits);
 // by the caller (ended with Release). rng is borrowed for key generation and
 // must outlive the key and its clones; `parameter` is unused by RSA; mode
 // 0 ... 4 picks the back-end and the key-generation method. Status: 0, -14
-// (null out or rng), -1 (category), -13 (algorithm), -9 (size), -4 (mode),
-// -2 (no memory). *out is null after every failure past the category test.
+// (null out or rng), -1 (category), -13 (algorithm, or DSTU 9041's byte 1),
+// -9 (size), -4 (mode, or DSTU 9041's precompute byte), -2 (no memory). *out is null after every failure past the category test.
 int32_t CreateAsymmetricEncryption(uint32_t code, IRNG* rng, uint32_t bits, uint32_t parameter, uint32_t mode,
                                    IEPrivateKey** out);
 

@@ -16,12 +16,14 @@
 #include "cryptolib/bignum/reducers/pseudo_mersenne_fold.h"
 #include "cryptolib/bignum/reducers/reducer_base.h"
 #include "cryptolib/bignum/reducers/fold_reducer_primes.h"
+#include "cryptolib/bignum/reducers/word_multiple_fold.h"
 #include "cryptolib/common/constant_time.h"
 
 namespace cryptolib {
 
 // Variant is the layout of p's words; 0 is the plain 2^N - C, or for N = 448
-// (C = 0) the prime 2^448 - 2^224 - 1.
+// (C = 0) the prime 2^448 - 2^224 - 1; 1 is 2^N - C with N a multiple of 32
+// and C below 2^15 (the DSTU 9041 primes, specialised below).
 template <int N, int Variant, uint32_t C>
 class TGMersenneReducer : public TReducerBase<N, TBigNum<N>> {
   using Base = TReducerBase<N, TBigNum<N>>;
@@ -106,6 +108,48 @@ class TGMersenneReducer : public TReducerBase<N, TBigNum<N>> {
     const uint32_t borrow = SubtractWords(acc, kPrime.w, diff, 2 * kHalf);
     SelectWords(MaskFromBit(borrow ^ 1u), diff, acc, out, 2 * kHalf);
   }
+};
+
+// The DSTU 9041 primes 2^N - C (N = 256, 384, 512, 768): the reducer holds C
+// and the fold of its size reads it, so the instances of one N share one
+// reduction routine.
+template <int N, uint32_t C>
+class TGMersenneReducer<N, 1, C> : public TReducerBase<N, TBigNum<N>> {
+  using Base = TReducerBase<N, TBigNum<N>>;
+  static_assert(N % 32 == 0 && C > 0 && C < (1u << 15), "2^N - C with a word-aligned N and C below 2^15");
+
+ public:
+  using T = TBigNum<N>;
+  using Base::kValueWords;
+  using Base::kWords;
+  static constexpr uint32_t kC = C;
+
+  explicit TGMersenneReducer(const T& modulus) : Base(modulus), c_(C) {
+    // 2^N - C: all ones above the low word, which holds 2^32 - C.
+    uint32_t p[kWords] = {};
+    for (int i = 0; i < kValueWords; ++i) p[i] = 0xFFFFFFFFu;
+    p[0] = 0u - C;
+    if (!MatchesWords(modulus, p)) this->Refuse();
+  }
+
+  // r = x mod p for x below 2^(2N); words 0 ... kWords - 1 of r written.
+  void Reduce(const T& x, T& r) const override {
+    uint32_t* out = r;
+    if (this->ClearIfRefused(out)) return;
+    TWordMultipleFold<N>::Reduce(x, this->m, c_, out);
+  }
+
+  uint32_t GetC() const { return c_; }
+
+ private:
+  static bool MatchesWords(const T& modulus, const uint32_t* p) {
+    const uint32_t* w = modulus;
+    uint32_t diff = 0;
+    for (int i = 0; i < kWords; ++i) diff |= w[i] ^ p[i];
+    return diff == 0;
+  }
+
+  uint32_t c_;
 };
 
 }  // namespace cryptolib

@@ -1,0 +1,105 @@
+// The point arithmetic of the DSTU 9041 Edwards curves
+//   x^2 + a y^2 = 1 + d x^2 y^2  over GF(p), p = 2^N - c,
+// neutral element (1, 0), negative of (x, y) is (x, -y), (-1, 0) of order 2.
+//
+// Points come in first and the result last; a result may be an operand. The
+// projective operations use one formula for every operand, the neutral point
+// in any scaling (l : 0 : l) included, without a branch on the coordinates:
+// with a = 2 and p = 5 (mod 8) the affine points form a subgroup on which the
+// formula has no exceptions. Multiply runs a ladder over every word of the
+// scalar, so secret scalars take the same steps whatever their value;
+// MultiplyPublic and MultiplyWord follow the bits of public scalars.
+// Nothing allocates, throws or locks: one curve object serves any number of
+// threads.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/irng.h"
+#include "cryptolib/dstu9041/ed_points.h"
+#include "cryptolib/rings/ifield.h"
+
+namespace cryptolib {
+
+template <int N, class T>
+class IFpDSTU9041EdwardsCurveEquation {
+ public:
+  using Element = T;
+  using Affine = TDSTU9041AffineEdCFpPoint<N, T>;
+  using Projective = TDSTU9041PrjEdCFpPoint<N, T>;
+  using Scalar = TBigNum<N>;
+  using Field = IField<N, T>;
+
+  virtual ~IFpDSTU9041EdwardsCurveEquation() = default;
+
+  virtual const Field* GetField() const = 0;
+  // The integers modulo the order n of the base point.
+  virtual const Field* GetOrderField() const = 0;
+  virtual void ToAffine(const Projective& p, Affine& r) const = 0;
+  virtual void Add(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void AddAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void Subtract(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void Double(const Projective& p, Projective& r) const = 0;
+  virtual void DoubleAffine(const Affine& p, Affine& r) const = 0;
+  virtual void AddMixed(const Projective& p, const Affine& q, Projective& r) const = 0;
+  // q's Z is taken to be 1 and not read.
+  virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void Negate(Projective& p) const = 0;
+  virtual void NegateAffine(Affine& p) const = 0;
+  // The neutral point and (-1, 0) give 0 with result 0. Otherwise, flag 0:
+  // out = 2x + (y mod 2), result 0; flag not 0: out = x, result 2 + (y mod 2).
+  virtual int32_t Compress(const Affine& p, T& out, uint8_t flag) const = 0;
+  // The inverse of Compress (flag 0: the unprefixed value; 2 or 3: x with
+  // that form byte). 0, or kPointRejected when no point has that x.
+  virtual int32_t Decompress(const T& in, Affine& r, int32_t flag) const = 0;
+  // A random curve point from rng: 0, the generator's failing status, or
+  // kNoRandomElement when no draw gave a point within the bound.
+  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
+  // 0, or kPointRejected when the equation does not hold.
+  virtual int32_t IsOnCurveAffine(const Affine& p) const = 0;
+  virtual int32_t IsOnCurve(const Projective& p) const = 0;
+  // The first coordinate, unconverted.
+  virtual void GetX(const Affine& p, T& out) const = 0;
+  virtual void GetX(const Projective& p, T& out) const = 0;
+  // r = k p for a public one-word k.
+  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
+  // r = k p over every word of k, in the same steps for every k.
+  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
+  // r = k p for a public k (an order), in time that follows k's bits.
+  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const = 0;
+
+  // The names the groups call: every operation above already takes the same
+  // steps for every operand.
+  int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurveAffine(p); }
+  void DoubleConstantTime(const Projective& p, Projective& r) const { Double(p, r); }
+  void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const { AddMixed(p, q, r); }
+  void ToAffineConstantTime(const Projective& p, Affine& r) const { ToAffine(p, r); }
+  // r[i] = ToAffine(p[i]) for count public points of non-zero Z, sharing one
+  // inversion.
+  void ToAffineBatch(const Projective* p, Affine* r, int count) const;
+};
+
+template <int N, class T>
+void IFpDSTU9041EdwardsCurveEquation<N, T>::ToAffineBatch(const Projective* p, Affine* r, int count) const {
+  if (count <= 0) return;
+  const Field& f = *GetField();
+  // r[i].x holds Z0 ... Zi, then the running inverse walks back.
+  r[0].x = p[0].Z;
+  for (int i = 1; i < count; ++i) f.Mul(r[i - 1].x, p[i].Z, r[i].x);
+  T inv, zInv;
+  f.Inverse(r[count - 1].x, inv);
+  for (int i = count - 1; i >= 0; --i) {
+    if (i > 0) {
+      f.Mul(inv, r[i - 1].x, zInv);
+      f.Mul(inv, p[i].Z, inv);
+    } else {
+      zInv = inv;
+    }
+    f.Mul(p[i].X, zInv, r[i].x);
+    f.Mul(p[i].Y, zInv, r[i].y);
+  }
+}
+
+}  // namespace cryptolib

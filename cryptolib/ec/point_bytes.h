@@ -1,0 +1,51 @@
+// The byte forms of an affine point's two coordinates that every point class
+// writes alike: each coordinate as its L low bytes, least significant first
+// (the image of its little-endian words).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/common/status.h"
+
+namespace cryptolib::point_bytes {
+
+// x then y, after the form byte 0x04 when prefix is 1. A missing buffer or a
+// short length gives kBadLength with the length needed.
+inline int32_t GetEncoded(const uint32_t* x, const uint32_t* y, uint32_t L, uint8_t* out, uint32_t* length,
+                          uint8_t prefix) {
+  if (length == nullptr) return kNullPointer;
+  const uint32_t need = 2 * L + (prefix == 1 ? 1 : 0);
+  if (out == nullptr || *length < need) {
+    *length = need;
+    return kBadLength;
+  }
+  uint8_t* p = out;
+  if (prefix == 1) *p++ = 4;
+  std::memcpy(p, x, L);
+  std::memcpy(p + L, y, L);
+  *length = need;
+  return kOk;
+}
+
+// Each coordinate into its own buffer: kBadLength (both lengths set to L)
+// when either is short, kNullPointer for a missing buffer (x is written when
+// only y's is missing).
+inline int32_t GetCoordinates(const uint32_t* x, const uint32_t* y, uint32_t L, uint8_t* xOut, uint32_t* xLength,
+                              uint8_t* yOut, uint32_t* yLength) {
+  if (xLength == nullptr || yLength == nullptr) return kNullPointer;
+  if (*xLength < L || *yLength < L) {
+    *xLength = L;
+    *yLength = L;
+    return kBadLength;
+  }
+  *xLength = L;
+  if (xOut == nullptr) return kNullPointer;
+  std::memcpy(xOut, x, L);
+  *yLength = L;
+  if (yOut == nullptr) return kNullPointer;
+  std::memcpy(yOut, y, L);
+  return kOk;
+}
+
+}  // namespace cryptolib::point_bytes
