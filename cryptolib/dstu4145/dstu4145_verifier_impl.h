@@ -6,7 +6,7 @@
 #include "cryptolib/dstu4145/dstu4145_signature_math.h"
 #include "cryptolib/dstu4145/dstu4145_verifier.h"
 #include "cryptolib/ec/ec_signature.h"
-#include "cryptolib/f2m/curves/public_point_export.h"
+#include "cryptolib/ec/public_point_encoding.h"
 
 namespace cryptolib {
 
@@ -34,7 +34,7 @@ template <int m>
 int32_t TDSTU4145Verifier<m>::GetPublicKey(uint8_t* out, uint32_t* length, uint32_t form) const {
   if (form > 3) return kUnsupportedForm;
   if (!hasKey_) return kMissingKey;
-  return ExportPublicPoint<m>(q_, out, length, *params_->GetCurve(), form);
+  return EncodePublicPoint(q_, out, length, *params_->GetCurve(), form);
 }
 
 template <int m>

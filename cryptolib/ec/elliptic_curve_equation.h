@@ -1,6 +1,10 @@
 // The curve-equation interface shared by the Weierstrass curves over GF(p)
 // (T = TBigNum<m>) and over GF(2^m) (T = TBigPoly<m>).
 //
+// Family makes interfaces with the same slots types of their own, so that
+// curves of one family never pair with groups or keys of another (the SEC 2
+// k-curves: IKoblitzCurveEquation).
+//
 // Points come in first and the result point last; a result may be an input
 // unless an implementation says otherwise. Nothing allocates, throws or takes
 // a lock: one curve object serves any number of threads. The slot order is
@@ -16,7 +20,7 @@
 
 namespace cryptolib {
 
-template <int m, class T>
+template <int m, class T, class Family = void>
 class IEllipticCurveEquation {
  public:
   using Element = T;
@@ -85,5 +89,10 @@ class IEllipticCurveEquation {
     for (int i = 0; i < count; ++i) ToAffine(p[i], r[i]);
   }
 };
+
+// The curves with a = 0 and a small b (the SEC 2 k-curves).
+struct KoblitzCurveFamily;
+template <int m, class T>
+using IKoblitzCurveEquation = IEllipticCurveEquation<m, T, KoblitzCurveFamily>;
 
 }  // namespace cryptolib

@@ -1,7 +1,7 @@
 // The group classes of the Weierstrass curves over GF(2^m) and GF(p),
-// compiled once in inst_groups_binary.cpp and inst_groups_prime.cpp. The
-// precomputed serial group is a template on the curve-record type as well and
-// is built where that type is known.
+// compiled once in inst_groups_binary.cpp, inst_groups_prime.cpp and
+// inst_groups_koblitz_*.cpp. The precomputed serial group is a template on the
+// curve-record type as well and is built where that type is known.
 #pragma once
 
 #include "cryptolib/ec/additive_group.h"
@@ -32,11 +32,28 @@
   APPLY(cryptolib::TAdditiveGroupMx<VY_EC_PRIME_GROUP_ARGS(N)>)        \
   APPLY(cryptolib::TAdditiveGroupPreMx<VY_EC_PRIME_GROUP_ARGS(N)>)
 
+// The SEC 2 k-curves through IKoblitzCurveEquation (secp224k1 also at 225
+// bits), two sizes per translation unit.
+#define VY_EC_KOBLITZ_GROUP_SIZES_192_224(X) X(192) X(224)
+#define VY_EC_KOBLITZ_GROUP_SIZES_225_256(X) X(225) X(256)
+
+#define VY_EC_KOBLITZ_GROUP_ARGS(N)                                                                  \
+  N, cryptolib::TAffineECPoint<N, cryptolib::TBigNum<N>>, cryptolib::TPrjECPoint<N, cryptolib::TBigNum<N>>, \
+      cryptolib::IKoblitzCurveEquation<N, cryptolib::TBigNum<N>>
+#define VY_EC_KOBLITZ_GROUPS(APPLY, N)                                   \
+  APPLY(cryptolib::TAdditiveGroup<VY_EC_KOBLITZ_GROUP_ARGS(N)>)          \
+  APPLY(cryptolib::TAdditiveGroupMx<VY_EC_KOBLITZ_GROUP_ARGS(N)>)        \
+  APPLY(cryptolib::TAdditiveGroupPreMx<VY_EC_KOBLITZ_GROUP_ARGS(N)>)
+
 #define VY_EC_GROUP_EXTERN(...) extern template class __VA_ARGS__;
 #define VY_EC_GROUP_EXTERN_SIZE(N) VY_EC_BINARY_GROUPS(VY_EC_GROUP_EXTERN, N)
 #define VY_EC_GROUP_EXTERN_PRIME_SIZE(N) VY_EC_PRIME_GROUPS(VY_EC_GROUP_EXTERN, N)
 VY_EC_BINARY_GROUP_SIZES(VY_EC_GROUP_EXTERN_SIZE)
 VY_EC_PRIME_GROUP_SIZES(VY_EC_GROUP_EXTERN_PRIME_SIZE)
+#define VY_EC_GROUP_EXTERN_KOBLITZ_SIZE(N) VY_EC_KOBLITZ_GROUPS(VY_EC_GROUP_EXTERN, N)
+VY_EC_KOBLITZ_GROUP_SIZES_192_224(VY_EC_GROUP_EXTERN_KOBLITZ_SIZE)
+VY_EC_KOBLITZ_GROUP_SIZES_225_256(VY_EC_GROUP_EXTERN_KOBLITZ_SIZE)
+#undef VY_EC_GROUP_EXTERN_KOBLITZ_SIZE
 #undef VY_EC_GROUP_EXTERN_PRIME_SIZE
 #undef VY_EC_GROUP_EXTERN_SIZE
 #undef VY_EC_GROUP_EXTERN

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/ec/point_operation_steps.h"
 #include "cryptolib/f2m/constant_time_inverse.h"
 #include "cryptolib/f2m/curves/f2m_curve_equation.h"
 
@@ -250,18 +251,7 @@ VY_F2M_CURVE void VY_F2M_SELF::Add(const Projective& p, const Projective& q, Pro
     this->AddNormalized(p, q, r);
     return;
   }
-  if (p.IsInfinity()) {
-    if (q.IsInfinity()) {
-      r.SetInfinity();
-    } else {
-      r = q;
-    }
-    return;
-  }
-  if (q.IsInfinity()) {
-    r = p;
-    return;
-  }
+  if (ec_steps::SumWithInfinity(p, q, r)) return;
   E A, B, C, D, Ev, F, G, H, I, J, T, U;
   field_->Mul(q.X, p.Z, B);
   field_->Mul(p.X, q.Z, A);
@@ -374,24 +364,7 @@ VY_F2M_CURVE void VY_F2M_SELF::SubtractAffine(const Affine& p, const Affine& q, 
 }
 
 VY_F2M_CURVE void VY_F2M_SELF::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  if (k == 0) {
-    r.SetInfinity();
-    return;
-  }
-  if (k == 1) {
-    r = p;
-    return;
-  }
-  if (k == 2) {
-    this->DoubleAffine(p, r);
-    return;
-  }
-  Projective q;
-  for (int j = 31 - __builtin_clz(k); j >= 0; --j) {
-    this->Double(q, q);
-    if ((k >> j) & 1u) this->AddMixed(q, p, q);
-  }
-  this->ToAffine(q, r);
+  ec_steps::MultiplyByWord(*this, p, k, r);
 }
 
 #undef VY_F2M_SELF

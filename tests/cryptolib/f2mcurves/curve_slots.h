@@ -21,52 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "cryptolib/ec/public_point_encoding.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
+#include "cryptolib/f2mcurves/oracle/curve_slots_interface.h"
 
 namespace cryptolib::ec::test {
-
-class CurveSlots {
- public:
-  // Register numbers; a slot may name one register several times, as a
-  // result may be an operand.
-  enum Reg : int { kP, kQ, kR, kS, kRegisters };
-
-  virtual ~CurveSlots() = default;
-
-  // Affine registers.
-  virtual void Set(int reg, const CurvePoint& p) = 0;
-  virtual CurvePoint Get(int reg) const = 0;
-  virtual void SetForm(int reg, uint8_t form) = 0;
-  virtual uint32_t GetForm(int reg) const = 0;
-  // Projective registers: the affine point of a register as (x : y : 1), or
-  // as (lambda*x : lambda^2*y : lambda) for a random lambda != 0.
-  virtual void ToProjective(int a, int p) = 0;
-  virtual void ToProjectiveScaled(int a, int p) = 0;
-  virtual void ToAffine(int p, int r) = 0;
-
-  virtual void Multiply(int p, const Words& k, int r) = 0;
-  virtual void MultiplyWord(int p, uint32_t k, int r) = 0;
-  // The affine double-and-add of the generic serial class.
-  virtual void MultiplyAffine(int p, const Words& k, int r) = 0;
-  virtual void AddAffine(int p, int q, int r) = 0;
-  virtual void SubtractAffine(int p, int q, int r) = 0;
-  virtual void DoubleAffine(int p, int r) = 0;
-  virtual void NegateAffine(int p) = 0;
-  virtual int32_t CheckOnCurveAffine(int p) = 0;
-  // Projective registers; q of AddMixed is affine.
-  virtual void Add(int p, int q, int r) = 0;
-  virtual void AddMixed(int p, int q, int r) = 0;
-  virtual void AddNormalized(int p, int q, int r) = 0;
-  virtual void Double(int p, int r) = 0;
-  virtual void Negate(int p) = 0;
-  virtual int32_t CheckOnCurve(int p) = 0;
-
-  virtual int32_t Compress(int p, Words& c, uint8_t prefixed) = 0;
-  virtual int32_t Decompress(const Words& c, int r, int32_t form) = 0;
-  // Decompresses the x-coordinate already in the register, in place.
-  virtual int32_t DecompressOwnX(int r, int32_t form) = 0;
-  virtual Words ScalarFromX(int p) = 0;
-};
 
 template <int M>
 class CurveSlotsOf final : public CurveSlots {
@@ -145,6 +104,9 @@ class CurveSlotsOf final : public CurveSlots {
     Element r{};
     curve_.ScalarFromX(affine_[p], r);
     return Store(r);
+  }
+  int32_t Encode(int p, uint8_t* data, uint32_t* length, uint32_t format) override {
+    return cryptolib::EncodePublicPoint(affine_[p], data, length, curve_, format);
   }
 
  private:

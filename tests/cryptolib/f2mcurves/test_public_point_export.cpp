@@ -1,7 +1,7 @@
 // The public point of the 163- and 167-bit binary curves as bytes.
 #include <gtest/gtest.h>
 
-#include "cryptolib/f2m/curves/public_point_export.h"
+#include "cryptolib/ec/public_point_encoding.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
 
 namespace cryptolib::ec::test {
@@ -27,27 +27,27 @@ TYPED_TEST(PublicPointExportTest, FormsLengthsAndBytes) {
   uint8_t out[64];
   uint32_t length = 0;
 
-  EXPECT_EQ(kUnsupportedForm, ExportPublicPoint(q, out, &length, curve, 4));
+  EXPECT_EQ(kUnsupportedForm, EncodePublicPoint(q, out, &length, curve, 4));
   length = sizeof out;
-  EXPECT_EQ(kOk, ExportPublicPoint(q, out, &length, curve, 0));
+  EXPECT_EQ(kOk, EncodePublicPoint(q, out, &length, curve, 0));
   EXPECT_EQ(42u, length);
   length = sizeof out;
-  EXPECT_EQ(kOk, ExportPublicPoint(q, out, &length, curve, 1));
+  EXPECT_EQ(kOk, EncodePublicPoint(q, out, &length, curve, 1));
   EXPECT_EQ(43u, length);
   EXPECT_EQ(4, out[0]);
 
   for (uint32_t form : {2u, 3u}) {
     const uint32_t need = form == 2 ? 21 : 22;
     length = 100;
-    EXPECT_EQ(kNullPointer, ExportPublicPoint(q, nullptr, &length, curve, form));
+    EXPECT_EQ(kNullPointer, EncodePublicPoint(q, nullptr, &length, curve, form));
     EXPECT_EQ(need, length);
     std::memset(out, 0xEE, sizeof out);
     length = need - 1;
-    EXPECT_EQ(kBadLength, ExportPublicPoint(q, out, &length, curve, form));
+    EXPECT_EQ(kBadLength, EncodePublicPoint(q, out, &length, curve, form));
     EXPECT_EQ(need, length);
     EXPECT_EQ(0xEE, out[0]);
     length = sizeof out;
-    ASSERT_EQ(kOk, ExportPublicPoint(q, out, &length, curve, form));
+    ASSERT_EQ(kOk, EncodePublicPoint(q, out, &length, curve, form));
     EXPECT_EQ(need, length);
     EXPECT_EQ(0xEE, out[need]);  // nothing past the form's bytes
   }
@@ -64,7 +64,7 @@ TYPED_TEST(PublicPointExportTest, FormsLengthsAndBytes) {
     expected.w[0] |= z.w[0] & 1u;
   }
   length = sizeof out;
-  ASSERT_EQ(kOk, ExportPublicPoint(q, out, &length, curve, 2));
+  ASSERT_EQ(kOk, EncodePublicPoint(q, out, &length, curve, 2));
   EXPECT_EQ(0, std::memcmp(out, expected.w, 21));
   typename TypeParam::Element back{};
   std::memcpy(back.w, out, 21);
@@ -74,7 +74,7 @@ TYPED_TEST(PublicPointExportTest, FormsLengthsAndBytes) {
 
   // Form 3 of (0, 0): the prefix 0 and 21 zero bytes.
   length = sizeof out;
-  ASSERT_EQ(kOk, ExportPublicPoint(typename TypeParam::Affine(), out, &length, curve, 3));
+  ASSERT_EQ(kOk, EncodePublicPoint(typename TypeParam::Affine(), out, &length, curve, 3));
   for (int i = 0; i < 22; ++i) EXPECT_EQ(0, out[i]) << i;
 }
 

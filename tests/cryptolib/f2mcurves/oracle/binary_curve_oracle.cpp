@@ -112,6 +112,7 @@ BinaryCurveOracle::BinaryCurveOracle(int degree, int nid, int elementWordCount, 
   h = static_cast<uint32_t>(BN_get_word(cofactor.get()));
   a = static_cast<uint32_t>(BN_get_word(bnA.get()));
   polynomial = BnWords(p.get(), elementWords);
+  aWords = BnWords(bnA.get(), elementWords);
   bWords = BnWords(bnB.get(), elementWords);
   orderWords = BnWords(order.get(), scalarWords);
   generator = PointOf(EC_GROUP_get0_generator(group.get()));

@@ -1,5 +1,6 @@
 // A binary curve as an OpenSSL EC_GROUP, the oracle of the curve and group
-// tests, compiled once for every suite that uses it. Points and numbers cross
+// tests, compiled once for every suite that uses it. Given an OpenSSL curve
+// NID it serves the prime curves as well (polynomial then holds p). Points and numbers cross
 // it as little-endian 32-bit words (our layout); OpenSSL's octet forms are
 // big-endian, so every crossing goes through BIGNUMs filled from
 // little-endian bytes.
@@ -64,7 +65,7 @@ class BinaryCurveOracle {
   OsslGroup group;
   Bn order, cofactor;
   uint32_t a = 0, h = 0;
-  Words polynomial, bWords;  // element words
+  Words polynomial, aWords, bWords;  // element words
   Words orderWords;          // scalar words
   CurvePoint generator;
 
