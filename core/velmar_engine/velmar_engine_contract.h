@@ -36,6 +36,13 @@ inline constexpr int kCtrlSetPackedSbox = 0x1001;
 inline constexpr int kPackedSboxSize = 64;
 inline constexpr int kUnpackedSboxSize = 128;
 
+// Cipher control of the ciphers whose IV is longer than the 16 bytes OpenSSL
+// keeps (Kalyna with 256- and 512-bit blocks: 32 and 64 bytes; Strumok: 32):
+// argument = the IV length, pointer = the IV. Without it (or parameters read
+// through EVP_CIPHER_asn1_to_param) such a cipher refuses to run and to write
+// its parameters. Answers 1, or 0 for another length or a null pointer.
+inline constexpr int kCtrlSetFullIv = 0x1002;
+
 // Key-generation data of a DSTU 4145 key with explicit parameters
 // (EVP_PKEY_CTX_set_data): the key type's identifier, an owned duplicate of
 // the curve group, and a reserved field that stays 0.
