@@ -44,4 +44,17 @@ struct DigestShape {
 EVP_MD* MakeDigestRecord(const DigestShape& shape, int (*init)(EVP_MD_CTX*),
                          int (*ctrl)(EVP_MD_CTX*, int, int, void*) = nullptr);
 
+// Init of a record: a new, started object of the algorithm code.
+template <uint32_t Code>
+int InitHashOf(EVP_MD_CTX* ctx) {
+  return StartHash(ctx, Code);
+}
+
+// The record of a hash algorithm code, made on first use and kept.
+template <uint32_t Code>
+const EVP_MD* DigestRecordOf(const DigestShape& shape) {
+  static const EVP_MD* record = MakeDigestRecord(shape, InitHashOf<Code>);
+  return record;
+}
+
 }  // namespace velmar

@@ -7,17 +7,11 @@
 namespace velmar {
 namespace {
 
-template <uint32_t Code>
-int InitSha(EVP_MD_CTX* ctx) {
-  return StartHash(ctx, Code);
-}
-
 // The block sizes are what the records have always reported (SHA-1 32, the
 // others their result size), not the hashes' internal block lengths.
 template <uint32_t Code>
 const EVP_MD* ShaRecord(int nid, int resultSize, int blockSize) {
-  static const EVP_MD* record = MakeDigestRecord({nid, resultSize, blockSize, EVP_MD_FLAG_ONESHOT}, InitSha<Code>);
-  return record;
+  return DigestRecordOf<Code>({nid, resultSize, blockSize, EVP_MD_FLAG_ONESHOT});
 }
 
 }  // namespace

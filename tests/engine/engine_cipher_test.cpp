@@ -21,16 +21,11 @@ namespace {
 
 using enginetest::Bytes;
 using enginetest::Engine;
+using enginetest::EngineCipher;
 using vytest::Hex;
+using enginetest::kSetFullIv;
+using enginetest::kSetSbox;
 using vytest::ToHex;
-
-constexpr int kSetSbox = 0x1001;
-constexpr int kSetFullIv = 0x1002;
-
-const EVP_CIPHER* EngineCipher(const char* name) {
-  const int nid = OBJ_sn2nid(name);
-  return Engine() != nullptr && nid != NID_undef ? ENGINE_get_cipher(Engine(), nid) : nullptr;
-}
 
 struct CipherCall {
   CipherCall(const EVP_CIPHER* c, ENGINE* e, bool enc, Bytes k, Bytes i = {}, Bytes full = {}, Bytes box = {},
@@ -91,6 +86,52 @@ void ExpectEverySplit(const CipherCall& c, const Bytes& in, const Bytes& expecte
     ASSERT_TRUE(parts.has_value()) << "split " << split;
     EXPECT_EQ(ToHex(*parts), ToHex(expected)) << "split " << split;
   }
+}
+
+class EngineCiphers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Engine(), nullptr) << "the engine did not load";
+    ERR_clear_error();
+  }
+};
+
+// The DSTU 4145 default S-box vectors; the record names are the system's.
+TEST_F(EngineCiphers, Gost28147VectorsAtEverySplit) {
+  const auto& vectors = enginetest::VectorFileNamed("gost28147-gost34311-vectors.txt");
+  const struct {
+    const char* vector;
+    const char* name;
+    size_t step;  // ECB: one-byte records, but blocks stay whole across calls
+  } cases[] = {{"GOST28147_DKE1_ECB", "Gost28147ecb", 8},
+               {"GOST28147_DKE1_CFB", "Gost28147cfb", 1},
+               {"GOST28147_DKE1_CTR", "Gost28147ctr", 1}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.vector);
+    const auto& v = vectors[t.vector];
+    const EVP_CIPHER* cipher = EVP_get_cipherbyname(t.name);
+    ASSERT_NE(cipher, nullptr);
+    ASSERT_EQ(cipher, EngineCipher(OBJ_nid2sn(EVP_CIPHER_nid(cipher))));
+    CipherCall c{cipher, Engine(), true, Hex(v.at("key")), v.count("iv") ? Hex(v.at("iv")) : Bytes(8)};
+    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")), t.step);
+    c.encrypt = false;
+    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")), t.step);
+  }
+  // ECB writes a last partial block as the first bytes of the encrypted
+  // zero-filled block, and refuses to decrypt one.
+  const auto& v = vectors["GOST28147_DKE1_ECB"];
+  CipherCall ecb{EVP_get_cipherbyname("Gost28147ecb"), Engine(), true, Hex(v.at("key")), Bytes(8)};
+  Bytes block = Hex(v.at("plaintext"));
+  block.resize(8);
+  const Bytes tail(block.begin(), block.begin() + 5);
+  std::fill(block.begin() + 5, block.end(), 0);
+  const auto full = Crypt(ecb, block), partial = Crypt(ecb, tail);
+  ASSERT_TRUE(full && partial);
+  EXPECT_EQ(ToHex(*partial), ToHex(Bytes(full->begin(), full->begin() + 5)));
+  ecb.encrypt = false;
+  enginetest::StderrCapture quiet;
+  EXPECT_FALSE(Crypt(ecb, *partial).has_value());
+  quiet.Stop();
 }
 
 TEST_F(EngineCiphers, Gost28147MatchesDebianGostEngine) {

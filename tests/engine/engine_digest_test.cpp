@@ -17,15 +17,10 @@ namespace {
 
 using enginetest::Bytes;
 using enginetest::Engine;
+using enginetest::EngineDigest;
 using vytest::Hex;
+using enginetest::kSetSbox;
 using vytest::ToHex;
-
-constexpr int kSetSbox = 0x1001;
-
-const EVP_MD* EngineDigest(const char* name) {
-  const int nid = OBJ_sn2nid(name);
-  return Engine() != nullptr && nid != NID_undef ? ENGINE_get_digest(Engine(), nid) : nullptr;
-}
 
 // The digest of `data` given in two updates split at `split`, with an
 // optional S-box control right after init. Empty on any failure.
@@ -42,7 +37,6 @@ Bytes Digest(const EVP_MD* md, const Bytes& data, size_t split = 0, const Bytes&
   out.resize(ok ? length : 0);
   return out;
 }
-
 
 Bytes Gost34311Message(const vytest::Block& v) {
   const int repeat = std::stoi(v.at("repeat"));

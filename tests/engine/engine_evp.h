@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,11 @@ namespace enginetest {
 
 using Bytes = std::vector<uint8_t>;
 
+// The engine's controls: a 64-byte packed GOST 28147 S-box (digest and
+// cipher contexts) and the full IV of the long-IV ciphers.
+inline constexpr int kSetSbox = 0x1001;
+inline constexpr int kSetFullIv = 0x1002;
+
 inline ENGINE* Engine() {
   static ENGINE* engine = [] {
     ENGINE* e = LoadDynamic(EnginePath(), "velmar_engine");
@@ -32,6 +38,16 @@ inline ENGINE* Engine() {
     return e;
   }();
   return engine;
+}
+
+// The engine's record for an OpenSSL short name; null when it serves none.
+inline const EVP_MD* EngineDigest(const char* name) {
+  const int nid = OBJ_sn2nid(name);
+  return Engine() != nullptr && nid != NID_undef ? ENGINE_get_digest(Engine(), nid) : nullptr;
+}
+inline const EVP_CIPHER* EngineCipher(const char* name) {
+  const int nid = OBJ_sn2nid(name);
+  return Engine() != nullptr && nid != NID_undef ? ENGINE_get_cipher(Engine(), nid) : nullptr;
 }
 
 // A vector file of the standards folder, read once.
