@@ -16,6 +16,7 @@
 #include "engine/engine_objects.h"
 #include "engine/engine_rand.h"
 #include "engine/engine_selectors.h"
+#include "engine/velmar_rsa_engine.h"
 
 namespace velmar {
 namespace {
@@ -109,6 +110,7 @@ int bind(ENGINE* e, const char* id) {
     return 0;
   };
   if (!ENGINE_set_RAND(e, velmar_rand_method())) return failed("Could not set up rand methods");
+  if (!ENGINE_set_RSA(e, velmar_rsa_method())) return failed("Could not set up rsa methods");
   if (!ENGINE_set_id(e, kEngineId)) return failed("ENGINE_set_id failed");
   if (!ENGINE_set_name(e, kEngineFirstName)) return failed("ENGINE_set_name failed");
   velmar_bind_nids();

@@ -46,11 +46,16 @@ std::string lastErrorText() {
 
 }  // namespace
 
+// Every method class but RSA: OpenSSL 3.0 refuses to duplicate a key on an
+// engine's RSA method (EVP_PKEY_dup, and so X509_REQ_dup), which the PKI
+// objects need. The engine's RSA method serves processes that ask for it.
+constexpr const char* kDefaultAlgorithms = "DSA,DH,EC,RAND,CIPHERS,DIGESTS,PKEY";
+
 std::string engineConfText(const std::string& enginePath, const std::string& engineId) {
   const std::string path = escapeConfValue(enginePath);
   return "openssl_conf = openssl_def\n\n[openssl_def]\nengines = engine_section\n\n[engine_section]\n" +
          engineId + " = " + engineId + "_section\n\n[" + engineId + "_section]\ndynamic_path = " + path +
-         " \ndefault_algorithms = ALL\n\n";
+         " \ndefault_algorithms = " + kDefaultAlgorithms + "\n\n";
 }
 
 ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& engineId) {

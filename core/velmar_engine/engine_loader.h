@@ -8,7 +8,7 @@
 namespace vyx {
 
 // The configuration text that makes OpenSSL load the engine at `enginePath`
-// under `engineId` and make it the default for all its algorithms. Every
+// under `engineId` and make it the default for all its algorithms but RSA. Every
 // character of the path that the configuration syntax could read as markup is
 // escaped, so the path cannot change what the text does.
 std::string engineConfText(const std::string& enginePath, const std::string& engineId);

@@ -42,7 +42,8 @@ enum AsymAlgorithm : uint32_t {
   kAlgDstu4145 = 32,
   kAlgEcdsa = 33,
   kAlgEcgdsa = 34,
-  kAlgRsaSignature = 39,
+  kAlgRsaSignature = 39,   // IFSP-RSA1
+  kAlgRsa2Signature = 40,  // IFSP-RSA2 (X9.31)
   kAlgEddsa = 42,
   kAlgKasFirst = 64,  // the IEEE 1363 key-agreement schemes 64-72
   kAlgKasLast = 72,

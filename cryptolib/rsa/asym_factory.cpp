@@ -10,18 +10,6 @@ namespace {
 
 constexpr uint32_t kRSASizes[] = {512, 1024, 1536, 2048, 3072, 4096, 7168, 7680, 8192, 15360, 16384};
 
-int32_t CreateRSA(uint32_t size, uint32_t code, IRNG* rng, uint32_t mode, IEPrivateKey** out) {
-  switch (size) {
-#define VY_RSA_CASE(N) \
-  case N:              \
-    return CreateRSADecryptor<N>(code, rng, mode, out);
-    VY_RSA_SIZES(VY_RSA_CASE)
-#undef VY_RSA_CASE
-    default:
-      return kKeySizeNotOffered;
-  }
-}
-
 }  // namespace
 
 uint32_t RoundRSAModulusSize(uint32_t bits) {
@@ -40,7 +28,7 @@ int32_t CreateAsymmetricEncryption(uint32_t code, IRNG* rng, uint32_t bits, uint
   const uint32_t size = RoundRSAModulusSize(bits);
   if (size == 0) return kKeySizeNotOffered;
   if (mode > kRSALargestMode) return kFamilyNotOffered;
-  return CreateRSA(size, code, rng, mode, out);
+  return WithRSASize(size, [&]<int N>() { return CreateRSADecryptor<N>(code, rng, mode, out); });
 }
 
 }  // namespace cryptolib

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "cryptolib/common/mem_aligner.h"
 
@@ -34,5 +36,20 @@ class TIFSystemParams final : public IIFSystemParams<N>, public TMemAligner<16> 
   const uint32_t mode_;
   const uint32_t defaultExponent_;
 };
+
+// A new parameters object for mode 0 ... 4 with the default exponent 3, in
+// a shared pointer; empty when memory is short (never an exception).
+template <int N>
+std::shared_ptr<TIFSystemParams<N>> MakeIFSystemParams(uint32_t mode) {
+  auto* raw = new TIFSystemParams<N>(mode, 3);
+  if (raw == nullptr) return {};
+  try {
+    // The control block comes from the standard allocator; on failure the
+    // shared pointer's constructor deletes raw itself.
+    return std::shared_ptr<TIFSystemParams<N>>(raw);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
 
 }  // namespace cryptolib

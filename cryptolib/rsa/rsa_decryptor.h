@@ -128,6 +128,12 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
 
   int32_t Clone(IEPrivateKey** out) override;
 
+  // What the signers over this key body read: whether a key is held, its
+  // modulus, and x^d mod n in constant time for an x below n.
+  bool HasKey() const { return keySet_; }
+  const TBigReg<N>& Modulus() const { return firstRep_.n; }
+  void PowPrivate(const TN& x, TN& result) const { exponentiator_->PowFixed(x, result); }
+
  private:
   // A key as loaded, checked before it is taken; wiped with its scratch.
   static constexpr int kCrtFields = TRSAPrivateKeySecondRep<H>::kFields;
@@ -335,7 +341,7 @@ int32_t TRSADecryptor<N, T>::Decrypt(const uint8_t* input, uint32_t inputLength,
   }
   alignas(16) TN m;
   ClearReg(m);
-  exponentiator_->PowFixed(c, m);
+  PowPrivate(c, m);
   const int32_t status = StoreResult<N>(m, output, outputLength);
   SecureWipe(&m, sizeof m);
   SecureWipe(&c, sizeof c);

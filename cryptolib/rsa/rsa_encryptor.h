@@ -74,7 +74,7 @@ class TRSAEncryptor final : public IEPublicKey, public TMemAligner<16> {
     if (loaded != kOk) return loaded;
     alignas(16) TN c;
     ClearReg(c);
-    modulusRing_->PowWord(m, publicExponentReg_.w[0], c);
+    PowPublic(m, c);
     return StoreResult<N>(c, output, outputLength);
   }
 
@@ -93,6 +93,12 @@ class TRSAEncryptor final : public IEPublicKey, public TMemAligner<16> {
     *out = copy;
     return kOk;
   }
+
+  // What the verifiers over this key body read: whether a key is held, its
+  // modulus, and x^e mod n for an x below n.
+  bool HasKey() const { return keySet_; }
+  const TBigReg<N>& Modulus() const { return publicModulus_; }
+  void PowPublic(const TN& x, TN& result) const { modulusRing_->PowWord(x, publicExponentReg_.w[0], result); }
 
  private:
   ~TRSAEncryptor() override { delete modulusRing_; }

@@ -8,6 +8,7 @@
 
 #include "cryptolib/rings/ring_instances.h"
 #include "cryptolib/rsa/rsa_decryptor.h"
+#include "cryptolib/rsa/rsa_signer.h"
 
 #define VY_RSA_SIZES(X) X(512) X(1024) X(1536) X(2048) X(3072) X(4096) X(7168) X(7680) X(8192) X(15360) X(16384)
 
@@ -18,16 +19,8 @@ namespace cryptolib {
 template <int N>
 int32_t CreateRSADecryptor(uint32_t code, IRNG* rng, uint32_t mode, IEPrivateKey** out) {
   *out = nullptr;
-  auto* raw = new TIFSystemParams<N>(mode, 3);
-  if (raw == nullptr) return kNotCreated;
-  std::shared_ptr<TIFSystemParams<N>> params;
-  try {
-    // The control block comes from the standard allocator; on failure the
-    // shared pointer's constructor deletes raw itself.
-    params = std::shared_ptr<TIFSystemParams<N>>(raw);
-  } catch (const std::bad_alloc&) {
-    return kNotCreated;
-  }
+  std::shared_ptr<TIFSystemParams<N>> params = MakeIFSystemParams<N>(mode);
+  if (!params) return kNotCreated;
   IEPrivateKey* key = nullptr;
   switch (mode) {
     case 0:
@@ -46,6 +39,47 @@ int32_t CreateRSADecryptor(uint32_t code, IRNG* rng, uint32_t mode, IEPrivateKey
   return kOk;
 }
 
+// A signer of size N for a scheme (1, 2) and mode (0 ... 4) already
+// checked, over one new parameters object; 0 or -2.
+template <int N>
+int32_t CreateRSASignerForMode(uint32_t code, IRNG* rng, uint32_t scheme, uint32_t mode, IDSPrivateKey** out) {
+  *out = nullptr;
+  std::shared_ptr<TIFSystemParams<N>> params = MakeIFSystemParams<N>(mode);
+  if (!params) return kNotCreated;
+  const bool first = scheme == 1;
+  switch (mode) {
+    case 0:
+    case 1:
+      *out = first ? CreateRSA1Signer<N, TLargeNum>(code, rng, std::move(params))
+                   : CreateRSA2Signer<N, TLargeNum>(code, rng, std::move(params));
+      break;
+    case 2:
+      *out = first ? CreateRSA1Signer<N, TLargeNum2x>(code, rng, std::move(params))
+                   : CreateRSA2Signer<N, TLargeNum2x>(code, rng, std::move(params));
+      break;
+    default:
+      *out = first ? CreateRSA1Signer<N, TLargeNumMx>(code, rng, std::move(params))
+                   : CreateRSA2Signer<N, TLargeNumMx>(code, rng, std::move(params));
+      break;
+  }
+  return *out != nullptr ? kOk : kNotCreated;
+}
+
+// Calls make.template operator()<N>() for an offered size N (a templated
+// lambda); -9 for any other size.
+template <class Make>
+int32_t WithRSASize(uint32_t size, Make&& make) {
+  switch (size) {
+#define VY_RSA_CASE(N) \
+  case N:              \
+    return make.template operator()<N>();
+    VY_RSA_SIZES(VY_RSA_CASE)
+#undef VY_RSA_CASE
+    default:
+      return kKeySizeNotOffered;
+  }
+}
+
 }  // namespace cryptolib
 
 #define VY_RSA_PRIMES(KW, H, T)                                                              \
@@ -56,12 +90,18 @@ int32_t CreateRSADecryptor(uint32_t code, IRNG* rng, uint32_t mode, IEPrivateKey
   KW template class cryptolib::TRSAEncryptor<N, T>;       \
   KW template class cryptolib::TRSADecryptor<N, T>;       \
   KW template class cryptolib::RSAKeyGenerator<N, T>;     \
+  KW template class cryptolib::TRSASigner<N, T, 1>;       \
+  KW template class cryptolib::TRSASigner<N, T, 2>;       \
+  KW template class cryptolib::TRSAVerifier<N, T, 1>;     \
+  KW template class cryptolib::TRSAVerifier<N, T, 2>;     \
   VY_RSA_PRIMES(KW, N / 2, T)
 #define VY_RSA_SIZE(KW, N)                                  \
   VY_RSA_BACKEND(KW, N, cryptolib::TLargeNum)               \
   VY_RSA_BACKEND(KW, N, cryptolib::TLargeNum2x)             \
   VY_RSA_BACKEND(KW, N, cryptolib::TLargeNumMx)             \
-  KW template int32_t cryptolib::CreateRSADecryptor<N>(uint32_t, cryptolib::IRNG*, uint32_t, cryptolib::IEPrivateKey**);
+  KW template int32_t cryptolib::CreateRSADecryptor<N>(uint32_t, cryptolib::IRNG*, uint32_t, cryptolib::IEPrivateKey**); \
+  KW template int32_t cryptolib::CreateRSASignerForMode<N>(uint32_t, cryptolib::IRNG*, uint32_t, uint32_t,         \
+                                                           cryptolib::IDSPrivateKey**);
 
 #define VY_RSA_EXTERN(N) VY_RSA_SIZE(extern, N)
 VY_RSA_SIZES(VY_RSA_EXTERN)

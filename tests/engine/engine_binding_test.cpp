@@ -60,8 +60,8 @@ TEST(EngineBinding, StagesByIdentifier) {
     EXPECT_EQ(ENGINE_get_pkey_meths(e) != nullptr, c.secondStage) << label;
     EXPECT_EQ(ENGINE_get_pkey_asn1_meths(e) != nullptr, c.secondStage) << label;
     EXPECT_EQ(ENGINE_get_init_function(e) != nullptr, c.secondStage) << label;
-    // No RSA or EC method yet: OpenSSL's own serve them.
-    EXPECT_EQ(ENGINE_get_RSA(e), nullptr);
+    // The RSA method comes with the first stage; no EC method yet.
+    EXPECT_NE(ENGINE_get_RSA(e), nullptr) << label;
     EXPECT_EQ(ENGINE_get_EC(e), nullptr);
     // A refused second stage logs only the first stage's line and queues nothing.
     EXPECT_EQ(ERR_peek_error(), 0ul) << label;

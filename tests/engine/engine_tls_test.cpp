@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <openssl/engine.h>
 
+#include <string>
+
 #include "tests/engine/engine_evp.h"
-#include "tests/support/loopback_https.h"
+#include "tests/support/tls_loopback.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -24,12 +26,13 @@ TEST(EngineTls, LibcurlHttpsWithTheEngineShaDigests) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   ASSERT_NE(Engine(), nullptr);
   ASSERT_EQ(ENGINE_set_default_digests(Engine()), 1);
-  vytest::LoopbackHttpsServer server(::testing::TempDir());
-  ASSERT_TRUE(server.listening()) << "s_server did not listen on " << server.port();
+  const std::string cert = ::testing::TempDir() + "glue_tls_cert.pem", key = ::testing::TempDir() + "glue_tls_key.pem";
+  ASSERT_TRUE(vytest::MakeLoopbackCertificate("ec -pkeyopt ec_paramgen_curve:P-256", cert, key));
+  VY_START_LOOPBACK_SERVER(server, port, cert, key);
 
   const int before = DigestStarts();
   ASSERT_GE(before, 0);
-  const vytest::HttpsReply reply = vytest::FetchLoopback(server);
+  const vytest::HttpsAnswer reply = vytest::CurlGet(port, cert);
   ASSERT_EQ(reply.result, CURLE_OK) << curl_easy_strerror(reply.result);
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find("s_server"), std::string::npos) << reply.body.substr(0, 300);

@@ -1,15 +1,16 @@
 // libcurl's HTTPS, whose TLS draws its randomness through the engine, against
 // a loopback `openssl s_server` with a certificate made for the test.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <openssl/engine.h>
 #include <openssl/rand.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 
 #include "core/velmar_engine/ossl_binding.h"
-#include "tests/support/loopback_https.h"
 #include "tests/support/oracle.h"
+#include "tests/support/tls_loopback.h"
 
 namespace {
 
@@ -27,20 +28,20 @@ TEST(EngineTls, CurlHttpsWithTheEngineLoaded) {
   auto* method = const_cast<RAND_METHOD*>(ENGINE_get_RAND(e));
   ASSERT_EQ(RAND_get_rand_method(), method);
 
-  vytest::LoopbackHttpsServer server(::testing::TempDir());
-  ASSERT_TRUE(server.listening()) << "s_server did not listen on " << server.port();
+  const std::string dir = ::testing::TempDir();
+  const std::string cert = dir + "tls_cert.pem", key = dir + "tls_key.pem";
+  ASSERT_TRUE(vytest::MakeLoopbackCertificate("ec -pkeyopt ec_paramgen_curve:P-256", cert, key));
+  VY_START_LOOPBACK_SERVER(server, port, cert, key);
 
   g_bytes = method->bytes;
   method->bytes = CountTlsDraw;
   g_tlsDraws = 0;
-  ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
-  const vytest::HttpsReply reply = vytest::FetchLoopback(server);
-  curl_global_cleanup();
+  const vytest::HttpsAnswer answer = vytest::CurlGet(port, cert);
   method->bytes = g_bytes;
 
-  ASSERT_EQ(reply.result, CURLE_OK) << curl_easy_strerror(reply.result);
-  EXPECT_EQ(reply.status, 200);
-  EXPECT_NE(reply.body.find("Cipher"), std::string::npos) << reply.body.substr(0, 300);
+  ASSERT_EQ(answer.result, CURLE_OK) << curl_easy_strerror(answer.result);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_NE(answer.body.find("Cipher"), std::string::npos) << answer.body.substr(0, 300);
   EXPECT_GT(g_tlsDraws.load(), 0) << "the handshake's randomness came from the engine";
 }
 

@@ -59,7 +59,7 @@ TEST(EngineRoute, ConfTextEscapesPathMarkup) {
   const std::string text = vyx::engineConfText("/tmp/a $x#y/lib.so", "velmar_engine");
   EXPECT_NE(text.find("dynamic_path = /tmp/a\\ \\$x\\#y/lib.so \n"), std::string::npos) << text;
   EXPECT_NE(text.find("velmar_engine = velmar_engine_section\n"), std::string::npos);
-  EXPECT_NE(text.find("default_algorithms = ALL\n"), std::string::npos);
+  EXPECT_NE(text.find("default_algorithms = DSA,DH,EC,RAND,CIPHERS,DIGESTS,PKEY\n"), std::string::npos);
 }
 
 TEST(EngineRoute, MissingEngineIsReportedNotFatal) {

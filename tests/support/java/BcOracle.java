@@ -10,12 +10,21 @@
 // t^m + t^k3 + t^k2 + t^k1 + 1, k2 = k3 = 0 for a trinomial, in decimal):
 //   dstu-sign m k1 k2 k3 A B n h Px Py d hash        -> "r s" (hex)
 //   dstu-verify m k1 k2 k3 A B n h Px Py Qx Qy hash r s -> "01" valid, "00" not
+//
+// X9.31 RSA signatures with SHA-256 (numbers in big-endian hex, the message
+// as the bytes hashed):
+//   x931-sign n d message          -> the signature, as many bytes as n
+//   x931-verify n e message sig    -> "01" valid, "00" not
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.math.BigInteger;
 import java.security.SecureRandom;
 import org.bouncycastle.crypto.BlockCipher;
 import org.bouncycastle.crypto.BufferedBlockCipher;
+import org.bouncycastle.crypto.digests.SHA256Digest;
+import org.bouncycastle.crypto.engines.RSAEngine;
+import org.bouncycastle.crypto.params.RSAKeyParameters;
+import org.bouncycastle.crypto.signers.X931Signer;
 import org.bouncycastle.crypto.engines.DSTU7624Engine;
 import org.bouncycastle.crypto.engines.DSTU7624WrapEngine;
 import org.bouncycastle.crypto.engines.GOST28147Engine;
@@ -195,6 +204,21 @@ public final class BcOracle {
     return signer.verifySignature(field(f[13]), num(f[14]), num(f[15])) ? "01" : "00";
   }
 
+  private static String runX931(String[] f) throws Exception {
+    X931Signer signer = new X931Signer(new RSAEngine(), new SHA256Digest());
+    byte[] message = field(f[3]);
+    if (f[0].equals("x931-sign")) {
+      if (f.length != 4) throw new IllegalArgumentException("four fields expected");
+      signer.init(true, new RSAKeyParameters(true, num(f[1]), num(f[2])));
+      signer.update(message, 0, message.length);
+      return answer(signer.generateSignature());
+    }
+    if (f.length != 5) throw new IllegalArgumentException("five fields expected");
+    signer.init(false, new RSAKeyParameters(false, num(f[1]), num(f[2])));
+    signer.update(message, 0, message.length);
+    return signer.verifySignature(field(f[4])) ? "01" : "00";
+  }
+
   public static void main(String[] args) throws Exception {
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
     StringBuilder out = new StringBuilder();
@@ -206,6 +230,8 @@ public final class BcOracle {
       try {
         if (f[0].startsWith("dstu-")) {
           out.append(runDstu(f));
+        } else if (f[0].startsWith("x931-")) {
+          out.append(runX931(f));
         } else {
           if (f.length != 6) throw new IllegalArgumentException("six fields expected");
           out.append(answer(run(f)));

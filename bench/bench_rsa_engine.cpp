@@ -1,0 +1,149 @@
+// RSA through EVP: keys on the velmar engine's RSA method beside keys on
+// OpenSSL's own, at 2048, 3072 and 4096 bits: SHA-256 PKCS #1 v1.5 signing
+// and verification, and key generation (e = 65537).
+//
+// The engine is loaded but not made the default: a key reaches its method by
+// being made on it (RSA_new_method), which keeps EVP on that method.
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+#include <openssl/engine.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <map>
+#include <vector>
+
+#include "engine/velmar_rsa_engine.h"
+
+namespace {
+
+ENGINE* VelmarEngine() {
+  static ENGINE* const engine = [] {
+    ENGINE* e = ENGINE_by_id("dynamic");
+    if (e == nullptr) return e;
+    if (ENGINE_ctrl_cmd_string(e, "SO_PATH", VY_ENGINE_PATH, 0) != 1 ||
+        ENGINE_ctrl_cmd_string(e, "LOAD", nullptr, 0) != 1 || ENGINE_init(e) != 1) {
+      ENGINE_free(e);
+      return static_cast<ENGINE*>(nullptr);
+    }
+    return e;
+  }();
+  return engine;
+}
+
+// OpenSSL's own key of that size, made once.
+EVP_PKEY* OwnKey(int bits) {
+  static std::map<int, EVP_PKEY*> keys;
+  EVP_PKEY*& key = keys[bits];
+  if (key == nullptr) key = EVP_RSA_gen(static_cast<unsigned>(bits));
+  return key;
+}
+
+// The same numbers on the engine's method, made once.
+EVP_PKEY* EngineKey(int bits) {
+  static std::map<int, EVP_PKEY*> keys;
+  EVP_PKEY*& key = keys[bits];
+  if (key != nullptr || VelmarEngine() == nullptr || OwnKey(bits) == nullptr) return key;
+  const RSA* own = EVP_PKEY_get0_RSA(OwnKey(bits));
+  RSA* ours = RSA_new_method(VelmarEngine());
+  const BIGNUM *n, *e, *d, *p, *q, *dp, *dq, *qi;
+  RSA_get0_key(own, &n, &e, &d);
+  RSA_get0_factors(own, &p, &q);
+  RSA_get0_crt_params(own, &dp, &dq, &qi);
+  RSA_set0_key(ours, BN_dup(n), BN_dup(e), BN_dup(d));
+  RSA_set0_factors(ours, BN_dup(p), BN_dup(q));
+  RSA_set0_crt_params(ours, BN_dup(dp), BN_dup(dq), BN_dup(qi));
+  key = EVP_PKEY_new();
+  EVP_PKEY_assign_RSA(key, ours);
+  return key;
+}
+
+const unsigned char kMessage[] = "the message signed in every iteration";
+
+void Sign(benchmark::State& state, EVP_PKEY* key) {
+  if (key == nullptr) {
+    state.SkipWithError("no key");
+    return;
+  }
+  std::vector<unsigned char> signature(EVP_PKEY_get_size(key));
+  for (auto _ : state) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    size_t length = signature.size();
+    if (EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) != 1 ||
+        EVP_DigestSign(ctx, signature.data(), &length, kMessage, sizeof kMessage) != 1)
+      state.SkipWithError("EVP_DigestSign failed");
+    EVP_MD_CTX_free(ctx);
+  }
+}
+
+void Verify(benchmark::State& state, EVP_PKEY* key) {
+  if (key == nullptr) {
+    state.SkipWithError("no key");
+    return;
+  }
+  std::vector<unsigned char> signature(EVP_PKEY_get_size(key));
+  size_t length = signature.size();
+  EVP_MD_CTX* signing = EVP_MD_CTX_new();
+  EVP_DigestSignInit(signing, nullptr, EVP_sha256(), nullptr, key);
+  EVP_DigestSign(signing, signature.data(), &length, kMessage, sizeof kMessage);
+  EVP_MD_CTX_free(signing);
+  for (auto _ : state) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    if (EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) != 1 ||
+        EVP_DigestVerify(ctx, signature.data(), length, kMessage, sizeof kMessage) != 1)
+      state.SkipWithError("EVP_DigestVerify failed");
+    EVP_MD_CTX_free(ctx);
+  }
+}
+
+// The engine's count of private operations, to prove the path.
+uint64_t EnginePrivateOperations() {
+  const auto* counters =
+      static_cast<const velmar::VelmarRsaCounters*>(RSA_meth_get0_app_data(ENGINE_get_RSA(VelmarEngine())));
+  return counters != nullptr ? counters->privateEncrypt.load() : 0;
+}
+
+void BM_VelmarEngine_RsaSign(benchmark::State& state) {
+  EVP_PKEY* key = EngineKey(static_cast<int>(state.range(0)));
+  const uint64_t before = key != nullptr ? EnginePrivateOperations() : 0;
+  Sign(state, key);
+  if (key != nullptr && EnginePrivateOperations() == before) state.SkipWithError("the engine's method did not sign");
+}
+void BM_OpenSSL_RsaSign(benchmark::State& state) { Sign(state, OwnKey(static_cast<int>(state.range(0)))); }
+void BM_VelmarEngine_RsaVerify(benchmark::State& state) { Verify(state, EngineKey(static_cast<int>(state.range(0)))); }
+void BM_OpenSSL_RsaVerify(benchmark::State& state) { Verify(state, OwnKey(static_cast<int>(state.range(0)))); }
+
+// A key generated on the engine's method (through the key's method, as EVP's
+// generator reaches it when the engine is the default).
+void BM_VelmarEngine_RsaKeygen(benchmark::State& state) {
+  if (VelmarEngine() == nullptr) {
+    state.SkipWithError("velmar_engine.so could not be loaded");
+    return;
+  }
+  BIGNUM* e = BN_new();
+  BN_set_word(e, RSA_F4);
+  for (auto _ : state) {
+    RSA* key = RSA_new_method(VelmarEngine());
+    if (RSA_generate_key_ex(key, static_cast<int>(state.range(0)), e, nullptr) != 1)
+      state.SkipWithError("key generation failed");
+    RSA_free(key);
+  }
+  BN_free(e);
+}
+
+void BM_OpenSSL_RsaKeygen(benchmark::State& state) {
+  for (auto _ : state) {
+    EVP_PKEY* key = EVP_RSA_gen(static_cast<unsigned>(state.range(0)));
+    if (key == nullptr) state.SkipWithError("EVP_RSA_gen failed");
+    EVP_PKEY_free(key);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_VelmarEngine_RsaSign)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenSSL_RsaSign)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VelmarEngine_RsaVerify)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenSSL_RsaVerify)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VelmarEngine_RsaKeygen)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSSL_RsaKeygen)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(4)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,75 @@
+#include "engine/velmar_rsa_key_converter.h"
+
+#include <openssl/bn.h>
+
+#include <algorithm>
+
+#include "engine/engine_log.h"
+
+namespace velmar {
+namespace {
+
+// a | b, each little-endian in L = the longer byte length.
+int LoadPairForm(const BIGNUM* a, const BIGNUM* b, uint8_t* buffer, uint32_t* length) {
+  if (a == nullptr || b == nullptr || length == nullptr) return 0;
+  const uint32_t width = static_cast<uint32_t>(std::max(BN_num_bytes(a), BN_num_bytes(b)));
+  const uint32_t needed = 2 * width;
+  if (buffer == nullptr) {
+    *length = needed;
+    return 0;
+  }
+  if (*length < needed || width > kRsaNumberLimit) {
+    VELMAR_LOG() << "Your key_size is too small";
+    *length = needed;
+    return 0;
+  }
+  if (BN_bn2lebinpad(a, buffer, static_cast<int>(width)) < 0 ||
+      BN_bn2lebinpad(b, buffer + width, static_cast<int>(width)) < 0) {
+    return 0;
+  }
+  *length = needed;
+  return 1;
+}
+
+}  // namespace
+
+int load_openssl_rsa_public_key(const RSA* key, uint8_t* buffer, uint32_t* length) {
+  return LoadPairForm(RSA_get0_n(key), RSA_get0_e(key), buffer, length);
+}
+
+int load_openssl_rsa_private_key(const RSA* key, uint8_t* buffer, uint32_t* length) {
+  return LoadPairForm(RSA_get0_n(key), RSA_get0_d(key), buffer, length);
+}
+
+int velmar_rsa_fill_key(const uint8_t* form, uint32_t length, RSA* key) {
+  if (form == nullptr || key == nullptr || length < 4 + 7 || length > kRsaGeneratedFormLimit) return 0;
+  const uint32_t width = (length - 4) / 7;
+  // n, e, d, p, q, dP, dQ, qInv at their offsets.
+  const uint32_t offsets[8] = {0, width, width + 4, 2 * width + 4, 3 * width + 4,
+                               4 * width + 4, 5 * width + 4, 6 * width + 4};
+  BIGNUM* numbers[8] = {};
+  bool ok = true;
+  for (int i = 0; i < 8 && ok; ++i) {
+    const int size = i == 1 ? 4 : static_cast<int>(width);
+    numbers[i] = BN_lebin2bn(form + offsets[i], size, nullptr);
+    ok = numbers[i] != nullptr;
+    if (ok && i >= 2) BN_set_flags(numbers[i], BN_FLG_CONSTTIME);
+  }
+  ok = ok && RSA_set0_key(key, numbers[0], numbers[1], numbers[2]) == 1;
+  if (!ok) {
+    for (BIGNUM* number : numbers) BN_clear_free(number);
+    return 0;
+  }
+  // The key owns n, e and d now; the other five follow.
+  if (RSA_set0_factors(key, numbers[3], numbers[4]) != 1) {
+    for (int i = 3; i < 8; ++i) BN_clear_free(numbers[i]);
+    return 0;
+  }
+  if (RSA_set0_crt_params(key, numbers[5], numbers[6], numbers[7]) != 1) {
+    for (int i = 5; i < 8; ++i) BN_clear_free(numbers[i]);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace velmar
