@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cryptolib/front/library_info.h"
+#include "engine/engine_ctrl.h"
 #include "engine/engine_errors.h"
 #include "engine/engine_log.h"
 #include "engine/engine_objects.h"
@@ -72,6 +73,8 @@ int bind_dstu(ENGINE* e, const char* id) {
   STAGE_STEP(ENGINE_set_name(e, EngineFinalName()), "ENGINE_set_name", ERR_R_ENGINE_LIB);
   STAGE_STEP(ENGINE_set_init_function(e, velmar_engine_init), "ENGINE_set_init_function", ERR_R_ENGINE_LIB);
   STAGE_STEP(ENGINE_set_finish_function(e, velmar_engine_init), "ENGINE_set_finish_function", ERR_R_ENGINE_LIB);
+  STAGE_STEP(ENGINE_set_ctrl_function(e, velmar_engine_ctrl), "ENGINE_set_ctrl_function", ERR_R_ENGINE_LIB);
+  STAGE_STEP(ENGINE_set_cmd_defns(e, EngineCommands()), "ENGINE_set_cmd_defns", ERR_R_ENGINE_LIB);
   STAGE_STEP(ENGINE_set_digests(e, velmar_digests), "ENGINE_set_digests", ERR_R_ENGINE_LIB);
   STAGE_STEP(ENGINE_set_ciphers(e, velmar_ciphers), "ENGINE_set_ciphers", ERR_R_ENGINE_LIB);
   STAGE_STEP(ENGINE_set_pkey_meths(e, velmar_pkey_meths), "ENGINE_set_pkey_meths", ERR_R_ENGINE_LIB);
@@ -90,6 +93,7 @@ int bind_dstu(ENGINE* e, const char* id) {
   const EVP_CIPHER* ciphers[kMaxServed];
   const int cipherCount = ServedCiphers(ciphers, kMaxServed);
   for (int i = 0; i < cipherCount; ++i) STAGE_STEP(EVP_add_cipher(ciphers[i]), "EVP_add_cipher", ERR_R_EVP_LIB);
+  AddSystemNameAliases();
   const int prf = velmar_nid(EngineObject::kHmacWithDstu34311);
   const int gost34311 = velmar_nid(EngineObject::kDstu34311);
   if (prf != 0 && gost34311 != 0)

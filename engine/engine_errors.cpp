@@ -17,6 +17,8 @@ ERR_STRING_DATA g_libraryName[] = {{0, "velmar_engine"}, {0, nullptr}};
 ERR_STRING_DATA g_reasons[] = {
     {kReasonAmethInitFailed, "ameth init failed"},
     {kReasonAsn1ParameterEncodeFailed, "asn1 parameter encode failed"},
+    {kReasonCipherIvNotSet, "cipher iv not set: the full iv comes through its control or parameters"},
+    {kReasonCipherPartialBlock, "cipher input not whole blocks"},
     {kReasonIncorrectFieldType, "incorrect field type"},
     {kReasonInvalidAsn1Parameters, "invalid asn1 parameters"},
     {kReasonInvalidDigestType, "invalid digest type"},

@@ -17,6 +17,8 @@ enum DstuReason : int {
   kReasonPointUncompressFailed = 106,
   kReasonIncorrectFieldType = 107,
   kReasonInvalidDigestType = 108,
+  kReasonCipherIvNotSet = 109,
+  kReasonCipherPartialBlock = 110,
 };
 
 // Function codes, kept for the callers' reports; OpenSSL 3 drops them.

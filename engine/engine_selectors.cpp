@@ -1,8 +1,17 @@
 #include "engine/engine_selectors.h"
 
 #include <openssl/obj_mac.h>
+#include <openssl/objects.h>
+
+#include <cstring>
 
 #include "engine/engine_objects.h"
+#include "engine/velmar_des_engine.h"
+#include "engine/velmar_dstu28147.h"
+#include "engine/velmar_dstu34311.h"
+#include "engine/velmar_dstu7564.h"
+#include "engine/velmar_dstu7624.h"
+#include "engine/velmar_sha.h"
 
 namespace velmar {
 namespace {
@@ -15,33 +24,47 @@ struct Row {
   O object;
   int fixedNid;
   const Record* (*record)();  // null while the engine has no record for it
+  bool named = false;         // also added to OpenSSL's name table (EVP_add_digest)
 };
 
 // Rows in the order the lists are handed out.
 const Row<EVP_MD> kDigestRows[] = {
-    {O::kDstu34311, 0, nullptr},     {O::kDstu7564_256, 0, nullptr}, {O::kDstu7564_384, 0, nullptr},
-    {O::kDstu7564_512, 0, nullptr},  {kFixed, NID_sha224, nullptr},  {kFixed, NID_sha256, nullptr},
-    {kFixed, NID_sha384, nullptr},   {kFixed, NID_sha512, nullptr},  {kFixed, NID_sha1, nullptr},
-    {O::kSha3_224, 0, nullptr},      {O::kSha3_256, 0, nullptr},     {O::kSha3_384, 0, nullptr},
-    {O::kSha3_512, 0, nullptr},
+    {O::kDstu34311, 0, velmar_dstu34311_md, true},
+    {O::kDstu7564_256, 0, velmar_dstu7564_256_md, true},
+    {O::kDstu7564_384, 0, velmar_dstu7564_384_md, true},
+    {O::kDstu7564_512, 0, velmar_dstu7564_512_md, true},
+    {kFixed, NID_sha224, velmar_sha224_md},
+    {kFixed, NID_sha256, velmar_sha256_md},
+    {kFixed, NID_sha384, velmar_sha384_md},
+    {kFixed, NID_sha512, velmar_sha512_md},
+    {kFixed, NID_sha1, velmar_sha1_md},
+    {O::kSha3_224, 0, velmar_sha3_224_md},
+    {O::kSha3_256, 0, velmar_sha3_256_md},
+    {O::kSha3_384, 0, velmar_sha3_384_md},
+    {O::kSha3_512, 0, velmar_sha3_512_md},
 };
 
+#define KALYNA(object) {O::object, 0, velmar_dstu7624_cipher<O::object>}
 const Row<EVP_CIPHER> kCipherRows[] = {
-    {O::kGost28147Cfb, 0, nullptr},    {O::kGost28147Ecb, 0, nullptr},    {O::kGost28147Ctr, 0, nullptr},
-    {O::kDstu7624Ecb128, 0, nullptr},  {O::kDstu7624Ecb256, 0, nullptr},  {O::kDstu7624Ecb512, 0, nullptr},
-    {O::kDstu7624Ctr128, 0, nullptr},  {O::kDstu7624Ctr256, 0, nullptr},  {O::kDstu7624Ctr512, 0, nullptr},
-    {O::kDstu7624Cfb128, 0, nullptr},  {O::kDstu7624Cfb256, 0, nullptr},  {O::kDstu7624Cfb512, 0, nullptr},
-    {O::kDstu7624Cbc128, 0, nullptr},  {O::kDstu7624Cbc256, 0, nullptr},  {O::kDstu7624Cbc512, 0, nullptr},
-    {O::kDstu7624Ofb128, 0, nullptr},  {O::kDstu7624Ofb256, 0, nullptr},  {O::kDstu7624Ofb512, 0, nullptr},
-    {O::kDstu8845_256, 0, nullptr},    {O::kDstu8845_512, 0, nullptr},
+    {O::kGost28147Cfb, 0, velmar_gost28147_cfb},
+    {O::kGost28147Ecb, 0, velmar_gost28147_ecb},
+    {O::kGost28147Ctr, 0, velmar_gost28147_ctr},
+    KALYNA(kDstu7624Ecb128), KALYNA(kDstu7624Ecb256), KALYNA(kDstu7624Ecb512),
+    KALYNA(kDstu7624Ctr128), KALYNA(kDstu7624Ctr256), KALYNA(kDstu7624Ctr512),
+    KALYNA(kDstu7624Cfb128), KALYNA(kDstu7624Cfb256), KALYNA(kDstu7624Cfb512),
+    KALYNA(kDstu7624Cbc128), KALYNA(kDstu7624Cbc256), KALYNA(kDstu7624Cbc512),
+    KALYNA(kDstu7624Ofb128), KALYNA(kDstu7624Ofb256), KALYNA(kDstu7624Ofb512),
+    KALYNA(kDstu8845_256),   KALYNA(kDstu8845_512),
 };
+#undef KALYNA
 
 // DES and triple DES: served when asked directly, never listed, so OpenSSL's
 // per-identifier registration does not route them to the engine.
 const Row<EVP_CIPHER> kUnlistedCipherRows[] = {
-    {kFixed, NID_des_ecb, nullptr},      {kFixed, NID_des_cfb64, nullptr},    {kFixed, NID_des_cbc, nullptr},
-    {kFixed, NID_des_ede3_ecb, nullptr}, {kFixed, NID_des_ede3_cbc, nullptr}, {kFixed, NID_des_ofb64, nullptr},
-    {kFixed, NID_des_ede3_cfb64, nullptr}, {kFixed, NID_des_ede3_ofb64, nullptr},
+    {kFixed, NID_des_ecb, velmar_des_ecb},           {kFixed, NID_des_cfb64, velmar_des_cfb},
+    {kFixed, NID_des_cbc, velmar_des_cbc},           {kFixed, NID_des_ede3_ecb, velmar_des_ede3_ecb},
+    {kFixed, NID_des_ede3_cbc, velmar_des_ede3_cbc}, {kFixed, NID_des_ofb64, velmar_des_ofb},
+    {kFixed, NID_des_ede3_cfb64, velmar_des_ede3_cfb}, {kFixed, NID_des_ede3_ofb64, velmar_des_ede3_ofb},
 };
 
 const Row<EVP_PKEY_METHOD> kPkeyRows[] = {
@@ -144,7 +167,7 @@ int velmar_pkey_asn1_meths(ENGINE*, EVP_PKEY_ASN1_METHOD** method, const int** n
 int ServedDigests(const EVP_MD** out, int capacity) {
   int n = 0;
   for (const auto& row : kDigestRows)
-    if (row.object != kFixed && row.record != nullptr && n < capacity) out[n++] = row.record();
+    if (row.named && row.record != nullptr && n < capacity) out[n++] = row.record();
   return n;
 }
 
@@ -153,6 +176,26 @@ int ServedCiphers(const EVP_CIPHER** out, int capacity) {
   for (const auto& row : kCipherRows)
     if (row.record != nullptr && n < capacity) out[n++] = row.record();
   return n;
+}
+
+namespace {
+
+// The system's short name of a row, when OpenSSL names its object otherwise.
+template <class Record, size_t R>
+void AddAliases(const Row<Record> (&rows)[R], int nameType) {
+  for (const auto& row : rows) {
+    if (row.object == kFixed || row.record == nullptr || velmar_nid(row.object) == 0) continue;
+    const char* ours = engineObjectRow(row.object).shortName;
+    const char* theirs = OBJ_nid2sn(velmar_nid(row.object));
+    if (theirs != nullptr && std::strcmp(ours, theirs) != 0) OBJ_NAME_add(ours, nameType | OBJ_NAME_ALIAS, theirs);
+  }
+}
+
+}  // namespace
+
+void AddSystemNameAliases() {
+  AddAliases(kDigestRows, OBJ_NAME_TYPE_MD_METH);
+  AddAliases(kCipherRows, OBJ_NAME_TYPE_CIPHER_METH);
 }
 
 }  // namespace velmar

@@ -23,5 +23,8 @@ int velmar_pkey_asn1_meths(ENGINE* e, EVP_PKEY_ASN1_METHOD** method, const int**
 // The digest and cipher records served, for EVP_add_digest / EVP_add_cipher.
 int ServedDigests(const EVP_MD** out, int capacity);
 int ServedCiphers(const EVP_CIPHER** out, int capacity);
+// The system's names of served objects that OpenSSL names otherwise (e.g.
+// Gost28147ctr for dstu28147-ofb), as aliases in OpenSSL's name table.
+void AddSystemNameAliases();
 
 }  // namespace velmar

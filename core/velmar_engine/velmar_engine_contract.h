@@ -35,6 +35,20 @@ inline constexpr const char* kCipherGost28147Ecb = "Gost28147ecb";
 inline constexpr int kCtrlSetPackedSbox = 0x1001;
 inline constexpr int kPackedSboxSize = 64;
 inline constexpr int kUnpackedSboxSize = 128;
+// The DSTU 4145-2002 default S-box (DKE No. 1) in packed form: what a context
+// or key without an S-box of its own uses.
+inline constexpr unsigned char kDefaultPackedSbox[kPackedSboxSize] = {
+    0xA9, 0xD6, 0xEB, 0x45, 0xF1, 0x3C, 0x70, 0x82, 0x80, 0xC4, 0x96, 0x7B, 0x23, 0x1F, 0x5E, 0xAD,
+    0xF6, 0x58, 0xEB, 0xA4, 0xC0, 0x37, 0x29, 0x1D, 0x38, 0xD9, 0x6B, 0xF0, 0x25, 0xCA, 0x4E, 0x17,
+    0xF8, 0xE9, 0x72, 0x0D, 0xC6, 0x15, 0xB4, 0x3A, 0x28, 0x97, 0x5F, 0x0B, 0xC1, 0xDE, 0xA3, 0x64,
+    0x38, 0xB5, 0x64, 0xEA, 0x2C, 0x17, 0x9F, 0xD0, 0x12, 0x3E, 0x6D, 0xB8, 0xFA, 0xC5, 0x79, 0x04};
+
+// Cipher control of the ciphers whose IV is longer than the 16 bytes OpenSSL
+// keeps (Kalyna with 256- and 512-bit blocks: 32 and 64 bytes; Strumok: 32):
+// argument = the IV length, pointer = the IV. Without it (or parameters read
+// through EVP_CIPHER_asn1_to_param) such a cipher refuses to run and to write
+// its parameters. Answers 1, or 0 for another length or a null pointer.
+inline constexpr int kCtrlSetFullIv = 0x1002;
 
 // Key-generation data of a DSTU 4145 key with explicit parameters
 // (EVP_PKEY_CTX_set_data): the key type's identifier, an owned duplicate of

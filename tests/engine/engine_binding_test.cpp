@@ -100,25 +100,37 @@ TEST(EngineBinding, SecondEngineKeepsTheFirstName) {
   dlclose(module);
 }
 
-// No digest, cipher or key method is served yet: every list is empty and
-// every identifier answers 0, so OpenSSL routes nothing to the engine.
-TEST(EngineBinding, SelectorsServeOnlyWhatTheEngineHas) {
+// Thirteen digests and twenty national ciphers are listed; DES and triple
+// DES are served when asked by identifier but not listed; no key method is
+// served yet, so OpenSSL routes no key type to the engine.
+TEST(EngineBinding, SelectorsServeWhatTheEngineHas) {
   ENGINE* e = LoadDynamic(EnginePath(), nullptr);
   ASSERT_NE(e, nullptr);
   const int* nids = nullptr;
-  EXPECT_EQ(ENGINE_get_digests(e)(e, nullptr, &nids, 0), 0);
-  EXPECT_EQ(ENGINE_get_ciphers(e)(e, nullptr, &nids, 0), 0);
+  EXPECT_EQ(ENGINE_get_digests(e)(e, nullptr, &nids, 0), 13);
+  EXPECT_EQ(ENGINE_get_ciphers(e)(e, nullptr, &nids, 0), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_NE(nids[i], NID_des_ede3_cbc);
   EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, nullptr, &nids, 0), 0);
   EXPECT_EQ(ENGINE_get_pkey_asn1_meths(e)(e, nullptr, &nids, 0), 0);
   const EVP_MD* md = nullptr;
   EXPECT_EQ(ENGINE_get_digests(e)(e, &md, &nids, 0), 1);  // identifier 0: the list
   EXPECT_EQ(ENGINE_get_digests(e)(e, &md, nullptr, 0), -1);
-  for (int nid : {NID_sha1, NID_sha256, NID_md5}) {
-    EXPECT_EQ(ENGINE_get_digests(e)(e, &md, &nids, nid), 0) << nid;
-    EXPECT_EQ(md, nullptr);
+  for (int nid : {NID_sha1, NID_sha256, NID_sha512}) {
+    md = nullptr;
+    EXPECT_EQ(ENGINE_get_digests(e)(e, &md, &nids, nid), 1) << nid;
+    ASSERT_NE(md, nullptr);
+    EXPECT_EQ(EVP_MD_type(md), nid);
   }
+  md = nullptr;
+  EXPECT_EQ(ENGINE_get_digests(e)(e, &md, &nids, NID_md5), 0);
+  EXPECT_EQ(md, nullptr);
   const EVP_CIPHER* cipher = nullptr;
-  EXPECT_EQ(ENGINE_get_ciphers(e)(e, &cipher, &nids, NID_des_cbc), 0);
+  EXPECT_EQ(ENGINE_get_ciphers(e)(e, &cipher, &nids, NID_des_ede3_cbc), 1);
+  ASSERT_NE(cipher, nullptr);
+  EXPECT_EQ(EVP_CIPHER_nid(cipher), NID_des_ede3_cbc);
+  cipher = nullptr;
+  EXPECT_EQ(ENGINE_get_ciphers(e)(e, &cipher, &nids, NID_aes_128_cbc), 0);
+  EXPECT_EQ(cipher, nullptr);
   EVP_PKEY_METHOD* pmeth = reinterpret_cast<EVP_PKEY_METHOD*>(0x10);
   EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, &pmeth, &nids, OBJ_txt2nid("1.2.804.2.1.1.1.1.3.1.1")), 0);
   EXPECT_EQ(pmeth, nullptr);

@@ -1,0 +1,124 @@
+// EVP through the velmar engine's digest and cipher records beside Debian's
+// GOST engine and stock OpenSSL: SHA-256 (ours, provider), GOST 34.311 (ours,
+// md_gost94), GOST 28147 CFB and counter mode (ours, gost89, gost89-cnt) and
+// Kalyna-128 CTR with AES-128-CTR as the scale.
+#include <benchmark/benchmark.h>
+#include <openssl/engine.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+
+#include <vector>
+
+#include "tests/support/gost_engine.h"
+
+namespace {
+
+constexpr int kBufferSize = 16384;
+
+// The engine loaded once; its records are used only where a benchmark names
+// the engine, never as OpenSSL's defaults.
+ENGINE* Velmar() {
+  static ENGINE* engine = [] {
+    ENGINE* e = ENGINE_by_id("dynamic");
+    if (e == nullptr) return e;
+    if (ENGINE_ctrl_cmd_string(e, "SO_PATH", VY_ENGINE_PATH, 0) != 1 ||
+        ENGINE_ctrl_cmd_string(e, "ID", "velmar_engine", 0) != 1 ||
+        ENGINE_ctrl_cmd_string(e, "LOAD", nullptr, 0) != 1 || ENGINE_init(e) != 1) {
+      ENGINE_free(e);
+      return static_cast<ENGINE*>(nullptr);
+    }
+    ENGINE_unregister_digests(e);
+    ENGINE_unregister_ciphers(e);
+    return e;
+  }();
+  return engine;
+}
+
+const EVP_MD* VelmarDigest(const char* name) {
+  return Velmar() != nullptr ? ENGINE_get_digest(Velmar(), OBJ_sn2nid(name)) : nullptr;
+}
+const EVP_CIPHER* VelmarCipher(const char* name) {
+  return Velmar() != nullptr ? ENGINE_get_cipher(Velmar(), OBJ_sn2nid(name)) : nullptr;
+}
+
+void RunDigest(benchmark::State& state, const EVP_MD* md, ENGINE* engine) {
+  if (md == nullptr) {
+    state.SkipWithError("digest not available");
+    return;
+  }
+  std::vector<unsigned char> data(kBufferSize, 0x5A), out(EVP_MAX_MD_SIZE);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  for (auto _ : state) {
+    unsigned n = 0;
+    if (EVP_DigestInit_ex(ctx, md, engine) != 1 || EVP_DigestUpdate(ctx, data.data(), data.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx, out.data(), &n) != 1) {
+      state.SkipWithError("digest failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_MD_CTX_free(ctx);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBufferSize);
+}
+
+// Encryption of one buffer per iteration, the context keyed once.
+void RunCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* engine) {
+  if (cipher == nullptr) {
+    state.SkipWithError("cipher not available");
+    return;
+  }
+  std::vector<unsigned char> key(64, 0x11), iv(16, 0x22), data(kBufferSize, 0x5A), out(kBufferSize + 64);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  if (EVP_EncryptInit_ex(ctx, cipher, engine, key.data(), iv.data()) != 1) {
+    state.SkipWithError("cipher init failed");
+  } else {
+    for (auto _ : state) {
+      int n = 0;
+      if (EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), kBufferSize) != 1) {
+        state.SkipWithError("encryption failed");
+        break;
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBufferSize);
+  }
+  EVP_CIPHER_CTX_free(ctx);
+}
+
+void BM_Sha256_Velmar(benchmark::State& state) { RunDigest(state, VelmarDigest("SHA256"), Velmar()); }
+void BM_Sha256_OpenSSL(benchmark::State& state) {
+  EVP_MD* md = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+  RunDigest(state, md, nullptr);
+  EVP_MD_free(md);
+}
+void BM_Gost34311_Velmar(benchmark::State& state) { RunDigest(state, VelmarDigest("dstu34311"), Velmar()); }
+void BM_Gost34311_GostEngine(benchmark::State& state) {
+  RunDigest(state, vytest::GostEngineDigest(NID_id_GostR3411_94), vytest::GostEngine());
+}
+void BM_Gost28147Cfb_Velmar(benchmark::State& state) { RunCipher(state, VelmarCipher("dstu28147-cfb"), Velmar()); }
+void BM_Gost28147Cfb_GostEngine(benchmark::State& state) {
+  RunCipher(state, vytest::GostEngineCipher(NID_id_Gost28147_89), vytest::GostEngine());
+}
+void BM_Gost28147Ctr_Velmar(benchmark::State& state) { RunCipher(state, VelmarCipher("dstu28147-ofb"), Velmar()); }
+void BM_Gost28147Ctr_GostEngine(benchmark::State& state) {
+  RunCipher(state, vytest::GostEngineCipher(NID_gost89_cnt), vytest::GostEngine());
+}
+void BM_Kalyna128Ctr_Velmar(benchmark::State& state) { RunCipher(state, VelmarCipher("Dstu7624ctr_128"), Velmar()); }
+void BM_Aes128Ctr_OpenSSL(benchmark::State& state) {
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr);
+  RunCipher(state, cipher, nullptr);
+  EVP_CIPHER_free(cipher);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Sha256_Velmar);
+BENCHMARK(BM_Sha256_OpenSSL);
+BENCHMARK(BM_Gost34311_Velmar);
+BENCHMARK(BM_Gost34311_GostEngine);
+BENCHMARK(BM_Gost28147Cfb_Velmar);
+BENCHMARK(BM_Gost28147Cfb_GostEngine);
+BENCHMARK(BM_Gost28147Ctr_Velmar);
+BENCHMARK(BM_Gost28147Ctr_GostEngine);
+BENCHMARK(BM_Kalyna128Ctr_Velmar);
+BENCHMARK(BM_Aes128Ctr_OpenSSL);

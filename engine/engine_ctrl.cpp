@@ -1,0 +1,24 @@
+#include "engine/engine_ctrl.h"
+
+#include <climits>
+
+#include "engine/velmar_digest_glue.h"
+
+namespace velmar {
+
+const ENGINE_CMD_DEFN* EngineCommands() {
+  static const ENGINE_CMD_DEFN commands[] = {
+      {kCmdDigestStarts, "DIGEST_STARTS", "Number of digest contexts the engine has started",
+       ENGINE_CMD_FLAG_NO_INPUT},
+      {0, nullptr, nullptr, 0},
+  };
+  return commands;
+}
+
+int velmar_engine_ctrl(ENGINE*, int command, long, void*, void (*)(void)) {
+  if (command != kCmdDigestStarts) return 0;
+  const unsigned long starts = DigestStarts();
+  return starts > INT_MAX ? INT_MAX : static_cast<int>(starts);
+}
+
+}  // namespace velmar

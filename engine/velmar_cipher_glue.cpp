@@ -1,0 +1,242 @@
+#include "engine/velmar_cipher_glue.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/sym/isym_cipher.h"
+#include "cryptolib/sym/sym_factory.h"
+#include "engine/engine_errors.h"
+#include "engine/engine_log.h"
+
+namespace velmar {
+namespace {
+
+namespace sc = cryptolib::symcode;
+
+uint32_t ModeOf(uint32_t code) { return (code >> 16) & 0xFF; }
+bool IsBlockMode(uint32_t code) { return ModeOf(code) == sc::kModeEcb || ModeOf(code) == sc::kModeCbc; }
+bool NeedsIv(uint32_t code) { return ModeOf(code) != sc::kModeEcb; }
+
+void ReleaseObject(CipherState& s) {
+  if (s.object != nullptr) s.object->Release();
+  s.object = nullptr;
+  s.started = 0;
+}
+
+bool IsCustom(EVP_CIPHER_CTX* ctx) {
+  return (EVP_CIPHER_flags(EVP_CIPHER_CTX_cipher(ctx)) & EVP_CIPH_FLAG_CUSTOM_CIPHER) != 0;
+}
+
+// Restarts the object from the state's IV; the key stream starts empty.
+int Restart(CipherState& s) {
+  s.started = 0;
+  s.used = s.object->GetBlockSize();
+  if (!NeedsIv(s.code)) {
+    s.started = 1;
+    return 1;
+  }
+  if (s.ivLength == 0) return 1;  // keyed, waiting for an IV
+  const int32_t status = s.object->SetIV(s.iv, static_cast<uint32_t>(s.ivLength));
+  if (status != 0) {
+    VELMAR_LOG() << "cipher set iv ret->" << status;
+    return 0;
+  }
+  s.started = 1;
+  return 1;
+}
+
+// Stream modes: whole blocks straight through the object; partial blocks
+// from a key-stream block made by running the object over zeros. A CFB
+// object's register then holds that key stream instead of the ciphertext, so
+// it is set to the block's ciphertext once the block is complete.
+int StreamCrypt(CipherState& s, unsigned char* out, const unsigned char* in, size_t length) {
+  static const unsigned char kZeros[kMaxStreamBlock] = {};
+  const uint32_t block = s.object->GetBlockSize();
+  const bool cfb = ModeOf(s.code) == sc::kModeCfb;
+  while (length > 0) {
+    if (s.used < block) {
+      const size_t n = std::min<size_t>(length, block - s.used);
+      for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = in[i];
+        out[i] = static_cast<unsigned char>(c ^ s.keystream[s.used + i]);
+        s.feedback[s.used + i] = s.encrypt ? out[i] : c;
+      }
+      s.used += static_cast<uint32_t>(n);
+      in += n;
+      out += n;
+      length -= n;
+      if (s.used == block && cfb) {
+        const int32_t status = s.object->SetIV(s.feedback, block);
+        if (status != 0) return status;
+      }
+      continue;
+    }
+    const size_t whole = std::min<size_t>(length / block, std::numeric_limits<uint32_t>::max() / block);
+    if (whole > 0) {
+      const int32_t status = s.object->ProcessBlocks(out, in, static_cast<uint32_t>(whole));
+      if (status != 0) return status;
+      in += whole * block;
+      out += whole * block;
+      length -= whole * block;
+      continue;
+    }
+    const int32_t status = s.object->ProcessBlocks(s.keystream, kZeros, 1);
+    if (status != 0) return status;
+    s.used = 0;
+  }
+  return 0;
+}
+
+// Block modes: whole blocks only, except that a record declaring one-byte
+// blocks in ECB (GOST 28147) encrypts a last partial block zero-filled and
+// writes its first bytes.
+int32_t BlockCrypt(CipherState& s, unsigned char* out, const unsigned char* in, size_t length, bool tailAllowed,
+                   bool* partial) {
+  const uint32_t block = s.object->GetBlockSize();
+  const size_t whole = length / block;
+  const size_t tail = length % block;
+  if (tail != 0 && !tailAllowed) {
+    *partial = true;
+    return 0;
+  }
+  size_t done = 0;
+  while (done < whole) {
+    const uint32_t n =
+        static_cast<uint32_t>(std::min<size_t>(whole - done, std::numeric_limits<uint32_t>::max() / block));
+    const int32_t status = s.object->ProcessBlocks(out + done * block, in + done * block, n);
+    if (status != 0) return status;
+    done += n;
+  }
+  if (tail == 0) return 0;
+  // Decryption cannot undo a truncated block.
+  if (!s.encrypt) return cryptolib::kBadLength;
+  unsigned char last[kMaxCipherIv] = {};
+  std::memcpy(last, in + whole * block, tail);
+  const int32_t status = s.object->ProcessBlocks(last, last, 1);
+  if (status == 0) std::memcpy(out + whole * block, last, tail);
+  OPENSSL_cleanse(last, sizeof last);
+  return status;
+}
+
+}  // namespace
+
+CipherState& StateOf(EVP_CIPHER_CTX* ctx) { return *static_cast<CipherState*>(EVP_CIPHER_CTX_get_cipher_data(ctx)); }
+
+int GlueInit(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char* iv, int encrypt, uint32_t code,
+             IvSource ivSource) {
+  CipherState& s = StateOf(ctx);
+  s.code = code;
+  s.encrypt = encrypt;
+  const int declared = EVP_CIPHER_CTX_iv_length(ctx);
+  if (iv != nullptr && ivSource == IvSource::kDeclared && declared > 0 && declared <= kMaxCipherIv) {
+    std::memcpy(s.iv, iv, static_cast<size_t>(declared));
+    s.ivLength = declared;
+  }
+  if (key != nullptr) {
+    ReleaseObject(s);
+    cryptolib::ISymCipher* object = nullptr;
+    int32_t status = cryptolib::CreateSymCipher(code, nullptr, &object);
+    if (status == 0 && s.sboxSet) status = object->SetParam(0, s.sbox, sizeof s.sbox, 1);
+    if (status == 0)
+      status = object->SetKey(key, static_cast<uint32_t>(EVP_CIPHER_CTX_key_length(ctx)) * 8, encrypt ? 1 : 0);
+    if (status != 0) {
+      VELMAR_LOG() << "cipher init ret->" << status;
+      if (object != nullptr) object->Release();
+      return 0;
+    }
+    s.object = object;
+  }
+  if (s.object == nullptr) return 1;  // IV kept for the key to come
+  if (Restart(s)) return 1;
+  ReleaseObject(s);
+  return 0;
+}
+
+int SetIvAndRestart(EVP_CIPHER_CTX* ctx, const unsigned char* iv, int length) {
+  CipherState& s = StateOf(ctx);
+  std::memcpy(s.iv, iv, static_cast<size_t>(length));
+  s.ivLength = length;
+  if (s.object == nullptr) return 1;
+  if (Restart(s)) return 1;
+  ReleaseObject(s);
+  return 0;
+}
+
+int velmar_cipher_do(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned char* in, size_t length) {
+  const bool custom = IsCustom(ctx);
+  const int failed = custom ? -1 : 0;
+  if (in == nullptr) return custom ? 0 : 1;  // the final call: nothing is held back
+  if (custom && length > static_cast<size_t>(std::numeric_limits<int>::max())) return failed;
+  CipherState& s = StateOf(ctx);
+  if (s.object == nullptr) {
+    VELMAR_LOG() << "do cipher: no key ret->" << 0;
+    return failed;
+  }
+  if (!s.started) {
+    VELMAR_LOG() << "do cipher: no iv ret->" << 0;
+    DSTU_PUT_ERROR(0, kReasonCipherIvNotSet);
+    return failed;
+  }
+  bool partial = false;
+  const int32_t status = IsBlockMode(s.code)
+                             ? BlockCrypt(s, out, in, length, !custom && EVP_CIPHER_CTX_block_size(ctx) == 1, &partial)
+                             : StreamCrypt(s, out, in, length);
+  if (partial) {
+    VELMAR_LOG() << "do cipher: partial block of " << length % s.object->GetBlockSize() << " bytes ret->" << 0;
+    DSTU_PUT_ERROR(0, kReasonCipherPartialBlock);
+    return failed;
+  }
+  if (status != 0) {
+    VELMAR_LOG() << "do cipher ret->" << status;
+    ReleaseObject(s);
+    return failed;
+  }
+  return custom ? static_cast<int>(length) : 1;
+}
+
+int velmar_cipher_cleanup(EVP_CIPHER_CTX* ctx) {
+  if (EVP_CIPHER_CTX_get_cipher_data(ctx) != nullptr) ReleaseObject(StateOf(ctx));
+  return 1;
+}
+
+int velmar_cipher_ctrl(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr) {
+  if (type == EVP_CTRL_COPY) {
+    // The library object cannot be cloned: the copy must be keyed again.
+    auto* to = static_cast<EVP_CIPHER_CTX*>(ptr);
+    if (to != nullptr && EVP_CIPHER_CTX_get_cipher_data(to) != nullptr) {
+      StateOf(to).object = nullptr;
+      StateOf(to).started = 0;
+    }
+    return 0;
+  }
+  if (type == EVP_CTRL_RAND_KEY && ptr != nullptr)
+    return RAND_priv_bytes(static_cast<unsigned char*>(ptr), EVP_CIPHER_CTX_key_length(ctx)) == 1 ? 1 : 0;
+  return -1;
+}
+
+EVP_CIPHER* MakeCipherRecord(const CipherShape& shape, const CipherHooks& hooks) {
+  if (shape.nid == 0) return nullptr;
+  EVP_CIPHER* cipher = EVP_CIPHER_meth_new(shape.nid, shape.blockSize, shape.keyLength);
+  if (cipher == nullptr) return nullptr;
+  const bool ok =
+      EVP_CIPHER_meth_set_iv_length(cipher, shape.ivLength) &&
+      EVP_CIPHER_meth_set_flags(cipher, shape.flags | EVP_CIPH_ALWAYS_CALL_INIT | EVP_CIPH_CUSTOM_COPY) &&
+      EVP_CIPHER_meth_set_impl_ctx_size(cipher, sizeof(CipherState)) && EVP_CIPHER_meth_set_init(cipher, hooks.init) &&
+      EVP_CIPHER_meth_set_do_cipher(cipher, velmar_cipher_do) &&
+      EVP_CIPHER_meth_set_cleanup(cipher, velmar_cipher_cleanup) &&
+      EVP_CIPHER_meth_set_ctrl(cipher, hooks.ctrl != nullptr ? hooks.ctrl : velmar_cipher_ctrl) &&
+      (hooks.setParameters == nullptr || EVP_CIPHER_meth_set_set_asn1_params(cipher, hooks.setParameters)) &&
+      (hooks.getParameters == nullptr || EVP_CIPHER_meth_set_get_asn1_params(cipher, hooks.getParameters));
+  if (!ok) {
+    EVP_CIPHER_meth_free(cipher);
+    return nullptr;
+  }
+  return cipher;
+}
+
+}  // namespace velmar
