@@ -6,7 +6,6 @@
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
-#include <openssl/err.h>
 
 #include <algorithm>
 #include <functional>
@@ -74,32 +73,6 @@ std::vector<CurveUnderTest> Curves() {
   return {MakeCurve<163>(), MakeCurve<173>(), MakeCurve<257>(), MakeCurve<431>()};
 }
 
-// The points OpenSSL finds from a compressed x; null when no point has it.
-OsslPoint FromX(const BinaryCurveOracle& o, const BIGNUM* x, int bit) {
-  OsslPoint p(EC_POINT_new(o.group.get()));
-  ERR_set_mark();
-  const bool found = EC_POINT_set_compressed_coordinates(o.group.get(), p.get(), x, bit, o.ctx.get()) == 1;
-  ERR_pop_to_mark();
-  if (!found) p.reset();
-  return p;
-}
-
-// A point of order exactly `order` (2 or 4) in the cofactor part: n*P for
-// random points P until one has that order.
-CurvePoint SmallOrderPoint(const BinaryCurveOracle& o, uint32_t order) {
-  for (int draw = 0; draw < 200; ++draw) {
-    Bn x(BN_new());
-    BN_rand(x.get(), o.m, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
-    OsslPoint p = FromX(o, x.get(), 0);
-    if (!p) continue;
-    const CurvePoint t = o.Mul(o.orderWords, o.PointOf(p.get()));
-    if (t.IsInfinity()) continue;
-    if (o.Mul(o.WordScalar(order), t).IsInfinity() && !o.Mul(o.WordScalar(order / 2), t).IsInfinity()) return t;
-  }
-  ADD_FAILURE() << "no point of order " << order;
-  return o.generator;
-}
-
 // The verdict OpenSSL gives: off the curve, at infinity, outside the
 // subgroup of order n, or valid.
 int32_t OracleVerdict(const BinaryCurveOracle& o, const CurvePoint& p) {
@@ -118,7 +91,7 @@ TEST(PublicPointValidationTest, SmallOrderOffCurveAndInfinityAreRefused) {
     CurvePoint yChanged = g;
     yChanged.y[0] ^= 1;
     const CurvePoint infinity{Words(c.elementWords, 0), Words(c.elementWords, 0)};
-    const CurvePoint order2 = SmallOrderPoint(o, 2);
+    const CurvePoint order2 = o.SmallOrderPoint(2);
     struct Case {
       std::string name;
       CurvePoint point;
@@ -134,7 +107,7 @@ TEST(PublicPointValidationTest, SmallOrderOffCurveAndInfinityAreRefused) {
         {"order 2n", o.Add(g, order2), kPublicKeyRejected},
     };
     if (o.h == 4) {
-      const CurvePoint order4 = SmallOrderPoint(o, 4);
+      const CurvePoint order4 = o.SmallOrderPoint(4);
       cases.push_back({"order 4", order4, kPublicKeyRejected});
       cases.push_back({"order 4n", o.Add(g, order4), kPublicKeyRejected});
     }
@@ -201,7 +174,7 @@ TEST(PublicPointValidationTest, ImportDecompressesAndValidates) {
     Bn x(BN_new());
     do {
       BN_rand(x.get(), c.m, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
-    } while (FromX(o, x.get(), 0));
+    } while (o.FromX(x.get(), 0, &decoded));
     Bytes noPoint(L + 1, 0);
     noPoint[0] = 2;
     Bytes be(L);
@@ -209,7 +182,7 @@ TEST(PublicPointValidationTest, ImportDecompressesAndValidates) {
     std::reverse_copy(be.begin(), be.end(), noPoint.begin() + 1);
     EXPECT_EQ(kPointRejected, c.import(noPoint, 1, &decoded));
     // Uncompressed x y of the order-2 point: decoded, then refused.
-    const CurvePoint order2 = SmallOrderPoint(o, 2);
+    const CurvePoint order2 = o.SmallOrderPoint(2);
     Bytes raw = WordBytes(order2.x);
     raw.resize(L);
     Bytes ry = WordBytes(order2.y);
