@@ -90,9 +90,14 @@ int32_t ValidatePublicPoint(const TAffineECPoint<N, E>& q, const IEllipticCurveE
   if (!ec_detail::ElementInField(q.x, field) || !ec_detail::ElementInField(q.y, field)) return kPointRejected;
   if (curve.CheckOnCurveAffine(q) != kOk) return kPointRejected;
   if (q.IsInfinity()) return kPublicKeyRejected;
-  TAffineECPoint<N, E> t;
-  curve.MultiplyPublic(q, n, t);
-  return t.IsInfinity() ? kOk : kPublicKeyRejected;
+  // n q = O exactly when (n - 1) q = -q. The product by n - 1 stays on the
+  // curves' fast public path, whose result is finite for points of order n.
+  TBigNum<N> nMinusOne = n;
+  TBigNum<N>::SubWordAssign(nMinusOne.w, 1);
+  TAffineECPoint<N, E> t, negated = q;
+  curve.NegateAffine(negated);
+  curve.MultiplyPublic(q, nMinusOne, t);
+  return !t.IsInfinity() && t.IsEqual(negated) ? kOk : kPublicKeyRejected;
 }
 
 // Decoding, then validation: what a key object's SetPublicKey with its
