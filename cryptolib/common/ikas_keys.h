@@ -2,6 +2,13 @@
 // side of one scheme (one private scalar, the agreement and its result) and
 // one public point. The slot order is fixed; callers reach every scheme,
 // curve family and size through it.
+//
+// Callers that name the slots otherwise map onto these: CreatePublicKey is
+// NewPublicKey, GenerateKeyPair GeneratePrivateKey, GetPublicKey (of the
+// private side) ComputePublicKey, ComputeSharedSecretOneKey Agree,
+// ComputeSharedSecret2 Agree2, ComputeSharedSecret Agree2 with four keys and
+// Agree with one, CreateEphemeralKey NewInstance, GetSharedSecret
+// GetKeyMaterial (the shared secret value is type 0).
 #pragma once
 
 #include <cstdint>

@@ -134,7 +134,11 @@ int32_t TECKASPrivateKey<N, E, P, C>::AgreeDH2(const IKASPrivateKey* second, con
   }
   SecureWipe(t.w, sizeof t.w);
   // A run that fails part-way leaves no half result.
-  if (status != kOk) state_[0] = state_[1] = Result::kFailed;
+  if (status != kOk) {
+    state_[0] = state_[1] = Result::kFailed;
+    shared_[0].SetInfinity();
+    shared_[1].SetInfinity();
+  }
   return status;
 }
 
@@ -197,6 +201,7 @@ int32_t TECKASPrivateKey<N, E, P, C>::AgreeMQV(const IKASPrivateKey* second, con
   SecureWipe(u.w, sizeof u.w);
   SecureWipe(e.w, sizeof e.w);
   SecureWipe(tv.w, sizeof tv.w);
+  SecureWipe(tw.w, sizeof tw.w);
   return status;
 }
 

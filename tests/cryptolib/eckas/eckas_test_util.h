@@ -128,6 +128,28 @@ inline Bytes KeyMaterial(const IKASPrivateKey& kas, uint32_t type) {
   return out;
 }
 
+// Words of a coordinate and of a scalar at the curve size m.
+inline int ElementWords(uint32_t m) { return static_cast<int>(2 * ((m + 63) / 64) + 1); }
+inline int ScalarWordCount(uint32_t m) { return static_cast<int>((m + 31) / 32 + 1); }
+
+// The DSTU 4145 curve of degree m as OpenSSL computes on it.
+inline BinaryCurveOracle OracleOf(uint32_t m) {
+  return BinaryCurveOracle(static_cast<int>(m), 0, ElementWords(m), ScalarWordCount(m));
+}
+
+// Big-endian hex, as BN_bn2hex writes it.
+inline std::string BnHex(const BIGNUM* bn) {
+  char* text = BN_bn2hex(bn);
+  std::string s = text;
+  OPENSSL_free(text);
+  return s;
+}
+
+inline std::string WordsHex(const Words& w) {
+  Bn bn = ec::test::WordsToBn(w.data(), static_cast<int>(w.size()));
+  return BnHex(bn.get());
+}
+
 inline Bn RandomBelowOrder(const BinaryCurveOracle& o) {
   Bn k(BN_new());
   do {

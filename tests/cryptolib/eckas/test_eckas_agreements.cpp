@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "tests/cryptolib/eckas/eckas_test_util.h"
+#include "tests/support/aligned_allocation_failure.h"
 
 namespace cryptolib::eckas::test {
 namespace {
-
-int ElementWords(uint32_t m) { return static_cast<int>(2 * ((m + 63) / 64) + 1); }
-BinaryCurveOracle OracleOf(uint32_t m) {
-  return BinaryCurveOracle(static_cast<int>(m), 0, ElementWords(m), static_cast<int>((m + 31) / 32 + 1));
-}
 
 // A public-key object holding p without validation, as the engine loads one.
 Pub UncheckedKey(const IKASPrivateKey& owner, const CurvePoint& p, uint32_t m) {
@@ -304,6 +300,47 @@ TEST(EckasAgreementTest, ClonesInstancesAndReleaseOrder) {
   Pub mine = OwnPublic(*instance);
   instance.reset();
   EXPECT_EQ(2 * ElementBytes(m), PointBytes(*mine).size());
+}
+
+// Every operation that makes an object answers -2 and null when memory is
+// exhausted, and leaves its source usable.
+TEST(EckasAgreementTest, FailedAllocations) {
+  cryptolib::test::SeededRng rng;
+  Kas kas = MakeKas(163, kMQV1, rng);
+  ASSERT_EQ(kOk, kas->GeneratePrivateKey());
+  Pub own = OwnPublic(*kas);
+  vytest::gFailAlignedAllocation = true;
+  IKASPrivateKey* privateOut = reinterpret_cast<IKASPrivateKey*>(0x10);
+  IKASPublicKey* publicOut = reinterpret_cast<IKASPublicKey*>(0x10);
+  const int32_t clone = kas->Clone(&privateOut);
+  const IKASPrivateKey* cloned = privateOut;
+  privateOut = reinterpret_cast<IKASPrivateKey*>(0x10);
+  const int32_t instance = kas->NewInstance(&privateOut);
+  const IKASPrivateKey* instanced = privateOut;
+  const int32_t newPublic = kas->NewPublicKey(&publicOut);
+  const IKASPublicKey* newed = publicOut;
+  publicOut = reinterpret_cast<IKASPublicKey*>(0x10);
+  const int32_t computed = kas->ComputePublicKey(&publicOut);
+  const IKASPublicKey* computedOut = publicOut;
+  publicOut = reinterpret_cast<IKASPublicKey*>(0x10);
+  const int32_t publicClone = own->Clone(&publicOut);
+  privateOut = reinterpret_cast<IKASPrivateKey*>(0x10);
+  const int32_t factory = CreateKeyAgreement(DstuCode(kDH1), &rng, 163, 0, 0, &privateOut);
+  vytest::gFailAlignedAllocation = false;
+  EXPECT_EQ(kNotCreated, clone);
+  EXPECT_EQ(nullptr, cloned);
+  EXPECT_EQ(kNotCreated, instance);
+  EXPECT_EQ(nullptr, instanced);
+  EXPECT_EQ(kNotCreated, newPublic);
+  EXPECT_EQ(nullptr, newed);
+  EXPECT_EQ(kNotCreated, computed);
+  EXPECT_EQ(nullptr, computedOut);
+  EXPECT_EQ(kNotCreated, publicClone);
+  EXPECT_EQ(nullptr, publicOut);
+  EXPECT_EQ(kNotCreated, factory);
+  EXPECT_EQ(nullptr, privateOut);
+  Pub again = OwnPublic(*kas);
+  EXPECT_EQ(PointBytes(*own), PointBytes(*again));
 }
 
 // Two threads agree at once through objects that share one parameter object.

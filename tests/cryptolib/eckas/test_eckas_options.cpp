@@ -183,8 +183,7 @@ TEST(EckasOptionsTest, PrivateKeyChecksAndExports) {
   cryptolib::test::SeededRng rng;
   for (uint32_t m : {163u, 257u, 431u}) {
     SCOPED_TRACE("m = " + std::to_string(m));
-    const BinaryCurveOracle o(static_cast<int>(m), 0, static_cast<int>(2 * ((m + 63) / 64) + 1),
-                              static_cast<int>((m + 31) / 32 + 1));
+    const BinaryCurveOracle o = OracleOf(m);
     const uint32_t L = ElementBytes(m), longest = 8 * ((m + 31) / 32);
     const Bytes n = LeBytes(o.order.get(), L);
     Bn nMinus1(BN_dup(o.order.get()));

@@ -14,25 +14,8 @@
 namespace cryptolib::eckas::test {
 namespace {
 
-int ElementWords(uint32_t m) { return static_cast<int>(2 * ((m + 63) / 64) + 1); }
-int ScalarWordCount(uint32_t m) { return static_cast<int>((m + 31) / 32 + 1); }
-
-BinaryCurveOracle OracleOf(uint32_t m) { return BinaryCurveOracle(static_cast<int>(m), 0, ElementWords(m), ScalarWordCount(m)); }
-
 // Our value (little-endian) as OpenSSL writes it (big-endian).
 Bytes BigEndian(const Bytes& le) { return Reversed(le); }
-
-std::string BnHex(const BIGNUM* bn) {
-  char* text = BN_bn2hex(bn);
-  std::string s = text;
-  OPENSSL_free(text);
-  return s;
-}
-
-std::string WordsHex(const Words& w) {
-  Bn bn = ec::test::WordsToBn(w.data(), static_cast<int>(w.size()));
-  return BnHex(bn.get());
-}
 
 std::string ValueHex(const Bytes& le) {
   Bn bn(BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr));

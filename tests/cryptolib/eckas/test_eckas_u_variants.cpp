@@ -18,20 +18,6 @@
 namespace cryptolib::eckas::test {
 namespace {
 
-int ElementWords(uint32_t m) { return static_cast<int>(2 * ((m + 63) / 64) + 1); }
-
-std::string BnHex(const BIGNUM* bn) {
-  char* text = BN_bn2hex(bn);
-  std::string s = text;
-  OPENSSL_free(text);
-  return s;
-}
-
-std::string WordsHex(const Words& w) {
-  Bn bn = ec::test::WordsToBn(w.data(), static_cast<int>(w.size()));
-  return BnHex(bn.get());
-}
-
 // The x values of a type-0 key material (L bytes each), as hex numbers.
 std::string ValuesHex(const Bytes& z, size_t L) {
   std::string out;
@@ -86,7 +72,7 @@ TEST(EckasUVariantsTest, PartiesAgreeWithEachOtherAndTheModel) {
   for (const auto& [m, noCofactor] : {std::pair{163u, 0u}, {163u, 1u}, {173u, 0u}}) {
     const std::string where = "m = " + std::to_string(m) + " noCofactor " + std::to_string(noCofactor);
     SCOPED_TRACE(where);
-    const BinaryCurveOracle o(static_cast<int>(m), 0, ElementWords(m), static_cast<int>((m + 31) / 32 + 1));
+    const BinaryCurveOracle o = OracleOf(m);
     const size_t L = ElementBytes(m);
     std::ostringstream curve;
     Bn h(BN_new());
