@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh deps-build.txt deps-test.txt
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=ON -DVY_BUILD_GUI=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=ON -DVY_BUILD_GUI=ON
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Tests labelled "slow" (the largest key sizes) are left to a manual run: ctest -L slow.
