@@ -57,7 +57,7 @@ class TDSTU4145SystemParamsBase : public IECSystemParams<m, TBigPoly<m>>, public
   // kPointRejected for a point off the curve; kPublicKeyRejected for the
   // point at infinity or a point whose order is not n; kNotCreated when the
   // new group cannot be made. A refused point changes nothing.
-  int32_t ReplaceBasePoint(const Affine& p);
+  int32_t ReplaceBasePoint(const Affine& p) override;
   // The standard curve these values are, or null.
   const SECCommonSystemParams* GetStandardEntry() const { return entry_; }
   // The reducer kind of the field: 0 the standard polynomial, 255 a given one.

@@ -12,6 +12,7 @@
 #include "cryptolib/dstu4145/dstu4145_system_params.h"
 #include "cryptolib/ec/create_additive_group.h"
 #include "cryptolib/ec/group_instances.h"
+#include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
 #include "cryptolib/rings/fp_field.h"
@@ -25,11 +26,8 @@ namespace dstu4145_detail {
 template <int m>
 int32_t CheckBasePoint(const TAffineECPoint<m, TBigPoly<m>>& p, const IEllipticCurveEquation<m, TBigPoly<m>>& curve,
                        const TBigNum<m>& n) {
-  if (p.GetForm() != 4 || curve.CheckOnCurveAffine(p) != kOk) return kPointRejected;
-  if (p.IsInfinity()) return kPublicKeyRejected;
-  TAffineECPoint<m, TBigPoly<m>> t;
-  curve.MultiplyPublic(p, n, t);
-  return t.IsInfinity() ? kOk : kPublicKeyRejected;
+  if (p.GetForm() != 4) return kPointRejected;
+  return ValidatePublicPoint(p, curve, n);
 }
 
 // For a prime degree m: f is irreducible exactly when t^(2^m) = t modulo f

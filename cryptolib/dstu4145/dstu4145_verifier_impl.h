@@ -7,6 +7,7 @@
 #include "cryptolib/dstu4145/dstu4145_verifier.h"
 #include "cryptolib/ec/ec_signature.h"
 #include "cryptolib/ec/public_point_encoding.h"
+#include "cryptolib/ec/public_point_validation.h"
 
 namespace cryptolib {
 
@@ -15,16 +16,8 @@ int32_t TDSTU4145Verifier<m>::SetPublicKey(const uint8_t* data, uint32_t length,
   if (data == nullptr) return kNullPointer;
   hasKey_ = false;
   Affine q;
-  int32_t status = q.SetEncoded(data, length, tagged == 1 ? 1 : 0);
+  const int32_t status = ImportPublicPoint(data, length, tagged, *params_->GetCurve(), *params_->GetOrder(), q);
   if (status != kOk) return status;
-  const auto& curve = *params_->GetCurve();
-  if (q.GetForm() != 4) {
-    const Element x = q.x;
-    status = curve.Decompress(x, q, static_cast<int32_t>(q.GetForm()));
-    if (status != kOk) return kPointRejected;
-  }
-  if (curve.CheckOnCurveAffine(q) != kOk) return kPointRejected;
-  if (q.IsInfinity() || !params_->GetGroup()->HasOrder(q)) return kPublicKeyRejected;
   q_ = q;
   hasKey_ = true;
   return kOk;

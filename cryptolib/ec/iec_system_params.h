@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/status.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/ec/ec_point.h"
 #include "cryptolib/ec/elliptic_curve_equation.h"
@@ -51,6 +52,10 @@ class IECSystemParams {
   virtual const E* GetModulus() const = 0;
   virtual const TBigNum<N>* GetOrder() const = 0;
   virtual const Group* GetGroup() const = 0;
+  // Makes p the base point and rebuilds the group over it, after checking
+  // that p is a point of order n: 0, the check's status, or kNotSupported
+  // for a class whose base point cannot be replaced.
+  virtual int32_t ReplaceBasePoint(const Affine&) { return kNotSupported; }
 };
 
 }  // namespace cryptolib

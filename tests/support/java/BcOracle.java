@@ -15,11 +15,26 @@
 // as the bytes hashed):
 //   x931-sign n d message          -> the signature, as many bytes as n
 //   x931-verify n e message sig    -> "01" valid, "00" not
+//
+// Key agreement on the named DSTU 4145 curves (index 0 to 9 of
+// DSTU4145NamedCurves, numbers in big-endian hex; the answer is the shared
+// value in big-endian hex):
+//   ecdh-named index cofactor|plain d Qx Qy   (ECDHCBasicAgreement | ECDHBasicAgreement)
+//   ecmqv-named index d1 d2 Q2x Q2y Q1Vx Q1Vy Q2Vx Q2Vy   (ECMQVBasicAgreement: own static d1,
+//       own ephemeral d2 with its point Q2, the peer's static Q1V and ephemeral Q2V)
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.math.BigInteger;
 import java.security.SecureRandom;
+import org.bouncycastle.asn1.ASN1ObjectIdentifier;
+import org.bouncycastle.asn1.ua.DSTU4145NamedCurves;
+import org.bouncycastle.crypto.BasicAgreement;
 import org.bouncycastle.crypto.BlockCipher;
+import org.bouncycastle.crypto.agreement.ECDHBasicAgreement;
+import org.bouncycastle.crypto.agreement.ECDHCBasicAgreement;
+import org.bouncycastle.crypto.agreement.ECMQVBasicAgreement;
+import org.bouncycastle.crypto.params.MQVPrivateParameters;
+import org.bouncycastle.crypto.params.MQVPublicParameters;
 import org.bouncycastle.crypto.BufferedBlockCipher;
 import org.bouncycastle.crypto.digests.SHA256Digest;
 import org.bouncycastle.crypto.engines.RSAEngine;
@@ -219,6 +234,29 @@ public final class BcOracle {
     return signer.verifySignature(field(f[4])) ? "01" : "00";
   }
 
+  private static ECPublicKeyParameters publicKey(ECDomainParameters domain, String x, String y) {
+    return new ECPublicKeyParameters(domain.getCurve().validatePoint(num(x), num(y)), domain);
+  }
+
+  private static String runAgreement(String[] f) {
+    ECDomainParameters domain = DSTU4145NamedCurves.getByOID(
+        new ASN1ObjectIdentifier("1.2.804.2.1.1.1.1.3.1.1.2." + Integer.parseInt(f[1])));
+    BigInteger z;
+    if (f[0].equals("ecdh-named")) {
+      if (f.length != 6) throw new IllegalArgumentException("six fields expected");
+      BasicAgreement a = f[2].equals("cofactor") ? new ECDHCBasicAgreement() : new ECDHBasicAgreement();
+      a.init(new ECPrivateKeyParameters(num(f[3]), domain));
+      z = a.calculateAgreement(publicKey(domain, f[4], f[5]));
+    } else {
+      if (f.length != 10) throw new IllegalArgumentException("ten fields expected");
+      ECMQVBasicAgreement a = new ECMQVBasicAgreement();
+      a.init(new MQVPrivateParameters(new ECPrivateKeyParameters(num(f[2]), domain),
+          new ECPrivateKeyParameters(num(f[3]), domain), publicKey(domain, f[4], f[5])));
+      z = a.calculateAgreement(new MQVPublicParameters(publicKey(domain, f[6], f[7]), publicKey(domain, f[8], f[9])));
+    }
+    return z.toString(16).toUpperCase();
+  }
+
   public static void main(String[] args) throws Exception {
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
     StringBuilder out = new StringBuilder();
@@ -232,6 +270,8 @@ public final class BcOracle {
           out.append(runDstu(f));
         } else if (f[0].startsWith("x931-")) {
           out.append(runX931(f));
+        } else if (f[0].endsWith("-named")) {
+          out.append(runAgreement(f));
         } else {
           if (f.length != 6) throw new IllegalArgumentException("six fields expected");
           out.append(answer(run(f)));

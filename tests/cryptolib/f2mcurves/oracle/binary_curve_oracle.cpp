@@ -1,6 +1,7 @@
 #include "cryptolib/f2mcurves/oracle/binary_curve_oracle.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 
 #include <algorithm>
 #include <fstream>
@@ -162,6 +163,29 @@ CurvePoint BinaryCurveOracle::Negate(const CurvePoint& p) const {
 bool BinaryCurveOracle::OnCurve(const CurvePoint& p) const {
   OsslPoint q = OsslPointOf(p);
   return q && EC_POINT_is_on_curve(group.get(), q.get(), ctx.get()) == 1;
+}
+
+bool BinaryCurveOracle::FromX(const BIGNUM* x, int bit, CurvePoint* p) const {
+  OsslPoint q(EC_POINT_new(group.get()));
+  ERR_set_mark();
+  const bool found = EC_POINT_set_compressed_coordinates(group.get(), q.get(), x, bit, ctx.get()) == 1;
+  ERR_pop_to_mark();
+  if (found) *p = PointOf(q.get());
+  return found;
+}
+
+CurvePoint BinaryCurveOracle::SmallOrderPoint(uint32_t smallOrder) const {
+  for (int draw = 0; draw < 200; ++draw) {
+    Bn x(BN_new());
+    CurvePoint p;
+    BN_rand(x.get(), m, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+    if (!FromX(x.get(), 0, &p)) continue;
+    const CurvePoint t = Mul(orderWords, p);
+    if (t.IsInfinity()) continue;
+    if (Mul(WordScalar(smallOrder), t).IsInfinity() && !Mul(WordScalar(smallOrder / 2), t).IsInfinity()) return t;
+  }
+  ADD_FAILURE() << "no point of order " << smallOrder;
+  return generator;
 }
 
 Words BinaryCurveOracle::RandomScalarWords() const {

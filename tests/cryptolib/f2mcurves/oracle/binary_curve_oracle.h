@@ -76,6 +76,11 @@ class BinaryCurveOracle {
   CurvePoint Add(const CurvePoint& p, const CurvePoint& q) const;
   CurvePoint Negate(const CurvePoint& p) const;
   bool OnCurve(const CurvePoint& p) const;
+  // The point with that x and compression bit (of y/x); false when none.
+  bool FromX(const BIGNUM* x, int bit, CurvePoint* p) const;
+  // A point of exactly that small order (2, or 4 when the cofactor is 4),
+  // from the cofactor part of the curve: n P for random points P.
+  CurvePoint SmallOrderPoint(uint32_t smallOrder) const;
 
   // Scalars: a random one below the order, a small one, n + delta.
   Words RandomScalarWords() const;

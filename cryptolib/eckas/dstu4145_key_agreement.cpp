@@ -1,0 +1,68 @@
+// The key-agreement factory of the DSTU 4145 standard curves (family 17):
+// one parameter object per call, shared by the new private-side object and
+// everything made from it, and the scheme class the code's low byte names.
+#include <memory>
+#include <utility>
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/dstu4145/dstu4145_instances.h"
+#include "cryptolib/eckas/eckas_instances.h"
+#include "cryptolib/front/asym_dispatch.h"
+
+namespace cryptolib {
+namespace {
+
+template <int m>
+int32_t MakeAgreement(uint32_t code, IRNG* rng, uint8_t precompute, int32_t mode, IKASPrivateKey** out) {
+  using Params = IECSystemParams<m, TBigPoly<m>>;
+  using Curve = IEllipticCurveEquation<m, TBigPoly<m>>;
+  std::shared_ptr<TDSTU4145SystemParamsBase<m>> built;
+  // The curves of m = 257 and 431 carry stored comb tables: always used.
+  if (m == 257 || m == 431) precompute = 1;
+  const int32_t status = CreateStandardDstu4145Params<m>(precompute, mode, built);
+  if (status != kOk) return status;
+  std::shared_ptr<Params> params = std::move(built);
+  switch (static_cast<eckas::Scheme>(CodeAlgorithm(code))) {
+    case eckas::kDH1: *out = TECKASDH1Initiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
+    case eckas::kDH2: *out = TECKASDH2Initiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
+    case eckas::kDH2U: *out = TECKASDH2UInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
+    case eckas::kEGUInitiator:
+      *out = TECKASEGUInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
+      break;
+    case eckas::kEGUResponder:
+      *out = TECKASEGUResponder<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
+      break;
+    case eckas::kMQV1: *out = TECKASMQV1Initiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
+    case eckas::kMQV1UInitiator:
+      *out = TECKASMQV1UInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
+      break;
+    case eckas::kMQV1UResponder:
+      *out = TECKASMQV1UResponder<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
+      break;
+    case eckas::kMQV2U: *out = TECKASMQV2UInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
+    default: return kAlgorithmNotOffered;
+  }
+  return *out == nullptr ? kNotCreated : kOk;
+}
+
+}  // namespace
+
+int32_t CreateDSTU4145KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
+                                   uint32_t mode, IKASPrivateKey** out) {
+  if (out == nullptr || generator == nullptr) return kNullPointer;
+  *out = nullptr;
+  if (CodeFamily(code) != kFamilyDstu4145) return kFamilyNotOffered;
+  const auto flag = static_cast<uint8_t>(precompute);
+  const auto threads = static_cast<int32_t>(mode);
+  // The scheme byte is checked before any parameters are built.
+  const bool scheme = eckas::IsScheme(CodeAlgorithm(code));
+  switch (size) {
+#define VY_ECKAS_DSTU_SIZE(M) \
+  case M: return scheme ? MakeAgreement<M>(code, generator, flag, threads, out) : kAlgorithmNotOffered;
+    VY_ECKAS_BINARY_SIZES(VY_ECKAS_DSTU_SIZE)
+#undef VY_ECKAS_DSTU_SIZE
+    default: return kKeySizeNotOffered;
+  }
+}
+
+}  // namespace cryptolib
