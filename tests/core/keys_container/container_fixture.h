@@ -125,7 +125,7 @@ struct OpensslContainer {
   // extra: further options of `openssl pkcs12 -export` (e.g. "-legacy").
   std::string exportP12(const std::string& file, const std::string& passArg, const std::string& extra = "") {
     const std::string path = pki.path(file);
-    pki.ok("openssl pkcs12 -export " + extra + " -in " + pki.pem("user") + " -inkey " + pki.key("user") +
+    pki.output("openssl pkcs12 -export " + extra + " -in " + pki.pem("user") + " -inkey " + pki.key("user") +
            " -certfile " + pki.pem("ca") + " -passout " + passArg + " -out " + path);
     return path;
   }

@@ -54,7 +54,7 @@ TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
 
   // Its request, made over the new key, goes into the container (and the file).
   writeKeyPem(newKey, made.pki.path("new.key"));
-  made.pki.ok("openssl req -new -key " + made.pki.path("new.key") + " -subj /CN=Test\\ User -outform DER -out " +
+  made.pki.output("openssl req -new -key " + made.pki.path("new.key") + " -subj /CN=Test\\ User -outform DER -out " +
               made.pki.path("new.csr"));
   const Bytes csr = ctxtest::readBytes(made.pki.path("new.csr"));
   ASSERT_EQ(ctx.addRequest(csr.data(), static_cast<unsigned>(csr.size()), kVyXClassRequest, false), 0u);
@@ -71,7 +71,7 @@ TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
   }
 
   // The CA issues the certificate; it arrives and is matched to the key.
-  made.pki.ok("openssl x509 -req -in " + made.pki.path("new.csr") + " -inform DER -CA " + made.pki.pem("ca") +
+  made.pki.output("openssl x509 -req -in " + made.pki.path("new.csr") + " -inform DER -CA " + made.pki.pem("ca") +
               " -CAkey " + made.pki.key("ca") + " -set_serial 77 -days 30 -extfile " + made.pki.path("user.cnf") +
               " -extensions ext -outform DER -out " + made.pki.path("new.der"));
   const Bytes cert = ctxtest::readBytes(made.pki.path("new.der"));
@@ -94,9 +94,9 @@ TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
   std::string info;
   EXPECT_TRUE(ctxtest::opensslInfo(file, "pass:second", &info)) << info;
   EXPECT_FALSE(ctxtest::opensslInfo(file, "pass:first", &info));
-  made.pki.ok("openssl pkcs12 -in " + file + " -nocerts -nodes -passin pass:second -out " + made.pki.path("k.pem"));
-  EXPECT_EQ(made.pki.ok("openssl pkey -pubout -in " + made.pki.path("k.pem")),
-            made.pki.ok("openssl pkey -pubout -in " + made.pki.path("new.key")));
+  made.pki.output("openssl pkcs12 -in " + file + " -nocerts -nodes -passin pass:second -out " + made.pki.path("k.pem"));
+  EXPECT_EQ(made.pki.output("openssl pkey -pubout -in " + made.pki.path("k.pem")),
+            made.pki.output("openssl pkey -pubout -in " + made.pki.path("new.key")));
 
   // A save that fails leaves the file as it was.
   const Bytes before = ctxtest::readBytes(file);
@@ -157,11 +157,11 @@ TEST_F(KeyRules, KeysAreSortedByTheirCertificates) {
     strftime(buf, sizeof buf, "%Y%m%d%H%M%SZ", gmtime(&t));
     return std::string(buf);
   };
-  pki.issue("old", "ca", "/CN=Old", pkitest::kLeafExt, stamp(now - 10 * 86400), stamp(now - 86400));
+  pki.issue("old", "ca", "/CN=Old", pkitest::kLeafEnciphermentExts, stamp(now - 10 * 86400), stamp(now - 86400));
   pki.issue("cur", "ca", "/CN=Cur");
-  pki.issue("next", "ca", "/CN=Next", pkitest::kLeafExt, stamp(now + 86400), stamp(now + 10 * 86400));
+  pki.issue("next", "ca", "/CN=Next", pkitest::kLeafEnciphermentExts, stamp(now + 86400), stamp(now + 10 * 86400));
   pki.issue("lone", "ca", "/CN=Lone");
-  pki.ok("openssl pkcs12 -export -in " + pki.pem("old") + " -inkey " + pki.key("old") + " -passout pass:p -out " +
+  pki.output("openssl pkcs12 -export -in " + pki.pem("old") + " -inkey " + pki.key("old") + " -passout pass:p -out " +
          pki.path("old.p12"));
   TCBaseUserKeysContext ctx;
   ASSERT_EQ(ctx.load(pki.path("old.p12").c_str(), "p"), 0u);

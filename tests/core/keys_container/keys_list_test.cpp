@@ -86,7 +86,7 @@ class CertificateList : public ::testing::Test {
   void SetUp() override {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     pki_.root("ca", "/CN=List CA");
-    pki_.issue("mid", "ca", "/CN=List Sub CA", pkitest::kCaExt);
+    pki_.issue("mid", "ca", "/CN=List Sub CA", pkitest::kCaExts);
     pki_.issue("leaf", "mid", "/CN=List Leaf");
   }
   Bytes der(const std::string& name) { return ctxtest::readBytes(pki_.der(name)); }
@@ -155,7 +155,7 @@ TEST_F(CertificateList, ChainAndRootComeFromTheList) {
 
 TEST_F(CertificateList, RequestsAreReplacedOnlyWhenAsked) {
   // The request container of a PKCS#10 request made by openssl.
-  pki_.ok("openssl req -new -key " + pki_.key("leaf") + " -subj /CN=Req -outform DER -out " + pki_.path("r.der"));
+  pki_.output("openssl req -new -key " + pki_.key("leaf") + " -subj /CN=Req -outform DER -out " + pki_.path("r.der"));
   const Bytes p10 = ctxtest::readBytes(pki_.path("r.der"));
   TVyX509ReqCtx container;
   container.assignReq(p10.data(), static_cast<int>(p10.size()), kVyXClassRequest);

@@ -68,10 +68,10 @@ TEST_P(P12Interop, WrittenHereOpensWithOpensslAsPbes2) {
   EXPECT_FALSE(ctxtest::opensslInfo(file, "pass:other", &info));
 
   // The key openssl takes out is the user's key.
-  made.pki.ok("openssl pkcs12 -in " + file + " -nocerts -nodes -passin pass:секрет-1 -out " +
+  made.pki.output("openssl pkcs12 -in " + file + " -nocerts -nodes -passin pass:секрет-1 -out " +
               made.pki.path("out.key"));
-  const std::string a = made.pki.ok("openssl pkey -pubout -in " + made.pki.path("out.key"));
-  const std::string b = made.pki.ok("openssl pkey -pubout -in " + made.pki.key("user"));
+  const std::string a = made.pki.output("openssl pkey -pubout -in " + made.pki.path("out.key"));
+  const std::string b = made.pki.output("openssl pkey -pubout -in " + made.pki.key("user"));
   EXPECT_EQ(a, b);
 }
 

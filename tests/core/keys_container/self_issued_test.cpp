@@ -35,7 +35,7 @@ TEST(SelfIssued, CertificateJoinsTheContainerOfItsKey) {
   BIO* bio = BIO_new_file(pki.key("self").c_str(), "w");
   PEM_write_bio_PrivateKey(bio, key->get(false), nullptr, nullptr, 0, nullptr, nullptr);
   BIO_free(bio);
-  pki.ok("openssl req -x509 -new -key " + pki.key("self") + " -subj /CN=Self -days 2 -addext " +
+  pki.output("openssl req -x509 -new -key " + pki.key("self") + " -subj /CN=Self -days 2 -addext " +
          "basicConstraints=critical,CA:TRUE -addext keyUsage=keyCertSign,cRLSign -addext subjectKeyIdentifier=hash" +
          " -out " + pki.pem("self"));
   TVyX509 cert{TCString(pki.pem("self").c_str())};
@@ -56,7 +56,7 @@ TEST(SelfIssued, CertificateJoinsTheContainerOfItsKey) {
   EXPECT_EQ(ctx.getRootCrtBuff(), ctx.certificates().at(0));
 
   ASSERT_TRUE(ctx.certificates().asX509(0)->write(pki.path("added.pem").c_str(), true));
-  pki.ok("cp " + pki.path("added.pem") + " " + pki.pem("anchor"));
+  pki.output("cp " + pki.path("added.pem") + " " + pki.pem("anchor"));
   EXPECT_TRUE(pki.opensslAccepts("added", {"anchor"}, {}));
 }
 

@@ -135,9 +135,13 @@ TEST(Dstu4145KeysTest, SignatureRangeIsCheckedOverEveryLoadedWord) {
   uint32_t length = 42;
   Bytes form(42);
   ASSERT_EQ(kOk, good.GetEncoded(form.data(), &length, 0, 0));
-  ASSERT_EQ(42u, length);
-  std::memcpy(halves.data(), form.data(), 21);
-  std::memcpy(halves.data() + 41, form.data() + 21, 21);
+  // The form is as long as the longer half needs: 42 bytes, or fewer when
+  // the top bytes of both r and s are zero (about one signature in 64).
+  ASSERT_EQ(0u, length % 2);
+  const uint32_t half = length / 2;
+  ASSERT_LE(half, 21u);
+  std::memcpy(halves.data(), form.data(), half);
+  std::memcpy(halves.data() + 41, form.data() + half, half);
   halves[40] = 1;  // bit 320 of r: r + 2^320
   ASSERT_EQ(kOk, bad->SetEncoded(halves.data(), 82, 0, 0));
   EXPECT_EQ(kBadLength, pub->Verify(hash.data(), L, bad.get()));
