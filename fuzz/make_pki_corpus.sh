@@ -47,7 +47,9 @@ openssl x509 -req -in user.csr -CA ca.pem -CAkey ca.key -set_serial 0x0102 -days
 openssl req -new -key tsa.key -subj "/CN=TSA" -out tsa.csr
 openssl x509 -req -in tsa.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days 365 -extfile ext.cnf -extensions tsa -out tsa.pem 2> /dev/null
 
-seeds() { rm -rf "${here:?}/corpus/$1" && mkdir -p "$here/corpus/$1"; }
+# Seeds are written over by name; inputs committed by hand (regressions a
+# fuzzer found) stay in the folder.
+seeds() { mkdir -p "$here/corpus/$1"; }
 der() { openssl x509 -in "$1" -outform DER; }
 prefixed() { printf "\\x$(printf %02x "$1")"; cat "$2"; }
 
