@@ -138,7 +138,7 @@ class TestPki {
     toDer(name);
   }
 
-  // Makes the certificate of the spec by `openssl ca` (random serial) and
+  // Makes the certificate `spec` describes by `openssl ca` (random serial) and
   // answers the path of its PEM file; empty on failure.
   std::string make(const CertSpec& spec) {
     if (!newKey(spec.name, spec.alg) || !request(spec.name, spec.subject, spec.exts)) return {};
