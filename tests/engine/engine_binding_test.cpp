@@ -12,6 +12,7 @@
 
 #include "tests/engine/engine_loading.h"
 #include "tests/support/oracle.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(EngineBinding, SelectorsServeWhatTheEngineHas) {
 TEST(EngineBinding, OpensslCommandLoadsIt) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const std::string dir = VY_TEST_BIN_DIR;
-  const std::string conf = ::testing::TempDir() + "velmar_engine_test.cnf";
+  const std::string conf = vytest::ProcessTempDir() + "velmar_engine_test.cnf";
   std::ofstream(conf) << "openssl_conf = openssl_init\n[openssl_init]\nengines = engine_section\n"
                       << "[engine_section]\nvelmar_engine = velmar_section\n[velmar_section]\n"
                       << "dynamic_path = " << enginetest::EnginePath() << "\ndefault_algorithms = ALL\n";

@@ -18,6 +18,7 @@
 #include "tests/engine/engine_loading.h"
 #include "tests/support/test_seed.h"
 #include "tests/support/vector_file.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace enginetest {
 
@@ -88,7 +89,7 @@ inline CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
-inline std::string TempPath(const std::string& name) { return ::testing::TempDir() + "velmar_glue_" + name; }
+inline std::string TempPath(const std::string& name) { return vytest::ProcessTempDir() + "velmar_glue_" + name; }
 
 inline void WriteFile(const std::string& path, const Bytes& data) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/engine/engine_loading.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(EngineObjects, StockRowsKeptOthersCreatedOnce) {
 
   // A second load of the module (another copy, so its initialisers run
   // again) finds every object and creates nothing.
-  const std::string copy = ::testing::TempDir() + "velmar_engine_copy.so";
+  const std::string copy = vytest::ProcessTempDir() + "velmar_engine_copy.so";
   std::filesystem::copy_file(enginetest::EnginePath(), copy, std::filesystem::copy_options::overwrite_existing);
   ENGINE* again = enginetest::LoadDynamic(copy, nullptr);
   ASSERT_NE(again, nullptr);

@@ -11,6 +11,7 @@
 #include "tests/engine/engine_evp.h"
 #include "tests/support/tls_loopback.h"
 #include "tests/support/oracle.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(EngineTls, LibcurlHttpsWithTheEngineShaDigests) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   ASSERT_NE(Engine(), nullptr);
   ASSERT_EQ(ENGINE_set_default_digests(Engine()), 1);
-  const std::string cert = ::testing::TempDir() + "glue_tls_cert.pem", key = ::testing::TempDir() + "glue_tls_key.pem";
+  const std::string cert = vytest::ProcessTempDir() + "glue_tls_cert.pem", key = vytest::ProcessTempDir() + "glue_tls_key.pem";
   ASSERT_TRUE(vytest::MakeLoopbackCertificate("ec -pkeyopt ec_paramgen_curve:P-256", cert, key));
   VY_START_LOOPBACK_SERVER(server, port, cert, key);
 

@@ -11,6 +11,7 @@
 #include "core/velmar_engine/ossl_binding.h"
 #include "tests/support/oracle.h"
 #include "tests/support/tls_loopback.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(EngineTls, CurlHttpsWithTheEngineLoaded) {
   auto* method = const_cast<RAND_METHOD*>(ENGINE_get_RAND(e));
   ASSERT_EQ(RAND_get_rand_method(), method);
 
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = vytest::ProcessTempDir();
   const std::string cert = dir + "tls_cert.pem", key = dir + "tls_key.pem";
   ASSERT_TRUE(vytest::MakeLoopbackCertificate("ec -pkeyopt ec_paramgen_curve:P-256", cert, key));
   VY_START_LOOPBACK_SERVER(server, port, cert, key);

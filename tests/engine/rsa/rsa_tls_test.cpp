@@ -9,6 +9,7 @@
 #include "tests/engine/rsa/rsa_engine_fixture.h"
 #include "tests/support/oracle.h"
 #include "tests/support/tls_loopback.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace enginetest {
 namespace {
@@ -17,7 +18,7 @@ class EngineRsaTls : public EngineRsaFixture {};
 
 TEST_F(EngineRsaTls, CurlHttpsWithAnRsaCertificate) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = vytest::ProcessTempDir();
   const std::string cert = dir + "rsa_tls_cert.pem", key = dir + "rsa_tls_key.pem";
   ASSERT_TRUE(vytest::MakeLoopbackCertificate("rsa:2048", cert, key));
   VY_START_LOOPBACK_SERVER(server, port, cert, key);
