@@ -12,6 +12,8 @@
 #include "engine/velmar_dstu7564.h"
 #include "engine/velmar_dstu7624.h"
 #include "engine/velmar_sha.h"
+#include "engine/uadstu/dstu_ameth.h"
+#include "engine/uadstu/dstu_pmeth.h"
 
 namespace velmar {
 namespace {
@@ -68,13 +70,13 @@ const Row<EVP_CIPHER> kUnlistedCipherRows[] = {
 };
 
 const Row<EVP_PKEY_METHOD> kPkeyRows[] = {
-    {O::kDstu4145le, 0, nullptr},
-    {O::kDstu4145be, 0, nullptr},
+    {O::kDstu4145le, 0, dstu_pkey_meth_le},
+    {O::kDstu4145be, 0, dstu_pkey_meth_be},
 };
 // Both key types are decoded by the little-endian ASN.1 method.
 const Row<EVP_PKEY_ASN1_METHOD> kAsn1Rows[] = {
-    {O::kDstu4145le, 0, nullptr},
-    {O::kDstu4145be, 0, nullptr},
+    {O::kDstu4145le, 0, dstu_asn1_meth_le},
+    {O::kDstu4145be, 0, dstu_asn1_meth_be},
 };
 
 template <class Record, size_t N>
