@@ -372,9 +372,7 @@ int dstu_asn1_pkey_ctrl(EVP_PKEY* pkey, int operation, long argument, void* poin
   }
 }
 
-// A method record of dstu4145le found under name. OpenSSL frees every record
-// an engine lists when the engine goes, so each listed identifier gets a
-// record of its own.
+// A method record of dstu4145le found under name.
 EVP_PKEY_ASN1_METHOD* MakeMethod(const char* name) {
   const int nid = velmar_nid(EngineObject::kDstu4145le);
   EVP_PKEY_ASN1_METHOD* method = nid != 0 ? EVP_PKEY_asn1_new(nid, 0, name, OBJ_nid2ln(nid)) : nullptr;
@@ -394,14 +392,8 @@ EVP_PKEY_ASN1_METHOD* MakeMethod(const char* name) {
 
 }  // namespace
 
-const EVP_PKEY_ASN1_METHOD* dstu_asn1_meth_le() {
-  static EVP_PKEY_ASN1_METHOD* method = MakeMethod(OBJ_nid2sn(velmar_nid(EngineObject::kDstu4145le)));
-  return method;
-}
-
-const EVP_PKEY_ASN1_METHOD* dstu_asn1_meth_be() {
-  static EVP_PKEY_ASN1_METHOD* method = MakeMethod(OBJ_nid2sn(velmar_nid(EngineObject::kDstu4145be)));
-  return method;
+EVP_PKEY_ASN1_METHOD* dstu_asn1_meth_new(bool bigEndianName) {
+  return MakeMethod(OBJ_nid2sn(velmar_nid(bigEndianName ? EngineObject::kDstu4145be : EngineObject::kDstu4145le)));
 }
 
 }  // namespace velmar

@@ -8,9 +8,8 @@
 
 namespace velmar {
 
-// The method records served for dstu4145le and dstu4145be: both decode into
-// dstu4145le keys. Made on first use; null when they could not be made.
-const EVP_PKEY_ASN1_METHOD* dstu_asn1_meth_le();
-const EVP_PKEY_ASN1_METHOD* dstu_asn1_meth_be();
+// A new method record (EVP_PKEY_asn1_free), found under the name of
+// dstu4145le or dstu4145be; both give dstu4145le keys. Null on failure.
+EVP_PKEY_ASN1_METHOD* dstu_asn1_meth_new(bool bigEndianName);
 
 }  // namespace velmar

@@ -280,14 +280,9 @@ EVP_PKEY_METHOD* MakeMethod(EngineObject object, int (*init)(EVP_PKEY_CTX*), boo
 
 }  // namespace
 
-const EVP_PKEY_METHOD* dstu_pkey_meth_le() {
-  static EVP_PKEY_METHOD* method = MakeMethod(EngineObject::kDstu4145le, dstu_pkey_init_le, true);
-  return method;
-}
-
-const EVP_PKEY_METHOD* dstu_pkey_meth_be() {
-  static EVP_PKEY_METHOD* method = MakeMethod(EngineObject::kDstu4145be, dstu_pkey_init_be, false);
-  return method;
+EVP_PKEY_METHOD* dstu_pkey_meth_new(bool bigEndian) {
+  return bigEndian ? MakeMethod(EngineObject::kDstu4145be, dstu_pkey_init_be, false)
+                   : MakeMethod(EngineObject::kDstu4145le, dstu_pkey_init_le, true);
 }
 
 }  // namespace velmar

@@ -14,8 +14,8 @@ inline constexpr int DSTU_PKEY_CTRL_SET_GROUP = 0x1002;  // pointer: the EC_GROU
 inline constexpr int DSTU_PKEY_CTRL_PLAIN_ON = 0x1003;
 inline constexpr int DSTU_PKEY_CTRL_PLAIN_OFF = 0x1004;
 
-// The methods, made on first use; null when they could not be made.
-const EVP_PKEY_METHOD* dstu_pkey_meth_le();
-const EVP_PKEY_METHOD* dstu_pkey_meth_be();
+// A new method record (EVP_PKEY_meth_free) for dstu4145be or dstu4145le;
+// only the little-endian one derives. Null on failure.
+EVP_PKEY_METHOD* dstu_pkey_meth_new(bool bigEndian);
 
 }  // namespace velmar

@@ -49,18 +49,9 @@ inline constexpr const char* kLeafEnciphermentExts =
     "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
 
 // The key kinds the certificate tests run over. DSTU 4145 keys come from the
-// national engine through `openssl -engine`; until its key method is
-// registered with the crypto library those cases are skipped, saying so.
+// national engine through `openssl -engine`.
 inline constexpr const char* kDstuKind = "dstu4145";
-inline bool keyKindAvailable(const std::string& alg) {
-  return alg != kDstuKind || EVP_PKEY_asn1_find(nullptr, vyNid(VyObj::Dstu4145le)) != nullptr;
-}
-#define PKITEST_NEED_KEY_KIND(alg)                                                                  \
-  do {                                                                                              \
-    vyBindNationalObjects();                                                                        \
-    if (!::pkitest::keyKindAvailable(alg))                                                          \
-      GTEST_SKIP() << "DSTU 4145 keys need the national engine's key method, not registered yet"; \
-  } while (0)
+#define PKITEST_NEED_KEY_KIND(alg) vyBindNationalObjects()
 
 // A time `days` days from now in the form `openssl ca` reads.
 inline std::string caDate(long days) {
