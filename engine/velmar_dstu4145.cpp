@@ -63,6 +63,20 @@ int RowOf(const EC_GROUP* group) {
   return nid != 0 && nid == dstu_custom_curve_marker() ? kExplicitRow : -1;
 }
 
+// The two log lines of a curve no row serves: what was not found, with the
+// group's curve identifier, then the function's closing line.
+void LogUnknownCurve(const EC_GROUP* group, const char* notFound, const char* closing) {
+  VELMAR_LOG() << notFound << (group != nullptr ? EC_GROUP_get_curve_name(group) : 0);
+  VELMAR_LOG() << closing << 0;
+}
+
+// The row of the key's group, or -1 after LogUnknownCurve.
+int RowOrLog(const EC_GROUP* group, const char* notFound, const char* closing) {
+  const int row = RowOf(group);
+  if (row < 0) LogUnknownCurve(group, notFound, closing);
+  return row;
+}
+
 int RowOfDegree(int degree) {
   for (int i = 0; i < kCurveTableSize; ++i)
     if (kRowDegrees[i] == degree) return i;
@@ -222,12 +236,8 @@ int velmar_ec_set_public_key_le(const unsigned char* bytes, size_t length, EC_KE
 
 int velmar_dstu_4145_keygen(EC_KEY* key) {
   const EC_GROUP* group = key != nullptr ? EC_KEY_get0_group(key) : nullptr;
-  const int row = RowOf(group);
-  if (row < 0) {
-    VELMAR_LOG() << "Not supported DSTU curve name -> " << (group != nullptr ? EC_GROUP_get_curve_name(group) : 0);
-    VELMAR_LOG() << "keygen finished error ret->" << 0;
-    return 0;
-  }
+  const int row = RowOrLog(group, "Not supported DSTU curve name -> ", "keygen finished error ret->");
+  if (row < 0) return 0;
   cryptolib::IDSPrivateKey* made = nullptr;
   int32_t status = MakeSigner(group, row, &made);
   Held<cryptolib::IDSPrivateKey> signer(made);
@@ -261,12 +271,8 @@ int velmar_dstu_4145_keygen(EC_KEY* key) {
 int velmar_dstu_4145_sign(const EC_KEY* key, const unsigned char* hash, size_t hashLength, unsigned char* output,
                           size_t capacity) {
   const EC_GROUP* group = key != nullptr ? EC_KEY_get0_group(key) : nullptr;
-  const int row = RowOf(group);
-  if (row < 0) {
-    VELMAR_LOG() << "Not supported algorithm name -> " << (group != nullptr ? EC_GROUP_get_curve_name(group) : 0);
-    VELMAR_LOG() << "sign finished error ret->" << 0;
-    return 0;
-  }
+  const int row = RowOrLog(group, "Not supported algorithm name -> ", "sign finished error ret->");
+  if (row < 0) return 0;
   const size_t size = OrderBytes(group);
   SecretBuffer scalar;
   size_t scalarLength = 0;
@@ -301,12 +307,8 @@ int velmar_dstu_4145_sign(const EC_KEY* key, const unsigned char* hash, size_t h
 int velmar_dstu_4145_do_verify(const EC_KEY* key, const unsigned char* hash, size_t hashLength,
                                const unsigned char* signature, size_t signatureLength) {
   const EC_GROUP* group = key != nullptr ? EC_KEY_get0_group(key) : nullptr;
-  const int row = RowOf(group);
-  if (row < 0) {
-    VELMAR_LOG() << "Not supported algorithm name -> " << (group != nullptr ? EC_GROUP_get_curve_name(group) : 0);
-    VELMAR_LOG() << "verify finished error ret->" << 0;
-    return 0;
-  }
+  const int row = RowOrLog(group, "Not supported algorithm name -> ", "verify finished error ret->");
+  if (row < 0) return 0;
   const size_t fieldBytes = FieldBytes(group);
   unsigned char point[2 * kWork];
   size_t pointLength = 0;
@@ -354,8 +356,7 @@ int velmar_dstu4145_compute_key(unsigned char* output, size_t* length, const EC_
     if (row >= 0 && !dstu_group_is_table_curve(group, row)) row = -1;
   }
   if (row < 0) {
-    VELMAR_LOG() << "Not supported algorithm name -> " << (group != nullptr ? EC_GROUP_get_curve_name(group) : 0);
-    VELMAR_LOG() << 0;
+    LogUnknownCurve(group, "Not supported algorithm name -> ", "");
     return 0;
   }
   cryptolib::IRNG* generator = SharedGenerator();
