@@ -106,4 +106,10 @@ inline Pkey KeyWithParams(const Bytes& paramsDer) {
   return Pkey(key);
 }
 
+// Tests of keys through EVP: the engine must have loaded.
+class DstuEvp : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(Engine(), nullptr) << "the engine loads"; }
+};
+
 }  // namespace dstutest
