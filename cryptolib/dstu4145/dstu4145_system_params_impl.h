@@ -15,6 +15,7 @@
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
+#include "cryptolib/f2m/irreducibility.h"
 #include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ring_instances.h"
 
@@ -28,24 +29,6 @@ int32_t CheckBasePoint(const TAffineECPoint<m, TBigPoly<m>>& p, const IEllipticC
                        const TBigNum<m>& n) {
   if (p.GetForm() != 4) return kPointRejected;
   return ValidatePublicPoint(p, curve, n);
-}
-
-// For a prime degree m: f is irreducible exactly when t^(2^m) = t modulo f
-// and f has no root in GF(2) (Rabin's test).
-template <int m>
-bool IsIrreducible(const TBigPoly<m>& f) {
-  using Words = typename TBigPoly<m>::Words;
-  if ((f.w[0] & 1u) == 0) return false;  // f(0) = 0
-  int weight = 0;
-  for (int i = 0; i < TBigPoly<m>::kWords; ++i) weight += __builtin_popcount(f.w[i]);
-  if (weight % 2 == 0) return false;  // f(1) = 0
-  std::unique_ptr<TF2mFieldOf<m, 255>> field(new TF2mFieldOf<m, 255>(f.w));
-  if (field == nullptr || !field->IsUsable()) return false;
-  TBigPoly<m> t{}, power{};
-  t.w[0] = 2;
-  Words::Copy(power, t);
-  for (int i = 0; i < m; ++i) field->Sqr(power, power);
-  return Words::Equal(power, t);
 }
 
 struct BnCtxFree {
@@ -168,7 +151,7 @@ int32_t CheckDstu4145Domain(const TDSTU4145Domain<m>& d) {
   using Words = typename TBigPoly<m>::Words;
   constexpr int W = TBigPoly<m>::kWords;
   if (d.a > 1 || Words::IsZero(d.b.w) || Words::Degree(d.b.w, W) >= m) return kBadValue;
-  if (Words::Degree(d.f.w, W) != m || !dstu4145_detail::IsIrreducible<m>(d.f)) return kBadValue;
+  if (Words::Degree(d.f.w, W) != m || !IsIrreducible<m>(d.f)) return kBadValue;
   if (Words::Degree(d.p.x.w, W) >= m || Words::Degree(d.p.y.w, W) >= m) return kBadValue;
   return dstu4145_detail::OrderFits<m>(d.n, d.h) ? kOk : kBadValue;
 }
