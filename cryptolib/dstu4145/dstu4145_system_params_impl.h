@@ -2,8 +2,6 @@
 // files only.
 #pragma once
 
-#include <openssl/bn.h>
-
 #include <memory>
 #include <new>
 
@@ -11,6 +9,7 @@
 #include "cryptolib/dstu4145/dstu4145_curves.h"
 #include "cryptolib/dstu4145/dstu4145_system_params.h"
 #include "cryptolib/ec/create_additive_group.h"
+#include "cryptolib/ec/curve_order_checks.h"
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
@@ -31,35 +30,20 @@ int32_t CheckBasePoint(const TAffineECPoint<m, TBigPoly<m>>& p, const IEllipticC
   return ValidatePublicPoint(p, curve, n);
 }
 
-struct BnCtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-
 // n prime, above 2^160 and 4 sqrt(2^m); h n within 2 sqrt(2^m) of 2^m + 1.
 template <int m>
 bool OrderFits(const TBigNum<m>& n, uint32_t h) {
-  constexpr uint32_t L = TBigNum<m>::kBytes;
+  using namespace curve_checks;
   if (h == 0 || TBigNum<m>::TopBit(n.w) >= m) return false;
-  uint8_t bytes[L];
-  uint32_t length = L;
-  TBigNum<m>::ToBytes(n.w, bytes, &length, 1);
-  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-  Bn bn(BN_lebin2bn(bytes, static_cast<int>(L), nullptr)), sq(BN_new()), bound(BN_new()), diff(BN_new());
-  if (!ctx || !bn || !sq || !bound || !diff) return false;
-  if (BN_num_bits(bn.get()) <= 160 || BN_check_prime(bn.get(), ctx.get(), nullptr) != 1) return false;
-  // n^2 > 16 * 2^m.
-  if (!BN_sqr(sq.get(), bn.get(), ctx.get()) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m + 4)) return false;
-  if (BN_cmp(sq.get(), bound.get()) <= 0) return false;
-  // (h n - 2^m - 1)^2 <= 4 * 2^m.
-  if (!BN_mul_word(bn.get(), h) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m) ||
-      !BN_add_word(bound.get(), 1) || !BN_sub(diff.get(), bn.get(), bound.get()) ||
-      !BN_sqr(sq.get(), diff.get(), ctx.get()) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m + 2))
+  BnCtx ctx(BN_CTX_new());
+  Bn bn = FromWords(n.w, TBigNum<m>::kWords), square(BN_new()), q(BN_new()), bound(BN_new());
+  if (!ctx || !bn || !square || !q || !bound || !BN_set_bit(q.get(), m) || !BN_set_bit(bound.get(), m + 4))
     return false;
-  return BN_cmp(sq.get(), bound.get()) <= 0;
+  // n^2 > 16 * 2^m.
+  if (BN_num_bits(bn.get()) <= 160 || !BN_sqr(square.get(), bn.get(), ctx.get()) ||
+      BN_cmp(square.get(), bound.get()) <= 0)
+    return false;
+  return IsProbablePrime(bn.get(), ctx.get()) && InHasseInterval(bn.get(), h, q.get(), ctx.get());
 }
 
 template <class Params, int m>

@@ -36,7 +36,7 @@ class TECSystemParams final
   using Base = TCurveParamsBase<N, E, IECSystemParams<N, E>, IEllipticCurveEquation<N, E>, SECCommonSystemParams>;
 
  public:
-  TECSystemParams(uint8_t precompute, int32_t mode, uint8_t aux) : Base(precompute, mode, aux) {}
+  TECSystemParams(uint8_t precompute, int32_t mode, uint8_t aux = 0) : Base(precompute, mode, aux) {}
   int32_t GetA() const override { return this->domain_.a; }
   const E* GetB() const override { return &this->domain_.b; }
 };

@@ -267,85 +267,80 @@ int32_t CreateFIPS1863F2mParams(uint32_t index, uint8_t precompute, int32_t mode
   });
 }
 
-// The RFC 5639 and SEC 2 curves: both fields by Barrett reduction. From a
-// table entry (validate false) or explicit values.
-template <int N, class Params, class Interface, class Entry, class MakeCurve>
-int32_t CreateBarrettCurveParams(const TCurveDomain<N, TBigNum<N>>& d, const Entry* entry, bool validate,
-                                 Params* params, MakeCurve&& makeCurve, std::shared_ptr<Interface>& out) {
+// The RFC 5639 and SEC 2 curves: both fields by Barrett reduction. Params
+// is the class, Maker its curve maker, Entry its table's records.
+template <int N, class Params, class Maker, class Interface, class Entry, size_t count>
+int32_t CreateBarrettParams(const Entry (&table)[count], uint32_t index, uint8_t precompute, int32_t mode,
+                            std::shared_ptr<Interface>& out) {
   using namespace curve_params_detail;
-  std::unique_ptr<Params> owned(params);
+  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
+  const Entry* entry = EntryOfSize(table, index, N);
+  TCurveDomain<N, TBigNum<N>> d;
+  if (entry == nullptr || !LoadEntry(*entry, d)) return kParamOutOfRange;
   return Guarded([&] {
     auto field = [&](int32_t& s) { return PrimeField<N, Barrett<N>>(d.modulus, s); };
-    return Make(owned.release(), d, entry, validate, field, makeCurve, out);
+    return Make(new Params(precompute, mode), d, entry, false, field, Maker{d}, out);
+  });
+}
+
+// The same from explicit values of the shape, p of fieldBits bits.
+template <int N, class Params, class Maker, class Interface, class Entry, size_t count>
+int32_t CreateBarrettParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, CurveShape shape, int fieldBits,
+                                      const Entry (&table)[count], uint8_t precompute, int32_t mode,
+                                      std::shared_ptr<Interface>& out) {
+  using namespace curve_params_detail;
+  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
+  return Guarded([&] {
+    const int32_t status = CheckPrimeDomain<N>(d, shape, fieldBits, nullptr);
+    if (status != kOk) return status;
+    auto field = [&](int32_t& s) { return PrimeField<N, Barrett<N>>(d.modulus, s); };
+    return Make(new Params(precompute, mode), d, EntryOfBits(table, static_cast<uint32_t>(N)), true, field,
+                Maker{d}, out);
   });
 }
 
 template <int N>
 int32_t CreateRFC5639TParams(uint32_t index, uint8_t precompute, int32_t mode, FpParams<N>& out) {
-  using namespace curve_params_detail;
-  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
-  const SECCommonSystemParams* entry = EntryOfSize(RFC5639T1CurveTable, index, N);
-  TCurveDomain<N, TBigNum<N>> d;
-  if (entry == nullptr || !LoadEntry(*entry, d)) return kParamOutOfRange;
-  return CreateBarrettCurveParams<N>(d, entry, false, new TRFC5639FpTSystemParams<N>(precompute, mode, 0),
-                                     SmallACurve<N, TBigNum<N>>{d}, out);
+  using Maker = curve_params_detail::SmallACurve<N, TBigNum<N>>;
+  return CreateBarrettParams<N, TRFC5639FpTSystemParams<N>, Maker>(RFC5639T1CurveTable, index, precompute, mode, out);
 }
 
 template <int N>
 int32_t CreateRFC5639TParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, uint8_t precompute, int32_t mode,
                                        FpParams<N>& out) {
-  using namespace curve_params_detail;
-  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
-  const int32_t status = Guarded([&] { return CheckPrimeDomain<N>(d, CurveShape::kSmallA, N, nullptr); });
-  if (status != kOk) return status;
-  return CreateBarrettCurveParams<N>(d, EntryOfBits(RFC5639T1CurveTable, N), true,
-                                     new TRFC5639FpTSystemParams<N>(precompute, mode, 0),
-                                     SmallACurve<N, TBigNum<N>>{d}, out);
+  using Maker = curve_params_detail::SmallACurve<N, TBigNum<N>>;
+  return CreateBarrettParamsFromDomain<N, TRFC5639FpTSystemParams<N>, Maker>(d, CurveShape::kSmallA, N,
+                                                                       RFC5639T1CurveTable, precompute, mode, out);
 }
 
 template <int N>
 int32_t CreateRFC5639RParams(uint32_t index, uint8_t precompute, int32_t mode, BrParams<N>& out) {
-  using namespace curve_params_detail;
-  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
-  const SECBrCommonSystemParams* entry = EntryOfSize(RFC5639R1CurveTable, index, N);
-  TCurveDomain<N, TBigNum<N>> d;
-  if (entry == nullptr || !LoadEntry(*entry, d)) return kParamOutOfRange;
-  return CreateBarrettCurveParams<N>(d, entry, false, new TRFC5639FpRSystemParams<N>(precompute, mode),
-                                     ElementACurve<N>{d}, out);
+  using Maker = curve_params_detail::ElementACurve<N>;
+  return CreateBarrettParams<N, TRFC5639FpRSystemParams<N>, Maker>(RFC5639R1CurveTable, index, precompute, mode,
+                                                                   out);
 }
 
 template <int N>
 int32_t CreateRFC5639RParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, uint8_t precompute, int32_t mode,
                                        BrParams<N>& out) {
-  using namespace curve_params_detail;
-  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
-  const int32_t status = Guarded([&] { return CheckPrimeDomain<N>(d, CurveShape::kElementA, N, nullptr); });
-  if (status != kOk) return status;
-  return CreateBarrettCurveParams<N>(d, EntryOfBits(RFC5639R1CurveTable, N), true,
-                                     new TRFC5639FpRSystemParams<N>(precompute, mode), ElementACurve<N>{d}, out);
+  using Maker = curve_params_detail::ElementACurve<N>;
+  return CreateBarrettParamsFromDomain<N, TRFC5639FpRSystemParams<N>, Maker>(d, CurveShape::kElementA, N,
+                                                                             RFC5639R1CurveTable, precompute, mode,
+                                                                             out);
 }
 
 template <int N>
 int32_t CreateSEC2Params(uint32_t index, uint8_t precompute, int32_t mode, KCParams<N>& out) {
-  using namespace curve_params_detail;
-  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
-  const SKCCommonSystemParams* entry = EntryOfSize(SEC2KCurveTable, index, N);
-  TCurveDomain<N, TBigNum<N>> d;
-  if (entry == nullptr || !LoadEntry(*entry, d)) return kParamOutOfRange;
-  return CreateBarrettCurveParams<N>(d, entry, false, new TSEC2FpSystemParams<N>(precompute, mode),
-                                     KoblitzCurve<N>{d}, out);
+  using Maker = curve_params_detail::KoblitzCurve<N>;
+  return CreateBarrettParams<N, TSEC2FpSystemParams<N>, Maker>(SEC2KCurveTable, index, precompute, mode, out);
 }
 
 template <int N>
 int32_t CreateSEC2ParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, uint8_t precompute, int32_t mode,
                                    KCParams<N>& out) {
-  using namespace curve_params_detail;
-  if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
-  const int32_t status =
-      Guarded([&] { return CheckPrimeDomain<N>(d, CurveShape::kKoblitz, FieldBitsOfKoblitz(N), nullptr); });
-  if (status != kOk) return status;
-  return CreateBarrettCurveParams<N>(d, EntryOfBits(SEC2KCurveTable, N), true,
-                                     new TSEC2FpSystemParams<N>(precompute, mode), KoblitzCurve<N>{d}, out);
+  using Maker = curve_params_detail::KoblitzCurve<N>;
+  return CreateBarrettParamsFromDomain<N, TSEC2FpSystemParams<N>, Maker>(
+      d, CurveShape::kKoblitz, curve_params_detail::FieldBitsOfKoblitz(N), SEC2KCurveTable, precompute, mode, out);
 }
 
 }  // namespace cryptolib

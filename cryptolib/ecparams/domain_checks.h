@@ -6,56 +6,14 @@
 // of the field size. The base point is checked once the curve exists.
 #pragma once
 
-#include <openssl/bn.h>
-
 #include <cstdint>
-#include <memory>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/ec/curve_order_checks.h"
 #include "cryptolib/ecparams/curve_domain.h"
 #include "cryptolib/f2m/irreducibility.h"
 
 namespace cryptolib {
-namespace domain_checks {
-
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-struct BnCtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-using BnCtx = std::unique_ptr<BN_CTX, BnCtxFree>;
-
-// The value of words (count of them, least significant first), or null.
-inline Bn FromWords(const uint32_t* words, int count) {
-  uint8_t bytes[4 * 40];
-  if (count > 40) return nullptr;
-  for (int i = 0; i < count; ++i)
-    for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<uint8_t>(words[i] >> (8 * k));
-  return Bn(BN_lebin2bn(bytes, 4 * count, nullptr));
-}
-
-inline bool IsProbablePrime(const BIGNUM* x, BN_CTX* ctx) { return BN_check_prime(x, ctx, nullptr) == 1; }
-
-// h n in [q + 1 - 2 sqrt(q), q + 1 + 2 sqrt(q)]: (h n - q - 1)^2 <= 4 q.
-inline bool InHasseInterval(const BIGNUM* n, uint32_t h, const BIGNUM* q, BN_CTX* ctx) {
-  Bn hn(BN_dup(n)), diff(BN_new()), square(BN_new()), bound(BN_new());
-  if (!hn || !diff || !square || !bound || h == 0 || !BN_mul_word(hn.get(), h)) return false;
-  if (!BN_sub(diff.get(), hn.get(), q) || !BN_sub_word(diff.get(), 1) || !BN_sqr(square.get(), diff.get(), ctx) ||
-      !BN_lshift(bound.get(), q, 2))
-    return false;
-  return BN_cmp(square.get(), bound.get()) <= 0;
-}
-
-// n a probable prime of at most maxBits bits (and above 1), h n in the
-// Hasse interval of q.
-inline bool OrderFits(const BIGNUM* n, uint32_t h, int maxBits, const BIGNUM* q, BN_CTX* ctx) {
-  return BN_num_bits(n) >= 2 && BN_num_bits(n) <= maxBits && IsProbablePrime(n, ctx) &&
-         InHasseInterval(n, h, q, ctx);
-}
-
-}  // namespace domain_checks
 
 // Which coefficients a prime-field shape has.
 enum class CurveShape { kSmallA, kElementA, kKoblitz };
@@ -66,7 +24,7 @@ enum class CurveShape { kSmallA, kElementA, kKoblitz };
 template <int N>
 int32_t CheckPrimeDomain(const TCurveDomain<N, TBigNum<N>>& d, CurveShape shape, int fieldBits,
                          const TBigNum<N>* standardPrime) {
-  using namespace domain_checks;
+  using namespace curve_checks;
   constexpr int W = TBigNum<N>::kWords;
   BnCtx ctx(BN_CTX_new());
   Bn p = FromWords(d.modulus.w, W), n = FromWords(d.n.w, W), b = FromWords(d.b.w, W);
@@ -104,7 +62,7 @@ int32_t CheckPrimeDomain(const TCurveDomain<N, TBigNum<N>>& d, CurveShape shape,
 // degree below m. 0 or kBadValue.
 template <int m>
 int32_t CheckBinaryDomain(const TCurveDomain<m, TBigPoly<m>>& d, const TBigPoly<m>* standardPolynomial) {
-  using namespace domain_checks;
+  using namespace curve_checks;
   using Words = typename TBigPoly<m>::Words;
   constexpr int W = TBigPoly<m>::kWords;
   if (Words::Degree(d.modulus.w, W) != m) return kBadValue;

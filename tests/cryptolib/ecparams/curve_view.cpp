@@ -160,179 +160,117 @@ CurveView View(int32_t status, std::shared_ptr<Interface> object) {
   return v;
 }
 
+template <CurveFamily F, int N>
+struct CurveTag {};
+
+// call(CurveTag<family, size>{}) for row's family and class size.
+template <class Call>
+CurveView ForCurve(const CurveRow& row, Call&& call) {
+  using F = CurveFamily;
+#define VY_CASE(FAMILY, N)                        \
+  if (row.family == FAMILY && row.size == N) return call(CurveTag<FAMILY, N>{});
+  VY_CASE(F::kFipsPrime, 192) VY_CASE(F::kFipsPrime, 224) VY_CASE(F::kFipsPrime, 256)
+  VY_CASE(F::kFipsPrime, 384) VY_CASE(F::kFipsPrime, 521)
+  VY_CASE(F::kFipsBinary, 163) VY_CASE(F::kFipsBinary, 233) VY_CASE(F::kFipsBinary, 283)
+  VY_CASE(F::kFipsBinary, 409) VY_CASE(F::kFipsBinary, 571)
+  VY_CASE(F::kSec2, 192) VY_CASE(F::kSec2, 225) VY_CASE(F::kSec2, 256)
+#define VY_BRAINPOOL(N) VY_CASE(F::kBrainpoolR1, N) VY_CASE(F::kBrainpoolT1, N)
+  VY_BRAINPOOL(160) VY_BRAINPOOL(192) VY_BRAINPOOL(224) VY_BRAINPOOL(256) VY_BRAINPOOL(320)
+  VY_BRAINPOOL(384) VY_BRAINPOOL(512)
+#undef VY_BRAINPOOL
+#undef VY_CASE
+  return CurveView();
+}
+
+// By table index.
 template <int N>
-CurveView FipsPrime(const CurveRow& row, uint8_t precompute, int32_t mode) {
+CurveView Named(CurveTag<CurveFamily::kFipsPrime, N>, const CurveRow& row, uint8_t precompute, int32_t mode, uint8_t) {
   FpParams<N> out;
   const int32_t status = CreateFIPS1863FpParams<N>(row.index, precompute, mode, out);
   return View<TFIPS1863FpSystemParams<N>>(status, out);
 }
 template <int m>
-CurveView FipsBinary(const CurveRow& row, uint8_t precompute, int32_t mode, uint8_t aux) {
+CurveView Named(CurveTag<CurveFamily::kFipsBinary, m>, const CurveRow& row, uint8_t precompute, int32_t mode,
+                uint8_t aux) {
   F2mParams<m> out;
   const int32_t status = CreateFIPS1863F2mParams<m>(row.index, precompute, mode, aux, out);
   return View<TFIPS1863F2mSystemParams<m>>(status, out);
 }
 template <int N>
-CurveView Sec2(const CurveRow& row, uint8_t precompute, int32_t mode) {
+CurveView Named(CurveTag<CurveFamily::kSec2, N>, const CurveRow& row, uint8_t precompute, int32_t mode, uint8_t) {
   KCParams<N> out;
   const int32_t status = CreateSEC2Params<N>(row.index, precompute, mode, out);
   return View<TSEC2FpSystemParams<N>>(status, out);
 }
 template <int N>
-CurveView BrainpoolR(const CurveRow& row, uint8_t precompute, int32_t mode) {
+CurveView Named(CurveTag<CurveFamily::kBrainpoolR1, N>, const CurveRow& row, uint8_t precompute, int32_t mode,
+                uint8_t) {
   BrParams<N> out;
   const int32_t status = CreateRFC5639RParams<N>(row.index, precompute, mode, out);
   return View<TRFC5639FpRSystemParams<N>>(status, out);
 }
 template <int N>
-CurveView BrainpoolT(const CurveRow& row, uint8_t precompute, int32_t mode) {
+CurveView Named(CurveTag<CurveFamily::kBrainpoolT1, N>, const CurveRow& row, uint8_t precompute, int32_t mode,
+                uint8_t) {
   FpParams<N> out;
   const int32_t status = CreateRFC5639TParams<N>(row.index, precompute, mode, out);
   return View<TRFC5639FpTSystemParams<N>>(status, out);
 }
 
 // From explicit values: read, then made (a failed read is the status).
+template <class Params, class Interface, int N, class E, class Make>
+CurveView FromSource(ICommonSystemParams& source, CurveShape shape, TCurveDomain<N, E>& d, Make&& make) {
+  std::shared_ptr<Interface> out;
+  int32_t status = ReadCurveDomain<N>(source, shape, d);
+  if (status == kOk) status = make(source.GetOption(), static_cast<int32_t>(source.GetMode()), out);
+  return View<Params>(status, out);
+}
+
 template <int N>
-CurveView FipsPrimeFrom(ICommonSystemParams& source, const CurveRow&, bool barrett) {
+CurveView Explicit(CurveTag<CurveFamily::kFipsPrime, N>, ICommonSystemParams& source, bool barrett) {
   TCurveDomain<N, TBigNum<N>> d;
-  FpParams<N> out;
-  int32_t status = ReadCurveDomain<N>(source, CurveShape::kSmallA, d);
-  if (status == kOk)
-    status = CreateFIPS1863FpParamsFromDomain<N>(d, !barrett, source.GetOption(), static_cast<int32_t>(source.GetMode()), out);
-  return View<TFIPS1863FpSystemParams<N>>(status, out);
+  return FromSource<TFIPS1863FpSystemParams<N>, IECSystemParams<N, TBigNum<N>>>(
+      source, CurveShape::kSmallA, d,
+      [&](uint8_t f, int32_t m, FpParams<N>& out) { return CreateFIPS1863FpParamsFromDomain<N>(d, !barrett, f, m, out); });
 }
 template <int m>
-CurveView FipsBinaryFrom(ICommonSystemParams& source, const CurveRow&, bool givenPolynomial) {
+CurveView Explicit(CurveTag<CurveFamily::kFipsBinary, m>, ICommonSystemParams& source, bool givenPolynomial) {
   TCurveDomain<m, TBigPoly<m>> d;
-  F2mParams<m> out;
-  int32_t status = ReadCurveDomain<m>(source, CurveShape::kSmallA, d);
-  if (status == kOk)
-    status = CreateFIPS1863F2mParamsFromDomain<m>(d, !givenPolynomial, source.GetOption(),
-                                                   static_cast<int32_t>(source.GetMode()), 0, out);
-  return View<TFIPS1863F2mSystemParams<m>>(status, out);
+  return FromSource<TFIPS1863F2mSystemParams<m>, IECSystemParams<m, TBigPoly<m>>>(
+      source, CurveShape::kSmallA, d, [&](uint8_t f, int32_t mode, F2mParams<m>& out) {
+        return CreateFIPS1863F2mParamsFromDomain<m>(d, !givenPolynomial, f, mode, 0, out);
+      });
 }
 template <int N>
-CurveView Sec2From(ICommonSystemParams& source, const CurveRow&, bool) {
+CurveView Explicit(CurveTag<CurveFamily::kSec2, N>, ICommonSystemParams& source, bool) {
   TCurveDomain<N, TBigNum<N>> d;
-  KCParams<N> out;
-  int32_t status = ReadCurveDomain<N>(source, CurveShape::kKoblitz, d);
-  if (status == kOk)
-    status = CreateSEC2ParamsFromDomain<N>(d, source.GetOption(), static_cast<int32_t>(source.GetMode()), out);
-  return View<TSEC2FpSystemParams<N>>(status, out);
+  return FromSource<TSEC2FpSystemParams<N>, IKCSystemParams<N>>(
+      source, CurveShape::kKoblitz, d,
+      [&](uint8_t f, int32_t m, KCParams<N>& out) { return CreateSEC2ParamsFromDomain<N>(d, f, m, out); });
 }
 template <int N>
-CurveView BrainpoolRFrom(ICommonSystemParams& source, const CurveRow&, bool) {
+CurveView Explicit(CurveTag<CurveFamily::kBrainpoolR1, N>, ICommonSystemParams& source, bool) {
   TCurveDomain<N, TBigNum<N>> d;
-  BrParams<N> out;
-  int32_t status = ReadCurveDomain<N>(source, CurveShape::kElementA, d);
-  if (status == kOk)
-    status = CreateRFC5639RParamsFromDomain<N>(d, source.GetOption(), static_cast<int32_t>(source.GetMode()), out);
-  return View<TRFC5639FpRSystemParams<N>>(status, out);
+  return FromSource<TRFC5639FpRSystemParams<N>, IECBrSystemParams<N>>(
+      source, CurveShape::kElementA, d,
+      [&](uint8_t f, int32_t m, BrParams<N>& out) { return CreateRFC5639RParamsFromDomain<N>(d, f, m, out); });
 }
 template <int N>
-CurveView BrainpoolTFrom(ICommonSystemParams& source, const CurveRow&, bool) {
+CurveView Explicit(CurveTag<CurveFamily::kBrainpoolT1, N>, ICommonSystemParams& source, bool) {
   TCurveDomain<N, TBigNum<N>> d;
-  FpParams<N> out;
-  int32_t status = ReadCurveDomain<N>(source, CurveShape::kSmallA, d);
-  if (status == kOk)
-    status = CreateRFC5639TParamsFromDomain<N>(d, source.GetOption(), static_cast<int32_t>(source.GetMode()), out);
-  return View<TRFC5639FpTSystemParams<N>>(status, out);
+  return FromSource<TRFC5639FpTSystemParams<N>, IECSystemParams<N, TBigNum<N>>>(
+      source, CurveShape::kSmallA, d,
+      [&](uint8_t f, int32_t m, FpParams<N>& out) { return CreateRFC5639TParamsFromDomain<N>(d, f, m, out); });
 }
 
 }  // namespace
 
 CurveView MakeNamed(const CurveRow& row, uint8_t precompute, int32_t mode, uint8_t aux) {
-#define VY_CASE(N, CALL) \
-  case N:                \
-    return CALL;
-  switch (row.family) {
-    case CurveFamily::kFipsPrime:
-      switch (row.size) {
-        VY_CASE(192, FipsPrime<192>(row, precompute, mode))
-        VY_CASE(224, FipsPrime<224>(row, precompute, mode))
-        VY_CASE(256, FipsPrime<256>(row, precompute, mode))
-        VY_CASE(384, FipsPrime<384>(row, precompute, mode))
-        VY_CASE(521, FipsPrime<521>(row, precompute, mode))
-      }
-      break;
-    case CurveFamily::kFipsBinary:
-      switch (row.size) {
-        VY_CASE(163, FipsBinary<163>(row, precompute, mode, aux))
-        VY_CASE(233, FipsBinary<233>(row, precompute, mode, aux))
-        VY_CASE(283, FipsBinary<283>(row, precompute, mode, aux))
-        VY_CASE(409, FipsBinary<409>(row, precompute, mode, aux))
-        VY_CASE(571, FipsBinary<571>(row, precompute, mode, aux))
-      }
-      break;
-    case CurveFamily::kSec2:
-      switch (row.size) {
-        VY_CASE(192, Sec2<192>(row, precompute, mode))
-        VY_CASE(225, Sec2<225>(row, precompute, mode))
-        VY_CASE(256, Sec2<256>(row, precompute, mode))
-      }
-      break;
-    case CurveFamily::kBrainpoolR1:
-    case CurveFamily::kBrainpoolT1: {
-      const bool r = row.family == CurveFamily::kBrainpoolR1;
-      switch (row.size) {
-        VY_CASE(160, r ? BrainpoolR<160>(row, precompute, mode) : BrainpoolT<160>(row, precompute, mode))
-        VY_CASE(192, r ? BrainpoolR<192>(row, precompute, mode) : BrainpoolT<192>(row, precompute, mode))
-        VY_CASE(224, r ? BrainpoolR<224>(row, precompute, mode) : BrainpoolT<224>(row, precompute, mode))
-        VY_CASE(256, r ? BrainpoolR<256>(row, precompute, mode) : BrainpoolT<256>(row, precompute, mode))
-        VY_CASE(320, r ? BrainpoolR<320>(row, precompute, mode) : BrainpoolT<320>(row, precompute, mode))
-        VY_CASE(384, r ? BrainpoolR<384>(row, precompute, mode) : BrainpoolT<384>(row, precompute, mode))
-        VY_CASE(512, r ? BrainpoolR<512>(row, precompute, mode) : BrainpoolT<512>(row, precompute, mode))
-      }
-      break;
-    }
-  }
-  return CurveView();
+  return ForCurve(row, [&](auto curve) { return Named(curve, row, precompute, mode, aux); });
 }
 
 CurveView MakeExplicit(const CurveRow& row, ICommonSystemParams& source, bool givenField) {
-  switch (row.family) {
-    case CurveFamily::kFipsPrime:
-      switch (row.size) {
-        VY_CASE(192, FipsPrimeFrom<192>(source, row, givenField))
-        VY_CASE(224, FipsPrimeFrom<224>(source, row, givenField))
-        VY_CASE(256, FipsPrimeFrom<256>(source, row, givenField))
-        VY_CASE(384, FipsPrimeFrom<384>(source, row, givenField))
-        VY_CASE(521, FipsPrimeFrom<521>(source, row, givenField))
-      }
-      break;
-    case CurveFamily::kFipsBinary:
-      switch (row.size) {
-        VY_CASE(163, FipsBinaryFrom<163>(source, row, givenField))
-        VY_CASE(233, FipsBinaryFrom<233>(source, row, givenField))
-        VY_CASE(283, FipsBinaryFrom<283>(source, row, givenField))
-        VY_CASE(409, FipsBinaryFrom<409>(source, row, givenField))
-        VY_CASE(571, FipsBinaryFrom<571>(source, row, givenField))
-      }
-      break;
-    case CurveFamily::kSec2:
-      switch (row.size) {
-        VY_CASE(192, Sec2From<192>(source, row, givenField))
-        VY_CASE(225, Sec2From<225>(source, row, givenField))
-        VY_CASE(256, Sec2From<256>(source, row, givenField))
-      }
-      break;
-    case CurveFamily::kBrainpoolR1:
-    case CurveFamily::kBrainpoolT1: {
-      const bool r = row.family == CurveFamily::kBrainpoolR1;
-      switch (row.size) {
-        VY_CASE(160, r ? BrainpoolRFrom<160>(source, row, givenField) : BrainpoolTFrom<160>(source, row, givenField))
-        VY_CASE(192, r ? BrainpoolRFrom<192>(source, row, givenField) : BrainpoolTFrom<192>(source, row, givenField))
-        VY_CASE(224, r ? BrainpoolRFrom<224>(source, row, givenField) : BrainpoolTFrom<224>(source, row, givenField))
-        VY_CASE(256, r ? BrainpoolRFrom<256>(source, row, givenField) : BrainpoolTFrom<256>(source, row, givenField))
-        VY_CASE(320, r ? BrainpoolRFrom<320>(source, row, givenField) : BrainpoolTFrom<320>(source, row, givenField))
-        VY_CASE(384, r ? BrainpoolRFrom<384>(source, row, givenField) : BrainpoolTFrom<384>(source, row, givenField))
-        VY_CASE(512, r ? BrainpoolRFrom<512>(source, row, givenField) : BrainpoolTFrom<512>(source, row, givenField))
-      }
-      break;
-    }
-  }
-#undef VY_CASE
-  return CurveView();
+  return ForCurve(row, [&](auto curve) { return Explicit(curve, source, givenField); });
 }
 
 }  // namespace cryptolib::test
