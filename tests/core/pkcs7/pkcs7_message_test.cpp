@@ -48,9 +48,6 @@ class Pkcs7Exchange : public ::testing::TestWithParam<const char*> {
     csp_ = std::make_unique<KeyCsp>(key_.get(), cert("signer"), std::vector<TVyX509*>{cert("root"), cert("inter")});
   }
   TVyX509* cert(const std::string& name) { return certs_[name].get(); }
-  // The container finds its certificate by the key's identifier, which for a
-  // DSTU 4145 key is a GOST 34.311 hash; openssl writes SHA-1 key identifiers.
-  bool containerFindsItsCertificate() const { return std::string(GetParam()) != pkitest::kDstuKind; }
   // The intermediate is trusted beside the root: `cms -verify` builds no
   // chain from certificates outside the message.
   std::string verifyWithOpenssl(const std::string& file, const std::string& extra) {
@@ -101,8 +98,6 @@ TEST_P(Pkcs7Exchange, BundlesBothWays) {
 }
 
 TEST_P(Pkcs7Exchange, SignedHereVerifiedByOpenssl) {
-  if (!containerFindsItsCertificate())
-    GTEST_SKIP() << "the made certificate carries a SHA-1 key identifier, not the key's GOST 34.311 one";
   // With the chain, content attached.
   TVyXPkcs7 attached;
   ASSERT_EQ(attached.signData(csp_.get(), kData.data(), static_cast<unsigned>(kData.size()), PKCS7_BINARY), 0u);
@@ -132,8 +127,6 @@ TEST_P(Pkcs7Exchange, SignedHereVerifiedByOpenssl) {
 }
 
 TEST_P(Pkcs7Exchange, SignatureAddedWithTheContainersKey) {
-  if (!containerFindsItsCertificate())
-    GTEST_SKIP() << "the made certificate carries a SHA-1 key identifier, not the key's GOST 34.311 one";
   TVyXPkcs7 message;
   EXPECT_EQ(message.signMode().value(), TVyXPkcs7::kDefaultSignMode);
   ASSERT_TRUE(message.setData(kData.data(), static_cast<int>(kData.size())));

@@ -20,6 +20,7 @@
 
 #include "core/asn1/asn1_base.h"
 #include "core/ext/ext_fixture.h"
+#include "core/keys/private_evp_key.h"
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/x509/x509_cert.h"
@@ -252,11 +253,22 @@ class TestPki {
     std::ofstream(db).close();
     std::ofstream(path(name + ".cnf"))
         << "[req]\ndistinguished_name=dn\n[dn]\n[ext]\n"
-        << ext << "\n[ca_sect]\ndatabase=" << db << "\nnew_certs_dir=" << path("") << "\nserial="
+        << keyIdentified(name, ext) << "\n[ca_sect]\ndatabase=" << db << "\nnew_certs_dir=" << path("") << "\nserial="
         << path(name + ".serial") << "\ndefault_md=" << md_ << "\npolicy=pol\nunique_subject=no\nstring_mask=utf8only\n"
         << "[pol]\ncountryName=optional\norganizationName=optional\norganizationalUnitName=optional\n"
         << "commonName=optional\nserialNumber=optional\n";
     std::ofstream(path(name + ".serial")) << "10" << ++serial_ << "0\n";  // an even number of hex digits
+  }
+  // A DSTU 4145 certificate names its key by the key's own identifier (GOST
+  // 34.311 of the public key octets), which openssl's "hash" does not give.
+  std::string keyIdentified(const std::string& name, const std::string& ext) const {
+    const std::string hash = "subjectKeyIdentifier=hash";
+    const size_t at = ext.find(hash);
+    if (alg_ != kDstuKind || at == std::string::npos) return ext;
+    TCPrivateEVPKey owner(loadKeyFile(key(name)), false);
+    if (!owner.initID()) return ext;
+    const std::string id = keytest::toHex(owner.keyID().buffPtr(), static_cast<size_t>(owner.keyID().getSize()));
+    return ext.substr(0, at) + "subjectKeyIdentifier=" + id + ext.substr(at + hash.size());
   }
   void toDer(const std::string& name) const {
     ok("openssl x509 -in " + pem(name) + " -outform DER -out " + der(name));
