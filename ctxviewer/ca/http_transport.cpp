@@ -6,9 +6,13 @@
 #include <openssl/x509_vfy.h>
 #include <strings.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#include "rtl/TCString.h"
+#include "rtl/translate.h"
 
 THttpCredentials::~THttpCredentials() { wipe(); }
 
@@ -59,7 +63,26 @@ struct Transfer {
   const THttpSink* sink;
   THttpOutcome* outcome;
   const std::string* trustFile;
+  // The stall watch: when bytes last moved, and how many had moved then.
+  std::chrono::steady_clock::duration stallLimit{};
+  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+  curl_off_t moved = 0;
+  bool stalled = false;
 };
+
+// Ends a transfer in which no byte moved for the stall limit.
+int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const auto now = std::chrono::steady_clock::now();
+  if (downloaded + uploaded != transfer->moved) {
+    transfer->moved = downloaded + uploaded;
+    transfer->lastMove = now;
+    return 0;
+  }
+  if (now - transfer->lastMove < transfer->stallLimit) return 0;
+  transfer->stalled = true;
+  return 1;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
@@ -158,8 +181,10 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   if (options.connectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeout);
   if (options.stallTimeout > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stallTimeout);
+    transfer.stallLimit = std::chrono::seconds(options.stallTimeout);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   }
   curl_easy_setopt(c, CURLOPT_PROXY, options.proxy.c_str());  // "" also turns off proxies from the environment
   setCredentials(c, options.proxyCredentials, true);
@@ -177,7 +202,8 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
 
-  const CURLcode code = curl_easy_perform(c);
+  CURLcode code = curl_easy_perform(c);
+  if (transfer.stalled) code = CURLE_OPERATION_TIMEDOUT;
   curl_slist_free_all(headers);
   outcome.curlCode = code;
   long osErrno = 0;
@@ -188,6 +214,10 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
   curl_off_t length = -1;
   if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
     outcome.contentLength = static_cast<int64_t>(length);
-  if (code != CURLE_OK) outcome.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+  if (transfer.stalled)
+    outcome.errorText = TCString::format(vlmTranslateString("Нет данных от сервера в течение %ld с"),
+                                         options.stallTimeout).str();
+  else if (code != CURLE_OK)
+    outcome.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
   return outcome;
 }

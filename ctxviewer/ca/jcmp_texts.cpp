@@ -3,18 +3,14 @@
 #include <array>
 #include <iterator>
 
+#include "ctxviewer/ca/code_table.h"
 #include "rtl/translate.h"
 
 namespace jcmp {
 namespace {
 
-struct CodeText {
-  uint32_t code;
-  const char* text;
-};
-
 // The misspellings and the Latin "C" of some texts are part of the texts.
-constexpr CodeText kService[] = {
+constexpr TCodeText kService[] = {
     {0xC0C00190, "Неверный запрос"},
     {0xC0C00191, "Клиент не авторизован"},
     {0xC0C00193, "Доступ запрещен"},
@@ -58,7 +54,7 @@ constexpr CodeText kService[] = {
 };
 constexpr const char* kServiceGeneric = "Неопределенный код ошибки";
 
-constexpr CodeText kSocket[] = {
+constexpr TCodeText kSocket[] = {
     {10013, "WSAEACCES:Доступ запрещен"},
     {10014, "WSAEFAULT:Неверно заданы параметры"},
     {10022, "WSAEFAULT:Неверно заданы параметры"},
@@ -98,14 +94,7 @@ constexpr CodeText kSocket[] = {
 constexpr const char* kSocketGeneric = "Внутренняя ошибка системы";
 
 template <size_t N>
-const char* lookup(const CodeText (&table)[N], uint32_t code) {
-  for (const CodeText& row : table)
-    if (row.code == code) return row.text;
-  return "";
-}
-
-template <size_t N>
-const uint32_t* codesOf(const CodeText (&table)[N]) {
+const uint32_t* codesOf(const TCodeText (&table)[N]) {
   static const auto codes = [&] {
     std::array<uint32_t, N> out{};
     for (size_t i = 0; i < N; ++i) out[i] = table[i].code;
@@ -116,8 +105,8 @@ const uint32_t* codesOf(const CodeText (&table)[N]) {
 
 }  // namespace
 
-const char* serviceText(uint32_t code) { return lookup(kService, code); }
-const char* socketText(uint32_t number) { return lookup(kSocket, number); }
+const char* serviceText(uint32_t code) { return codeTextIn(kService, code, ""); }
+const char* socketText(uint32_t number) { return codeTextIn(kSocket, number, ""); }
 
 const char* errorText(uint32_t code) {
   const uint32_t low = code & 0xFFFFF;

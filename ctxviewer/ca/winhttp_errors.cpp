@@ -3,15 +3,12 @@
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 
+#include "ctxviewer/ca/code_table.h"
+
 namespace winhttp {
 namespace {
 
-struct Named {
-  long number;
-  const char* name;
-};
-
-constexpr Named kErrorNames[] = {
+constexpr TCodeText kErrorNames[] = {
     {12001, "ERROR_WINHTTP_OUT_OF_HANDLES"},
     {12002, "ERROR_WINHTTP_TIMEOUT"},
     {12004, "ERROR_WINHTTP_INTERNAL_ERROR"},
@@ -60,7 +57,7 @@ constexpr Named kErrorNames[] = {
     {12186, "ERROR_WINHTTP_CLIENT_CERT_NO_ACCESS_PRIVATE_KEY"},
 };
 
-constexpr Named kReasons[] = {
+constexpr TCodeText kReasons[] = {
     {400, "Bad Request"},
     {401, "Unauthorized"},
     {402, "Payment Required"},
@@ -101,13 +98,6 @@ constexpr Named kReasons[] = {
     {511, "Network Authentication Required"},
 };
 
-template <size_t N>
-const char* nameIn(const Named (&table)[N], long number) {
-  for (const Named& row : table)
-    if (row.number == number) return row.name;
-  return "Unkn";
-}
-
 int tlsErrorOf(long verifyResult) {
   switch (verifyResult) {
     case X509_V_OK:
@@ -132,8 +122,8 @@ int tlsErrorOf(long verifyResult) {
 
 }  // namespace
 
-const char* errorName(int error) { return nameIn(kErrorNames, error); }
-const char* reasonPhrase(long status) { return nameIn(kReasons, status); }
+const char* errorName(int error) { return codeTextIn(kErrorNames, static_cast<uint32_t>(error), "Unkn"); }
+const char* reasonPhrase(long status) { return codeTextIn(kReasons, static_cast<uint32_t>(status), "Unkn"); }
 
 int errorOf(const THttpOutcome& outcome) {
   switch (outcome.curlCode) {

@@ -342,4 +342,25 @@ TEST_F(JcmpClientTest, RequestsAreRegisteredIssuedAndLoadedOverHttpAndHttps) {
   EXPECT_EQ(posts[1]->getStringValue("tls", ""), "true");
 }
 
+// A DSTU 4145 request: the CA verifies and issues it with the national engine.
+TEST(JcmpClientDstu, DstuRequestIsRegisteredAndItsChainLoaded) {
+  CATEST_NEED_CA();
+  PKITEST_NEED_KEY_KIND(pkitest::kDstuKind);
+  catest::TestCaOptions options;
+  options.nationalEngine = true;
+  catest::TestCa ca(options);
+  ASSERT_TRUE(ca.running());
+  auto& pki = ca.pki();
+  ASSERT_TRUE(pki.newKey("dstu", pkitest::kDstuKind));
+  ASSERT_TRUE(pki.ok("openssl req -new -engine velmar_engine -key " + pki.key("dstu") +
+                     " -subj /CN=dstu -addext subjectKeyIdentifier=hash -outform DER -out " + pki.der("dstu")));
+  const std::vector<unsigned char> request = readFile(pki.der("dstu"));
+  const std::string id = requestKeyID(request);
+  TCjCMPClient client(ca.url("/ca/").c_str());
+  ASSERT_EQ(client.registerRequest(request.data(), request.size(), 3, 0), 0u) << client.lastMessage().c_str();
+  TCXCertsChain chain;
+  ASSERT_EQ(client.loadChain(chain, id.c_str()), 0u) << client.lastMessage().c_str();
+  EXPECT_NE(chain.byKeyIDStr(id.c_str()), nullptr);
+}
+
 }  // namespace

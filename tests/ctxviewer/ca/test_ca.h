@@ -45,6 +45,7 @@ struct TestCaOptions {
   bool tlsVariants = false;  // also the listeners of another root, an expired and another host's certificate
   std::string proxyUser;     // a proxy asking for these Digest credentials, when given
   std::string proxyPassword;
+  bool nationalEngine = false;  // the CA's openssl commands load the national engine (DSTU 4145 requests)
 };
 
 class TestCa {
@@ -77,6 +78,10 @@ class TestCa {
     if (!options.proxyUser.empty()) {
       args.push_back("--proxy-user=" + options.proxyUser);
       args.push_back("--proxy-password=" + options.proxyPassword);
+    }
+    if (options.nationalEngine) {
+      setenv("OPENSSL_ENGINES", VY_TEST_BIN_DIR, 1);  // inherited by the CA and its openssl commands
+      args.push_back("--engine=velmar_engine");
     }
     spawn(args);
     ports_ = waitForPorts(portFile);

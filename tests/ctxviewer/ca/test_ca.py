@@ -99,9 +99,14 @@ def octets_of(der_bytes):
     return (bytes.fromhex(match.group(1)) if match else None), text
 
 
+def engine_args():
+    """The national engine for commands that read or sign DSTU 4145 keys."""
+    return ["-engine", ARGS.engine] if ARGS.engine else []
+
+
 def key_id_of_request(der_bytes):
     path = scratch(der_bytes)
-    rc, out, _ = run(["openssl", "req", "-inform", "DER", "-in", path, "-noout", "-text"])
+    rc, out, _ = run(["openssl", "req"] + engine_args() + ["-inform", "DER", "-in", path, "-noout", "-text"])
     os.unlink(path)
     match = re.search(r"Subject Key Identifier:\s*\n\s*([0-9A-F:]+)", out.decode("utf-8", "replace"))
     return match.group(1).replace(":", "") if rc == 0 and match else None
@@ -113,7 +118,7 @@ def request_of(obj_type, der_bytes):
         return der_bytes
     if obj_type == 8:
         path = scratch(der_bytes)
-        rc, out, _ = run(["openssl", "cms", "-verify", "-inform", "DER", "-in", path, "-binary",
+        rc, out, _ = run(["openssl", "cms", "-verify"] + engine_args() + ["-inform", "DER", "-in", path, "-binary",
                           "-CAfile", ARGS.root + ".pem", "-purpose", "any"])
         os.unlink(path)
         return out if rc == 0 else None
@@ -129,8 +134,7 @@ def issue(key_id, req_der):
     cmd = ["openssl", "x509", "-req", "-inform", "DER", "-in", req, "-CA", root + ".pem",
            "-CAkey", root + ".key", "-set_serial", str(secrets.randbits(63)), "-days", str(cfg["issue_days"]),
            "-sha256", "-extfile", ext, "-outform", "DER"]
-    if ARGS.engine:
-        cmd[2:2] = ["-engine", ARGS.engine]
+    cmd[2:2] = engine_args()
     rc, out, err = run(cmd)
     os.unlink(req)
     os.unlink(ext)
