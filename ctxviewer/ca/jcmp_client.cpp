@@ -134,7 +134,8 @@ uint32_t TCjCMPClient::setResult(uint32_t code, const TCString& message) {
   if (!message.isEmpty())
     message_ = message;
   else if (message_.isEmpty() && vyIsError(code))
-    message_ = vyMessageByCode(code);
+    // Facility 0x0C0 belongs to the token storage in the registry: the client's codes have their own texts.
+    message_ = vyFacilityOf(code) == VY_FACILITY_PKCS11 ? errorText(code) : TCString(vyMessageByCode(code));
   if (vyIsError(code)) {
     VY_HLogFmtText(code, vlmTranslateString("Ошибка выполнения запроса '%s': %s"), requestDescription().c_str(),
                    message_.c_str());

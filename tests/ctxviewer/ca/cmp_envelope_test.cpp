@@ -156,6 +156,8 @@ TEST_F(CmpEnvelopeTest, SearchRecordCarriesUpToThreeIdentifiers) {
   TCStringList none;
   TVyX509List found;
   EXPECT_EQ(client_.findCertificatesByIDs(none, found), jcmp::kBadParameter);
+  // The message is the client's own text of its code, not the registry's text of facility 0x0C0.
+  EXPECT_EQ(std::string(client_.lastMessage()), "Параметр задан неверно");
 }
 
 TEST_F(CmpEnvelopeTest, AnswerStatusTable) {

@@ -168,6 +168,10 @@ TEST_F(JcmpClientTest, TransportFailuresTakeSocketNumbers) {
   // A CA that closes the connection without an answer.
   ASSERT_TRUE(ca_->script(R"([{"path":"/ca/register","close":true}])"));
   EXPECT_EQ(client_.registerRequest(payload.data(), payload.size(), 3, 0), 0xC0C02746u);
+  // An answer beyond the client's limit.
+  ASSERT_TRUE(ca_->script(R"([{"path":"/ca/register","fill":16777300}])"));
+  EXPECT_EQ(client_.registerRequest(payload.data(), payload.size(), 3, 0), jcmp::kTransportError);
+  EXPECT_EQ(std::string(client_.lastMessage()), "Ответ сервера длиннее 16777216 байт");
   // A host that cannot be resolved.
   TCjCMPClient nowhere("http://no-such-host.invalid/ca/");
   EXPECT_EQ(nowhere.registerRequest(payload.data(), payload.size(), 3, 0), 0xC0C02AF9u);
@@ -231,6 +235,23 @@ TEST_F(JcmpClientTest, RequestBodiesAndHeadersAreSentAsWritten) {
   ASSERT_EQ(gets.size(), 1u);
   EXPECT_EQ(gets[0]->getStringValue("method", ""), "GET");
   EXPECT_EQ(gets[0]->getStringValue("headers/Content-Type", ""), "application/json; charset=utf-8");
+
+  // Option 1 logs successes too; option 2 dumps the exchange into a dated file.
+  const std::string dumps = ca_->pki().path("dumps");
+  ASSERT_TRUE(ca_->pki().ok("mkdir -p " + dumps));
+  client_.setOptions(TCjCMPClient::kLogSuccess | TCjCMPClient::kDumpExchanges);
+  client_.setDumpFolder(dumps.c_str());
+  ASSERT_TRUE(ca_->script(R"([{"path":"/ca/register","body":"{\"result\":{\"code\":\"0\",\"message\":\"ok\"}}"}])"));
+  catest::LogCapture log;
+  EXPECT_EQ(client_.registerRequest(payload.data(), payload.size(), 3, 0), 0u);
+  EXPECT_TRUE(log.has(0, "Результат выполнения запроса 'POST register': ok")) << log.all();
+  const std::string dump = ca_->pki().output("cat " + dumps + "/cwsDump*.txt");
+  for (const std::string& part :
+       {"** URL:" + ca_->url("/ca/register") + "\n", std::string("** Request:\nPOST register\n"),
+        std::string("Content-Type: application/json; charset=utf-8\n"), std::string("\n** Response:\n"),
+        std::string("{\"result\":{\"code\":\"0\",\"message\":\"ok\"}}\n"),
+        std::string("HTTP/1.1 200 OK\n=================================End=================================\n \n")})
+    EXPECT_NE(dump.find(part), std::string::npos) << part << "\nin\n" << dump;
 }
 
 TEST_F(JcmpClientTest, OperationMembersThatAreMissingOrWrong) {

@@ -334,6 +334,7 @@ class Handler(BaseHTTPRequestHandler):
         if entry.get("close"):
             return False
         body = base64.b64decode(entry["body_b64"]) if "body_b64" in entry else entry.get("body", "").encode()
+        body += b"x" * entry.get("fill", 0)
         cut = entry.get("cut_after")
         stall = entry.get("stall_after")
         sent = body if cut is None and stall is None else body[:cut if cut is not None else stall]
