@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
-#include <openssl/obj_mac.h>
+#include <openssl/objects.h>
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/ec_signature.h"
@@ -147,19 +147,16 @@ TEST(EcdsaKeys, GeneratorAndSignatureObjectFaults) {
   EXPECT_EQ(kNotReady, withNone->Sign(hash.data(), 32, sig));
   EXPECT_EQ(kNotAvailable, withBroken->GenerateParam(0));
   EXPECT_EQ(kNotReady, withNone->GenerateParam(0));
-  // Nothing was written by the failed calls: still r = s = 0.
-  uint32_t encodedLength = sig->GetEncodedSize();
-  Bytes encoded(encodedLength);
-  ASSERT_EQ(kOk, sig->GetEncoded(encoded.data(), &encodedLength, 0, 0));
-  EXPECT_EQ(Bytes(encodedLength, 0), Bytes(encoded.begin(), encoded.begin() + encodedLength));
+  // Nothing was written by the failed calls: still r = s = 0, out of range.
+  IDSPublicKey* pub = PublicOf(*withGood);
+  ASSERT_NE(nullptr, pub);
+  EXPECT_EQ(kBadLength, pub->Verify(hash.data(), 32, sig));
 
   TECSignature<384> foreign;
   EXPECT_EQ(kNullPointer, withGood->Sign(nullptr, 32, sig));
   EXPECT_EQ(kNullPointer, withGood->Sign(hash.data(), 32, nullptr));
   EXPECT_EQ(kBadValue, withGood->Sign(hash.data(), 32, &foreign));
   ASSERT_EQ(kOk, withGood->Sign(hash.data(), 32, sig));
-  IDSPublicKey* pub = PublicOf(*withGood);
-  ASSERT_NE(nullptr, pub);
   EXPECT_EQ(kOk, pub->Verify(hash.data(), 32, sig));
   EXPECT_EQ(kNullPointer, pub->Verify(nullptr, 32, sig));
   EXPECT_EQ(kNullPointer, pub->Verify(hash.data(), 32, nullptr));
