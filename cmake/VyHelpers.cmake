@@ -68,6 +68,9 @@ function(vy_add_gtest)
   endif()
   if(NOT T_NO_UNITY)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VY_TEST_UNITY_BATCH})
+    # gcc takes the sources of a batch for headers and warns about every
+    # fixture in an anonymous namespace.
+    target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VY_TEST_BIN_DIR="${VY_OUT_DIR}"
