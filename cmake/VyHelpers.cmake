@@ -32,6 +32,18 @@ set(VY_TEST_OPT_FLAGS -O1 CACHE STRING "Optimisation of test code in Release and
 # GoogleTest, OpenSSL and the project headers serves several files.
 set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
 
+# vy_unity_batches(<target> <size>): the target's sources are compiled in
+# batches of <size> a translation unit (unity build), so that one parse of
+# the large headers they share serves several files. Sources of one batch
+# share their file-local names (anonymous namespaces, static functions,
+# macros): those must be distinct within the target.
+function(vy_unity_batches target size)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  # gcc takes the sources of a batch for headers and warns about every class
+  # in an anonymous namespace that another class derives from.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN]
 #              [OPTIMIZED] [NO_UNITY])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
@@ -45,10 +57,9 @@ set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: al
 # tests named with the suffix ".portable": the hardware fast paths and the
 # portable code both pass the same tests.
 # OPTIMIZED compiles the test code as the libraries are (see VY_TEST_OPT_FLAGS).
-# NO_UNITY compiles every source on its own. A single source joins no batch
-# with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON);
-# sources in one batch share a translation unit, so their file-local helpers
-# (anonymous namespaces, static functions, macros) must have distinct names.
+# Test sources are compiled in unity batches (vy_unity_batches); NO_UNITY
+# compiles every source on its own. A single source joins no batch with
+# set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
 function(vy_add_gtest)
   cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_DIR)
@@ -67,10 +78,7 @@ function(vy_add_gtest)
     target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${VY_TEST_OPT_FLAGS}>")
   endif()
   if(NOT T_NO_UNITY)
-    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VY_TEST_UNITY_BATCH})
-    # gcc takes the sources of a batch for headers and warns about every
-    # fixture in an anonymous namespace.
-    target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    vy_unity_batches(${T_NAME} ${VY_TEST_UNITY_BATCH})
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VY_TEST_BIN_DIR="${VY_OUT_DIR}"
