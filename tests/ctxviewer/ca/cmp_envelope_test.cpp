@@ -15,6 +15,8 @@
 
 namespace {
 
+using catest::readFile;
+
 std::string le32(uint32_t v) {
   std::string out(4, '\0');
   for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
@@ -49,11 +51,6 @@ std::string hexOf(const std::string& bytes) {
   TCString text;
   text.assignBuffer(bytes.data(), static_cast<int>(bytes.size()));
   return text.str();
-}
-
-std::vector<unsigned char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class CmpEnvelopeTest : public ::testing::Test {

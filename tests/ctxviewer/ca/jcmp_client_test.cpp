@@ -14,17 +14,14 @@
 
 namespace {
 
+using catest::readFile;
+
 // Base64 by the crypto library, the oracle of the bodies sent.
 std::string opensslBase64(const std::vector<unsigned char>& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
-}
-
-std::vector<unsigned char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The subject key identifier of a DER request, upper-case hexadecimal, read by the crypto library.

@@ -30,6 +30,12 @@ extern char** environ;
 
 namespace catest {
 
+// The whole content of a file the test or the openssl command wrote.
+inline std::vector<unsigned char> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Extension lines of the HTTPS server certificates.
 inline const std::string kServerExts =
     "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
