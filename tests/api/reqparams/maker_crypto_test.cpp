@@ -11,23 +11,13 @@
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_descriptor.h"
 #include "core/support/openssl_pki.h"
+#include "core/support/template_algs.h"
 #include "rtl/log.h"
 
 namespace {
 
-X509_ALGOR* rsaAlg(long bits) {
-  ASN1_INTEGER* i = ASN1_INTEGER_new();
-  ASN1_INTEGER_set(i, bits);
-  X509_ALGOR* alg = X509_ALGOR_new();
-  X509_ALGOR_set0(alg, OBJ_nid2obj(NID_rsaEncryption), V_ASN1_INTEGER, i);
-  return alg;
-}
-
-X509_ALGOR* ecAlg(int curve) {
-  X509_ALGOR* alg = X509_ALGOR_new();
-  X509_ALGOR_set0(alg, OBJ_nid2obj(NID_X9_62_id_ecPublicKey), V_ASN1_OBJECT, OBJ_nid2obj(curve));
-  return alg;
-}
+using tmpltest::ecAlg;
+using tmpltest::rsaAlg;
 
 // The named curve of an EC parameter set; 0 for other keys.
 int curveOf(const TVyX509GenParams* params) {
