@@ -170,4 +170,19 @@ TEST_F(RequestFromParameters, ProfileExtensionsMissingFromARequestAreAdded) {
   EXPECT_EQ(none.checkReqObligatoryPars(&withoutProfile), 0u);
 }
 
+TEST_F(RequestFromParameters, AddressesOfTheSubjectReachItsAlternativeName) {
+  // The IP row's target ends with a blank; the entry is found all the same.
+  TCXProfileDescriptor profile("pf_host", "Вузол", "", 58, "CN");
+  ASSERT_NE(profile.editedExtList.addEntry("subjectAltName?set:DNS,IP"), nullptr);
+  TCBaseRequestParamMaker maker(&profile, nullptr);
+  ASSERT_EQ(maker.setReqParams("COMMON_NAME=host.example.org;DNS=host.example.org;IP=192.0.2.7"), 0u);
+  ASSERT_EQ(maker.prepareParams(), 0u);
+  const std::string csr = makeRequest(maker, "ec", "host");
+  ASSERT_FALSE(csr.empty());
+  ASSERT_TRUE(pki_.ok("openssl req -verify -noout -in " + csr));
+  const std::string text = pki_.output("openssl req -noout -text -in " + csr);
+  EXPECT_NE(text.find("DNS:host.example.org"), std::string::npos) << text;
+  EXPECT_NE(text.find("IP Address:192.0.2.7"), std::string::npos) << text;
+}
+
 }  // namespace
