@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "api/csp/error_texts.h"
+#include "api/csp/library_services.h"
 #include "api/reqparams/req_param_table.h"
 #include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
-#include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
 #include "core/requests/x509_req.h"
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/TCStringList.h"
 #include "rtl/log.h"
-#include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace {
@@ -72,11 +72,10 @@ TCString reqObjectShortName(const char* oidOrName) {
   for (const char* p = oidOrName; *p; ++p)
     if (*p != '.') sn += *p;
   // Only a dotted identifier can be created; a name nobody knows stays unknown.
-  ASN1_OBJECT* probe = OBJ_txt2obj(oidOrName, 1);
-  if (!probe) return {};
-  ASN1_OBJECT_free(probe);
-  if (VyXOidTable().addOID(sn.c_str(), oidOrName, oidOrName, 0) == 0) return {};
-  return sn;
+  const int made = VyX_RegisterOID(oidOrName, sn.c_str(), oidOrName);
+  if (made == 0) return {};
+  const char* given = OBJ_nid2sn(made);
+  return given ? TCString(given) : sn;
 }
 
 // --- construction
@@ -237,7 +236,7 @@ unsigned TCBaseRequestParamMaker::setReqParams(const char* params) {
     wipeText(value);
     if (rc != 0) {
       // Only the line's number and name: the value may be a password.
-      VY_HLogFmtText(rc, tr("Строка %d. Обработка параметра \"%s\". %s"), i, name.c_str(), vyMessageByCode(rc));
+      VY_HLogFmtText(rc, tr("Строка %d. Обработка параметра \"%s\". %s"), i, name.c_str(), VyXGetErrorText(rc));
       return rc;
     }
   }
@@ -287,7 +286,7 @@ unsigned TCBaseRequestParamMaker::selectPars(int i, bool sign) {
   if (rc != 0) {
     const char* format = sign ? "Инициализация криптопараметров подписи для профиля \"%s\", id: %d. %s!"
                               : "Инициализация криптопараметров согласования ключей для профиля \"%s\", id: %d. %s!";
-    VY_HLogFmtText(rc, tr(format), profileCaption_.c_str(), i, vyMessageByCode(rc));
+    VY_HLogFmtText(rc, tr(format), profileCaption_.c_str(), i, VyXGetErrorText(rc));
     return rc;
   }
   (sign ? signPars_ : encodePars_) = std::move(params);
