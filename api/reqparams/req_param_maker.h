@@ -93,6 +93,18 @@ class TCBaseRequestParamMaker {
   unsigned checkReqObligatoryPars(TVyX509Req* req, bool reserved = false);
   int checkProfileExtsInReq(TVyX509Req* req);
 
+  // --- keys, requests and containers in a CSP
+  // Next keys of the kinds the flags name, with their requests stored in
+  // the container (req, when given, receives the signing request). A
+  // failure puts the container's update bracket back as it found it.
+  unsigned generateKeys(TVyX509Csp* csp, unsigned flags, TVyX509Req* req);
+  // Replaces the stored request by its form signed with the current certificate.
+  unsigned signOwnRequest(TVyX509Csp* csp, TVyX509Req* req, unsigned flags);
+  unsigned createNewCSP0(const char* templateFile, const char* name, const char* password, TVyX509Csp* csp,
+                         unsigned flags, int profileId, int signIndex, int kaIndex);
+  unsigned createNewCSP_ex(TVyXP12Template* tmpl, int profileId, const char* params, const char* name,
+                           const char* password, TVyX509Csp* csp, unsigned flags);
+
  protected:
   TVyXP12Template* templateInUse() const { return template_; }
   void useTemplate(TVyXP12Template* t) { template_ = t ? t : &ownTemplate_; }
@@ -102,6 +114,14 @@ class TCBaseRequestParamMaker {
  private:
   // One parameter set of the signing or key-agreement stack becomes current.
   unsigned selectPars(int i, bool sign);
+  // The request of a new key made with the lists and stored in the container.
+  unsigned makeKeyRequest(TVyX509Csp* csp, TVyX509Req& req, bool sign, unsigned flags);
+  // The profile of a new container; an ID no profile has gets a copy of the
+  // default profile under that ID.
+  unsigned useProfileForNewContainer(int profileId);
+  // The common part of the new-container operations (params null: none).
+  unsigned fillNewContainer(TVyX509Csp* csp, const char* password, unsigned flags, int profileId,
+                            const char* params, bool setProfileNow);
 
   TCX509NameList nameList_;
   TCXExtList editExts_;
