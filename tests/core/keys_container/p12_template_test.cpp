@@ -10,11 +10,15 @@
 #include "core/common/result_codes.h"
 #include "core/keys/gen_params.h"
 #include "core/p12template/p12_template.h"
+#include "core/support/template_algs.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_list.h"
 #include "rtl/translate.h"
 
 namespace {
+
+using tmpltest::ecAlg;
+using tmpltest::rsaAlg;
 
 std::string oidText(const ASN1_OBJECT* obj) {
   char text[80] = {};
@@ -61,20 +65,6 @@ TEST(P12Template, IdentifierSetsFromText) {
     OPENSSL_free(der);
     PKCS12_crypto_pars_id_free(ids);
   }
-}
-
-X509_ALGOR* rsaAlg(long bits) {
-  ASN1_INTEGER* i = ASN1_INTEGER_new();
-  ASN1_INTEGER_set(i, bits);
-  X509_ALGOR* alg = X509_ALGOR_new();
-  X509_ALGOR_set0(alg, OBJ_nid2obj(NID_rsaEncryption), V_ASN1_INTEGER, i);
-  return alg;
-}
-
-X509_ALGOR* ecAlg(int curve) {
-  X509_ALGOR* alg = X509_ALGOR_new();
-  X509_ALGOR_set0(alg, OBJ_nid2obj(NID_X9_62_id_ecPublicKey), V_ASN1_OBJECT, OBJ_nid2obj(curve));
-  return alg;
 }
 
 class Template : public ::testing::Test {

@@ -1,0 +1,155 @@
+// The maker's work in a CSP: keys and requests, and whole new containers.
+#include <openssl/x509.h>
+
+#include <memory>
+
+#include "api/csp/update_step.h"
+#include "api/csp/x509_csp.h"
+#include "api/reqparams/req_param_maker.h"
+#include "core/common/result_codes.h"
+#include "core/container/identifier.h"
+#include "core/container/keys_context.h"
+#include "core/profiles/profile_list.h"
+#include "core/requests/x509_req.h"
+#include "core/x509/certs_chain.h"
+#include "rtl/log.h"
+#include "rtl/messages.h"
+#include "rtl/translate.h"
+
+namespace {
+
+// Key-usage bits of the request extensions.
+constexpr unsigned kSignUsage = 3;          // digitalSignature, nonRepudiation
+constexpr unsigned kEnciphermentUsage = 24;  // dataEncipherment, keyAgreement
+constexpr unsigned kAgreementUsage = 16;     // keyAgreement
+constexpr unsigned kSignedRequestRoom = 16384;
+constexpr int kSignedRequestClass = 8;
+
+// The flags of a new container: key-agreement parameters in the signing
+// request make separate key-agreement keys needless, and a call that names
+// no kind of keys makes signing keys.
+unsigned newContainerFlags(unsigned flags) {
+  if (flags & reqgen::kAgreementParamsExt) flags &= ~reqgen::kAgreementKeys;
+  if ((flags & (reqgen::kSignKeys | reqgen::kAgreementKeys)) == 0) flags |= reqgen::kSignKeys;
+  return flags;
+}
+
+}  // namespace
+
+unsigned TCBaseRequestParamMaker::makeKeyRequest(TVyX509Csp* csp, TVyX509Req& req, bool sign, unsigned flags) {
+  TCBaseUserKeysContext* ctx = csp->container();
+  TCPrivateEVPKey* key = sign ? ctx->newSignKey() : ctx->newEncodeKey();
+  if (!key) return vyrc::kKeyMissing;
+  req.assignChallengePassword(challengePassword_.c_str());
+  unsigned rc = req.create(key, nameList_.asX509name(), &x509Exts_);
+  if (rc >= vyrc::kErrorBase) return rc;
+  if (!csp->addRequest(&req, false)) return vyrc::kObjectNotSaved;
+  if (flags & reqgen::kSignedRequests) return signOwnRequest(csp, &req, flags);
+  return 0;
+}
+
+unsigned TCBaseRequestParamMaker::generateKeys(TVyX509Csp* csp, unsigned flags, TVyX509Req* req) {
+  if (!csp) return vyrc::kParameterMissing;
+  TVyXUpdateStep step(*csp->container());
+  prepareParams();
+  if (flags & reqgen::kSignKeys) {
+    if (flags & reqgen::kAgreementParamsExt) {
+      const int id = profile_ ? profile_->id : 0;
+      const X509_ALGOR* ka = template_->getCryptoParamters(id, true);
+      if (!ka) {
+        VY_HLogFmtText(vyrc::kParameterMissing,
+                       vlmTranslateString("Инициализация криптопараметров для ключей связи профиля \"%s\". %s!"),
+                       getProfileCaptionInt(id), vyMessageByCode(vyrc::kParameterMissing));
+        return vyrc::kParameterMissing;
+      }
+      x509Exts_.setKAExtPars(ka);
+    }
+    if (!(flags & reqgen::kKeepProfileKeyUsage))
+      x509Exts_.chageKU(kSignUsage, (flags & reqgen::kBothPurposes) ? 0 : kEnciphermentUsage);
+    TVyX509Req local;
+    unsigned rc = csp->generateNewSignKeys(nullptr, signPars_.get());
+    if (rc < vyrc::kErrorBase) rc = makeKeyRequest(csp, req ? *req : local, true, flags);
+    if (rc >= vyrc::kErrorBase) return rc;
+  }
+  if (flags & reqgen::kAgreementKeys) {
+    if (!(flags & reqgen::kBothPurposes)) x509Exts_.chageKU(kAgreementUsage, kSignUsage);
+    TVyX509GenParams chosen;
+    TVyX509GenParams* params = encodePars_.get();
+    if (!params && (flags & reqgen::kSignedRequests)) params = findSutableEncodeDomainPars(&chosen);
+    TVyX509Req local;
+    unsigned rc = csp->generateNewEncodeKeys(nullptr, params);
+    if (rc < vyrc::kErrorBase) rc = makeKeyRequest(csp, local, false, flags);
+    if (rc >= vyrc::kErrorBase) return rc;
+  }
+  return step.commit();
+}
+
+unsigned TCBaseRequestParamMaker::signOwnRequest(TVyX509Csp* csp, TVyX509Req* req, unsigned flags) {
+  if (!csp || !req) return vyrc::kParameterMissing;
+  std::unique_ptr<unsigned char[]> buf(new unsigned char[kSignedRequestRoom]);
+  unsigned len = kSignedRequestRoom;
+  unsigned rc = csp->makeSignedRequest(req, buf.get(), &len, flags);
+  if (rc >= vyrc::kErrorBase) return rc;
+  TCBaseUserKeysContext* ctx = csp->container();
+  ctx->deleteRequest(TCIdentifier(req->getKeyID()), true);
+  return ctx->addRequest(buf.get(), len, kSignedRequestClass, false);
+}
+
+unsigned TCBaseRequestParamMaker::useProfileForNewContainer(int profileId) {
+  if (setProfileID(profileId) == 0) return 0;
+  // A number no profile has: a copy of the default profile under that
+  // number; the registered default profile stays as it is.
+  TCXProfileDescriptor* def = getXProfileInt(0);
+  if (!def) return vyrc::kWrongKeyProfile;
+  auto copy = std::make_unique<TCXProfileDescriptor>(*def);
+  copy->id = profileId;
+  copy->setNewProfileObject(TCString::format(kProfileOidFormat, profileId).str());
+  adoptProfile(std::move(copy));
+  return 0;
+}
+
+unsigned TCBaseRequestParamMaker::createNewCSP0(const char* templateFile, const char* name, const char* password,
+                                               TVyX509Csp* csp, unsigned flags, int profileId, int signIndex,
+                                               int kaIndex) {
+  if (!csp) return vyrc::kParameterMissing;
+  unsigned rc = csp->setContainerName(name);
+  if (rc >= vyrc::kErrorBase) return rc;
+  flags = newContainerFlags(flags);
+  if (csp->container()->alreadyGenerated(flags, false)) return vyrc::kNextKeyExists;
+  useTemplate(nullptr);
+  rc = loadP12Template(templateFile, &ownTemplate_);
+  if (rc >= vyrc::kErrorBase) return rc;
+  rc = initCtxCryptoPars(profileId, signIndex, kaIndex);
+  if (rc >= vyrc::kErrorBase) return rc;
+  return fillNewContainer(csp, password, flags, profileId, nullptr, profileId != 0);
+}
+
+unsigned TCBaseRequestParamMaker::createNewCSP_ex(TVyXP12Template* tmpl, int profileId, const char* params,
+                                                 const char* name, const char* password, TVyX509Csp* csp,
+                                                 unsigned flags) {
+  if (!csp) return vyrc::kParameterMissing;
+  flags = newContainerFlags(flags);
+  if (csp->container()->alreadyGenerated(flags, false)) return vyrc::kNextKeyExists;
+  unsigned rc = csp->setContainerName(name);
+  if (rc >= vyrc::kErrorBase) return rc;
+  useTemplate(tmpl);
+  rc = initCtxCryptoPars(profileId, 0, 0);
+  if (rc >= vyrc::kErrorBase) return rc;
+  return fillNewContainer(csp, password, flags, profileId, params ? params : "", true);
+}
+
+unsigned TCBaseRequestParamMaker::fillNewContainer(TVyX509Csp* csp, const char* password, unsigned flags,
+                                                  int profileId, const char* params, bool setProfileNow) {
+  TCBaseUserKeysContext* ctx = csp->container();
+  TVyXUpdateStep step(*ctx);
+  unsigned rc = ctx->initializeNewCtx(password, true);
+  if (rc < vyrc::kErrorBase && setProfileNow) rc = useProfileForNewContainer(profileId);
+  if (rc < vyrc::kErrorBase && params) rc = setReqParams(params);
+  if (rc >= vyrc::kErrorBase) return rc;
+  prepareParams();
+  rc = generateKeys(csp, flags, nullptr);
+  if (rc >= vyrc::kErrorBase) return rc;
+  TCXCertsChain chain;
+  if (template_->getX509List(chain) > 0) csp->saveCrtChain(&chain, true);
+  return step.commit();
+}
