@@ -299,6 +299,15 @@ TEST_F(P11Token, LockInMultiThreadMode) {
   EXPECT_EQ(token.busy(), nullptr);
 }
 
+// No callback and no Qt application: a PIN request answers false at once.
+TEST(P11PassRequests, HeadlessCallersWithoutCallbacksGetNoPin) {
+  registerPCBK(nullptr, nullptr, nullptr, nullptr);
+  char buffer[kP11PinBufferSize] = "unchanged";
+  EXPECT_FALSE(getPassSDKDlg(buffer, sizeof buffer, nullptr));
+  EXPECT_FALSE(makePassSDKDlg(buffer, sizeof buffer, nullptr));
+  EXPECT_STREQ(buffer, "unchanged");
+}
+
 TEST(P11TokenInfo, TextFieldsAreBlankPadded) {
   CK_TOKEN_INFO raw{};
   memcpy(raw.label, "abc", 3);
