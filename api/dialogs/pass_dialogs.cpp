@@ -52,6 +52,22 @@ QPushButton* button(QWidget* parent, const char* name, const char* text) {
   return b;
 }
 
+// The accept (initially disabled) and cancel buttons in the grid's row; returns the accept button.
+QPushButton* addButtons(QDialog* dialog, QGridLayout* grid, int row, const DialogTexts& t) {
+  auto* accept = button(dialog, "button1", t.accept);
+  auto* cancel = button(dialog, "button2", t.cancel);
+  accept->setEnabled(false);
+  accept->setDefault(true);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  buttons->addWidget(accept);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, row, 1);
+  QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return accept;
+}
+
 // Copies the text (cut to size - 1 bytes on a character boundary) and a zero into the buffer.
 void copyOut(const QString& text, char* buffer, int size) {
   QByteArray bytes = text.toUtf8();
@@ -70,22 +86,12 @@ class PasswordDialog : public QDialog {
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     edit_ = passwordEdit(this, "edit101");
-    accept_ = button(this, "button1", t.accept);
-    cancel_ = button(this, "button2", t.cancel);
-    accept_->setEnabled(false);
-    accept_->setDefault(true);
     auto* grid = new QGridLayout(this);
     grid->addWidget(icon, 0, 0, 2, 1);
     grid->addWidget(new QLabel(QString::fromUtf8(t.askPrompt), this), 0, 1);
     grid->addWidget(edit_, 1, 1);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    buttons->addWidget(accept_);
-    buttons->addWidget(cancel_);
-    grid->addLayout(buttons, 2, 1);
+    accept_ = addButtons(this, grid, 2, t);
     connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) { accept_->setEnabled(!text.isEmpty()); });
-    connect(accept_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   }
   ~PasswordDialog() override { edit_->clear(); }
   QString text() const { return edit_->text(); }
@@ -93,7 +99,6 @@ class PasswordDialog : public QDialog {
  private:
   QLineEdit* edit_;
   QPushButton* accept_;
-  QPushButton* cancel_;
 };
 
 class NewPasswordDialog : public QDialog {
@@ -106,10 +111,6 @@ class NewPasswordDialog : public QDialog {
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     first_ = passwordEdit(this, "edit101");
     second_ = passwordEdit(this, "edit102");
-    accept_ = button(this, "button1", t.accept);
-    cancel_ = button(this, "button2", t.cancel);
-    accept_->setEnabled(false);
-    accept_->setDefault(true);
     layout_ = new QLabel(QStringLiteral("us"), this);
     layout_->setObjectName("text104");
     auto* grid = new QGridLayout(this);
@@ -119,15 +120,9 @@ class NewPasswordDialog : public QDialog {
     grid->addWidget(layout_, 2, 0);
     grid->addWidget(new QLabel(QString::fromUtf8(t.confirmPrompt), this), 2, 1);
     grid->addWidget(second_, 3, 1);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    buttons->addWidget(accept_);
-    buttons->addWidget(cancel_);
-    grid->addLayout(buttons, 4, 1);
+    accept_ = addButtons(this, grid, 4, t);
     connect(first_, &QLineEdit::textChanged, this, [this] { updateAccept(); });
     connect(second_, &QLineEdit::textChanged, this, [this] { updateAccept(); });
-    connect(accept_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     // The keyboard layout indicator follows the layout once a second.
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { showLayout(); });
@@ -154,7 +149,6 @@ class NewPasswordDialog : public QDialog {
   QLineEdit* first_;
   QLineEdit* second_;
   QPushButton* accept_;
-  QPushButton* cancel_;
   QLabel* layout_;
 };
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -291,6 +292,37 @@ TEST(P11Slots, InitTokenLabels) {
   }
   TCP11Slot unbound;
   EXPECT_EQ(unbound.initialize(vytest::kSoPin, "x"), 0xC0C00007u);
+}
+
+// The descriptor comes from the APPLDATA folder, else the user's data folder,
+// else the library's folder: never from the current folder.
+TEST(P11Files, DescriptorIsNeverReadFromTheCurrentFolder) {
+  const std::string root = vytest::ProcessTempDir() + "descriptor-places/";
+  const std::string cwd = root + "cwd", appData = root + "appdata", data = root + "data";
+  for (const std::string& d : {root, cwd, appData, data, data + "/Velmar"}) mkdir(d.c_str(), 0700);
+  vytest::WriteText(cwd + "/p11Depot.xcfg", "<a/>");
+  const TCString savedAppData = getCFGMacroValue("APPLDATA");
+  const char* savedData = getenv("XDG_DATA_HOME");
+  const std::string savedDataText = savedData != nullptr ? savedData : "";
+  char oldCwd[4096] = {};
+  ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const std::string beside = std::string(VY_TEST_BIN_DIR) + "/p11Depot.xcfg";
+  const bool besideExists = access(beside.c_str(), F_OK) == 0;
+
+  registerCFGMacro("APPLDATA", appData.c_str());
+  EXPECT_STREQ(p11DescriptorPath().c_str(), besideExists ? beside.c_str() : "");
+  vytest::WriteText(appData + "/p11Depot.xcfg", "<a/>");
+  EXPECT_STREQ(p11DescriptorPath().c_str(), (appData + "/p11Depot.xcfg").c_str());
+  unregisterCFGMacro("APPLDATA");
+  EXPECT_STREQ(p11DescriptorPath().c_str(), besideExists ? beside.c_str() : "");
+  vytest::WriteText(data + "/Velmar/p11Depot.xcfg", "<a/>");
+  EXPECT_STREQ(p11DescriptorPath().c_str(), (data + "/Velmar/p11Depot.xcfg").c_str());
+
+  ASSERT_EQ(chdir(oldCwd), 0);
+  if (savedData != nullptr) setenv("XDG_DATA_HOME", savedDataText.c_str(), 1);
+  if (!savedAppData.isEmpty()) registerCFGMacro("APPLDATA", savedAppData.c_str());
 }
 
 TEST(P11Files, FilesWritableByOthersAreNotTrusted) {

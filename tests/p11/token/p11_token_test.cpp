@@ -12,6 +12,7 @@
 #include "api/devices/password_dialogs.h"
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/token/p11_token.h"
+#include "rtl/log.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
 #include "tests/p11/support/softhsm_env.h"
@@ -250,6 +251,47 @@ TEST_F(P11Token, LongPinSurvivesAReopen) {
   }
   EXPECT_TRUE(token.isOpened());
   token.close();
+  EXPECT_FALSE(token.isOpened());
+}
+
+std::vector<std::pair<uint32_t, std::string>> g_logged;
+int collectLog(uint32_t code, const char* text) {
+  g_logged.emplace_back(code, text);
+  return 0;
+}
+
+// An HSM that dropped the connection is connected again before the session is reopened.
+TEST_F(P11Token, ReopenReconnectsALostHsm) {
+  auto inject = ForwardEntry<Inject>(VY_P11_FORWARD_HSM, "fwd_inject");
+  auto calls = ForwardEntry<int (*)()>(VY_P11_FORWARD_HSM, "fwd_connect_calls");
+  ASSERT_TRUE(inject && calls);
+  TCP11Token token;
+  ASSERT_EQ(token.open(vytest::kUserPin, SlotOf(vytest::kHsmKind)), 0u);
+  token.closeSession();
+  const int before = calls();
+  inject("CA_CheckConnect", CKR_NETWORK_ERROR, 1);
+  g_logged.clear();
+  TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(collectLog);
+  {
+    TCP11ReopenToken guard(&token, nullptr);
+    EXPECT_TRUE(guard.ok());
+  }
+  csSetVY_HLogOutFunc(previous);
+  EXPECT_EQ(calls(), before + 1);
+  EXPECT_TRUE(token.isOpened());
+  ASSERT_FALSE(g_logged.empty());
+  EXPECT_EQ(g_logged.back().first, 1u);
+  EXPECT_EQ(g_logged.back().second,
+            std::string("Соединение с HSM-модулем '") + vytest::kHsmUri + "' восстановлено успешно");
+  // A connection that cannot be made again fails the guard and closes the token.
+  token.closeSession();
+  inject("CA_CheckConnect", CKR_NETWORK_ERROR, 1);
+  inject("CA_Connect", CKR_NETWORK_ERROR, 1);
+  {
+    TCP11ReopenToken guard(&token, nullptr);
+    EXPECT_FALSE(guard.ok());
+  }
+  EXPECT_EQ(token.lastResult(), 0xC0C84502u);
   EXPECT_FALSE(token.isOpened());
 }
 
