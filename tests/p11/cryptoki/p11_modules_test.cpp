@@ -259,6 +259,24 @@ TEST(P11Modules, ForeignFailuresOfInitialisationAreMapped) {
   EXPECT_EQ(P11GetLib(VY_P11_FORWARD)->getSlotList(ids), 0xC0C000E0u);
 }
 
+// A slot list that grows between counting and reading is counted again, a bounded number of times.
+TEST(P11Modules, GrowingSlotListIsCountedAgain) {
+  VY_NEED_SOFTHSM();
+  using UnderReport = void (*)(int);
+  auto underReport = ForwardEntry<UnderReport>(VY_P11_FORWARD, "fwd_under_report_slots");
+  ASSERT_NE(underReport, nullptr);
+  TCP11Lib* forward = P11GetLib(VY_P11_FORWARD);
+  std::vector<CK_SLOT_ID> all;
+  ASSERT_EQ(SoftHsmLib()->getSlotList(all), 0u);
+  std::vector<CK_SLOT_ID> ids;
+  underReport(2);
+  EXPECT_EQ(forward->getSlotList(ids), 0u);
+  EXPECT_EQ(ids, all);
+  underReport(100);
+  EXPECT_EQ(forward->getSlotList(ids), 0xC0C00150u);  // CKR_BUFFER_TOO_SMALL after the last try
+  underReport(0);
+}
+
 // Labels of C_InitToken: padded with blanks to 32 bytes, longer ones cut on a
 // character boundary; pkcs11-tool reads back what the token stored.
 TEST(P11Slots, InitTokenLabels) {

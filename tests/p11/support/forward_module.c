@@ -19,6 +19,8 @@ static struct {
   int count;
 } injections[MAX_INJECTIONS];
 static CK_FLAGS flagsSet, flagsCleared;
+/* The next this many slot-count queries report one slot less, as if a token came in before the list is read. */
+static int underReportedCounts;
 
 void fwd_inject(const char* function, CK_RV rv, int count) {
   for (int i = 0; i < MAX_INJECTIONS; ++i) {
@@ -34,7 +36,10 @@ void fwd_inject(const char* function, CK_RV rv, int count) {
 void fwd_clear(void) {
   memset(injections, 0, sizeof injections);
   flagsSet = flagsCleared = 0;
+  underReportedCounts = 0;
 }
+
+void fwd_under_report_slots(int times) { underReportedCounts = times; }
 
 void fwd_token_flags(CK_FLAGS set, CK_FLAGS cleared) {
   flagsSet = set;
@@ -90,7 +95,12 @@ static CK_RV fwdSetPIN(CK_SESSION_HANDLE session, unsigned char* oldPin, unsigne
 static CK_RV fwdGetSlotList(unsigned char present, CK_SLOT_ID* ids, unsigned long* count) {
   CK_RV rv;
   if (injected("C_GetSlotList", &rv)) return rv;
-  return target->C_GetSlotList(present, ids, count);
+  rv = target->C_GetSlotList(present, ids, count);
+  if (ids == NULL && rv == CKR_OK && count != NULL && *count > 0 && underReportedCounts > 0) {
+    --underReportedCounts;
+    --*count;
+  }
+  return rv;
 }
 
 static CK_RV fwdFinalize(void* reserved) {
