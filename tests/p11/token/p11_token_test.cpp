@@ -290,8 +290,8 @@ TEST_F(P11Token, ReopenReconnectsALostHsm) {
   {
     TCP11ReopenToken guard(&token, nullptr);
     EXPECT_FALSE(guard.ok());
+    EXPECT_EQ(token.lastResult(), 0xC0C84502u);
   }
-  EXPECT_EQ(token.lastResult(), 0xC0C84502u);
   EXPECT_FALSE(token.isOpened());
 }
 
