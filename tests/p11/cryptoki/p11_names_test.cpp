@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,20 +19,48 @@ namespace {
 
 constexpr const char* kHeader = "/usr/include/p11-kit-1/p11-kit/pkcs11.h";
 
-// name -> value of every "#define CK?_NAME (number)" of the header.
+// A number as the header writes it: "0x10UL", "5UL", "0x211" (false for anything else).
+bool ParseNumber(std::string text, unsigned long& out) {
+  while (!text.empty() && (text.back() == 'U' || text.back() == 'L')) text.pop_back();
+  if (text.empty()) return false;
+  size_t used = 0;
+  try {
+    out = std::stoul(text, &used, 0);
+  } catch (...) {
+    return false;
+  }
+  return used == text.size();
+}
+
+// name -> value of every "#define CK?_NAME value" of the header whose value is
+// a number, the vendor base "((unsigned long) (1UL << 31))" or an array
+// attribute "(CKF_ARRAY_ATTRIBUTE | number)".
 const std::map<std::string, unsigned long>& HeaderValues() {
   static const std::map<std::string, unsigned long> values = [] {
     std::map<std::string, unsigned long> out;
     std::ifstream in(kHeader);
-    const std::regex plain(R"(^#define\s+(CK[RAM]_\w+)\s+\(?\s*(0x[0-9a-fA-F]+|\d+)U?L?\s*\)?\s*$)");
-    const std::regex shifted(R"(^#define\s+(CK[RAM]_\w+)\s+\(\(unsigned long\) \(1UL << 31\)\)\s*$)");
-    const std::regex array(R"(^#define\s+(CKA_\w+)\s+\(CKF_ARRAY_ATTRIBUTE \| (0x[0-9a-fA-F]+)UL\)\s*$)");
     std::string line;
-    std::smatch m;
     while (std::getline(in, line)) {
-      if (std::regex_match(line, m, plain)) out[m[1]] = std::stoul(m[2], nullptr, 0);
-      else if (std::regex_match(line, m, shifted)) out[m[1]] = 1UL << 31;
-      else if (std::regex_match(line, m, array)) out[m[1]] = CKF_ARRAY_ATTRIBUTE | std::stoul(m[2], nullptr, 16);
+      std::istringstream words(line);
+      std::string define, name, rest;
+      if (!(words >> define >> name) || define != "#define" || name.size() < 4 || name.rfind("CK", 0) != 0 ||
+          (name[2] != 'R' && name[2] != 'A' && name[2] != 'M') || name[3] != '_')
+        continue;
+      std::getline(words, rest);
+      std::string value;
+      for (char c : rest)
+        if (c != ' ' && c != '\t') value += c;
+      unsigned long number = 0;
+      const std::string arrayPrefix = "(CKF_ARRAY_ATTRIBUTE|";
+      if (value == "((unsignedlong)(1UL<<31))") {
+        out[name] = 1UL << 31;
+      } else if (value.rfind(arrayPrefix, 0) == 0 && value.back() == ')' &&
+                 ParseNumber(value.substr(arrayPrefix.size(), value.size() - arrayPrefix.size() - 1), number)) {
+        out[name] = CKF_ARRAY_ATTRIBUTE | number;
+      } else {
+        if (value.size() > 2 && value.front() == '(' && value.back() == ')') value = value.substr(1, value.size() - 2);
+        if (ParseNumber(value, number)) out[name] = number;
+      }
     }
     return out;
   }();
