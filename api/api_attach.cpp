@@ -4,7 +4,9 @@
 
 #include "api/csp/error_texts.h"
 #include "api/csp/library_services.h"
+#include "api/csp/x509_csp.h"
 #include "core/csp_contract/csp_contract.h"
+#include "core/x509/x509_key_finder.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ __attribute__((constructor)) void apiAttach() {
   if (dladdr(reinterpret_cast<void*>(&apiAttach), &info) != 0) g_apiModule = info.dli_fbase;
   registerErrorFacilities();
   setVyXCertDateAdjuster(apiAjustCertNBDate);
+  setVyXPrivateKeyFinder(findCspSigningKey);
 }
 
 }  // namespace

@@ -27,15 +27,6 @@ struct TDSTU4145Domain {
   Affine p;  // form 4, or x alone in a compressed form (0, 2 or 3)
 };
 
-// words (count of them) = the little-endian byte string, zero-extended;
-// false, words untouched, when it does not fit.
-inline bool LoadLittleEndian(uint32_t* words, int count, const uint8_t* bytes, uint32_t length) {
-  if (length > 4u * static_cast<uint32_t>(count)) return false;
-  std::memset(words, 0, sizeof(uint32_t) * count);
-  for (uint32_t i = 0; i < length; ++i) words[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
-  return true;
-}
-
 // The domain of a table entry of degree m.
 template <int m>
 void LoadTableDomain(const SECCommonSystemParams& entry, TDSTU4145Domain<m>& d) {

@@ -2,8 +2,6 @@
 // files only.
 #pragma once
 
-#include <openssl/bn.h>
-
 #include <memory>
 #include <new>
 
@@ -11,10 +9,12 @@
 #include "cryptolib/dstu4145/dstu4145_curves.h"
 #include "cryptolib/dstu4145/dstu4145_system_params.h"
 #include "cryptolib/ec/create_additive_group.h"
+#include "cryptolib/ec/curve_order_checks.h"
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
+#include "cryptolib/f2m/irreducibility.h"
 #include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ring_instances.h"
 
@@ -30,53 +30,20 @@ int32_t CheckBasePoint(const TAffineECPoint<m, TBigPoly<m>>& p, const IEllipticC
   return ValidatePublicPoint(p, curve, n);
 }
 
-// For a prime degree m: f is irreducible exactly when t^(2^m) = t modulo f
-// and f has no root in GF(2) (Rabin's test).
-template <int m>
-bool IsIrreducible(const TBigPoly<m>& f) {
-  using Words = typename TBigPoly<m>::Words;
-  if ((f.w[0] & 1u) == 0) return false;  // f(0) = 0
-  int weight = 0;
-  for (int i = 0; i < TBigPoly<m>::kWords; ++i) weight += __builtin_popcount(f.w[i]);
-  if (weight % 2 == 0) return false;  // f(1) = 0
-  std::unique_ptr<TF2mFieldOf<m, 255>> field(new TF2mFieldOf<m, 255>(f.w));
-  if (field == nullptr || !field->IsUsable()) return false;
-  TBigPoly<m> t{}, power{};
-  t.w[0] = 2;
-  Words::Copy(power, t);
-  for (int i = 0; i < m; ++i) field->Sqr(power, power);
-  return Words::Equal(power, t);
-}
-
-struct BnCtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-
 // n prime, above 2^160 and 4 sqrt(2^m); h n within 2 sqrt(2^m) of 2^m + 1.
 template <int m>
 bool OrderFits(const TBigNum<m>& n, uint32_t h) {
-  constexpr uint32_t L = TBigNum<m>::kBytes;
+  using namespace curve_checks;
   if (h == 0 || TBigNum<m>::TopBit(n.w) >= m) return false;
-  uint8_t bytes[L];
-  uint32_t length = L;
-  TBigNum<m>::ToBytes(n.w, bytes, &length, 1);
-  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-  Bn bn(BN_lebin2bn(bytes, static_cast<int>(L), nullptr)), sq(BN_new()), bound(BN_new()), diff(BN_new());
-  if (!ctx || !bn || !sq || !bound || !diff) return false;
-  if (BN_num_bits(bn.get()) <= 160 || BN_check_prime(bn.get(), ctx.get(), nullptr) != 1) return false;
-  // n^2 > 16 * 2^m.
-  if (!BN_sqr(sq.get(), bn.get(), ctx.get()) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m + 4)) return false;
-  if (BN_cmp(sq.get(), bound.get()) <= 0) return false;
-  // (h n - 2^m - 1)^2 <= 4 * 2^m.
-  if (!BN_mul_word(bn.get(), h) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m) ||
-      !BN_add_word(bound.get(), 1) || !BN_sub(diff.get(), bn.get(), bound.get()) ||
-      !BN_sqr(sq.get(), diff.get(), ctx.get()) || !BN_set_word(bound.get(), 0) || !BN_set_bit(bound.get(), m + 2))
+  BnCtx ctx(BN_CTX_new());
+  Bn bn = FromWords(n.w, TBigNum<m>::kWords), square(BN_new()), q(BN_new()), bound(BN_new());
+  if (!ctx || !bn || !square || !q || !bound || !BN_set_bit(q.get(), m) || !BN_set_bit(bound.get(), m + 4))
     return false;
-  return BN_cmp(sq.get(), bound.get()) <= 0;
+  // n^2 > 16 * 2^m.
+  if (BN_num_bits(bn.get()) <= 160 || !BN_sqr(square.get(), bn.get(), ctx.get()) ||
+      BN_cmp(square.get(), bound.get()) <= 0)
+    return false;
+  return IsProbablePrime(bn.get(), ctx.get()) && InHasseInterval(bn.get(), h, q.get(), ctx.get());
 }
 
 template <class Params, int m>
@@ -168,7 +135,7 @@ int32_t CheckDstu4145Domain(const TDSTU4145Domain<m>& d) {
   using Words = typename TBigPoly<m>::Words;
   constexpr int W = TBigPoly<m>::kWords;
   if (d.a > 1 || Words::IsZero(d.b.w) || Words::Degree(d.b.w, W) >= m) return kBadValue;
-  if (Words::Degree(d.f.w, W) != m || !dstu4145_detail::IsIrreducible<m>(d.f)) return kBadValue;
+  if (Words::Degree(d.f.w, W) != m || !IsIrreducible<m>(d.f)) return kBadValue;
   if (Words::Degree(d.p.x.w, W) >= m || Words::Degree(d.p.y.w, W) >= m) return kBadValue;
   return dstu4145_detail::OrderFits<m>(d.n, d.h) ? kOk : kBadValue;
 }

@@ -3,11 +3,13 @@
 // TAdditiveGroupMx is the plain group under a type of its own: it is parallel
 // through the parallel curve equation it is given.
 //
-// TAdditiveGroupPreMx always computes its comb table (e = ceil(N/32)), and
-// splits k*G into one
-// partial sum per column, each on one thread, combined by the calling thread.
-// The partial sums live in the call and the table never changes after
-// construction, so any number of threads may multiply on one group at once.
+// TAdditiveGroupPreMx computes its comb table (e = ceil(N/32)) in parallel,
+// and splits k*G into one partial sum per column, each on one thread,
+// combined by the calling thread. Made with a curve record (key) its table is
+// shared by every group of that record in the process, as for
+// TAdditiveGroupPre. The partial sums live in the call and the table never
+// changes after construction, so any number of threads may multiply on one
+// group at once.
 // Results do not depend on the number of threads.
 #pragma once
 
@@ -18,6 +20,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
+#include "cryptolib/ec/shared_comb_table.h"
 #include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
@@ -37,9 +40,12 @@ class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
   static constexpr int kColumns = (N + 31) / 32;  // e
   static constexpr int kToothSpacing = 4 * kColumns;  // d
 
-  TAdditiveGroupPreMx(const A& g, const Scalar& order, std::shared_ptr<E> curve, uint32_t h)
+  // key: the curve's static table record when g is that record's base
+  // point, or null.
+  TAdditiveGroupPreMx(const A& g, const Scalar& order, std::shared_ptr<E> curve, uint32_t h,
+                      const void* key = nullptr)
       : Base(g, order, std::move(curve), h) {
-    BuildTable();
+    BuildTable(key);
   }
 
   // As the plain group's; a point that fails the curve test gives
@@ -51,18 +57,31 @@ class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
   // Scalars at or above the order are reduced first: the comb reads 32e bits.
   void MultiplyBase(const Scalar& k, A& r) const override;
 
-  const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
+  const A& TableEntry(int u, int j) const { return (*table_)[comb::kBlocks * u + j]; }
+  const comb::TCombTable<A>* Table() const { return table_.get(); }
 
  private:
-  void BuildTable();
+  void BuildTable(const void* key);
+  std::shared_ptr<const comb::TCombTable<A>> Compute() const;
 
-  A table_[comb::kEntries];
+  std::shared_ptr<const comb::TCombTable<A>> table_;
 };
 
 template <int N, class A, class P, class E>
-void TAdditiveGroupPreMx<N, A, P, E>::BuildTable() {
-  for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
-  comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table_);
+void TAdditiveGroupPreMx<N, A, P, E>::BuildTable(const void* key) {
+  if (key != nullptr) {
+    table_ = comb::SharedCombTable<A, kColumns>(key, [this] { return Compute(); });
+    if (TableEntry(1, 0).IsEqual(this->base_)) return;
+  }
+  table_ = Compute();
+}
+
+template <int N, class A, class P, class E>
+std::shared_ptr<const comb::TCombTable<A>> TAdditiveGroupPreMx<N, A, P, E>::Compute() const {
+  auto table = std::make_shared<comb::TCombTable<A>>();
+  for (int j = 0; j < comb::kBlocks; ++j) (*table)[j].SetInfinity();
+  comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table->data());
+  return table;
 }
 
 template <int N, class A, class P, class E>
@@ -70,7 +89,7 @@ void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const 
   Scalar scalar;
   TSecretScalar<N>::Reduce(k, this->order_, scalar);
   const E& curve = *this->curve_;
-  const A* table = table_;
+  const A* table = table_->data();
   P partial[kColumns];
 #pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, partial)
   for (int i = kColumns - 1; i >= 0; --i) {

@@ -5,7 +5,10 @@
 // Entry is the type of the curve's record in the built-in curve tables; its
 // fixedBaseTable member points at a finished table for that record's base
 // point (1020 points, x then y, each in ceil(N/8) little-endian bytes), or is
-// null. A null record, or a null table, makes the group compute its table.
+// null. A group made with a record shares one table per record and process
+// (shared_comb_table.h): loaded from the stored table, or computed from G by
+// the first group. A group without a record, or whose G is not the record's
+// base point, computes a table of its own.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/additive_group.h"
 #include "cryptolib/ec/fixed_base_comb.h"
+#include "cryptolib/ec/shared_comb_table.h"
 #include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
@@ -51,39 +55,44 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
   // bits. The steps do not depend on k.
   void MultiplyBase(const Scalar& k, A& r) const override;
 
-  const A& TableEntry(int u, int j) const { return table_[comb::kBlocks * u + j]; }
+  const A& TableEntry(int u, int j) const { return (*table_)[comb::kBlocks * u + j]; }
+  // The table itself, shared with every group of the same record.
+  const comb::TCombTable<A>* Table() const { return table_.get(); }
 
  private:
-  // Fills the table from G: copied from the built-in table when the curve's
-  // record has one, computed otherwise.
+  // Takes the record's shared table, or computes one of its own for a G
+  // that is not the record's.
   void BuildTable();
-  void ComputeTable();
+  std::shared_ptr<const comb::TCombTable<A>> LoadOrCompute(const uint8_t* stored) const;
 
-  A table_[comb::kEntries];
+  std::shared_ptr<const comb::TCombTable<A>> table_;
   const Entry* entry_;
 };
 
 template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() {
-  for (int j = 0; j < comb::kBlocks; ++j) table_[j].SetInfinity();
-  const uint8_t* builtIn = entry_ != nullptr ? StoredCombTable(*entry_) : nullptr;
-  if (builtIn == nullptr) {
-    ComputeTable();
-    return;
+  if (entry_ != nullptr) {
+    table_ = comb::SharedCombTable<A, kColumns>(entry_, [this] { return LoadOrCompute(StoredCombTable(*entry_)); });
+    if (TableEntry(1, 0).IsEqual(this->base_)) return;
   }
-  constexpr uint32_t L = A::kL;
-  for (int i = comb::kBlocks; i < comb::kEntries; ++i) {
-    const uint8_t* point = builtIn + static_cast<size_t>(i - comb::kBlocks) * 2 * L;
-    table_[i].SetCoordinates(point, L, point + L, L);
-  }
-  // A table is only valid for its record's base point: any other G gets
-  // its own.
-  if (!TableEntry(1, 0).IsEqual(this->base_)) ComputeTable();
+  table_ = LoadOrCompute(nullptr);
 }
 
 template <int N, class A, class P, class E, class Entry>
-void TAdditiveGroupPre<N, A, P, E, Entry>::ComputeTable() {
-  comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table_);
+std::shared_ptr<const comb::TCombTable<A>> TAdditiveGroupPre<N, A, P, E, Entry>::LoadOrCompute(
+    const uint8_t* stored) const {
+  auto table = std::make_shared<comb::TCombTable<A>>();
+  for (int j = 0; j < comb::kBlocks; ++j) (*table)[j].SetInfinity();
+  if (stored == nullptr) {
+    comb::ComputeTable<E, A, P>(*this->curve_, this->base_, kColumns, table->data());
+    return table;
+  }
+  constexpr uint32_t L = A::kL;
+  for (int i = comb::kBlocks; i < comb::kEntries; ++i) {
+    const uint8_t* point = stored + static_cast<size_t>(i - comb::kBlocks) * 2 * L;
+    (*table)[i].SetCoordinates(point, L, point + L, L);
+  }
+  return table;
 }
 
 // The same steps for every scalar: the scalar is reduced by masked
@@ -97,7 +106,7 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) c
   acc.SetInfinity();
   for (int i = kColumns - 1; i >= 0; --i) {
     this->curve_->DoubleConstantTime(acc, acc);
-    comb::AddColumn(*this->curve_, table_, scalar, kColumns, i, acc);
+    comb::AddColumn(*this->curve_, table_->data(), scalar, kColumns, i, acc);
   }
   this->curve_->ToAffineConstantTime(acc, r);
   SecureWipe(scalar.w, sizeof scalar.w);  // a copy of a key or nonce

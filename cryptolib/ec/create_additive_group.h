@@ -5,6 +5,10 @@
 //   precompute 1: TAdditiveGroupPre (mode 0; the entry's stored comb table
 //                 when it is that of p) or TAdditiveGroupPreMx (modes 1, 4)
 //
+// A group made with an entry shares the comb table of that entry's base
+// point with every other group of it (shared_comb_table.h): pass an entry
+// only when p is its base point, and only a static one.
+//
 // Any other flag or mode gives no group (null), as does a failed allocation.
 // Entry is the curve-table record type (curve_table_entry.h) or any type
 // with a fixedBaseTable member; entry may be null.
@@ -20,19 +24,19 @@
 
 namespace cryptolib {
 
-template <int N, class E, class Entry>
+// Curve is the curve interface of the family (IKoblitzCurveEquation for the
+// SEC 2 k-curves).
+template <int N, class E, class Entry, class Curve = IEllipticCurveEquation<N, E>>
 IAdditiveGroup<N, TAffineECPoint<N, E>>* CreateAdditiveGroup(const TAffineECPoint<N, E>& p, const TBigNum<N>& n,
-                                                             std::shared_ptr<IEllipticCurveEquation<N, E>> curve,
-                                                             uint32_t h, uint8_t precompute, const Entry* entry,
-                                                             int32_t mode) {
+                                                             std::shared_ptr<Curve> curve, uint32_t h,
+                                                             uint8_t precompute, const Entry* entry, int32_t mode) {
   using Affine = TAffineECPoint<N, E>;
   using Projective = TPrjECPoint<N, E>;
-  using Curve = IEllipticCurveEquation<N, E>;
   if (precompute > 1 || (mode != 0 && mode != 1 && mode != 4)) return nullptr;
   if (precompute == 0 && mode == 0) return new TAdditiveGroup<N, Affine, Projective, Curve>(p, n, curve, h);
   if (precompute == 0) return new TAdditiveGroupMx<N, Affine, Projective, Curve>(p, n, curve, h);
   if (mode == 0) return new TAdditiveGroupPre<N, Affine, Projective, Curve, Entry>(p, n, curve, h, entry);
-  return new TAdditiveGroupPreMx<N, Affine, Projective, Curve>(p, n, curve, h);
+  return new TAdditiveGroupPreMx<N, Affine, Projective, Curve>(p, n, curve, h, entry);
 }
 
 }  // namespace cryptolib

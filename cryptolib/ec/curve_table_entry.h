@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace cryptolib {
 
@@ -24,5 +25,14 @@ struct SECCommonSystemParams {
   SECByteString f;  // field polynomial: bit i is the coefficient of t^i
   const uint8_t* fixedBaseTable;
 };
+
+// words (count of them) = the little-endian byte string, zero-extended;
+// false, words untouched, when it does not fit.
+inline bool LoadLittleEndian(uint32_t* words, int count, const uint8_t* bytes, uint32_t length) {
+  if (length > 4u * static_cast<uint32_t>(count)) return false;
+  std::memset(words, 0, sizeof(uint32_t) * count);
+  for (uint32_t i = 0; i < length; ++i) words[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
+  return true;
+}
 
 }  // namespace cryptolib

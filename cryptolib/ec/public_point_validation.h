@@ -83,8 +83,8 @@ int32_t DecodePublicPoint(const uint8_t* data, uint32_t length, uint8_t tagged,
 // not satisfy the equation); kPublicKeyRejected for the point at infinity
 // otherwise, or n*q not infinity.
 // n is public: the order test may take time that depends on it.
-template <int N, class E>
-int32_t ValidatePublicPoint(const TAffineECPoint<N, E>& q, const IEllipticCurveEquation<N, E>& curve,
+template <int N, class E, class Family>
+int32_t ValidatePublicPoint(const TAffineECPoint<N, E>& q, const IEllipticCurveEquation<N, E, Family>& curve,
                             const TBigNum<N>& n) {
   const auto& field = *curve.GetField();
   if (!ec_detail::ElementInField(q.x, field) || !ec_detail::ElementInField(q.y, field)) return kPointRejected;

@@ -55,6 +55,19 @@ TEST(ErrorTexts, EveryCodeHasARussianAndAUkrainianText) {
   EXPECT_STREQ(VyXGetErrorText(0xC0800099u), "Невизначений код помилки");
 }
 
+// The CSP's log formats: a translation whose conversions differ from the
+// source's would be refused when the file is read.
+TEST(ErrorTexts, LogFormatsOfTheCspAreTranslated) {
+  LanguageScope ukrainian(VLM_LANG_UKRAINIAN);
+  ASSERT_TRUE(ukrainian.loaded());
+  for (const char* text : {"Добавление в контейнер запроса на сертификат \"%s\"",
+                           "Добавление в контейнер сертификата \"%s\"",
+                           "%s ключей %s владельца \"%s\" успешно записан в контейнер c id=%LX",
+                           "Корневой сертификат", "Сертификат",
+                           "Введены в действие очередные ключи %s владельца \"%s\"", "ЭП", "связи", "ЭП и связи"})
+    EXPECT_NE(vlmFindTranslation(text), nullptr) << text;
+}
+
 TEST(ErrorTexts, RussianTextsAndTheGenericText) {
   vlmResetTranslations(VLM_LANG_RUSSIAN);
   struct Case {

@@ -1,0 +1,8 @@
+// Explicit instances of the curve parameter objects: the 192-bit FIPS 186-3
+// prime curve and RFC 5639 t1 curve.
+#include "cryptolib/ecparams/curve_params_impl.h"
+
+#define VY_PARAMS_DEFINE(...) template __VA_ARGS__;
+VY_PARAMS_FP_CLASS(VY_PARAMS_DEFINE, 192)
+VY_PARAMS_FIPS_FP_FUNCTIONS(VY_PARAMS_DEFINE, 192)
+VY_PARAMS_T1_FUNCTIONS(VY_PARAMS_DEFINE, 192)

@@ -1,0 +1,6 @@
+// Explicit instances of the curve parameter objects: RFC 5639 r1 at 160 and 192 bits.
+#include "cryptolib/ecparams/curve_params_impl.h"
+
+#define VY_PARAMS_DEFINE(...) template __VA_ARGS__;
+VY_PARAMS_R1(VY_PARAMS_DEFINE, 160)
+VY_PARAMS_R1(VY_PARAMS_DEFINE, 192)
