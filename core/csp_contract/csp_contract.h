@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "api/devices/media_records.h"
 #include "rtl/TCString.h"
 
 class TCBaseUserKeysContext;
@@ -57,27 +58,6 @@ class TVyX509ObjInfo : public TVyXDBDescriptor {
  public:
   // Fills the fields that `flags` selects from the PKI object.
   virtual int assignObjectByFlags(TVyX509Base* object, uint64_t flags) = 0;
-};
-
-// The device-information record: the core writes the token type, the
-// 16-character serial text (zero-terminated) and bit 0x100 of the flags.
-#pragma pack(push, 1)
-struct TVyXCFSDevInfo {
-  uint32_t tokenType;
-  char serial[17];
-  char reserved[79];
-  uint32_t flags;
-};
-#pragma pack(pop)
-static_assert(sizeof(TVyXCFSDevInfo) == 104, "record layout crosses the flat API");
-inline constexpr uint32_t kDevInfoNoManufacturer = 0x100;
-
-// A registered media descriptor as the core reads it.
-struct TCMediaDescriptor {
-  int mediaType;
-  int compatType;
-  const char* prefix;   // three letters
-  const char* ekuText;  // short name of the token kind's key purpose, or empty
 };
 
 // Look-ups that the API library answers once it is loaded; until then, and

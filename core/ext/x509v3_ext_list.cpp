@@ -256,8 +256,8 @@ bool TX509v3ExtList::addEKUTokenObject() {
   if (info == nullptr) return false;
   TCMediaDescriptor* media = VyX_GetTMediaDescriptor(static_cast<int>(info->tokenType), false);
   TOKEN_INFO_free(info);
-  if (media == nullptr || media->ekuText == nullptr || *media->ekuText == '\0') return false;
-  const int nid = OBJ_sn2nid(media->ekuText);
+  if (media == nullptr || media->ekuSN.isEmpty()) return false;
+  const int nid = OBJ_sn2nid(media->ekuSN.c_str());
   if (nid == NID_undef) return false;
   addEKUFlag(nid);
   return true;

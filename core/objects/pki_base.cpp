@@ -484,7 +484,7 @@ bool TVyX509Base::getMediaInfo(TVyXCFSDevInfo* info) const {
   auto* token = static_cast<TOKEN_INFO*>(list->d2iExt(vyNid(VyObj::ExtTokenInfo)));
   if (token == nullptr) return false;
   memset(info, 0, sizeof *info);
-  info->tokenType = static_cast<uint32_t>(token->tokenType);
+  info->mediaType = static_cast<uint32_t>(token->tokenType);
   if (token->serial != nullptr && token->serial->type == TOKEN_ENTRY_STR && token->serial->value.str != nullptr) {
     const int n = std::min(ASN1_STRING_length(token->serial->value.str), 16);
     memcpy(info->serial, ASN1_STRING_get0_data(token->serial->value.str), static_cast<size_t>(n));
@@ -499,7 +499,7 @@ TCString TVyX509Base::getMediaInfoStr() const {
   TVyXCFSDevInfo info{};
   if (!getMediaInfo(&info)) return {};
   TCString out;
-  out.printf("%s%s", VyX_GetTokenPfx(static_cast<int>(info.tokenType), (info.flags & kDevInfoNoManufacturer) != 0),
+  out.printf("%s%s", VyX_GetTokenPfx(static_cast<int>(info.mediaType), (info.flags & kDevInfoNoManufacturer) != 0),
              info.serial);
   return out;
 }

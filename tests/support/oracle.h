@@ -21,7 +21,7 @@
 namespace vytest {
 
 enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle, kReadelf,
-                    kCryptographyVectors, kPoppler };
+                    kCryptographyVectors, kPoppler, kSoftHsm, kPkcs11Tool };
 
 inline const char* OracleName(Oracle oracle) {
   switch (oracle) {
@@ -44,6 +44,10 @@ inline const char* OracleName(Oracle oracle) {
       return "the published test vectors of python3-cryptography-vectors (" VY_CRYPTOGRAPHY_VECTORS ")";
     case Oracle::kPoppler:
       return "pdftotext and pdfinfo (poppler-utils, looked up along PATH)";
+    case Oracle::kSoftHsm:
+      return "SoftHSM2 (softhsm2: /usr/lib/softhsm/libsofthsm2.so and softhsm2-util along PATH)";
+    case Oracle::kPkcs11Tool:
+      return "pkcs11-tool (opensc, looked up along PATH)";
   }
   return "an unknown oracle";
 }
@@ -93,6 +97,10 @@ inline bool OracleAvailable(Oracle oracle) {
       return access(VY_CRYPTOGRAPHY_VECTORS, R_OK | X_OK) == 0;
     case Oracle::kPoppler:
       return OnPath("pdftotext") && OnPath("pdfinfo");
+    case Oracle::kSoftHsm:
+      return OnPath("softhsm2-util") && access("/usr/lib/softhsm/libsofthsm2.so", R_OK) == 0;
+    case Oracle::kPkcs11Tool:
+      return OnPath("pkcs11-tool");
   }
   return false;
 }

@@ -224,7 +224,7 @@ TEST_F(ExtList, ConfigurationForms) {
 
 namespace {
 
-TCMediaDescriptor g_token{9, 9, "TOK", "serverAuth"};
+TCMediaDescriptor g_token{9, "TOK", "", "serverAuth", 9};
 TCMediaDescriptor* tokenMedia(int type, bool) { return type == 9 ? &g_token : nullptr; }
 int tokenType(const char* name) { return strncasecmp(name, "TOK", 3) == 0 ? 9 : 0; }
 const TVyXApiServices kTokenServices{tokenMedia, nullptr, tokenType, nullptr};

@@ -40,13 +40,13 @@ X509_EXTENSION* fromConf(int nid, const char* text) {
   return ext;
 }
 
-TCMediaDescriptor g_media{7, 107, "ABC", "velmarEkuPrint"};
+TCMediaDescriptor g_media{7, "ABC", "", "velmarEkuPrint", 107};
 TCMediaDescriptor* mediaByType(int type, bool compat) {
   return (compat ? g_media.compatType : g_media.mediaType) == type ? &g_media : nullptr;
 }
 const char* prefixByType(int type, bool compat) {
   TCMediaDescriptor* m = mediaByType(type, compat);
-  return m == nullptr ? "" : m->prefix;
+  return m == nullptr ? "" : m->tokenPfx.c_str();
 }
 int typeByName(const char* name) { return strncasecmp(name, "ABC", 3) == 0 ? 7 : 0; }
 const char* version() { return "VyX509API v1.2.3.4"; }

@@ -1,0 +1,159 @@
+/* A PKCS#11 module for tests: every call goes to the target module (SoftHSM2),
+ * except where a test injected a return value for a function or changed the
+ * token flags that C_GetTokenInfo reports. Built a second time with
+ * VY_FORWARD_HSM, it also exports CA_Connect, CA_CheckConnect and
+ * CA_Disconnect, records the address CA_Connect was given, and initialises
+ * the target from CA_Connect as an HSM client library would. */
+#include <dlfcn.h>
+#include <p11-kit/pkcs11.h>
+#include <string.h>
+
+static CK_FUNCTION_LIST* target;
+static CK_FUNCTION_LIST list;
+
+/* One injected return value per function name, for the next `count` calls. */
+#define MAX_INJECTIONS 8
+static struct {
+  char function[32];
+  CK_RV rv;
+  int count;
+} injections[MAX_INJECTIONS];
+static CK_FLAGS flagsSet, flagsCleared;
+/* The next this many slot-count queries report one slot less, as if a token came in before the list is read. */
+static int underReportedCounts;
+
+void fwd_inject(const char* function, CK_RV rv, int count) {
+  for (int i = 0; i < MAX_INJECTIONS; ++i) {
+    if (injections[i].count == 0 || strcmp(injections[i].function, function) == 0) {
+      strncpy(injections[i].function, function, sizeof injections[i].function - 1);
+      injections[i].rv = rv;
+      injections[i].count = count;
+      return;
+    }
+  }
+}
+
+void fwd_clear(void) {
+  memset(injections, 0, sizeof injections);
+  flagsSet = flagsCleared = 0;
+  underReportedCounts = 0;
+}
+
+void fwd_under_report_slots(int times) { underReportedCounts = times; }
+
+void fwd_token_flags(CK_FLAGS set, CK_FLAGS cleared) {
+  flagsSet = set;
+  flagsCleared = cleared;
+}
+
+static int injected(const char* function, CK_RV* rv) {
+  for (int i = 0; i < MAX_INJECTIONS; ++i) {
+    if (injections[i].count > 0 && strcmp(injections[i].function, function) == 0) {
+      --injections[i].count;
+      *rv = injections[i].rv;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+static int loadTarget(void) {
+  if (target != NULL) return 1;
+  void* module = dlopen(VY_FORWARD_TARGET, RTLD_NOW | RTLD_LOCAL);
+  if (module == NULL) return 0;
+  CK_C_GetFunctionList get = (CK_C_GetFunctionList)dlsym(module, "C_GetFunctionList");
+  return get != NULL && get(&target) == CKR_OK;
+}
+
+static CK_RV fwdInitialize(void* args) {
+  CK_RV rv;
+  if (injected("C_Initialize", &rv)) return rv;
+  return target->C_Initialize(args);
+}
+
+static CK_RV fwdGetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO* info) {
+  CK_RV rv;
+  if (injected("C_GetTokenInfo", &rv)) return rv;
+  rv = target->C_GetTokenInfo(slot, info);
+  if (rv == CKR_OK && info != NULL) info->flags = (info->flags | flagsSet) & ~flagsCleared;
+  return rv;
+}
+
+static CK_RV fwdLogin(CK_SESSION_HANDLE session, CK_USER_TYPE user, unsigned char* pin, unsigned long len) {
+  CK_RV rv;
+  if (injected("C_Login", &rv)) return rv;
+  return target->C_Login(session, user, pin, len);
+}
+
+static CK_RV fwdSetPIN(CK_SESSION_HANDLE session, unsigned char* oldPin, unsigned long oldLen, unsigned char* newPin,
+                       unsigned long newLen) {
+  CK_RV rv;
+  if (injected("C_SetPIN", &rv)) return rv;
+  return target->C_SetPIN(session, oldPin, oldLen, newPin, newLen);
+}
+
+static CK_RV fwdGetSlotList(unsigned char present, CK_SLOT_ID* ids, unsigned long* count) {
+  CK_RV rv;
+  if (injected("C_GetSlotList", &rv)) return rv;
+  rv = target->C_GetSlotList(present, ids, count);
+  if (ids == NULL && rv == CKR_OK && count != NULL && *count > 0 && underReportedCounts > 0) {
+    --underReportedCounts;
+    --*count;
+  }
+  return rv;
+}
+
+static CK_RV fwdFinalize(void* reserved) {
+  /* The target is shared with other users in the process: it stays initialised. */
+  (void)reserved;
+  return CKR_OK;
+}
+
+CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
+  if (out == NULL) return CKR_ARGUMENTS_BAD;
+  if (!loadTarget()) return CKR_GENERAL_ERROR;
+  list = *target;
+  list.C_Initialize = fwdInitialize;
+  list.C_Finalize = fwdFinalize;
+  list.C_GetTokenInfo = fwdGetTokenInfo;
+  list.C_Login = fwdLogin;
+  list.C_SetPIN = fwdSetPIN;
+  list.C_GetSlotList = fwdGetSlotList;
+  *out = &list;
+  return CKR_OK;
+}
+
+#ifdef VY_FORWARD_HSM
+static char connectAddress[256];
+static int connectCalls;
+static int addressGiven;
+
+/* The address of the last CA_Connect ("" for a null address) and how often it ran. */
+const char* fwd_connect_address(int* given) {
+  if (given != NULL) *given = addressGiven;
+  return connectAddress;
+}
+int fwd_connect_calls(void) { return connectCalls; }
+
+CK_RV CA_Connect(const char* address) {
+  CK_RV rv;
+  ++connectCalls;
+  addressGiven = address != NULL;
+  strncpy(connectAddress, address != NULL ? address : "", sizeof connectAddress - 1);
+  if (injected("CA_Connect", &rv)) return rv;
+  if (!loadTarget()) return CKR_GENERAL_ERROR;
+  CK_C_INITIALIZE_ARGS args;
+  memset(&args, 0, sizeof args);
+  args.flags = CKF_OS_LOCKING_OK;
+  rv = target->C_Initialize(&args);
+  return rv == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : rv;
+}
+
+CK_RV CA_CheckConnect(void) {
+  CK_RV rv;
+  if (injected("CA_CheckConnect", &rv)) return rv;
+  return CKR_OK;
+}
+
+CK_RV CA_Disconnect(void) { return CKR_OK; }
+#endif
