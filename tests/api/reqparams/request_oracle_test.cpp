@@ -101,7 +101,7 @@ TCXProfileDescriptor* registerTestProfile() {
 }
 
 std::string lastLogLine;
-int keepLine(uint32_t code, const char* text) {
+int keepLastLine(uint32_t code, const char* text) {
   char head[16];
   snprintf(head, sizeof head, "%08X ", code);
   lastLogLine = head + std::string(text ? text : "");
@@ -137,7 +137,7 @@ TEST_F(RequestFromParameters, ObligatoryFieldsOfTheRequestsProfile) {
     ASSERT_NE(req, nullptr);
     ASSERT_EQ(req->profile(), profile);
     lastLogLine.clear();
-    TVY_HLogOutFunc prev = csSetVY_HLogOutFunc(keepLine);
+    TVY_HLogOutFunc prev = csSetVY_HLogOutFunc(keepLastLine);
     TCBaseRequestParamMaker checker;
     EXPECT_EQ(checker.checkReqObligatoryPars(req.get()), c.rc);
     csSetVY_HLogOutFunc(prev);
