@@ -144,8 +144,8 @@ void TVyXDBDescriptor::toUpperCase() {
   }
 }
 
-bool TVyXDBDescriptor::matchFields(const TVyX509ObjInfo& pattern, bool ignoreCase) const {
-  const uint64_t m = pattern.UsedFields;
+bool TVyXDBDescriptor::matchFields(const TVyX509ObjInfo& pattern, bool ignoreCase, uint64_t skipFields) const {
+  const uint64_t m = pattern.UsedFields & ~skipFields;
   if ((m & fFlags) != 0 && (Flags() & pattern.Flags()) != pattern.Flags()) return false;
   for (uint64_t b : {fStatus, fRevokeReason, fObjectPofileID})
     if ((m & b) != 0 && getNumValue(b) != pattern.getNumValue(b)) return false;

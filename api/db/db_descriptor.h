@@ -45,7 +45,8 @@ class TVyXDBDescriptor : public TVyX509ObjInfo {
   // key identifiers into prefix masks; upper-cases the texts.
   void removeDumbMasks();
   void toUpperCase();
-  bool matchFields(const TVyX509ObjInfo& pattern, bool ignoreCase) const;
+  // Fields in skipFields take no part.
+  bool matchFields(const TVyX509ObjInfo& pattern, bool ignoreCase, uint64_t skipFields = 0) const;
   void initRowID();
 
  private:

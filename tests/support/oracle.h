@@ -21,7 +21,7 @@
 namespace vytest {
 
 enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle, kReadelf,
-                    kCryptographyVectors, kPoppler };
+                    kCryptographyVectors, kPoppler, kSqlite3 };
 
 inline const char* OracleName(Oracle oracle) {
   switch (oracle) {
@@ -44,6 +44,8 @@ inline const char* OracleName(Oracle oracle) {
       return "the published test vectors of python3-cryptography-vectors (" VY_CRYPTOGRAPHY_VECTORS ")";
     case Oracle::kPoppler:
       return "pdftotext and pdfinfo (poppler-utils, looked up along PATH)";
+    case Oracle::kSqlite3:
+      return "the sqlite3 command (sqlite3, looked up along PATH)";
   }
   return "an unknown oracle";
 }
@@ -93,6 +95,8 @@ inline bool OracleAvailable(Oracle oracle) {
       return access(VY_CRYPTOGRAPHY_VECTORS, R_OK | X_OK) == 0;
     case Oracle::kPoppler:
       return OnPath("pdftotext") && OnPath("pdfinfo");
+    case Oracle::kSqlite3:
+      return OnPath("sqlite3");
   }
   return false;
 }
