@@ -136,7 +136,7 @@ const FilterCase kFilters[] = {
     {"expired, registered range", 2, 0x10000000, {{F::kRegistrationDateFrom, 1000}, {F::kRegistrationDateTo, 1500}}},
     {"requests generated or registered", 3, 0x10000 | 0x100000, {}},
     {"requests needing an administrator or rejected", 3, 0x2000000 | 0x400000, {}},
-    {"empty set in its class", 2, 0x10000, {}},
+    {"a set without a code of its class", 2, 0x10000 | 0x20000, {}},
 };
 
 std::string sh(const std::string& cmd) {
@@ -179,7 +179,7 @@ TEST(DBFilterSql, ConditionTextSelectsTheMatchedRows) {
 
   for (const FilterCase& c : kFilters) {
     F f(c.cls);
-    if (c.statusSet != 0) f.setStatusFlags(c.statusSet);
+    if (c.statusSet != 0) f.setStatus(static_cast<int32_t>(c.statusSet));  // kept as a set
     for (const auto& b : c.bounds) f.setBound(b.first, b.second);
     F inMemory(f);
     f.prepare(nullptr);
