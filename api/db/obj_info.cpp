@@ -10,10 +10,10 @@
 
 namespace {
 
-enum class Kind { None, Text, Long, ULong, Time };
+enum class FieldKind { None, Text, Long, ULong, Time };
 
 struct FieldInfo {
-  Kind kind = Kind::None;
+  FieldKind kind = FieldKind::None;
   int capacity = 0;
   bool ignoreCase = false;
   const char* name = "";
@@ -22,32 +22,32 @@ struct FieldInfo {
 struct FieldTable {
   FieldInfo f[TVyX509ObjInfo::kFieldCount];
   FieldTable() {
-#define VYX_KIND_TEXT Kind::Text
-#define VYX_KIND_LONG Kind::Long
-#define VYX_KIND_ULONG Kind::ULong
-#define VYX_KIND_TIME Kind::Time
-#define VYX_KIND_REGTIME Kind::Time
+#define VYX_KIND_TEXT FieldKind::Text
+#define VYX_KIND_LONG FieldKind::Long
+#define VYX_KIND_ULONG FieldKind::ULong
+#define VYX_KIND_TIME FieldKind::Time
+#define VYX_KIND_REGTIME FieldKind::Time
 #define VYX_FIELD_INFO(bit, nm, kind, cap, ic) f[bit] = FieldInfo{VYX_KIND_##kind, cap, ic, #nm};
     VYX_OBJ_FIELDS(VYX_FIELD_INFO)
 #undef VYX_FIELD_INFO
   }
 };
 
-const FieldTable& table() {
+const FieldTable& fieldTable() {
   static const FieldTable t;
   return t;
 }
 
 // The index of a single-bit mask, -1 for anything else.
-int indexOf(uint64_t bit) {
+int fieldIndex(uint64_t bit) {
   if (bit == 0 || (bit & (bit - 1)) != 0) return -1;
   const int i = __builtin_ctzll(bit);
   return i < TVyX509ObjInfo::kFieldCount ? i : -1;
 }
 
-const FieldInfo& info(int i) {
+const FieldInfo& fieldInfo(int i) {
   static const FieldInfo none;
-  return i < 0 ? none : table().f[i];
+  return i < 0 ? none : fieldTable().f[i];
 }
 
 // The longest prefix of at most maxBytes bytes that ends on a UTF-8
@@ -59,7 +59,7 @@ size_t utf8Prefix(const char* s, size_t len, size_t maxBytes) {
   return n;
 }
 
-int sign(int64_t d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+int signOf(int64_t d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -88,20 +88,20 @@ void TVyX509ObjInfo::clearData() {
   UsedFields = 0;
   for (uint64_t b : {fNotBeforeDate, fNotAfterDate, fRevokationDate, fRegistrationDate, fStatus, fRevokeReason,
                      fFlags, fObjectPofileID})
-    num_[indexOf(b)] = 0;
+    num_[fieldIndex(b)] = 0;
   RowID = 0;
   free();
 }
 
 void TVyX509ObjInfo::freeStr(uint64_t bit) {
-  const int i = indexOf(bit);
-  if (info(i).kind == Kind::Text) std::string().swap(text_[i]);
+  const int i = fieldIndex(bit);
+  if (fieldInfo(i).kind == FieldKind::Text) std::string().swap(text_[i]);
 }
 
 uint32_t TVyX509ObjInfo::setupUsedFields() {
   UsedFields = 0;
   for (int i = 0; i < kFieldCount; ++i) {
-    const bool used = info(i).kind == Kind::Text ? !text_[i].empty() : num_[i] != 0;
+    const bool used = fieldInfo(i).kind == FieldKind::Text ? !text_[i].empty() : num_[i] != 0;
     if (used) UsedFields |= uint64_t(1) << i;
   }
   if (blob_ != nullptr) UsedFields |= kBlobBit;
@@ -114,16 +114,16 @@ void TVyX509ObjInfo::setUsedFields(uint32_t bits, bool reset) {
 }
 
 uint64_t TVyX509ObjInfo::setStrValue(uint64_t bit, const char* text) {
-  const int i = indexOf(bit);
-  if (info(i).kind != Kind::Text) return 0;
+  const int i = fieldIndex(bit);
+  if (fieldInfo(i).kind != FieldKind::Text) return 0;
   const size_t len = text == nullptr ? 0 : strlen(text);
   if (len == 0) {
     text_[i].clear();
     UsedFields &= ~bit;
     return ~bit;
   }
-  text_[i].reserve(info(i).capacity);
-  text_[i].assign(text, utf8Prefix(text, len, info(i).capacity - 1));
+  text_[i].reserve(fieldInfo(i).capacity);
+  text_[i].assign(text, utf8Prefix(text, len, fieldInfo(i).capacity - 1));
   UsedFields |= bit;
   return bit;
 }
@@ -143,18 +143,18 @@ uint64_t storeNumber(int64_t* slot, uint64_t& used, uint64_t bit, int64_t value)
 }  // namespace
 
 uint64_t TVyX509ObjInfo::setLongValue(uint64_t bit, int32_t value) {
-  const int i = indexOf(bit);
-  return info(i).kind == Kind::Long ? storeNumber(&num_[i], UsedFields, bit, value) : 0;
+  const int i = fieldIndex(bit);
+  return fieldInfo(i).kind == FieldKind::Long ? storeNumber(&num_[i], UsedFields, bit, value) : 0;
 }
 
 uint64_t TVyX509ObjInfo::setULongValue(uint64_t bit, uint32_t value) {
-  const int i = indexOf(bit);
-  return info(i).kind == Kind::ULong ? storeNumber(&num_[i], UsedFields, bit, value) : 0;
+  const int i = fieldIndex(bit);
+  return fieldInfo(i).kind == FieldKind::ULong ? storeNumber(&num_[i], UsedFields, bit, value) : 0;
 }
 
 uint64_t TVyX509ObjInfo::setUI64Value(uint64_t bit, int64_t value) {
-  const int i = indexOf(bit);
-  return info(i).kind == Kind::Time ? storeNumber(&num_[i], UsedFields, bit, value) : 0;
+  const int i = fieldIndex(bit);
+  return fieldInfo(i).kind == FieldKind::Time ? storeNumber(&num_[i], UsedFields, bit, value) : 0;
 }
 
 // 0 stores the current time.
@@ -163,31 +163,31 @@ void TVyX509ObjInfo::setRegistrationDate(int64_t t) {
 }
 
 const char* TVyX509ObjInfo::getStrCharValue(uint64_t bit) const {
-  const int i = indexOf(bit);
-  return info(i).kind == Kind::Text ? text_[i].c_str() : "";
+  const int i = fieldIndex(bit);
+  return fieldInfo(i).kind == FieldKind::Text ? text_[i].c_str() : "";
 }
 
 int64_t TVyX509ObjInfo::getNumValue(uint64_t bit) const {
-  const int i = indexOf(bit);
-  const Kind k = info(i).kind;
-  return k == Kind::None || k == Kind::Text ? 0 : num_[i];
+  const int i = fieldIndex(bit);
+  const FieldKind k = fieldInfo(i).kind;
+  return k == FieldKind::None || k == FieldKind::Text ? 0 : num_[i];
 }
 
-bool TVyX509ObjInfo::isTextField(uint64_t bit) const { return info(indexOf(bit)).kind == Kind::Text; }
+bool TVyX509ObjInfo::isTextField(uint64_t bit) const { return fieldInfo(fieldIndex(bit)).kind == FieldKind::Text; }
 
-int TVyX509ObjInfo::fieldCapacity(uint64_t bit) { return info(indexOf(bit)).capacity; }
+int TVyX509ObjInfo::fieldCapacity(uint64_t bit) { return fieldInfo(fieldIndex(bit)).capacity; }
 
-const char* TVyX509ObjInfo::fieldName(uint64_t bit) { return info(indexOf(bit)).name; }
+const char* TVyX509ObjInfo::fieldName(uint64_t bit) { return fieldInfo(fieldIndex(bit)).name; }
 
 void TVyX509ObjInfo::setValueFromText(uint64_t bit, const char* text) {
-  const int i = indexOf(bit);
+  const int i = fieldIndex(bit);
   const int64_t n = text == nullptr ? 0 : strtoll(text, nullptr, 10);
-  switch (info(i).kind) {
-    case Kind::Text: setStrValue(bit, text); break;
-    case Kind::Long: setLongValue(bit, static_cast<int32_t>(n)); break;
-    case Kind::ULong: setULongValue(bit, static_cast<uint32_t>(n)); break;
-    case Kind::Time: setUI64Value(bit, n); break;
-    case Kind::None: break;
+  switch (fieldInfo(i).kind) {
+    case FieldKind::Text: setStrValue(bit, text); break;
+    case FieldKind::Long: setLongValue(bit, static_cast<int32_t>(n)); break;
+    case FieldKind::ULong: setULongValue(bit, static_cast<uint32_t>(n)); break;
+    case FieldKind::Time: setUI64Value(bit, n); break;
+    case FieldKind::None: break;
   }
 }
 
@@ -230,10 +230,10 @@ void copyField(TVyX509ObjInfo& to, uint64_t toBit, const TVyX509ObjInfo& from, u
   if (to.isTextField(toBit))
     to.setStrValue(toBit, from.getStrCharValue(fromBit));
   else
-    switch (info(indexOf(toBit)).kind) {
-      case Kind::Long: to.setLongValue(toBit, static_cast<int32_t>(from.getNumValue(fromBit))); break;
-      case Kind::ULong: to.setULongValue(toBit, static_cast<uint32_t>(from.getNumValue(fromBit))); break;
-      case Kind::Time: to.setUI64Value(toBit, from.getNumValue(fromBit)); break;
+    switch (fieldInfo(fieldIndex(toBit)).kind) {
+      case FieldKind::Long: to.setLongValue(toBit, static_cast<int32_t>(from.getNumValue(fromBit))); break;
+      case FieldKind::ULong: to.setULongValue(toBit, static_cast<uint32_t>(from.getNumValue(fromBit))); break;
+      case FieldKind::Time: to.setUI64Value(toBit, from.getNumValue(fromBit)); break;
       default: break;
     }
 }
@@ -244,7 +244,7 @@ void TVyX509ObjInfo::getFrom(const TVyX509ObjInfo& other, uint64_t mask) {
   if (mask == 0) mask = other.UsedFields;
   for (int i = 0; i < kFieldCount; ++i) {
     const uint64_t bit = uint64_t(1) << i;
-    if ((mask & bit) != 0 && info(i).kind != Kind::None) copyField(*this, bit, other, bit);
+    if ((mask & bit) != 0 && fieldInfo(i).kind != FieldKind::None) copyField(*this, bit, other, bit);
   }
   if (ObjectClass == 0) ObjectClass = other.ObjectClass;
 }
@@ -288,16 +288,16 @@ int TVyX509ObjInfo::compareByField(const TVyX509ObjInfo& other, uint64_t bit) co
         if (int r = compareByField(other, uint64_t(1) << i)) return r;
     return 0;
   }
-  const int i = indexOf(bit);
-  const FieldInfo& f = info(i);
+  const int i = fieldIndex(bit);
+  const FieldInfo& f = fieldInfo(i);
   switch (f.kind) {
-    case Kind::None: return 0;
-    case Kind::Text: {
+    case FieldKind::None: return 0;
+    case FieldKind::Text: {
       const int r = f.ignoreCase ? strCompareIC(text_[i].c_str(), other.text_[i].c_str())
                                  : strcmp(text_[i].c_str(), other.text_[i].c_str());
-      return sign(r);
+      return signOf(r);
     }
-    default: return sign(num_[i] - other.num_[i]);
+    default: return signOf(num_[i] - other.num_[i]);
   }
 }
 
@@ -329,7 +329,7 @@ bool TVyX509ObjInfo::isSame(const TVyX509ObjInfo& other) const {
 
 void TVyX509ObjInfo::lock(bool on, int64_t time) {
   const uint64_t statusBit = UsedFields & fStatus;
-  num_[indexOf(fStatus)] = on ? (Status() | kHoldStatus) : (Status() & ~kHoldStatus);
+  num_[fieldIndex(fStatus)] = on ? (Status() | kHoldStatus) : (Status() & ~kHoldStatus);
   UsedFields = (UsedFields & ~fStatus) | statusBit;
   setUI64Value(fRevokationDate, on ? (time == 0 ? static_cast<int64_t>(u_time()) : time) : 0);
 }
