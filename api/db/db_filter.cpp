@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int32_t kRequestClasses[] = {3, 8, 9};
-constexpr int kCertificateClass = 2;
 
 // Set bits 16-29 and their codes; bit 25 depends on the class.
 int32_t codeOfBit(int bitIndex, bool request) {

@@ -28,6 +28,7 @@ class TVyXDBFilter : public TVyXDBDescriptor {
   // Status-set bits live in bits 16-30; 0x40000000 marks held codes.
   static constexpr int32_t kStatusSetMask = 0x7FFF0000;
   static constexpr uint32_t kHoldSetBit = 0x40000000;
+  static constexpr int kCertificateClass = 2;
 
   explicit TVyXDBFilter(int objectClass = 0);
   TVyXDBFilter(const TVyXDBFilter& other);
