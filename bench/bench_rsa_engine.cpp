@@ -13,23 +13,10 @@
 #include <map>
 #include <vector>
 
+#include "bench/bench_engine.h"
 #include "engine/velmar_rsa_engine.h"
 
 namespace {
-
-ENGINE* VelmarEngine() {
-  static ENGINE* const engine = [] {
-    ENGINE* e = ENGINE_by_id("dynamic");
-    if (e == nullptr) return e;
-    if (ENGINE_ctrl_cmd_string(e, "SO_PATH", VY_ENGINE_PATH, 0) != 1 ||
-        ENGINE_ctrl_cmd_string(e, "LOAD", nullptr, 0) != 1 || ENGINE_init(e) != 1) {
-      ENGINE_free(e);
-      return static_cast<ENGINE*>(nullptr);
-    }
-    return e;
-  }();
-  return engine;
-}
 
 // OpenSSL's own key of that size, made once.
 EVP_PKEY* OwnKey(int bits) {

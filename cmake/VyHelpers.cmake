@@ -23,7 +23,29 @@ function(vy_glob_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN])
+# Test code mostly calls library code compiled at full optimisation, so the
+# test binaries themselves are compiled with less: the optimiser's time on
+# GoogleTest's macros buys nothing. Targets whose tests instantiate the
+# crypto templates themselves (typed suites over sizes) say OPTIMIZED.
+set(VY_TEST_OPT_FLAGS -O1 CACHE STRING "Optimisation of test code in Release and RelWithDebInfo builds")
+# Test sources are compiled in batches (unity build): one parse of
+# GoogleTest, OpenSSL and the project headers serves several files.
+set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
+
+# vy_unity_batches(<target> <size>): the target's sources are compiled in
+# batches of <size> a translation unit (unity build), so that one parse of
+# the large headers they share serves several files. Sources of one batch
+# share their file-local names (anonymous namespaces, static functions,
+# macros): those must be distinct within the target.
+function(vy_unity_batches target size)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  # gcc takes the sources of a batch for headers and warns about every class
+  # in an anonymous namespace that another class derives from.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN]
+#              [OPTIMIZED] [NO_UNITY])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
 # the current source folder). Its tests are listed when CTest runs them, not at
 # build time; the working folder is the build's bin folder, where the libraries
@@ -34,8 +56,12 @@ endfunction()
 # PORTABLE_RUN runs the suite a second time under VY_PORTABLE_CRYPTO=1, its
 # tests named with the suffix ".portable": the hardware fast paths and the
 # portable code both pass the same tests.
+# OPTIMIZED compiles the test code as the libraries are (see VY_TEST_OPT_FLAGS).
+# Test sources are compiled in unity batches (vy_unity_batches); NO_UNITY
+# compiles every source on its own. A single source joins no batch with
+# set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
 function(vy_add_gtest)
-  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -48,6 +74,12 @@ function(vy_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vy_test_main GTest::gtest Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT T_OPTIMIZED)
+    target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${VY_TEST_OPT_FLAGS}>")
+  endif()
+  if(NOT T_NO_UNITY)
+    vy_unity_batches(${T_NAME} ${VY_TEST_UNITY_BATCH})
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VY_TEST_BIN_DIR="${VY_OUT_DIR}"
     VY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -24,6 +24,20 @@ enum DstuReason : int {
 // Function codes, kept for the callers' reports; OpenSSL 3 drops them.
 enum DstuFunction : int {
   kFuncBindDstu = 100,
+  kFuncAsn1ParamDecode = 101,
+  kFuncAsn1ParamCopy = 102,
+  kFuncAsn1ParamEncode = 103,
+  kFuncAsn1ParamPrint = 104,
+  kFuncAsn1PrivDecode = 105,
+  kFuncAsn1PrivEncode = 106,
+  kFuncAsn1PubDecode = 107,
+  kFuncAsn1PubEncode = 108,
+  kFuncPkeyInitBe = 111,
+  kFuncPkeyInitLe = 112,
+  kFuncPkeyKeygen = 113,
+  kFuncPkeySign = 114,
+  kFuncPkeyVerify = 115,
+  kFuncPkeyCtrl = 116,
 };
 
 // The library number, taken from the crypto library on first use.

@@ -12,6 +12,7 @@
 #include "engine/velmar_dstu7564.h"
 #include "engine/velmar_dstu7624.h"
 #include "engine/velmar_sha.h"
+#include "engine/engine_key_methods.h"
 
 namespace velmar {
 namespace {
@@ -67,15 +68,10 @@ const Row<EVP_CIPHER> kUnlistedCipherRows[] = {
     {kFixed, NID_des_ede3_cfb64, velmar_des_ede3_cfb}, {kFixed, NID_des_ede3_ofb64, velmar_des_ede3_ofb},
 };
 
-const Row<EVP_PKEY_METHOD> kPkeyRows[] = {
-    {O::kDstu4145le, 0, nullptr},
-    {O::kDstu4145be, 0, nullptr},
-};
-// Both key types are decoded by the little-endian ASN.1 method.
-const Row<EVP_PKEY_ASN1_METHOD> kAsn1Rows[] = {
-    {O::kDstu4145le, 0, nullptr},
-    {O::kDstu4145be, 0, nullptr},
-};
+// The DSTU 4145 key types. Their key-pair and ASN.1 method records belong to
+// one engine instance each: OpenSSL frees an engine's listed records when
+// the engine goes.
+const O kKeyTypes[] = {O::kDstu4145le, O::kDstu4145be};
 
 template <class Record, size_t N>
 struct List {
@@ -87,6 +83,20 @@ List<EVP_MD, sizeof kDigestRows / sizeof kDigestRows[0]> g_digests;
 List<EVP_CIPHER, sizeof kCipherRows / sizeof kCipherRows[0]> g_ciphers;
 List<EVP_PKEY_METHOD, 2> g_pkeys;
 List<EVP_PKEY_ASN1_METHOD, 2> g_asn1s;
+
+// Index of a key type's row, -1 for another identifier.
+int KeyTypeIndex(int nid) {
+  for (size_t i = 0; i < sizeof kKeyTypes / sizeof kKeyTypes[0]; ++i)
+    if (nid != 0 && velmar_nid(kKeyTypes[i]) == nid) return static_cast<int>(i);
+  return -1;
+}
+
+template <class Record, size_t N>
+void FillKeyTypes(List<Record, N>& list) {
+  list.count = 0;
+  for (O type : kKeyTypes)
+    if (velmar_nid(type) != 0) list.nids[list.count++] = velmar_nid(type);
+}
 
 template <class Record>
 int NidOf(const Row<Record>& row) {
@@ -132,8 +142,8 @@ int Select(const ListOf& list, Record** out, const int** nids, int nid, Record* 
 void BuildSelectorLists() {
   Fill(kDigestRows, g_digests);
   Fill(kCipherRows, g_ciphers);
-  Fill(kPkeyRows, g_pkeys);
-  Fill(kAsn1Rows, g_asn1s);
+  FillKeyTypes(g_pkeys);
+  FillKeyTypes(g_asn1s);
 }
 
 int velmar_digests(ENGINE*, const EVP_MD** digest, const int** nids, int nid) {
@@ -149,16 +159,17 @@ int velmar_ciphers(ENGINE*, const EVP_CIPHER** cipher, const int** nids, int nid
   return Select(g_ciphers, cipher, nids, nid, found);
 }
 
-int velmar_pkey_meths(ENGINE*, EVP_PKEY_METHOD** method, const int** nids, int nid) {
-  EVP_PKEY_METHOD* found = method != nullptr ? const_cast<EVP_PKEY_METHOD*>(Find(kPkeyRows, nid)) : nullptr;
+int velmar_pkey_meths(ENGINE* e, EVP_PKEY_METHOD** method, const int** nids, int nid) {
+  const int index = method != nullptr ? KeyTypeIndex(nid) : -1;
+  EVP_PKEY_METHOD* found = index >= 0 ? EngineKeyMethods(e).pkey[index] : nullptr;
   const int result = Select(g_pkeys, method, nids, nid, found);
   if (method != nullptr && nid != 0 && result == 0) *method = nullptr;
   return result;
 }
 
-int velmar_pkey_asn1_meths(ENGINE*, EVP_PKEY_ASN1_METHOD** method, const int** nids, int nid) {
-  EVP_PKEY_ASN1_METHOD* found =
-      method != nullptr ? const_cast<EVP_PKEY_ASN1_METHOD*>(Find(kAsn1Rows, nid)) : nullptr;
+int velmar_pkey_asn1_meths(ENGINE* e, EVP_PKEY_ASN1_METHOD** method, const int** nids, int nid) {
+  const int index = method != nullptr ? KeyTypeIndex(nid) : -1;
+  EVP_PKEY_ASN1_METHOD* found = index >= 0 ? EngineKeyMethods(e).asn1[index] : nullptr;
   const int result = Select(g_asn1s, method, nids, nid, found);
   if (method != nullptr && nid != 0 && result == 0) *method = nullptr;
   return result;

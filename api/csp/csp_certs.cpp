@@ -119,6 +119,11 @@ unsigned TVyX509Csp::getCertificate(TVyX509& out, const TCASN1OctetString& keyId
   return 0;
 }
 
+unsigned getCspCertificateDefFunc(TVyX509* out, void* csp, const TCASN1OctetString& keyId) {
+  if (out == nullptr || csp == nullptr) return vyrc::kParameterMissing;
+  return static_cast<TVyX509Csp*>(csp)->getCertificate(*out, keyId);
+}
+
 unsigned TVyX509Csp::loadChain(TCXCertsChain& chain) {
   TVyX509* own = getSelfCrt();
   if (own == nullptr) return vyrc::kCertificateNotFound;

@@ -229,3 +229,6 @@ void setVyXTokenContextOps(const TVyXTokenContextOps* ops);
 // the object's key identifier names, else the CSP's signing key. The API
 // library installs it in the core library when it attaches.
 TCPrivateEVPKey* findCspSigningKey(TVyXCspInterface* csp, const ASN1_OCTET_STRING* keyID);
+
+// TVyX509Csp::getCertificate as a certificate look-up callback; csp is the CSP.
+unsigned getCspCertificateDefFunc(TVyX509* out, void* csp, const TCASN1OctetString& keyId);

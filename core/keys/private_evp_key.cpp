@@ -275,14 +275,16 @@ bool TCPrivateEVPKey::generateDSTU(TVyX509GenParams* params) {
       ctx = EVP_PKEY_CTX_new(key_, nullptr);
       const auto* dstu = static_cast<const DSTU_KEY*>(EVP_PKEY_get0(key_));
       if (ctx != nullptr && dstu != nullptr && dstu->ec != nullptr) {
-        // Read (and released) by the engine's DSTU 4145 key generation.
-        auto* data3 = static_cast<velmar_contract::DstuKeygenData*>(
-            OPENSSL_zalloc(sizeof(velmar_contract::DstuKeygenData)));
-        if (data3 != nullptr) {
-          data3->keyType = vyNid(VyObj::Dstu4145le);
-          data3->group = EC_GROUP_dup(EC_KEY_get0_group(dstu->ec));
-          EVP_PKEY_CTX_set_data(ctx, data3);
-          ready = data3->group != nullptr;
+        // Replaces the engine's empty record; read by its key generation and
+        // released by its cleanup.
+        auto* data = static_cast<velmar_contract::DSTU_PKEY_CTX*>(
+            OPENSSL_zalloc(sizeof(velmar_contract::DSTU_PKEY_CTX)));
+        if (data != nullptr) {
+          data->type = vyNid(VyObj::Dstu4145le);
+          data->group = EC_GROUP_dup(EC_KEY_get0_group(dstu->ec));
+          OPENSSL_free(EVP_PKEY_CTX_get_data(ctx));
+          EVP_PKEY_CTX_set_data(ctx, data);
+          ready = data->group != nullptr;
         }
       }
     }

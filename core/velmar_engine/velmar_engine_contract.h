@@ -3,6 +3,7 @@
 // records: both sides include it, neither depends on the other's code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <openssl/ec.h>
@@ -50,20 +51,33 @@ inline constexpr unsigned char kDefaultPackedSbox[kPackedSboxSize] = {
 // its parameters. Answers 1, or 0 for another length or a null pointer.
 inline constexpr int kCtrlSetFullIv = 0x1002;
 
-// Key-generation data of a DSTU 4145 key with explicit parameters
-// (EVP_PKEY_CTX_set_data): the key type's identifier, an owned duplicate of
-// the curve group, and a reserved field that stays 0.
-struct DstuKeygenData {
-  int32_t keyType;
-  EC_GROUP* group;
-  void* reserved;
-};
-
 // What EVP_PKEY_get0 answers for a DSTU 4145 key.
 struct DSTU_KEY {
   EC_KEY* ec;             // holds the curve group
   unsigned char* sbox;    // owned copy of the key's packed S-box, or null
 };
+static_assert(sizeof(DSTU_KEY) == 16 && offsetof(DSTU_KEY, sbox) == 8, "DSTU_KEY layout is shared");
+
+// Signature forms of a DSTU 4145 key-pair context (also its controls):
+// kDstuFormPlain gives the bare signature bytes, any other value the DER
+// OCTET STRING holding them.
+inline constexpr int32_t kDstuFormPlain = 0x1003;
+inline constexpr int32_t kDstuFormOctetString = 0x1004;
+
+// The data of a DSTU 4145 key-pair context (EVP_PKEY_CTX_get_data). To make a
+// key over explicit parameters the core library frees the engine's empty
+// record and attaches a zero-filled one of its own (OPENSSL_zalloc) with the
+// key type and an owned duplicate of the group; the engine's key generation
+// reads it and its cleanup frees group, S-box and record.
+struct DSTU_PKEY_CTX {
+  int32_t type;          // key type of generated keys: the identifier of dstu4145le
+  EC_GROUP* group;       // owned curve for key generation, or null
+  unsigned char* sbox;   // owned packed S-box given to generated keys, or null
+  int32_t form;          // signature form, see kDstuFormPlain
+};
+static_assert(sizeof(DSTU_PKEY_CTX) == 32 && offsetof(DSTU_PKEY_CTX, group) == 8 &&
+                  offsetof(DSTU_PKEY_CTX, sbox) == 16 && offsetof(DSTU_PKEY_CTX, form) == 24,
+              "DSTU_PKEY_CTX layout is shared");
 
 // Objects both sides bind by OID (look up, else create), so that the engine
 // and the libraries see one number per object whichever binds first.

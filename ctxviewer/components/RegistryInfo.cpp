@@ -41,7 +41,7 @@ int regWriteString(TRegistry& reg, const char* name, const char* text) {
 
 namespace {
 TCString countName(const char* name) { return TCString(name) + "_Count"; }
-TCString itemName(const char* name, int i) { return TCString(name) + "_Value_" + TCString(i, 10); }
+TCString registryItemName(const char* name, int i) { return TCString(name) + "_Value_" + TCString(i, 10); }
 }  // namespace
 
 int regReadStringList(const TRegistry& reg, const char* name, TCStringList& list) {
@@ -50,7 +50,7 @@ int regReadStringList(const TRegistry& reg, const char* name, TCStringList& list
   if (regReadInt(reg, countName(name), count, 0) != 0) return -1;
   for (uint32_t i = 0; i < count; ++i) {
     TCString item;
-    if (regReadString(reg, itemName(name, static_cast<int>(i)), item, 1024, "") != 0) return -1;
+    if (regReadString(reg, registryItemName(name, static_cast<int>(i)), item, 1024, "") != 0) return -1;
     list.add(item.c_str());
   }
   return 0;
@@ -58,7 +58,7 @@ int regReadStringList(const TRegistry& reg, const char* name, TCStringList& list
 
 int regWriteStringList(TRegistry& reg, const char* name, const TCStringList& list) {
   int r = regWriteInt(reg, countName(name), static_cast<uint32_t>(list.getCount()));
-  for (int i = 0; r == 0 && i < list.getCount(); ++i) r = regWriteString(reg, itemName(name, i), list.textAt(i));
+  for (int i = 0; r == 0 && i < list.getCount(); ++i) r = regWriteString(reg, registryItemName(name, i), list.textAt(i));
   return r;
 }
 

@@ -8,7 +8,7 @@
 #include "rtl/translate.h"
 
 namespace {
-TCString itemName(const char* key, int index) {
+TCString cfgItemName(const char* key, int index) {
   TCString n;
   n.printf("%s_%02d", key, index);
   return n;
@@ -33,7 +33,7 @@ bool TCBaseCFGFile::readList(const char* key, TCStringList& list) {
   if (!readInt(TCString(key) + "_count", count, 0)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     char item[260];
-    if (!readString(itemName(key, static_cast<int>(i)), item, sizeof item, "")) return false;
+    if (!readString(cfgItemName(key, static_cast<int>(i)), item, sizeof item, "")) return false;
     list.add(item);
   }
   return true;
@@ -42,7 +42,7 @@ bool TCBaseCFGFile::readList(const char* key, TCStringList& list) {
 bool TCBaseCFGFile::writeList(const char* key, const TCStringList& list) {
   if (!writeInt(TCString(key) + "_count", static_cast<uint32_t>(list.getCount()))) return false;
   for (int i = 0; i < list.getCount(); ++i)
-    if (!writeString(itemName(key, i), list.textAt(i))) return false;
+    if (!writeString(cfgItemName(key, i), list.textAt(i))) return false;
   return true;
 }
 

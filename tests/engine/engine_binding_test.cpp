@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/engine/engine_loading.h"
 #include "tests/support/oracle.h"
@@ -102,8 +103,10 @@ TEST(EngineBinding, SecondEngineKeepsTheFirstName) {
 }
 
 // Thirteen digests and twenty national ciphers are listed; DES and triple
-// DES are served when asked by identifier but not listed; no key method is
-// served yet, so OpenSSL routes no key type to the engine.
+// DES are served when asked by identifier but not listed; the key-pair and
+// ASN.1 methods of dstu4145le and dstu4145be are listed, each identifier
+// with a record of its own (OpenSSL frees every listed record), and no
+// other key type is routed to the engine.
 TEST(EngineBinding, SelectorsServeWhatTheEngineHas) {
   ENGINE* e = LoadDynamic(EnginePath(), nullptr);
   ASSERT_NE(e, nullptr);
@@ -111,8 +114,19 @@ TEST(EngineBinding, SelectorsServeWhatTheEngineHas) {
   EXPECT_EQ(ENGINE_get_digests(e)(e, nullptr, &nids, 0), 13);
   EXPECT_EQ(ENGINE_get_ciphers(e)(e, nullptr, &nids, 0), 20);
   for (int i = 0; i < 20; ++i) EXPECT_NE(nids[i], NID_des_ede3_cbc);
-  EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, nullptr, &nids, 0), 0);
-  EXPECT_EQ(ENGINE_get_pkey_asn1_meths(e)(e, nullptr, &nids, 0), 0);
+  const int dstu[2] = {NID_dstu4145le, NID_dstu4145be};
+  ASSERT_EQ(ENGINE_get_pkey_meths(e)(e, nullptr, &nids, 0), 2);
+  EXPECT_EQ(std::vector<int>(nids, nids + 2), std::vector<int>(dstu, dstu + 2));
+  ASSERT_EQ(ENGINE_get_pkey_asn1_meths(e)(e, nullptr, &nids, 0), 2);
+  EXPECT_EQ(std::vector<int>(nids, nids + 2), std::vector<int>(dstu, dstu + 2));
+  EVP_PKEY_ASN1_METHOD* asn1[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ENGINE_get_pkey_asn1_meths(e)(e, &asn1[i], &nids, dstu[i]), 1);
+    int id = 0;
+    ASSERT_EQ(EVP_PKEY_asn1_get0_info(&id, nullptr, nullptr, nullptr, nullptr, asn1[i]), 1);
+    EXPECT_EQ(id, NID_dstu4145le) << "both give dstu4145le keys";
+  }
+  EXPECT_NE(asn1[0], asn1[1]);
   const EVP_MD* md = nullptr;
   EXPECT_EQ(ENGINE_get_digests(e)(e, &md, &nids, 0), 1);  // identifier 0: the list
   EXPECT_EQ(ENGINE_get_digests(e)(e, &md, nullptr, 0), -1);
@@ -133,8 +147,10 @@ TEST(EngineBinding, SelectorsServeWhatTheEngineHas) {
   EXPECT_EQ(ENGINE_get_ciphers(e)(e, &cipher, &nids, NID_aes_128_cbc), 0);
   EXPECT_EQ(cipher, nullptr);
   EVP_PKEY_METHOD* pmeth = reinterpret_cast<EVP_PKEY_METHOD*>(0x10);
-  EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, &pmeth, &nids, OBJ_txt2nid("1.2.804.2.1.1.1.1.3.1.1")), 0);
+  EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, &pmeth, &nids, NID_X9_62_id_ecPublicKey), 0);
   EXPECT_EQ(pmeth, nullptr);
+  EXPECT_EQ(ENGINE_get_pkey_meths(e)(e, &pmeth, &nids, NID_dstu4145le), 1);
+  EXPECT_NE(pmeth, nullptr);
   ENGINE_free(e);
 }
 

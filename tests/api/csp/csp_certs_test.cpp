@@ -98,9 +98,13 @@ TEST_P(CspCerts, StoredCertificatesAnswerByIdentifier) {
   TVyX509 copy;
   ASSERT_EQ(user_.getCertificate(copy, keyId), 0u);
   EXPECT_STREQ(copy.getCName().c_str(), "CSP Test CA");
+  TVyX509 looked;
+  ASSERT_EQ(getCspCertificateDefFunc(&looked, &user_, keyId), 0u);  // the same as a look-up callback
+  EXPECT_EQ(X509_cmp(looked.getCert(), copy.getCert()), 0);
   ASSERT_EQ(user_.deleteStorageCertificate(&id), 0u);
   EXPECT_EQ(user_.getStorageCertificate(nullptr, &len, &id), vyrc::kCertificateNotFound);
   EXPECT_EQ(user_.getCertificate(copy, keyId), vyrc::kCertificateNotFound);
+  EXPECT_EQ(getCspCertificateDefFunc(&looked, &user_, keyId), vyrc::kCertificateNotFound);
   EXPECT_EQ(user_.deleteStorageCertificate(&id), vyrc::kKeyMissing);
   // The deletion was saved.
   TVyX509Csp reloaded;

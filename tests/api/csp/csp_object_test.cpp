@@ -209,3 +209,67 @@ TEST(CspEmpty, FileNamesKeepThePlainContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Token contexts as the token storage library would make them: the test
+// records what the CSP asked for; opening fails for the PIN "bad".
+struct TokenCalls {
+  std::vector<int> madeFor;
+  int copies = 0;
+  int closes = 0;
+};
+TokenCalls& tokenCalls() {
+  static TokenCalls calls;
+  return calls;
+}
+const TVyXTokenContextOps kTokenOps{
+    [](int mediaType) -> TCBaseUserKeysContext* {
+      tokenCalls().madeFor.push_back(mediaType);
+      return new TCBaseUserKeysContext(true);
+    },
+    [](TCBaseUserKeysContext*, const char* pin) -> unsigned {
+      return std::string(pin) == "bad" ? 0xC080003Fu : 0u;
+    },
+    [](TCBaseUserKeysContext* token, TCBaseUserKeysContext* source) -> unsigned {
+      ++tokenCalls().copies;
+      const unsigned rc = source->duplicate(*token);
+      token->setModified(false);  // written to the token by the copy
+      return rc;
+    },
+    [](TCBaseUserKeysContext*) { ++tokenCalls().closes; },
+};
+
+TEST(CspTokens, TokenNamesGetTokenContextsAndSaveAsCopiesOntoTheToken) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  ctxtest::OpensslContainer made("ec");
+  const std::string file = made.exportP12("user.p12", "pass:pw");
+  TVyX509Csp csp;
+  ASSERT_EQ(csp.load(file.c_str(), "pw"), 0u);
+  EXPECT_EQ(csp.saveAs("@:TOK_1", "1234"), vyrc::kUnsupportedDevice);  // no token library
+
+  setVyXTokenContextOps(&kTokenOps);
+  tokenCalls() = {};
+  TCBaseUserKeysContext* fileCtx = csp.container();
+  EXPECT_EQ(csp.saveAs("@:TOK_1", "bad"), 0xC080003Fu);
+  EXPECT_EQ(csp.container(), fileCtx);  // the old context stays bound
+  EXPECT_EQ(tokenCalls().copies, 0);
+  ASSERT_EQ(csp.saveAs("@:TOK_1", "1234"), 0u);
+  EXPECT_NE(csp.container(), fileCtx);
+  EXPECT_STREQ(csp.getContainerName().c_str(), "@:TOK_1");
+  EXPECT_FALSE(csp.empty());
+  ASSERT_NE(csp.getSelfCrt(), nullptr);
+  EXPECT_EQ(tokenCalls().copies, 1);
+  EXPECT_EQ(tokenCalls().closes, 1);
+
+  // An HSM name asks for media type 18; a file name brings back a plain context.
+  TVyX509Csp other;
+  other.setContainerName("$:SL01");
+  other.setContainerName("@:TOK_2");
+  other.setContainerName("/tmp/c.p12");
+  setVyXTokenContextOps(nullptr);
+  EXPECT_EQ(tokenCalls().madeFor, (std::vector<int>{0, 0, 18, 0}));
+  EXPECT_STREQ(other.getContainerName().c_str(), "/tmp/c.p12");
+}
+
+}  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-TVyX509Rev entry(long serial, int reason, time_t date) {
+TVyX509Rev statusEntry(long serial, int reason, time_t date) {
   TVyX509Rev r(TCASN1Integer(serial), TCASN1Time(date, false));
   r.setReason(reason);
   return r;
@@ -21,9 +21,9 @@ TVyX509Rev entry(long serial, int reason, time_t date) {
 
 TEST(CrlStatus, LatestStatePerSerial) {
   TVyXCrl crl;
-  ASSERT_TRUE(crl.addRev(entry(0xA, 6, 1700000000)));
-  ASSERT_TRUE(crl.addRev(entry(0xB, 1, 1700000100)));
-  ASSERT_TRUE(crl.addRev(entry(0xA, 8, 1700000200)));
+  ASSERT_TRUE(crl.addRev(statusEntry(0xA, 6, 1700000000)));
+  ASSERT_TRUE(crl.addRev(statusEntry(0xB, 1, 1700000100)));
+  ASSERT_TRUE(crl.addRev(statusEntry(0xA, 8, 1700000200)));
 
   TCRevokeVector v(1);
   TCStringList ids;
@@ -79,9 +79,9 @@ TEST(CrlStatus, CompatibleReasonsTable) {
     EXPECT_EQ(isCompartibleCrlReasons(r.newReason, r.current), r.ok) << r.newReason << " after " << r.current;
 
   TVyXCrl base, delta;
-  ASSERT_TRUE(base.addRev(entry(0x42, 6, 1700000000)));
+  ASSERT_TRUE(base.addRev(statusEntry(0x42, 6, 1700000000)));
   base.assignDeltaCrl(&delta);
-  ASSERT_TRUE(delta.addRev(entry(0x42, 8, 1700000100)));
+  ASSERT_TRUE(delta.addRev(statusEntry(0x42, 8, 1700000100)));
   const TCASN1Integer serial(static_cast<long>(0x42));
   EXPECT_EQ(base.getCurrentReason(serial, nullptr), 8);
   int current = 0;

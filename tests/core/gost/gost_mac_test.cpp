@@ -17,7 +17,7 @@ namespace {
 
 using vytest::hexBytes;
 
-const auto& sboxes() {
+const auto& macSboxes() {
   static const auto blocks = vytest::readStandardsFile("gost28147-sboxes.txt");
   return blocks;
 }
@@ -55,7 +55,7 @@ TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
   const char* sets[] = {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"};
   const auto key = testKey();
   for (const char* set : sets) {
-    const auto& block = sboxes().at(set);
+    const auto& block = macSboxes().at(set);
     const auto sbox = vytest::sboxRows(block.at("rows"));
     for (size_t len : {16u, 21u, 64u, 1000u, 1024u}) {
       const auto data = testData(len);
@@ -112,7 +112,7 @@ TEST(GostMac, MakerAgreesWithOneShotAndContinuesOnSecondGet) {
 TEST(GostMac, LegacySboxDrivesMakeImit) {
   const auto key = testKey();
   const auto data = testData(32);
-  const auto& cpA = sboxes().at("GOST28147_89_CRYPTOPRO_A_PARAMSET");
+  const auto& cpA = macSboxes().at("GOST28147_89_CRYPTOPRO_A_PARAMSET");
   const auto packed = hexBytes(cpA.at("packed"));
   const auto rows = vytest::sboxRows(cpA.at("rows"));
   std::vector<uint8_t> saved(VyX_GetOldPDS(true), VyX_GetOldPDS(true) + 64);
@@ -133,7 +133,7 @@ TEST(GostMac, LegacySboxDrivesMakeImit) {
 }
 
 TEST(SboxForms, DefaultSboxIsDke1AndFormsRoundTrip) {
-  const auto& dke = sboxes().at("DSTU4145_DKE1");
+  const auto& dke = macSboxes().at("DSTU4145_DKE1");
   EXPECT_EQ(std::vector<uint8_t>(getDefSBlock1(), getDefSBlock1() + 64), hexBytes(dke.at("packed")));
   unsigned char unpacked[128];
   unpackSblockData(getDefSBlock1(), unpacked);

@@ -345,10 +345,12 @@ TEST_F(KeysTest, KeyAgreementRefusesAPeerOfAnotherFamily) {
   ERR_clear_error();
 }
 
-TEST_F(KeysTest, NationalKeysWaitForTheEngine) {
-  if (EVP_PKEY_asn1_find(nullptr, vyNid(VyObj::Dstu4145le)) == nullptr)
-    GTEST_SKIP() << "the engine provides no DSTU 4145 key method yet: generation, signing and "
-                    "identifiers of DSTU 4145 keys cannot run";
+// DSTU 4145 keys of the engine through the core's classes: generation on a
+// named curve and from a pattern key's parameters (the core hands the group
+// to the engine's key generation in the context record), raw signatures that
+// the engine takes wrapped in an OCTET STRING, key identifiers and the
+// digest-mapping modes.
+TEST_F(KeysTest, NationalKeys) {
   TVyX509GenParams params;
   params.setDSTUNamedCurve(vyNid(VyObj::AgreementCurve), vyNid(VyObj::Dstu4145leK256));
   params.setType(vyNid(VyObj::Dstu4145leK256));
@@ -358,6 +360,47 @@ TEST_F(KeysTest, NationalKeysWaitForTheEngine) {
   EXPECT_EQ(key.getSignNID(), vyNid(VyObj::Dstu4145leK256));
   key.setSignPKeyID(vyNid(VyObj::Dstu4145leK384));
   EXPECT_EQ(key.getSignNID(), vyNid(VyObj::Dstu4145leK256)) << "sized by the 257-bit key";
+  EXPECT_EQ(EVP_PKEY_get_bits(key.get()), 257);
+
+  // A key made from the first one's parameters lies on the same curve.
+  TVyX509GenParams pattern;
+  ASSERT_TRUE(pattern.fromEVP(key.get()));
+  TCPrivateEVPKey twin;
+  ASSERT_TRUE(twin.generate(&pattern));
+  EXPECT_EQ(EVP_PKEY_parameters_eq(twin.get(), key.get()), 1);
+  EXPECT_NE(EVP_PKEY_eq(twin.get(), key.get()), 1);
+
+  // Raw signatures of 2L bytes; the engine verifies them as OCTET STRINGs.
+  const std::string message = "DSTU 4145 through the core";
+  TVyXEVP_MD signer(key.get());
+  std::vector<unsigned char> sig(TVyXEVP_MD::kSignatureCapacity);
+  unsigned sigLen = static_cast<unsigned>(sig.size());
+  ASSERT_EQ(signer.signData(message.data(), static_cast<unsigned>(message.size()), sig.data(), &sigLen), 0u);
+  EXPECT_EQ(sigLen, 64u);
+  EXPECT_EQ(signer.verifyData(message.data(), static_cast<unsigned>(message.size()), sig.data(), sigLen), 0u);
+  sig[3] ^= 1;
+  EXPECT_NE(signer.verifyData(message.data(), static_cast<unsigned>(message.size()), sig.data(), sigLen), 0u);
+
+  // Identifiers: GOST 34.311 of the public key octets for the key's own
+  // NID, DSTU 7564 when every object maps to it.
+  TCPrivateEVPKey ownNid(key.get(), true), mapped(key.get(), true);
+  const TCDSTU4145DigestMapMode saved = getMDMapMode();
+  setMDMapMode(kMDMapOwnNid);
+  ASSERT_TRUE(ownNid.initID());
+  EXPECT_EQ(ownNid.sign_md(), nullptr) << "no signature NID chosen yet";
+  setMDMapMode(kMDMapAll);
+  ASSERT_TRUE(mapped.initID());
+  EXPECT_EQ(ownNid.keyID().getSize(), 32);
+  EXPECT_NE(ownNid.keyID().compare(mapped.keyID()), 0);
+  TVyX509GenParams le;
+  le.setDSTUNamedCurve(vyNid(VyObj::AgreementCurve), vyNid(VyObj::Dstu4145le));
+  le.setType(vyNid(VyObj::Dstu4145le));
+  TCPrivateEVPKey leKey;
+  ASSERT_TRUE(leKey.generate(&le));
+  leKey.setSignPKeyID(vyNid(VyObj::Dstu4145le));
+  EXPECT_EQ(leKey.sign_md(), dstu7564_256_md()) << "mapped to DSTU 7564 sized by the key";
+  setMDMapMode(saved);
+  ERR_clear_error();
 }
 
 TEST_F(KeysTest, EcPublicKeyBytesAreNeverTakenForAnOctetString) {

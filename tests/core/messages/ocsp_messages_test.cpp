@@ -70,10 +70,12 @@ TEST_P(OcspExchange, RequestMadeHereAnsweredByOpenssl) {
   EXPECT_EQ(request.certID(3), nullptr);
   EXPECT_EQ(request.oneReq(-1), nullptr);
 
-  // Without a digest a certificate of an international key is named by SHA-1.
+  // Without a digest a certificate of an international key is named by
+  // SHA-1, one of a national key by GOST 34.311.
   ASN1_OBJECT* digest = nullptr;
   ASSERT_EQ(OCSP_id_get0_info(nullptr, &digest, nullptr, nullptr, request.certID(0)), 1);
-  EXPECT_EQ(OBJ_obj2nid(digest), NID_sha1);
+  const bool national = std::string(GetParam()) == pkitest::kDstuKind;
+  EXPECT_EQ(OBJ_obj2nid(digest), national ? vyNid(VyObj::Gost34311) : NID_sha1);
 
   writeFile(pki_->path("req.der"), derOf(request));
   const std::string text = pki_->output("openssl ocsp -reqin " + pki_->path("req.der") + " -req_text");

@@ -17,7 +17,7 @@ using pkitest::CertSpec;
 
 namespace {
 
-const unsigned char kContent[] = {0x30, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x02};
+const unsigned char kObjectContent[] = {0x30, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x02};
 
 TEST(NskzObject, CodesAndRejectParameters) {
   TVyXNPkcs7 empty;
@@ -28,7 +28,7 @@ TEST(NskzObject, CodesAndRejectParameters) {
   EXPECT_FALSE(empty.setCode(5));  // no data content: no tag
 
   TVyX509Message m;
-  ASSERT_TRUE(m.setData(kContent, sizeof kContent, 7));
+  ASSERT_TRUE(m.setData(kObjectContent, sizeof kObjectContent, 7));
   struct Case {
     const char* what;
     std::string text;
@@ -71,7 +71,7 @@ TEST(NskzObject, CodesAndRejectParameters) {
 
 TEST(NskzObject, MessageHeaders) {
   TVyX509Message made;
-  ASSERT_TRUE(made.setData(kContent, sizeof kContent, 0x1234));
+  ASSERT_TRUE(made.setData(kObjectContent, sizeof kObjectContent, 0x1234));
   EXPECT_FALSE(made.empty());
   EXPECT_EQ(made.messageType(), 0x1234);
   NSKZ_PKCS7* p7 = made.get(false);
@@ -109,7 +109,7 @@ TEST_F(NskzSigned, TypedMessageSignedAndReadBack) {
   TVyX509* signer = make(CertSpec("signer", "/CN=Message Signer", "ec", pkitest::kLeafExts));
   ASSERT_NE(signer, nullptr);
   TVyX509Message message;
-  ASSERT_TRUE(message.setData(kContent, sizeof kContent, 42));
+  ASSERT_TRUE(message.setData(kObjectContent, sizeof kObjectContent, 42));
   ASSERT_EQ(message.x509Sign(signer), 0u);
   message.addCert(signer, true);
   ASSERT_TRUE(message.write(f_.path("message.p7m").c_str(), true));
@@ -148,7 +148,7 @@ TEST_F(NskzSigned, ImportedFromOpensslCmsAndServiceCertificates) {
   ASSERT_NE(make(CertSpec("ca", "/CN=Import CA", "rsa", pkitest::kCaExts)), nullptr);
   TVyX509* signer = make(CertSpec("signer", "/CN=Import Signer", "rsa", pkitest::kLeafExts, "ca"));
   ASSERT_NE(signer, nullptr);
-  f_.write("content.der", std::string(reinterpret_cast<const char*>(kContent), sizeof kContent));
+  f_.write("content.der", std::string(reinterpret_cast<const char*>(kObjectContent), sizeof kObjectContent));
   struct Case {
     const char* what;
     std::string certs;  // openssl cms arguments
@@ -174,7 +174,7 @@ TEST_F(NskzSigned, ImportedFromOpensslCmsAndServiceCertificates) {
     EXPECT_EQ(envelope.x509verify(signer), 0u);
     ASN1_STRING* content = getNSKZData(envelope.get(false));
     ASSERT_NE(content, nullptr);
-    EXPECT_EQ(ASN1_STRING_length(content), static_cast<int>(sizeof kContent));
+    EXPECT_EQ(ASN1_STRING_length(content), static_cast<int>(sizeof kObjectContent));
     // The CA is added as a service certificate, then detached again.
     envelope.addCert(cert("ca"), true);
     envelope.initCertList(nullptr, nullptr);

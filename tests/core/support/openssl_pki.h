@@ -20,6 +20,7 @@
 
 #include "core/asn1/asn1_base.h"
 #include "core/ext/ext_fixture.h"
+#include "core/keys/private_evp_key.h"
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/x509/x509_cert.h"
@@ -49,18 +50,9 @@ inline constexpr const char* kLeafEnciphermentExts =
     "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
 
 // The key kinds the certificate tests run over. DSTU 4145 keys come from the
-// national engine through `openssl -engine`; until its key method is
-// registered with the crypto library those cases are skipped, saying so.
+// national engine through `openssl -engine`.
 inline constexpr const char* kDstuKind = "dstu4145";
-inline bool keyKindAvailable(const std::string& alg) {
-  return alg != kDstuKind || EVP_PKEY_asn1_find(nullptr, vyNid(VyObj::Dstu4145le)) != nullptr;
-}
-#define PKITEST_NEED_KEY_KIND(alg)                                                                  \
-  do {                                                                                              \
-    vyBindNationalObjects();                                                                        \
-    if (!::pkitest::keyKindAvailable(alg))                                                          \
-      GTEST_SKIP() << "DSTU 4145 keys need the national engine's key method, not registered yet"; \
-  } while (0)
+#define PKITEST_NEED_KEY_KIND(alg) vyBindNationalObjects()
 
 // A time `days` days from now in the form `openssl ca` reads.
 inline std::string caDate(long days) {
@@ -99,10 +91,14 @@ class TestPki {
  public:
   // keyAlg: the key kind of root and issue: "rsa", "ec" (P-256) or kDstuKind.
   explicit TestPki(std::string keyAlg = "rsa") : alg_(std::move(keyAlg)) {
+    if (alg_ == kDstuKind) useNationalEngine();
     write("index.txt", "");
     // Shared configurations end in .conf: a certificate's own is <name>.cnf.
     write("ca-database.conf", "[ca]\ndefault_ca = CA_default\n[CA_default]\ndatabase = " + path("index.txt") +
-                        "\ndefault_md = sha256\n");
+                        "\ndefault_md = " + md_ + "\n");
+  }
+  ~TestPki() {
+    if (alg_ == kDstuKind) unsetenv("OPENSSL_CONF");
   }
 
   std::string dir() const { return dir_ / "."; }
@@ -117,7 +113,7 @@ class TestPki {
     useKey(name, keyOf, alg_);
     writeConfig(name, ext);
     ok("openssl req -x509 -new -utf8 -multivalue-rdn -config " + path(name + ".cnf") + " -extensions ext -key " +
-       key(name) + " -subj " + quote(subject) + " -days 30 -sha256 -out " + pem(name));
+       key(name) + " -subj " + quote(subject) + " -days 30 -" + md_ + " -out " + pem(name));
     toDer(name);
   }
 
@@ -130,7 +126,7 @@ class TestPki {
     if (!request(name, subject, ext)) return;
     if (notBefore.empty()) {
       ok("openssl x509 -req -in " + path(name + ".csr") + " -CA " + pem(issuer) + " -CAkey " + key(issuer) +
-         " -set_serial " + std::to_string(++serial_) + " -days 30 -sha256 -extfile " + path(name + ".cnf") +
+         " -set_serial " + std::to_string(++serial_) + " -days 30 -" + md_ + " -extfile " + path(name + ".cnf") +
          " -extensions ext -out " + pem(name));
     } else {
       signByCa(name, " -cert " + pem(issuer) + " -keyfile " + key(issuer), notBefore, notAfter, "");
@@ -175,7 +171,7 @@ class TestPki {
               const std::string& database = "index.txt", int hours = 24) {
     if (!std::ifstream(path("crlnumber")).good()) write("crlnumber", "01\n");
     write("gencrl.conf", "[ca]\ndefault_ca = CA_default\n[CA_default]\ndatabase = " + path(database) +
-                         "\ncrlnumber = " + path("crlnumber") + "\ndefault_md = sha256\n[crlext]\n"
+                         "\ncrlnumber = " + path("crlnumber") + "\ndefault_md = " + md_ + "\n[crlext]\n"
                          "authorityKeyIdentifier=keyid:always\n" + crlExts + "\n");
     return ok("openssl ca -batch -gencrl -config " + path("gencrl.conf") + " -cert " + pem(issuer) + " -keyfile " +
               key(issuer) + " -crlexts crlext -crlhours " + std::to_string(hours) + " -out " + out);
@@ -257,11 +253,22 @@ class TestPki {
     std::ofstream(db).close();
     std::ofstream(path(name + ".cnf"))
         << "[req]\ndistinguished_name=dn\n[dn]\n[ext]\n"
-        << ext << "\n[ca_sect]\ndatabase=" << db << "\nnew_certs_dir=" << path("") << "\nserial="
-        << path(name + ".serial") << "\ndefault_md=sha256\npolicy=pol\nunique_subject=no\nstring_mask=utf8only\n"
+        << keyIdentified(name, ext) << "\n[ca_sect]\ndatabase=" << db << "\nnew_certs_dir=" << path("") << "\nserial="
+        << path(name + ".serial") << "\ndefault_md=" << md_ << "\npolicy=pol\nunique_subject=no\nstring_mask=utf8only\n"
         << "[pol]\ncountryName=optional\norganizationName=optional\norganizationalUnitName=optional\n"
         << "commonName=optional\nserialNumber=optional\n";
     std::ofstream(path(name + ".serial")) << "10" << ++serial_ << "0\n";  // an even number of hex digits
+  }
+  // A DSTU 4145 certificate names its key by the key's own identifier (GOST
+  // 34.311 of the public key octets), which openssl's "hash" does not give.
+  std::string keyIdentified(const std::string& name, const std::string& ext) const {
+    const std::string hash = "subjectKeyIdentifier=hash";
+    const size_t at = ext.find(hash);
+    if (alg_ != kDstuKind || at == std::string::npos) return ext;
+    TCPrivateEVPKey owner(loadKeyFile(key(name)), false);
+    if (!owner.initID()) return ext;
+    const std::string id = keytest::toHex(owner.keyID().buffPtr(), static_cast<size_t>(owner.keyID().getSize()));
+    return ext.substr(0, at) + "subjectKeyIdentifier=" + id + ext.substr(at + hash.size());
   }
   void toDer(const std::string& name) const {
     ok("openssl x509 -in " + pem(name) + " -outform DER -out " + der(name));
@@ -278,7 +285,17 @@ class TestPki {
     return out + "'";
   }
 
+  // DSTU 4145 keys live in the national engine: every openssl command of the
+  // process then loads it as its default (OPENSSL_CONF) and signs with GOST 34.311.
+  void useNationalEngine() {
+    md_ = "dstu34311";
+    write("engine.conf", "openssl_conf = init\n[init]\nengines = engines\n[engines]\nvelmar_engine = velmar\n"
+                         "[velmar]\ndynamic_path = " VY_TEST_BIN_DIR "/velmar_engine.so\ndefault_algorithms = ALL\n");
+    setenv("OPENSSL_CONF", path("engine.conf").c_str(), 1);
+  }
+
   std::string alg_;
+  std::string md_ = "sha256";
   int serial_ = 100;
   exttest::TempDir dir_;
 };

@@ -280,9 +280,7 @@ TEST_F(CertObject, ObjectMakerAndReferences) {
   delete made;
 }
 
-TEST_F(CertObject, NationalCertificatesWaitForTheEngine) {
-  if (EVP_PKEY_asn1_find(nullptr, vyNid(VyObj::Dstu4145le)) == nullptr)
-    GTEST_SKIP() << "the engine provides no DSTU 4145 key method yet: DSTU 4145 certificates cannot be made";
+TEST_F(CertObject, NationalKeyContextsComeFromTheEngine) {
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(vyNid(VyObj::Dstu4145le), nullptr);
   ASSERT_NE(ctx, nullptr);
   EVP_PKEY_CTX_free(ctx);

@@ -5,9 +5,9 @@
 namespace cryptolib::test {
 namespace {
 
-using Sizes = ::testing::Types<Size<3072>, Size<3584>, Size<3840>, Size<4096>, Size<7168>, Size<7680>, Size<8192>,
+using MulKernelsLargeSizes = ::testing::Types<Size<3072>, Size<3584>, Size<3840>, Size<4096>, Size<7168>, Size<7680>, Size<8192>,
                                Size<15360>, Size<16384>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Large, MulKernelTest, Sizes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Large, MulKernelTest, MulKernelsLargeSizes);
 
 }  // namespace
 }  // namespace cryptolib::test

@@ -5,9 +5,9 @@
 namespace cryptolib::test {
 namespace {
 
-using Sizes = ::testing::Types<Size<255>, Size<256>, Size<384>, Size<512>, Size<768>, Size<1024>, Size<1536>,
+using MulKernelsSmallSizes = ::testing::Types<Size<255>, Size<256>, Size<384>, Size<512>, Size<768>, Size<1024>, Size<1536>,
                                Size<2048>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Small, MulKernelTest, Sizes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Small, MulKernelTest, MulKernelsSmallSizes);
 
 // The parallel back-ends inside another parallel region (as the RSA classes'
 // sections call them) and with more threads than columns.

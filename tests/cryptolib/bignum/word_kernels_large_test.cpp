@@ -4,8 +4,8 @@
 namespace cryptolib::test {
 namespace {
 
-using Sizes = ::testing::Types<Size<2048>, Size<3584>, Size<8192>, Size<16384>, Size<32768>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Large, WordKernelTest, Sizes);
+using WordKernelsLargeSizes = ::testing::Types<Size<2048>, Size<3584>, Size<8192>, Size<16384>, Size<32768>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Large, WordKernelTest, WordKernelsLargeSizes);
 
 }  // namespace
 }  // namespace cryptolib::test

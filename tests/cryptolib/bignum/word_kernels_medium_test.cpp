@@ -4,8 +4,8 @@
 namespace cryptolib::test {
 namespace {
 
-using Sizes = ::testing::Types<Size<512>, Size<571>, Size<768>, Size<1024>, Size<1536>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Medium, WordKernelTest, Sizes);
+using WordKernelsMediumSizes = ::testing::Types<Size<512>, Size<571>, Size<768>, Size<1024>, Size<1536>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Medium, WordKernelTest, WordKernelsMediumSizes);
 
 }  // namespace
 }  // namespace cryptolib::test

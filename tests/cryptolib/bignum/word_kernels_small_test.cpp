@@ -4,8 +4,8 @@
 namespace cryptolib::test {
 namespace {
 
-using Sizes = ::testing::Types<Size<128>, Size<192>, Size<256>, Size<288>, Size<384>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Small, WordKernelTest, Sizes);
+using WordKernelsSmallSizes = ::testing::Types<Size<128>, Size<192>, Size<256>, Size<288>, Size<384>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Small, WordKernelTest, WordKernelsSmallSizes);
 
 }  // namespace
 }  // namespace cryptolib::test

@@ -12,6 +12,7 @@
 #include "cryptolib/rsa/asym_factory.h"
 #include "tests/cryptolib/dstu9041/bn_hex.h"
 #include "tests/cryptolib/dstu9041/ed_set.h"
+#include "tests/cryptolib/dstu9041/key_ptrs.h"
 #include "tests/support/oracle.h"
 #include "tests/support/standards_file.h"
 #include "tests/support/test_rng.h"
@@ -28,13 +29,6 @@ uint32_t CodeOf(int set) {
 }
 uint32_t BitsOf(int set) { return set < 5 ? 256 : set < 10 ? 384 : set < 15 ? 512 : 768; }
 uint32_t CiphertextLength(uint32_t bits) { return bits == 256 ? 96 : bits == 384 ? 176 : bits == 512 ? 192 : 352; }
-
-struct KeyDeleter {
-  void operator()(IEPrivateKey* k) const { ReleaseKey(k); }
-  void operator()(IEPublicKey* k) const { ReleaseKey(k); }
-};
-using PrivateKey = std::unique_ptr<IEPrivateKey, KeyDeleter>;
-using PublicKey = std::unique_ptr<IEPublicKey, KeyDeleter>;
 
 PrivateKey MakeKey(int set, IRNG& rng, uint32_t precompute = 0, uint32_t backEnd = 0) {
   IEPrivateKey* key = nullptr;

@@ -11,19 +11,13 @@
 #include "cryptolib/rsa/asym_factory.h"
 #include "tests/cryptolib/dstu9041/bn_hex.h"
 #include "tests/cryptolib/dstu9041/ed_set.h"
+#include "tests/cryptolib/dstu9041/key_ptrs.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct KeyDeleter {
-  void operator()(IEPrivateKey* k) const { ReleaseKey(k); }
-  void operator()(IEPublicKey* k) const { ReleaseKey(k); }
-};
-using PrivateKey = std::unique_ptr<IEPrivateKey, KeyDeleter>;
-using PublicKey = std::unique_ptr<IEPublicKey, KeyDeleter>;
 
 TEST(Dstu9041Statuses, FactoryAnswersByCode) {
   SeededRng rng;

@@ -8,13 +8,10 @@
 
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
+#include "tests/cryptolib/ec/no_builtin_table.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
-
-struct NoBuiltInTable {
-  const uint8_t* fixedBaseTable = nullptr;
-};
 
 template <class Case>
 struct Groups {

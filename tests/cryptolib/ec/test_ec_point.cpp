@@ -14,7 +14,7 @@ namespace {
 using Point163 = TAffineECPoint<163, TBigPoly<163>>;  // L = 21, T = 40, C = 41
 using Point256 = TAffineECPoint<256, TBigNum<256>>;   // L = 32, T = 64, C = 64
 
-std::vector<uint8_t> Bytes(size_t n, uint8_t first) {
+std::vector<uint8_t> FilledBytes(size_t n, uint8_t first) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(first + i);
   return v;
@@ -41,7 +41,7 @@ TEST(EcPointTest, NewPointIsInfinityAndEncodesAsZeros) {
 
 TEST(EcPointTest, EncodedFormsRoundTripLittleEndian) {
   Point163 p;
-  const auto xy = Bytes(42, 1);
+  const auto xy = FilledBytes(42, 1);
   ASSERT_EQ(kOk, p.SetCoordinates(xy.data(), 21, xy.data() + 21, 21));
   EXPECT_EQ(0x04030201u, p.x.w[0]);  // least significant byte first
   uint8_t out[43];
@@ -67,20 +67,20 @@ TEST(EcPointTest, SetEncodedByLeadingByteAndLength) {
     uint32_t xLowWord, yLowWord;
   };
   std::vector<uint8_t> compressed = {2};
-  for (uint8_t b : Bytes(21, 0x10)) compressed.push_back(b);
+  for (uint8_t b : FilledBytes(21, 0x10)) compressed.push_back(b);
   std::vector<uint8_t> tooLong = {3};
-  for (uint8_t b : Bytes(22, 0x10)) tooLong.push_back(b);
+  for (uint8_t b : FilledBytes(22, 0x10)) tooLong.push_back(b);
   std::vector<uint8_t> zeroLead = {0};
-  for (uint8_t b : Bytes(41, 1)) zeroLead.push_back(b);
+  for (uint8_t b : FilledBytes(41, 1)) zeroLead.push_back(b);
   const std::vector<Case> cases = {
       {{4}, 1, kOk, 0, 0, 0},                               // no coordinates: x = y = 0, form 0
       {compressed, 1, kOk, 2, 0x13121110u, 0},              // x from the string, y missing
       {{2}, 1, kOk, 2, 0, 0},                               // x = 0
       {zeroLead, 1, kOk, 4, 0x03020100u, 0x18171615u},  // 0x00 is data: two 21-byte halves
-      {Bytes(42, 1), 0, kOk, 4, 0x04030201u, 0x19181716u},
-      {Bytes(43, 1), 0, kOk, 4, 0x04030201u, 0x19181716u},  // last byte ignored
-      {Bytes(40, 1), 0, kOk, 4, 0x04030201u, 0x18171615u},  // two 20-byte halves
-      {Bytes(39, 1), 0, kOk, 0, 0x04030201u, 0},            // x alone
+      {FilledBytes(42, 1), 0, kOk, 4, 0x04030201u, 0x19181716u},
+      {FilledBytes(43, 1), 0, kOk, 4, 0x04030201u, 0x19181716u},  // last byte ignored
+      {FilledBytes(40, 1), 0, kOk, 4, 0x04030201u, 0x18171615u},  // two 20-byte halves
+      {FilledBytes(39, 1), 0, kOk, 0, 0x04030201u, 0},            // x alone
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -110,7 +110,7 @@ TEST(EcPointTest, EmptyInputIsRefusedBeforeAnyByteIsRead) {
 }
 
 TEST(EcPointTest, SetAndGetCoordinates) {
-  const auto x = Bytes(41, 1), y = Bytes(41, 0x80);
+  const auto x = FilledBytes(41, 1), y = FilledBytes(41, 0x80);
   Point163 p;
   EXPECT_EQ(kBadLength, p.SetCoordinates(x.data(), 42, y.data(), 21));
   EXPECT_TRUE(p.IsInfinity());

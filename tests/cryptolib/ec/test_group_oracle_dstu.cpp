@@ -4,8 +4,8 @@
 namespace cryptolib::ec::test {
 namespace {
 
-using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<257, 0, 0>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Dstu, GroupOracleTest, Cases, CurveCaseNames);
+using DstuOracleCases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<257, 0, 0>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Dstu, GroupOracleTest, DstuOracleCases, CurveCaseNames);
 
 }  // namespace
 }  // namespace cryptolib::ec::test

@@ -4,8 +4,8 @@
 namespace cryptolib::ec::test {
 namespace {
 
-using Cases = ::testing::Types<CurveCase<233, 1, NID_sect233k1>, CurveCase<283, 1, NID_sect283r1>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Fips, GroupOracleTest, Cases, CurveCaseNames);
+using FipsOracleCases = ::testing::Types<CurveCase<233, 1, NID_sect233k1>, CurveCase<283, 1, NID_sect283r1>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Fips, GroupOracleTest, FipsOracleCases, CurveCaseNames);
 
 }  // namespace
 }  // namespace cryptolib::ec::test

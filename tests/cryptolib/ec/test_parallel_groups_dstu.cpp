@@ -4,8 +4,8 @@
 namespace cryptolib::ec::test {
 namespace {
 
-using Cases = ::testing::Types<CurveCase<163, 0, 0>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Dstu, ParallelGroupTest, Cases, CurveCaseNames);
+using DstuParallelCases = ::testing::Types<CurveCase<163, 0, 0>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Dstu, ParallelGroupTest, DstuParallelCases, CurveCaseNames);
 
 }  // namespace
 }  // namespace cryptolib::ec::test

@@ -4,8 +4,8 @@
 namespace cryptolib::ec::test {
 namespace {
 
-using Cases = ::testing::Types<CurveCase<233, 1, NID_sect233k1>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Fips, ParallelGroupTest, Cases, CurveCaseNames);
+using FipsParallelCases = ::testing::Types<CurveCase<233, 1, NID_sect233k1>>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Fips, ParallelGroupTest, FipsParallelCases, CurveCaseNames);
 
 }  // namespace
 }  // namespace cryptolib::ec::test

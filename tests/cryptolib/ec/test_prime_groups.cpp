@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cryptolib/ec/group_instances.h"
+#include "tests/cryptolib/ec/no_builtin_table.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::ec::test {
@@ -146,10 +147,6 @@ class OpenSslP256 final : public Curve {
 
  private:
   EC_GROUP* group_;
-};
-
-struct NoBuiltInTable {
-  const uint8_t* fixedBaseTable = nullptr;
 };
 
 TEST(PrimeGroupTest, CombsOfBothShapesGiveKTimesG) {

@@ -8,13 +8,10 @@
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/ec/secret_scalar.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
+#include "tests/cryptolib/ec/no_builtin_table.h"
 
 namespace cryptolib::ec::test {
 namespace {
-
-struct NoBuiltInTable {
-  const uint8_t* fixedBaseTable = nullptr;
-};
 
 template <class Case>
 class SecretScalarEdgeTest : public ::testing::Test {
@@ -81,8 +78,8 @@ class SecretScalarEdgeTest : public ::testing::Test {
   }
 };
 
-using Cases = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
-TYPED_TEST_SUITE(SecretScalarEdgeTest, Cases, CurveCaseNames);
+using EdgeCurveCases = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
+TYPED_TEST_SUITE(SecretScalarEdgeTest, EdgeCurveCases, CurveCaseNames);
 
 TYPED_TEST(SecretScalarEdgeTest, LadderAndCombAgreeWithOpenSsl) {
   using Affine = typename TestFixture::Affine;

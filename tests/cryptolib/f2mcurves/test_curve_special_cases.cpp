@@ -35,8 +35,8 @@ class CurveSpecialCaseTest : public ::testing::Test {
   }
 };
 
-using Cases = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
-TYPED_TEST_SUITE(CurveSpecialCaseTest, Cases, CurveCaseNames);
+using SpecialCaseCurves = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
+TYPED_TEST_SUITE(CurveSpecialCaseTest, SpecialCaseCurves, CurveCaseNames);
 
 TYPED_TEST(CurveSpecialCaseTest, SpecialCasesOfTheGroupLaw) {
   using Affine = typename TestFixture::Affine;

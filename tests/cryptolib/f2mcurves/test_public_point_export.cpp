@@ -16,8 +16,8 @@ class PublicPointExportTest : public ::testing::Test {
   }
 };
 
-using Cases = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<167, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
-TYPED_TEST_SUITE(PublicPointExportTest, Cases, CurveCaseNames);
+using ExportCurves = ::testing::Types<CurveCase<163, 0, 0>, CurveCase<167, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
+TYPED_TEST_SUITE(PublicPointExportTest, ExportCurves, CurveCaseNames);
 
 TYPED_TEST(PublicPointExportTest, FormsLengthsAndBytes) {
   auto& w = this->w();

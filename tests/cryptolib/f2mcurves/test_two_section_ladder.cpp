@@ -22,8 +22,8 @@ class TwoSectionsAlways : public TF2mEllipticCurveEquationWMx<m> {
 template <class Case>
 class TwoSectionLadderTest : public ::testing::Test {};
 
-using Cases = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
-TYPED_TEST_SUITE(TwoSectionLadderTest, Cases, CurveCaseNames);
+using LadderCurves = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
+TYPED_TEST_SUITE(TwoSectionLadderTest, LadderCurves, CurveCaseNames);
 
 TYPED_TEST(TwoSectionLadderTest, SamePointsAsTheSerialLadder) {
   constexpr int m = TypeParam::m;

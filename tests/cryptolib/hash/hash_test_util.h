@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cryptolib/hash/ihash.h"
+#include "tests/support/test_rng.h"
 
 namespace vytest {
 
@@ -34,6 +35,14 @@ inline std::vector<uint8_t> Digest(cryptolib::IHash& h, const std::vector<uint8_
   std::vector<uint8_t> value(h.GetHashSize());
   EXPECT_EQ(h.GetHashValue(value.data(), uint32_t(value.size())), 0);
   return value;
+}
+
+// n bytes from the test's seeded stream.
+inline std::vector<uint8_t> RandomBytes(size_t n) {
+  std::vector<uint8_t> v(n);
+  cryptolib::test::SeededRng rng;
+  if (n != 0) { EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0); }
+  return v;
 }
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }

@@ -15,7 +15,7 @@ using vytest::ToHex;
 
 namespace {
 
-const vytest::VectorFile& Vectors() {
+const vytest::VectorFile& GostVectors() {
   static const vytest::VectorFile f("gost28147-gost34311-vectors.txt");
   return f;
 }
@@ -39,10 +39,10 @@ std::vector<uint8_t> Message(const vytest::Block& v) {
 // Test set, CryptoPro set and the DSTU 4145 default S-box (the object's own).
 TEST(Gost34311Vectors, EveryPublishedAndDerivedDigest) {
   int checked = 0;
-  for (const auto& name : Vectors().Names()) {
+  for (const auto& name : GostVectors().Names()) {
     if (name.rfind("GOST34311_", 0) != 0) continue;
     SCOPED_TRACE(name);
-    const auto& v = Vectors()[name];
+    const auto& v = GostVectors()[name];
     auto h = vytest::MakeHash(kHashGost34311);
     if (v.at("sbox") != "DSTU4145_DKE1") { ASSERT_EQ(h->SetParam(0, Cells(v.at("sbox")).data(), 128, 0), kOk); }
     EXPECT_EQ(ToHex(vytest::Digest(*h, Message(v))), v.at("digest"));

@@ -22,16 +22,10 @@
 
 using namespace cryptolib;
 using vytest::Hex;
+using vytest::RandomBytes;
 using vytest::ToHex;
 
 namespace {
-
-std::vector<uint8_t> RandomBytes(size_t n) {
-  std::vector<uint8_t> v(n);
-  cryptolib::test::SeededRng rng;
-  if (n != 0) { EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0); }
-  return v;
-}
 
 template <class Core>
 std::vector<uint8_t> Mac(THMAC<Core>& mac, const std::vector<uint8_t>& key, const std::vector<uint8_t>& m) {

@@ -14,6 +14,7 @@
 
 using namespace cryptolib;
 using vytest::Hex;
+using vytest::RandomBytes;
 using vytest::ToHex;
 
 namespace {
@@ -48,13 +49,6 @@ std::vector<uint8_t> OpenSslDigest(const char* name, const std::vector<uint8_t>&
   EVP_MD_CTX_free(ctx);
   EVP_MD_free(md);
   return out;
-}
-
-std::vector<uint8_t> RandomBytes(size_t n) {
-  std::vector<uint8_t> v(n);
-  cryptolib::test::SeededRng rng;
-  if (n != 0) { EXPECT_EQ(rng.GenerateRandom(v.data(), uint32_t(n)), 0); }
-  return v;
 }
 
 uint32_t RandomBelow(uint32_t n) {

@@ -83,7 +83,7 @@ CipherModel Strumok() {
 }
 
 template <class C>
-RngPtr Make() {
+RngPtr MakeCipherDrbg() {
   return RngPtr(new TRNG<TDSTU41452002_DRBG<512, C, ScriptedEntropy>>(0x07000061));
 }
 
@@ -93,27 +93,27 @@ struct CipherCase {
   CipherModel (*model)();
 };
 
-const CipherCase kCases[] = {
-    {"DES", &Make<TDrbgDes>, &Des},
-    {"3DES", &Make<TDrbgTripleDes>, [] { return Openssl(EVP_des_ede3_ecb()); }},
-    {"GOST28147", &Make<TDrbgGost28147>, &Gost},
-    {"AES128", &Make<TDrbgAes<128>>, [] { return Openssl(EVP_aes_128_ecb()); }},
-    {"AES192", &Make<TDrbgAes<192>>, [] { return Openssl(EVP_aes_192_ecb()); }},
-    {"AES256", &Make<TDrbgAes<256>>, [] { return Openssl(EVP_aes_256_ecb()); }},
-    {"Kalyna128_128", &Make<TDrbgKalyna<128, 128, 10>>, &Kalyna<128, 128, 10>},
-    {"Kalyna128_256", &Make<TDrbgKalyna<128, 256, 14>>, &Kalyna<128, 256, 14>},
-    {"Kalyna256_256", &Make<TDrbgKalyna<256, 256, 14>>, &Kalyna<256, 256, 14>},
-    {"Kalyna256_512", &Make<TDrbgKalyna<256, 512, 18>>, &Kalyna<256, 512, 18>},
-    {"Kalyna512_512", &Make<TDrbgKalyna<512, 512, 18>>, &Kalyna<512, 512, 18>},
-    {"Strumok256", &Make<TDrbgStrumok<256>>, &Strumok<256>},
-    {"Strumok512", &Make<TDrbgStrumok<512>>, &Strumok<512>},
+const CipherCase kCipherCases[] = {
+    {"DES", &MakeCipherDrbg<TDrbgDes>, &Des},
+    {"3DES", &MakeCipherDrbg<TDrbgTripleDes>, [] { return Openssl(EVP_des_ede3_ecb()); }},
+    {"GOST28147", &MakeCipherDrbg<TDrbgGost28147>, &Gost},
+    {"AES128", &MakeCipherDrbg<TDrbgAes<128>>, [] { return Openssl(EVP_aes_128_ecb()); }},
+    {"AES192", &MakeCipherDrbg<TDrbgAes<192>>, [] { return Openssl(EVP_aes_192_ecb()); }},
+    {"AES256", &MakeCipherDrbg<TDrbgAes<256>>, [] { return Openssl(EVP_aes_256_ecb()); }},
+    {"Kalyna128_128", &MakeCipherDrbg<TDrbgKalyna<128, 128, 10>>, &Kalyna<128, 128, 10>},
+    {"Kalyna128_256", &MakeCipherDrbg<TDrbgKalyna<128, 256, 14>>, &Kalyna<128, 256, 14>},
+    {"Kalyna256_256", &MakeCipherDrbg<TDrbgKalyna<256, 256, 14>>, &Kalyna<256, 256, 14>},
+    {"Kalyna256_512", &MakeCipherDrbg<TDrbgKalyna<256, 512, 18>>, &Kalyna<256, 512, 18>},
+    {"Kalyna512_512", &MakeCipherDrbg<TDrbgKalyna<512, 512, 18>>, &Kalyna<512, 512, 18>},
+    {"Strumok256", &MakeCipherDrbg<TDrbgStrumok<256>>, &Strumok<256>},
+    {"Strumok512", &MakeCipherDrbg<TDrbgStrumok<512>>, &Strumok<512>},
 };
 
 // Two runs a cipher: entropy for V and D, then the block A and reseeds every
 // third request; a short personalisation string and a short D (both
 // zero-filled), A from the start and later a short key.
 TEST(BlockCipherDrbg, AgreesWithModelForEveryCipher) {
-  for (const CipherCase& c : kCases) {
+  for (const CipherCase& c : kCipherCases) {
     for (int run = 0; run < 2; ++run) {
       SCOPED_TRACE(testing::Message() << c.name << " run " << run);
       const uint64_t seed = vytest::NextRandom();
@@ -171,7 +171,7 @@ TEST(BlockCipherDrbg, DrawsTheEntropyItNeeds) {
   const uint8_t pers[3] = {1, 2, 3}, d[8] = {};
   ResetScript(3);
   Script().chunk = 1;  // every refill adds one byte: the stream position counts the bytes drawn
-  RngPtr rng = Make<TDrbgGost28147>();
+  RngPtr rng = MakeCipherDrbg<TDrbgGost28147>();
   EXPECT_EQ(drawn(*rng, [](IRNG& r) { ASSERT_EQ(r.Instantiate(nullptr, 0), 0); }), 48u);
   EXPECT_EQ(drawn(*rng, [&](IRNG& r) { ASSERT_EQ(r.Instantiate(pers, 3), 0); }), 40u);
   ASSERT_EQ(rng->SetParam(4, d, 8, 0), 0);

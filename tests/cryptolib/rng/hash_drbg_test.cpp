@@ -25,7 +25,7 @@ RngPtr MakeHashDrbg() {
 }
 
 #define VY_HASH_CASE(name, H, model) DrbgHashCase{name, &MakeHashDrbg<H>, [] { return model; }},
-const DrbgHashCase kCases[] = {VY_DRBG_HASHES(VY_HASH_CASE)};
+const DrbgHashCase kHashCases[] = {VY_DRBG_HASHES(VY_HASH_CASE)};
 
 TEST(HashDrbg, StandardModelAgreesWithOpenssl) {
   for (const char* digest : {"SHA1", "SHA256", "SHA512"}) {
@@ -47,7 +47,7 @@ TEST(HashDrbg, StandardModelAgreesWithOpenssl) {
 // The first request fills the cache twice, a long request refills it in the
 // middle, and short ones refill a block at a time.
 TEST(HashDrbg, AgreesWithModelForEveryHash) {
-  for (const DrbgHashCase& c : kCases) {
+  for (const DrbgHashCase& c : kHashCases) {
     SCOPED_TRACE(c.name);
     const uint64_t seed = vytest::NextRandom();
     ResetScript(seed);

@@ -27,7 +27,7 @@ RngPtr MakeHmac() {
 }
 
 #define VY_HMAC_CASE(name, H, model) DrbgHashCase{name, &MakeHmac<H>, [] { return model; }},
-const DrbgHashCase kCases[] = {VY_DRBG_HASHES(VY_HMAC_CASE)};
+const DrbgHashCase kHmacCases[] = {VY_DRBG_HASHES(VY_HMAC_CASE)};
 
 // OpenSSL has HMAC-DRBG over SHA-1, SHA-2 and SHA-3 (not over an XOF).
 bool InOpenssl(const std::string& name) { return name.rfind("SHA", 0) == 0 && name.rfind("SHAKE", 0) != 0; }
@@ -38,7 +38,7 @@ bool InOpenssl(const std::string& name) { return name.rfind("SHA", 0) == 0 && na
 // block to what fits, so the n blocks of one refill are compared as the
 // first 512 bytes of n blocks that OpenSSL generates in one request.
 TEST(HmacDrbg, AgreesWithOpenssl) {
-  for (const DrbgHashCase& c : kCases) {
+  for (const DrbgHashCase& c : kHmacCases) {
     if (!InOpenssl(c.name)) continue;
     SCOPED_TRACE(c.name);
     const uint64_t seed = vytest::NextRandom();
@@ -86,7 +86,7 @@ TEST(HmacDrbg, ModelAgreesWithOpenssl) {
 // Odd request sizes, additional input, a long personalisation string and
 // reseeds every third request: the generator follows the model for every hash.
 TEST(HmacDrbg, AgreesWithModelForEveryHash) {
-  for (const DrbgHashCase& c : kCases) {
+  for (const DrbgHashCase& c : kHmacCases) {
     SCOPED_TRACE(c.name);
     const uint64_t seed = vytest::NextRandom();
     ResetScript(seed);

@@ -12,7 +12,7 @@
 namespace cryptolib::test {
 namespace {
 
-constexpr uint32_t kSentinel = 0xDEADBEEFu;
+constexpr uint32_t kWordSentinel = 0xDEADBEEFu;
 
 template <int N>
 void CheckSquares() {
@@ -37,8 +37,8 @@ void CheckSquares() {
       const NestedParallelismGuard nesting;
       for (int kind = 0; kind < 2; ++kind) {
         Padded got;
-        for (uint32_t& w : got.value.w) w = kSentinel;
-        for (uint32_t& w : got.guard) w = kSentinel;
+        for (uint32_t& w : got.value.w) w = kWordSentinel;
+        for (uint32_t& w : got.guard) w = kWordSentinel;
         if (kind == 0) {
           TLargeNum2x<N>::Sqr(got.value, a);
         } else {
@@ -46,7 +46,7 @@ void CheckSquares() {
         }
         EXPECT_EQ(std::memcmp(got.value.w, expected.value.w, sizeof(uint32_t) * 2 * n), 0)
             << "kind " << kind << ", " << threads << " threads";
-        for (uint32_t w : got.guard) EXPECT_EQ(w, kSentinel);
+        for (uint32_t w : got.guard) EXPECT_EQ(w, kWordSentinel);
       }
     }
   }

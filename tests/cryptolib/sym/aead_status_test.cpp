@@ -11,7 +11,6 @@ namespace {
 
 using namespace symtest;
 using cryptolib::ISymCipher;
-constexpr uint32_t Code(uint32_t cat, uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(cat, mode, cipher); }
 const uint32_t kAesGcm = Code(1, cryptolib::symcode::kModeGcm, 4);
 const uint32_t kGmac = Code(12, cryptolib::symcode::kModeGcm, 4);
 const uint32_t kChaChaAead = Code(1, cryptolib::symcode::kModeChaCha20Poly1305, cryptolib::symcode::kChaCha20);

@@ -74,10 +74,4 @@ inline bool OpensslAead(const std::string& name, const Bytes& key, const Bytes& 
   return ok;
 }
 
-inline Bytes RandomBytes(size_t n) {
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(vytest::NextRandom());
-  return b;
-}
-
 }  // namespace symtest

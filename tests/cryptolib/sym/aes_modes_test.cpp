@@ -8,9 +8,6 @@
 namespace {
 
 using namespace symtest;
-constexpr uint32_t Code(uint32_t cat, uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(cat, mode, cipher); }
-
-constexpr uint32_t kCipher = cryptolib::symcode::kCategoryCipher;
 
 struct Fips197Case {
   uint32_t bits;

@@ -11,9 +11,6 @@ namespace {
 
 using namespace symtest;
 using vytest::Oracle;
-constexpr uint32_t Code(uint32_t cat, uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(cat, mode, cipher); }
-
-uint32_t AesByte(size_t keyBytes) { return 4 + static_cast<uint32_t>(keyBytes - 16) / 8; }
 
 // B0 || encoded additional data || payload, each part zero-padded to 16 bytes.
 Bytes Formatted(const Bytes& nonce, const Bytes& aad, const Bytes& payload, size_t tagLength) {

@@ -12,10 +12,9 @@ namespace {
 
 using namespace symtest;
 using vytest::Oracle;
-constexpr uint32_t Code(uint32_t cat, uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(cat, mode, cipher); }
 const uint32_t kStream = Code(1, cryptolib::symcode::kModeChaCha20, cryptolib::symcode::kChaCha20);
 const uint32_t kAead = Code(1, cryptolib::symcode::kModeChaCha20Poly1305, cryptolib::symcode::kChaCha20);
-constexpr uint32_t kAad = 0;  // the ChaCha20 parameter that carries the additional data
+constexpr uint32_t kChaChaAad = 0;  // the ChaCha20 parameter that carries the additional data
 
 std::string VectorPath(const std::string& name) { return std::string(VY_CRYPTOGRAPHY_VECTORS) + "/" + name; }
 
@@ -91,14 +90,14 @@ void CheckAeadFile(const std::string& name, const char* key, const char* nonce, 
     const Bytes t = Field(r, tag);
     sealed.insert(sealed.end(), t.begin(), t.end());
     const std::string where = name + " COUNT " + r.at("COUNT");
-    const auto opened = AeadRun(kAead, k, n, a, sealed, false, kAad, 0, 1, 16, false);
+    const auto opened = AeadRun(kAead, k, n, a, sealed, false, kChaChaAad, 0, 1, 16, false);
     if (r.count("Result")) {
       EXPECT_EQ(opened.status, -15) << where;
       continue;
     }
     EXPECT_EQ(opened.status, 0) << where;
     EXPECT_EQ(ToHex(opened.out), ToHex(p)) << where;
-    const auto got = AeadRun(kAead, k, n, a, p, true, kAad, 0, 1);
+    const auto got = AeadRun(kAead, k, n, a, p, true, kChaChaAad, 0, 1);
     EXPECT_EQ(got.status, 0) << where;
     EXPECT_EQ(ToHex(got.out), ToHex(sealed)) << where;
   }
@@ -134,17 +133,17 @@ TEST(ChaCha20Poly1305, MatchesOpensslOnRandomMessages) {
       const std::string where = "aad=" + std::to_string(aadLength) + " n=" + std::to_string(msg.size());
       Bytes expected;
       ASSERT_TRUE(OpensslAead("ChaCha20-Poly1305", key, nonce, aad, msg, 16, true, expected)) << where;
-      const auto sealed = AeadRun(kAead, key, nonce, aad, msg, true, kAad, 0, split);
+      const auto sealed = AeadRun(kAead, key, nonce, aad, msg, true, kChaChaAad, 0, split);
       ASSERT_EQ(sealed.status, 0) << where;
       EXPECT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
-      const auto opened = AeadRun(kAead, key, nonce, aad, expected, false, kAad, 0, split, 16, false);
+      const auto opened = AeadRun(kAead, key, nonce, aad, expected, false, kChaChaAad, 0, split, 16, false);
       ASSERT_EQ(opened.status, 0) << where;
       EXPECT_EQ(ToHex(opened.out), ToHex(msg)) << where;
       Bytes forged = expected;
       forged[vytest::NextRandom() % forged.size()] ^= 0x20;
       // Whole blocks passed to ProcessBlocks before Final are the caller's;
       // what Final itself wrote is wiped.
-      const auto refused = AeadRun(kAead, key, nonce, aad, forged, false, kAad, 0, 0, 16, false);
+      const auto refused = AeadRun(kAead, key, nonce, aad, forged, false, kChaChaAad, 0, 0, 16, false);
       EXPECT_EQ(refused.status, -15) << where;
       EXPECT_TRUE(refused.out.empty()) << where;
     }
@@ -209,7 +208,7 @@ TEST(ChaCha20Poly1305, EmptyMessageGivesTheTagAlone) {
   const Bytes key = RandomBytes(32), nonce = RandomBytes(12);
   Bytes expected;
   ASSERT_TRUE(OpensslAead("ChaCha20-Poly1305", key, nonce, {}, {}, 16, true, expected));
-  const auto sealed = AeadRun(kAead, key, nonce, {}, {}, true, kAad);
+  const auto sealed = AeadRun(kAead, key, nonce, {}, {}, true, kChaChaAad);
   ASSERT_EQ(sealed.status, 0);
   EXPECT_EQ(sealed.out.size(), 16u);
   EXPECT_EQ(ToHex(sealed.out), ToHex(expected));
@@ -221,7 +220,7 @@ TEST(ChaCha20Poly1305, AdditionalDataIsTakenAtSetIV) {
   auto c = New(kAead);
   ASSERT_EQ(c->SetKey(key.data(), 256, 1), 0);
   ASSERT_EQ(c->SetIV(nonce.data(), 12), 0);
-  ASSERT_EQ(c->SetParam(kAad, aad.data(), 13, 0), 0);
+  ASSERT_EQ(c->SetParam(kChaChaAad, aad.data(), 13, 0), 0);
   Bytes out(116);
   uint32_t written = 0;
   ASSERT_EQ(c->Final(out.data(), &written, msg.data(), 100, 8, 0), 0);

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace symtest;
-constexpr uint32_t Code(uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(1, mode, cipher); }
+constexpr uint32_t DesCode(uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(1, mode, cipher); }
 
 struct Family {
   uint32_t cipher;
@@ -53,9 +53,9 @@ TEST(DesFamilies, AllModesMatchOpenssl) {
                                          : Openssl(name, key, ivUsed, data, true);
         ASSERT_EQ(expected.size(), length) << name;
         for (bool inPlace : {false, true}) {
-          EXPECT_EQ(ToHex(Crypt(Code(mode, f.cipher), key, ivUsed, data, true, inPlace)), ToHex(expected))
+          EXPECT_EQ(ToHex(Crypt(DesCode(mode, f.cipher), key, ivUsed, data, true, inPlace)), ToHex(expected))
               << name << " mode " << mode << " length " << length << " key " << f.keyBytes;
-          EXPECT_EQ(ToHex(Crypt(Code(mode, f.cipher), key, ivUsed, expected, false, inPlace)), ToHex(data))
+          EXPECT_EQ(ToHex(Crypt(DesCode(mode, f.cipher), key, ivUsed, expected, false, inPlace)), ToHex(data))
               << name << " mode " << mode << " length " << length << " key " << f.keyBytes;
         }
       }
@@ -66,7 +66,7 @@ TEST(DesFamilies, AllModesMatchOpenssl) {
 TEST(DesFamilies, CounterWrapsToZero) {
   VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
   const Bytes key = Pattern(8, 1), iv(8, 0xFF), data(16, 0);
-  const Bytes ours = Crypt(Code(5, 1), key, iv, data, true);
+  const Bytes ours = Crypt(DesCode(5, 1), key, iv, data, true);
   Bytes counters(iv);
   counters.resize(16, 0);
   EXPECT_EQ(ToHex(ours), ToHex(Openssl("DES-ECB", key, {}, counters, true)));
@@ -78,13 +78,13 @@ TEST(TripleDes, KeyingOptionsReduceAsExpected) {
   Bytes twoEqual = half;
   twoEqual.insert(twoEqual.end(), half.begin(), half.end());
   // Equal halves: single DES.
-  EXPECT_EQ(Crypt(Code(1, 2), twoEqual, {}, data, true), Crypt(Code(1, 1), half, {}, data, true));
+  EXPECT_EQ(Crypt(DesCode(1, 2), twoEqual, {}, data, true), Crypt(DesCode(1, 1), half, {}, data, true));
   // K3 = K1 in a 192-bit key: the 128-bit key of its first two parts.
   const Bytes twoKey = Pattern(16, 3);
   Bytes threeKey = twoKey;
   threeKey.insert(threeKey.end(), twoKey.begin(), twoKey.begin() + 8);
-  EXPECT_EQ(Crypt(Code(4, 2), threeKey, Bytes(8, 1), data, true), Crypt(Code(4, 2), twoKey, Bytes(8, 1), data, true));
-  auto c = New(Code(1, 2));
+  EXPECT_EQ(Crypt(DesCode(4, 2), threeKey, Bytes(8, 1), data, true), Crypt(DesCode(4, 2), twoKey, Bytes(8, 1), data, true));
+  auto c = New(DesCode(1, 2));
   EXPECT_EQ(c->GetKeySize(), 24u);
   ASSERT_EQ(c->SetKey(twoKey.data(), 128, 1), 0);
   EXPECT_EQ(c->GetKeySize(), 16u);
@@ -97,9 +97,9 @@ TEST(Des, ParityBitsAreIgnored) {
   Bytes flipped = key;
   for (auto& b : flipped) b ^= 1;
   const Bytes data = Pattern(16, 4);
-  EXPECT_EQ(Crypt(Code(1, 1), key, {}, data, true), Crypt(Code(1, 1), flipped, {}, data, true));
+  EXPECT_EQ(Crypt(DesCode(1, 1), key, {}, data, true), Crypt(DesCode(1, 1), flipped, {}, data, true));
   // FIPS 46-3 worked example.
-  EXPECT_EQ(ToHex(Crypt(Code(1, 1), key, {}, Hex("0123456789abcdef"), true)), "85E813540F0AB405");
+  EXPECT_EQ(ToHex(Crypt(DesCode(1, 1), key, {}, Hex("0123456789abcdef"), true)), "85E813540F0AB405");
 }
 
 TEST(Des, DecryptionScheduleIsReversedEncryptionSchedule) {
@@ -195,14 +195,14 @@ TEST(Rc2, Rfc2268Examples) {
   };
   for (const auto& c : cases) {
     const Bytes key = Hex(c.key);
-    const Bytes enc = Crypt(Code(1, 14), key, {}, Hex(c.plaintext), true, false, c.bits);
+    const Bytes enc = Crypt(DesCode(1, 14), key, {}, Hex(c.plaintext), true, false, c.bits);
     EXPECT_EQ(ToHex(enc), ToHex(Hex(c.ciphertext))) << c.key;
-    EXPECT_EQ(ToHex(Crypt(Code(1, 14), key, {}, enc, false, false, c.bits)), ToHex(Hex(c.plaintext)));
+    EXPECT_EQ(ToHex(Crypt(DesCode(1, 14), key, {}, enc, false, false, c.bits)), ToHex(Hex(c.plaintext)));
   }
 }
 
 TEST(Rc2, KeyLengthLimitsAndKeyCopy) {
-  auto c = New(Code(4, 14));
+  auto c = New(DesCode(4, 14));
   const Bytes key = Pattern(128, 1);
   EXPECT_EQ(c->SetKey(key.data(), 39, 1), -9);
   EXPECT_EQ(c->SetKey(key.data(), 1025, 1), -9);

@@ -10,13 +10,9 @@ namespace {
 
 using namespace symtest;
 using vytest::Oracle;
-constexpr uint32_t Code(uint32_t cat, uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(cat, mode, cipher); }
 constexpr uint32_t kGcm = cryptolib::symcode::kModeGcm;
-constexpr uint32_t kCipher = cryptolib::symcode::kCategoryCipher;
 constexpr uint32_t kMac = cryptolib::symcode::kCategoryMac;
-constexpr uint32_t kAad = 1;  // the AES parameter that carries the additional data
-
-uint32_t AesByte(size_t keyBytes) { return 4 + static_cast<uint32_t>(keyBytes - 16) / 8; }
+constexpr uint32_t kGcmAad = 1;  // the AES parameter that carries the additional data
 
 std::string GcmFile(const std::string& name) {
   return std::string(VY_CRYPTOGRAPHY_VECTORS) + "/ciphers/AES/GCM/" + name;
@@ -40,11 +36,11 @@ TEST(Gcm, Sp80038dCavpFiles) {
         sealed.insert(sealed.end(), tag.begin(), tag.end());
         const std::string where = name + " Count " + r.at("Count") + " Taglen " + r.at("Taglen");
         if (encrypt) {
-          const auto got = AeadRun(code, key, iv, aad, Hex(r.at("PT")), true, kAad, t);
+          const auto got = AeadRun(code, key, iv, aad, Hex(r.at("PT")), true, kGcmAad, t);
           ASSERT_EQ(got.status, 0) << where;
           ASSERT_EQ(ToHex(got.out), ToHex(sealed)) << where;
         } else {
-          const auto got = AeadRun(code, key, iv, aad, sealed, false, kAad, t, 0, t);
+          const auto got = AeadRun(code, key, iv, aad, sealed, false, kGcmAad, t, 0, t);
           if (r.count("FAIL")) {
             ASSERT_EQ(got.status, -15) << where;
             ASSERT_TRUE(got.out.empty()) << where;
@@ -77,10 +73,10 @@ TEST(Gcm, MatchesOpensslOnRandomMessages) {
           Bytes expected;
           ASSERT_TRUE(OpensslAead(names[size], key, iv, aad, msg, t, true, expected)) << where;
           const uint32_t code = Code(kCipher, kGcm, 4 + size);
-          const auto sealed = AeadRun(code, key, iv, aad, msg, true, kAad, t, split);
+          const auto sealed = AeadRun(code, key, iv, aad, msg, true, kGcmAad, t, split);
           ASSERT_EQ(sealed.status, 0) << where;
           ASSERT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
-          const auto opened = AeadRun(code, key, iv, aad, expected, false, kAad, t, split, t);
+          const auto opened = AeadRun(code, key, iv, aad, expected, false, kGcmAad, t, split, t);
           ASSERT_EQ(opened.status, 0) << where;
           ASSERT_EQ(ToHex(opened.out), ToHex(msg)) << where;
         }
@@ -94,18 +90,18 @@ TEST(Gcm, MatchesOpensslOnRandomMessages) {
 TEST(Gcm, AnyChangedByteFailsTheTag) {
   const Bytes key = RandomBytes(16), iv = RandomBytes(12), aad = RandomBytes(20), msg = RandomBytes(37);
   const uint32_t code = Code(kCipher, kGcm, 4);
-  const Bytes sealed = AeadRun(code, key, iv, aad, msg, true, kAad).out;
+  const Bytes sealed = AeadRun(code, key, iv, aad, msg, true, kGcmAad).out;
   ASSERT_EQ(sealed.size(), 37u + 16u);
   for (size_t i = 0; i < sealed.size(); i += 5) {
     Bytes forged = sealed;
     forged[i] ^= 0x01;
-    const auto opened = AeadRun(code, key, iv, aad, forged, false, kAad, 0, 0, 16);
+    const auto opened = AeadRun(code, key, iv, aad, forged, false, kGcmAad, 0, 0, 16);
     EXPECT_EQ(opened.status, -15) << i;
     EXPECT_TRUE(opened.out.empty()) << i;
   }
   Bytes otherAad = aad;
   otherAad[19] ^= 0x80;
-  EXPECT_EQ(AeadRun(code, key, iv, otherAad, sealed, false, kAad, 0, 0, 16).status, -15);
+  EXPECT_EQ(AeadRun(code, key, iv, otherAad, sealed, false, kGcmAad, 0, 0, 16).status, -15);
 }
 
 // In place, the output after a tag failure is zeroed; with the right tag the
@@ -113,7 +109,7 @@ TEST(Gcm, AnyChangedByteFailsTheTag) {
 TEST(Gcm, InPlaceDecryptionAndWipedOutputOnFailure) {
   const Bytes key = RandomBytes(32), iv = RandomBytes(12), msg = RandomBytes(40);
   const uint32_t code = Code(kCipher, kGcm, 6);
-  const Bytes sealed = AeadRun(code, key, iv, {}, msg, true, kAad).out;
+  const Bytes sealed = AeadRun(code, key, iv, {}, msg, true, kGcmAad).out;
   for (bool forge : {false, true}) {
     auto c = New(code);
     ASSERT_EQ(c->SetKey(key.data(), 256, 0), 0);
@@ -142,12 +138,12 @@ TEST(Gcm, MacCategoryGivesGmac) {
   Bytes expected;
   ASSERT_TRUE(OpensslAead("AES-128-GCM", key, iv, aad, {}, 16, true, expected));
   const uint32_t code = Code(kMac, kGcm, 4);
-  const auto tag = AeadRun(code, key, iv, aad, {}, true, kAad);
+  const auto tag = AeadRun(code, key, iv, aad, {}, true, kGcmAad);
   ASSERT_EQ(tag.status, 0);
   EXPECT_EQ(ToHex(tag.out), ToHex(expected));
-  EXPECT_EQ(AeadRun(code, key, iv, aad, expected, false, kAad, 0, 0, 16).status, 0);
+  EXPECT_EQ(AeadRun(code, key, iv, aad, expected, false, kGcmAad, 0, 0, 16).status, 0);
   expected[3] ^= 4;
-  EXPECT_EQ(AeadRun(code, key, iv, aad, expected, false, kAad, 0, 0, 16).status, -15);
+  EXPECT_EQ(AeadRun(code, key, iv, aad, expected, false, kGcmAad, 0, 0, 16).status, -15);
 }
 
 // lastBits 3: only the three leading bits of the last byte are written and
@@ -180,7 +176,7 @@ TEST(Gcm, LastBitsAreMaskedAndAuthenticated) {
 TEST(Gcm, AdditionalDataServesEveryMessage) {
   const Bytes key = RandomBytes(16), aad = RandomBytes(7);
   auto c = New(Code(kCipher, kGcm, 4));
-  ASSERT_EQ(c->SetParam(kAad, aad.data(), 7, 0), 0);
+  ASSERT_EQ(c->SetParam(kGcmAad, aad.data(), 7, 0), 0);
   ASSERT_EQ(c->SetKey(key.data(), 128, 1), 0);
   for (int message = 0; message < 2; ++message) {
     const Bytes iv = RandomBytes(12), msg = RandomBytes(30);

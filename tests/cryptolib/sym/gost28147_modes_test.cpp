@@ -12,7 +12,7 @@
 namespace {
 
 using namespace symtest;
-constexpr uint32_t Code(uint32_t mode) { return cryptolib::symcode::Make(1, mode, 3); }
+constexpr uint32_t GostCode(uint32_t mode) { return cryptolib::symcode::Make(1, mode, 3); }
 
 const vytest::VectorFile& Vectors() {
   static const vytest::VectorFile f("gost28147-gost34311-vectors.txt");
@@ -33,13 +33,13 @@ TEST(Gost28147Modes, Dke1Vectors) {
     const Bytes key = Hex(v.at("key")), pt = Hex(v.at("plaintext")), ct = Hex(v.at("ciphertext"));
     const Bytes iv = v.count("iv") ? Hex(v.at("iv")) : Bytes{};
     for (bool inPlace : {false, true}) {
-      EXPECT_EQ(ToHex(Crypt(Code(c.mode), key, iv, pt, true, inPlace)), ToHex(ct)) << c.block;
-      EXPECT_EQ(ToHex(Crypt(Code(c.mode), key, iv, ct, false, inPlace)), ToHex(pt)) << c.block;
+      EXPECT_EQ(ToHex(Crypt(GostCode(c.mode), key, iv, pt, true, inPlace)), ToHex(ct)) << c.block;
+      EXPECT_EQ(ToHex(Crypt(GostCode(c.mode), key, iv, ct, false, inPlace)), ToHex(pt)) << c.block;
     }
     // A tail shorter than a block in the stream modes: the leading keystream bytes.
     if (c.mode != 1) {
       const Bytes head(pt.begin(), pt.begin() + 13);
-      EXPECT_EQ(ToHex(Crypt(Code(c.mode), key, iv, head, true)), ToHex(Bytes(ct.begin(), ct.begin() + 13)));
+      EXPECT_EQ(ToHex(Crypt(GostCode(c.mode), key, iv, head, true)), ToHex(Bytes(ct.begin(), ct.begin() + 13)));
     }
   }
 }
@@ -63,7 +63,7 @@ TEST(Gost28147Mac, Dke1VectorAndChunkedInput) {
 
 // Our object under the engine's S-box.
 std::unique_ptr<cryptolib::ISymCipher, Releaser> Keyed(uint32_t mode, const Bytes& key, const Bytes& iv, bool encrypt) {
-  auto c = New(Code(mode));
+  auto c = New(GostCode(mode));
   const Bytes cells = SBoxCells("GOST28147_89_CRYPTOPRO_A_PARAMSET");
   if (!c || c->SetParam(0, cells.data(), 128, 0) != 0) return nullptr;
   if (c->SetKey(key.data(), 256, encrypt ? 1 : 0) != 0 || c->SetIV(iv.data(), 8) != 0) return nullptr;
@@ -175,7 +175,7 @@ TEST(Gost28147Modes, GammaStepEdges) {
 }
 
 TEST(Gost28147Modes, CounterModeNeedsKeyBeforeIV) {
-  auto c = New(Code(5));
+  auto c = New(GostCode(5));
   const Bytes iv(8, 1), key(32, 2);
   EXPECT_EQ(c->SetIV(iv.data(), 8), -11);
   EXPECT_EQ(c->IsIVSet(), 0u);
@@ -185,7 +185,7 @@ TEST(Gost28147Modes, CounterModeNeedsKeyBeforeIV) {
 }
 
 TEST(Gost28147Modes, SBoxParameter) {
-  auto c = New(Code(1));
+  auto c = New(GostCode(1));
   EXPECT_EQ(c->GetParamCount(), 1u);
   std::vector<uint8_t> table(4096);
   uint32_t size = 100, format = 0;

@@ -15,15 +15,14 @@ namespace {
 
 using namespace symtest;
 using cryptolib::symcode::Make;
-constexpr uint32_t kCipher = cryptolib::symcode::kCategoryCipher;
 
-struct ModeCase {
+struct KalynaModeCase {
   const char* name;  // as in the examples file ("" for the ECB examples)
   uint32_t modeByte;
   const char* bcOp;
   bool streamLike;  // takes any length
 };
-const ModeCase kModes[] = {
+const KalynaModeCase kKalynaModes[] = {
     {"", cryptolib::symcode::kModeEcb, "kalyna-ecb", false},
     {"CBC", cryptolib::symcode::kModeCbc, "kalyna-cbc", false},
     {"CFB", cryptolib::symcode::kModeCfb, "kalyna-cfb", true},
@@ -38,8 +37,8 @@ TEST(Kalyna, StandardExamplesBothWays) {
   std::map<std::string, int> checked;
   for (const auto& [name, f] : blocks) {
     const std::string mode = f.count("mode") ? f.at("mode") : "";
-    const ModeCase* m = nullptr;
-    for (const ModeCase& c : kModes)
+    const KalynaModeCase* m = nullptr;
+    for (const KalynaModeCase& c : kKalynaModes)
       if (mode == c.name) m = &c;
     if (m == nullptr) continue;
     SCOPED_TRACE(name);
@@ -68,7 +67,7 @@ TEST(Kalyna, MatchesBouncyCastleBothWays) {
   std::vector<vytest::BcRequest> requests;
   for (const KalynaVariant& v : kKalynaVariants) {
     const uint32_t b = v.blockBits / 8;
-    for (const ModeCase& m : kModes) {
+    for (const KalynaModeCase& m : kKalynaModes) {
       for (const bool encrypt : {true, false}) {
         // Whole blocks for ECB and CBC; odd lengths for the stream-like modes.
         for (const size_t length : {size_t(b), size_t(3 * b), m.streamLike ? size_t(2 * b + 7) : size_t(5 * b),

@@ -1,5 +1,5 @@
 // What the Kalyna tests share: the five block/key sizes with their cipher
-// bytes, and seeded random bytes.
+// bytes.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +19,6 @@ inline uint32_t KalynaCipherByte(uint32_t blockBits, uint32_t keyBits) {
   for (const KalynaVariant& v : kKalynaVariants)
     if (v.blockBits == blockBits && v.keyBits == keyBits) return v.cipherByte;
   return 0;
-}
-
-inline Bytes RandomBytes(size_t n) {
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(vytest::NextRandom());
-  return b;
 }
 
 }  // namespace symtest

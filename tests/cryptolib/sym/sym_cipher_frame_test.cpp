@@ -12,12 +12,12 @@
 namespace {
 
 using namespace symtest;
-constexpr uint32_t Code(uint32_t mode, uint32_t cipher, uint32_t category = 1) {
+constexpr uint32_t FrameCode(uint32_t mode, uint32_t cipher, uint32_t category = 1) {
   return cryptolib::symcode::Make(category, mode, cipher);
 }
 
 TEST(SymCipherFrame, FreshObject) {
-  auto c = New(Code(4, 4));
+  auto c = New(FrameCode(4, 4));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->IsEncrypting(), 0u);
   EXPECT_EQ(c->IsIVSet(), 0u);
@@ -47,8 +47,8 @@ TEST(SymCipherFrame, FreshObject) {
 // A refused SetKey leaves the previous key, direction and routine in force.
 TEST(SymCipherFrame, RefusedSetKeyChangesNothing) {
   const Bytes key = Pattern(16, 1), other = Pattern(32, 2), iv(16, 3), data = Pattern(64, 4);
-  const Bytes expected = Crypt(Code(4, 4), key, iv, data, true);
-  auto c = New(Code(4, 4));
+  const Bytes expected = Crypt(FrameCode(4, 4), key, iv, data, true);
+  auto c = New(FrameCode(4, 4));
   ASSERT_EQ(c->SetKey(key.data(), 128, 1), 0);
   EXPECT_EQ(c->SetKey(other.data(), 192, 0), -6);
   EXPECT_EQ(c->SetKey(other.data(), 128, 2), -8);
@@ -61,20 +61,20 @@ TEST(SymCipherFrame, RefusedSetKeyChangesNothing) {
   ASSERT_EQ(c->SetIV(iv.data(), 16), 0);
   EXPECT_EQ(symtest::Run(c.get(), data), expected);
   // Same for the ciphers that answer -9 and for the stream modes.
-  for (uint32_t code : {Code(3, 1), Code(3, 2), Code(3, 3), Code(3, 14), Code(5, 1)}) {
+  for (uint32_t code : {FrameCode(3, 1), FrameCode(3, 2), FrameCode(3, 3), FrameCode(3, 14), FrameCode(5, 1)}) {
     auto d = New(code);
     const Bytes k = Pattern(32, 5);
-    const uint32_t bits = code == Code(3, 3) ? 256 : (code == Code(3, 2) ? 192 : 64);
+    const uint32_t bits = code == FrameCode(3, 3) ? 256 : (code == FrameCode(3, 2) ? 192 : 64);
     ASSERT_EQ(d->SetKey(k.data(), bits, 0), 0);
     EXPECT_EQ(d->SetKey(k.data(), 8, 1), -9);
     EXPECT_EQ(d->IsEncrypting(), 0u);
   }
-  auto des = New(Code(1, 1));
+  auto des = New(FrameCode(1, 1));
   EXPECT_EQ(des->SetKey(other.data(), 128, 1), -9);
 }
 
 TEST(SymCipherFrame, IVRules) {
-  auto c = New(Code(4, 4));
+  auto c = New(FrameCode(4, 4));
   const Bytes iv = Pattern(16, 6);
   EXPECT_EQ(c->SetIV(nullptr, 16), -6);
   EXPECT_EQ(c->SetIV(iv.data(), 15), -6);
@@ -88,11 +88,11 @@ TEST(SymCipherFrame, IVRules) {
   ASSERT_EQ(c->GetIV(got.data(), &n), 0);
   EXPECT_EQ(got, Bytes(16, 0));
   EXPECT_EQ(c->IsIVSet(), 1u);
-  auto ofb = New(Code(2, 4));
+  auto ofb = New(FrameCode(2, 4));
   EXPECT_EQ(ofb->SetIV(nullptr, 0), -14);
   EXPECT_EQ(ofb->IsIVSet(), 0u);
   // ECB checks only the size.
-  auto ecb = New(Code(1, 1));
+  auto ecb = New(FrameCode(1, 1));
   EXPECT_EQ(ecb->SetIV(iv.data(), 8), 0);
   EXPECT_EQ(ecb->IsIVSet(), 1u);
 }
@@ -104,12 +104,12 @@ TEST(SymCipherFrame, ProcessingBeforeSetIVStartsFromZero) {
       if (cipher == 3 && mode == 5) continue;  // GOST gamming derives its state from the IV
       const uint32_t keyBits = cipher == 1 ? 64 : cipher == 2 ? 192 : cipher == 3 ? 256 : 128;
       const Bytes key = Pattern(keyBits / 8, 7), data = Pattern(64, 8);
-      auto c = New(Code(mode, cipher));
+      auto c = New(FrameCode(mode, cipher));
       ASSERT_EQ(c->SetKey(key.data(), keyBits, 1), 0);
       const Bytes withoutIV = symtest::Run(c.get(), data);
       const Bytes zeroIV(c->GetIVSize(), 0);
-      EXPECT_EQ(withoutIV, Crypt(Code(mode, cipher), key, zeroIV, data, true)) << cipher << " " << mode;
-      EXPECT_EQ(withoutIV, Crypt(Code(mode, cipher), key, {}, data, true)) << cipher << " " << mode;
+      EXPECT_EQ(withoutIV, Crypt(FrameCode(mode, cipher), key, zeroIV, data, true)) << cipher << " " << mode;
+      EXPECT_EQ(withoutIV, Crypt(FrameCode(mode, cipher), key, {}, data, true)) << cipher << " " << mode;
     }
   }
 }
@@ -122,15 +122,15 @@ TEST(SymCipherFrame, OfbAndCtrIgnoreDirection) {
                              : cipher == 6 ? 256 : 128;
       const Bytes key = Pattern(keyBits / 8, 3), data = Pattern(77, 4);
       const Bytes iv = Pattern(cipher >= 4 && cipher <= 6 ? 16 : 8, 5);
-      const Bytes enc = Crypt(Code(mode, cipher), key, iv, data, true);
+      const Bytes enc = Crypt(FrameCode(mode, cipher), key, iv, data, true);
       ASSERT_EQ(enc.size(), data.size());
-      EXPECT_EQ(enc, Crypt(Code(mode, cipher), key, iv, data, false)) << cipher << " " << mode;
+      EXPECT_EQ(enc, Crypt(FrameCode(mode, cipher), key, iv, data, false)) << cipher << " " << mode;
     }
   }
 }
 
 TEST(SymCipherFrame, FinalArgumentsAreChecked) {
-  auto c = New(Code(5, 4));
+  auto c = New(FrameCode(5, 4));
   const Bytes key = Pattern(16, 1);
   ASSERT_EQ(c->SetKey(key.data(), 128, 1), 0);
   Bytes out(64, 0xAA), in = Pattern(20, 2);
@@ -159,7 +159,7 @@ TEST(SymCipherFrame, FinalLengths) {
       {1, 1, 48, 9, 64}, {12, 1, 5, 1, 16}, {12, 1, 0, 9, 16}, {12, 1, 0, 1, 0},
   };
   for (const auto& c : cases) {
-    auto obj = New(Code(4, 4, c.category));
+    auto obj = New(FrameCode(4, 4, c.category));
     ASSERT_EQ(obj->SetKey(key.data(), 128, c.direction), 0);
     Bytes out(96);
     uint32_t n = 999;
@@ -174,7 +174,7 @@ TEST(SymCipherFrame, CbcPaddingBlockIsChained) {
   Bytes padded = in;
   padded.resize(48, 0x10);
   const Bytes expected = Openssl("AES-128-CBC", key, iv, padded, true);
-  auto c = New(Code(4, 4));
+  auto c = New(FrameCode(4, 4));
   ASSERT_EQ(c->SetKey(key.data(), 128, 1), 0);
   ASSERT_EQ(c->SetIV(iv.data(), 16), 0);
   Bytes out(48);
@@ -183,7 +183,7 @@ TEST(SymCipherFrame, CbcPaddingBlockIsChained) {
   EXPECT_EQ(n, 48u);
   EXPECT_EQ(ToHex(out), ToHex(expected));
   // Decrypt, strip the padding.
-  auto d = New(Code(4, 4));
+  auto d = New(FrameCode(4, 4));
   ASSERT_EQ(d->SetKey(key.data(), 128, 0), 0);
   ASSERT_EQ(d->SetIV(iv.data(), 16), 0);
   Bytes back(48);
@@ -208,7 +208,7 @@ TEST(SymCipherFrame, EcbAndCbcRefuseUnpaddedTail) {
   for (const auto& cipher : ciphers) {
     for (uint32_t mode : {kModeEcb, kModeCbc}) {
       for (uint32_t direction : {1u, 0u}) {
-        auto c = New(Code(mode, cipher.cipher));
+        auto c = New(FrameCode(mode, cipher.cipher));
         ASSERT_TRUE(c);
         const uint32_t b = c->GetBlockSize();
         const Bytes key = Pattern(cipher.keyBits / 8, 1), iv = Pattern(b, 2), in = Pattern(3 * b, 3);
@@ -224,7 +224,7 @@ TEST(SymCipherFrame, EcbAndCbcRefuseUnpaddedTail) {
         }
         // The refused calls moved no chaining state.
         const Bytes whole(in.begin(), in.begin() + 2 * b);
-        EXPECT_EQ(symtest::Run(c.get(), whole), Crypt(Code(mode, cipher.cipher), key, iv, whole, direction == 1))
+        EXPECT_EQ(symtest::Run(c.get(), whole), Crypt(FrameCode(mode, cipher.cipher), key, iv, whole, direction == 1))
             << cipher.cipher << " " << mode << " " << direction;
       }
     }
@@ -238,7 +238,7 @@ TEST(SymCipherFrame, StreamTailAndLastBits) {
   const char* names[6] = {"", "", "AES-128-OFB", "AES-128-CFB", "", "AES-128-CTR"};
   for (uint32_t mode : {2u, 3u, 5u}) {
     const Bytes expected = Openssl(names[mode], key, iv, in, true);
-    auto c = New(Code(mode, 4));
+    auto c = New(FrameCode(mode, 4));
     ASSERT_EQ(c->SetKey(key.data(), 128, 1), 0);
     ASSERT_EQ(c->SetIV(iv.data(), 16), 0);
     Bytes out(21);
@@ -251,7 +251,7 @@ TEST(SymCipherFrame, StreamTailAndLastBits) {
 }
 
 TEST(SymCipherFrame, Parameters) {
-  auto aes = New(Code(4, 5));
+  auto aes = New(FrameCode(4, 5));
   EXPECT_EQ(aes->GetParamCount(), 5u);
   const uint32_t four = 12;
   const uint64_t eight = 1;
@@ -267,7 +267,7 @@ TEST(SymCipherFrame, Parameters) {
   uint32_t size = 8, format = 0;
   EXPECT_EQ(aes->GetParam(0, buffer, &size, &format), -1);
   EXPECT_EQ(aes->GetParam(5, buffer, &size, &format), -5);
-  auto des = New(Code(1, 1));
+  auto des = New(FrameCode(1, 1));
   EXPECT_EQ(des->GetParamCount(), 0u);
   EXPECT_EQ(des->SetParam(0, &four, 4, 0), -5);
   EXPECT_EQ(des->GetParam(0, buffer, &size, &format), -5);

@@ -10,21 +10,21 @@ using namespace symtest;
 using cryptolib::CreateSymCipher;
 using cryptolib::ISymCipher;
 
-constexpr uint32_t Code(uint32_t category, uint32_t mode, uint32_t variant, uint32_t cipher) {
+constexpr uint32_t FactoryCode(uint32_t category, uint32_t mode, uint32_t variant, uint32_t cipher) {
   return (category << 24) | (mode << 16) | (variant << 8) | cipher;
 }
 
 TEST(SymFactory, StatusesInOrder) {
-  EXPECT_EQ(CreateSymCipher(Code(2, 4, 0, 4), nullptr, nullptr), -14);  // out checked first
+  EXPECT_EQ(CreateSymCipher(FactoryCode(2, 4, 0, 4), nullptr, nullptr), -14);  // out checked first
   ISymCipher* sentinel = reinterpret_cast<ISymCipher*>(uintptr_t{0x10});
   ISymCipher* out = sentinel;
-  EXPECT_EQ(CreateSymCipher(Code(2, 4, 0, 4), nullptr, &out), -1);
+  EXPECT_EQ(CreateSymCipher(FactoryCode(2, 4, 0, 4), nullptr, &out), -1);
   EXPECT_EQ(out, sentinel);  // left as it was
-  EXPECT_EQ(CreateSymCipher(Code(0, 4, 0, 99), nullptr, &out), -1);
+  EXPECT_EQ(CreateSymCipher(FactoryCode(0, 4, 0, 99), nullptr, &out), -1);
   EXPECT_EQ(out, sentinel);
   for (uint32_t cipher : {0u, 16u, 255u}) {
     out = sentinel;
-    EXPECT_EQ(CreateSymCipher(Code(1, 1, 0, cipher), nullptr, &out), -13) << cipher;
+    EXPECT_EQ(CreateSymCipher(FactoryCode(1, 1, 0, cipher), nullptr, &out), -13) << cipher;
     EXPECT_EQ(out, nullptr);
   }
   struct Refused {
@@ -35,7 +35,7 @@ TEST(SymFactory, StatusesInOrder) {
                  {15, 1}, {15, 27}, {15, 0}};
   for (const auto& r : refused) {
     out = sentinel;
-    EXPECT_EQ(CreateSymCipher(Code(1, r.mode, 0, r.cipher), nullptr, &out), -4) << r.cipher << "/" << r.mode;
+    EXPECT_EQ(CreateSymCipher(FactoryCode(1, r.mode, 0, r.cipher), nullptr, &out), -4) << r.cipher << "/" << r.mode;
     EXPECT_EQ(out, nullptr);
   }
 }
@@ -58,7 +58,7 @@ TEST(SymFactory, EveryClassicModeOfEveryCipher) {
   for (const auto& e : table) {
     for (uint32_t mode = 1; mode <= 5; ++mode) {
       for (uint32_t category : {1u, 12u}) {
-        const uint32_t code = Code(category, mode, 0x77, e.cipher);
+        const uint32_t code = FactoryCode(category, mode, 0x77, e.cipher);
         ISymCipher* raw = nullptr;
         ASSERT_EQ(CreateSymCipher(code, nullptr, &raw), 0) << std::hex << code;
         CipherPtr c(raw);
@@ -87,7 +87,7 @@ TEST(SymFactory, EveryClassicModeOfEveryCipher) {
   }
   ISymCipher* ccm = nullptr;
   for (uint32_t cipher : {4u, 5u, 6u}) {
-    ASSERT_EQ(CreateSymCipher(Code(1, 11, 0, cipher), nullptr, &ccm), 0);
+    ASSERT_EQ(CreateSymCipher(FactoryCode(1, 11, 0, cipher), nullptr, &ccm), 0);
     EXPECT_EQ(ccm->GetAlgorithmFamily(), 11u);
     ccm->Release();
   }
@@ -96,8 +96,8 @@ TEST(SymFactory, EveryClassicModeOfEveryCipher) {
 // The families built last: every code of the table now yields its object,
 // which keeps the code as given.
 TEST(SymFactory, EveryFamilyOfTheTableIsBuilt) {
-  const uint32_t codes[] = {Code(1, 14, 0, 9),  Code(1, 0, 0, 12),  Code(1, 255, 0, 13), Code(1, 13, 0, 3),
-                            Code(1, 28, 0, 15), Code(12, 41, 0, 15), Code(1, 10, 0, 4)};
+  const uint32_t codes[] = {FactoryCode(1, 14, 0, 9),  FactoryCode(1, 0, 0, 12),  FactoryCode(1, 255, 0, 13), FactoryCode(1, 13, 0, 3),
+                            FactoryCode(1, 28, 0, 15), FactoryCode(12, 41, 0, 15), FactoryCode(1, 10, 0, 4)};
   for (uint32_t code : codes) {
     ISymCipher* out = nullptr;
     ASSERT_EQ(CreateSymCipher(code, nullptr, &out), 0) << std::hex << code;
@@ -108,11 +108,11 @@ TEST(SymFactory, EveryFamilyOfTheTableIsBuilt) {
 
 TEST(SymFactory, AesSubFactory) {
   ISymCipher* out = nullptr;
-  EXPECT_EQ(cryptolib::CreateAesCipher(Code(1, 4, 0, 4), nullptr, nullptr), -14);
-  EXPECT_EQ(cryptolib::CreateAesCipher(Code(1, 4, 0, 1), nullptr, &out), -13);
-  EXPECT_EQ(cryptolib::CreateAesCipher(Code(1, 8, 0, 5), nullptr, &out), -4);
+  EXPECT_EQ(cryptolib::CreateAesCipher(FactoryCode(1, 4, 0, 4), nullptr, nullptr), -14);
+  EXPECT_EQ(cryptolib::CreateAesCipher(FactoryCode(1, 4, 0, 1), nullptr, &out), -13);
+  EXPECT_EQ(cryptolib::CreateAesCipher(FactoryCode(1, 8, 0, 5), nullptr, &out), -4);
   EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(cryptolib::CreateAesCipher(Code(12, 4, 0, 6), nullptr, &out), 0);
+  ASSERT_EQ(cryptolib::CreateAesCipher(FactoryCode(12, 4, 0, 6), nullptr, &out), 0);
   EXPECT_EQ(out->GetKeySize(), 32u);
   out->Release();
 }

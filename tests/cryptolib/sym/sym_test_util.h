@@ -13,6 +13,7 @@
 
 #include "cryptolib/sym/sym_factory.h"
 #include "tests/support/oracle.h"
+#include "tests/support/test_seed.h"
 #include "tests/support/vector_file.h"
 
 namespace symtest {
@@ -20,6 +21,20 @@ namespace symtest {
 using Bytes = std::vector<uint8_t>;
 using vytest::Hex;
 using vytest::ToHex;
+
+// The factory code of a category, mode and cipher.
+constexpr uint32_t Code(uint32_t cat, uint32_t mode, uint32_t cipher) { return cryptolib::symcode::Make(cat, mode, cipher); }
+constexpr uint32_t kCipher = cryptolib::symcode::kCategoryCipher;
+
+// The cipher byte of AES with a key of 16, 24 or 32 bytes.
+inline uint32_t AesByte(size_t keyBytes) { return 4 + static_cast<uint32_t>(keyBytes - 16) / 8; }
+
+// Seeded random bytes.
+inline Bytes RandomBytes(size_t n) {
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(vytest::NextRandom());
+  return b;
+}
 
 struct Releaser {
   void operator()(cryptolib::ISymCipher* c) const {

@@ -52,14 +52,14 @@ const char* kProfileXml =
     "</worker></profiles>";
 
 const TCFBoxField kModes[] = {{"one", "Один", 1, 0}, {"two", "Два", 2, 0}, {"three", "Три", 3, 0}, {"", "", 0, 0}};
-const TCFBoxField kUsage[] = {{"sign", "Підпис", 1, 0}, {"encrypt", "Шифрування", 2, 0}, {"", "", 0, 0}};
+const TCFBoxField kEditorUsage[] = {{"sign", "Підпис", 1, 0}, {"encrypt", "Шифрування", 2, 0}, {"", "", 0, 0}};
 const TCFBoxField kOpts[] = {{"a", "A", 1, 0}, {"b", "B", 2, 0}, {"c", "C", 4, 0}, {"", "", 0, 0}};
 
 class EditorsBox : public testing::Test {
  protected:
   void SetUp() override {
     addFBFields("Mode", kModes);
-    addFBFields("Usage", kUsage);
+    addFBFields("Usage", kEditorUsage);
     addFBFields("Opts", kOpts);
     parser_ = std::make_unique<TCXMLNodeParser>();
     ASSERT_EQ(parser_->doParse(kProfileXml), 0);

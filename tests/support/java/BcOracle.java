@@ -11,6 +11,18 @@
 //   dstu-sign m k1 k2 k3 A B n h Px Py d hash        -> "r s" (hex)
 //   dstu-verify m k1 k2 k3 A B n h Px Py Qx Qy hash r s -> "01" valid, "00" not
 //
+// DSTU 4145 named curves, points, certificates and requests (index 0 to 9 of
+// DSTU4145NamedCurves; numbers in big-endian hex, sizes in decimal):
+//   dstu-curve index              -> "m k1 k2 k3 A B n h Gx Gy"
+//   dstu-point-encode index x y   -> DSTU4145PointEncoder's compressed bytes (big-endian)
+//   dstu-point-decode index bytes -> "x y"
+//   dstu-signed-verify der        -> "01" when the self-signed certificate or
+//       request verifies under its own key (Bouncy Castle's DSTU 4145
+//       signature classes for dstu4145le/be, DSTU7564Digest with
+//       DSTU4145Signer for the DSTU 7564 signature identifiers), else "00"
+//   dstu-cert-make index          -> a self-signed certificate (DER) on a new
+//       key, signed GOST3411WITHDSTU4145LE
+//
 // X9.31 RSA signatures with SHA-256 (numbers in big-endian hex, the message
 // as the bytes hashed):
 //   x931-sign n d message          -> the signature, as many bytes as n
@@ -61,6 +73,26 @@ import org.bouncycastle.crypto.signers.DSTU4145Signer;
 import org.bouncycastle.math.ec.ECCurve;
 import org.bouncycastle.math.ec.ECPoint;
 import org.bouncycastle.util.encoders.Hex;
+import org.bouncycastle.asn1.ASN1Encodable;
+import org.bouncycastle.asn1.ASN1EncodableVector;
+import org.bouncycastle.asn1.ASN1Encoding;
+import org.bouncycastle.asn1.ASN1Integer;
+import org.bouncycastle.asn1.ASN1OctetString;
+import org.bouncycastle.asn1.DERBitString;
+import org.bouncycastle.asn1.DERSequence;
+import org.bouncycastle.asn1.pkcs.CertificationRequest;
+import org.bouncycastle.asn1.ua.DSTU4145PointEncoder;
+import org.bouncycastle.asn1.ua.UAObjectIdentifiers;
+import org.bouncycastle.asn1.x500.X500Name;
+import org.bouncycastle.asn1.x509.AlgorithmIdentifier;
+import org.bouncycastle.asn1.x509.Certificate;
+import org.bouncycastle.asn1.x509.SubjectPublicKeyInfo;
+import org.bouncycastle.asn1.x509.Time;
+import org.bouncycastle.asn1.x509.V3TBSCertificateGenerator;
+import org.bouncycastle.crypto.digests.DSTU7564Digest;
+import org.bouncycastle.crypto.digests.GOST3411Digest;
+import org.bouncycastle.jcajce.provider.asymmetric.util.ECUtil;
+import org.bouncycastle.jce.provider.BouncyCastleProvider;
 
 public final class BcOracle {
   private static byte[] field(String hex) {
@@ -257,7 +289,136 @@ public final class BcOracle {
     return z.toString(16).toUpperCase();
   }
 
+  private static ECDomainParameters namedDomain(String index) {
+    return DSTU4145NamedCurves.getByOID(new ASN1ObjectIdentifier("1.2.804.2.1.1.1.1.3.1.1.2." + Integer.parseInt(index)));
+  }
+
+  private static String hex(BigInteger v) {
+    return v.toString(16).toUpperCase();
+  }
+
+  private static String runCurve(String[] f) throws Exception {
+    ECDomainParameters d = namedDomain(f[1]);
+    if (f[0].equals("dstu-curve")) {
+      ECCurve.F2m c = (ECCurve.F2m) d.getCurve();
+      ECPoint g = d.getG().normalize();
+      return c.getM() + " " + c.getK1() + " " + c.getK2() + " " + c.getK3() + " " + hex(c.getA().toBigInteger()) + " "
+          + hex(c.getB().toBigInteger()) + " " + hex(d.getN()) + " " + hex(d.getH()) + " "
+          + hex(g.getAffineXCoord().toBigInteger()) + " " + hex(g.getAffineYCoord().toBigInteger());
+    }
+    if (f[0].equals("dstu-point-encode"))
+      return answer(DSTU4145PointEncoder.encodePoint(d.getCurve().validatePoint(num(f[2]), num(f[3]))));
+    ECPoint p = DSTU4145PointEncoder.decodePoint(d.getCurve(), field(f[2])).normalize();
+    return hex(p.getAffineXCoord().toBigInteger()) + " " + hex(p.getAffineYCoord().toBigInteger());
+  }
+
+  // The signed part, signature algorithm, signature and key of a certificate or request.
+  private static String runSigned(String[] f) throws Exception {
+    byte[] der = field(f[1]);
+    byte[] tbs;
+    AlgorithmIdentifier alg;
+    byte[] sig;
+    SubjectPublicKeyInfo spki;
+    try {
+      Certificate c = Certificate.getInstance(der);
+      tbs = c.getTBSCertificate().getEncoded(ASN1Encoding.DER);
+      alg = c.getSignatureAlgorithm();
+      sig = c.getSignature().getOctets();
+      spki = c.getSubjectPublicKeyInfo();
+    } catch (IllegalArgumentException e) {
+      CertificationRequest r = CertificationRequest.getInstance(der);
+      tbs = r.getCertificationRequestInfo().getEncoded(ASN1Encoding.DER);
+      alg = r.getSignatureAlgorithm();
+      sig = r.getSignature().getOctets();
+      spki = r.getCertificationRequestInfo().getSubjectPublicKeyInfo();
+    }
+    java.security.PublicKey key = java.security.KeyFactory.getInstance("DSTU4145", "BC")
+        .generatePublic(new java.security.spec.X509EncodedKeySpec(spki.getEncoded(ASN1Encoding.DER)));
+    String oid = alg.getAlgorithm().getId();
+    boolean le = oid.equals(UAObjectIdentifiers.dstu4145le.getId());
+    boolean be = oid.equals(UAObjectIdentifiers.dstu4145be.getId());
+    byte[] rs = octetContent(sig);
+    if ((le || be) && rs != null) {
+      java.security.Signature s = java.security.Signature.getInstance(oid, "BC");
+      s.initVerify(key);
+      s.update(tbs);
+      return s.verify(sig) ? "01" : "00";
+    }
+    // The bare form, or a DSTU 7564 identifier: the hash and DSTU4145Signer.
+    org.bouncycastle.crypto.Digest digest;
+    if (le || be) {
+      digest = new GOST3411Digest(expandSbox(
+          ((org.bouncycastle.jcajce.provider.asymmetric.dstu.BCDSTU4145PublicKey) key).getSbox()));
+    } else {
+      int bits = oid.equals("1.2.804.2.1.1.1.1.3.6.1.1") ? 256 : oid.equals("1.2.804.2.1.1.1.1.3.6.2.1") ? 384
+               : oid.equals("1.2.804.2.1.1.1.1.3.6.3.1") ? 512 : 0;
+      if (bits == 0) throw new IllegalArgumentException("signature algorithm " + oid);
+      digest = new DSTU7564Digest(bits);
+    }
+    digest.update(tbs, 0, tbs.length);
+    byte[] hash = new byte[digest.getDigestSize()];
+    digest.doFinal(hash, 0);
+    if (rs == null) rs = sig.clone();
+    if (!be) reverse(rs);  // little-endian r || s becomes big-endian s || r
+    int half = rs.length / 2;
+    BigInteger sv = new BigInteger(1, java.util.Arrays.copyOfRange(rs, 0, half));
+    BigInteger rv = new BigInteger(1, java.util.Arrays.copyOfRange(rs, half, rs.length));
+    DSTU4145Signer signer = new DSTU4145Signer();
+    signer.init(false, ECUtil.generatePublicKeyParameter(key));
+    return signer.verifySignature(hash, rv, sv) ? "01" : "00";
+  }
+
+  // The content of a DER OCTET STRING that is the whole input, else null.
+  private static byte[] octetContent(byte[] der) {
+    try {
+      org.bouncycastle.asn1.ASN1Primitive p = org.bouncycastle.asn1.ASN1Primitive.fromByteArray(der);
+      if (p instanceof ASN1OctetString && java.util.Arrays.equals(p.getEncoded(ASN1Encoding.DER), der))
+        return ((ASN1OctetString) p).getOctets();
+    } catch (Exception e) {
+      // not DER
+    }
+    return null;
+  }
+
+  // 64 packed S-box bytes as the 128 cells GOST3411Digest takes.
+  private static byte[] expandSbox(byte[] packed) {
+    byte[] cells = new byte[128];
+    for (int i = 0; i < packed.length; ++i) {
+      cells[i * 2] = (byte) ((packed[i] >> 4) & 0xF);
+      cells[i * 2 + 1] = (byte) (packed[i] & 0xF);
+    }
+    return cells;
+  }
+
+  private static String runCertMake(String[] f) throws Exception {
+    java.security.KeyPairGenerator g = java.security.KeyPairGenerator.getInstance("DSTU4145", "BC");
+    g.initialize(new java.security.spec.ECGenParameterSpec("1.2.804.2.1.1.1.1.3.1.1.2." + Integer.parseInt(f[1])),
+                 new SecureRandom());
+    java.security.KeyPair pair = g.generateKeyPair();
+    AlgorithmIdentifier alg = new AlgorithmIdentifier(UAObjectIdentifiers.dstu4145le);
+    X500Name name = new X500Name("CN=Bouncy Castle DSTU 4145");
+    V3TBSCertificateGenerator tbs = new V3TBSCertificateGenerator();
+    tbs.setSerialNumber(new ASN1Integer(1));
+    tbs.setSignature(alg);
+    tbs.setIssuer(name);
+    tbs.setSubject(name);
+    long now = System.currentTimeMillis();
+    tbs.setStartDate(new Time(new java.util.Date(now - 3600000L)));
+    tbs.setEndDate(new Time(new java.util.Date(now + 86400000L * 30)));
+    tbs.setSubjectPublicKeyInfo(SubjectPublicKeyInfo.getInstance(pair.getPublic().getEncoded()));
+    byte[] body = tbs.generateTBSCertificate().getEncoded(ASN1Encoding.DER);
+    java.security.Signature s = java.security.Signature.getInstance("GOST3411WITHDSTU4145LE", "BC");
+    s.initSign(pair.getPrivate());
+    s.update(body);
+    ASN1EncodableVector v = new ASN1EncodableVector();
+    v.add(tbs.generateTBSCertificate());
+    v.add(alg);
+    v.add(new DERBitString(s.sign()));
+    return answer(new DERSequence(v).getEncoded(ASN1Encoding.DER));
+  }
+
   public static void main(String[] args) throws Exception {
+    java.security.Security.addProvider(new BouncyCastleProvider());
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
     StringBuilder out = new StringBuilder();
     String line;
@@ -266,7 +427,13 @@ public final class BcOracle {
       if (line.isEmpty()) continue;
       String[] f = line.split("\\s+");
       try {
-        if (f[0].startsWith("dstu-")) {
+        if (f[0].equals("dstu-curve") || f[0].startsWith("dstu-point-")) {
+          out.append(runCurve(f));
+        } else if (f[0].equals("dstu-signed-verify")) {
+          out.append(runSigned(f));
+        } else if (f[0].equals("dstu-cert-make")) {
+          out.append(runCertMake(f));
+        } else if (f[0].startsWith("dstu-")) {
           out.append(runDstu(f));
         } else if (f[0].startsWith("x931-")) {
           out.append(runX931(f));

@@ -1,0 +1,233 @@
+// The ECDSA key objects' formats and refusals on P-256 (and the range
+// faults on every curve): key formats 0 to 3 with null and short buffers,
+// points off the curve, private scalars 0 and n, r and s outside
+// [1, n - 1] over every word a load fills, a missing or failing generator,
+// missing or foreign signature objects.
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/objects.h>
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/ec/ec_signature.h"
+#include "ecdsa_test_util.h"
+#include "tests/support/test_rng.h"
+
+namespace cryptolib::test {
+namespace {
+
+// A generator that fails with a status of its own, distinct from -16.
+class BrokenRng : public TestRngBase {
+ public:
+  int32_t GenerateRandom(void*, uint32_t) override { return kNotAvailable; }
+};
+
+// The order of the curve, big-endian in L bytes, from OpenSSL.
+Bytes OrderBe(const std::string& opensslName, size_t L) {
+  EC_GROUP* group = EC_GROUP_new_by_curve_name(OBJ_sn2nid(opensslName.c_str()));
+  Bytes out(L);
+  BN_bn2binpad(EC_GROUP_get0_order(group), out.data(), static_cast<int>(L));
+  EC_GROUP_free(group);
+  return out;
+}
+
+Bytes PlusOne(Bytes be) {
+  for (size_t i = be.size(); i-- > 0;)
+    if (++be[i] != 0) break;
+  return be;
+}
+
+TEST(EcdsaKeys, PrivateScalarRangeAndBuffers) {
+  for (const EcdsaCurve& curve : EcdsaCurves()) {
+    SCOPED_TRACE(curve.nist);
+    const size_t L = ByteLength(curve.bits);
+    const Bytes n = OrderBe(curve.openssl, L);
+    Bytes nMinusOne = n;
+    for (size_t i = L; i-- > 0;)
+      if (nMinusOne[i]-- != 0) break;
+    IDSPrivateKey* signer = curve.makeSigner(nullptr);
+    ASSERT_NE(nullptr, signer);
+    struct Case {
+      const char* what;
+      Bytes d;  // little-endian
+      int32_t status;
+    } cases[] = {{"zero", Bytes(L, 0), kPrivateKeyOutOfRange},
+                 {"n", Reversed(n), kPrivateKeyOutOfRange},
+                 {"n + 1", Reversed(PlusOne(n)), kPrivateKeyOutOfRange},
+                 {"n - 1", Reversed(nMinusOne), kOk},
+                 {"one", Bytes{1}, kOk}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(c.status, signer->SetPrivateKey(c.d.data(), static_cast<uint32_t>(c.d.size()), 1, 0));
+      Bytes out(L);
+      uint32_t length = static_cast<uint32_t>(L);
+      EXPECT_EQ(c.status == kOk ? kOk : kMissingKey, signer->GetPrivateKey(out.data(), &length, 0));
+    }
+    // 8 * ceil(N / 32) bytes load; one more does not, nor does no buffer.
+    const Bytes longest((curve.bits + 31) / 32 * 4 * 2, 0), tooLong(longest.size() + 1, 0);
+    EXPECT_EQ(kOk, signer->SetPrivateKey(longest.data(), static_cast<uint32_t>(longest.size()), 0, 0));
+    EXPECT_EQ(kBadLength, signer->SetPrivateKey(tooLong.data(), static_cast<uint32_t>(tooLong.size()), 0, 0));
+    EXPECT_EQ(kNullPointer, signer->SetPrivateKey(nullptr, 4, 0, 0));
+    uint32_t length = 0;
+    EXPECT_EQ(kNullPointer, signer->GetPrivateKey(nullptr, &length, 0));
+    EXPECT_EQ(L, length);
+    Bytes shortBuffer(L - 1);
+    length = static_cast<uint32_t>(shortBuffer.size());
+    EXPECT_EQ(kBadLength, signer->GetPrivateKey(shortBuffer.data(), &length, 0));
+    EXPECT_EQ(L, length);
+    signer->Release();
+  }
+}
+
+TEST(EcdsaKeys, SignatureRangeOverEveryLoadedWord) {
+  SeededRng rng;
+  for (const EcdsaCurve& curve : EcdsaCurves()) {
+    SCOPED_TRACE(curve.nist);
+    const size_t L = ByteLength(curve.bits);
+    const Bytes n = OrderBe(curve.openssl, L);
+    IDSPrivateKey* signer = curve.makeSigner(&rng);
+    ASSERT_NE(nullptr, signer);
+    ASSERT_EQ(kOk, signer->GenerateKeyPair());
+    IDSPublicKey* pub = PublicOf(*signer);
+    ASSERT_NE(nullptr, pub);
+    const Bytes hash(32, 0x5a);
+    Bytes r, s;
+    ASSERT_EQ(kOk, SignBe(*signer, hash, r, s));
+    ASSERT_EQ(kOk, VerifyBe(*pub, hash, r, s));
+    // r or s plus 2^(8 * (L + 8)): the same low words, a bit above them.
+    auto above = [](const Bytes& v) {
+      Bytes out(8, 0);
+      out[0] = 1;
+      out.insert(out.end(), v.begin(), v.end());
+      return out;
+    };
+    const Bytes zero(L, 0);
+    struct Case {
+      const char* what;
+      Bytes r, s;
+    } cases[] = {{"r = 0", zero, s},      {"s = 0", r, zero},           {"r = n", n, s},
+                 {"s = n", r, n},         {"r = n + 1", PlusOne(n), s}, {"s = n + 1", r, PlusOne(n)}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(kBadLength, VerifyBe(*pub, hash, c.r, c.s));
+    }
+    // Halves longer than L: the value counts, not its low words.
+    Bytes longR = Bytes(8, 0), longS = Bytes(8, 0);
+    longR.insert(longR.end(), r.begin(), r.end());
+    longS.insert(longS.end(), s.begin(), s.end());
+    EXPECT_EQ(kOk, VerifyBe(*pub, hash, longR, longS));
+    EXPECT_EQ(kBadLength, VerifyBe(*pub, hash, above(r), longS));
+    EXPECT_EQ(kBadLength, VerifyBe(*pub, hash, longR, above(s)));
+    pub->Release();
+    signer->Release();
+  }
+}
+
+TEST(EcdsaKeys, GeneratorAndSignatureObjectFaults) {
+  const EcdsaCurve& curve = EcdsaCurveNamed("P-256");
+  SeededRng good;
+  BrokenRng broken;
+  const Bytes hash(32, 1), one{1};
+  IDSPrivateKey* withGood = curve.makeSigner(&good);
+  IDSPrivateKey* withBroken = curve.makeSigner(&broken);
+  IDSPrivateKey* withNone = curve.makeSigner(nullptr);
+  ASSERT_TRUE(withGood && withBroken && withNone);
+
+  ISignature* sig = nullptr;
+  ASSERT_EQ(kOk, withGood->CreateSignature(&sig));
+  EXPECT_EQ(kMissingKey, withGood->Sign(hash.data(), 32, sig));
+  EXPECT_EQ(kNotAvailable, withBroken->GenerateKeyPair());
+  EXPECT_EQ(kNotReady, withNone->GenerateKeyPair());
+  uint32_t length = 32;
+  Bytes out(32);
+  EXPECT_EQ(kMissingKey, withBroken->GetPrivateKey(out.data(), &length, 0));
+  for (IDSPrivateKey* s : {withGood, withBroken, withNone})
+    ASSERT_EQ(kOk, s->SetPrivateKey(one.data(), 1, 1, 0));
+  EXPECT_EQ(kNotAvailable, withBroken->Sign(hash.data(), 32, sig));
+  EXPECT_EQ(kNotReady, withNone->Sign(hash.data(), 32, sig));
+  EXPECT_EQ(kNotAvailable, withBroken->GenerateParam(0));
+  EXPECT_EQ(kNotReady, withNone->GenerateParam(0));
+  // Nothing was written by the failed calls: still r = s = 0, out of range.
+  IDSPublicKey* pub = PublicOf(*withGood);
+  ASSERT_NE(nullptr, pub);
+  EXPECT_EQ(kBadLength, pub->Verify(hash.data(), 32, sig));
+
+  TECSignature<384> foreign;
+  EXPECT_EQ(kNullPointer, withGood->Sign(nullptr, 32, sig));
+  EXPECT_EQ(kNullPointer, withGood->Sign(hash.data(), 32, nullptr));
+  EXPECT_EQ(kBadValue, withGood->Sign(hash.data(), 32, &foreign));
+  ASSERT_EQ(kOk, withGood->Sign(hash.data(), 32, sig));
+  EXPECT_EQ(kOk, pub->Verify(hash.data(), 32, sig));
+  EXPECT_EQ(kNullPointer, pub->Verify(nullptr, 32, sig));
+  EXPECT_EQ(kNullPointer, pub->Verify(hash.data(), 32, nullptr));
+  EXPECT_EQ(kBadValue, pub->Verify(hash.data(), 32, &foreign));
+  IDSPublicKey* empty = nullptr;
+  ASSERT_EQ(kOk, withGood->CreatePublicKey(&empty));
+  EXPECT_EQ(kMissingKey, empty->Verify(hash.data(), 32, sig));
+  // A fresh signature value (r = s = 0) is out of range.
+  ISignature* fresh = nullptr;
+  ASSERT_EQ(kOk, pub->CreateSignature(&fresh));
+  EXPECT_EQ(kBadLength, pub->Verify(hash.data(), 32, fresh));
+  fresh->Release();
+  empty->Release();
+  pub->Release();
+  sig->Release();
+  for (IDSPrivateKey* s : {withGood, withBroken, withNone}) s->Release();
+}
+
+TEST(EcdsaKeys, PublicKeyFormatsAndPointsOffTheCurve) {
+  const EcdsaCurve& curve = EcdsaCurveNamed("P-256");
+  SeededRng rng;
+  IDSPrivateKey* signer = curve.makeSigner(&rng);
+  ASSERT_NE(nullptr, signer);
+  ASSERT_EQ(kOk, signer->GenerateKeyPair());
+  IDSPublicKey* pub = PublicOf(*signer);
+  ASSERT_NE(nullptr, pub);
+  struct Format {
+    uint32_t form;
+    uint32_t size;
+    int32_t nullStatus;
+    uint8_t tagged;  // how SetPublicKey reads it back
+  } formats[] = {{0, 64, kBadLength, 0}, {1, 65, kBadLength, 1}, {2, 33, kNullPointer, 0}, {3, 33, kNullPointer, 1}};
+  Bytes xy(64);
+  uint32_t xyLength = 64;
+  ASSERT_EQ(kOk, pub->GetPublicKey(xy.data(), &xyLength, 0));
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.form);
+    uint32_t length = 0;
+    EXPECT_EQ(f.nullStatus, pub->GetPublicKey(nullptr, &length, f.form));
+    EXPECT_EQ(f.size, length);
+    Bytes out(f.size);
+    length = f.size - 1;
+    EXPECT_EQ(kBadLength, pub->GetPublicKey(out.data(), &length, f.form));
+    EXPECT_EQ(f.size, length);
+    length = f.size;
+    ASSERT_EQ(kOk, pub->GetPublicKey(out.data(), &length, f.form));
+    IDSPublicKey* back = nullptr;
+    ASSERT_EQ(kOk, signer->CreatePublicKey(&back));
+    ASSERT_EQ(kOk, back->SetPublicKey(out.data(), length, 1, f.tagged));
+    Bytes again(64);
+    uint32_t againLength = 64;
+    ASSERT_EQ(kOk, back->GetPublicKey(again.data(), &againLength, 0));
+    EXPECT_EQ(xy, again);
+    back->Release();
+  }
+  EXPECT_EQ(kUnsupportedForm, pub->GetPublicKey(xy.data(), &xyLength, 4));
+
+  IDSPublicKey* other = nullptr;
+  ASSERT_EQ(kOk, signer->CreatePublicKey(&other));
+  Bytes offCurve = xy;
+  offCurve[40] ^= 1;  // y changed
+  EXPECT_EQ(kPointRejected, other->SetPublicKey(offCurve.data(), 64, 1, 0));
+  const Bytes infinity(64, 0);
+  EXPECT_NE(kOk, other->SetPublicKey(infinity.data(), 64, 1, 0));
+  EXPECT_EQ(kNullPointer, other->SetPublicKey(nullptr, 64, 1, 0));
+  uint32_t length = 64;
+  EXPECT_EQ(kMissingKey, other->GetPublicKey(xy.data(), &length, 0));
+  other->Release();
+  pub->Release();
+  signer->Release();
+}
+
+}  // namespace
+}  // namespace cryptolib::test

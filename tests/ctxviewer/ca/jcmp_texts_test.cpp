@@ -1,0 +1,93 @@
+// The texts of the CA client's result codes in both interface languages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ctxviewer/ca/jcmp_texts.h"
+#include "rtl/translate.h"
+
+namespace {
+
+bool hasCyrillic(const std::string& text) {
+  for (unsigned char c : text)
+    if (c == 0xD0 || c == 0xD1) return true;
+  return false;
+}
+
+class JcmpTextsTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == VLM_LANG_RUSSIAN) {
+      vlmResetTranslations(VLM_LANG_RUSSIAN);
+    } else {
+      ASSERT_GE(initTranslationSystem(VY_TEST_BIN_DIR "/VyX509Translations.transl", GetParam()), 0);
+    }
+  }
+  void TearDown() override { vlmResetTranslations(VLM_LANG_RUSSIAN); }
+
+  // A translated text of a Russian source: Cyrillic sources change in Ukrainian.
+  void expectText(const char* text, const char* source) {
+    ASSERT_NE(text, nullptr);
+    EXPECT_STRNE(text, "");
+    if (GetParam() == VLM_LANG_UKRAINIAN && hasCyrillic(source)) {
+      EXPECT_STRNE(text, source) << source;
+    }
+    if (GetParam() == VLM_LANG_RUSSIAN) {
+      EXPECT_STREQ(text, source);
+    }
+  }
+};
+
+TEST_P(JcmpTextsTest, EveryServiceCodeHasItsText) {
+  const uint32_t* codes = nullptr;
+  const int count = jcmp::serviceCodes(&codes);
+  ASSERT_EQ(count, 40);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(testing::Message() << std::hex << codes[i]);
+    expectText(jcmp::errorText(codes[i]), jcmp::serviceText(codes[i]));
+  }
+}
+
+TEST_P(JcmpTextsTest, EverySocketNumberHasItsText) {
+  const uint32_t* numbers = nullptr;
+  const int count = jcmp::socketNumbers(&numbers);
+  ASSERT_EQ(count, 35);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(numbers[i]);
+    ASSERT_GT(numbers[i], 10000u);
+    expectText(jcmp::errorText(jcmp::httpCode(numbers[i])), jcmp::socketText(numbers[i]));
+  }
+}
+
+TEST_P(JcmpTextsTest, UnknownCodesTakeTheGenericTextOfTheirTable) {
+  const std::string serviceGeneric = vlmTranslateString("Неопределенный код ошибки");
+  const std::string socketGeneric = vlmTranslateString("Внутренняя ошибка системы");
+  const struct {
+    uint32_t code;
+    const std::string* text;
+  } cases[] = {
+      {0xC0C00192, &serviceGeneric},  // 402: not in the service table
+      {0xC0C02710, &serviceGeneric},  // low bits exactly 10000: still the service table
+      {0xC0C02711, &socketGeneric},   // 10001: the socket table, no row
+      {0xC0CFFFFF, &socketGeneric},
+      {0x00000000, &serviceGeneric},
+      {0xC0800007, &serviceGeneric},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jcmp::errorText(c.code), *c.text) << std::hex << c.code;
+}
+
+TEST_P(JcmpTextsTest, LowBitsAboveTenThousandNameTheSocketRow) {
+  // The facility bits do not matter once the low 20 bits exceed 10000.
+  EXPECT_STREQ(jcmp::errorText(0xC0C0274D), vlmTranslateString(jcmp::socketText(10061)));
+  EXPECT_STREQ(jcmp::errorText(0x0000274D), vlmTranslateString(jcmp::socketText(10061)));
+  EXPECT_STREQ(jcmp::errorText(0xC0C02AF9), vlmTranslateString(jcmp::socketText(11001)));
+  EXPECT_STREQ(jcmp::socketText(10060), "WSAESHUTDOWN:Истекло время ожидания");
+  // The rows 10014 and 10022 share one text, as do 10048 and 10056.
+  EXPECT_STREQ(jcmp::socketText(10014), jcmp::socketText(10022));
+  EXPECT_STREQ(jcmp::socketText(10048), jcmp::socketText(10056));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, JcmpTextsTest, ::testing::Values(VLM_LANG_RUSSIAN, VLM_LANG_UKRAINIAN),
+                         [](const auto& info) { return info.param == VLM_LANG_RUSSIAN ? "Russian" : "Ukrainian"; });
+
+}  // namespace

@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""A loopback certification authority for the CA-client tests.
+
+Serves on 127.0.0.1 (ports chosen by the system, written as JSON to
+--port-file):
+  * one HTTP listener, and one HTTPS listener per --tls NAME=CERT:KEY;
+  * a forwarding proxy that asks for Digest credentials (--proxy-user).
+Routes:
+  /ca/register, /ca/issue, /ca/status/T/ID, /ca/load/T/ID,
+  /ca/issuingRestrictions      the JSON service, keyed by the request's
+                               subject key identifier
+  /cmp/                        the binary CMP envelope
+  /files/NAME                  files of --files
+  /_control/script             POST a JSON list of scripted answers
+  /_control/config             POST settings (restrictions, auth, ...)
+  /_control/records            GET every request received so far
+Certificates are issued by `openssl x509 -req` with the root of --root;
+signed requests are checked with `openssl cms -verify`; chains are made by
+`openssl crl2pkcs7`; CMP records are read with `struct` and `openssl asn1parse`.
+"""
+import argparse
+import base64
+import hashlib
+import json
+import os
+import re
+import secrets
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LOCK = threading.Lock()
+STATE = {
+    "records": [],
+    "script": [],
+    "requests": {},      # key id (upper hex) -> {"type", "der"}
+    "issued": {},        # key id -> certificate DER
+    "config": {
+        "restrictions": {"enabled": "true", "acceptStartConfirmed": "true",
+                         "acceptSelfConfirmed": "true", "acceptPretermChanged": "true"},
+        "auth": {},          # path prefix -> {"user", "password", "scheme"}
+        "issue_days": 30,
+        "chain_extra": [],   # PEM files added to every chain
+        "chain_without_cert": False,
+        "issue_with_root": "",
+    },
+}
+ARGS = None
+STOP = threading.Event()
+
+
+def run(cmd, data=None):
+    proc = subprocess.run(cmd, input=data, capture_output=True)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def der_length(n):
+    if n < 0x80:
+        return bytes([n])
+    body = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([0x80 | len(body)]) + body
+
+
+def der(tag, body):
+    return bytes([tag]) + der_length(len(body)) + body
+
+
+PKCS7_DATA_OID = der(0x06, bytes.fromhex("2a864886f70d010701"))
+
+
+def pkcs7_data(content):
+    """The DER of a PKCS#7 ContentInfo of type data holding `content`."""
+    return der(0x30, PKCS7_DATA_OID + der(0xA0, der(0x04, content)))
+
+
+def scratch(data, suffix=".der"):
+    fd, path = tempfile.mkstemp(suffix=suffix, dir=ARGS.work)
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+    return path
+
+
+def octets_of(der_bytes):
+    """The OCTET STRING of a PKCS#7 data object, read by `openssl asn1parse`."""
+    path = scratch(der_bytes)
+    rc, out, _ = run(["openssl", "asn1parse", "-inform", "DER", "-in", path])
+    os.unlink(path)
+    text = out.decode("utf-8", "replace")
+    if rc != 0 or "pkcs7-data" not in text:
+        return None, text
+    match = re.search(r"OCTET STRING\s+\[HEX DUMP\]:([0-9A-F]+)", text)
+    return (bytes.fromhex(match.group(1)) if match else None), text
+
+
+def engine_args():
+    """The national engine for commands that read or sign DSTU 4145 keys."""
+    return ["-engine", ARGS.engine] if ARGS.engine else []
+
+
+def key_id_of_request(der_bytes):
+    path = scratch(der_bytes)
+    rc, out, _ = run(["openssl", "req"] + engine_args() + ["-inform", "DER", "-in", path, "-noout", "-text"])
+    os.unlink(path)
+    match = re.search(r"Subject Key Identifier:\s*\n\s*([0-9A-F:]+)", out.decode("utf-8", "replace"))
+    return match.group(1).replace(":", "") if rc == 0 and match else None
+
+
+def request_of(obj_type, der_bytes):
+    """The PKCS#10 DER of a request of class type 3 or 8, or None."""
+    if obj_type == 3:
+        return der_bytes
+    if obj_type == 8:
+        path = scratch(der_bytes)
+        rc, out, _ = run(["openssl", "cms", "-verify"] + engine_args() + ["-inform", "DER", "-in", path, "-binary",
+                          "-CAfile", ARGS.root + ".pem", "-purpose", "any"])
+        os.unlink(path)
+        return out if rc == 0 else None
+    return None
+
+
+def issue(key_id, req_der):
+    cfg = STATE["config"]
+    req = scratch(req_der)
+    ext = scratch(b"subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n"
+                  b"basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n", ".cnf")
+    root = cfg["issue_with_root"] or ARGS.root
+    cmd = ["openssl", "x509", "-req", "-inform", "DER", "-in", req, "-CA", root + ".pem",
+           "-CAkey", root + ".key", "-set_serial", str(secrets.randbits(63)), "-days", str(cfg["issue_days"]),
+           "-sha256", "-extfile", ext, "-outform", "DER"]
+    cmd[2:2] = engine_args()
+    rc, out, err = run(cmd)
+    os.unlink(req)
+    os.unlink(ext)
+    if rc != 0:
+        sys.stderr.write(err.decode("utf-8", "replace"))
+        return None
+    STATE["issued"][key_id] = out
+    return out
+
+
+def chain_of(cert_der):
+    """A PKCS#7 chain (DER) of the certificate, its root and any extra files."""
+    cfg = STATE["config"]
+    files = []
+    if not cfg["chain_without_cert"]:
+        cert_pem = scratch(b"", ".pem")
+        run(["openssl", "x509", "-inform", "DER", "-in", scratch(cert_der), "-out", cert_pem])
+        files.append(cert_pem)
+    files.append((cfg["issue_with_root"] or ARGS.root) + ".pem")
+    files += cfg["chain_extra"]
+    cmd = ["openssl", "crl2pkcs7", "-nocrl", "-outform", "DER"]
+    for f in files:
+        cmd += ["-certfile", f]
+    rc, out, _ = run(cmd)
+    return out if rc == 0 else None
+
+
+def json_answer(code, message, **members):
+    body = {"result": {"code": str(code), "message": message}}
+    body.update(members)
+    return 200, json.dumps(body, ensure_ascii=False).encode(), "application/json; charset=utf-8"
+
+
+def serve_json(method, path, body):
+    parts = path.strip("/").split("/")
+    route = parts[1] if len(parts) > 1 else ""
+    if route == "issuingRestrictions":
+        return 200, json.dumps(STATE["config"]["restrictions"]).encode(), "application/json"
+    if route in ("register", "issue") and method == "POST":
+        try:
+            obj = json.loads(body)["x509object"]
+            obj_type = int(obj["type"])
+            der_bytes = base64.b64decode(obj["base64object"], validate=True)
+        except (ValueError, KeyError, TypeError):
+            return json_answer(0xC0C00190, "Неверный запрос")
+        req_der = request_of(obj_type, der_bytes)
+        key_id = key_id_of_request(req_der) if req_der else None
+        if not key_id:
+            return json_answer(0xC0C00190, "Запрос не прошел проверку")
+        STATE["requests"][key_id] = {"type": obj_type, "der": der_bytes}
+        cert = issue(key_id, req_der)
+        if cert is None:
+            return json_answer(0xC0C001F4, "Ошибка издания сертификата")
+        if route == "register":
+            return json_answer(0, "Запрос зарегистрирован")
+        opts = json.loads(body).get("options", {})
+        if opts.get("fullChain") == "true":
+            return json_answer(0, "Сертификат издан", x509object={
+                "type": "20", "base64object": base64.b64encode(chain_of(cert)).decode()})
+        return json_answer(0, "Сертификат издан", x509object={
+            "type": "2", "base64object": base64.b64encode(cert).decode()})
+    if route in ("status", "load") and len(parts) == 4:
+        key_id = parts[3].upper()
+        if key_id not in STATE["issued"]:
+            return json_answer(0xC0C00194, "Объект не найден")
+        if route == "status":
+            return json_answer(0, "", objInfo={"status": {"value": "4104", "description": "Опубликован"}})
+        return json_answer(0, "", x509object={
+            "type": "20", "base64object": base64.b64encode(chain_of(STATE["issued"][key_id])).decode()})
+    return 404, b"", "text/plain"
+
+
+def parse_cmp(content):
+    """The fields of a request record, read with struct."""
+    kind, zero, count_or_type = struct.unpack_from("<III", content, 0)
+    fields = {"kind": kind, "zero": zero, "count_or_type": count_or_type, "length": len(content),
+              "key1": content[12:44].hex().upper()}
+    if kind == 13 and len(content) == 224:
+        fields["key2"] = content[44:76].hex().upper()
+        fields["key3"] = content[76:108].hex().upper()
+        fields["options"] = list(struct.unpack_from("<III", content, 108))
+        fields["tail_zero"] = content[120:224] == bytes(104)
+    elif kind == 201 and len(content) >= 48:
+        (fields["payload_length"],) = struct.unpack_from("<I", content, 44)
+        fields["payload"] = base64.b64encode(content[48:]).decode()
+    return fields
+
+
+def serve_cmp(body, record):
+    content, asn1 = octets_of(body)
+    record["asn1parse"] = asn1
+    if content is None or len(content) < 48:
+        return 200, pkcs7_data(struct.pack("<II", 0, 22)), "application/cmp-response"
+    fields = parse_cmp(content)
+    record["cmp"] = fields
+    if fields["kind"] == 201:
+        payload = content[48:]
+        req_der = request_of(fields["count_or_type"], payload)
+        key_id = key_id_of_request(req_der) if req_der else None
+        if fields["count_or_type"] in (3, 8) and not key_id:
+            return 200, pkcs7_data(struct.pack("<II", 201, 2)), "application/cmp-response"
+        if key_id:
+            STATE["requests"][key_id] = {"type": fields["count_or_type"], "der": payload}
+            issue(key_id, req_der)
+        return 200, pkcs7_data(struct.pack("<II", 201, 0)), "application/cmp-response"
+    if fields["kind"] == 13:
+        wanted = [fields[k][:40] for k in ("key1", "key2", "key3") if fields.get(k, "").strip("0")]
+        found = [STATE["issued"][k] for k in wanted if k in STATE["issued"]]
+        if not found:
+            return 200, pkcs7_data(struct.pack("<II", 13, 9)), "application/cmp-response"
+        files = []
+        for cert in found:
+            pem = scratch(b"", ".pem")
+            run(["openssl", "x509", "-inform", "DER", "-in", scratch(cert), "-out", pem])
+            files += ["-certfile", pem]
+        _, chain, _ = run(["openssl", "crl2pkcs7", "-nocrl", "-outform", "DER"] + files +
+                          ["-certfile", ARGS.root + ".pem"])
+        return 200, pkcs7_data(struct.pack("<II", 13, 0) + chain), "application/cmp-response"
+    return 200, pkcs7_data(struct.pack("<II", fields["kind"], 8)), "application/cmp-response"
+
+
+def scripted(path):
+    """The first scripted answer for the path, taken off the list."""
+    for i, entry in enumerate(STATE["script"]):
+        if path.startswith(entry.get("path", "")):
+            entry["repeat"] = entry.get("repeat", 1) - 1
+            if entry["repeat"] <= 0:
+                del STATE["script"][i]
+            return entry
+    return None
+
+
+def auth_failure(path, headers):
+    """A 401 answer when the path wants credentials the request lacks."""
+    for prefix, want in STATE["config"]["auth"].items():
+        if path.startswith(prefix):
+            expected = "Basic " + base64.b64encode(f"{want['user']}:{want['password']}".encode()).decode()
+            if headers.get("Authorization") != expected:
+                return 401, b"denied", "text/plain", {"WWW-Authenticate": 'Basic realm="files"'}
+    return None
+
+
+def digest_ok(header, method, user, password, realm):
+    if not header or not header.startswith("Digest "):
+        return False
+    fields = dict(re.findall(r'(\w+)="?([^",]*)"?', header[7:]))
+    if fields.get("username") != user:
+        return False
+    ha1 = hashlib.md5(f"{user}:{realm}:{password}".encode()).hexdigest()
+    ha2 = hashlib.md5(f"{method}:{fields.get('uri', '')}".encode()).hexdigest()
+    if "qop" in fields:
+        expect = hashlib.md5(f"{ha1}:{fields['nonce']}:{fields['nc']}:{fields['cnonce']}:{fields['qop']}:{ha2}"
+                             .encode()).hexdigest()
+    else:
+        expect = hashlib.md5(f"{ha1}:{fields.get('nonce', '')}:{ha2}".encode()).hexdigest()
+    return fields.get("response") == expect
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def answer(self, status, body, content_type="application/json", headers=None, length=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if length != -1:
+            self.send_header("Content-Length", str(len(body) if length is None else length))
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+
+    def control(self, body):
+        if self.path == "/_control/records":
+            with LOCK:
+                return self.answer(200, json.dumps(STATE["records"]).encode())
+        with LOCK:
+            if self.path == "/_control/script":
+                STATE["script"] += json.loads(body)
+            elif self.path == "/_control/config":
+                STATE["config"].update(json.loads(body))
+        self.answer(200, b"{}")
+
+    def play(self, entry):
+        """Answers as a scripted entry says; False when the connection is to be dropped."""
+        time.sleep(entry.get("delay", 0))
+        if entry.get("silence"):
+            STOP.wait(entry.get("silence_seconds", 30))
+            return False
+        if entry.get("close"):
+            return False
+        body = base64.b64decode(entry["body_b64"]) if "body_b64" in entry else entry.get("body", "").encode()
+        body += b"x" * entry.get("fill", 0)
+        cut = entry.get("cut_after")
+        stall = entry.get("stall_after")
+        sent = body if cut is None and stall is None else body[:cut if cut is not None else stall]
+        announce = entry.get("announce", True)
+        self.answer(entry.get("status", 200), sent, entry.get("content_type", "application/json"),
+                    entry.get("headers"), len(body) if announce else -1)
+        if stall is not None:
+            STOP.wait(entry.get("silence_seconds", 30))
+        # Without a length the end of the connection ends the body.
+        return cut is None and stall is None and announce
+
+    def handle_any(self, method):
+        body = self.body() if method == "POST" else b""
+        if self.path.startswith("/_control/"):
+            return self.control(body)
+        record = {"method": method, "path": self.path, "headers": dict(self.headers.items()),
+                  "body_b64": base64.b64encode(body).decode(), "tls": isinstance(self.connection, ssl.SSLSocket)}
+        with LOCK:
+            STATE["records"].append(record)
+            entry = scripted(self.path)
+            if entry is None:
+                denied = auth_failure(self.path, self.headers)
+                if denied:
+                    return self.answer(denied[0], denied[1], denied[2], denied[3])
+                if self.path.startswith("/cmp/"):
+                    result = serve_cmp(body, record)
+                elif self.path.startswith("/ca/"):
+                    result = serve_json(method, self.path, body.decode("utf-8", "replace"))
+                elif self.path.startswith("/files/"):
+                    name = os.path.basename(self.path)
+                    full = os.path.join(ARGS.files or "", name)
+                    if ARGS.files and os.path.isfile(full):
+                        with open(full, "rb") as f:
+                            result = (200, f.read(), "application/octet-stream")
+                    else:
+                        result = (404, b"", "text/plain")
+                else:
+                    result = (404, b"", "text/plain")
+        if entry is not None:
+            if not self.play(entry):
+                self.close_connection = True
+                try:
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            return None
+        return self.answer(*result)
+
+    def do_GET(self):
+        self.handle_any("GET")
+
+    def do_POST(self):
+        self.handle_any("POST")
+
+
+class ProxyHandler(BaseHTTPRequestHandler):
+    """Forwards absolute-form GETs once the Digest credentials match."""
+    protocol_version = "HTTP/1.1"
+    realm = "proxy"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def do_GET(self):
+        header = self.headers.get("Proxy-Authorization")
+        with LOCK:
+            STATE["records"].append({"method": "GET", "path": self.path, "proxy": True,
+                                     "headers": dict(self.headers.items()), "body_b64": ""})
+        if not digest_ok(header, "GET", ARGS.proxy_user, ARGS.proxy_password, self.realm):
+            challenge = f'Digest realm="{self.realm}", nonce="{secrets.token_hex(8)}", qop="auth"'
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", challenge)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        try:
+            with urllib.request.urlopen(self.path, timeout=10) as upstream:
+                body = upstream.read()
+                status = upstream.status
+        except urllib.error.HTTPError as error:
+            body, status = error.read(), error.code
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def listen(handler, tls=None):
+    server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    if tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True, help="scratch folder")
+    parser.add_argument("--root", required=True, help="stem of the issuing root: STEM.pem, STEM.key")
+    parser.add_argument("--tls", action="append", default=[], help="NAME=CERT:KEY of an HTTPS listener")
+    parser.add_argument("--files", default="", help="folder served under /files/")
+    parser.add_argument("--engine", default="", help="openssl engine for the issuing key")
+    parser.add_argument("--proxy-user", default="")
+    parser.add_argument("--proxy-password", default="")
+    parser.add_argument("--port-file", required=True)
+    ARGS = parser.parse_args()
+    ports = {"http": listen(Handler), "tls": {}}
+    for spec in ARGS.tls:
+        name, files = spec.split("=", 1)
+        ports["tls"][name] = listen(Handler, tuple(files.split(":", 1)))
+    if ARGS.proxy_user:
+        ports["proxy"] = listen(ProxyHandler)
+    with open(ARGS.port_file + ".tmp", "w") as f:
+        json.dump(ports, f)
+    os.rename(ARGS.port_file + ".tmp", ARGS.port_file)
+    try:
+        sys.stdin.read()  # ends when the test closes the pipe or exits
+    finally:
+        STOP.set()
+
+
+if __name__ == "__main__":
+    main()

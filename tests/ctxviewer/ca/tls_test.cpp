@@ -1,0 +1,89 @@
+// TLS of both clients with the national engine loaded: the test root is
+// trusted through the settings' PEM file; a server certificate of another
+// root, an expired one and one for another host are refused with a clear
+// error, before any request or file is written.
+#include <dirent.h>
+#include <openssl/engine.h>
+
+#include <memory>
+#include <string>
+
+#include "ctxviewer/ca/TCWinHTTP.h"
+#include "ctxviewer/ca/VyX509jCMPClient.h"
+#include "ctxviewer/ca/jcmp_texts.h"
+#include "test_ca.h"
+
+namespace {
+
+class TlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CATEST_NEED_CA();
+    catest::TestCaOptions options;
+    options.tlsVariants = true;
+    ca_ = std::make_unique<catest::TestCa>(options);
+    ASSERT_TRUE(ca_->running());
+    std::ofstream(ca_->filesDir() + "/f.bin") << "payload";
+    target_ = ca_->pki().path("target");
+    ASSERT_TRUE(ca_->pki().ok("mkdir -p " + target_));
+  }
+  bool targetEmpty() const {
+    DIR* dir = opendir(target_.c_str());
+    bool empty = true;
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+      if (entry->d_name[0] != '.') empty = false;
+    if (dir) closedir(dir);
+    return empty;
+  }
+  std::unique_ptr<catest::TestCa> ca_;
+  std::string target_;
+};
+
+TEST_F(TlsTest, TrustedRootServesBothClientsOtherCertificatesAreRefused) {
+  ENGINE* engine = ENGINE_by_id("velmar_engine");
+  ASSERT_NE(engine, nullptr) << "the core library loads the national engine when it attaches";
+  ENGINE_free(engine);
+  TCjCMPClient client(ca_->url("/ca/", catest::kTrusted).c_str());
+  client.setTrustFile(ca_->rootPem().c_str());
+  uint32_t flags = 0;
+  EXPECT_EQ(client.getIssuingRestrictions(flags), 0u) << client.lastMessage().c_str();
+  EXPECT_EQ(flags, 16u | 32u | 64u | 128u);
+  TCWinHTTP http;
+  http.setTrustFile(ca_->rootPem().c_str());
+  EXPECT_TRUE(http.download(ca_->url("/files/f.bin", catest::kTrusted).c_str(), target_.c_str()));
+  // Without the settings' file the test root is unknown.
+  TCjCMPClient untrusting(ca_->url("/ca/", catest::kTrusted).c_str());
+  EXPECT_EQ(untrusting.getIssuingRestrictions(flags), jcmp::kTransportError);
+  ASSERT_TRUE(ca_->pki().ok("rm " + target_ + "/f.bin"));
+
+  const struct {
+    const char* listener;
+    const char* messagePart;  // of libcurl's text
+    int downloadError;
+  } cases[] = {
+      {catest::kOtherRoot, "unable to get local issuer certificate", -12045},
+      {catest::kExpired, "certificate has expired", -12037},
+      {catest::kOtherHost, "127.0.0.1", -12038},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listener);
+    TCjCMPClient client(ca_->url("/ca/", c.listener).c_str());
+    client.setTrustFile(ca_->rootPem().c_str());
+    catest::LogCapture log;
+    const std::vector<unsigned char> payload = {1, 2, 3};
+    EXPECT_EQ(client.registerRequest(payload.data(), payload.size(), 3, 0), jcmp::kTransportError);
+    EXPECT_NE(std::string(client.lastMessage()).find(c.messagePart), std::string::npos) << client.lastMessage().c_str();
+    EXPECT_FALSE(log.lines().empty());
+
+    TCWinHTTP http;
+    http.setTrustFile(ca_->rootPem().c_str());
+    EXPECT_FALSE(http.download(ca_->url("/files/f.bin", c.listener).c_str(), target_.c_str()));
+    EXPECT_EQ(http.lastError(), c.downloadError);
+    EXPECT_TRUE(targetEmpty());
+  }
+  // No request got through to any of them: only the two over the trusted listener.
+  auto records = ca_->records();
+  EXPECT_EQ(records->root().count(), 2);
+}
+
+}  // namespace

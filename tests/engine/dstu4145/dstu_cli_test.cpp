@@ -1,0 +1,122 @@
+// The openssl command with the engine: DSTU 4145 keys on every named curve
+// and on explicit values, requests and self-signed certificates in both
+// signature forms and with the DSTU 7564 signature identifiers, which Bouncy
+// Castle verifies; a certificate Bouncy Castle made verifies here.
+#include <openssl/pem.h>
+
+#include "tests/engine/dstu4145/dstu_keys.h"
+
+namespace {
+
+using namespace dstutest;
+using enginetest::RunCommand;
+using enginetest::TempPath;
+
+const std::string kEngine = " -engine velmar_engine ";
+
+class DstuCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    ASSERT_NE(Engine(), nullptr);
+  }
+
+  static std::string Run(const std::string& command) {
+    const auto result = RunCommand("openssl " + command);
+    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+    return result.output;
+  }
+  static Bytes DerOfPem(const std::string& path, const char* kind) {
+    const std::string der = path + ".der";
+    Run(std::string(kind) + kEngine + "-in " + path + " -outform DER -out " + der);
+    return enginetest::ReadFile(der);
+  }
+};
+
+TEST_F(DstuCli, GenpkeyOnEveryNamedCurve) {
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(kCurves[i]);
+    const std::string key = TempPath(std::string(kCurves[i]) + ".key");
+    Run("genpkey" + kEngine + "-algorithm dstu4145le -pkeyopt curve:" + kCurves[i] + " -out " + key);
+    const std::string text = Run("pkey" + kEngine + "-in " + key + " -noout -text_pub");
+    EXPECT_NE(text.find("ASN1 OID: uacurve" + std::to_string(i)), std::string::npos) << text;
+    // The key read back is the key written.
+    Bytes der = DerOfPem(key, "pkey");
+    Pkey read = FromDer(der, true);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(EVP_PKEY_get_bits(read.get()), kDegrees[i]);
+  }
+}
+
+// Requests and self-signed certificates by openssl req, verified by openssl
+// verify and by Bouncy Castle; an explicit-curve key among them.
+TEST_F(DstuCli, RequestsAndCertificatesBouncyCastleVerifies) {
+  VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
+  ASSERT_EQ(BcCurves().size(), 10u);
+  const std::string named = TempPath("req257.key"), explicitKey = TempPath("req163x.key");
+  Run("genpkey" + kEngine + "-algorithm dstu4145le -pkeyopt curve:uacurve257 -out " + named);
+  {
+    const BcCurve& c = BcCurves()[0];
+    const auto g = vytest::RunBouncyCastleLines({"dstu-point-encode 0 " + c.gx + " " + c.gy});
+    ASSERT_EQ(g.size(), 1u);
+    Pkey key = KeyWithParams(CustomParamsDer(c, FromHex(g[0]), true));
+    ASSERT_NE(key, nullptr);
+    BIO* out = BIO_new_file(explicitKey.c_str(), "w");
+    ASSERT_EQ(PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    BIO_free(out);
+  }
+  struct Case {
+    std::string key, options, what;
+  } cases[] = {
+      {named, "", "DER form"},
+      {named, " -sigopt plain_on:1", "bare form"},
+      {named, " -Dstu7564_256", "DSTU 7564-256"},
+      {named, " -Dstu7564_512 -sigopt plain_on:1", "DSTU 7564-512, bare form"},
+      {explicitKey, "", "explicit curve"},
+  };
+  std::vector<std::string> lines;
+  std::vector<std::string> whats;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = TempPath("dstu_req" + std::to_string(n++));
+    Run("req" + kEngine + "-new -key " + c.key + c.options + " -subj /CN=DSTU -out " + base + ".csr");
+    Run("req" + kEngine + "-x509 -days 30 -key " + c.key + c.options + " -subj /CN=DSTU -out " + base + ".crt");
+    Run("req" + kEngine + "-verify -noout -in " + base + ".csr");
+    const std::string verified = Run("verify" + kEngine + "-check_ss_sig -CAfile " + base + ".crt " + base + ".crt");
+    EXPECT_NE(verified.find("OK"), std::string::npos) << verified;
+    lines.push_back("dstu-signed-verify " + HexOf(DerOfPem(base + ".csr", "req")));
+    lines.push_back("dstu-signed-verify " + HexOf(DerOfPem(base + ".crt", "x509")));
+    whats.push_back(c.what + " request");
+    whats.push_back(c.what + " certificate");
+  }
+  const auto answers = vytest::RunBouncyCastleLines(lines);
+  ASSERT_EQ(answers.size(), lines.size());
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "01") << whats[i];
+  // A certificate with a changed signature byte is refused.
+  char& digit = lines.back()[lines.back().size() - 9];
+  digit = digit == '0' ? '1' : '0';
+  EXPECT_EQ(vytest::RunBouncyCastleLines({lines.back()}), std::vector<std::string>{"00"});
+}
+
+TEST_F(DstuCli, BouncyCastleCertificatesVerifyHere) {
+  VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
+  const auto answers = vytest::RunBouncyCastleLines({"dstu-cert-make 6", "dstu-cert-make 0"});
+  ASSERT_EQ(answers.size(), 2u);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    const std::string der = TempPath("bc" + std::to_string(i) + ".der"), pem = TempPath("bc" + std::to_string(i) + ".pem");
+    enginetest::WriteFile(der, FromHex(answers[i]));
+    Run("x509" + kEngine + "-inform DER -in " + der + " -out " + pem);
+    const std::string verified = Run("verify" + kEngine + "-check_ss_sig -CAfile " + pem + " " + pem);
+    EXPECT_NE(verified.find("OK"), std::string::npos) << verified;
+    // A changed signature fails.
+    Bytes broken = FromHex(answers[i]);
+    broken[broken.size() - 5] ^= 0x40;
+    enginetest::WriteFile(der, broken);
+    Run("x509" + kEngine + "-inform DER -in " + der + " -out " + pem);
+    const auto refused = RunCommand("openssl verify" + kEngine + "-check_ss_sig -CAfile " + pem + " " + pem);
+    EXPECT_NE(refused.status, 0) << refused.output;
+  }
+}
+
+}  // namespace
