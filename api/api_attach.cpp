@@ -5,6 +5,7 @@
 #include "api/csp/error_texts.h"
 #include "api/csp/library_services.h"
 #include "api/csp/x509_csp.h"
+#include "api/db/obj_info.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/x509/x509_key_finder.h"
 
@@ -18,6 +19,7 @@ __attribute__((constructor)) void apiAttach() {
   registerErrorFacilities();
   setVyXCertDateAdjuster(apiAjustCertNBDate);
   setVyXPrivateKeyFinder(findCspSigningKey);
+  installObjInfoServices();
 }
 
 }  // namespace

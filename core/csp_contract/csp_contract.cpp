@@ -7,6 +7,7 @@ namespace {
 
 std::atomic<const TVyXApiServices*> g_services{nullptr};
 std::atomic<TVyXCertDateAdjuster> g_dateAdjuster{nullptr};
+std::atomic<const TVyXRecordServices*> g_recordServices{nullptr};
 
 }  // namespace
 
@@ -40,4 +41,22 @@ void setVyXCertDateAdjuster(TVyXCertDateAdjuster adjuster) { g_dateAdjuster = ad
 long ajustCertNBDate(long t) {
   TVyXCertDateAdjuster adjuster = g_dateAdjuster;
   return adjuster == nullptr ? t : adjuster(t);
+}
+
+void setVyXRecordServices(const TVyXRecordServices* services) { g_recordServices = services; }
+
+int VyX_AssignObjectByFlags(TVyX509ObjInfo* record, TVyX509Base* object, uint64_t flags) {
+  const TVyXRecordServices* s = g_recordServices;
+  return record == nullptr || s == nullptr ? 0 : s->assignObjectByFlags(record, object, flags);
+}
+
+uint64_t VyX_RecordUsedFields(const TVyX509ObjInfo* record) {
+  const TVyXRecordServices* s = g_recordServices;
+  return record == nullptr || s == nullptr ? 0 : s->usedFields(record);
+}
+
+const char* VyX_RecordStrValue(const TVyX509ObjInfo* record, uint64_t flag) {
+  const TVyXRecordServices* s = g_recordServices;
+  const char* v = record == nullptr || s == nullptr ? nullptr : s->strValue(record, flag);
+  return v == nullptr ? "" : v;
 }

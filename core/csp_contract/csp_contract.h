@@ -44,21 +44,21 @@ class TVyXCspInterface {
   virtual unsigned VyX_ActivateDefaultNewKeys(bool force) = 0;
 };
 
-// The object record of the database client; the core reads its used-fields
-// mask and the text of single fields.
-class TVyXDBDescriptor {
- public:
-  virtual ~TVyXDBDescriptor() = default;
-  virtual uint64_t usedFields() const = 0;
-  // The text of the one field whose bit is `flag`; empty when not set.
-  virtual TCString getStrValue(uint64_t flag) const = 0;
-};
-
-class TVyX509ObjInfo : public TVyXDBDescriptor {
- public:
+// The object record of the database client lives in the API library; the
+// core reaches it only through these calls, which the API library installs
+// when it attaches (until then: no fields, nothing filled).
+class TVyX509ObjInfo;
+struct TVyXRecordServices {
   // Fills the fields that `flags` selects from the PKI object.
-  virtual int assignObjectByFlags(TVyX509Base* object, uint64_t flags) = 0;
+  int (*assignObjectByFlags)(TVyX509ObjInfo* record, TVyX509Base* object, uint64_t flags);
+  uint64_t (*usedFields)(const TVyX509ObjInfo* record);
+  // The text of the one field whose bit is `flag`; empty when not set.
+  const char* (*strValue)(const TVyX509ObjInfo* record, uint64_t flag);
 };
+void setVyXRecordServices(const TVyXRecordServices* services);
+int VyX_AssignObjectByFlags(TVyX509ObjInfo* record, TVyX509Base* object, uint64_t flags);
+uint64_t VyX_RecordUsedFields(const TVyX509ObjInfo* record);
+const char* VyX_RecordStrValue(const TVyX509ObjInfo* record, uint64_t flag);
 
 // Look-ups that the API library answers once it is loaded; until then, and
 // for every service it leaves null, the answers are "none".

@@ -94,18 +94,22 @@ const TVyXAttrDescriptor* getAttrDescriptorByName(const char* name) {
   return nullptr;
 }
 
-TCString& getHiddenAttrsHTMLView(const TVyXDBDescriptor* record, TCString& out) {
+// Bit of the record's lock-password field.
+constexpr uint64_t kLockPasswordFlag = 0x20000000;
+
+TCString& getHiddenAttrsHTMLView(const TVyX509ObjInfo* record, TCString& out) {
   out.printf("<table cellspacing=0 cellpadding=5 width = 95%%>");
-  const uint64_t mask = record == nullptr ? 0 : record->usedFields();
+  const uint64_t mask = VyX_RecordUsedFields(record);
   for (unsigned i = 0; i < kAttrDescriptorCount; ++i) {
-    if ((kTable[i].flag & mask) == 0) continue;
+    // The lock password is a secret: it never reaches a view.
+    if ((kTable[i].flag & mask) == 0 || kTable[i].flag == kLockPasswordFlag) continue;
     const int nid = OBJ_sn2nid(kTable[i].name);
     const char* ln = nid == NID_undef ? nullptr : VyX_OBJ_nid2ln(nid);
     const char* caption = kTable[i].caption != nullptr ? vyxTr(kTable[i].caption) : ln;
     // Record values come from certificates and requests: escaped.
     out.cat_printf("<tr><td width = 25%%><b>%s:</b></td><td><font color=\"#083B7A\">%s</font></td></tr>",
                    htmlEscape(caption != nullptr ? caption : kTable[i].name).c_str(),
-                   htmlEscape(record->getStrValue(kTable[i].flag).c_str()).c_str());
+                   htmlEscape(VyX_RecordStrValue(record, kTable[i].flag)).c_str());
   }
   out += "</table>";
   return out;

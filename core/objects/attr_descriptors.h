@@ -13,7 +13,7 @@
 #include "rtl/TCString.h"
 
 class TVyX509Base;
-class TVyXDBDescriptor;
+class TVyX509ObjInfo;
 class TVyX509Name;
 class TCXMLNode;
 class TX509v3ExtList;
@@ -32,7 +32,7 @@ const char* getAttrNameByFlag(uint64_t flag);
 // The part after the first '.' is compared (case-sensitively) with the names.
 const TVyXAttrDescriptor* getAttrDescriptorByName(const char* name);
 // Rows of the fields the record carries; values are escaped for HTML.
-TCString& getHiddenAttrsHTMLView(const TVyXDBDescriptor* record, TCString& out);
+TCString& getHiddenAttrsHTMLView(const TVyX509ObjInfo* record, TCString& out);
 
 // One container's excluded attributes: its name is "subject" or an
 // extension's short name; the list is comma-separated (255 characters at most).

@@ -211,7 +211,7 @@ const TCString& TVyX509Base::getCaption() {
 }
 
 int TVyX509Base::appendDBDescriptor(TVyX509ObjInfo* info, uint64_t flags) {
-  return info == nullptr ? 0 : info->assignObjectByFlags(this, flags);
+  return VyX_AssignObjectByFlags(info, this, flags);
 }
 
 namespace {

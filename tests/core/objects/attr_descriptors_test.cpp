@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "api/db/obj_info.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/ext/ext_fixture.h"
 #include "core/ext/own_ext_methods.h"
@@ -39,10 +40,6 @@ std::vector<int> sanKinds(const TX509v3ExtList& list) {
   return out;
 }
 
-struct Record : TVyXDBDescriptor {
-  uint64_t usedFields() const override { return 0x1 | 0x100; }
-  TCString getStrValue(uint64_t flag) const override { return flag == 1 ? "<b>Name</b>" : "a@b"; }
-};
 
 }  // namespace
 
@@ -55,13 +52,18 @@ TEST_F(Exclusions, Descriptors) {
   EXPECT_EQ(getAttrDescriptorByIndex(15)->name, nullptr);
   EXPECT_EQ(getAttrDescriptorByIndex(16), nullptr);
 
-  Record record;
+  TVyX509ObjInfo record;
+  record.setSubjectCommonName("<b>Name</b>");
+  record.setSubjectEMail("a@b");
+  record.setLockPassword("hold-phrase");
   TCString html;
   getHiddenAttrsHTMLView(&record, html);
   EXPECT_TRUE(html.startsWith("<table cellspacing=0 cellpadding=5 width = 95%>")) << html.c_str();
   EXPECT_NE(html.pos("&lt;b&gt;Name&lt;/b&gt;"), -1) << html.c_str();
   EXPECT_NE(html.pos("<b>Эл.почта:</b>"), -1) << html.c_str();
   EXPECT_NE(html.pos("<b>Полное имя:</b>"), -1) << html.c_str();
+  EXPECT_EQ(html.pos("hold-phrase"), -1) << html.c_str();
+  EXPECT_EQ(html.pos("Фраза для блокирования"), -1) << html.c_str();
 }
 
 TEST_F(Exclusions, ListsFromXml) {

@@ -1,0 +1,91 @@
+// A database filter: a row used as a pattern, plus closed ranges on the
+// four dates, a set of wanted statuses, an archive selector and the text of
+// an additional SQL condition.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/db/db_descriptor.h"
+
+class TVyXDBFilter : public TVyXDBDescriptor {
+ public:
+  // Date bounds, in the order of their flags in the extra-flags word.
+  enum Bound : int {
+    kNotBeforeDateFrom,
+    kNotBeforeDateTo,
+    kNotAfterDateFrom,
+    kNotAfterDateTo,
+    kRevokationDateFrom,
+    kRevokationDateTo,
+    kRegistrationDateFrom,
+    kRegistrationDateTo,
+    kBoundCount
+  };
+  static constexpr uint32_t boundFlag(int b) { return uint32_t(1) << b; }
+  static constexpr uint32_t kBoundFlags = 0xFF;
+  // Status-set bits live in bits 16-30; 0x40000000 marks held codes.
+  static constexpr int32_t kStatusSetMask = 0x7FFF0000;
+  static constexpr uint32_t kHoldSetBit = 0x40000000;
+  static constexpr int kCertificateClass = 2;
+
+  explicit TVyXDBFilter(int objectClass = 0);
+  TVyXDBFilter(const TVyXDBFilter& other);
+  TVyXDBFilter& operator=(const TVyXDBFilter& other);
+
+  virtual void clear();
+  void copyFrom(TVyX509ObjInfo& other) override;
+  void updateFrom(const TVyX509ObjInfo& other, uint64_t mask) override;
+  bool empty() const { return UsedFields == 0 && (exFlags_ & kBoundFlags) == 0; }
+  virtual uint64_t getParentsUsedFields() const { return 0; }
+  virtual uint32_t getParentsExFlags() const { return 0; }
+
+  int arcType() const { return arcType_; }
+  void setArcType(int t) { arcType_ = t; }
+  uint64_t& requiredFields() { return requiredFields_; }
+  uint32_t exFlags() const { return exFlags_; }
+  void setExFlags(uint32_t flags) { exFlags_ = flags; }
+
+  // A bound is in force while its time is non-zero.
+  void setBound(int bound, int64_t time);
+  int64_t bound(int bound) const { return bounds_[bound]; }
+  bool inForce(int bound) const { return (exFlags_ & boundFlag(bound)) != 0; }
+  static const char* boundName(int bound);
+  void toGMTDatePars();
+  void toLocalDatesPars();
+
+  bool matchRecFields(const TVyXDBDescriptor& row) const;
+  virtual bool matchRecord(const TVyXDBDescriptor& row) const;
+
+  // Status sets.
+  bool haseStatusMask() const { return (UsedFields & fStatus) != 0 && (Status() & kStatusSetMask) != 0; }
+  // The code of one set bit for this filter's class, 0 for any other value.
+  int32_t mapFlagsToStatus(uint32_t bit) const;
+  uint32_t getStatusFlags() const;
+  void setStatusFlags(uint32_t set);
+  // The codes the status set selects, in ascending bit order, held codes last.
+  std::vector<int32_t> statusCodes() const;
+
+  const char* getStatusIniName() const;
+  const std::string& makeAdditionalStatusSQLCondition();
+  const std::string& makeAdditionalSQLCondition(const char* extra);
+  const std::string& getAdditionalSQLCondition() const { return condition_; }
+  void prepare(const char* extra);
+
+ private:
+  // The last time an upper bound admits.
+  int64_t upperBoundValue(int bound) const;
+  void appendCondition(const std::string& c);
+
+  std::string condition_;
+  int arcType_ = 2;
+  uint64_t requiredFields_ = 0;
+  uint32_t exFlags_ = 0;
+  int64_t bounds_[kBoundCount] = {};
+};
+
+// Whether the code's set bit is in the set (certificate and request codes).
+bool isStatusOf(int32_t code, uint32_t set);
+// Request classes: PKCS#10, signed and revocation requests.
+bool isRequestClass(int objectClass);

@@ -1,0 +1,11 @@
+// Conversion between the flat C record of the API and the object record.
+#pragma once
+
+#include "api/db/db_descriptor.h"
+#include "api/flatapi/VyX509API.h"
+
+// The record is cleared, sized and filled from the descriptor.
+void objectInfo2ObjectRec(const TVyX509ObjInfo& info, TVyXObjectRec* rec);
+// Every field of the flat record is set on the descriptor; the used fields
+// are then the record's as they stand, and the row identifier is computed.
+void objectRec2ObjectInfo(const TVyXObjectRec* rec, TVyXDBDescriptor& info);
