@@ -44,15 +44,12 @@ inline const char* OracleName(Oracle oracle) {
       return "the published test vectors of python3-cryptography-vectors (" VY_CRYPTOGRAPHY_VECTORS ")";
     case Oracle::kPoppler:
       return "pdftotext and pdfinfo (poppler-utils, looked up along PATH)";
-<<<<<<< HEAD
     case Oracle::kSoftHsm:
       return "SoftHSM2 (softhsm2: /usr/lib/softhsm/libsofthsm2.so and softhsm2-util along PATH)";
     case Oracle::kPkcs11Tool:
       return "pkcs11-tool (opensc, looked up along PATH)";
-=======
     case Oracle::kSqlite3:
       return "the sqlite3 command (sqlite3, looked up along PATH)";
->>>>>>> d32
   }
   return "an unknown oracle";
 }
@@ -102,15 +99,12 @@ inline bool OracleAvailable(Oracle oracle) {
       return access(VY_CRYPTOGRAPHY_VECTORS, R_OK | X_OK) == 0;
     case Oracle::kPoppler:
       return OnPath("pdftotext") && OnPath("pdfinfo");
-<<<<<<< HEAD
     case Oracle::kSoftHsm:
       return OnPath("softhsm2-util") && access("/usr/lib/softhsm/libsofthsm2.so", R_OK) == 0;
     case Oracle::kPkcs11Tool:
       return OnPath("pkcs11-tool");
-=======
     case Oracle::kSqlite3:
       return OnPath("sqlite3");
->>>>>>> d32
   }
   return false;
 }
