@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <memory>
 #include <string>
@@ -10,9 +11,20 @@
 
 #include "api/csp/x509_csp.h"
 #include "core/keys_container/container_fixture.h"
+#include "core/oid/national_objects.h"
 #include "core/x509/x509_cert.h"
 
 namespace csptest {
+
+// A container holding a DSTU 4145 key in use is saved under the national
+// PBE; where the crypto library has no key derivation registered for it,
+// saving answers an error, so tests that save such a container skip.
+#define CSPTEST_NEED_CONTAINER_SAVE(kind)                                                           \
+  do {                                                                                              \
+    if (std::string(kind) == pkitest::kDstuKind &&                                                  \
+        EVP_PBE_find(EVP_PBE_TYPE_OUTER, vyNid(VyObj::GostPbe), nullptr, nullptr, nullptr) != 1)    \
+      GTEST_SKIP() << "pbeWithDstu34311AndGost28147 is not registered as a PBE algorithm";          \
+  } while (0)
 
 using ctxtest::Bytes;
 

@@ -120,6 +120,7 @@ TEST_P(CspObject, SignedDataVerifiesUnderTheOwnCertificateOnly) {
 }
 
 TEST_P(CspObject, SaveAsAndPasswordsAsOpensslSeesThem) {
+  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   const std::string copy = pki().path("copy.p12");
   ASSERT_EQ(csp_.saveAs(copy.c_str(), "pw-2"), 0u);
   EXPECT_STREQ(csp_.getContainerName().c_str(), copy.c_str());
@@ -137,6 +138,7 @@ TEST_P(CspObject, SaveAsAndPasswordsAsOpensslSeesThem) {
 }
 
 TEST_P(CspObject, UpdateBracketSavesOnlyWhenTheOutermostCloses) {
+  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   ASSERT_EQ(remove(file_.c_str()), 0);
   csp_.beginUpdate();
   csp_.beginUpdate();
