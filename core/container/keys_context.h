@@ -14,7 +14,7 @@ class TCPrivateEVPKey;
 class TCSortedStringList;
 class TVyX509;
 class TVyX509Base;
-class TVyX509Csp;
+class TVyXCspInterface;
 class TVyX509GenParams;
 class TCASN1OctetString;
 template <typename T>
@@ -96,6 +96,8 @@ class TCBaseUserKeysContext {
   void beginUpdate() { ++updateCount_; }
   unsigned endUpdate(bool force);
   void cancelUpdate();
+  int32_t updateDepth() const { return updateCount_; }
+  void setUpdateDepth(int32_t depth) { updateCount_ = depth; }
   void setModified(bool on);
   bool modified() const { return modified_; }
   int32_t updateTime() const { return updateTime_; }
@@ -104,8 +106,8 @@ class TCBaseUserKeysContext {
   uint32_t& flagWord() { return flagWord_; }
 
   // --- keys, certificates and requests
-  TVyX509Csp* getCSP() const { return csp_; }
-  void setCSP(TVyX509Csp* csp);
+  TVyXCspInterface* getCSP() const { return csp_; }
+  void setCSP(TVyXCspInterface* csp);
   int findSignEncodeKeys(TCPrivateEVPKey*& sign, TCPrivateEVPKey*& encode, TCSBaseKeysList& list);
   void parsePfxPrivateKeys(TCSBaseKeysList& keys);
   void setupSelfBuffs();
@@ -132,6 +134,9 @@ class TCBaseUserKeysContext {
   unsigned generateNewSignKeys(TVyX509GenParams* params, TCPrivateEVPKey* pattern);
   unsigned generateNewEncodeKeys(TVyX509GenParams* params, TCPrivateEVPKey* pattern);
   unsigned actualizeDefNewKeys(unsigned flags);
+  // Makes a key of the new-keys list the next key of its kind when that
+  // kind has no next key yet; false otherwise.
+  bool setNextKeyIfFree(TCPrivateEVPKey* key);
   unsigned pushPrevEncodeKey(TCPrivateEVPKey* key);
   void checkPKeyDeletion(TCSBaseBuff* record);
   unsigned deleteAllKeyData(const TCIdentifier& id);
@@ -163,7 +168,7 @@ class TCBaseUserKeysContext {
   char name_[kNameSize]{};
   char dp_[kDpSize]{};
   uint64_t uid_ = 0;
-  TVyX509Csp* csp_ = nullptr;
+  TVyXCspInterface* csp_ = nullptr;
   TCX509ObjBuffer* rootRec_ = nullptr;
   TCX509ObjBuffer* selfActRec_ = nullptr;
   TCX509ObjBuffer* selfNewRec_ = nullptr;

@@ -130,7 +130,7 @@ TCX509ObjBuffer* TCBaseUserKeysContext::getSelfReqBuff() {
   return selfReqRec_;
 }
 
-void TCBaseUserKeysContext::setCSP(TVyX509Csp* csp) {
+void TCBaseUserKeysContext::setCSP(TVyXCspInterface* csp) {
   csp_ = csp;
   for (TCX509ObjBuffer* record : {rootRec_, selfActRec_, selfNewRec_, selfReqRec_})
     if (record != nullptr && record->object() != nullptr) record->object()->setCSP(csp);
@@ -309,6 +309,16 @@ unsigned TCBaseUserKeysContext::actualizeDefNewKeys(unsigned flags) {
     setModified(true);
   }
   return 0;
+}
+
+bool TCBaseUserKeysContext::setNextKeyIfFree(TCPrivateEVPKey* key) {
+  if (key == nullptr || newKeys().indexOf(key) < 0) return false;
+  TCPrivateEVPKey** slot = key->checkFlags(kRecordSigningKey)     ? &newSign_
+                           : key->checkFlags(kRecordAgreementKey) ? &newEncode_
+                                                                  : nullptr;
+  if (slot == nullptr || *slot != nullptr) return false;
+  *slot = key;
+  return true;
 }
 
 unsigned TCBaseUserKeysContext::pushPrevEncodeKey(TCPrivateEVPKey* key) {

@@ -123,8 +123,8 @@ class TVyXCrl : public TVyX509Base {
 
   // Issuing, signing and verification (result codes; 0 is success).
   void createCrl(TVyX509* issuer, long lastUpdate, long nextUpdate);
-  unsigned issue(TVyX509Csp* csp, long nextUpdate, long lastUpdate);
-  unsigned sign(TVyX509Csp* csp) override;
+  unsigned issue(TVyXCspInterface* csp, long nextUpdate, long lastUpdate);
+  unsigned sign(TVyXCspInterface* csp) override;
   unsigned x509Sign(TVyX509Base* signer) override;
   unsigned verify(EVP_PKEY* key) override;
   unsigned x509verify(TVyX509Base* issuer) override;

@@ -69,7 +69,7 @@ void TVyXCrl::createCrl(TVyX509* issuer, long lastUpdate, long nextUpdate) {
   modified_ = true;
 }
 
-unsigned TVyXCrl::issue(TVyX509Csp* csp, long nextUpdate, long lastUpdate) {
+unsigned TVyXCrl::issue(TVyXCspInterface* csp, long nextUpdate, long lastUpdate) {
   if (csp == nullptr) return vyrc::kNotInitialised;
   TVyX509* cert = csp->getSelfCrt();
   if (cert == nullptr) return vyrc::kIssuerNotFound;
@@ -102,7 +102,7 @@ unsigned TVyXCrl::issue(TVyX509Csp* csp, long nextUpdate, long lastUpdate) {
 
 // A signature that the CA's own certificate does not verify is reported:
 // the CSP's key and certificate do not belong together.
-unsigned TVyXCrl::sign(TVyX509Csp* csp) {
+unsigned TVyXCrl::sign(TVyXCspInterface* csp) {
   TCPrivateEVPKey* key = csp == nullptr ? nullptr : csp->signPrivateKey();
   if (key == nullptr || key->get() == nullptr) return vyrc::kPrivateKeyMissing;
   int r = 0;

@@ -1,7 +1,8 @@
-// What the core library needs of the API library: the CSP object through
-// which PKI objects sign, the object record of the database client, the
-// device-information record and the media-descriptor look-ups. The API
-// library implements them; the core only calls through this header.
+// What the core library needs of the API library: the calls of the CSP
+// object through which PKI objects sign, the object record of the database
+// client, the device-information record and the media-descriptor look-ups.
+// The API library implements them (its TVyX509Csp implements the CSP calls);
+// the core only calls through this header.
 #pragma once
 
 #include <openssl/evp.h>
@@ -18,11 +19,11 @@ class TVyX509;
 class TVyX509Base;
 class TVyXCrl;
 
-// The CSP object bound to one key container. PKI objects keep a pointer to
-// it and never own it.
-class TVyX509Csp {
+// The calls the core makes on the CSP object bound to one key container.
+// PKI objects keep a pointer to it and never own it.
+class TVyXCspInterface {
  public:
-  virtual ~TVyX509Csp() = default;
+  virtual ~TVyXCspInterface() = default;
 
   virtual TCBaseUserKeysContext* container() = 0;
   virtual unsigned load(const char* name, const char* password) = 0;

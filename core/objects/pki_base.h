@@ -21,7 +21,7 @@
 #include "rtl/TCStringList.h"
 #include "rtl/secret.h"
 
-class TVyX509Csp;
+class TVyXCspInterface;
 class TVyX509ObjInfo;
 class TX509v3ExtList;
 class TCXProfileDescriptor;
@@ -70,8 +70,8 @@ class TVyX509Base : public TCASN1Base {
   virtual bool empty() const { return true; }
   virtual void free() {}
   virtual void clean();
-  virtual void setCSP(TVyX509Csp* csp) { csp_ = csp; }
-  virtual TVyX509Csp* getCSP() const { return csp_; }
+  virtual void setCSP(TVyXCspInterface* csp) { csp_ = csp; }
+  virtual TVyXCspInterface* getCSP() const { return csp_; }
   // The issuer certificate (a certificate object).
   virtual TVyX509Base* getIssuerCrt() const { return issuerCrt_; }
   virtual TVyX509Base* getIssuerCrtNum(int i) const { return i == 0 ? issuerCrt_ : nullptr; }
@@ -82,7 +82,7 @@ class TVyX509Base : public TCASN1Base {
   virtual X509_NAME* getIssuerName() const;
   virtual unsigned x509Load(const TCString& file, int (*callback)(TVyX509Base*, void*), void* user);
   virtual unsigned x509verify(TVyX509Base* issuer);
-  virtual unsigned sign(TVyX509Csp* csp) { return vyrc::kNotSupported; }
+  virtual unsigned sign(TVyXCspInterface* csp) { return vyrc::kNotSupported; }
   virtual unsigned x509Sign(TVyX509Base* signer);
   virtual unsigned verify(EVP_PKEY* key) { return vyrc::kNotSupported; }
   virtual TVyX509Base* duplicate() const { return nullptr; }
@@ -182,7 +182,7 @@ class TVyX509Base : public TCASN1Base {
   int32_t profileNumber_ = -1;
   TCXProfileDescriptor* profile_ = nullptr;
   uint32_t flags_ = 0;
-  TVyX509Csp* csp_ = nullptr;
+  TVyXCspInterface* csp_ = nullptr;
   TVyX509Base* issuerCrt_ = nullptr;
   TCString keyIdText_;
   TCString userIdText_;

@@ -257,7 +257,7 @@ PKCS7_SIGNER_INFO* TVyXPkcs7::signerInfoAt(int i) const {
   return sk_PKCS7_SIGNER_INFO_value(infos, i);
 }
 
-unsigned TVyXPkcs7::sign(TVyX509Csp* csp) {
+unsigned TVyXPkcs7::sign(TVyXCspInterface* csp) {
   TCPrivateEVPKey* privateKey = csp == nullptr ? nullptr : csp->signPrivateKey();
   EVP_PKEY* key = privateKey == nullptr ? nullptr : privateKey->get(false);
   if (key == nullptr) return vyrc::kKeyMissing;
@@ -285,7 +285,7 @@ unsigned TVyXPkcs7::sign(TVyX509Csp* csp) {
   return ok ? 0 : vyrc::kSignFailed;
 }
 
-unsigned TVyXPkcs7::signBIO(TVyX509Csp* csp, BIO* in, const TCFlags<unsigned>& flags) {
+unsigned TVyXPkcs7::signBIO(TVyXCspInterface* csp, BIO* in, const TCFlags<unsigned>& flags) {
   if (csp == nullptr || in == nullptr) return vyrc::kParameterMissing;
   TVyX509* own = csp->getSelfCrt();
   TCPrivateEVPKey* privateKey = csp->signPrivateKey();
@@ -311,14 +311,14 @@ unsigned TVyXPkcs7::signBIO(TVyX509Csp* csp, BIO* in, const TCFlags<unsigned>& f
   return 0;
 }
 
-unsigned TVyXPkcs7::signData(TVyX509Csp* csp, const void* data, unsigned length, const TCFlags<unsigned>& flags) {
+unsigned TVyXPkcs7::signData(TVyXCspInterface* csp, const void* data, unsigned length, const TCFlags<unsigned>& flags) {
   if (length > INT_MAX) return vyrc::kBufferTooSmall;
   BioPtr in(BIO_new_mem_buf(data, static_cast<int>(length)));
   if (in == nullptr) return vyrc::kBufferTooSmall;
   return signBIO(csp, in.get(), flags);
 }
 
-unsigned TVyXPkcs7::signFile(TVyX509Csp* csp, const char* inName, const char* outName,
+unsigned TVyXPkcs7::signFile(TVyXCspInterface* csp, const char* inName, const char* outName,
                              const TCFlags<unsigned>& flags) {
   BioPtr in(inName == nullptr ? nullptr : BIO_new_file(inName, "r"));
   if (in == nullptr) {

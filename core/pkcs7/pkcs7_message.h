@@ -73,12 +73,12 @@ class TVyXPkcs7 : public TVyX509Base {
   bool isAlreadySigned(const TVyX509* cert) const { return findSignInfo(cert) != nullptr; }
 
   // Adds a signature of the CSP's own certificate with the container's signing key.
-  unsigned sign(TVyX509Csp* csp) override;
+  unsigned sign(TVyXCspInterface* csp) override;
   // Replaces the message by the stream signed with the CSP's certificate and key.
-  unsigned signBIO(TVyX509Csp* csp, BIO* in, const TCFlags<unsigned>& flags);
-  unsigned signData(TVyX509Csp* csp, const void* data, unsigned length, const TCFlags<unsigned>& flags);
+  unsigned signBIO(TVyXCspInterface* csp, BIO* in, const TCFlags<unsigned>& flags);
+  unsigned signData(TVyXCspInterface* csp, const void* data, unsigned length, const TCFlags<unsigned>& flags);
   // Signs the input file; the message is written as DER to outName when one is given.
-  unsigned signFile(TVyX509Csp* csp, const char* inName, const char* outName, const TCFlags<unsigned>& flags);
+  unsigned signFile(TVyXCspInterface* csp, const char* inName, const char* outName, const TCFlags<unsigned>& flags);
   // Replaces the message by the file enveloped for the recipient (3-key
   // triple DES); the message is null when encryption failed.
   void encryptFile(TVyX509* recipient, const TCString& fileName);

@@ -172,13 +172,13 @@ class TVyX509 : public TVyX509Base {
   bool fromRequest(TVyX509Req* req);
 
   // Signing, verification and issuing.
-  unsigned sign(TVyX509Csp* csp) override;
-  unsigned sign_ex(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID);
+  unsigned sign(TVyXCspInterface* csp) override;
+  unsigned sign_ex(TVyXCspInterface* csp, const ASN1_OCTET_STRING* keyID);
   unsigned verify(EVP_PKEY* key) override;
   unsigned x509verify(TVyX509Base* issuer) override;
   unsigned produseCertificate(TVyX509* cert, int fromDays, int toDays);
   unsigned produseCertificateTM(TVyX509* cert, const TCASN1Time& notBefore, const TCASN1Time& notAfter);
-  unsigned mkSelfIssued(TVyX509Csp* csp, long notBefore, long notAfter);
+  unsigned mkSelfIssued(TVyXCspInterface* csp, long notBefore, long notAfter);
   int resetTimes(TVyX509* issuer);
   x509v3ext thisAuthKeyIdent() const;
   x509v3ext thisIssAltName() const;

@@ -6,11 +6,11 @@
 #include <openssl/asn1.h>
 
 class TCPrivateEVPKey;
-class TVyX509Csp;
+class TVyXCspInterface;
 
 // The key of the CSP's container whose identifier is keyID; null when none.
-using TVyXPrivateKeyFinder = TCPrivateEVPKey* (*)(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID);
+using TVyXPrivateKeyFinder = TCPrivateEVPKey* (*)(TVyXCspInterface* csp, const ASN1_OCTET_STRING* keyID);
 void setVyXPrivateKeyFinder(TVyXPrivateKeyFinder finder);
 // The private key for keyID through the installed look-up, else the CSP's
 // signing key; null without CSP or key.
-TCPrivateEVPKey* findVyXPrivateKey(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID);
+TCPrivateEVPKey* findVyXPrivateKey(TVyXCspInterface* csp, const ASN1_OCTET_STRING* keyID);

@@ -26,7 +26,7 @@ constexpr long kSecondsPerDay = 86400;
 void setVyXPrivateKeyFinder(TVyXPrivateKeyFinder finder) { g_keyFinder = finder; }
 
 // Without a container look-up the CSP's signing key stands for every key identifier.
-TCPrivateEVPKey* findVyXPrivateKey(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID) {
+TCPrivateEVPKey* findVyXPrivateKey(TVyXCspInterface* csp, const ASN1_OCTET_STRING* keyID) {
   if (csp == nullptr) return nullptr;
   TVyXPrivateKeyFinder finder = g_keyFinder;
   if (finder != nullptr) return finder(csp, keyID);
@@ -54,13 +54,13 @@ bool TVyX509::signWith(EVP_PKEY* key, const EVP_MD* md, const char* tag) {
   return ok;
 }
 
-unsigned TVyX509::sign(TVyX509Csp* csp) {
+unsigned TVyX509::sign(TVyXCspInterface* csp) {
   TCPrivateEVPKey* key = csp == nullptr ? nullptr : csp->signPrivateKey();
   if (key == nullptr || key->get() == nullptr) return vyrc::kPrivateKeyMissing;
   return signWith(key->get(), key->sign_md(), "TVyX509::sign") ? 0 : vyrc::kSignFailed;
 }
 
-unsigned TVyX509::sign_ex(TVyX509Csp* csp, const ASN1_OCTET_STRING* keyID) {
+unsigned TVyX509::sign_ex(TVyXCspInterface* csp, const ASN1_OCTET_STRING* keyID) {
   TCPrivateEVPKey* key = findVyXPrivateKey(csp, keyID);
   if (key == nullptr || key->get() == nullptr) return vyrc::kPrivateKeyMissing;
   const EVP_MD* md = key->defMDForThisObject(getPattern() != nullptr ? getPattern() : this);
@@ -124,7 +124,7 @@ unsigned TVyX509::produseCertificateTM(TVyX509* cert, const TCASN1Time& notBefor
   return cert->sign_ex(getCSP(), getSubjectKeyID());
 }
 
-unsigned TVyX509::mkSelfIssued(TVyX509Csp* csp, long notBefore, long notAfter) {
+unsigned TVyX509::mkSelfIssued(TVyXCspInterface* csp, long notBefore, long notAfter) {
   if (x_ == nullptr) return vyrc::kParameterMissing;
   if (getUserID().empty()) {
     const TCASN1OctetString id = makeUserSerial(this);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/crl/crl_object.h"
-#include "core/objects/test_csp.h"
+#include "core/support/key_csp.h"
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 
@@ -36,7 +36,7 @@ inline ASN1_INTEGER* serialOfCert(const std::string& pem) {
 // Signs a CRL made here with a new P-256 key, so that it encodes and decodes.
 inline void signWithNewKey(TVyXCrl& crl) {
   TCPrivateEVPKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), false);
-  TestCsp csp(&key);
+  KeyCsp csp(&key);
   ASSERT_EQ(crl.sign(&csp), 0u);
 }
 

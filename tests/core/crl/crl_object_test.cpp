@@ -16,7 +16,7 @@
 #include "core/crl/revoke_info.h"
 #include "core/keys/test_util.h"
 #include "core/support/openssl_pki.h"
-#include "core/objects/test_csp.h"
+#include "core/support/key_csp.h"
 
 using crltest::CrlTest;
 using crltest::signWithNewKey;
@@ -157,7 +157,7 @@ TEST_F(CrlFiles, IssuedHereIsVerifiedByOpenssl) {
   TVyX509 b(TCString(f_.path("B.pem")));
   EVP_PKEY* k = pkitest::loadKeyFile(f_.path("ca.key"));
   TCPrivateEVPKey key(k, false);
-  TestCsp csp(&key, &ca);
+  KeyCsp csp(&key, &ca);
 
   TVyXCrl full;
   ASSERT_TRUE(full.addRev(a.makeRev(kCrlReasonHold, 0, 0, false)));
@@ -200,6 +200,17 @@ TEST_F(CrlFiles, IssuedHereIsVerifiedByOpenssl) {
   EXPECT_EQ(delta.getDBIDStr(), full.getDBIDStr().left(20));
 }
 
+// A container never takes a certificate of another key as its own; this CSP
+// answers with one all the same, to show that issuing checks the signature.
+class MismatchedCsp : public KeyCsp {
+ public:
+  MismatchedCsp(TCPrivateEVPKey* key, TVyX509* foreign) : KeyCsp(key), foreign_(foreign) {}
+  TVyX509* getSelfCrt() override { return foreign_; }
+
+ private:
+  TVyX509* foreign_;
+};
+
 TEST_F(CrlFiles, IssuingIsRefusedWithoutAUsableCaAndChecksItsSignature) {
   ASSERT_FALSE(leaf("user").empty());
   ASSERT_FALSE(f_.make({"other", "/CN=Other CA", "ec", pkitest::kCaExts}).empty());
@@ -208,10 +219,10 @@ TEST_F(CrlFiles, IssuingIsRefusedWithoutAUsableCaAndChecksItsSignature) {
   TVyX509 other(TCString(f_.path("other.pem")));
   TCPrivateEVPKey caKey(pkitest::loadKeyFile(f_.path("ca.key")), false);
   TCPrivateEVPKey userKey(pkitest::loadKeyFile(f_.path("user.key")), false);
-  TestCsp noCert(&caKey);
-  TestCsp notCrlSigner(&userKey, &user);
-  TestCsp wrongKey(&userKey, &ca);
-  TestCsp good(&caKey, &ca);
+  KeyCsp noCert(&caKey);
+  KeyCsp notCrlSigner(&userKey, &user);
+  MismatchedCsp wrongKey(&userKey, &ca);
+  KeyCsp good(&caKey, &ca);
 
   TVyXCrl crl;
   EXPECT_EQ(crl.issue(nullptr, 0, 0), vyrc::kNotInitialised);

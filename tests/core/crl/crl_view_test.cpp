@@ -41,7 +41,7 @@ TEST(CrlView, Captions) {
 TEST_F(CrlTest, FullViewOfABaseWithItsDelta) {
   TVyX509 ca(TCString(f_.path("ca.pem")));
   TCPrivateEVPKey key(pkitest::loadKeyFile(f_.path("ca.key")), false);
-  TestCsp csp(&key, &ca);
+  KeyCsp csp(&key, &ca);
   TVyXCrl base, delta;
   TVyX509Rev held(TCASN1Integer(static_cast<long>(0x0A)), TCASN1Time(static_cast<time_t>(1700000000), false));
   held.setReason(6);

@@ -1,5 +1,6 @@
 // A certificate made self-issued with the container's new key joins the
-// container as the key's certificate; `openssl verify` accepts it.
+// container as the key's certificate and puts the key into force; `openssl
+// verify` accepts it.
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 
@@ -7,20 +8,10 @@
 #include "core/common/result_codes.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
-#include "core/objects/test_csp.h"
+#include "core/support/key_csp.h"
 #include "core/x509/x509_cert.h"
 
 namespace {
-
-// The CSP double bound to a container.
-class ContainerCsp : public TestCsp {
- public:
-  ContainerCsp(TCBaseUserKeysContext* ctx, TCPrivateEVPKey* key) : TestCsp(key), ctx_(ctx) {}
-  TCBaseUserKeysContext* container() override { return ctx_; }
-
- private:
-  TCBaseUserKeysContext* ctx_;
-};
 
 TEST(SelfIssued, CertificateJoinsTheContainerOfItsKey) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
@@ -42,17 +33,22 @@ TEST(SelfIssued, CertificateJoinsTheContainerOfItsKey) {
   ASSERT_FALSE(cert.empty());
 
   // A CSP without a key signs nothing and adds nothing.
-  ContainerCsp noKey(&ctx, nullptr);
+  TVyX509Csp noKey;
   const long now = static_cast<long>(time(nullptr));
   EXPECT_EQ(cert.mkSelfIssued(&noKey, now, now + 86400), vyrc::kPrivateKeyMissing);
   EXPECT_EQ(ctx.certificates().getCount(), 0);
 
-  ContainerCsp csp(&ctx, key);
-  ASSERT_EQ(cert.mkSelfIssued(&csp, now, now + 86400), 0u);
+  // The CSP of the container signs with the key the certificate names; the
+  // certificate, valid from now, puts that next key into force at once.
+  TVyX509Csp csp;
+  csp.setContainer(&ctx);
+  ASSERT_EQ(cert.mkSelfIssued(&csp, now, now + 86400), vyrc::kNextKeysActivated);
   ASSERT_EQ(ctx.certificates().getCount(), 1);
-  ASSERT_NE(ctx.getSelfNewCrtBuff(), nullptr);
-  EXPECT_EQ(ctx.getSelfNewCrtBuff()->id(), key->keyID());
-  EXPECT_EQ(key->attached(), ctx.getSelfNewCrtBuff()->object());
+  EXPECT_EQ(ctx.newSignKey(), nullptr);
+  ASSERT_EQ(ctx.activeSignKey(), key);
+  ASSERT_NE(ctx.getSelfActCrtBuff(), nullptr);
+  EXPECT_EQ(ctx.getSelfActCrtBuff()->id(), key->keyID());
+  EXPECT_EQ(key->attached(), ctx.getSelfActCrtBuff()->object());
   EXPECT_EQ(ctx.getRootCrtBuff(), ctx.certificates().at(0));
 
   ASSERT_TRUE(ctx.certificates().asX509(0)->write(pki.path("added.pem").c_str(), true));

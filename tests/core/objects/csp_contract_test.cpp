@@ -4,10 +4,11 @@
 #include <openssl/pem.h>
 
 #include "core/common/result_codes.h"
+#include "core/container/base_key.h"
 #include "core/ext/ext_fixture.h"
 #include "core/keys/gen_params.h"
-#include "core/objects/test_csp.h"
 #include "core/oid/national_objects.h"
+#include "core/support/key_csp.h"
 #include "tests/support/oracle.h"
 
 TEST(CspContract, HashSignedThroughTheCspVerifiesWithOpenSsl) {
@@ -23,7 +24,7 @@ TEST(CspContract, HashSignedThroughTheCspVerifiesWithOpenSsl) {
       params.setECDSANamedCurve(NID_X9_62_prime256v1);
     TCPrivateEVPKey key;
     ASSERT_TRUE(key.generate(&params));
-    TestCsp csp(&key);
+    KeyCsp csp(&key);
     ASSERT_EQ(csp.initSign(nullptr, true), 0u);
     ASSERT_EQ(csp.hashUpdate("payload", 7), 0u);
     unsigned char hash[64];
@@ -50,6 +51,6 @@ TEST(CspContract, HashSignedThroughTheCspVerifiesWithOpenSsl) {
     signature.buffPtr()[signature.getSize() / 2] ^= 0x40;
     EXPECT_EQ(csp.verifyHash(hash, len, signature), vyrc::kSignatureInvalid);
   }
-  TestCsp none(nullptr);
+  KeyCsp none(nullptr);
   EXPECT_EQ(none.initSign(nullptr, true), vyrc::kKeyMissing);
 }

@@ -15,7 +15,7 @@
 
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
-#include "core/objects/test_csp.h"
+#include "core/support/key_csp.h"
 #include "core/support/openssl_pki.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
@@ -28,23 +28,6 @@ using pkitest::kCaExts;
 namespace {
 
 const std::string kData = "Signed and enveloped content\n\x01\x02 binary tail";
-
-// The CSP of the signer: its key, its certificate and its chain.
-class SignerCsp : public TestCsp {
- public:
-  SignerCsp(TCPrivateEVPKey* key, TVyX509* own, std::vector<TVyX509*> chain)
-      : TestCsp(key), own_(own), chain_(std::move(chain)) {}
-  TVyX509* getSelfCrt() override { return own_; }
-  unsigned loadChain(TCXCertsChain& chain) override {
-    chain.addCert(own_, true);
-    for (TVyX509* cert : chain_) chain.addCert(cert, true);
-    return 0;
-  }
-
- private:
-  TVyX509* own_;
-  std::vector<TVyX509*> chain_;
-};
 
 class Pkcs7Exchange : public ::testing::TestWithParam<const char*> {
  protected:
@@ -61,7 +44,8 @@ class Pkcs7Exchange : public ::testing::TestWithParam<const char*> {
     for (const char* name : {"root", "inter", "signer", "sameKey"})
       certs_[name] = std::make_unique<TVyX509>(TCString(pki_->pem(name)));
     key_ = std::make_unique<TCPrivateEVPKey>(pkitest::loadKeyFile(pki_->key("signer")), false);
-    csp_ = std::make_unique<SignerCsp>(key_.get(), cert("signer"), std::vector<TVyX509*>{cert("inter")});
+    // The signer's container: its key, its certificate and its chain up to the root.
+    csp_ = std::make_unique<KeyCsp>(key_.get(), cert("signer"), std::vector<TVyX509*>{cert("root"), cert("inter")});
   }
   TVyX509* cert(const std::string& name) { return certs_[name].get(); }
   // The intermediate is trusted beside the root: `cms -verify` builds no
@@ -75,7 +59,7 @@ class Pkcs7Exchange : public ::testing::TestWithParam<const char*> {
   std::unique_ptr<pkitest::TestPki> pki_;
   std::map<std::string, std::unique_ptr<TVyX509>> certs_;
   std::unique_ptr<TCPrivateEVPKey> key_;
-  std::unique_ptr<SignerCsp> csp_;
+  std::unique_ptr<KeyCsp> csp_;
 };
 
 TEST_P(Pkcs7Exchange, BundlesBothWays) {
@@ -117,7 +101,7 @@ TEST_P(Pkcs7Exchange, SignedHereVerifiedByOpenssl) {
   // With the chain, content attached.
   TVyXPkcs7 attached;
   ASSERT_EQ(attached.signData(csp_.get(), kData.data(), static_cast<unsigned>(kData.size()), PKCS7_BINARY), 0u);
-  EXPECT_EQ(attached.numCert(), 2) << "the signer and its intermediate";
+  EXPECT_EQ(attached.numCert(), 3) << "the signer and its chain";
   ASSERT_TRUE(attached.write(pki_->path("attached.p7s").c_str(), false));
   verifyWithOpenssl(pki_->path("attached.p7s"), "");
   EXPECT_EQ(readFile(pki_->path("verified.bin")), std::vector<unsigned char>(kData.begin(), kData.end()));
@@ -159,7 +143,7 @@ TEST_P(Pkcs7Exchange, SignatureAddedWithTheContainersKey) {
   verifyWithOpenssl(pki_->path("added.p7s"), "-certfile " + pki_->pem("signer"));
   EXPECT_EQ(readFile(pki_->path("verified.bin")), std::vector<unsigned char>(kData.begin(), kData.end()));
 
-  TestCsp keyless(nullptr);
+  KeyCsp keyless(nullptr);
   EXPECT_EQ(message.sign(&keyless), vyrc::kKeyMissing);
   EXPECT_EQ(message.signData(&keyless, "x", 1, PKCS7_BINARY), vyrc::kKeyMissing);
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/keys/private_evp_key.h"
-#include "core/objects/test_csp.h"
+#include "core/support/key_csp.h"
 #include "core/support/openssl_pki.h"
 
 namespace reqtest {
@@ -19,7 +19,7 @@ namespace reqtest {
 // One made certificate with its key and a CSP over that key.
 struct Holder {
   std::unique_ptr<TCPrivateEVPKey> key;
-  std::unique_ptr<TestCsp> csp;
+  std::unique_ptr<KeyCsp> csp;
   std::unique_ptr<TVyX509> cert;
 };
 
@@ -31,7 +31,7 @@ class ReqTest : public pkitest::CertTest {
     h.cert = load(spec);
     if (!h.cert) return nullptr;
     h.key = std::make_unique<TCPrivateEVPKey>(pkitest::loadKeyFile(f_.path(spec.name + ".key")), false);
-    h.csp = std::make_unique<TestCsp>(h.key.get());
+    h.csp = std::make_unique<KeyCsp>(h.key.get());
     h.cert->setCSP(h.csp.get());
     TVyX509* cert = h.cert.get();
     made_[spec.name] = std::move(h);

@@ -118,7 +118,7 @@ TEST_P(Requests, OpensslRequestLoadsConvertsAndReissues) {
   // issuer's extensions never carried over, the key identifier kept.
   TVyX509 reloaded{TCString(pem)};
   auto outsideKey = std::make_unique<TCPrivateEVPKey>(pkitest::loadKeyFile(f_.path("outside.key")), false);
-  TestCsp csp(outsideKey.get());
+  KeyCsp csp(outsideKey.get());
   reloaded.setCSP(&csp);
   TVyX509Req again;
   ASSERT_EQ(again.fromExistX509(&reloaded, "keyUsage;noSuchName", nullptr), 0u);

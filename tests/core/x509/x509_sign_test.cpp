@@ -9,7 +9,7 @@
 
 #include "core/common/result_codes.h"
 #include "core/keys/private_evp_key.h"
-#include "core/objects/test_csp.h"
+#include "core/support/key_csp.h"
 #include "core/oid/national_objects.h"
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
@@ -71,7 +71,7 @@ TEST_F(CertSigning, IssuedUnderACaIsAcceptedByOpenSsl) {
              std::string(pkitest::kCaExts) + "\nsubjectAltName=email:ca@example.org"});
     CertPtr ca = loadMade(std::string("ca_") + alg);
     TCPrivateEVPKey caKey(key(std::string("ca_") + alg), false);
-    TestCsp csp(&caKey);
+    KeyCsp csp(&caKey);
     ca->setCSP(&csp);
     CertPtr leaf = request(std::string("leaf_") + alg, "Леся Українка <&\">", kNewLeaf);
     ASSERT_EQ(ca->produseCertificate(leaf.get(), 0, 10), 0u);
@@ -112,7 +112,7 @@ TEST_F(CertSigning, IssuerRights) {
     SCOPED_TRACE(r.issuer);
     CertPtr issuer = loadMade(r.issuer);
     TCPrivateEVPKey issuerKey(key(r.issuer), false);
-    TestCsp csp(&issuerKey);
+    KeyCsp csp(&issuerKey);
     issuer->setCSP(&csp);
     CertPtr cert = request(std::string("new_") + r.issuer, "New Owner", kNewLeaf);
     EXPECT_EQ(issuer->produseCertificate(cert.get(), 0, 5), r.code);
@@ -123,7 +123,7 @@ TEST_F(CertSigning, IssuerRights) {
   }
   // A CSP without key cannot sign.
   CertPtr root = loadMade("root");
-  TestCsp noKey(nullptr);
+  KeyCsp noKey(nullptr);
   root->setCSP(&noKey);
   CertPtr cert = request("nokey", "No Key", kNewLeaf);
   EXPECT_EQ(root->produseCertificate(cert.get(), 0, 5), vyrc::kPrivateKeyMissing);
@@ -134,7 +134,7 @@ TEST_F(CertSigning, ValidityIsClippedToTheIssuers) {
   f_.make({"root", "/CN=Root", "ec", pkitest::kCaExts, "", caDate(-2), caDate(20)});
   CertPtr root = loadMade("root");
   TCPrivateEVPKey rootKey(key("root"), false);
-  TestCsp csp(&rootKey);
+  KeyCsp csp(&rootKey);
   root->setCSP(&csp);
   struct Row {
     int from, to, clipped;
@@ -197,7 +197,7 @@ TEST_F(CertSigning, SelfIssued) {
   CertPtr cert = request("self", "Self Issued", "basicConstraints=critical,CA:TRUE\nkeyUsage=keyCertSign,cRLSign\n"
                                                 "subjectKeyIdentifier=hash");
   TCPrivateEVPKey selfKey(key("self"), false);
-  TestCsp csp(&selfKey);
+  KeyCsp csp(&selfKey);
   const long now = static_cast<long>(time(nullptr));
   ASSERT_EQ(cert->mkSelfIssued(&csp, now, now + 86400 * 3), 0u);
   EXPECT_TRUE(cert->isSelfIssued());
@@ -218,6 +218,6 @@ TEST_F(CertSigning, SelfIssued) {
   ASSERT_EQ(code, 0u);
   EXPECT_EQ(cert->getNotBefore_time(false), now + 60);
   EXPECT_EQ(cert->x509verify(cert.get()), 0u);
-  TestCsp noKey(nullptr);
+  KeyCsp noKey(nullptr);
   EXPECT_EQ(cert->mkSelfIssued(&noKey, now, now + 86400), vyrc::kPrivateKeyMissing);
 }

@@ -1,0 +1,59 @@
+// CSPs over containers that `openssl pkcs12 -export` made of keys and
+// certificates the openssl command line issued: a CA and its end entities.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/csp/x509_csp.h"
+#include "core/keys_container/container_fixture.h"
+#include "core/x509/x509_cert.h"
+
+namespace csptest {
+
+using ctxtest::Bytes;
+
+// The PKCS#12 file of `name`'s key and certificate with further
+// certificates, under the password "pw"; its path.
+inline std::string exportP12(pkitest::TestPki& pki, const std::string& name,
+                             const std::vector<std::string>& others = {}) {
+  std::string certfile;
+  if (!others.empty()) {
+    std::string cat = "cat";
+    for (const std::string& other : others) cat += " " + pki.pem(other);
+    pki.ok(cat + " > " + pki.path(name + "-others.pem"));
+    certfile = " -certfile " + pki.path(name + "-others.pem");
+  }
+  const std::string path = pki.path(name + ".p12");
+  pki.ok("openssl pkcs12 -export -in " + pki.pem(name) + " -inkey " + pki.key(name) + certfile +
+         " -passout pass:pw -out " + path);
+  return path;
+}
+
+// A CA "ca" with a CSP over its container, and a user "user" issued by it
+// with a CSP over the user's container (which also holds the CA certificate).
+class CaAndUser : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    PKITEST_NEED_KEY_KIND(GetParam());
+    pki_ = std::make_unique<pkitest::TestPki>(GetParam());
+    pki_->root("ca", "/CN=CSP Test CA");
+    pki_->issue("user", "ca", "/CN=CSP Test User/O=Velmar Test", pkitest::kLeafExts);
+    ASSERT_EQ(ca_.load(exportP12(*pki_, "ca").c_str(), "pw"), 0u);
+    userFile_ = exportP12(*pki_, "user", {"ca"});
+    ASSERT_EQ(user_.load(userFile_.c_str(), "pw"), 0u);
+  }
+  // The DER of a made certificate.
+  Bytes der(const std::string& name) { return ctxtest::readBytes(pki_->der(name)); }
+
+  std::unique_ptr<pkitest::TestPki> pki_;
+  TVyX509Csp ca_;
+  TVyX509Csp user_;
+  std::string userFile_;
+};
+
+}  // namespace csptest

@@ -1,0 +1,205 @@
+// The renewal cycle of a user's signing key as a scenario (warning, next
+// key with a signed request, the CA's certificate for it, activation, sweep),
+// with openssl judging the request and the certificates; activation waits
+// for a certificate's validity; update brackets survive an inner failure.
+#include <gtest/gtest.h>
+#include <openssl/x509.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "csp_fixture.h"
+#include "core/common/result_codes.h"
+#include "core/container/keys_context.h"
+#include "core/container/sign_record.h"
+#include "core/keys/gen_params.h"
+#include "core/keys/private_evp_key.h"
+#include "core/requests/signed_req.h"
+#include "core/requests/x509_req.h"
+#include "rtl/files.h"
+
+namespace {
+
+using csptest::Bytes;
+
+constexpr unsigned kSign = 0x20000;
+constexpr unsigned kAgreement = 0x10000;
+constexpr unsigned kOnlyActive = 0x8000;
+
+class Renewal : public csptest::CaAndUser {
+ protected:
+  // Asks for a next signing key; the signed request made for it.
+  Bytes changeSigningKey() {
+    Bytes out(32768);
+    unsigned len = static_cast<unsigned>(out.size());
+    unsigned kaLen = 99;
+    EXPECT_EQ(user_.VyX_ChangeDefaultKeysEx(kSign | kAgreement | kOnlyActive, out.data(), &len, nullptr, &kaLen), 0u);
+    EXPECT_EQ(kaLen, 0u);  // the container has no key-agreement key
+    out.resize(len);
+    return out;
+  }
+  // The CA's certificate for the request inside a signed request, valid from `from`.
+  Bytes issueFor(const Bytes& signedRequest, long from, const std::string& name) {
+    TVyXSignedReq signedReq;
+    EXPECT_NE(signedReq.d2i(signedRequest.data(), static_cast<int>(signedRequest.size())), nullptr);
+    TVyX509Req inner(signedReq.getReq());
+    TVyXMKCertPars pars(static_cast<int32_t>(from), static_cast<int32_t>(from + 20 * 86400), 0);
+    TVyX509 cert;
+    EXPECT_EQ(ca_.produceCertificate(&inner, &cert, &pars), 0u);
+    EXPECT_TRUE(cert.write(pki_->pem(name).c_str(), true));
+    EXPECT_TRUE(cert.write(pki_->der(name).c_str(), false));
+    return der(name);
+  }
+};
+
+TEST_P(Renewal, WarningNextKeyRequestActivationAndSweep) {
+  // Warning: the certificate (30 days) ends within 60 days, not within 1.
+  TVyNDefKeysChkInfo info;
+  EXPECT_EQ(user_.VyX_NeedChangeDefaultKeys(60, &info), vyrc::kCertificateExpiresSoon);
+  EXPECT_EQ(info.flags, kSign);
+  EXPECT_EQ(info.signStatus, vyrc::kCertificateExpiresSoon);
+  EXPECT_EQ(user_.VyX_NeedChangeDefaultKeys(1, nullptr), 0u);
+
+  // Next key and its request, signed with the current certificate.
+  const TCString oldKeyId = user_.keyIDStr();
+  const Bytes request = changeSigningKey();
+  ASSERT_FALSE(request.empty());
+  TCBaseUserKeysContext* ctx = user_.container();
+  ASSERT_NE(ctx->newSignKey(), nullptr);
+  EXPECT_EQ(user_.reqCount(), 1);
+  __VyX_CDSTUBigNum wanted{};
+  EXPECT_EQ(user_.VyX_NeedSearchNewKeysCertificate(&wanted), vyrc::kKeyMissing);
+  EXPECT_EQ(TCIdentifier(wanted.data, wanted.length), ctx->newSignKey()->keyID());
+  EXPECT_EQ(user_.VyX_NeedChangeDefaultKeys(60, nullptr), 0u);  // renewal under way
+  EXPECT_EQ(user_.VyX_ActivateDefaultNewKeys(false), 0u);       // no certificate yet
+
+  TVyXSignedReq signedReq;
+  ASSERT_NE(signedReq.d2i(request.data(), static_cast<int>(request.size())), nullptr);
+  EXPECT_EQ(signedReq.numOfSign(), 1);
+  EXPECT_STREQ(signedReq.getSignerKeyIDStr(0).c_str(), oldKeyId.c_str());
+  TVyX509Req inner(signedReq.getReq());
+  ASSERT_TRUE(inner.write(pki_->path("next.p10").c_str(), true));
+  EXPECT_TRUE(pki_->ok("openssl req -verify -noout -in " + pki_->path("next.p10")));
+  EXPECT_NE(pki_->output("openssl req -noout -subject -in " + pki_->path("next.p10")).find("CSP Test User"),
+            std::string::npos);
+
+  // The CA's certificate, valid from now, puts the next key into force at once.
+  const Bytes issued = issueFor(request, static_cast<long>(time(nullptr)), "next");
+  std::string why;
+  EXPECT_TRUE(pki_->opensslAccepts("next", {"ca"}, {}, &why)) << why;
+  EXPECT_EQ(user_.putStorageCertificate(issued.data(), static_cast<unsigned>(issued.size())),
+            vyrc::kNextKeysActivated);
+  EXPECT_EQ(ctx->newSignKey(), nullptr);
+  EXPECT_EQ(user_.VyX_NeedSearchNewKeysCertificate(&wanted), 0u);
+  unsigned len = 0;
+  ASSERT_EQ(user_.getStorageCertificate(nullptr, &len, nullptr), 0u);
+  Bytes own(len);
+  ASSERT_EQ(user_.getStorageCertificate(own.data(), &len, nullptr), 0u);
+  EXPECT_EQ(own, issued);
+
+  // The saved container signs with the new key under the new certificate.
+  TVyX509Csp reloaded;
+  ASSERT_EQ(reloaded.load(userFile_.c_str(), "pw"), 0u);
+  EXPECT_NE(reloaded.keyIDStr(), oldKeyId);
+  TVyXSign sign;
+  ASSERT_EQ(reloaded.signData("renewed", 7, sign), 0u);
+  TVyX509 next(TCString(pki_->pem("next").c_str()));
+  EXPECT_EQ(reloaded.verifyData("renewed", 7, sign, &next), 0u);
+
+  // Sweep: an expired certificate stored in the container goes.
+  ASSERT_FALSE(pki_->make({"old", "/CN=Old", GetParam(), pkitest::kLeafExts, "ca", pkitest::caDate(-20),
+                           pkitest::caDate(-10)})
+                   .empty());
+  pki_->ok("openssl x509 -in " + pki_->pem("old") + " -outform DER -out " + pki_->der("old"));
+  const Bytes old = der("old");
+  ASSERT_LT(reloaded.putStorageCertificate(old.data(), static_cast<unsigned>(old.size())), vyrc::kErrorBase);
+  const int certs = reloaded.container()->certificates().getCount();
+  EXPECT_EQ(reloaded.sweep(), 1);
+  EXPECT_EQ(reloaded.container()->certificates().getCount(), certs - 1);
+  EXPECT_EQ(reloaded.sweep(), 0);
+}
+
+TEST_P(Renewal, ActivationWaitsForTheCertificatesValidity) {
+  const Bytes request = changeSigningKey();
+  const Bytes issued = issueFor(request, static_cast<long>(time(nullptr)) + 2 * 86400, "later");
+  EXPECT_EQ(user_.putStorageCertificate(issued.data(), static_cast<unsigned>(issued.size())), 0u);
+  TCPrivateEVPKey* next = user_.container()->newSignKey();
+  ASSERT_NE(next, nullptr);
+  TCString owner;
+  EXPECT_FALSE(user_.needActivateKey(next, owner));
+  EXPECT_STREQ(owner.c_str(), "CSP Test User");
+  EXPECT_EQ(user_.VyX_NeedSearchNewKeysCertificate(nullptr), 0u);
+  EXPECT_EQ(user_.VyX_ActivateDefaultNewKeys(true), 0u);
+  EXPECT_EQ(user_.container()->newSignKey(), next);
+  // Cancelling the request removes the next key with its request and certificate.
+  TVyXSignedReq signedReq;
+  ASSERT_NE(signedReq.d2i(request.data(), static_cast<int>(request.size())), nullptr);
+  EXPECT_EQ(user_.cancelReqGeneration(signedReq.getReq()), 0u);
+  EXPECT_EQ(user_.container()->newSignKey(), nullptr);
+  EXPECT_EQ(user_.reqCount(), 0);
+}
+
+TEST_P(Renewal, EdgeCasesOfTheChange) {
+  unsigned signLen = 77, kaLen = 77;
+  EXPECT_EQ(user_.VyX_ChangeDefaultKeysEx(0, nullptr, &signLen, nullptr, &kaLen), vyrc::kParameterMissing);
+  EXPECT_EQ(signLen, 0u);
+  EXPECT_EQ(kaLen, 0u);
+  EXPECT_EQ(user_.VyX_ActivateDefaultNewKeys(true), 0u);  // no next keys
+
+  // Too small a buffer: the size is answered, the request is not stored, and
+  // the new key stays in the new-keys list without becoming the next key.
+  unsigned char small[10];
+  signLen = sizeof small;
+  EXPECT_EQ(user_.VyX_ChangeDefaultKeysEx(kSign, small, &signLen, nullptr, &kaLen), vyrc::kBufferTooSmall);
+  EXPECT_GT(signLen, sizeof small);
+  EXPECT_EQ(user_.reqCount(), 0);
+  EXPECT_EQ(user_.container()->newKeys().getCount(), 1);
+  EXPECT_EQ(user_.container()->newSignKey(), nullptr);
+
+  TVyX509Csp empty;
+  EXPECT_EQ(empty.VyX_ChangeDefaultKeysEx(kSign, nullptr, &signLen, nullptr, &kaLen), vyrc::kContainerEmpty);
+  EXPECT_EQ(empty.VyX_ActivateDefaultNewKeys(true), vyrc::kContainerEmpty);
+  EXPECT_EQ(empty.VyX_NeedChangeDefaultKeys(0, nullptr), vyrc::kContainerEmpty);
+  EXPECT_EQ(empty.VyX_GetDefKeysRequest(nullptr, &signLen, 0), vyrc::kContainerEmpty);
+  EXPECT_EQ(empty.VyX_NeedSearchNewKeysCertificate(nullptr), vyrc::kContainerEmpty);
+  EXPECT_EQ(empty.addEncodeKeys(nullptr, nullptr, nullptr), vyrc::kKeyMissing);
+}
+
+// An inner step that fails inside an outer bracket leaves the outer
+// bracket open with its changes; only the outermost close saves.
+TEST_P(Renewal, NestedBracketsSurviveAnInnerFailure) {
+  TCBaseUserKeysContext* ctx = user_.container();
+  ASSERT_EQ(remove(userFile_.c_str()), 0);
+  user_.beginUpdate();
+  ctx->setModified(true);  // the outer bracket's change
+
+  const unsigned char garbage[] = {0x30, 0x03, 0x02, 0x01, 0x01};
+  EXPECT_GE(user_.putStorageCertificate(garbage, sizeof garbage), vyrc::kErrorBase);
+  EXPECT_EQ(ctx->updateDepth(), 1);
+  EXPECT_TRUE(ctx->modified());
+
+  TVyX509GenParams unusable;  // names no algorithm: generation fails
+  EXPECT_GE(user_.generateNewEncodeKeys(nullptr, &unusable), vyrc::kErrorBase);
+  EXPECT_EQ(ctx->updateDepth(), 1);
+  EXPECT_TRUE(ctx->modified());
+  EXPECT_FALSE(fileExists(userFile_.c_str()));
+
+  EXPECT_EQ(user_.endUpdate(false), 0u);
+  EXPECT_EQ(ctx->updateDepth(), 0);
+  EXPECT_TRUE(fileExists(userFile_.c_str()));
+
+  // Without an outer bracket a failed step leaves depth 0 and nothing
+  // pending; the next change is saved by updateCtx.
+  EXPECT_GE(user_.generateNewEncodeKeys(nullptr, &unusable), vyrc::kErrorBase);
+  EXPECT_EQ(ctx->updateDepth(), 0);
+  EXPECT_FALSE(ctx->modified());
+  ASSERT_EQ(remove(userFile_.c_str()), 0);
+  ctx->setModified(true);
+  EXPECT_EQ(user_.updateCtx(), 0u);
+  EXPECT_TRUE(fileExists(userFile_.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Renewal, ::testing::Values("rsa", "ec", pkitest::kDstuKind));
+
+}  // namespace

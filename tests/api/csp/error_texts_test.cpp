@@ -1,0 +1,109 @@
+// The two facility tables: every code has a Russian text and a Ukrainian
+// translation in the shipped translation file; codes outside the tables give
+// the generic text, also through the runtime's registry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/csp/error_texts.h"
+#include "rtl/messages.h"
+#include "rtl/translate.h"
+
+namespace {
+
+class LanguageScope {
+ public:
+  explicit LanguageScope(int language) {
+    loaded_ = initTranslationSystemDefPath("VyX509Translations.transl", language) == language;
+  }
+  ~LanguageScope() { vlmResetTranslations(VLM_LANG_RUSSIAN); }
+  bool loaded() const { return loaded_; }
+
+ private:
+  bool loaded_ = false;
+};
+
+struct Table {
+  const char* name;
+  const TVyXCodeText* (*rows)(int&);
+  const char* (*text)(uint32_t);
+  int expectedRows;
+};
+
+const Table kTables[] = {
+    {"VyX", nctxErrorTexts, getNCTXErrorText, 77},
+    {"DB", dbErrorTexts, getDBErrorText, 17},
+};
+
+TEST(ErrorTexts, EveryCodeHasARussianAndAUkrainianText) {
+  LanguageScope ukrainian(VLM_LANG_UKRAINIAN);
+  ASSERT_TRUE(ukrainian.loaded()) << "VyX509Translations.transl not found beside the runtime library";
+  for (const Table& t : kTables) {
+    int count = 0;
+    const TVyXCodeText* rows = t.rows(count);
+    EXPECT_EQ(count, t.expectedRows) << t.name;
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(std::string(t.name) + " " + std::to_string(rows[i].code));
+      EXPECT_NE(rows[i].text[0], '\0');
+      const char* ua = vlmFindTranslation(rows[i].text);
+      ASSERT_NE(ua, nullptr) << rows[i].text;
+      EXPECT_NE(ua[0], '\0');
+      EXPECT_STREQ(t.text(rows[i].code), ua);
+      EXPECT_STREQ(VyXGetErrorText(rows[i].code), ua);
+    }
+  }
+  EXPECT_STREQ(VyXGetErrorText(0xC0800099u), "Невизначений код помилки");
+}
+
+// The CSP's log formats: a translation whose conversions differ from the
+// source's would be refused when the file is read.
+TEST(ErrorTexts, LogFormatsOfTheCspAreTranslated) {
+  LanguageScope ukrainian(VLM_LANG_UKRAINIAN);
+  ASSERT_TRUE(ukrainian.loaded());
+  for (const char* text : {"Добавление в контейнер запроса на сертификат \"%s\"",
+                           "Добавление в контейнер сертификата \"%s\"",
+                           "%s ключей %s владельца \"%s\" успешно записан в контейнер c id=%LX",
+                           "Корневой сертификат", "Сертификат",
+                           "Введены в действие очередные ключи %s владельца \"%s\"", "ЭП", "связи", "ЭП и связи"})
+    EXPECT_NE(vlmFindTranslation(text), nullptr) << text;
+}
+
+TEST(ErrorTexts, RussianTextsAndTheGenericText) {
+  vlmResetTranslations(VLM_LANG_RUSSIAN);
+  struct Case {
+    uint32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0xC0800099u, kUndefinedCodeText},
+      {0xC0800000u, kUndefinedCodeText},
+      {0xC080000Bu, kUndefinedCodeText},
+      {0xC0800034u, kUndefinedCodeText},
+      {0xC080003Bu, kUndefinedCodeText},
+      {0xC080003Eu, kUndefinedCodeText},
+      {0xC0800055u, kUndefinedCodeText},
+      {0xC0B01000u, kUndefinedCodeText},
+      {0xC0B01012u, kUndefinedCodeText},
+      {0xC0B01004u, "Требуемый объект отсутствует в базе данных"},
+      {0xC0800007u, "В контейнере отсутсвуют данные "},
+      {0x80800001u, "Используемые ключи являются стартовыми"},
+      {0xC0800054u, "Ошибка загрузки криптопровайдера 'velmar_engine.dll'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(VyXGetErrorText(c.code), c.text) << std::hex << c.code;
+    EXPECT_STREQ(VyX_GetTextByCode(c.code), c.text) << std::hex << c.code;
+  }
+  // A code of one facility is never answered from the other's table.
+  EXPECT_STREQ(getDBErrorText(0xC0800019u), kUndefinedCodeText);
+  EXPECT_STREQ(getNCTXErrorText(0xC0B01004u), kUndefinedCodeText);
+  EXPECT_STREQ(_getNCTXErrorText(0xC0800019u), "Требуемый ключ отсутсвует в контейнере");
+}
+
+TEST(ErrorTexts, FacilitiesAreRegisteredWhenTheLibraryAttaches) {
+  EXPECT_EQ(std::string(VRTL_GetFacilityShortName(0xC0800001u).c_str()), "VyX");
+  EXPECT_EQ(std::string(VRTL_GetFacilityShortName(0xC0B01001u).c_str()), "DB");
+  EXPECT_EQ(std::string(VRTL_GetFacilityCaption(0xC0800001u).c_str()), "Ядро Х.509");
+  EXPECT_EQ(std::string(VRTL_GetFacilityCaption(0xC0B01001u).c_str()), "База данных");
+}
+
+}  // namespace
