@@ -10,8 +10,9 @@ template <int N>
 CurveView Explicit(CurveTag<CurveFamily::kFipsPrime, N>, ICommonSystemParams& source, bool barrett) {
   TCurveDomain<N, TBigNum<N>> d;
   return FromSource<TFIPS1863FpSystemParams<N>, IECSystemParams<N, TBigNum<N>>>(
-      source, CurveShape::kSmallA, d,
-      [&](uint8_t f, int32_t m, FpParams<N>& out) { return CreateFIPS1863FpParamsFromDomain<N>(d, !barrett, f, m, out); });
+      source, CurveShape::kSmallA, d, [&](uint8_t f, int32_t m, FpParams<N>& out) {
+        return CreateFIPS1863FpParamsFromDomain<N>(d, !barrett, f, m, out);
+      });
 }
 
 template <int m>
@@ -23,21 +24,11 @@ CurveView Explicit(CurveTag<CurveFamily::kFipsBinary, m>, ICommonSystemParams& s
       });
 }
 
-template <CurveFamily F, int N>
-constexpr bool Served(CurveTag<F, N>) {
-  return F == CurveFamily::kFipsPrime || F == CurveFamily::kFipsBinary;
-}
-
 }  // namespace
 
 CurveView MakeExplicitFips(const CurveRow& row, ICommonSystemParams& source, bool givenField) {
-  return ForCurve(row, [&](auto curve) {
-    if constexpr (Served(decltype(curve){})) {
-      return Explicit(curve, source, givenField);
-    } else {
-      return CurveView();
-    }
-  });
+  return ForFamilies<CurveFamily::kFipsPrime, CurveFamily::kFipsBinary>(
+      row, [&](auto curve) { return Explicit(curve, source, givenField); });
 }
 
 }  // namespace view_detail

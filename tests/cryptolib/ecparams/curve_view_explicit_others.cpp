@@ -14,7 +14,6 @@ CurveView Explicit(CurveTag<CurveFamily::kSec2, N>, ICommonSystemParams& source,
       [&](uint8_t f, int32_t m, KCParams<N>& out) { return CreateSEC2ParamsFromDomain<N>(d, f, m, out); });
 }
 
-
 template <int N>
 CurveView Explicit(CurveTag<CurveFamily::kBrainpoolT1, N>, ICommonSystemParams& source, bool) {
   TCurveDomain<N, TBigNum<N>> d;
@@ -23,21 +22,11 @@ CurveView Explicit(CurveTag<CurveFamily::kBrainpoolT1, N>, ICommonSystemParams& 
       [&](uint8_t f, int32_t m, FpParams<N>& out) { return CreateRFC5639TParamsFromDomain<N>(d, f, m, out); });
 }
 
-template <CurveFamily F, int N>
-constexpr bool Served(CurveTag<F, N>) {
-  return F == CurveFamily::kSec2 || F == CurveFamily::kBrainpoolT1;
-}
-
 }  // namespace
 
 CurveView MakeExplicitOthers(const CurveRow& row, ICommonSystemParams& source, bool givenField) {
-  return ForCurve(row, [&](auto curve) {
-    if constexpr (Served(decltype(curve){})) {
-      return Explicit(curve, source, givenField);
-    } else {
-      return CurveView();
-    }
-  });
+  return ForFamilies<CurveFamily::kSec2, CurveFamily::kBrainpoolT1>(
+      row, [&](auto curve) { return Explicit(curve, source, givenField); });
 }
 
 }  // namespace view_detail

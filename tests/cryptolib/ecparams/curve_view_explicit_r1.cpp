@@ -14,22 +14,10 @@ CurveView Explicit(CurveTag<CurveFamily::kBrainpoolR1, N>, ICommonSystemParams& 
       [&](uint8_t f, int32_t m, BrParams<N>& out) { return CreateRFC5639RParamsFromDomain<N>(d, f, m, out); });
 }
 
-
-template <CurveFamily F, int N>
-constexpr bool Served(CurveTag<F, N>) {
-  return F == CurveFamily::kBrainpoolR1;
-}
-
 }  // namespace
 
 CurveView MakeExplicitR1(const CurveRow& row, ICommonSystemParams& source, bool givenField) {
-  return ForCurve(row, [&](auto curve) {
-    if constexpr (Served(decltype(curve){})) {
-      return Explicit(curve, source, givenField);
-    } else {
-      return CurveView();
-    }
-  });
+  return ForFamilies<CurveFamily::kBrainpoolR1>(row, [&](auto curve) { return Explicit(curve, source, givenField); });
 }
 
 }  // namespace view_detail

@@ -3,8 +3,6 @@
 // these tests.
 #pragma once
 
-#include "curve_view.h"
-
 #include <openssl/bn.h>
 
 #include <cctype>
@@ -17,6 +15,7 @@
 #include "cryptolib/ec/additive_group_pre.h"
 #include "cryptolib/ecparams/curve_params.h"
 #include "cryptolib/ecparams/explicit_domain.h"
+#include "curve_view.h"
 
 namespace cryptolib::test {
 namespace view_detail {
@@ -111,7 +110,8 @@ int TableDifferences(const std::shared_ptr<Interface>& object) {
   const auto* pre = dynamic_cast<const Pre*>(params.GetGroup());
   if (pre == nullptr) return -1;
   std::shared_ptr<Curve> curve(object, const_cast<Curve*>(params.GetCurve()));
-  std::unique_ptr<Pre> computed(new Pre(*params.GetBasePoint(), *params.GetOrder(), curve, params.GetCofactor(), nullptr));
+  std::unique_ptr<Pre> computed(
+      new Pre(*params.GetBasePoint(), *params.GetOrder(), curve, params.GetCofactor(), nullptr));
   int differing = 0;
   for (int u = 0; u < 256; ++u)
     for (int j = 0; j < 4; ++j) differing += pre->TableEntry(u, j).IsEqual(computed->TableEntry(u, j)) ? 0 : 1;
@@ -167,23 +167,28 @@ CurveView View(int32_t status, std::shared_ptr<Interface> object) {
 template <CurveFamily F, int N>
 struct CurveTag {};
 
+template <CurveFamily F, int N>
+constexpr CurveFamily CurveFamilyOf(CurveTag<F, N>) {
+  return F;
+}
+
 // call(CurveTag<family, size>{}) for row's family and class size.
 template <class Call>
 CurveView ForCurve(const CurveRow& row, Call&& call) {
   using F = CurveFamily;
-#define VY_CASE(FAMILY, N)                        \
+#define VY_CASE(FAMILY, N) \
   if (row.family == FAMILY && row.size == N) return call(CurveTag<FAMILY, N>{});
-  VY_CASE(F::kFipsPrime, 192) VY_CASE(F::kFipsPrime, 224) VY_CASE(F::kFipsPrime, 256)
-  VY_CASE(F::kFipsPrime, 384) VY_CASE(F::kFipsPrime, 521)
-  VY_CASE(F::kFipsBinary, 163) VY_CASE(F::kFipsBinary, 233) VY_CASE(F::kFipsBinary, 283)
-  VY_CASE(F::kFipsBinary, 409) VY_CASE(F::kFipsBinary, 571)
-  VY_CASE(F::kSec2, 192) VY_CASE(F::kSec2, 225) VY_CASE(F::kSec2, 256)
+  VY_CASE(F::kFipsPrime, 192)
+  VY_CASE(F::kFipsPrime, 224) VY_CASE(F::kFipsPrime, 256) VY_CASE(F::kFipsPrime, 384) VY_CASE(F::kFipsPrime, 521)
+      VY_CASE(F::kFipsBinary, 163) VY_CASE(F::kFipsBinary, 233) VY_CASE(F::kFipsBinary, 283)
+          VY_CASE(F::kFipsBinary, 409) VY_CASE(F::kFipsBinary, 571) VY_CASE(F::kSec2, 192) VY_CASE(F::kSec2, 225)
+              VY_CASE(F::kSec2, 256)
 #define VY_BRAINPOOL(N) VY_CASE(F::kBrainpoolR1, N) VY_CASE(F::kBrainpoolT1, N)
-  VY_BRAINPOOL(160) VY_BRAINPOOL(192) VY_BRAINPOOL(224) VY_BRAINPOOL(256) VY_BRAINPOOL(320)
-  VY_BRAINPOOL(384) VY_BRAINPOOL(512)
+                  VY_BRAINPOOL(160) VY_BRAINPOOL(192) VY_BRAINPOOL(224) VY_BRAINPOOL(256) VY_BRAINPOOL(320)
+                      VY_BRAINPOOL(384) VY_BRAINPOOL(512)
 #undef VY_BRAINPOOL
 #undef VY_CASE
-  return CurveView();
+                          return CurveView();
 }
 
 // From explicit values: read, then made (a failed read is the status).
@@ -193,6 +198,19 @@ CurveView FromSource(ICommonSystemParams& source, CurveShape shape, TCurveDomain
   int32_t status = ReadCurveDomain<N>(source, shape, d);
   if (status == kOk) status = make(source.GetOption(), static_cast<int32_t>(source.GetMode()), out);
   return View<Params>(status, out);
+}
+
+// call(curve) for row when its family is one of Families (the adapter file
+// that serves them); an empty view otherwise.
+template <CurveFamily... Families, class Call>
+CurveView ForFamilies(const CurveRow& row, Call&& call) {
+  return ForCurve(row, [&](auto curve) {
+    if constexpr (((CurveFamilyOf(curve) == Families) || ...)) {
+      return call(curve);
+    } else {
+      return CurveView();
+    }
+  });
 }
 
 }  // namespace view_detail

@@ -21,21 +21,11 @@ CurveView Named(CurveTag<CurveFamily::kFipsBinary, m>, const CurveRow& row, uint
   return View<TFIPS1863F2mSystemParams<m>>(status, out);
 }
 
-template <CurveFamily F, int N>
-constexpr bool Served(CurveTag<F, N>) {
-  return F == CurveFamily::kFipsPrime || F == CurveFamily::kFipsBinary;
-}
-
 }  // namespace
 
 CurveView MakeNamedFips(const CurveRow& row, uint8_t precompute, int32_t mode, uint8_t aux) {
-  return ForCurve(row, [&](auto curve) {
-    if constexpr (Served(decltype(curve){})) {
-      return Named(curve, row, precompute, mode, aux);
-    } else {
-      return CurveView();
-    }
-  });
+  return ForFamilies<CurveFamily::kFipsPrime, CurveFamily::kFipsBinary>(
+      row, [&](auto curve) { return Named(curve, row, precompute, mode, aux); });
 }
 
 }  // namespace view_detail

@@ -13,7 +13,6 @@ CurveView Named(CurveTag<CurveFamily::kSec2, N>, const CurveRow& row, uint8_t pr
   return View<TSEC2FpSystemParams<N>>(status, out);
 }
 
-
 template <int N>
 CurveView Named(CurveTag<CurveFamily::kBrainpoolT1, N>, const CurveRow& row, uint8_t precompute, int32_t mode,
                 uint8_t) {
@@ -22,21 +21,11 @@ CurveView Named(CurveTag<CurveFamily::kBrainpoolT1, N>, const CurveRow& row, uin
   return View<TRFC5639FpTSystemParams<N>>(status, out);
 }
 
-template <CurveFamily F, int N>
-constexpr bool Served(CurveTag<F, N>) {
-  return F == CurveFamily::kSec2 || F == CurveFamily::kBrainpoolT1;
-}
-
 }  // namespace
 
 CurveView MakeNamedOthers(const CurveRow& row, uint8_t precompute, int32_t mode, uint8_t aux) {
-  return ForCurve(row, [&](auto curve) {
-    if constexpr (Served(decltype(curve){})) {
-      return Named(curve, row, precompute, mode, aux);
-    } else {
-      return CurveView();
-    }
-  });
+  return ForFamilies<CurveFamily::kSec2, CurveFamily::kBrainpoolT1>(
+      row, [&](auto curve) { return Named(curve, row, precompute, mode, aux); });
 }
 
 }  // namespace view_detail

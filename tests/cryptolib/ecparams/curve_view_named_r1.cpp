@@ -14,22 +14,11 @@ CurveView Named(CurveTag<CurveFamily::kBrainpoolR1, N>, const CurveRow& row, uin
   return View<TRFC5639FpRSystemParams<N>>(status, out);
 }
 
-
-template <CurveFamily F, int N>
-constexpr bool Served(CurveTag<F, N>) {
-  return F == CurveFamily::kBrainpoolR1;
-}
-
 }  // namespace
 
 CurveView MakeNamedR1(const CurveRow& row, uint8_t precompute, int32_t mode, uint8_t aux) {
-  return ForCurve(row, [&](auto curve) {
-    if constexpr (Served(decltype(curve){})) {
-      return Named(curve, row, precompute, mode, aux);
-    } else {
-      return CurveView();
-    }
-  });
+  return ForFamilies<CurveFamily::kBrainpoolR1>(row,
+                                                [&](auto curve) { return Named(curve, row, precompute, mode, aux); });
 }
 
 }  // namespace view_detail
