@@ -32,8 +32,8 @@ struct Curve {
 };
 
 const Curve kCurves[] = {
-    {0, 256, 2, NID_X9_62_prime256v1}, {0, 384, 3, NID_secp384r1}, {0, 521, 4, NID_secp521r1},
-    {1, 283, 2, NID_sect283r1},       {2, 256, 3, NID_brainpoolP256r1}, {3, 256, 2, NID_secp256k1},
+    {0, 256, 2, NID_X9_62_prime256v1}, {0, 384, 3, NID_secp384r1},       {0, 521, 4, NID_secp521r1},
+    {1, 283, 2, NID_sect283r1},        {2, 256, 3, NID_brainpoolP256r1}, {3, 256, 2, NID_secp256k1},
 };
 
 // One parameter object of curve c; flag 2 stands for flag 1 with a group
@@ -54,12 +54,42 @@ int32_t MakeOnce(const Curve& c, uint8_t flag) {
     benchmark::DoNotOptimize(group.get());
   };
   switch (c.family * 1000 + c.size) {
-    case 256: { FpParams<256> p; status = CreateFIPS1863FpParams<256>(c.index, precompute, 0, p); fresh(p); break; }
-    case 384: { FpParams<384> p; status = CreateFIPS1863FpParams<384>(c.index, precompute, 0, p); fresh(p); break; }
-    case 521: { FpParams<521> p; status = CreateFIPS1863FpParams<521>(c.index, precompute, 0, p); fresh(p); break; }
-    case 1283: { F2mParams<283> p; status = CreateFIPS1863F2mParams<283>(c.index, precompute, 0, 0, p); fresh(p); break; }
-    case 2256: { BrParams<256> p; status = CreateRFC5639RParams<256>(c.index, precompute, 0, p); fresh(p); break; }
-    case 3256: { KCParams<256> p; status = CreateSEC2Params<256>(c.index, precompute, 0, p); fresh(p); break; }
+    case 256: {
+      FpParams<256> p;
+      status = CreateFIPS1863FpParams<256>(c.index, precompute, 0, p);
+      fresh(p);
+      break;
+    }
+    case 384: {
+      FpParams<384> p;
+      status = CreateFIPS1863FpParams<384>(c.index, precompute, 0, p);
+      fresh(p);
+      break;
+    }
+    case 521: {
+      FpParams<521> p;
+      status = CreateFIPS1863FpParams<521>(c.index, precompute, 0, p);
+      fresh(p);
+      break;
+    }
+    case 1283: {
+      F2mParams<283> p;
+      status = CreateFIPS1863F2mParams<283>(c.index, precompute, 0, 0, p);
+      fresh(p);
+      break;
+    }
+    case 2256: {
+      BrParams<256> p;
+      status = CreateRFC5639RParams<256>(c.index, precompute, 0, p);
+      fresh(p);
+      break;
+    }
+    case 3256: {
+      KCParams<256> p;
+      status = CreateSEC2Params<256>(c.index, precompute, 0, p);
+      fresh(p);
+      break;
+    }
   }
   return status;
 }

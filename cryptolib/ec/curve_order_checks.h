@@ -42,8 +42,7 @@ inline bool InHasseInterval(const BIGNUM* n, uint32_t h, const BIGNUM* q, BN_CTX
 // n a probable prime of at most maxBits bits (and above 1), h n in the
 // Hasse interval of q.
 inline bool OrderFits(const BIGNUM* n, uint32_t h, int maxBits, const BIGNUM* q, BN_CTX* ctx) {
-  return BN_num_bits(n) >= 2 && BN_num_bits(n) <= maxBits && IsProbablePrime(n, ctx) &&
-         InHasseInterval(n, h, q, ctx);
+  return BN_num_bits(n) >= 2 && BN_num_bits(n) <= maxBits && IsProbablePrime(n, ctx) && InHasseInterval(n, h, q, ctx);
 }
 
 }  // namespace cryptolib::curve_checks

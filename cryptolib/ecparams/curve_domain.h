@@ -19,15 +19,15 @@ struct TCurveDomain {
   using Scalar = TBigNum<N>;
   using Affine = TAffineECPoint<N, E>;
 
-  uint32_t bits = N;      // what GetBits answers
-  int32_t a = 0;          // the small a (-3 or 1), shapes with a small a
-  Scalar aElement{};      // a as a number (RFC 5639 r1)
-  E b{};                  // b as an element (every shape but SEC 2)
-  uint32_t bWord = 0;     // the small b (SEC 2)
-  E modulus{};            // p, or the field polynomial f
+  uint32_t bits = N;   // what GetBits answers
+  int32_t a = 0;       // the small a (-3 or 1), shapes with a small a
+  Scalar aElement{};   // a as a number (RFC 5639 r1)
+  E b{};               // b as an element (every shape but SEC 2)
+  uint32_t bWord = 0;  // the small b (SEC 2)
+  E modulus{};         // p, or the field polynomial f
   Scalar n{};
   uint32_t h = 1;
-  Affine g;               // form 4, or x alone in a compressed form (0, 2, 3)
+  Affine g;  // form 4, or x alone in a compressed form (0, 2, 3)
 };
 
 // The domain of a table entry; false when a value does not fit (never for

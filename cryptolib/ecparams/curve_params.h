@@ -62,11 +62,10 @@ class TRFC5639FpRSystemParams final
 };
 
 template <int N>
-class TSEC2FpSystemParams final
-    : public TCurveParamsBase<N, TBigNum<N>, IKCSystemParams<N>, IKoblitzCurveEquation<N, TBigNum<N>>,
-                              SKCCommonSystemParams> {
-  using Base = TCurveParamsBase<N, TBigNum<N>, IKCSystemParams<N>, IKoblitzCurveEquation<N, TBigNum<N>>,
-                                SKCCommonSystemParams>;
+class TSEC2FpSystemParams final : public TCurveParamsBase<N, TBigNum<N>, IKCSystemParams<N>,
+                                                          IKoblitzCurveEquation<N, TBigNum<N>>, SKCCommonSystemParams> {
+  using Base =
+      TCurveParamsBase<N, TBigNum<N>, IKCSystemParams<N>, IKoblitzCurveEquation<N, TBigNum<N>>, SKCCommonSystemParams>;
 
  public:
   TSEC2FpSystemParams(uint8_t precompute, int32_t mode) : Base(precompute, mode, 0) {}
@@ -103,8 +102,8 @@ int32_t CreateSEC2Params(uint32_t index, uint8_t precompute, int32_t mode, KCPar
 // takes the field that reduces by the standard prime of N, and so accepts
 // only that p; otherwise (family 25) the field reduces modulo the given p.
 template <int N>
-int32_t CreateFIPS1863FpParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, bool standardPrime,
-                                         uint8_t precompute, int32_t mode, FpParams<N>& out);
+int32_t CreateFIPS1863FpParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, bool standardPrime, uint8_t precompute,
+                                         int32_t mode, FpParams<N>& out);
 // FIPS 186-3 binary curves: standardPolynomial (family 19) accepts only the
 // standard polynomial of m; otherwise (family 24) any irreducible f of
 // degree m.

@@ -24,8 +24,8 @@ namespace cryptolib {
 
 template <int N, class E, class I, class C, class Entry>
 template <class MakeCurve>
-int32_t TCurveParamsBase<N, E, I, C, Entry>::Build(const Domain& d, std::shared_ptr<Field> field,
-                                                   const Entry* entry, bool validate, MakeCurve&& makeCurve) {
+int32_t TCurveParamsBase<N, E, I, C, Entry>::Build(const Domain& d, std::shared_ptr<Field> field, const Entry* entry,
+                                                   bool validate, MakeCurve&& makeCurve) {
   domain_ = d;
   field_ = std::move(field);
   auto* orderField = new TFpField<N, TBarrettReducer<N, Scalar>>(domain_.n);
@@ -195,8 +195,8 @@ constexpr int FieldBitsOfKoblitz(int n) { return n == 225 ? 224 : n; }
 }  // namespace curve_params_detail
 
 template <int N>
-int32_t CreateFIPS1863FpParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, bool standardPrime,
-                                         uint8_t precompute, int32_t mode, FpParams<N>& out) {
+int32_t CreateFIPS1863FpParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, bool standardPrime, uint8_t precompute,
+                                         int32_t mode, FpParams<N>& out) {
   using namespace curve_params_detail;
   if (!ArgumentsOffered(precompute, mode)) return kParamOutOfRange;
   const SECCommonSystemParams* entry = EntryOfBits(FIPS1863FpCurveTable, N);
@@ -206,7 +206,8 @@ int32_t CreateFIPS1863FpParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, b
     int32_t status = CheckPrimeDomain<N>(d, CurveShape::kSmallA, N, standardPrime ? &standard.modulus : nullptr);
     if (status != kOk) return status;
     auto field = [&](int32_t& s) {
-      return standardPrime ? PrimeField<N, TMersenneReducer<N, 0>>(d.modulus, s) : PrimeField<N, Barrett<N>>(d.modulus, s);
+      return standardPrime ? PrimeField<N, TMersenneReducer<N, 0>>(d.modulus, s)
+                           : PrimeField<N, Barrett<N>>(d.modulus, s);
     };
     return Make(new TFIPS1863FpSystemParams<N>(precompute, mode, 0), d, entry, true, field,
                 SmallACurve<N, TBigNum<N>>{d}, out);
@@ -294,8 +295,8 @@ int32_t CreateBarrettParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, Curv
     const int32_t status = CheckPrimeDomain<N>(d, shape, fieldBits, nullptr);
     if (status != kOk) return status;
     auto field = [&](int32_t& s) { return PrimeField<N, Barrett<N>>(d.modulus, s); };
-    return Make(new Params(precompute, mode), d, EntryOfBits(table, static_cast<uint32_t>(N)), true, field,
-                Maker{d}, out);
+    return Make(new Params(precompute, mode), d, EntryOfBits(table, static_cast<uint32_t>(N)), true, field, Maker{d},
+                out);
   });
 }
 
@@ -309,24 +310,22 @@ template <int N>
 int32_t CreateRFC5639TParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, uint8_t precompute, int32_t mode,
                                        FpParams<N>& out) {
   using Maker = curve_params_detail::SmallACurve<N, TBigNum<N>>;
-  return CreateBarrettParamsFromDomain<N, TRFC5639FpTSystemParams<N>, Maker>(d, CurveShape::kSmallA, N,
-                                                                       RFC5639T1CurveTable, precompute, mode, out);
+  return CreateBarrettParamsFromDomain<N, TRFC5639FpTSystemParams<N>, Maker>(
+      d, CurveShape::kSmallA, N, RFC5639T1CurveTable, precompute, mode, out);
 }
 
 template <int N>
 int32_t CreateRFC5639RParams(uint32_t index, uint8_t precompute, int32_t mode, BrParams<N>& out) {
   using Maker = curve_params_detail::ElementACurve<N>;
-  return CreateBarrettParams<N, TRFC5639FpRSystemParams<N>, Maker>(RFC5639R1CurveTable, index, precompute, mode,
-                                                                   out);
+  return CreateBarrettParams<N, TRFC5639FpRSystemParams<N>, Maker>(RFC5639R1CurveTable, index, precompute, mode, out);
 }
 
 template <int N>
 int32_t CreateRFC5639RParamsFromDomain(const TCurveDomain<N, TBigNum<N>>& d, uint8_t precompute, int32_t mode,
                                        BrParams<N>& out) {
   using Maker = curve_params_detail::ElementACurve<N>;
-  return CreateBarrettParamsFromDomain<N, TRFC5639FpRSystemParams<N>, Maker>(d, CurveShape::kElementA, N,
-                                                                             RFC5639R1CurveTable, precompute, mode,
-                                                                             out);
+  return CreateBarrettParamsFromDomain<N, TRFC5639FpRSystemParams<N>, Maker>(
+      d, CurveShape::kElementA, N, RFC5639R1CurveTable, precompute, mode, out);
 }
 
 template <int N>

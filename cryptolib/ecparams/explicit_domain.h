@@ -44,8 +44,7 @@ inline int32_t ReadBytes(ICommonSystemParams& source, uint32_t index, uint32_t m
 
 // words (count of them) = the little-endian value at index, of at most
 // maxLength bytes.
-inline int32_t ReadNumber(ICommonSystemParams& source, uint32_t index, uint32_t maxLength, uint32_t* words,
-                          int count) {
+inline int32_t ReadNumber(ICommonSystemParams& source, uint32_t index, uint32_t maxLength, uint32_t* words, int count) {
   std::vector<uint8_t> value;
   uint32_t kind = 0;
   if (ReadBytes(source, index, maxLength, value, &kind) != kOk) return kBadValue;
@@ -63,8 +62,8 @@ inline int32_t ReadWord(ICommonSystemParams& source, uint32_t index, uint32_t& w
 template <int N, class E>
 int32_t ReadCurveDomain(ICommonSystemParams& source, CurveShape shape, TCurveDomain<N, E>& d) {
   using namespace explicit_domain;
-  constexpr uint32_t L = (N + 7) / 8;                    // a coordinate, a coefficient
-  constexpr uint32_t kModulusBytes = (N + 8) / 8;        // f has degree m
+  constexpr uint32_t L = (N + 7) / 8;              // a coordinate, a coefficient
+  constexpr uint32_t kModulusBytes = (N + 8) / 8;  // f has degree m
   constexpr int EW = E::kWords;
   d = TCurveDomain<N, E>();
   d.bits = source.GetSize();

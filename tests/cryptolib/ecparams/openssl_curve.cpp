@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/support/process_temp_dir.h"
@@ -76,7 +76,8 @@ OsslCurve OsslExplicitCurve(int nid) {
 std::pair<std::string, std::string> OsslMul(const OsslCurve& c, const std::string& k, const std::string& x,
                                             const std::string& y) {
   EC_GROUP* g = c.group.get();
-  std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)> p(EC_POINT_new(g), EC_POINT_free), r(EC_POINT_new(g), EC_POINT_free);
+  std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)> p(EC_POINT_new(g), EC_POINT_free),
+      r(EC_POINT_new(g), EC_POINT_free);
   Bn bx = FromHex(x), by = FromHex(y), bk = FromHex(k), rx(BN_new()), ry(BN_new());
   EC_POINT_set_affine_coordinates(g, p.get(), bx.get(), by.get(), nullptr);
   EC_POINT_mul(g, r.get(), nullptr, p.get(), bk.get(), nullptr);
@@ -114,7 +115,8 @@ std::string OsslNegatedY(const OsslCurve& c, const std::string& x, const std::st
 
 std::pair<std::string, std::string> OsslPointOutsideSubgroup(const OsslCurve& c) {
   EC_GROUP* g = c.group.get();
-  std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)> p(EC_POINT_new(g), EC_POINT_free), r(EC_POINT_new(g), EC_POINT_free);
+  std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)> p(EC_POINT_new(g), EC_POINT_free),
+      r(EC_POINT_new(g), EC_POINT_free);
   Bn x(BN_new()), y(BN_new()), n = FromHex(c.n);
   for (BN_ULONG i = 2; i < 1000; ++i) {
     BN_set_word(x.get(), i);

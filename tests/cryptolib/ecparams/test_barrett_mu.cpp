@@ -7,7 +7,6 @@
 #include <stdio.h>
 
 #include <cctype>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,7 +87,8 @@ std::vector<std::string> PythonQuotients(const std::vector<std::pair<std::string
   fclose(in);
   const std::string command =
       "python3 -c 'import sys\nfor line in sys.stdin:\n    a, m = (int(x, 16) for x in line.split())\n"
-      "    print(\"%x\" % (a // m if m else 0))' < " + path;
+      "    print(\"%x\" % (a // m if m else 0))' < " +
+      path;
   std::vector<std::string> out;
   if (FILE* result = popen(command.c_str(), "r")) {
     char line[1024];
@@ -154,7 +154,8 @@ TEST(BarrettConstant, ReducerConstantIsPythonsQuotient) {
   const auto expected = PythonQuotients(pairs);
   ASSERT_EQ(cases.size(), expected.size());
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(expected[i], cases[i].first->reducerMu(cases[i].second)) << cases[i].first->n << " bits, m = " << cases[i].second;
+    EXPECT_EQ(expected[i], cases[i].first->reducerMu(cases[i].second))
+        << cases[i].first->n << " bits, m = " << cases[i].second;
 }
 
 TEST(BarrettConstant, ComputeMuDividesChosenDividends) {

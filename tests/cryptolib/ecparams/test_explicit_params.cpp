@@ -29,11 +29,16 @@ struct ExplicitSet {
 
 uint32_t FamilyOf(const CurveRow& row, bool givenField) {
   switch (row.family) {
-    case CurveFamily::kFipsPrime: return givenField ? 25 : 20;
-    case CurveFamily::kFipsBinary: return givenField ? 24 : 19;
-    case CurveFamily::kBrainpoolR1: return 38;
-    case CurveFamily::kBrainpoolT1: return 21;
-    case CurveFamily::kSec2: return 39;
+    case CurveFamily::kFipsPrime:
+      return givenField ? 25 : 20;
+    case CurveFamily::kFipsBinary:
+      return givenField ? 24 : 19;
+    case CurveFamily::kBrainpoolR1:
+      return 38;
+    case CurveFamily::kBrainpoolT1:
+      return 21;
+    case CurveFamily::kSec2:
+      return 39;
   }
   return 0;
 }
@@ -52,17 +57,29 @@ ExplicitSet SetOf(const CurveRow& row, const OsslCurve& c, uint32_t kind) {
   s.n = HexToLittleEndian(c.n);
   s.h = c.h;
   switch (row.family) {
-    case CurveFamily::kBrainpoolR1: s.a = HexToLittleEndian(c.a); break;
-    case CurveFamily::kSec2: s.a = Word(row.smallB); break;
-    default: s.a = Word(row.smallA); break;
+    case CurveFamily::kBrainpoolR1:
+      s.a = HexToLittleEndian(c.a);
+      break;
+    case CurveFamily::kSec2:
+      s.a = Word(row.smallB);
+      break;
+    default:
+      s.a = Word(row.smallA);
+      break;
   }
   if (row.family != CurveFamily::kSec2) s.b = HexToLittleEndian(c.b);
   s.gKind = kind;
   const int bit = OsslSelectionBit(c, c.gx, c.gy);
   switch (kind) {
-    case 7: s.g = HexToLittleEndian(c.gx, L) + HexToLittleEndian(c.gy, L); break;
-    case 9: s.g = HexToLittleEndian(OsslDoubledX(c, c.gx, c.gy)); break;
-    default: s.g = std::string(1, static_cast<char>(2 + bit)) + HexToLittleEndian(c.gx, L); break;
+    case 7:
+      s.g = HexToLittleEndian(c.gx, L) + HexToLittleEndian(c.gy, L);
+      break;
+    case 9:
+      s.g = HexToLittleEndian(OsslDoubledX(c, c.gx, c.gy));
+      break;
+    default:
+      s.g = std::string(1, static_cast<char>(2 + bit)) + HexToLittleEndian(c.gx, L);
+      break;
   }
   return s;
 }
@@ -138,7 +155,11 @@ TEST(ExplicitCurveParams, InvalidSetsAreRefused) {
   const InvalidCase cases[] = {
       {"one byte of n changed", "P-256", false, [](ExplicitSet& s, const OsslCurve&) { s.n[5] ^= 0x10; }, -8},
       {"composite p of the size", "brainpoolP256r1", false,
-       [](ExplicitSet& s, const OsslCurve&) { s.p = HexToLittleEndian("8" + std::string(63, '0')) ; s.p[0] = 1; }, -8},
+       [](ExplicitSet& s, const OsslCurve&) {
+         s.p = HexToLittleEndian("8" + std::string(63, '0'));
+         s.p[0] = 1;
+       },
+       -8},
       {"another prime for the standard-prime class", "P-256", false,
        [](ExplicitSet& s, const OsslCurve&) {
          const OsslCurve t = OsslNamedCurve(NID_brainpoolP256t1);
@@ -147,7 +168,9 @@ TEST(ExplicitCurveParams, InvalidSetsAreRefused) {
        -8},
       {"reducible f", "B-283", true, [](ExplicitSet& s, const OsslCurve&) { s.p[0] ^= 0x02; }, -8},
       {"another polynomial for the standard-polynomial class", "B-283", false,
-       [](ExplicitSet& s, const OsslCurve&) { s.p = HexToLittleEndian("8000000000000000000000000000000000000000000000000000000000000000000010a3"); },
+       [](ExplicitSet& s, const OsslCurve&) {
+         s.p = HexToLittleEndian("8000000000000000000000000000000000000000000000000000000000000000000010a3");
+       },
        -8},
       {"G off the curve", "P-256", false, [](ExplicitSet& s, const OsslCurve&) { s.g[40] ^= 0x01; }, -8},
       {"G of an order other than n", "B-283", false,

@@ -56,8 +56,8 @@ TEST(NamedCurveParams, EveryCurveIsOpensslsInEveryFlagAndMode) {
     ASSERT_NE(nullptr, c.group) << row.name;
     for (uint8_t precompute : {0, 1, 2}) {
       for (int32_t mode : {0, 1, 2, 3, 4, 5, -1}) {
-        const std::string what = std::string(row.name) + " flag " + std::to_string(precompute) + " mode " +
-                                 std::to_string(mode);
+        const std::string what =
+            std::string(row.name) + " flag " + std::to_string(precompute) + " mode " + std::to_string(mode);
         const CurveView v = MakeNamed(row, precompute, mode);
         const bool offered = precompute <= 1 && (mode == 0 || mode == 1 || mode == 4);
         if (!offered) {
@@ -126,8 +126,7 @@ TEST(NamedCurveParams, GroupsOfOneCurveShareOneTable) {
   const CurveRow& row = CurveNamed("brainpoolP384t1");
   std::vector<const void*> tables(4);
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < tables.size(); ++i)
-    threads.emplace_back([&, i] { tables[i] = MakeNamed(row, 1, 0).table; });
+  for (size_t i = 0; i < tables.size(); ++i) threads.emplace_back([&, i] { tables[i] = MakeNamed(row, 1, 0).table; });
   for (auto& t : threads) t.join();
   for (const void* t : tables) EXPECT_EQ(tables[0], t);
   EXPECT_NE(nullptr, tables[0]);
