@@ -1,4 +1,5 @@
-// The maker's work in a CSP: keys and requests, and whole new containers.
+// The request-parameter maker working on a CSP: new keys with their requests,
+// and whole new containers.
 #include <openssl/x509.h>
 
 #include <memory>

@@ -1,6 +1,6 @@
 // Loaded PKCS#11 modules. A TCP11Lib is one module loaded by absolute path
 // with its function list, the token kind it serves (TCP11LibDescriptor) and,
-// for the maker's HSM module, its CA_* entry points. All loaded modules live
+// for an HSM module that exports them, its CA_* entry points. All loaded modules live
 // in one process-wide TCP11LibList. Modules are finalised only by an
 // explicit shutDown / P11Deinitialize, never from a destructor: at process
 // exit other libraries may still be using the module.

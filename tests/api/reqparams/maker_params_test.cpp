@@ -1,4 +1,4 @@
-// The parameter string and the maker's parameter handling on the built-in
+// The parameter string and how TCBaseRequestParamMaker applies it on the built-in
 // default profile.
 #include <gtest/gtest.h>
 #include <openssl/objects.h>

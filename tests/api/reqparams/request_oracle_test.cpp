@@ -29,8 +29,8 @@ class RequestFromParameters : public pkitest::CertTest {
   }
   void TearDown() override { getDefPFList()->clear(); }
 
-  // A request of the maker's lists, signed with a key of that kind made by
-  // openssl; null on failure.
+  // A request built from the name and extension lists of `maker`, signed with
+  // a key of that kind made by openssl; null on failure.
   std::unique_ptr<TVyX509Req> create(TCBaseRequestParamMaker& maker, const std::string& alg, const std::string& name) {
     if (!pki_.newKey(name, alg)) return nullptr;
     TCPrivateEVPKey key(pkitest::loadKeyFile(pki_.key(name)), false);
