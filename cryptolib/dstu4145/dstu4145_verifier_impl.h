@@ -42,13 +42,7 @@ int32_t TDSTU4145Verifier<m>::Verify(const uint8_t* hash, uint32_t hashLength, c
   const auto* sig = dynamic_cast<const TECSignature<m>*>(signature);
   if (sig == nullptr) return kBadValue;
   const Scalar& n = *params_->GetOrder();
-  // Every word a load can fill takes part, so that r + j*2^(32W) is not r.
-  auto inRange = [&n](const Scalar& v) {
-    for (int i = Scalar::kWords; i < Scalar::kDoubleWords; ++i)
-      if (v.w[i] != 0) return false;
-    return !Scalar::Words::IsZero(v.w) && Scalar::Compare(v.w, n.w) < 0;
-  };
-  if (!inRange(sig->r) || !inRange(sig->s)) return kBadLength;
+  if (!InSignatureRange(sig->r, n) || !InSignatureRange(sig->s, n)) return kBadLength;
 
   const auto& curve = *params_->GetCurve();
   const auto& group = *params_->GetGroup();

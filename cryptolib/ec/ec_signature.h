@@ -109,6 +109,15 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
   }
 };
 
+// 1 <= v <= n - 1 over every word a load can fill (SetEncoded accepts
+// halves longer than the order), so that r + j*2^(32W) is never taken for r.
+template <class Scalar>
+bool InSignatureRange(const Scalar& v, const Scalar& n) {
+  for (int i = Scalar::kWords; i < Scalar::kDoubleWords; ++i)
+    if (v.w[i] != 0) return false;
+  return !Scalar::Words::IsZero(v.w) && Scalar::Compare(v.w, n.w) < 0;
+}
+
 }  // namespace cryptolib
 
 #include "cryptolib/ec/ec_signature_instances.h"

@@ -47,15 +47,6 @@ void XModOrder(const Affine& R, const OrderField& orderField, TBigNum<N>& v) {
   SecureWipe(x.w, sizeof x.w);
 }
 
-// 1 <= v <= n - 1 over every word a load can fill, so that r + j*2^(32W)
-// is not taken for r.
-template <int N>
-bool InSignatureRange(const TBigNum<N>& v, const TBigNum<N>& n) {
-  for (int i = TBigNum<N>::kWords; i < TBigNum<N>::kDoubleWords; ++i)
-    if (v.w[i] != 0) return false;
-  return !TBigNum<N>::Words::IsZero(v.w) && TBigNum<N>::Compare(v.w, n.w) < 0;
-}
-
 }  // namespace ecdsa_detail
 
 template <int N, class E, class P>
@@ -75,7 +66,7 @@ int32_t TECDSASigner<N, E, P>::SetPrivateKey(const uint8_t* data, uint32_t lengt
   if (length > Scalar::kMaxLoadBytes) return kBadLength;
   Scalar::FromBytes(d_.w, data, length);
   hasKey_ = true;
-  if (check == 1 && !ecdsa_detail::InSignatureRange<N>(d_, *params_->GetOrder())) {
+  if (check == 1 && !InSignatureRange<TBigNum<N>>(d_, *params_->GetOrder())) {
     SecureWipe(d_.w, sizeof d_.w);
     hasKey_ = false;
     return kPrivateKeyOutOfRange;
@@ -114,7 +105,7 @@ int32_t TECDSASigner<N, E, P>::DrawInRange(Scalar& k) const {
       return status;
     }
     Scalar::ClearBitsAbove(k.w, nbits);
-    if (ecdsa_detail::InSignatureRange<N>(k, n)) return kOk;
+    if (InSignatureRange<TBigNum<N>>(k, n)) return kOk;
   }
   SecureWipe(k.w, sizeof k.w);
   return kNoRandomElement;
@@ -274,7 +265,7 @@ int32_t TECDSAVerifier<N, E, P>::Verify(const uint8_t* hash, uint32_t hashLength
   const auto* sig = dynamic_cast<const TECSignature<N>*>(signature);
   if (sig == nullptr) return kBadValue;
   const Scalar& n = *params_->GetOrder();
-  if (!ecdsa_detail::InSignatureRange<N>(sig->r, n) || !ecdsa_detail::InSignatureRange<N>(sig->s, n))
+  if (!InSignatureRange<TBigNum<N>>(sig->r, n) || !InSignatureRange<TBigNum<N>>(sig->s, n))
     return kBadLength;
   const auto& orderField = *params_->GetOrderField();
   const auto& curve = *params_->GetCurve();
