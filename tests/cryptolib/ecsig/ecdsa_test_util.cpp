@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "cryptolib/ec/ec_signature.h"
-#include "cryptolib/ecsig/ecdsa_instances.h"
+#include "cryptolib/ecsig/ecsig_instances.h"
 #include "tests/support/standards_file.h"
 
 namespace cryptolib::test {
