@@ -11,6 +11,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/ec_signature.h"
 #include "ecdsa_test_util.h"
+#include "tests/support/oracle.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
@@ -38,6 +39,7 @@ Bytes PlusOne(Bytes be) {
 }
 
 TEST(EcdsaKeys, PrivateScalarRangeAndBuffers) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curves' explicit parameters
   for (const EcdsaCurve& curve : EcdsaCurves()) {
     SCOPED_TRACE(curve.nist);
     const size_t L = ByteLength(curve.bits);
@@ -45,7 +47,7 @@ TEST(EcdsaKeys, PrivateScalarRangeAndBuffers) {
     Bytes nMinusOne = n;
     for (size_t i = L; i-- > 0;)
       if (nMinusOne[i]-- != 0) break;
-    IDSPrivateKey* signer = curve.makeSigner(nullptr);
+    IDSPrivateKey* signer = MakeSigner(curve, nullptr);
     ASSERT_NE(nullptr, signer);
     struct Case {
       const char* what;
@@ -80,12 +82,13 @@ TEST(EcdsaKeys, PrivateScalarRangeAndBuffers) {
 }
 
 TEST(EcdsaKeys, SignatureRangeOverEveryLoadedWord) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curves' explicit parameters
   SeededRng rng;
   for (const EcdsaCurve& curve : EcdsaCurves()) {
     SCOPED_TRACE(curve.nist);
     const size_t L = ByteLength(curve.bits);
     const Bytes n = OrderBe(curve.openssl, L);
-    IDSPrivateKey* signer = curve.makeSigner(&rng);
+    IDSPrivateKey* signer = MakeSigner(curve, &rng);
     ASSERT_NE(nullptr, signer);
     ASSERT_EQ(kOk, signer->GenerateKeyPair());
     IDSPublicKey* pub = PublicOf(*signer);
@@ -128,9 +131,9 @@ TEST(EcdsaKeys, GeneratorAndSignatureObjectFaults) {
   SeededRng good;
   BrokenRng broken;
   const Bytes hash(32, 1), one{1};
-  IDSPrivateKey* withGood = curve.makeSigner(&good);
-  IDSPrivateKey* withBroken = curve.makeSigner(&broken);
-  IDSPrivateKey* withNone = curve.makeSigner(nullptr);
+  IDSPrivateKey* withGood = MakeSigner(curve, &good);
+  IDSPrivateKey* withBroken = MakeSigner(curve, &broken);
+  IDSPrivateKey* withNone = MakeSigner(curve, nullptr);
   ASSERT_TRUE(withGood && withBroken && withNone);
 
   ISignature* sig = nullptr;
@@ -178,7 +181,7 @@ TEST(EcdsaKeys, GeneratorAndSignatureObjectFaults) {
 TEST(EcdsaKeys, PublicKeyFormatsAndPointsOffTheCurve) {
   const EcdsaCurve& curve = EcdsaCurveNamed("P-256");
   SeededRng rng;
-  IDSPrivateKey* signer = curve.makeSigner(&rng);
+  IDSPrivateKey* signer = MakeSigner(curve, &rng);
   ASSERT_NE(nullptr, signer);
   ASSERT_EQ(kOk, signer->GenerateKeyPair());
   IDSPublicKey* pub = PublicOf(*signer);
