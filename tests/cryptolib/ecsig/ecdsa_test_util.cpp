@@ -10,6 +10,7 @@
 #include "cryptolib/front/asym_dispatch.h"
 #include "tests/cryptolib/ecparams/openssl_curve.h"
 #include "tests/support/standards_file.h"
+#include "tests/support/test_seed.h"
 
 namespace cryptolib::test {
 namespace {
@@ -129,6 +130,12 @@ Bytes HexBe(const std::string& hex, size_t length) {
 }
 
 Bytes Reversed(const Bytes& b) { return Bytes(b.rbegin(), b.rend()); }
+
+Bytes RandomBytes(size_t n) {
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(vytest::NextRandom());
+  return b;
+}
 
 Bytes Digest(const std::string& mdName, const Bytes& msg) {
   Bytes out(EVP_MAX_MD_SIZE);

@@ -51,6 +51,8 @@ Bytes HexBe(const std::string& hex, size_t length);
 // Big-endian bytes brought to `length` the same way.
 Bytes FitBe(Bytes be, size_t length);
 Bytes Reversed(const Bytes& b);
+// n bytes of the run's seeded stream.
+Bytes RandomBytes(size_t n);
 // The digest of msg by the named OpenSSL digest (big-endian, as printed).
 Bytes Digest(const std::string& mdName, const Bytes& msg);
 // Bytes of one key or coordinate: ceil(bits / 8).

@@ -22,12 +22,6 @@ namespace {
 
 using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
-Bytes RandomBytes(size_t n) {
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(vytest::NextRandom());
-  return b;
-}
-
 Bytes BnBe(const BIGNUM* bn, size_t length) {
   Bytes out(length);
   EXPECT_EQ(static_cast<int>(length), BN_bn2binpad(bn, out.data(), static_cast<int>(length)));
