@@ -5,6 +5,7 @@
 #include <openssl/objects.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "cryptolib/front/asym_dispatch.h"
@@ -82,7 +83,11 @@ const EcdsaCurve& EcdsaCurveNamed(const std::string& nist) {
 }
 
 ICommonSystemParams* ExplicitParams(const EcdsaCurve& curve, uint32_t family) {
-  const OsslCurve c = OsslExplicitCurve(OBJ_sn2nid(curve.openssl.c_str()));
+  // The command runs once a curve.
+  static std::map<std::string, OsslCurve> read;
+  auto found = read.find(curve.openssl);
+  if (found == read.end()) found = read.emplace(curve.openssl, OsslExplicitCurve(OBJ_sn2nid(curve.openssl.c_str()))).first;
+  const OsslCurve& c = found->second;
   if (c.group == nullptr) return nullptr;
   ICommonSystemParams* params = nullptr;
   if (CreateCommonSystemParams(SignatureCode(family, kEcdsa), curve.size, &params) != 0) return nullptr;
