@@ -134,6 +134,16 @@ Bytes HexBe(const std::string& hex, size_t length) {
   return FitBe(vytest::hexBytes(hex.size() % 2 ? "0" + hex : hex), length);
 }
 
+std::string HexOf(const Bytes& be) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : be) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out.empty() ? "0" : out;
+}
+
 Bytes Reversed(const Bytes& b) { return Bytes(b.rbegin(), b.rend()); }
 
 Bytes RandomBytes(size_t n) {

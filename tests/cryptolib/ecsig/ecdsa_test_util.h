@@ -48,6 +48,8 @@ IDSPrivateKey* MakeSigner(const EcdsaCurve& curve, IRNG* rng, uint32_t scheme = 
 
 // Big-endian hex as `length` big-endian bytes (leading zeros added or dropped).
 Bytes HexBe(const std::string& hex, size_t length);
+// Lowercase hex of big-endian bytes ("0" for none).
+std::string HexOf(const Bytes& be);
 // Big-endian bytes brought to `length` the same way.
 Bytes FitBe(Bytes be, size_t length);
 Bytes Reversed(const Bytes& b);

@@ -26,16 +26,6 @@
 namespace cryptolib::test {
 namespace {
 
-std::string Hex(const Bytes& be) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : be) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out.empty() ? "0" : out;
-}
-
 // A random number in [1, n - 1], big-endian in L bytes.
 Bytes RandomBelow(const std::string& nHex, size_t L) {
   BIGNUM *n = nullptr, *v = BN_new();
@@ -137,8 +127,8 @@ TEST(EcgdsaModel, KeysAndSignaturesBothWays) {
     signer->Release();
     std::ostringstream line;
     line << (model.binary ? "b " : "p ") << model.p << ' ' << model.a << ' ' << model.b << ' ' << model.n << ' '
-         << model.gx << ' ' << model.gy << ' ' << Hex(d) << ' ' << Hex(nonce) << ' ' << Hex(p.hash) << ' '
-         << Hex(p.r) << ' ' << Hex(p.s) << ' ' << Hex(other);
+         << model.gx << ' ' << model.gy << ' ' << HexOf(d) << ' ' << HexOf(nonce) << ' ' << HexOf(p.hash) << ' '
+         << HexOf(p.r) << ' ' << HexOf(p.s) << ' ' << HexOf(other);
     lines.push_back(line.str());
     pending.push_back(std::move(p));
   }
