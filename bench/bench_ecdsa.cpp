@@ -1,0 +1,141 @@
+// ECDSA signing and verification on P-256, P-384, P-521, B-283,
+// brainpoolP256r1 and secp256k1 beside OpenSSL's ECDSA on the same curves.
+// Ours counts what the engine pays for each operation: the signer from the
+// dispatcher by code, the key loaded, the signature value made, the
+// operation, everything released.
+#include <benchmark/benchmark.h>
+#include <openssl/ec.h>
+#include <openssl/ecdsa.h>
+#include <openssl/obj_mac.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cryptolib/common/ids_keys.h"
+#include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/rng/rng_factory.h"
+
+namespace {
+
+using namespace cryptolib;
+
+struct Curve {
+  uint32_t code, size;
+  int nid;
+};
+
+const Curve kCurves[] = {
+    {0x04140021, 256, NID_X9_62_prime256v1}, {0x04140021, 384, NID_secp384r1},
+    {0x04140021, 521, NID_secp521r1},        {0x04130021, 283, NID_sect283r1},
+    {0x04260021, 256, NID_brainpoolP256r1},  {0x04270021, 256, NID_secp256k1},
+};
+
+// A key pair, its encodings as the engine keeps them, and a signature.
+struct Keys {
+  const Curve& curve;
+  IRNG* rng = nullptr;
+  std::vector<uint8_t> d, q, signature, hash = std::vector<uint8_t>(32, 0xA5);
+
+  explicit Keys(const Curve& c) : curve(c) {
+    CreateRNG(0x07000361, &rng);
+    rng->Instantiate(nullptr, 0);
+    IDSPrivateKey* signer = nullptr;
+    CreateSignature(c.code, rng, c.size, 0, 0, &signer);
+    signer->GenerateKeyPair();
+    uint32_t length = 0;
+    signer->GetPrivateKey(nullptr, &length, 0);
+    d.resize(length);
+    signer->GetPrivateKey(d.data(), &length, 0);
+    IDSPublicKey* pub = nullptr;
+    signer->GetPublicKey(&pub);
+    length = 0;
+    pub->GetPublicKey(nullptr, &length, 0);
+    q.resize(length);
+    pub->GetPublicKey(q.data(), &length, 0);
+    ISignature* sig = nullptr;
+    signer->CreateSignature(&sig);
+    signer->Sign(hash.data(), 32, sig);
+    signature.resize(sig->GetEncodedSize());
+    length = static_cast<uint32_t>(signature.size());
+    sig->GetEncoded(signature.data(), &length, 0, 0);
+    signature.resize(length);
+    sig->Release();
+    pub->Release();
+    signer->Release();
+  }
+  ~Keys() { rng->Release(); }
+
+  int32_t Sign() const {
+    IDSPrivateKey* signer = nullptr;
+    CreateSignature(curve.code, rng, curve.size, 0, 0, &signer);
+    signer->SetPrivateKey(d.data(), static_cast<uint32_t>(d.size()), 0, 0);
+    ISignature* sig = nullptr;
+    signer->CreateSignature(&sig);
+    const int32_t status = signer->Sign(hash.data(), 32, sig);
+    sig->Release();
+    signer->Release();
+    return status;
+  }
+
+  int32_t Verify() const {
+    IDSPrivateKey* signer = nullptr;
+    CreateSignature(curve.code, nullptr, curve.size, 0, 0, &signer);
+    IDSPublicKey* pub = nullptr;
+    signer->CreatePublicKey(&pub);
+    pub->SetPublicKey(q.data(), static_cast<uint32_t>(q.size()), 0, 0);
+    ISignature* sig = nullptr;
+    pub->CreateSignature(&sig);
+    sig->SetEncoded(signature.data(), static_cast<uint32_t>(signature.size()), 0, 0);
+    const int32_t status = pub->Verify(hash.data(), 32, sig);
+    sig->Release();
+    pub->Release();
+    signer->Release();
+    return status;
+  }
+};
+
+void BM_EcdsaSign(benchmark::State& state) {
+  const Keys keys(kCurves[state.range(0)]);
+  for (auto _ : state) benchmark::DoNotOptimize(keys.Sign());
+}
+
+void BM_EcdsaVerify(benchmark::State& state) {
+  const Keys keys(kCurves[state.range(0)]);
+  if (keys.Verify() != 0) state.SkipWithError("signature refused");
+  for (auto _ : state) benchmark::DoNotOptimize(keys.Verify());
+}
+
+void BM_OpensslEcdsaSign(benchmark::State& state) {
+  EC_KEY* key = EC_KEY_new_by_curve_name(kCurves[state.range(0)].nid);
+  EC_KEY_generate_key(key);
+  const std::vector<uint8_t> hash(32, 0xA5);
+  for (auto _ : state) {
+    ECDSA_SIG* sig = ECDSA_do_sign(hash.data(), 32, key);
+    benchmark::DoNotOptimize(sig);
+    ECDSA_SIG_free(sig);
+  }
+  EC_KEY_free(key);
+}
+
+void BM_OpensslEcdsaVerify(benchmark::State& state) {
+  EC_KEY* key = EC_KEY_new_by_curve_name(kCurves[state.range(0)].nid);
+  EC_KEY_generate_key(key);
+  const std::vector<uint8_t> hash(32, 0xA5);
+  ECDSA_SIG* sig = ECDSA_do_sign(hash.data(), 32, key);
+  for (auto _ : state) benchmark::DoNotOptimize(ECDSA_do_verify(hash.data(), 32, sig, key));
+  ECDSA_SIG_free(sig);
+  EC_KEY_free(key);
+}
+
+// Arguments: 0 P-256, 1 P-384, 2 P-521, 3 B-283, 4 brainpoolP256r1, 5 secp256k1.
+void Curves(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < 6; ++i) b->Arg(i);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EcdsaSign)->Apply(Curves);
+BENCHMARK(BM_OpensslEcdsaSign)->Apply(Curves);
+BENCHMARK(BM_EcdsaVerify)->Apply(Curves);
+BENCHMARK(BM_OpensslEcdsaVerify)->Apply(Curves);
