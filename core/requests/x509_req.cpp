@@ -30,7 +30,7 @@
 
 namespace {
 
-const TVyXMakerRegistration<TVyX509Req> g_registration(kVyXClassRequest);
+const TVyXMakerRegistration<TVyX509Req> g_reqRegistration(kVyXClassRequest);
 
 constexpr int kLanguageEnglish = 1;
 // The key is kept on a secure signature-creation device.
