@@ -12,7 +12,6 @@
 #include "core/container/p12_store.h"
 #include "core/keys/private_evp_key.h"
 #include "core/velmar_engine/ossl_binding.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
 #include "rtl/streams.h"
 #include "tests/support/bc_oracle.h"
 #include "tests/support/standards_file.h"
@@ -29,13 +28,10 @@ Bytes bytesOf(const ASN1_STRING* s) {
   return Bytes(p, p + ASN1_STRING_length(s));
 }
 
-// The S-box cells Bouncy Castle takes, then the password's bytes.
+// The default S-box (DKE No. 1) as the cells Bouncy Castle takes, then the
+// password's bytes.
 Bytes sboxAndPassword() {
-  Bytes out;
-  for (unsigned char b : velmar_contract::kDefaultPackedSbox) {
-    out.push_back(b >> 4);
-    out.push_back(b & 15);
-  }
+  Bytes out = vytest::sboxRows(vytest::readStandardsFile("gost28147-sboxes.txt").at("DSTU4145_DKE1").at("rows"));
   out.insert(out.end(), kPassword, kPassword + std::char_traits<char>::length(kPassword));
   return out;
 }
