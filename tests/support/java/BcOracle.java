@@ -28,6 +28,14 @@
 //   x931-sign n d message          -> the signature, as many bytes as n
 //   x931-verify n e message sig    -> "01" valid, "00" not
 //
+// PKCS#12 key derivation over GOST 34.311 (key: the 128 S-box cells of the
+// digest and cipher, then the password's UTF-8 bytes; iv: the salt;
+// blockBits: the iteration count):
+//   gost-p12-pbe enc|dec ...  -> GOST 28147 CFB under the derived key and IV
+//   gost-p12-mac enc ...      -> HMAC-GOST 34.311 of data under the derived MAC key
+// GOST 34.311 (key: the 128 S-box cells; iv empty; blockBits ignored):
+//   gost3411 enc ...          -> the 32-byte digest of data
+//
 // Key agreement on the named DSTU 4145 curves (index 0 to 9 of
 // DSTU4145NamedCurves, numbers in big-endian hex; the answer is the shared
 // value in big-endian hex):
@@ -91,6 +99,9 @@ import org.bouncycastle.asn1.x509.Time;
 import org.bouncycastle.asn1.x509.V3TBSCertificateGenerator;
 import org.bouncycastle.crypto.digests.DSTU7564Digest;
 import org.bouncycastle.crypto.digests.GOST3411Digest;
+import org.bouncycastle.crypto.PBEParametersGenerator;
+import org.bouncycastle.crypto.generators.PKCS12ParametersGenerator;
+import org.bouncycastle.crypto.macs.HMac;
 import org.bouncycastle.jcajce.provider.asymmetric.util.ECUtil;
 import org.bouncycastle.jce.provider.BouncyCastleProvider;
 
@@ -166,6 +177,25 @@ public final class BcOracle {
     return java.util.Arrays.copyOf(b, k);
   }
 
+  // PKCS#12 PBE (GOST 28147 CFB, 256-bit key, 64-bit IV) or MAC (HMAC, 256-bit
+  // key), the keys derived by PKCS12ParametersGenerator over GOST 34.311.
+  private static byte[] gostPkcs12(boolean mac, boolean enc, byte[] sbox, byte[] password, byte[] salt, int iterations,
+                                   byte[] data) throws Exception {
+    PKCS12ParametersGenerator g = new PKCS12ParametersGenerator(new GOST3411Digest(sbox));
+    g.init(PBEParametersGenerator.PKCS12PasswordToBytes(new String(password, "UTF-8").toCharArray()), salt,
+           iterations);
+    if (mac) {
+      HMac hmac = new HMac(new GOST3411Digest(sbox));
+      hmac.init(g.generateDerivedMacParameters(256));
+      hmac.update(data, 0, data.length);
+      byte[] out = new byte[hmac.getMacSize()];
+      hmac.doFinal(out, 0);
+      return out;
+    }
+    ParametersWithIV p = (ParametersWithIV) g.generateDerivedParameters(256, 64);
+    return gostCfb(enc, sbox, ((KeyParameter) p.getParameters()).getKey(), p.getIV(), data, 0, data.length);
+  }
+
   private static byte[] run(String[] f) throws Exception {
     String op = f[0];
     boolean enc = f[1].equals("enc");
@@ -216,6 +246,17 @@ public final class BcOracle {
         // key carries the 128 S-box cells, then the 32 key bytes.
         return gostKeyWrap(enc, java.util.Arrays.copyOf(key, 128), java.util.Arrays.copyOfRange(key, 128, 160), iv,
                            data);
+      case "gost3411": {
+        GOST3411Digest digest = new GOST3411Digest(key);
+        digest.update(data, 0, data.length);
+        byte[] out = new byte[digest.getDigestSize()];
+        digest.doFinal(out, 0);
+        return out;
+      }
+      case "gost-p12-pbe":
+      case "gost-p12-mac":
+        return gostPkcs12(op.endsWith("mac"), enc, java.util.Arrays.copyOf(key, 128),
+                          java.util.Arrays.copyOfRange(key, 128, key.length), iv, blockBits, data);
       default:
         throw new IllegalArgumentException("unknown operation " + op);
     }
