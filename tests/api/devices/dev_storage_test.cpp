@@ -9,6 +9,7 @@
 
 #include "api/devices/dev_storage.h"
 #include "api/devices/media_kinds.h"
+#include "core/csp_contract/dev_storage.h"
 #include "rtl/settings.h"
 #include "rtl/TCStringList.h"
 
@@ -189,6 +190,23 @@ TEST(DevStorageBase, MediaIdIsTheKindPrefixAndTheUpperCaseSerial) {
   ScriptedDevice unknown(4999);
   unknown.setSerial("ff");
   EXPECT_STREQ(unknown.getMediaIDStr().c_str(), "FF");
+}
+
+struct ProgressLog {
+  std::vector<std::string> events;
+  static void show(const char* text, void* user) { static_cast<ProgressLog*>(user)->events.push_back(text); }
+  static void hide(void* user) { static_cast<ProgressLog*>(user)->events.push_back("hide"); }
+};
+
+TEST(DevStorageHooks, CoreProgressCallsReachTheInstalledDisplay) {
+  ProgressLog log;
+  VyX_SetDevPogress(ProgressLog::show, ProgressLog::hide, &log);
+  vy_ShowDevProgress("reading");
+  vy_HideDevProgress();
+  VyX_SetDevPogress(nullptr, nullptr, nullptr);
+  vy_ShowDevProgress("unseen");
+  vy_HideDevProgress();
+  EXPECT_EQ(log.events, (std::vector<std::string>{"reading", "hide"}));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "api/devices/device_api.h"
 #include "api/devices/storage_kinds.h"
+#include "core/csp_contract/dev_storage.h"
 #include "rtl/log.h"
 #include "rtl/TCStringList.h"
 #include "tests/support/process_temp_dir.h"
@@ -77,14 +79,14 @@ TEST(StorageKinds, FolderPluginServesAnExtraKind) {
       {"", true, 0, 0},
   };
   for (const Name& n : names) {
-    EXPECT_EQ(VyX_IsFileContainerC(n.name), n.file) << n.name;
+    EXPECT_EQ(VyX_IsFileContainer(n.name), n.file) << n.name;
     EXPECT_EQ(_VyX_IsFileContainer(n.name), n.file) << n.name;
     EXPECT_EQ(VyX_GetContainerType(n.name), n.type) << n.name;
     EXPECT_EQ(VyX_GetStorageOptions(n.name), n.options) << n.name;
   }
-  EXPECT_TRUE(VyX_IsFileContainerC(nullptr));
+  EXPECT_TRUE(VyX_IsFileContainer(nullptr));
 
-  // The plain C symbol is this function.
+  // The plain C symbol answers as the core's look-up does.
   using IsFile = bool (*)(const char*);
   auto plain = reinterpret_cast<IsFile>(dlsym(RTLD_DEFAULT, "VyX_IsFileContainer"));
   ASSERT_NE(plain, nullptr);
@@ -148,7 +150,16 @@ TEST(StorageKinds, PluginsThatCannotServeAreRefusedAndLogged) {
     EXPECT_TRUE(found) << c.what;
   }
   csSetVY_HLogOutFunc(previous);
-  EXPECT_TRUE(VyX_IsFileContainerC("!:x")) << "a refused kind names files";
+  EXPECT_TRUE(VyX_IsFileContainer("!:x")) << "a refused kind names files";
+}
+
+TEST(StorageKinds, KindWithoutPluginNamesDevicesThatCannotBeMade) {
+  ASSERT_TRUE(VyX_AddStorageKind(kindOf('^', "")));
+  EXPECT_FALSE(VyX_IsFileContainer("^:x"));
+  EXPECT_EQ(VyX_CreateDevice("^:x"), nullptr);
+  EXPECT_FALSE(VyX_FileExists("^:x"));
+  EXPECT_EQ(VyX_FileExistsEx("^:x", nullptr, nullptr, nullptr), 0xC0800041u);
+  EXPECT_EQ(VyX_CleanStorage("^:x", "1"), 0xC0800041u);
 }
 
 TEST(StorageKinds, PasswordToUse) {
