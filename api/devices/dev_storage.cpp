@@ -12,9 +12,8 @@
 namespace {
 
 // The hooks are set by the host program and read by any thread that works
-// with a device: each pair is read and written under the lock, called outside it.
-struct DeviceHooks {
-  std::mutex lock;
+// with a device: they are read and written under the lock and called outside it.
+struct HookValues {
   TVyXDevProgressShow show = nullptr;
   TVyXDevProgressHide hide = nullptr;
   void* progressUser = nullptr;
@@ -22,9 +21,20 @@ struct DeviceHooks {
   void* pinUser = nullptr;
 };
 
+struct DeviceHooks {
+  std::mutex lock;
+  HookValues values;
+};
+
 DeviceHooks& hooks() {
   static DeviceHooks* h = new DeviceHooks();
   return *h;
+}
+
+HookValues currentHooks() {
+  DeviceHooks& h = hooks();
+  std::lock_guard<std::mutex> guard(h.lock);
+  return h.values;
 }
 
 }  // namespace
@@ -114,50 +124,29 @@ TCString TVyXBaseDevStorage::getMediaIDStr() {
 void VyX_SetDevPogress(TVyXDevProgressShow show, TVyXDevProgressHide hide, void* user) {
   DeviceHooks& h = hooks();
   std::lock_guard<std::mutex> guard(h.lock);
-  h.show = show;
-  h.hide = hide;
-  h.progressUser = user;
+  h.values.show = show;
+  h.values.hide = hide;
+  h.values.progressUser = user;
 }
 
 void VyX_SetGetDevPin(TVyXDevPinRequest request, void* user) {
   DeviceHooks& h = hooks();
   std::lock_guard<std::mutex> guard(h.lock);
-  h.pinRequest = request;
-  h.pinUser = user;
+  h.values.pinRequest = request;
+  h.values.pinUser = user;
 }
 
 bool VyX_GetDevPin(char* pin) {
-  DeviceHooks& h = hooks();
-  TVyXDevPinRequest request = nullptr;
-  void* user = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(h.lock);
-    request = h.pinRequest;
-    user = h.pinUser;
-  }
-  return request != nullptr && pin != nullptr && request(pin, user);
+  const HookValues v = currentHooks();
+  return v.pinRequest != nullptr && pin != nullptr && v.pinRequest(pin, v.pinUser);
 }
 
 void VyX_ShowDevProgress(const char* text) {
-  DeviceHooks& h = hooks();
-  TVyXDevProgressShow show = nullptr;
-  void* user = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(h.lock);
-    show = h.show;
-    user = h.progressUser;
-  }
-  if (show != nullptr) show(text, user);
+  const HookValues v = currentHooks();
+  if (v.show != nullptr) v.show(text, v.progressUser);
 }
 
 void VyX_HideDevProgress() {
-  DeviceHooks& h = hooks();
-  TVyXDevProgressHide hide = nullptr;
-  void* user = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(h.lock);
-    hide = h.hide;
-    user = h.progressUser;
-  }
-  if (hide != nullptr) hide(user);
+  const HookValues v = currentHooks();
+  if (v.hide != nullptr) v.hide(v.progressUser);
 }
