@@ -1,6 +1,9 @@
-// The ECDSA public-key object of size N over the parameter interface P: the
-// public point Q, validated on import (on the curve, not O, n*Q = O), and
-// the check of a signature (r, s) against a hash value.
+// The public-key object of ECDSA and EC-GDSA of size N over the parameter
+// interface P: the public point Q, validated on import (on the curve, not
+// O, n*Q = O), and the check of a signature (r, s) against a hash value:
+// x(u1*G + u2*Q) mod n = r with
+//   ECDSA:   w = s^-1, u1 = e*w, u2 = r*w;
+//   EC-GDSA: w = r^-1, u1 = e*w, u2 = s*w.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +13,18 @@
 #include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/ecsig/ecsig_signer.h"
 
 namespace cryptolib {
 
-template <int N, class E, class P>
-class TECDSAVerifier final : public IDSPublicKey, public TMemAligner<16> {
+template <int N, class E, class P, EcScheme S>
+class TECVerifier final : public IDSPublicKey, public TMemAligner<16> {
  public:
   using Params = P;
   using Affine = typename P::Affine;
   using Scalar = TBigNum<N>;
 
-  TECDSAVerifier(uint32_t code, std::shared_ptr<P> params) : code_(code), params_(std::move(params)) {}
+  TECVerifier(uint32_t code, std::shared_ptr<P> params) : code_(code), params_(std::move(params)) {}
 
   int32_t Release() override {
     delete this;
@@ -53,5 +57,10 @@ class TECDSAVerifier final : public IDSPublicKey, public TMemAligner<16> {
   bool hasKey_ = false;
   std::shared_ptr<P> params_;
 };
+
+template <int N, class E, class P>
+using TECDSAVerifier = TECVerifier<N, E, P, EcScheme::kEcdsa>;
+template <int N, class E, class P>
+using TECGDSAVerifier = TECVerifier<N, E, P, EcScheme::kEcgdsa>;
 
 }  // namespace cryptolib

@@ -1,14 +1,17 @@
-// The ECDSA private-key object of size N over the parameter interface P
-// (coordinates of type E): the private scalar d, the public key Q = d*G it
-// derives, and the signature (r, s) of a hash value (FIPS 186-3, ANSI X9.62):
-// r = x(k*G) mod n, s = k^-1 (e + r*d) mod n.
+// The private-key object of the elliptic-curve signatures ECDSA (FIPS 186-3,
+// ANSI X9.62) and EC-GDSA (BSI TR-03111), of size N over the parameter
+// interface P (coordinates of type E): the private scalar d, the public key
+// it derives and the signature (r, s) of a hash value, r = x(k*G) mod n and
+//   ECDSA:   Q = d*G,    s = k^-1 (e + r*d) mod n;
+//   EC-GDSA: Q = d^-1*G, s = (k*r - e) * d mod n.
 //
 // Secrets are handled in constant time: k*G goes through the group's secret
-// multiplication, k^-1 through the constant-time inversion, and no branch
-// depends on d or k except the rejection of a draw outside [1, n - 1].
-// Every draw checks the generator's status; d is wiped on release, k, k^-1,
-// e and the intermediates when a signature is done. One signer is used by
-// one thread at a time; the parameter object is shared.
+// multiplication, every inverse of a secret through the constant-time
+// inversion, and no branch depends on d or k except the rejection of a draw
+// outside [1, n - 1]. Every draw checks the generator's status; d is wiped
+// on release, k, k^-1, e and the intermediates when a signature is done.
+// One signer is used by one thread at a time; the parameter object is
+// shared.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +25,10 @@
 
 namespace cryptolib {
 
-template <int N, class E, class P>
-class TECDSASigner final : public IDSPrivateKey, public TMemAligner<16> {
+enum class EcScheme { kEcdsa, kEcgdsa };
+
+template <int N, class E, class P, EcScheme S>
+class TECSigner final : public IDSPrivateKey, public TMemAligner<16> {
  public:
   using Params = P;
   using Affine = typename P::Affine;
@@ -35,8 +40,8 @@ class TECDSASigner final : public IDSPrivateKey, public TMemAligner<16> {
 
   // rng may be null (then nothing random can be done); the caller keeps it
   // alive as long as the signer.
-  TECDSASigner(uint32_t code, IRNG* rng, std::shared_ptr<P> params);
-  ~TECDSASigner() override;
+  TECSigner(uint32_t code, IRNG* rng, std::shared_ptr<P> params);
+  ~TECSigner() override;
 
   int32_t Release() override {
     delete this;
@@ -52,7 +57,7 @@ class TECDSASigner final : public IDSPrivateKey, public TMemAligner<16> {
   int32_t GetPublicKey(IDSPublicKey** out) const override;
   uint32_t GetKeyBits() const override { return N; }
   int32_t CreateSignature(ISignature** out) const override;
-  // No pre-signatures in this scheme: nothing is created.
+  // No pre-signatures in these schemes: nothing is created.
   int32_t CreatePreSignature(IPreSignature**) const override { return kOk; }
   int32_t PreSign(const IPreSignature*) override;
   IPreSignature* GetPreSignature() override { return nullptr; }
@@ -61,8 +66,8 @@ class TECDSASigner final : public IDSPrivateKey, public TMemAligner<16> {
   int32_t GetParam(uint32_t index, uint8_t* out, uint32_t* length, uint32_t form) const override;
   uint32_t GetParamCount() const override { return 1; }
   int32_t GenerateParam(uint32_t index) override;
-  // A new base point, validated; the shared parameter object rebuilds its
-  // group over it.
+  // ECDSA: a new base point, validated; the shared parameter object
+  // rebuilds its group over it. EC-GDSA: not offered (kNotSupported).
   int32_t SetParam(uint32_t index, const uint8_t* data, uint32_t length, uint32_t form) override;
   int32_t Clone(IDSPrivateKey** out) const override;
 
@@ -77,5 +82,10 @@ class TECDSASigner final : public IDSPrivateKey, public TMemAligner<16> {
   bool hasKey_ = false;
   std::shared_ptr<P> params_;
 };
+
+template <int N, class E, class P>
+using TECDSASigner = TECSigner<N, E, P, EcScheme::kEcdsa>;
+template <int N, class E, class P>
+using TECGDSASigner = TECSigner<N, E, P, EcScheme::kEcgdsa>;
 
 }  // namespace cryptolib

@@ -1,5 +1,5 @@
-// Definitions of the ECDSA signer and verifier; included by the instance
-// files only.
+// Definitions of the ECDSA and EC-GDSA signer and verifier; included by the
+// instance files only.
 #pragma once
 
 #include <cstring>
@@ -12,9 +12,9 @@
 #include "cryptolib/ec/public_point_encoding.h"
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/ecsig/ecdsa_hash.h"
-#include "cryptolib/ecsig/ecdsa_instances.h"
-#include "cryptolib/ecsig/ecdsa_signer.h"
-#include "cryptolib/ecsig/ecdsa_verifier.h"
+#include "cryptolib/ecsig/ecsig_instances.h"
+#include "cryptolib/ecsig/ecsig_signer.h"
+#include "cryptolib/ecsig/ecsig_verifier.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
@@ -49,19 +49,19 @@ void XModOrder(const Affine& R, const OrderField& orderField, TBigNum<N>& v) {
 
 }  // namespace ecdsa_detail
 
-template <int N, class E, class P>
-TECDSASigner<N, E, P>::TECDSASigner(uint32_t code, IRNG* rng, std::shared_ptr<P> params)
+template <int N, class E, class P, EcScheme S>
+TECSigner<N, E, P, S>::TECSigner(uint32_t code, IRNG* rng, std::shared_ptr<P> params)
     : code_(code), rng_(rng), params_(std::move(params)) {
   SecureWipe(d_.w, sizeof d_.w);
 }
 
-template <int N, class E, class P>
-TECDSASigner<N, E, P>::~TECDSASigner() {
+template <int N, class E, class P, EcScheme S>
+TECSigner<N, E, P, S>::~TECSigner() {
   SecureWipe(d_.w, sizeof d_.w);  // the whole double-length register
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::SetPrivateKey(const uint8_t* data, uint32_t length, uint8_t check, uint32_t) {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::SetPrivateKey(const uint8_t* data, uint32_t length, uint8_t check, uint32_t) {
   if (data == nullptr) return kNullPointer;
   if (length > Scalar::kMaxLoadBytes) return kBadLength;
   Scalar::FromBytes(d_.w, data, length);
@@ -76,8 +76,8 @@ int32_t TECDSASigner<N, E, P>::SetPrivateKey(const uint8_t* data, uint32_t lengt
   return kOk;
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::GetPrivateKey(uint8_t* out, uint32_t* length, uint32_t) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::GetPrivateKey(uint8_t* out, uint32_t* length, uint32_t) const {
   if (length == nullptr) return kNullPointer;
   if (out == nullptr) {
     *length = L;
@@ -92,8 +92,8 @@ int32_t TECDSASigner<N, E, P>::GetPrivateKey(uint8_t* out, uint32_t* length, uin
   return Scalar::ToBytes(d_.w, out, length, 1);
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::DrawInRange(Scalar& k) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::DrawInRange(Scalar& k) const {
   if (rng_ == nullptr) return kNotReady;
   const Scalar& n = *params_->GetOrder();
   const uint32_t nbits = static_cast<uint32_t>(params_->GetOrderField()->GetBitLength());
@@ -111,8 +111,8 @@ int32_t TECDSASigner<N, E, P>::DrawInRange(Scalar& k) const {
   return kNoRandomElement;
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::GenerateKeyPair() {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::GenerateKeyPair() {
   Scalar d;
   const int32_t status = DrawInRange(d);
   if (status == kOk) {
@@ -123,20 +123,27 @@ int32_t TECDSASigner<N, E, P>::GenerateKeyPair() {
   return status;
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::CreatePublicKey(IDSPublicKey** out) const {
-  return CreateInto<TECDSAVerifier<N, E, P>>(out, code_, params_);
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::CreatePublicKey(IDSPublicKey** out) const {
+  return CreateInto<TECVerifier<N, E, P, S>>(out, code_, params_);
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::GetPublicKey(IDSPublicKey** out) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::GetPublicKey(IDSPublicKey** out) const {
   if (out == nullptr) return kNullPointer;
   *out = nullptr;
   if (!hasKey_) return kMissingKey;
-  auto* verifier = new TECDSAVerifier<N, E, P>(code_, params_);
+  auto* verifier = new TECVerifier<N, E, P, S>(code_, params_);
   if (verifier == nullptr) return kNotCreated;
   Affine q;
-  params_->GetGroup()->MultiplyBase(d_, q);
+  if constexpr (S == EcScheme::kEcgdsa) {
+    Scalar dInv;
+    InverseConstantTime(*params_->GetOrderField(), d_, dInv);
+    params_->GetGroup()->MultiplyBase(dInv, q);
+    SecureWipe(dInv.w, sizeof dInv.w);
+  } else {
+    params_->GetGroup()->MultiplyBase(d_, q);
+  }
   if (q.IsInfinity()) {
     verifier->Release();
     return kResultNotAvailable;
@@ -146,18 +153,18 @@ int32_t TECDSASigner<N, E, P>::GetPublicKey(IDSPublicKey** out) const {
   return kOk;
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::CreateSignature(ISignature** out) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::CreateSignature(ISignature** out) const {
   return CreateInto<TECSignature<N>>(out);
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::PreSign(const IPreSignature*) {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::PreSign(const IPreSignature*) {
   return rng_ == nullptr ? kNotReady : kOk;
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::Sign(const uint8_t* hash, uint32_t hashLength, ISignature* signature) {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::Sign(const uint8_t* hash, uint32_t hashLength, ISignature* signature) {
   if (hash == nullptr || signature == nullptr) return kNullPointer;
   if (!hasKey_) return kMissingKey;
   if (rng_ == nullptr) return kNotReady;
@@ -177,10 +184,16 @@ int32_t TECDSASigner<N, E, P>::Sign(const uint8_t* hash, uint32_t hashLength, IS
     R.Clear();
     status = kNoRandomElement;
     if (Scalar::Words::IsZero(r.w)) continue;
-    InverseConstantTime(orderField, k, kInv);
-    orderField.Mul(r, d_, rd);
-    orderField.AddInPlace(e, rd);
-    orderField.Mul(rd, kInv, s);
+    if constexpr (S == EcScheme::kEcgdsa) {
+      orderField.Mul(k, r, rd);  // k*r - e, then times d
+      orderField.SubInPlace(e, rd);
+      orderField.Mul(rd, d_, s);
+    } else {
+      InverseConstantTime(orderField, k, kInv);
+      orderField.Mul(r, d_, rd);  // e + r*d, then times k^-1
+      orderField.AddInPlace(e, rd);
+      orderField.Mul(rd, kInv, s);
+    }
     if (Scalar::Words::IsZero(s.w)) continue;
     sig->Clear();
     std::memcpy(sig->r.w, r.w, sizeof(uint32_t) * Scalar::kWords);
@@ -196,24 +209,30 @@ int32_t TECDSASigner<N, E, P>::Sign(const uint8_t* hash, uint32_t hashLength, IS
   return status;
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::GetParam(uint32_t index, uint8_t* out, uint32_t* length, uint32_t form) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::GetParam(uint32_t index, uint8_t* out, uint32_t* length, uint32_t form) const {
   if (index != 0) return kParamOutOfRange;
   if (form > 1) return kUnsupportedForm;
   if (length == nullptr) return kNullPointer;
   return params_->GetBasePoint()->GetEncoded(out, length, static_cast<uint8_t>(form));
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::GenerateParam(uint32_t index) {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::GenerateParam(uint32_t index) {
   if (index != 0) return kParamOutOfRange;
   if (rng_ == nullptr) return kNotReady;
   return params_->GenerateBasePoint(rng_);
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::SetParam(uint32_t index, const uint8_t* data, uint32_t length, uint32_t form) {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::SetParam(uint32_t index, const uint8_t* data, uint32_t length, uint32_t form) {
   if (index != 0) return kParamOutOfRange;
+  if constexpr (S == EcScheme::kEcgdsa) {
+    // The public key d^-1*G is tied to the base point the key was made with.
+    (void)data;
+    (void)length;
+    return form > 1 ? kBadEncoding : kNotSupported;
+  }
   if (data == nullptr) return kNullPointer;
   if (form > 1) return kBadEncoding;
   Affine p;
@@ -222,11 +241,11 @@ int32_t TECDSASigner<N, E, P>::SetParam(uint32_t index, const uint8_t* data, uin
   return params_->ReplaceBasePoint(p);
 }
 
-template <int N, class E, class P>
-int32_t TECDSASigner<N, E, P>::Clone(IDSPrivateKey** out) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECSigner<N, E, P, S>::Clone(IDSPrivateKey** out) const {
   if (out == nullptr) return kNullPointer;
   *out = nullptr;
-  auto* copy = new TECDSASigner(code_, rng_, params_);
+  auto* copy = new TECSigner(code_, rng_, params_);
   if (copy == nullptr) return kNotCreated;
   if (hasKey_) copy->d_ = d_;
   copy->hasKey_ = hasKey_;
@@ -234,8 +253,8 @@ int32_t TECDSASigner<N, E, P>::Clone(IDSPrivateKey** out) const {
   return kOk;
 }
 
-template <int N, class E, class P>
-int32_t TECDSAVerifier<N, E, P>::SetPublicKey(const uint8_t* data, uint32_t length, uint8_t, uint8_t tagged) {
+template <int N, class E, class P, EcScheme S>
+int32_t TECVerifier<N, E, P, S>::SetPublicKey(const uint8_t* data, uint32_t length, uint8_t, uint8_t tagged) {
   if (data == nullptr) return kNullPointer;
   Affine q;
   const int32_t status = ImportPublicPoint(data, length, tagged, *params_->GetCurve(), *params_->GetOrder(), q);
@@ -246,20 +265,20 @@ int32_t TECDSAVerifier<N, E, P>::SetPublicKey(const uint8_t* data, uint32_t leng
   return kOk;
 }
 
-template <int N, class E, class P>
-int32_t TECDSAVerifier<N, E, P>::GetPublicKey(uint8_t* out, uint32_t* length, uint32_t form) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECVerifier<N, E, P, S>::GetPublicKey(uint8_t* out, uint32_t* length, uint32_t form) const {
   if (form > 3) return kUnsupportedForm;
   if (!hasKey_) return kMissingKey;
   return EncodePublicPoint(q_, out, length, *params_->GetCurve(), form);
 }
 
-template <int N, class E, class P>
-int32_t TECDSAVerifier<N, E, P>::CreateSignature(ISignature** out) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECVerifier<N, E, P, S>::CreateSignature(ISignature** out) const {
   return CreateInto<TECSignature<N>>(out);
 }
 
-template <int N, class E, class P>
-int32_t TECDSAVerifier<N, E, P>::Verify(const uint8_t* hash, uint32_t hashLength, const ISignature* signature) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECVerifier<N, E, P, S>::Verify(const uint8_t* hash, uint32_t hashLength, const ISignature* signature) const {
   if (hash == nullptr || signature == nullptr) return kNullPointer;
   if (!hasKey_) return kMissingKey;
   const auto* sig = dynamic_cast<const TECSignature<N>*>(signature);
@@ -272,7 +291,11 @@ int32_t TECDSAVerifier<N, E, P>::Verify(const uint8_t* hash, uint32_t hashLength
   const auto& group = *params_->GetGroup();
   Scalar e, w, u1, u2;
   ecdsa_detail::HashNumber<N>(hash, hashLength, orderField, e);
-  orderField.Inverse(sig->s, w);  // public value: the plain inversion
+  // ECDSA inverts s, EC-GDSA r; u2 is the other half times w.
+  constexpr bool kGdsa = S == EcScheme::kEcgdsa;
+  const Scalar& inverted = kGdsa ? sig->r : sig->s;
+  const Scalar& second = kGdsa ? sig->s : sig->r;
+  orderField.Inverse(inverted, w);  // public value: the plain inversion
   Affine R1, R2, R;
   {
     // The parallel groups open regions of their own inside the sections.
@@ -286,7 +309,7 @@ int32_t TECDSAVerifier<N, E, P>::Verify(const uint8_t* hash, uint32_t hashLength
       }
 #pragma omp section
       {
-        orderField.Mul(sig->r, w, u2);
+        orderField.Mul(second, w, u2);
         curve.MultiplyPublic(q_, u2, R2);
       }
     }
@@ -297,30 +320,16 @@ int32_t TECDSAVerifier<N, E, P>::Verify(const uint8_t* hash, uint32_t hashLength
   return Scalar::Compare(v.w, sig->r.w) == 0 ? kOk : kCheckFailed;
 }
 
-template <int N, class E, class P>
-int32_t TECDSAVerifier<N, E, P>::Clone(IDSPublicKey** out) const {
+template <int N, class E, class P, EcScheme S>
+int32_t TECVerifier<N, E, P, S>::Clone(IDSPublicKey** out) const {
   if (out == nullptr) return kNullPointer;
   *out = nullptr;
-  auto* copy = new TECDSAVerifier(code_, params_);
+  auto* copy = new TECVerifier(code_, params_);
   if (copy == nullptr) return kNotCreated;
   copy->q_ = q_;
   copy->hasKey_ = hasKey_;
   *out = copy;
   return kOk;
-}
-
-}  // namespace cryptolib
-
-namespace cryptolib {
-
-template <int N, class E, class P>
-IDSPrivateKey* CreateECDSASigner(uint32_t code, IRNG* rng, std::shared_ptr<P> params) {
-  return new TECDSASigner<N, E, P>(code, rng, std::move(params));
-}
-
-template <int N, class E, class P>
-IDSPublicKey* CreateECDSAVerifier(uint32_t code, std::shared_ptr<P> params) {
-  return new TECDSAVerifier<N, E, P>(code, std::move(params));
 }
 
 }  // namespace cryptolib
