@@ -9,8 +9,6 @@ int32_t CreateFIPS1863Signature(uint32_t, IRNG*, uint32_t, uint32_t, uint32_t, I
 
 int32_t CreateRFC5639Signature(uint32_t, IRNG*, uint32_t, uint32_t, uint32_t, IDSPrivateKey**) { return kFamilyNotOffered; }
 
-int32_t CreateRFC8032Signature(uint32_t, IRNG*, uint32_t, uint32_t, uint32_t, IDSPrivateKey**) { return kFamilyNotOffered; }
-
 int32_t CreateSEC2Signature(uint32_t, IRNG*, uint32_t, uint32_t, uint32_t, IDSPrivateKey**) { return kFamilyNotOffered; }
 
 }  // namespace cryptolib
