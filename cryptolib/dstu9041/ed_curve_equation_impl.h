@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
@@ -62,8 +63,8 @@ class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation
 
  private:
   // Additions modulo p without a branch on the values (operands below p).
-  void AddMod(const T& a, const T& b, T& r) const;
-  void SubMod(const T& a, const T& b, T& r) const;
+  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
+  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
   void NegateMod(T& a) const {
     T zero;
     std::memset(zero.w, 0, sizeof zero.w);
@@ -81,30 +82,6 @@ class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation
   const Field& orderField_;
 };
 
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::AddMod(const T& a, const T& b, T& r) const {
-  T sum, diff;
-  std::memset(sum.w, 0, sizeof sum.w);
-  uint64_t carry = 0;
-  for (int i = 0; i < W; ++i) {
-    carry += uint64_t(a.w[i]) + b.w[i];
-    sum.w[i] = static_cast<uint32_t>(carry);
-    carry >>= 32;
-  }
-  const uint32_t borrow = SubtractWords(sum.w, field_.GetModulus()->w, diff.w, W);
-  SelectWords(MaskFromBit(borrow ^ 1u), diff.w, sum.w, r.w, W);
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::SubMod(const T& a, const T& b, T& r) const {
-  T diff;
-  const uint32_t borrow = SubtractWords(a.w, b.w, diff.w, W);
-  AddMaskedWords(diff.w, field_.GetModulus()->w, MaskFromBit(borrow), W);
-  r = diff;
-}
-
-// Z3 = F G, X3 = A G (C - a D), Y3 = A F ((X1 + Y1)(X2 + Y2) - C - D) with
-// C = X1 X2, D = Y1 Y2, B = A^2 (given), E = d C D, F = B - E, G = B + E.
 template <int N, class T>
 void TFpDSTU9041EllipticCurveEquationE<N, T>::Sum(const T& x1, const T& y1, const T& a, const T& b, const T& x2,
                                                   const T& y2, Projective& r) const {

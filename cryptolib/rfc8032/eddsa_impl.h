@@ -6,6 +6,7 @@
 
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/create_into.h"
+#include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/omp_nesting.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/ec_signature.h"
@@ -35,24 +36,6 @@ void ReduceModOrder(const uint8_t* bytes, uint32_t length, const TBigNum<N>& n, 
   std::memset(r.w, 0, sizeof r.w);
   std::memcpy(r.w, acc, sizeof acc);
   SecureWipe(acc, sizeof acc);
-  SecureWipe(diff, sizeof diff);
-}
-
-// r = (a + b) mod n for a, b below n, without a branch.
-template <int N>
-void AddModOrder(const TBigNum<N>& a, const TBigNum<N>& b, const TBigNum<N>& n, TBigNum<N>& r) {
-  constexpr int W = TBigNum<N>::kWords;
-  uint32_t sum[W], diff[W];
-  uint64_t carry = 0;
-  for (int i = 0; i < W; ++i) {
-    carry += uint64_t(a.w[i]) + b.w[i];
-    sum[i] = static_cast<uint32_t>(carry);
-    carry >>= 32;
-  }
-  const uint32_t borrow = SubtractWords(sum, n.w, diff, W);
-  std::memset(r.w, 0, sizeof r.w);
-  SelectWords(MaskFromBit(borrow ^ 1u), diff, sum, r.w, W);
-  SecureWipe(sum, sizeof sum);
   SecureWipe(diff, sizeof diff);
 }
 
@@ -300,7 +283,7 @@ int32_t TEdDSASigner<N>::Sign(const uint8_t* message, uint32_t length, ISignatur
   }
   if (status == kOk) {
     params_->GetOrderField()->Mul(k, s_, ks);
-    eddsa_detail::AddModOrder<N>(ks, r, order, s);
+    AddModMasked(ks, r, order, s, Scalar::kWords);
     sig->Clear();
     eddsa_detail::SetComponent<N>(sig->r, rBytes);
     std::memcpy(sig->s.w, s.w, sizeof(uint32_t) * Scalar::kWords);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
@@ -58,8 +59,8 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
 
  private:
   // Sums and differences modulo p without a branch (operands below p).
-  void AddMod(const T& a, const T& b, T& r) const;
-  void SubMod(const T& a, const T& b, T& r) const;
+  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
+  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
   void NegateMod(T& a) const {
     T zero;
     std::memset(zero.w, 0, sizeof zero.w);
@@ -88,28 +89,6 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   const Field& field_;
   const Field& orderField_;
 };
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::AddMod(const T& a, const T& b, T& r) const {
-  T sum, diff;
-  std::memset(sum.w, 0, sizeof sum.w);
-  uint64_t carry = 0;
-  for (int i = 0; i < W; ++i) {
-    carry += uint64_t(a.w[i]) + b.w[i];
-    sum.w[i] = static_cast<uint32_t>(carry);
-    carry >>= 32;
-  }
-  const uint32_t borrow = SubtractWords(sum.w, field_.GetModulus()->w, diff.w, W);
-  SelectWords(MaskFromBit(borrow ^ 1u), diff.w, sum.w, r.w, W);
-}
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::SubMod(const T& a, const T& b, T& r) const {
-  T diff;
-  const uint32_t borrow = SubtractWords(a.w, b.w, diff.w, W);
-  AddMaskedWords(diff.w, field_.GetModulus()->w, MaskFromBit(borrow), W);
-  r = diff;
-}
 
 template <int N, class T>
 void TFpRFC8032EdwardsCurveEquation<N, T>::Sum(const T& x1, const T& y1, const T& a, const T& x2, const T& y2,

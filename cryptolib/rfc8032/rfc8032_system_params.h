@@ -14,28 +14,14 @@
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/ec/additive_group.h"
-#include "cryptolib/ec/additive_group_mx.h"
-#include "cryptolib/ec/additive_group_pre.h"
+#include "cryptolib/ec/create_additive_group.h"
+#include "cryptolib/ec/curve_table_entry.h"
 #include "cryptolib/rfc8032/rfc8032_curve_impl.h"
 #include "cryptolib/rfc8032/rfc8032_params_table.h"
 #include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
-
-template <int N>
-struct TRFC8032GroupTypes {
-  using T = TBigNum<N>;
-  using Affine = TRFC8032AffineEdCFpPoint<N, T>;
-  using Projective = TRFC8032PrjEdCFpPoint<N, T>;
-  using Curve = IFpRFC8032EdwardsCurveEquation<N, T>;
-  using Group = IAdditiveGroup<N, Affine>;
-  using Plain = TAdditiveGroup<N, Affine, Projective, Curve>;
-  using Mx = TAdditiveGroupMx<N, Affine, Projective, Curve>;
-  using Pre = TAdditiveGroupPre<N, Affine, Projective, Curve, SEdCRFC8032CommonSystemParams>;
-  using PreMx = TAdditiveGroupPreMx<N, Affine, Projective, Curve>;
-};
 
 template <int N, class T>
 class IFpRFC8032EdCSystemParams {
@@ -82,7 +68,6 @@ class TRFC8032FpSystemParams : public IFpRFC8032EdCSystemParams<N, T>, public TM
   using PrimeField = TFpField<N, RP>;
   using OrderField = TFpField<N, RN>;
   using CurveImpl = TFpRFC8032EdwardsCurveEquation<N, T>;
-  using Types = TRFC8032GroupTypes<N>;
 
   // index: 0 for N = 255, 1 for N = 448. The precompute byte (0 or 1) and
   // the back-end kind (0, 1 or 4) choose the group; other values build none
@@ -121,15 +106,7 @@ class TRFC8032FpSystemParams : public IFpRFC8032EdCSystemParams<N, T>, public TM
  private:
   static void Load(T& number, const uint8_t* bytes, uint32_t length) {
     std::memset(number.w, 0, sizeof number.w);
-    if (bytes == nullptr || length > 4u * T::kValueWords) return;
-    for (uint32_t i = 0; i < length; ++i) number.w[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
-  }
-  Group* CreateGroup(const SEdCRFC8032CommonSystemParams& entry) const {
-    if (precompute_ > 1 || (mode_ != 0 && mode_ != 1 && mode_ != 4)) return nullptr;
-    if (precompute_ == 0 && mode_ == 0) return new typename Types::Plain(basePoint_, order_, curve_, cofactor_);
-    if (precompute_ == 0) return new typename Types::Mx(basePoint_, order_, curve_, cofactor_);
-    if (mode_ == 0) return new typename Types::Pre(basePoint_, order_, curve_, cofactor_, &entry);
-    return new typename Types::PreMx(basePoint_, order_, curve_, cofactor_);
+    if (bytes != nullptr) LoadLittleEndian(number.w, T::kValueWords, bytes, length);
   }
 
   uint8_t precompute_;
@@ -168,7 +145,8 @@ TRFC8032FpSystemParams<N, T, RP, RN>::TRFC8032FpSystemParams(uint32_t index, uin
   if (field_ == nullptr || orderField_ == nullptr || !field_->IsUsable() || !orderField_->IsUsable()) return;
   curve_.reset(new CurveImpl(a_, d_, *field_, *orderField_));
   if (curve_ == nullptr) return;
-  group_.reset(CreateGroup(entry));
+  group_.reset(CreateGroupOfKind<N, Affine, TRFC8032PrjEdCFpPoint<N, T>, Curve>(basePoint_, order_, curve_, cofactor_,
+                                                                             precompute_, &entry, mode_));
 }
 
 }  // namespace cryptolib

@@ -7,6 +7,4 @@ namespace cryptolib {
 
 int32_t CreateSEC2KeyAgreement(uint32_t, IRNG*, uint32_t, uint32_t, uint32_t, IKASPrivateKey**) { return kFamilyNotOffered; }
 
-int32_t CreateRFC7748KeyAgreement(uint32_t, IRNG*, uint32_t, uint32_t, uint32_t, IKASPrivateKey**) { return kFamilyNotOffered; }
-
 }  // namespace cryptolib
