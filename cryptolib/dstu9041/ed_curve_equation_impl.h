@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/masked_mod_arith.h"
@@ -12,6 +11,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/ed_curve_equation.h"
+#include "cryptolib/ec/projective_ladder.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
@@ -346,35 +346,17 @@ void TFpDSTU9041EllipticCurveEquationE<N, T>::MultiplyPublic(const Affine& p, co
   r.form = form;
 }
 
-// The Montgomery ladder over all 32 W bits of k: R1 - R0 = p throughout; each
-// step swaps by a mask, adds and doubles, the same work for every bit.
+// The ladder over all 32 W bits of k (projective_ladder.h).
 template <int N, class T>
 void TFpDSTU9041EllipticCurveEquationE<N, T>::Multiply(const Affine& p, const Scalar& k, Affine& r) const {
-  Projective r0, r1(p);
-  uint32_t swapped = 0;
-  for (int i = 32 * W - 1; i >= 0; --i) {
-    const uint32_t bit = (k.w[i / 32] >> (i % 32)) & 1u;
-    const uint32_t mask = MaskFromBit(bit ^ swapped);
-    swapped = bit;
-    SwapWords(mask, r0.X.w, r1.X.w, W);
-    SwapWords(mask, r0.Y.w, r1.Y.w, W);
-    SwapWords(mask, r0.Z.w, r1.Z.w, W);
-    Add(r0, r1, r1);
-    Double(r0, r0);
-  }
-  const uint32_t mask = MaskFromBit(swapped);
-  SwapWords(mask, r0.X.w, r1.X.w, W);
-  SwapWords(mask, r0.Y.w, r1.Y.w, W);
-  SwapWords(mask, r0.Z.w, r1.Z.w, W);
+  Projective r0;
+  ProjectiveLadder(*this, Projective(p), k, W, r0);
   const uint8_t form = r.form;
   ToAffine(r0, r);
   r.form = form;
-  // The ladder's points tell the scalar's leading bits.
-  for (Projective* q : {&r0, &r1}) {
-    SecureWipe(q->X.w, sizeof q->X.w);
-    SecureWipe(q->Y.w, sizeof q->Y.w);
-    SecureWipe(q->Z.w, sizeof q->Z.w);
-  }
+  SecureWipe(r0.X.w, sizeof r0.X.w);
+  SecureWipe(r0.Y.w, sizeof r0.Y.w);
+  SecureWipe(r0.Z.w, sizeof r0.Z.w);
 }
 
 }  // namespace cryptolib

@@ -121,17 +121,11 @@ class TAffineMCFpPoint final : public IAMCPoint {
   }
 
   std::ostream& Print(std::ostream& out) const override {
-    static const char kHex[] = "0123456789ABCDEF";
     out << "{ ";
-    for (const T* c : {&x, &y}) {
-      for (uint32_t k = 0; k < kL; ++k) {
-        const uint32_t i = kL - 1 - k;
-        const uint8_t b = static_cast<uint8_t>(c->w[i / 4] >> (8 * (i % 4)));
-        out << kHex[b >> 4] << kHex[b & 15];
-      }
-      out << (c == &x ? " }, { " : " }");
-    }
-    return out;
+    point_bytes::PrintHex(out, x.w, kL);
+    out << " }, { ";
+    point_bytes::PrintHex(out, y.w, kL);
+    return out << " }";
   }
 
   bool IsEqual(const IAMCPoint& other) const override {
@@ -142,14 +136,10 @@ class TAffineMCFpPoint final : public IAMCPoint {
 
  private:
   static bool Fits(const uint8_t* bytes, uint32_t length) {
-    uint8_t extra = 0;
-    for (uint32_t i = 4 * (kCoordinateWords - 1); i < length; ++i) extra |= bytes[i];
-    return extra == 0;
+    return point_bytes::FitsWords(bytes, length, kCoordinateWords - 1);
   }
   static void Store(T& c, const uint8_t* bytes, uint32_t length) {
-    std::memset(c.w, 0, sizeof(uint32_t) * kCoordinateWords);
-    for (uint32_t i = 0; i < length && i / 4 < static_cast<uint32_t>(kCoordinateWords); ++i)
-      c.w[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
+    point_bytes::StoreWords(c.w, kCoordinateWords, bytes, length);
   }
 };
 

@@ -79,11 +79,15 @@ int32_t TEdDSADomain<N>::Check() const {
 }
 
 template <int N>
-int32_t TEdDSADomain<N>::PrehashMessage(TEdDSAHash& hash, const uint8_t* message, uint32_t length,
-                                        uint8_t* out) const {
+int32_t TEdDSADomain<N>::MessageToHash(TEdDSAHash& hash, uint8_t* buffer, const uint8_t*& message,
+                                       uint32_t& length) const {
+  if (!Prehash()) return kOk;
   hash.Init();
   hash.Update(message, length);
-  return hash.Final(out, Sizes::kPrehashBytes);
+  const int32_t status = hash.Final(buffer, Sizes::kPrehashBytes);
+  message = buffer;
+  length = Sizes::kPrehashBytes;
+  return status;
 }
 
 template <int N>
@@ -257,12 +261,8 @@ int32_t TEdDSASigner<N>::Sign(const uint8_t* message, uint32_t length, ISignatur
   uint8_t prehashed[Sizes::kPrehashBytes];
   const uint8_t* m = message;
   uint32_t mLength = length;
-  if (domain_.Prehash()) {
-    status = domain_.PrehashMessage(hash_, message, length, prehashed);
-    if (status != kOk) return status;
-    m = prehashed;
-    mLength = sizeof prehashed;
-  }
+  status = domain_.MessageToHash(hash_, prehashed, m, mLength);
+  if (status != kOk) return status;
   const Scalar& order = *params_->GetOrder();
   Scalar r, k, ks, s;
   domain_.Start(hash_);
@@ -460,12 +460,8 @@ int32_t TEdDSAVerifier<N>::Verify(const uint8_t* message, uint32_t length, const
   uint8_t prehashed[Sizes::kPrehashBytes];
   const uint8_t* m = message;
   uint32_t mLength = length;
-  if (domain_.Prehash()) {
-    status = domain_.PrehashMessage(hash_, message, length, prehashed);
-    if (status != kOk) return status;
-    m = prehashed;
-    mLength = sizeof prehashed;
-  }
+  status = domain_.MessageToHash(hash_, prehashed, m, mLength);
+  if (status != kOk) return status;
   Scalar k;
   domain_.Start(hash_);
   hash_.Update(rBytes, L);

@@ -53,8 +53,9 @@ struct TEdDSADomain {
     hash.StartWithDomain(variant != Sizes::kPlainVariant, static_cast<uint8_t>(Prehash() ? 1 : 0), context,
                          contextLength);
   }
-  // M' into out (64 bytes) for a prehash variant.
-  int32_t PrehashMessage(TEdDSAHash& hash, const uint8_t* message, uint32_t length, uint8_t* out) const;
+  // M' of the message: for a prehash variant its 64-byte hash, written to
+  // buffer, which message and length then name; otherwise unchanged.
+  int32_t MessageToHash(TEdDSAHash& hash, uint8_t* buffer, const uint8_t*& message, uint32_t& length) const;
   int32_t SetVariant(const uint8_t* data, uint32_t length);
   int32_t SetContext(const uint8_t* data, uint32_t length);
   int32_t GetParam(uint32_t index, uint8_t* out, uint32_t* length) const;

@@ -10,6 +10,7 @@
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/ec/projective_ladder.h"
 #include "cryptolib/rfc8032/rfc8032_curve.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
@@ -345,31 +346,15 @@ void TFpRFC8032EdwardsCurveEquation<N, T>::MultiplyPublic(const Affine& p, const
   r.form = form;
 }
 
-// The Montgomery ladder over all 32 W bits of k: R1 - R0 = p throughout; each
-// step swaps by a mask, adds and doubles, the same work for every bit.
+// The ladder over all 32 W bits of k (projective_ladder.h).
 template <int N, class T>
 void TFpRFC8032EdwardsCurveEquation<N, T>::Multiply(const Affine& p, const Scalar& k, Affine& r) const {
-  Projective r0, r1(p);
-  uint32_t swapped = 0;
-  for (int i = 32 * W - 1; i >= 0; --i) {
-    const uint32_t bit = (k.w[i / 32] >> (i % 32)) & 1u;
-    const uint32_t mask = MaskFromBit(bit ^ swapped);
-    swapped = bit;
-    SwapWords(mask, r0.X.w, r1.X.w, W);
-    SwapWords(mask, r0.Y.w, r1.Y.w, W);
-    SwapWords(mask, r0.Z.w, r1.Z.w, W);
-    Add(r0, r1, r1);
-    Double(r0, r0);
-  }
-  const uint32_t mask = MaskFromBit(swapped);
-  SwapWords(mask, r0.X.w, r1.X.w, W);
-  SwapWords(mask, r0.Y.w, r1.Y.w, W);
-  SwapWords(mask, r0.Z.w, r1.Z.w, W);
+  Projective r0;
+  ProjectiveLadder(*this, Projective(p), k, W, r0);
   const uint8_t form = r.form;
   ToAffineConstantTime(r0, r);
   r.form = form;
   r0.Wipe();
-  r1.Wipe();
 }
 
 }  // namespace cryptolib

@@ -94,7 +94,7 @@ class TRFC8032AffineEdCFpPoint final : public IAEdCPoint {
   int32_t SetCoordinates(const uint8_t* xIn, uint32_t xLength, const uint8_t* yIn, uint32_t yLength) override {
     if (xLength > 2 * kL || yLength > 2 * kL) return kBadLength;
     if (xIn == nullptr || (yIn == nullptr && yLength != 0)) return kNullPointer;
-    if (!FitsCoordinate(xIn, xLength) || !FitsCoordinate(yIn, yLength)) return kBadLength;
+    if (!Fits(xIn, xLength) || !Fits(yIn, yLength)) return kBadLength;
     Store(x, xIn, xLength);
     Store(y, yIn, yLength);
     form = yLength == 0 ? 0 : 4;
@@ -108,17 +108,11 @@ class TRFC8032AffineEdCFpPoint final : public IAEdCPoint {
   }
 
   std::ostream& Print(std::ostream& out) const override {
-    static const char kHex[] = "0123456789ABCDEF";
     out << "{ ";
-    for (const T* c : {&x, &y}) {
-      for (uint32_t k = 0; k < kL; ++k) {
-        const uint32_t i = kL - 1 - k;
-        const uint8_t b = static_cast<uint8_t>(c->w[i / 4] >> (8 * (i % 4)));
-        out << kHex[b >> 4] << kHex[b & 15];
-      }
-      out << (c == &x ? ", " : " }");
-    }
-    return out;
+    point_bytes::PrintHex(out, x.w, kL);
+    out << ", ";
+    point_bytes::PrintHex(out, y.w, kL);
+    return out << " }";
   }
 
   bool IsEqual(const IAEdCPoint& other) const override {
@@ -128,16 +122,11 @@ class TRFC8032AffineEdCFpPoint final : public IAEdCPoint {
   }
 
  private:
-  // Bytes beyond the number's value words must be zero.
-  static bool FitsCoordinate(const uint8_t* bytes, uint32_t length) {
-    uint8_t extra = 0;
-    for (uint32_t i = 4 * (kCoordinateWords - 1); i < length; ++i) extra |= bytes[i];
-    return extra == 0;
+  static bool Fits(const uint8_t* bytes, uint32_t length) {
+    return point_bytes::FitsWords(bytes, length, kCoordinateWords - 1);
   }
   static void Store(T& c, const uint8_t* bytes, uint32_t length) {
-    std::memset(c.w, 0, sizeof(uint32_t) * kCoordinateWords);
-    for (uint32_t i = 0; i < length && i / 4 < static_cast<uint32_t>(kCoordinateWords); ++i)
-      c.w[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
+    point_bytes::StoreWords(c.w, kCoordinateWords, bytes, length);
   }
 };
 

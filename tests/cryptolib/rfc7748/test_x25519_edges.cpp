@@ -6,6 +6,8 @@
 // ladder against the full-point double-and-add for random points.
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_file.h"
+
 #include <memory>
 #include <string>
 
@@ -55,7 +57,7 @@ Bytes Small(uint32_t bits, uint8_t v) {
 const char kScalar25519[] = "a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4";
 
 TEST(XAgreementEdges, PublicValues) {
-  const Bytes k25519 = XFromHex(kScalar25519);
+  const Bytes k25519 = vytest::Hex(kScalar25519);
   const Bytes k448(56, 0x3c);
   Bytes u9top = Small(255, 9);
   u9top[31] |= 0x80;
@@ -74,9 +76,9 @@ TEST(XAgreementEdges, PublicValues) {
       {"u = 0 validated", 255, Small(255, 0), 1, -22},
       {"u = 1, order 4", 255, Small(255, 1), 0, -27},
       {"u = 1 validated", 255, Small(255, 1), 1, -22},
-      {"order 8", 255, XFromHex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"), 0, -27},
-      {"order 8 validated", 255, XFromHex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"), 1, -22},
-      {"order 8, the other", 255, XFromHex("5f9c95bca3508c24b1d0b1559c83ef5b04445cc4581c8e86d8224eddd09f1157"), 0, -27},
+      {"order 8", 255, vytest::Hex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"), 0, -27},
+      {"order 8 validated", 255, vytest::Hex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"), 1, -22},
+      {"order 8, the other", 255, vytest::Hex("5f9c95bca3508c24b1d0b1559c83ef5b04445cc4581c8e86d8224eddd09f1157"), 0, -27},
       {"u = p, that is 0", 255, NearPrime(255, 0), 0, -27},
       {"X448 u = 5", 448, Small(448, 5), 1, 0},
       {"X448 u = p + 5", 448, NearPrime(448, 5), 1, 0},
@@ -91,7 +93,7 @@ TEST(XAgreementEdges, PublicValues) {
     EXPECT_EQ(r.status, c.expected) << c.name;
     if (c.expected == 0) {
       // OpenSSL masks bit 255 and reduces modulo p as RFC 7748 asks.
-      EXPECT_EQ(XToHex(r.secret), XToHex(OpensslXDerive(c.bits, k, c.u))) << c.name;
+      EXPECT_EQ(vytest::ToHex(r.secret), vytest::ToHex(OpensslXDerive(c.bits, k, c.u))) << c.name;
     }
   }
 }
@@ -167,7 +169,7 @@ TEST(XAgreementEdges, GeneratedKeys) {
       } else {
         EXPECT_EQ(key[55] & 0xC0, 0x80);  // bit 447 set, bit 446 clear: the key is an inverse below n, clamped
       }
-      EXPECT_EQ(XToHex(XPublic(bits, key)), XToHex(OpensslXPublic(bits, key)));
+      EXPECT_EQ(vytest::ToHex(XPublic(bits, key)), vytest::ToHex(OpensslXPublic(bits, key)));
     }
   }
   test::FailingRng failing;
@@ -189,7 +191,7 @@ TEST(XAgreementEdges, FactoryStatusesAndModes) {
   EXPECT_EQ(CreateRFC7748KeyAgreement((6u << 24) | (39u << 16) | 73u, &rng, 255, 0, 0, &out), -13);
   EXPECT_EQ(out, nullptr);
   // Every back-end computes: the parallel ones have their curve too.
-  const Bytes k = XFromHex(kScalar25519);
+  const Bytes k = vytest::Hex(kScalar25519);
   for (uint32_t mode : {1u, 4u}) {
     KeyPtr own(NewXAgreement(255, mode));
     ASSERT_NE(own, nullptr);
@@ -200,7 +202,7 @@ TEST(XAgreementEdges, FactoryStatusesAndModes) {
     uint8_t u[32];
     uint32_t length = 32;
     ASSERT_EQ(pub->GetPublicKey(u, &length, 1), 0);
-    EXPECT_EQ(XToHex(Bytes(u, u + 32)), XToHex(OpensslXPublic(255, k))) << mode;
+    EXPECT_EQ(vytest::ToHex(Bytes(u, u + 32)), vytest::ToHex(OpensslXPublic(255, k))) << mode;
   }
 }
 

@@ -5,6 +5,8 @@
 // both ways: the public values and the shared secrets agree byte for byte.
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_file.h"
+
 #include <fstream>
 #include <string>
 
@@ -27,7 +29,7 @@ std::vector<XVector> ReadRfc7748(const std::string& file) {
   auto value = [](const std::string& l) {
     std::string s = l.substr(l.find('=') + 1);
     s.erase(0, s.find_first_not_of(' '));
-    return XFromHex(s);
+    return vytest::Hex(s);
   };
   while (std::getline(in, line)) {
     if (line.rfind("COUNT", 0) == 0) out.emplace_back();
@@ -51,7 +53,7 @@ TEST(XAgreementOracles, Rfc7748Vectors) {
         continue;
       }
       EXPECT_EQ(r.status, 0) << file << " " << i;
-      EXPECT_EQ(XToHex(r.secret), XToHex(vectors[i].output)) << file << " " << i;
+      EXPECT_EQ(vytest::ToHex(r.secret), vytest::ToHex(vectors[i].output)) << file << " " << i;
     }
   }
 }
@@ -66,13 +68,13 @@ TEST(XAgreementOracles, OpensslDeriveBothWays) {
   for (uint32_t bits : {255u, 448u}) {
     for (int i = 0; i < 10; ++i) {
       const Bytes ours = RandomKey(bits), theirs = RandomKey(bits);
-      SCOPED_TRACE(std::to_string(bits) + " key " + XToHex(ours));
+      SCOPED_TRACE(std::to_string(bits) + " key " + vytest::ToHex(ours));
       const Bytes ourPublic = XPublic(bits, ours), theirPublic = OpensslXPublic(bits, theirs);
-      EXPECT_EQ(XToHex(ourPublic), XToHex(OpensslXPublic(bits, ours)));
+      EXPECT_EQ(vytest::ToHex(ourPublic), vytest::ToHex(OpensslXPublic(bits, ours)));
       const XResult mine = XAgree(bits, ours, theirPublic, 1);
       EXPECT_EQ(mine.status, 0);
-      EXPECT_EQ(XToHex(mine.secret), XToHex(OpensslXDerive(bits, theirs, ourPublic)));
-      EXPECT_EQ(XToHex(mine.secret), XToHex(OpensslXDerive(bits, ours, theirPublic)));
+      EXPECT_EQ(vytest::ToHex(mine.secret), vytest::ToHex(OpensslXDerive(bits, theirs, ourPublic)));
+      EXPECT_EQ(vytest::ToHex(mine.secret), vytest::ToHex(OpensslXDerive(bits, ours, theirPublic)));
     }
   }
 }
@@ -105,12 +107,12 @@ TEST(XAgreementOracles, BouncyCastleAgreementBothWays) {
   ASSERT_EQ(answers.size(), lines.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    SCOPED_TRACE(std::to_string(c.bits) + " key " + XToHex(c.ours));
-    EXPECT_EQ(XToHex(c.theirPublic), XToHex(XFromHex(answers[3 * i])));
+    SCOPED_TRACE(std::to_string(c.bits) + " key " + vytest::ToHex(c.ours));
+    EXPECT_EQ(vytest::ToHex(c.theirPublic), vytest::ToHex(vytest::Hex(answers[3 * i])));
     const XResult mine = XAgree(c.bits, c.ours, c.theirPublic, 1);
     EXPECT_EQ(mine.status, 0);
-    EXPECT_EQ(XToHex(mine.secret), XToHex(XFromHex(answers[3 * i + 1])));
-    EXPECT_EQ(XToHex(mine.secret), XToHex(XFromHex(answers[3 * i + 2])));
+    EXPECT_EQ(vytest::ToHex(mine.secret), vytest::ToHex(vytest::Hex(answers[3 * i + 1])));
+    EXPECT_EQ(vytest::ToHex(mine.secret), vytest::ToHex(vytest::Hex(answers[3 * i + 2])));
   }
 }
 

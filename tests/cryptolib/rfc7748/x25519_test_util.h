@@ -13,9 +13,6 @@ namespace cryptolib::test {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes XFromHex(const std::string& hex);
-std::string XToHex(const Bytes& bytes);
-
 constexpr uint32_t kRFC7748Code = (6u << 24) | (42u << 16) | 73u;
 inline uint32_t XBytes(uint32_t bits) { return bits == 255 ? 32 : 56; }
 

@@ -11,22 +11,6 @@
 
 namespace cryptolib::test {
 
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-std::string ToHex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t b : bytes) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
-}
-
 IDSPrivateKey* NewEdDSASigner(const EdDSAKind& kind, IRNG* rng, const Bytes& context) {
   IDSPrivateKey* signer = nullptr;
   EXPECT_EQ(CreateSignature(kEdDSACode, rng, kind.bits, 0, 0, &signer), 0);

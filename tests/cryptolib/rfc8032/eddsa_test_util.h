@@ -14,9 +14,6 @@ namespace cryptolib::test {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FromHex(const std::string& hex);
-std::string ToHex(const Bytes& bytes);
-
 // EdDSA of one curve and variant: bits 255 or 448; variant as the signer's
 // parameter 1 (Ed25519: 0 ctx, 1 ph, 2 plain; Ed448: 0 plain or with a
 // context, 1 ph).

@@ -6,6 +6,8 @@
 // points.
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_file.h"
+
 #include <memory>
 #include <string>
 
@@ -72,8 +74,8 @@ TEST(EdDSAEdges, PublicKeyEncodings) {
       {"y = p + 1", 255, y1Big, 0, -23},
       {"y = 0: a point of order 4", 255, SmallNumberEncoding(255, 0, false), 0, 0},
       {"order 4, validated", 255, SmallNumberEncoding(255, 0, false), 1, -22},
-      {"order 8, validated", 255, FromHex("c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a"), 1, -22},
-      {"order 8 unvalidated", 255, FromHex("c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a"), 0, 0},
+      {"order 8, validated", 255, vytest::Hex("c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a"), 1, -22},
+      {"order 8 unvalidated", 255, vytest::Hex("c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a"), 0, 0},
       {"31 bytes", 255, Bytes(31, 0x01), 0, -23},
       {"Ed448 y = 1, sign 1", 448, SmallNumberEncoding(448, 1, true), 0, -23},
       {"Ed448 y = 2 has no x", 448, SmallNumberEncoding(448, 2, false), 0, -23},
@@ -94,8 +96,8 @@ const char kTest1Signature[] =
     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b";
 
 TEST(EdDSAEdges, SignatureValues) {
-  const Bytes pub = FromHex(kTest1Public), good = FromHex(kTest1Signature);
-  const Bytes order = FromHex("edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010");
+  const Bytes pub = vytest::Hex(kTest1Public), good = vytest::Hex(kTest1Signature);
+  const Bytes order = vytest::Hex("edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010");
   const auto withS = [&](const Bytes& s) {
     Bytes sig(good.begin(), good.begin() + 32);
     sig.insert(sig.end(), s.begin(), s.end());
@@ -112,7 +114,7 @@ TEST(EdDSAEdges, SignatureValues) {
       {"the signature", good, 0},
       {"S = L", withS(order), -6},
       {"S = 0", withS(Bytes(32, 0)), -6},
-      {"S = L - 1", withS(FromHex("ecd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010")), -15},
+      {"S = L - 1", withS(vytest::Hex("ecd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010")), -15},
       {"R with a flipped bit", flippedR, -15},
       {"R = y = 2, no point", [&] {
          Bytes s = good;
@@ -156,7 +158,7 @@ int32_t SignStatus(IDSPrivateKey& signer, Bytes* out = nullptr) {
 }
 
 TEST(EdDSAEdges, SignerStatesAndParameters) {
-  const Bytes secret = FromHex(kTest1Secret);
+  const Bytes secret = vytest::Hex(kTest1Secret);
   SignerPtr signer = MadeSigner(255);
   ASSERT_NE(signer, nullptr);
   EXPECT_EQ(SignStatus(*signer), -11);  // no key
@@ -174,7 +176,7 @@ TEST(EdDSAEdges, SignerStatesAndParameters) {
   ASSERT_EQ(SignStatus(*signer, &first), 0);
 
   // A and the base point are never taken from outside.
-  const Bytes pub = FromHex(kTest1Public);
+  const Bytes pub = vytest::Hex(kTest1Public);
   for (uint32_t form : {0u, 2u}) {
     EXPECT_EQ(signer->SetParam(3, pub.data(), 32, form), -33) << form;
     EXPECT_EQ(signer->SetParam(0, pub.data(), 32, form), -33) << form;
@@ -186,7 +188,7 @@ TEST(EdDSAEdges, SignerStatesAndParameters) {
   uint8_t a[64];
   uint32_t length = sizeof a;
   ASSERT_EQ(signer->GetParam(3, a, &length, 2), 0);
-  EXPECT_EQ(ToHex(Bytes(a, a + length)), kTest1Public);
+  EXPECT_EQ(vytest::ToHex(Bytes(a, a + length)), vytest::ToHex(vytest::Hex(kTest1Public)));
 
   // 33 bytes: the first 32 are the secret; 65 bytes are too long.
   Bytes longer = secret;
@@ -200,7 +202,7 @@ TEST(EdDSAEdges, SignerStatesAndParameters) {
   ASSERT_EQ(other->SetParam(1, plain, 4, 0), 0);
   Bytes second;
   ASSERT_EQ(SignStatus(*other, &second), 0);
-  EXPECT_EQ(ToHex(second), ToHex(first));
+  EXPECT_EQ(vytest::ToHex(second), vytest::ToHex(first));
 
   // A clone has the key but derives A and takes variant and context anew.
   IDSPrivateKey* cloneRaw = nullptr;
@@ -213,7 +215,7 @@ TEST(EdDSAEdges, SignerStatesAndParameters) {
   ASSERT_EQ(clone->SetParam(1, plain, 4, 0), 0);
   Bytes third;
   ASSERT_EQ(SignStatus(*clone, &third), 0);
-  EXPECT_EQ(ToHex(third), ToHex(first));
+  EXPECT_EQ(vytest::ToHex(third), vytest::ToHex(first));
 }
 
 TEST(EdDSAEdges, FactoryStatusesAndModes) {
@@ -226,7 +228,7 @@ TEST(EdDSAEdges, FactoryStatusesAndModes) {
   EXPECT_EQ(CreateRFC8032Signature(kEdDSACode, nullptr, 255, 0, 0, nullptr), -14);
   EXPECT_EQ(CreateSignature(kEdDSACode, nullptr, 255, 0, 2, &out), -4);
   // Every back-end signs alike: the parallel ones have their curve too.
-  const Bytes secret = FromHex(kTest1Secret);
+  const Bytes secret = vytest::Hex(kTest1Secret);
   for (uint32_t bits : {255u, 448u}) {
     std::string reference;
     for (uint32_t mode : {0u, 1u, 4u}) {
@@ -242,8 +244,8 @@ TEST(EdDSAEdges, FactoryStatusesAndModes) {
       ASSERT_EQ(signer->SetParam(1, plain, 4, 0), 0);
       Bytes sig;
       ASSERT_EQ(SignStatus(*signer, &sig), 0) << mode;
-      if (mode == 0) reference = ToHex(sig);
-      EXPECT_EQ(ToHex(sig), reference) << bits << " mode " << mode;
+      if (mode == 0) reference = vytest::ToHex(sig);
+      EXPECT_EQ(vytest::ToHex(sig), reference) << bits << " mode " << mode;
     }
   }
 }
@@ -315,7 +317,7 @@ TEST(EdDSAEdges, PointFormulaEdges) {
   // The encoding of B is the RFC 8032 one: y = 4/5, x even.
   uint8_t encoding[32];
   curve.Encode(b, encoding);
-  EXPECT_EQ(ToHex(Bytes(encoding, encoding + 32)), "5866666666666666666666666666666666666666666666666666666666666666");
+  EXPECT_EQ(vytest::ToHex(Bytes(encoding, encoding + 32)), vytest::ToHex(vytest::Hex("5866666666666666666666666666666666666666666666666666666666666666")));
   uint32_t length = 64;
   uint8_t out[65];
   EXPECT_EQ(b.GetEncoded(out, &length, 1), -6);

@@ -5,6 +5,8 @@
 // verifies the other's.
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_file.h"
+
 #include <string>
 
 #include "tests/cryptolib/rfc8032/eddsa_test_util.h"
@@ -41,13 +43,13 @@ TEST(EdDSAOracles, OpensslPlainEd25519AndEd448BothWays) {
   const EdDSAKind kinds[] = {{255, 2, "ed25519"}, {448, 0, "ed448"}};
   for (const auto& kind : kinds) {
     for (const EdCase& c : RandomCases(kind.bits, 12, 0)) {
-      SCOPED_TRACE(std::string(kind.name) + " secret " + ToHex(c.secret));
+      SCOPED_TRACE(std::string(kind.name) + " secret " + vytest::ToHex(c.secret));
       Bytes publicKey;
       const Bytes ours = EdSign(kind, c.secret, {}, c.message, &publicKey);
       const Bytes theirs = OpensslEdSign(kind.bits, c.secret, c.message);
       ASSERT_FALSE(theirs.empty());
-      EXPECT_EQ(ToHex(publicKey), ToHex(OpensslEdPublic(kind.bits, c.secret)));
-      EXPECT_EQ(ToHex(ours), ToHex(theirs));
+      EXPECT_EQ(vytest::ToHex(publicKey), vytest::ToHex(OpensslEdPublic(kind.bits, c.secret)));
+      EXPECT_EQ(vytest::ToHex(ours), vytest::ToHex(theirs));
       EXPECT_TRUE(OpensslEdVerify(kind.bits, publicKey, c.message, ours));
       EXPECT_EQ(EdVerify(kind, publicKey, {}, c.message, theirs, 1), 0);
       Bytes flipped = theirs;
@@ -89,9 +91,9 @@ TEST(EdDSAOracles, BouncyCastleContextAndPrehashVariantsBothWays) {
   for (auto& b : batches) {
     for (size_t i = 0; i < b.cases.size(); ++i, line += 2) {
       const EdCase& c = b.cases[i];
-      SCOPED_TRACE(std::string(b.kind.name) + " context " + ToHex(c.context));
-      const Bytes theirs = FromHex(answers[line]);
-      EXPECT_EQ(ToHex(b.ours[i]), ToHex(theirs)) << answers[line];
+      SCOPED_TRACE(std::string(b.kind.name) + " context " + vytest::ToHex(c.context));
+      const Bytes theirs = vytest::Hex(answers[line]);
+      EXPECT_EQ(vytest::ToHex(b.ours[i]), vytest::ToHex(theirs)) << answers[line];
       EXPECT_EQ(answers[line + 1], "01");
       EXPECT_EQ(EdVerify(b.kind, b.publicKeys[i], c.context, c.message, theirs, 1), 0);
       // Another context, or none where one was given, is another domain.

@@ -5,6 +5,8 @@
 // message does not.
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_file.h"
+
 #include <fstream>
 #include <map>
 #include <string>
@@ -31,10 +33,10 @@ std::vector<EdVector> Ed25519SignInput() {
       f.push_back(line.substr(start, colon - start));
     if (f.size() < 4) continue;
     EdVector v;
-    v.secret = FromHex(f[0].substr(0, 64));
-    v.publicKey = FromHex(f[1]);
-    v.message = FromHex(f[2]);
-    v.signature = FromHex(f[3].substr(0, 128));
+    v.secret = vytest::Hex(f[0].substr(0, 64));
+    v.publicKey = vytest::Hex(f[1]);
+    v.message = vytest::Hex(f[2]);
+    v.signature = vytest::Hex(f[3].substr(0, 128));
     out.push_back(v);
   }
   return out;
@@ -50,7 +52,7 @@ std::vector<EdVector> Ed448Rfc8032() {
     const size_t eq = l.find('=');
     std::string s = l.substr(eq + 1);
     s.erase(0, s.find_first_not_of(' '));
-    return FromHex(s);
+    return vytest::Hex(s);
   };
   while (std::getline(in, line)) {
     if (line.rfind("COUNT", 0) == 0) {
@@ -79,9 +81,9 @@ void CheckVectors(const EdDSAKind& kind, const std::vector<EdVector>& vectors) {
     SCOPED_TRACE("vector " + std::to_string(i));
     Bytes publicKey;
     int32_t status = -1;
-    EXPECT_EQ(ToHex(EdSign(kind, v.secret, v.context, v.message, &publicKey, &status)), ToHex(v.signature));
+    EXPECT_EQ(vytest::ToHex(EdSign(kind, v.secret, v.context, v.message, &publicKey, &status)), vytest::ToHex(v.signature));
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ToHex(publicKey), ToHex(v.publicKey));
+    EXPECT_EQ(vytest::ToHex(publicKey), vytest::ToHex(v.publicKey));
     EXPECT_EQ(EdVerify(kind, v.publicKey, v.context, v.message, v.signature, 1), 0);
     Bytes changed = v.message;
     changed.push_back(0x5a);
@@ -94,7 +96,7 @@ TEST(EdDSAVectors, Ed25519SignInput) {
   const auto vectors = Ed25519SignInput();
   ASSERT_EQ(vectors.size(), 1024u);
   // RFC 8032 TEST 1: the empty message.
-  EXPECT_EQ(ToHex(vectors[0].publicKey), "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  EXPECT_EQ(vytest::ToHex(vectors[0].publicKey), vytest::ToHex(vytest::Hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a")));
   EXPECT_TRUE(vectors[0].message.empty());
   CheckVectors({255, 2, "ed25519"}, vectors);
 }
