@@ -42,6 +42,14 @@
 //   ecdh-named index cofactor|plain d Qx Qy   (ECDHCBasicAgreement | ECDHBasicAgreement)
 //   ecmqv-named index d1 d2 Q2x Q2y Q1Vx Q1Vy Q2Vx Q2Vy   (ECMQVBasicAgreement: own static d1,
 //       own ephemeral d2 with its point Q2, the peer's static Q1V and ephemeral Q2V)
+//
+// EdDSA of RFC 8032 (kind ed25519ctx, ed25519ph, ed448 or ed448ph; keys,
+// contexts, messages and signatures as their RFC 8032 bytes in hex, "-" for
+// empty):
+//   eddsa-sign kind secret context message          -> the signature
+//   eddsa-verify kind public context message sig    -> "01" valid, "00" not
+// X25519 and X448 of RFC 7748 (the scalar and u as their RFC 7748 bytes):
+//   x25519 scalar u | x448 scalar u                 -> the shared secret
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.math.BigInteger;
@@ -81,6 +89,21 @@ import org.bouncycastle.crypto.signers.DSTU4145Signer;
 import org.bouncycastle.math.ec.ECCurve;
 import org.bouncycastle.math.ec.ECPoint;
 import org.bouncycastle.util.encoders.Hex;
+import org.bouncycastle.crypto.Signer;
+import org.bouncycastle.crypto.agreement.X25519Agreement;
+import org.bouncycastle.crypto.agreement.X448Agreement;
+import org.bouncycastle.crypto.params.Ed25519PrivateKeyParameters;
+import org.bouncycastle.crypto.params.Ed25519PublicKeyParameters;
+import org.bouncycastle.crypto.params.Ed448PrivateKeyParameters;
+import org.bouncycastle.crypto.params.Ed448PublicKeyParameters;
+import org.bouncycastle.crypto.params.X25519PrivateKeyParameters;
+import org.bouncycastle.crypto.params.X25519PublicKeyParameters;
+import org.bouncycastle.crypto.params.X448PrivateKeyParameters;
+import org.bouncycastle.crypto.params.X448PublicKeyParameters;
+import org.bouncycastle.crypto.signers.Ed25519ctxSigner;
+import org.bouncycastle.crypto.signers.Ed25519phSigner;
+import org.bouncycastle.crypto.signers.Ed448Signer;
+import org.bouncycastle.crypto.signers.Ed448phSigner;
 import org.bouncycastle.asn1.ASN1Encodable;
 import org.bouncycastle.asn1.ASN1EncodableVector;
 import org.bouncycastle.asn1.ASN1Encoding;
@@ -458,6 +481,50 @@ public final class BcOracle {
     return answer(new DERSequence(v).getEncoded(ASN1Encoding.DER));
   }
 
+  private static Signer eddsaSigner(String kind, byte[] context) {
+    switch (kind) {
+      case "ed25519ctx": return new Ed25519ctxSigner(context);
+      case "ed25519ph": return new Ed25519phSigner(context);
+      case "ed448": return new Ed448Signer(context);
+      case "ed448ph": return new Ed448phSigner(context);
+      default: throw new IllegalArgumentException(kind);
+    }
+  }
+
+  private static String runEdDSA(String[] f) throws Exception {
+    boolean sign = f[0].equals("eddsa-sign");
+    if (f.length != (sign ? 5 : 6)) throw new IllegalArgumentException("eddsa fields");
+    boolean ed448 = f[1].startsWith("ed448");
+    Signer signer = eddsaSigner(f[1], field(f[3]));
+    byte[] key = field(f[2]);
+    byte[] message = field(f[4]);
+    if (sign) {
+      signer.init(true, ed448 ? new Ed448PrivateKeyParameters(key, 0) : new Ed25519PrivateKeyParameters(key, 0));
+    } else {
+      signer.init(false, ed448 ? new Ed448PublicKeyParameters(key, 0) : new Ed25519PublicKeyParameters(key, 0));
+    }
+    signer.update(message, 0, message.length);
+    if (sign) return answer(signer.generateSignature());
+    return signer.verifySignature(field(f[5])) ? "01" : "00";
+  }
+
+  private static String runX(String[] f) {
+    if (f.length != 3) throw new IllegalArgumentException("x25519/x448 fields");
+    byte[] scalar = field(f[1]), u = field(f[2]);
+    if (f[0].equals("x25519")) {
+      X25519Agreement a = new X25519Agreement();
+      a.init(new X25519PrivateKeyParameters(scalar, 0));
+      byte[] out = new byte[a.getAgreementSize()];
+      a.calculateAgreement(new X25519PublicKeyParameters(u, 0), out, 0);
+      return answer(out);
+    }
+    X448Agreement a = new X448Agreement();
+    a.init(new X448PrivateKeyParameters(scalar, 0));
+    byte[] out = new byte[a.getAgreementSize()];
+    a.calculateAgreement(new X448PublicKeyParameters(u, 0), out, 0);
+    return answer(out);
+  }
+
   public static void main(String[] args) throws Exception {
     java.security.Security.addProvider(new BouncyCastleProvider());
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
@@ -478,6 +545,10 @@ public final class BcOracle {
           out.append(runDstu(f));
         } else if (f[0].startsWith("x931-")) {
           out.append(runX931(f));
+        } else if (f[0].startsWith("eddsa-")) {
+          out.append(runEdDSA(f));
+        } else if (f[0].equals("x25519") || f[0].equals("x448")) {
+          out.append(runX(f));
         } else if (f[0].endsWith("-named")) {
           out.append(runAgreement(f));
         } else {
