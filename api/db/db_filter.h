@@ -51,6 +51,8 @@ class TVyXDBFilter : public TVyXDBDescriptor {
   void setBound(int bound, int64_t time);
   int64_t bound(int bound) const { return bounds_[bound]; }
   bool inForce(int bound) const { return (exFlags_ & boundFlag(bound)) != 0; }
+  // The last time an upper bound admits (the registration bound takes in its whole day).
+  int64_t upperBoundValue(int bound) const;
   static const char* boundName(int bound);
   void toGMTDatePars();
   void toLocalDatesPars();
@@ -74,8 +76,6 @@ class TVyXDBFilter : public TVyXDBDescriptor {
   void prepare(const char* extra);
 
  private:
-  // The last time an upper bound admits.
-  int64_t upperBoundValue(int bound) const;
   void appendCondition(const std::string& c);
 
   std::string condition_;
