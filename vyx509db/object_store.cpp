@@ -50,7 +50,10 @@ uint32_t ObjectStore::open(const std::string& path, std::unique_ptr<ObjectStore>
   sqlite3_extended_result_codes(db, 1);
   rc = sqlite3_create_function_v2(db, kMaskFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskFunction,
                                   nullptr, nullptr, nullptr);
+  // WAL lets readers run beside one writer; in WAL mode a NORMAL sync keeps
+  // the file sound and loses at most the last commits on a power cut.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, schemaSql(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return resultOf(rc) == kStatementFailed ? kConnectFailed : resultOf(rc);
   store->put_ = std::make_unique<SqlStatement>(db, putSql());

@@ -15,7 +15,7 @@
 namespace vytest {
 
 struct DerFixtures {
-  std::string dir, cert, req, crl;  // DER file paths
+  std::string dir, cert, req, crl, big;  // DER file paths; big: a certificate over 16 KiB
   bool made = false;
 };
 
@@ -26,11 +26,12 @@ inline std::vector<unsigned char> FileBytes(const std::string& path) {
 
 // Made once per folder; `made` is false when the openssl command failed.
 inline DerFixtures MakeDerFixtures(const std::string& dir) {
-  DerFixtures f{dir, dir + "cert.der", dir + "req.der", dir + "crl.der"};
+  DerFixtures f{dir, dir + "cert.der", dir + "req.der", dir + "crl.der", dir + "big.der"};
   {
     std::ofstream cnf(dir + "ca.cnf");
     cnf << "[ca]\ndefault_ca = c\n[c]\ndatabase = " << dir << "index.txt\ncrlnumber = " << dir
-        << "crlnumber\ndefault_md = sha256\ndefault_crl_days = 30\n";
+        << "crlnumber\ndefault_md = sha256\ndefault_crl_days = 30\ncrl_extensions = crlext\n"
+        << "[crlext]\nauthorityKeyIdentifier = keyid:always\n";
     std::ofstream(dir + "index.txt").close();
     std::ofstream(dir + "crlnumber") << "01\n";
   }
@@ -41,7 +42,10 @@ inline DerFixtures MakeDerFixtures(const std::string& dir) {
       " && openssl x509 -in ca.pem -outform DER -out cert.der"
       " && openssl req -new -key ca.key -subj '/CN=Requester' -outform DER -out req.der"
       " && openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.pem -out crl.pem 2>/dev/null"
-      " && openssl crl -in crl.pem -outform DER -out crl.der && echo ok";
+      " && openssl crl -in crl.pem -outform DER -out crl.der"
+      " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout big.key -subj '/CN=Big' "
+      "-days 30 -addext \"nsComment=$(printf '%*s' 19500 '' | tr ' ' x)\" -outform DER -out big.der 2>/dev/null"
+      " && echo ok";
   f.made = ShellOutput(script) == "ok\n";
   return f;
 }
