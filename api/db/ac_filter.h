@@ -50,6 +50,12 @@ class TVyXACFilter : public TVyXDBFilter {
   // fields in force there.
   void updateFrom(const TVyX509ObjInfo& other, uint64_t mask) override;
 
+  // XML: the filter's attributes, then "NBDays" and each rule field in force
+  // ("lifeDays" before "TemplateID"); reading takes the node's own rule
+  // attributes after the filter's reading.
+  uint32_t toXML_Int(TCXMLNode* node) override;
+  uint32_t fromXML_Int(TCXMLNode* node) override;
+
  private:
   uint32_t rules_[kRuleCount] = {};
 };

@@ -9,6 +9,8 @@
 
 #include "api/db/db_descriptor.h"
 
+class TCXMLNode;
+
 class TVyXDBFilter : public TVyXDBDescriptor {
  public:
   // Date bounds, in the order of their flags in the extra-flags word.
@@ -70,6 +72,14 @@ class TVyXDBFilter : public TVyXDBDescriptor {
   std::vector<int32_t> statusCodes() const;
 
   const char* getStatusIniName() const;
+
+  // XML: "Class", "Fields" and "ExFields", then each used field and each
+  // bound in force. Reading takes the fields present on the node and on its
+  // ancestors (an ancestor's attribute wins) and answers 0.
+  uint32_t toXML(TCXMLNode* node) { return toXML_Int(node); }
+  uint32_t fromXML(TCXMLNode* node);
+  virtual uint32_t toXML_Int(TCXMLNode* node);
+  virtual uint32_t fromXML_Int(TCXMLNode* node);
   const std::string& makeAdditionalStatusSQLCondition();
   const std::string& makeAdditionalSQLCondition(const char* extra);
   const std::string& getAdditionalSQLCondition() const { return condition_; }
@@ -87,5 +97,11 @@ class TVyXDBFilter : public TVyXDBDescriptor {
 
 // Whether the code's set bit is in the set (certificate and request codes).
 bool isStatusOf(int32_t code, uint32_t set);
+// A bound as an XML attribute in the date-time text of an edit entry of
+// valueType, written when bit is set in flags. Reading sets the bit when
+// the attribute is present and holds a date-time or a number.
+bool setDateTimeAttr(TCXMLNode* node, const char* name, int64_t time, uint32_t flags, uint32_t bit, int valueType);
+bool getDateTimeAttr(TCXMLNode* node, const char* name, int64_t& time, uint32_t& flags, uint32_t bit, int valueType);
+
 // Request classes: PKCS#10, signed and revocation requests.
 bool isRequestClass(int objectClass);

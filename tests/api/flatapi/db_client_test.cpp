@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <fstream>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +15,8 @@
 
 #include "api/db/db_client.h"
 #include "api/db/db_descriptor.h"
+#include "api/db/db_filter.h"
+#include "core/cfg/xml_node_parser.h"
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
 #include "core/objects/pki_base.h"
@@ -90,6 +95,26 @@ TEST(DBClient, ObjectsThroughTheCoreAndTheGrowingBuffer) {
   EXPECT_NE(rec.NotAfterDate, 0u);
   EXPECT_NE(rec.RegistrationDate, 0u);
 
+  // A filter loaded from XML selects through the engine.
+  const std::string xml = dir + "filter.xml";
+  std::ofstream(xml) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<filters Class=\"2\">"
+                        "<filter SubjectCommonName=\"test*\" CertStatus=\"67108864\"/></filters>\n";
+  TCXMLNodeParser parser;
+  ASSERT_EQ(parser.load(xml.c_str()), 0);
+  TVyXDBFilter loaded(2);
+  loaded.fromXML(parser.nodes()->at(0));
+  loaded.prepare(nullptr);
+  std::vector<std::string> names;
+  ASSERT_EQ(ctx->loadRecords(loaded, &names,
+                             [](void* data, TVyX509ObjInfo* r) {
+                               static_cast<std::vector<std::string>*>(data)->push_back(r->getStrCharValue(
+                                   TVyX509ObjInfo::fSubjectCommonName));
+                               return 0;
+                             },
+                             0),
+            0u);
+  EXPECT_EQ(names, std::vector<std::string>{"Test CA"});  // status 0x2002 is in the set; Big is not named so
+
   std::unique_ptr<TVyX509Base> missing(buildVyXBase(2));
   EXPECT_EQ(loadObjectFromBase(db, missing.get(), "00"), 0xC0B01004u);
   EXPECT_EQ(VyXDB_Close(db), 0u);
@@ -141,6 +166,90 @@ TEST(DBClient, EnumerationKindsRangesAndStatusUpdates) {
             0u);
   EXPECT_EQ(changed, (std::vector<std::string>{"K1", "K2"}));
   EXPECT_EQ(VyXDB_Close(db), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A certificate's fields as the openssl command prints them.
+std::string opensslField(const std::string& pem, const std::string& option) {
+  std::string out = vytest::ShellOutput("openssl x509 -in " + vytest::ShellQuote(pem) + " -noout " + option);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+int64_t isoTime(const std::string& text) {  // "name=YYYY-MM-DD HH:MM:SSZ"
+  struct tm t {};
+  strptime(text.substr(text.find('=') + 1).c_str(), "%Y-%m-%d %H:%M:%S", &t);
+  return timegm(&t);
+}
+
+TEST(ObjectRecords, FilledFromOpensslObjects) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  const std::string dir = vytest::ProcessTempDir() + "assign/";
+  mkdir(dir.c_str(), 0700);
+  const vytest::DerFixtures fx = vytest::MakeDerFixtures(dir);
+  ASSERT_TRUE(fx.made);
+  auto cert = objectFromFile(2, fx.cert);
+  auto crl = objectFromFile(6, fx.crl);
+  ASSERT_TRUE(cert && crl);
+  const std::string pem = dir + "ca.pem";
+
+  TVyXDBDescriptor row;
+  ASSERT_EQ(row.assignObject(cert.get(), 12345678, 0, 0, nullptr), 1);
+  EXPECT_EQ(row.ObjectClass, 2);
+  EXPECT_STREQ(row.SubjectCommonName(), "Test CA");
+  EXPECT_STREQ(row.SubjectOrganizationName(), "Velmar Test");
+  EXPECT_STREQ(row.IssuerCommonName(), "Test CA");
+  EXPECT_EQ(row.RegistrationDate(), 12345678);
+  EXPECT_EQ(row.NotBeforeDate(), isoTime(opensslField(pem, "-startdate -dateopt iso_8601")));
+  EXPECT_EQ(row.NotAfterDate(), isoTime(opensslField(pem, "-enddate -dateopt iso_8601")));
+  std::string serial = opensslField(pem, "-serial");
+  serial = serial.substr(serial.find('=') + 1);
+  EXPECT_STRCASEEQ(TCString(row.SerialNumber()).str().c_str(), serial.c_str());
+  std::string ski = opensslField(pem, "-ext subjectKeyIdentifier");
+  ski = ski.substr(ski.find_last_of('\n') + 1);
+  std::string skiHex;
+  for (char c : ski)
+    if (isxdigit(static_cast<unsigned char>(c))) skiHex += c;
+  EXPECT_STRCASEEQ(row.SubjectKeyID(), skiHex.c_str());
+  const std::vector<unsigned char> der = vytest::FileBytes(fx.cert);
+  ASSERT_EQ(row.blobSize(), der.size());
+  EXPECT_EQ(memcmp(row.blob(), der.data(), der.size()), 0);
+  EXPECT_NE(row.RowID, 0u);
+  EXPECT_STREQ(row.clCaption(), getVyXCaption(2, false));
+  EXPECT_STREQ(row.clGi_Caption(), getVyXGI_caption(2));
+
+  // A profile follows from the flags when the object names none.
+  const struct {
+    uint32_t extraFlags;
+    int32_t profile;
+  } profiles[] = {{0x20, 20}, {0x4001, 1}, {0x1, 1}, {0x200000, 21}, {0x400000, 22}};
+  for (const auto& p : profiles) {
+    TVyXDBDescriptor r;
+    r.assignObject_nb(cert.get(), 0, 0, p.extraFlags, nullptr);
+    if (cert->profileID() < 1) EXPECT_EQ(r.ObjectPofileID(), p.profile) << std::hex << p.extraFlags;
+    EXPECT_NE(r.RegistrationDate(), 0);  // 0: now
+    EXPECT_EQ(r.blob(), nullptr);
+  }
+
+  // A CRL: its count of revoked entries and its kind (1 full CRL); its
+  // issuer from the certificate given.
+  TVyXDBDescriptor crlRow;
+  crlRow.assignObject(crl.get(), 0, 0, 0, cert.get());
+  EXPECT_EQ(crlRow.RevokeReason(), 0);
+  EXPECT_EQ(crlRow.ObjectPofileID(), 1);
+  EXPECT_STREQ(crlRow.IssuerCommonName(), "Test CA");
+  EXPECT_STRCASEEQ(crlRow.SubjectKeyID(), skiHex.c_str());
+
+  TVyXDBDescriptor pattern;
+  pattern.setSubjectCommonName("test*");
+  TVyXDBDescriptor probe;
+  EXPECT_TRUE(probe.matchObject(cert.get(), pattern, true));
+  EXPECT_FALSE(probe.matchObject(cert.get(), pattern, false));
+  pattern.setSubjectCommonName("Other*");
+  EXPECT_FALSE(probe.matchObject(cert.get(), pattern, true));
 }
 
 }  // namespace
