@@ -41,7 +41,7 @@ const char* schemaSql() {
       s += std::string(", \"") + c.name + "\"" + (c.kind == Kind::TEXT ? " TEXT NOT NULL DEFAULT ''" : " INTEGER NOT NULL DEFAULT 0");
     s += ", Object BLOB, Archived INTEGER NOT NULL DEFAULT 0, StatusChanged INTEGER NOT NULL DEFAULT 0, "
          "UNIQUE (ObjectClass, SubjectKeyID));\n"
-         "CREATE INDEX IF NOT EXISTS ObjectsByRegistration ON Objects (RegistrationDate);\n";
+         "CREATE INDEX IF NOT EXISTS ObjectsByClassAndRegistration ON Objects (ObjectClass, RegistrationDate);\n";
     return s;
   }();
   return sql.c_str();

@@ -90,40 +90,43 @@ VYX_STATIC_ASSERT(__builtin_offsetof(TVyXObjectRec, TelephoneNumber) == 2280, "T
    non-empty text or non-zero number, clearing it otherwise; it answers
    the bit, or its complement when cleared. */
 TVyXObjectRec* VyXRec_Clear(TVyXObjectRec* rec);
+/* The value setters, one per field but IssuerEMail, in record order. */
+#define VYX_REC_SETTERS(TEXT, NUMBER) \
+  TEXT(SubjectCommonName) \
+  TEXT(SubjectOrganizationName) \
+  TEXT(SubjectOrganizationalUnitName) \
+  TEXT(SubjectUID) \
+  TEXT(IssuerCommonName) \
+  TEXT(IssuerOrganizationName) \
+  TEXT(IssuerOrganizationalUnitName) \
+  TEXT(IssuerSerialNumber) \
+  TEXT(SubjectEMail) \
+  TEXT(SerialNumber) \
+  TEXT(IssuerUID) \
+  TEXT(SubjectKeyID) \
+  TEXT(IssuerKeyID) \
+  NUMBER(NotBeforeDate, uint32_t) \
+  NUMBER(NotAfterDate, uint32_t) \
+  NUMBER(RevokationDate, uint32_t) \
+  NUMBER(RegistrationDate, uint32_t) \
+  NUMBER(Status, int32_t) \
+  NUMBER(RevokeReason, int32_t) \
+  NUMBER(Flags, uint32_t) \
+  TEXT(ObjectBasePolicy) \
+  TEXT(ExternalUserID) \
+  TEXT(EDRPOUCode) \
+  NUMBER(ObjectPofileID, int32_t) \
+  TEXT(DRFOUCode) \
+  TEXT(PSPNumber) \
+  TEXT(TokenSerial) \
+  TEXT(LockPassword) \
+  TEXT(CardID) \
+  TEXT(Title) \
+  TEXT(Unzr) \
+  TEXT(TelephoneNumber)
 #define VYX_REC_TEXT_SETTER(name) uint64_t VyXRec_set##name(TVyXObjectRec* rec, const char* value);
 #define VYX_REC_NUMBER_SETTER(name, type) uint64_t VyXRec_set##name(TVyXObjectRec* rec, type value);
-VYX_REC_TEXT_SETTER(SubjectCommonName)
-VYX_REC_TEXT_SETTER(SubjectOrganizationName)
-VYX_REC_TEXT_SETTER(SubjectOrganizationalUnitName)
-VYX_REC_TEXT_SETTER(SubjectUID)
-VYX_REC_TEXT_SETTER(IssuerCommonName)
-VYX_REC_TEXT_SETTER(IssuerOrganizationName)
-VYX_REC_TEXT_SETTER(IssuerOrganizationalUnitName)
-VYX_REC_TEXT_SETTER(IssuerSerialNumber)
-VYX_REC_TEXT_SETTER(SubjectEMail)
-VYX_REC_TEXT_SETTER(SerialNumber)
-VYX_REC_TEXT_SETTER(IssuerUID)
-VYX_REC_TEXT_SETTER(SubjectKeyID)
-VYX_REC_TEXT_SETTER(IssuerKeyID)
-VYX_REC_NUMBER_SETTER(NotBeforeDate, uint32_t)
-VYX_REC_NUMBER_SETTER(NotAfterDate, uint32_t)
-VYX_REC_NUMBER_SETTER(RevokationDate, uint32_t)
-VYX_REC_NUMBER_SETTER(RegistrationDate, uint32_t)
-VYX_REC_NUMBER_SETTER(Status, int32_t)
-VYX_REC_NUMBER_SETTER(RevokeReason, int32_t)
-VYX_REC_NUMBER_SETTER(Flags, uint32_t)
-VYX_REC_TEXT_SETTER(ObjectBasePolicy)
-VYX_REC_TEXT_SETTER(ExternalUserID)
-VYX_REC_TEXT_SETTER(EDRPOUCode)
-VYX_REC_NUMBER_SETTER(ObjectPofileID, int32_t)
-VYX_REC_TEXT_SETTER(DRFOUCode)
-VYX_REC_TEXT_SETTER(PSPNumber)
-VYX_REC_TEXT_SETTER(TokenSerial)
-VYX_REC_TEXT_SETTER(LockPassword)
-VYX_REC_TEXT_SETTER(CardID)
-VYX_REC_TEXT_SETTER(Title)
-VYX_REC_TEXT_SETTER(Unzr)
-VYX_REC_TEXT_SETTER(TelephoneNumber)
+VYX_REC_SETTERS(VYX_REC_TEXT_SETTER, VYX_REC_NUMBER_SETTER)
 #undef VYX_REC_TEXT_SETTER
 #undef VYX_REC_NUMBER_SETTER
 /* The identifier's bytes as hexadecimal text. */

@@ -8,6 +8,10 @@
 namespace {
 
 using R = TVyX509ObjInfo;
+// Field bits by the flat record's names (ObjectBasePolicy is AlgorithmID).
+struct RecBits : R {
+  static constexpr uint64_t fObjectBasePolicy = fAlgorithmID;
+};
 
 template <class T>
 uint64_t setNumber(TVyXObjectRec* rec, T& field, T value, uint64_t bit) {
@@ -31,45 +35,12 @@ TVyXObjectRec* VyXRec_Clear(TVyXObjectRec* rec) {
 }
 
 #define VYX_REC_TEXT_SETTER(name) \
-  uint64_t VyXRec_set##name(TVyXObjectRec* rec, const char* value) { return setRecText(rec, R::f##name, value); }
-#define VYX_REC_NUMBER_SETTER(name, type)                             \
-  uint64_t VyXRec_set##name(TVyXObjectRec* rec, type value) {         \
-    return setNumber<type>(rec, rec->name, value, R::f##name);        \
+  uint64_t VyXRec_set##name(TVyXObjectRec* rec, const char* value) { return setRecText(rec, RecBits::f##name, value); }
+#define VYX_REC_NUMBER_SETTER(name, type)                     \
+  uint64_t VyXRec_set##name(TVyXObjectRec* rec, type value) { \
+    return setNumber<type>(rec, rec->name, value, RecBits::f##name); \
   }
-VYX_REC_TEXT_SETTER(SubjectCommonName)
-VYX_REC_TEXT_SETTER(SubjectOrganizationName)
-VYX_REC_TEXT_SETTER(SubjectOrganizationalUnitName)
-VYX_REC_TEXT_SETTER(SubjectUID)
-VYX_REC_TEXT_SETTER(IssuerCommonName)
-VYX_REC_TEXT_SETTER(IssuerOrganizationName)
-VYX_REC_TEXT_SETTER(IssuerOrganizationalUnitName)
-VYX_REC_TEXT_SETTER(IssuerSerialNumber)
-VYX_REC_TEXT_SETTER(SubjectEMail)
-VYX_REC_TEXT_SETTER(SerialNumber)
-VYX_REC_TEXT_SETTER(IssuerUID)
-VYX_REC_TEXT_SETTER(SubjectKeyID)
-VYX_REC_TEXT_SETTER(IssuerKeyID)
-VYX_REC_NUMBER_SETTER(NotBeforeDate, uint32_t)
-VYX_REC_NUMBER_SETTER(NotAfterDate, uint32_t)
-VYX_REC_NUMBER_SETTER(RevokationDate, uint32_t)
-VYX_REC_NUMBER_SETTER(RegistrationDate, uint32_t)
-VYX_REC_NUMBER_SETTER(Status, int32_t)
-VYX_REC_NUMBER_SETTER(RevokeReason, int32_t)
-VYX_REC_NUMBER_SETTER(Flags, uint32_t)
-uint64_t VyXRec_setObjectBasePolicy(TVyXObjectRec* rec, const char* value) {
-  return setRecText(rec, R::fAlgorithmID, value);
-}
-VYX_REC_TEXT_SETTER(ExternalUserID)
-VYX_REC_TEXT_SETTER(EDRPOUCode)
-VYX_REC_NUMBER_SETTER(ObjectPofileID, int32_t)
-VYX_REC_TEXT_SETTER(DRFOUCode)
-VYX_REC_TEXT_SETTER(PSPNumber)
-VYX_REC_TEXT_SETTER(TokenSerial)
-VYX_REC_TEXT_SETTER(LockPassword)
-VYX_REC_TEXT_SETTER(CardID)
-VYX_REC_TEXT_SETTER(Title)
-VYX_REC_TEXT_SETTER(Unzr)
-VYX_REC_TEXT_SETTER(TelephoneNumber)
+VYX_REC_SETTERS(VYX_REC_TEXT_SETTER, VYX_REC_NUMBER_SETTER)
 #undef VYX_REC_TEXT_SETTER
 #undef VYX_REC_NUMBER_SETTER
 
@@ -86,38 +57,9 @@ uint32_t VyXRec_setUsedFieldsDef(TVyXObjectRec* rec) { return setRecUsedFieldsDe
 }  // extern "C"
 
 VYX_UNDERSCORE_ALIAS(VyXRec_Clear)
-VYX_UNDERSCORE_ALIAS(VyXRec_setSubjectCommonName)
-VYX_UNDERSCORE_ALIAS(VyXRec_setSubjectOrganizationName)
-VYX_UNDERSCORE_ALIAS(VyXRec_setSubjectOrganizationalUnitName)
-VYX_UNDERSCORE_ALIAS(VyXRec_setSubjectUID)
-VYX_UNDERSCORE_ALIAS(VyXRec_setIssuerCommonName)
-VYX_UNDERSCORE_ALIAS(VyXRec_setIssuerOrganizationName)
-VYX_UNDERSCORE_ALIAS(VyXRec_setIssuerOrganizationalUnitName)
-VYX_UNDERSCORE_ALIAS(VyXRec_setIssuerSerialNumber)
-VYX_UNDERSCORE_ALIAS(VyXRec_setSubjectEMail)
-VYX_UNDERSCORE_ALIAS(VyXRec_setSerialNumber)
-VYX_UNDERSCORE_ALIAS(VyXRec_setIssuerUID)
-VYX_UNDERSCORE_ALIAS(VyXRec_setSubjectKeyID)
-VYX_UNDERSCORE_ALIAS(VyXRec_setIssuerKeyID)
-VYX_UNDERSCORE_ALIAS(VyXRec_setNotBeforeDate)
-VYX_UNDERSCORE_ALIAS(VyXRec_setNotAfterDate)
-VYX_UNDERSCORE_ALIAS(VyXRec_setRevokationDate)
-VYX_UNDERSCORE_ALIAS(VyXRec_setRegistrationDate)
-VYX_UNDERSCORE_ALIAS(VyXRec_setStatus)
-VYX_UNDERSCORE_ALIAS(VyXRec_setRevokeReason)
-VYX_UNDERSCORE_ALIAS(VyXRec_setFlags)
-VYX_UNDERSCORE_ALIAS(VyXRec_setObjectBasePolicy)
-VYX_UNDERSCORE_ALIAS(VyXRec_setExternalUserID)
-VYX_UNDERSCORE_ALIAS(VyXRec_setEDRPOUCode)
-VYX_UNDERSCORE_ALIAS(VyXRec_setObjectPofileID)
-VYX_UNDERSCORE_ALIAS(VyXRec_setDRFOUCode)
-VYX_UNDERSCORE_ALIAS(VyXRec_setPSPNumber)
-VYX_UNDERSCORE_ALIAS(VyXRec_setTokenSerial)
-VYX_UNDERSCORE_ALIAS(VyXRec_setLockPassword)
-VYX_UNDERSCORE_ALIAS(VyXRec_setCardID)
-VYX_UNDERSCORE_ALIAS(VyXRec_setTitle)
-VYX_UNDERSCORE_ALIAS(VyXRec_setUnzr)
-VYX_UNDERSCORE_ALIAS(VyXRec_setTelephoneNumber)
+#define VYX_REC_ALIAS(name, ...) VYX_UNDERSCORE_ALIAS(VyXRec_set##name)
+VYX_REC_SETTERS(VYX_REC_ALIAS, VYX_REC_ALIAS)
+#undef VYX_REC_ALIAS
 VYX_UNDERSCORE_ALIAS(VyXRec_setSubjectKeyIDBin)
 VYX_UNDERSCORE_ALIAS(VyXRec_setIssuerKeyIDBin)
 VYX_UNDERSCORE_ALIAS(VyXRec_setUsedFieldsDef)
