@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/descr/edit_entry.h"
 #include "core/xml/xml_node.h"
 
 namespace {
@@ -59,4 +60,26 @@ uint32_t TVyXACFilter::fromXML_Int(TCXMLNode* node) {
   for (int r = 0; r < kRuleCount; ++r)
     if (number(ruleName(r), rules_[r])) setExFlags(exFlags() | ruleFlag(r));
   return rc;
+}
+
+bool TVyXACFilter::setEntryValues(TCXEditsEntry* entry) {
+  const bool rc = TVyXDBFilter::setEntryValues(entry);
+  if (entry == nullptr) return rc;
+  entry->setNumValue("NBDays", NBDays, 1u, 1u);
+  for (int r = 0; r < kRuleCount; ++r) entry->setNumValue(ruleName(r), rules_[r], exFlags(), ruleFlag(r));
+  return rc;
+}
+
+bool TVyXACFilter::getEntryValues(TCXEditsEntry* entry) {
+  bool all = TVyXDBFilter::getEntryValues(entry);
+  if (entry == nullptr) return false;
+  uint32_t found = 0;
+  all = entry->getNumValue("NBDays", NBDays, found, 1u) && all;
+  uint32_t flags = exFlags();
+  for (int r = 0; r < kRuleCount; ++r) {
+    const bool got = entry->getNumValue(ruleName(r), rules_[r], flags, ruleFlag(r));
+    if (r <= kPrevFlags) all = got && all;  // the issuer and previous-certificate rules are required
+  }
+  setExFlags(flags);
+  return all;
 }

@@ -55,6 +55,11 @@ class TVyXACFilter : public TVyXDBFilter {
   // attributes after the filter's reading.
   uint32_t toXML_Int(TCXMLNode* node) override;
   uint32_t fromXML_Int(TCXMLNode* node) override;
+  // The filter's entries, then NB days and each rule field in force; getting
+  // answers whether the filter's entries, NB days and the issuer and
+  // previous-certificate rule entries were there.
+  bool setEntryValues(TCXEditsEntry* entry) override;
+  bool getEntryValues(TCXEditsEntry* entry) override;
 
  private:
   uint32_t rules_[kRuleCount] = {};

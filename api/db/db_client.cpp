@@ -78,11 +78,11 @@ uint32_t TVyXDBCtx::bind() {
   std::lock_guard<std::mutex> hold(m.lock);
   if (m.module == nullptr) {
     void* module = loadLibraryEx("VyX509db", reinterpret_cast<const void*>(&openDBHandle));
-    if (module == nullptr) return vyrc::kModuleLoadFailed;
+    if (module == nullptr) return vyapi::kModuleLoadFailed;
     TInitX509DBSupport init = nullptr;
     TCloseX509DBSupport close = nullptr;
     if (!resolve(module, "_initX509DBSupport", init) || !resolve(module, "_closeX509DBSupport", close))
-      return vyrc::kModuleEntryMissing;
+      return vyapi::kModuleEntryMissing;
     init();
     m.module = module;
     m.close = close;
@@ -94,7 +94,7 @@ uint32_t TVyXDBCtx::bind() {
       !resolve(mod, "_x509dbGetObjectDescriptor", getObjectDescriptor_) ||
       !resolve(mod, "_x509dbSelectObjects", selectObjects_) || !resolve(mod, "_x509dbPutObject", putObject_) ||
       !resolve(mod, "_x509dbDeleteObject", deleteObject_) || !resolve(mod, "_x509dbLoadRecords", loadRecords_))
-    return vyrc::kModuleEntryMissing;
+    return vyapi::kModuleEntryMissing;
   resolve(mod, "_x509dbCheckStatusUpdationEx", checkStatusUpdationEx_);
   initialize_ = initialize;
   ++m.connections;
@@ -112,7 +112,7 @@ uint32_t TVyXDBCtx::connect(const char* database, const char* server, const char
 
 uint32_t TVyXDBCtx::disconnect() {
   if (connection_ == nullptr) return 0;
-  if (deInitialize_ == nullptr) return vyrc::kModuleEntryMissing;
+  if (deInitialize_ == nullptr) return vyapi::kModuleEntryMissing;
   const uint32_t rc = deInitialize_(connection_);
   connection_ = nullptr;
   return mapped(rc);
@@ -161,7 +161,7 @@ uint32_t TVyXDBCtx::loadRecords(const TVyXDBFilter& filter, void* data, TVyXDBRo
 
 uint32_t TVyXDBCtx::checkStatusUpdation(void* data, TVyXDBRowCallback callback, intptr_t since, intptr_t r1,
                                         intptr_t r2, intptr_t r3) {
-  if (checkStatusUpdationEx_ == nullptr) return vyrc::kModuleEntryMissing;
+  if (checkStatusUpdationEx_ == nullptr) return vyapi::kModuleEntryMissing;
   return checkStatusUpdationEx_(connection_, data, callback, since, r1, r2, r3);
 }
 
@@ -193,7 +193,7 @@ uint32_t closeDBHandle(HVyXDB handle) {
     DBHandleTable& t = handles();
     std::lock_guard<std::mutex> hold(t.lock);
     auto it = t.live.find(handle);
-    if (it == t.live.end()) return vyrc::kInvalidHandle;
+    if (it == t.live.end()) return vyapi::kInvalidHandle;
     ctx = it->second;
     t.live.erase(it);
   }
@@ -220,7 +220,7 @@ void closeDBSupport() {
 
 uint32_t loadObjectFromBase(HVyXDB handle, TVyX509Base* object, const char* keyId) {
   TVyXDBCtx* ctx = checkDBHandle(handle);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (object == nullptr) return vyrc::kParameterMissing;
   const uint32_t rc = ctx->readObject(object->getClass(), keyId);
   if (rc != 0) return rc;
@@ -230,7 +230,7 @@ uint32_t loadObjectFromBase(HVyXDB handle, TVyX509Base* object, const char* keyI
 uint32_t putObjectIntoBase(HVyXDB handle, TVyX509Base* object, TVyX509Base* issuerCertificate, int32_t status,
                            const TVyXObjectRec* revoked) {
   TVyXDBCtx* ctx = checkDBHandle(handle);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (object == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   const uint32_t extraFlags = object->getFlags();
@@ -274,7 +274,7 @@ unsigned issuerFromBase(TVyX509* out, void* context, const ASN1_OCTET_STRING* au
 
 uint32_t loadChain(HVyXDB handle, TCXCertsChain* chain, TVyX509Base* certificate) {
   TVyXDBCtx* ctx = checkDBHandle(handle);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   auto* cert = dynamic_cast<TVyX509*>(certificate);
   if (cert == nullptr || chain == nullptr) return vyrc::kCertificateNotFound;
   ChainLookup lookup{ctx};

@@ -9,6 +9,7 @@
 
 #include "api/db/db_descriptor.h"
 
+class TCXEditsEntry;
 class TCXMLNode;
 
 class TVyXDBFilter : public TVyXDBDescriptor {
@@ -80,6 +81,13 @@ class TVyXDBFilter : public TVyXDBDescriptor {
   uint32_t fromXML(TCXMLNode* node);
   virtual uint32_t toXML_Int(TCXMLNode* node);
   virtual uint32_t fromXML_Int(TCXMLNode* node);
+
+  // Edit entries named like the XML attributes. Setting puts the bounds
+  // into local time (getEntryValues turns them back into GMT) and writes
+  // each used field and bound in force; getting reads the entries present
+  // and answers whether every number and bound entry was there.
+  virtual bool setEntryValues(TCXEditsEntry* entry);
+  virtual bool getEntryValues(TCXEditsEntry* entry);
   const std::string& makeAdditionalStatusSQLCondition();
   const std::string& makeAdditionalSQLCondition(const char* extra);
   const std::string& getAdditionalSQLCondition() const { return condition_; }

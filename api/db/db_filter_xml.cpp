@@ -1,4 +1,4 @@
-// Database filters as XML attributes.
+// Database filters as XML attributes, and as edit entries of the same names.
 #include <cstdlib>
 #include <string>
 
@@ -139,4 +139,50 @@ uint32_t TVyXDBFilter::fromXML_Int(TCXMLNode* node) {
     }
   }
   return 0;
+}
+
+bool TVyXDBFilter::setEntryValues(TCXEditsEntry* entry) {
+  if (entry == nullptr) return false;
+  toLocalDatesPars();
+  for (const auto& a : kFieldAttributes) {
+    const char* name = a.name != nullptr ? a.name : getStatusIniName();
+    if (isTextField(a.bit))
+      entry->setTextValue(name, std::string(getStrCharValue(a.bit)), UsedFields, a.bit);
+    else
+      entry->setNumValue(name, static_cast<uint32_t>(getNumValue(a.bit)), UsedFields, a.bit);
+  }
+  for (int b = 0; b < kBoundCount; ++b)
+    entry->setNumValue(boundName(b), static_cast<uint32_t>(bounds_[b]), exFlags_, boundFlag(b));
+  return true;
+}
+
+bool TVyXDBFilter::getEntryValues(TCXEditsEntry* entry) {
+  if (entry == nullptr) return false;
+  bool all = true;
+  for (const auto& a : kFieldAttributes) {
+    const char* name = a.name != nullptr ? a.name : getStatusIniName();
+    uint64_t found = 0;
+    if (isTextField(a.bit)) {
+      std::string text;
+      if (entry->getTextValue(name, text, found, a.bit) && found != 0) setStrValue(a.bit, text.c_str());
+      continue;
+    }
+    int32_t value = 0;
+    if (!entry->getNumValue(name, value, found, a.bit)) {
+      all = false;
+      continue;
+    }
+    setValueFromText(a.bit, std::to_string(a.bit == fFlags ? int64_t(uint32_t(value)) : int64_t(value)).c_str());
+    UsedFields |= a.bit;
+  }
+  // A bound read as 0 is not in force: an upper bound of 0 would reject every row.
+  for (int b = 0; b < kBoundCount; ++b) {
+    uint32_t value = 0, found = 0;
+    if (entry->getNumValue(boundName(b), value, found, boundFlag(b)))
+      setBound(b, value);
+    else
+      all = false;
+  }
+  toGMTDatePars();
+  return all;
 }

@@ -101,7 +101,7 @@ uint32_t VyXDB_Close(HVyXDB db) { return closeDBHandle(db); }
 
 uint32_t VyXDB_GetX509ObjDescriptor(HVyXDB db, int32_t objectClass, const char* keyId, TVyXObjectRec* rec) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (rec == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   const uint32_t rc = ctx->getDescriptor(classOrCertificate(objectClass), keyId, row);
@@ -114,7 +114,7 @@ uint32_t VyXDB_GetX509ObjDescriptor(HVyXDB db, int32_t objectClass, const char* 
 uint32_t VyXDB_GetX509Object(HVyXDB db, int32_t objectClass, const char* keyId, void* buffer, uint32_t* size,
                              intptr_t reserved) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   const uint32_t rc = ctx->getObjectBLOB(classOrCertificate(objectClass), keyId, buffer, size, reserved);
   return rc == vydb::kBufferTooSmall ? vyrc::kBufferTooSmall : rc;
 }
@@ -131,7 +131,7 @@ uint32_t VyXDB_GetCertificateDescriptor(HVyXDB db, const __VyX_CDSTUBigNum* keyI
 uint32_t VyXDB_SearchCertificates(HVyXDB db, const TVyXObjectRec* pattern, TVyXDBKeyIDCallback callback, void* data,
                                   intptr_t reserved, int flag) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (pattern == nullptr || callback == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   objectRec2ObjectInfo(pattern, row);
@@ -141,7 +141,7 @@ uint32_t VyXDB_SearchCertificates(HVyXDB db, const TVyXObjectRec* pattern, TVyXD
 }
 
 uint32_t VyXDB_PutX509Object(HVyXDB db, int32_t objectClass, const void* der, uint32_t size, int32_t status) {
-  if (checkDBHandle(db) == nullptr) return vyrc::kInvalidHandle;
+  if (checkDBHandle(db) == nullptr) return vyapi::kInvalidHandle;
   if (der == nullptr || size == 0) return vyrc::kParameterMissing;
   std::unique_ptr<TVyX509Base> object(buildVyXBase(classOrCertificate(objectClass)));
   if (object == nullptr) return vyrc::kWrongObjectType;
@@ -152,7 +152,7 @@ uint32_t VyXDB_PutX509Object(HVyXDB db, int32_t objectClass, const void* der, ui
 
 uint32_t putRecordIntoBase(HVyXDB db, const TVyXObjectRec* rec) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (rec == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   objectRec2ObjectInfo(rec, row);
@@ -162,7 +162,7 @@ uint32_t putRecordIntoBase(HVyXDB db, const TVyXObjectRec* rec) {
 
 uint32_t deleteDBX509Object(HVyXDB db, const TVyXObjectRec* rec) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (rec == nullptr) return vyrc::kParameterMissing;
   const std::string keyId(rec->SubjectKeyID, strnlen(rec->SubjectKeyID, sizeof rec->SubjectKeyID));
   return ctx->deleteObject(rec->ObjectClass, keyId.c_str());
@@ -177,7 +177,7 @@ uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filterRec, TVyXDBRe
                  db, static_cast<unsigned long long>(filterRec->UsedFields), filterRec->ObjectClass,
                  filterRec->ObjectPofileID, filterRec->ExternalUserID);
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (filterRec == nullptr || callback == nullptr) return vyrc::kParameterMissing;
   TVyXDBFilter filter(kCertificateClass);
   objectRec2ObjectInfo(filterRec, filter);
@@ -204,7 +204,7 @@ uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filterRec, TVyXDBRe
 uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* data, intptr_t since,
                                intptr_t reserved1, intptr_t reserved2, intptr_t reserved3) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyrc::kInvalidHandle;
+  if (ctx == nullptr) return vyapi::kInvalidHandle;
   if (callback == nullptr) return vyrc::kParameterMissing;
   RecordCallback c{callback, data};
   return ctx->checkStatusUpdation(&c, rowToCaller, since, reserved1, reserved2, reserved3);
@@ -213,7 +213,7 @@ uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* d
 uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* pattern, TVyXDBKeyIDCallback callback,
                                      void* data, uint32_t* count) {
   TVyX509Csp* csp = cspOf(handle);
-  if (csp == nullptr) return vyrc::kInvalidHandle;
+  if (csp == nullptr) return vyapi::kInvalidHandle;
   if (pattern == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   objectRec2ObjectInfo(pattern, row);
@@ -222,7 +222,7 @@ uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* patter
 
 uint32_t VyX_CtxGetCertificateDescriptor(HVyXCnt handle, TVyXObjectRec* rec, const __VyX_CDSTUBigNum* keyId) {
   TVyX509Csp* csp = cspOf(handle);
-  if (csp == nullptr) return vyrc::kInvalidHandle;
+  if (csp == nullptr) return vyapi::kInvalidHandle;
   if (rec == nullptr || keyId == nullptr || csp->container() == nullptr) return vyrc::kParameterMissing;
   const TCIdentifier wanted(keyId->data, keyId->length);
   auto* record = static_cast<TCX509ObjBuffer*>(csp->container()->certificates().findById(&wanted));

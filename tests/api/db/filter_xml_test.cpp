@@ -2,12 +2,16 @@
 // read back (with attributes of parent nodes taking precedence).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/db/ac_filter.h"
 #include "core/cfg/xml_node_parser.h"
+#include "core/descr/edit_entry.h"
+#include "core/descr/edit_list.h"
 #include "core/xml/xml_node.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
@@ -150,6 +154,79 @@ TEST(FilterXml, RuleAttributes) {
   EXPECT_EQ(back.rule(TVyXACFilter::kReqTemplateID), 7u);
   EXPECT_EQ(back.rule(TVyXACFilter::kIssuerStatus), 0x2000000u);
   EXPECT_FALSE(back.ruleInForce(TVyXACFilter::kPrevFlags));
+}
+
+}  // namespace
+
+namespace {
+
+// An entry tree with one sub-entry per name; numbers in number entries
+// holding 0, as an editor shows them.
+std::unique_ptr<TCXEditsEntry> entryTree(const std::vector<std::string>& names) {
+  static const std::vector<std::string> texts = {"SubjectCommonName", "SubjectSerialNumber", "UNZR"};
+  auto root = std::make_unique<TCXEditsEntry>("filter");
+  for (const std::string& n : names) {
+    TCXEditsEntry* e = root->getSubEntries()->append(new TCXEditsEntry(n.c_str()));
+    if (std::find(texts.begin(), texts.end(), n) != texts.end()) continue;
+    e->setValueType(xvtInt);
+    e->Value() = "0";
+  }
+  return root;
+}
+
+std::vector<std::string> filterEntryNames(bool withBounds) {
+  std::vector<std::string> names = {"SubjectCommonName", "SubjectSerialNumber", "CertStatus", "RevokeReason",
+                                    "Flags", "ObjectPofileID", "RevokationDate", "UNZR"};
+  if (withBounds)
+    for (int b = 0; b < F::kBoundCount; ++b) names.push_back(F::boundName(b));
+  return names;
+}
+
+TEST(FilterEntries, ExchangeWithAnEditor) {
+  F f(2);
+  f.setSubjectCommonName("Іван*");
+  f.setStatus(0x4000000 | 0x8000000);
+  f.setFlags(0x5);
+  f.setRevokeReason(-1);
+  f.setObjectPofileID(21);
+  f.setRevokationDate(1600000000);
+  f.setBound(F::kRegistrationDateTo, 1700000000);
+  auto tree = entryTree(filterEntryNames(true));
+  EXPECT_TRUE(f.setEntryValues(tree.get()));
+  EXPECT_EQ(tree->findByName("SubjectCommonName", true)->getValue(), "Іван*");
+  EXPECT_EQ(tree->findByName("SubjectSerialNumber", true)->getValue(), "");  // unused: untouched
+
+  F back(2);
+  EXPECT_TRUE(back.getEntryValues(tree.get()));  // every number and bound entry is there
+  EXPECT_STREQ(back.SubjectCommonName(), "Іван*");
+  EXPECT_EQ(back.Status(), 0x4000000 | 0x8000000);
+  EXPECT_EQ(back.Flags(), 0x5u);
+  EXPECT_EQ(back.RevokeReason(), -1);
+  EXPECT_EQ(back.ObjectPofileID(), 21);
+  EXPECT_EQ(back.RevokationDate(), 1600000000);
+  EXPECT_EQ(back.exFlags(), F::boundFlag(F::kRegistrationDateTo));
+  f.toGMTDatePars();  // the bounds went through local time and back
+  EXPECT_EQ(back.bound(F::kRegistrationDateTo), f.bound(F::kRegistrationDateTo));
+
+  auto partial = entryTree(filterEntryNames(false));
+  F noBounds(2);
+  EXPECT_FALSE(noBounds.getEntryValues(partial.get()));  // no bound entries
+
+  // A rule: without a "TemplateID" entry the answer can still be true.
+  TVyXACFilter rule;
+  rule.setCertLifeDays(30);
+  rule.setIssuerFlags(0x2);
+  std::vector<std::string> names = filterEntryNames(true);
+  for (const char* n : {"NBDays", "IssuerPofileID", "IssuerCertStatus", "IssuerFlags", "PrevCertStatus",
+                        "PrevCertFlags", "lifeDays"})
+    names.push_back(n);
+  auto ruleTree = entryTree(names);
+  rule.setEntryValues(ruleTree.get());
+  TVyXACFilter ruleBack;
+  EXPECT_TRUE(ruleBack.getEntryValues(ruleTree.get()));
+  EXPECT_EQ(ruleBack.rule(TVyXACFilter::kCertLifeDays), 30u);
+  EXPECT_EQ(ruleBack.rule(TVyXACFilter::kIssuerFlags), 2u);
+  EXPECT_FALSE(ruleBack.ruleInForce(TVyXACFilter::kReqTemplateID));
 }
 
 }  // namespace
