@@ -27,11 +27,10 @@
 //   cert-dstu-verify der hash sig -> "01" when sig, the little-endian r || s
 //       the system signs with, verifies over hash under the certificate's key
 //
-// GOST 28147 and GOST 34.311 under a given S-box (key field: the 128 S-box
-// cells, one a byte, row 0 for the lowest nibble, then for gost-ecb the 32
-// key bytes; iv "-"):
-//   gost-ecb enc|dec 64 sbox+key - data  -> GOST 28147 ECB over whole blocks
-//   gost3411 enc 256 sbox - data         -> the hash
+// GOST 28147 and GOST 34.311 under the default DSTU 4145 S-box (DKE) of
+// DSTU4145Params:
+//   gost-ecb enc|dec 64 key - data  -> GOST 28147 ECB over whole blocks (32-byte key)
+//   gost3411 enc 256 - - data       -> the hash
 //
 // X9.31 RSA signatures with SHA-256 (numbers in big-endian hex, the message
 // as the bytes hashed):
@@ -224,18 +223,13 @@ public final class BcOracle {
       }
       case "gost-ecb": {
         GOST28147Engine engine = new GOST28147Engine();
-        engine.init(enc, new ParametersWithSBox(new KeyParameter(java.util.Arrays.copyOfRange(key, 128, 160)),
-                                                java.util.Arrays.copyOf(key, 128)));
+        engine.init(enc, new ParametersWithSBox(new KeyParameter(key), defaultDke()));
         byte[] out = new byte[data.length];
         for (int i = 0; i + 8 <= data.length; i += 8) engine.processBlock(data, i, out, i);
         return out;
       }
       case "gost3411": {
-        GOST3411Digest digest = new GOST3411Digest(java.util.Arrays.copyOf(key, 128));
-        digest.update(data, 0, data.length);
-        byte[] out = new byte[digest.getDigestSize()];
-        digest.doFinal(out, 0);
-        return out;
+        return digestOf(new GOST3411Digest(defaultDke()), data);
       }
       case "gost-keywrap":
         // key carries the 128 S-box cells, then the 32 key bytes.
@@ -426,6 +420,10 @@ public final class BcOracle {
       // not DER
     }
     return null;
+  }
+
+  private static byte[] defaultDke() {
+    return expandSbox(org.bouncycastle.asn1.ua.DSTU4145Params.getDefaultDKE());
   }
 
   // 64 packed S-box bytes as the 128 cells GOST3411Digest takes.
