@@ -55,7 +55,6 @@ struct TVyNDefKeysChkInfo {
   int32_t kaNotAfter = 0;
 };
 
-
 // Callback of the storage enumerations: (user value, DER data, length, identifier).
 using TVyXEnumStorageFunc = int (*)(void* user, void* der, int length, __VyX_CDSTUBigNum* id);
 
