@@ -10,21 +10,22 @@
 #include "rtl/files.h"
 #include "rtl/textutil.h"
 
-TCString TCSettings::settingsDir() {
-  const char* x = getenv("XDG_CONFIG_HOME");
+namespace {
+
+// "Velmar" in the XDG folder the variable names, else below HOME.
+TCString velmarFolder(const char* variable, const char* belowHome) {
+  const char* x = getenv(variable);
   if (x && *x == '/') return makePathName(x, "Velmar");
   const char* home = getenv("HOME");
-  if (home && *home == '/') return makePathName(home, ".config/Velmar");
+  if (home && *home == '/') return makePathName(makePathName(home, belowHome).c_str(), "Velmar");
   return TCString();
 }
 
-TCString TCSettings::dataDir() {
-  const char* x = getenv("XDG_DATA_HOME");
-  if (x && *x == '/') return makePathName(x, "Velmar");
-  const char* home = getenv("HOME");
-  if (home && *home == '/') return makePathName(home, ".local/share/Velmar");
-  return TCString();
-}
+}  // namespace
+
+TCString TCSettings::settingsDir() { return velmarFolder("XDG_CONFIG_HOME", ".config"); }
+
+TCString TCSettings::dataDir() { return velmarFolder("XDG_DATA_HOME", ".local/share"); }
 
 TCSettings::TCSettings(const char* application, bool autoSave, bool fullKeyPaths)
     : autoSave_(autoSave), fullKeyPaths_(fullKeyPaths) {

@@ -10,18 +10,18 @@
 namespace {
 
 // Kinds are only appended and live for the process, so pointers handed out stay valid.
-struct Registry {
+struct MediaKindRegistry {
   std::mutex lock;
   TCCollection<TCMediaDescriptor> kinds{8, 8};
 };
 
-Registry& registry() {
-  static Registry* r = new Registry();
+MediaKindRegistry& mediaKinds() {
+  static MediaKindRegistry* r = new MediaKindRegistry();
   return *r;
 }
 
 TCMediaDescriptor* mediaByType(int type, bool byCompatType) {
-  Registry& r = registry();
+  MediaKindRegistry& r = mediaKinds();
   std::lock_guard<std::mutex> guard(r.lock);
   for (TCMediaDescriptor* d : r.kinds)
     if (static_cast<int>(byCompatType ? d->compatType : d->mediaType) == type) return d;
@@ -43,7 +43,7 @@ int tokenTypeOf(const char* tokenName) {
 // the version text from the device interface.
 const TVyXApiServices kMediaServices{mediaByType, tokenPfxOf, tokenTypeOf, VyX_GetAPIVersionStrC};
 
-[[maybe_unused]] const bool kInstalled = [] {
+[[maybe_unused]] const bool kMediaLookUpsInstalled = [] {
   setVyXApiServices(&kMediaServices);
   return true;
 }();
@@ -51,7 +51,7 @@ const TVyXApiServices kMediaServices{mediaByType, tokenPfxOf, tokenTypeOf, VyX_G
 }  // namespace
 
 void registerMediaDescriptor(const TCMediaDescriptor& descriptor) {
-  Registry& r = registry();
+  MediaKindRegistry& r = mediaKinds();
   std::lock_guard<std::mutex> guard(r.lock);
   for (const TCMediaDescriptor* d : r.kinds)
     if (d->mediaType == descriptor.mediaType) return;
@@ -62,7 +62,7 @@ TCMediaDescriptor* VyX_GetTMediaDescriptor(const char* tokenName) {
   if (tokenName == nullptr) return nullptr;
   TCString prefix = TCString(tokenName).left(3);
   prefix.upper();
-  Registry& r = registry();
+  MediaKindRegistry& r = mediaKinds();
   std::lock_guard<std::mutex> guard(r.lock);
   for (TCMediaDescriptor* d : r.kinds)
     if (d->tokenPfx.equals(prefix.c_str())) return d;
@@ -75,7 +75,7 @@ TCString VyX_GetTMediaCaption(int type) {
 }
 
 int VyX_MediaKindsCount() {
-  Registry& r = registry();
+  MediaKindRegistry& r = mediaKinds();
   std::lock_guard<std::mutex> guard(r.lock);
   return r.kinds.getCount();
 }

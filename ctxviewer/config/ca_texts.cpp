@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr TVyXCACodeText kCaTexts[] = {
+constexpr TVyXCodeText kCaTexts[] = {
     {0x80900001u, "СОС не содержит информации об отозванных сертификатах"},
     {0x80900006u, "Отсутствует сертификат издателя"},
     {0xC0900001u, "Недопустимое количество администраторов"},
@@ -73,13 +73,13 @@ constexpr TVyXCACodeText kCaTexts[] = {
 
 }  // namespace
 
-const TVyXCACodeText* caErrorTexts(int& count) {
+const TVyXCodeText* caErrorTexts(int& count) {
   count = static_cast<int>(std::size(kCaTexts));
   return kCaTexts;
 }
 
 const char* getCAErrorText(uint32_t code) {
-  for (const TVyXCACodeText& row : kCaTexts)
+  for (const TVyXCodeText& row : kCaTexts)
     if (row.code == code) return vlmTranslateString(row.text);
   return vlmTranslateString(kUnknownCodeText);
 }

@@ -6,16 +6,13 @@
 
 #include <cstdint>
 
+#include "api/csp/error_texts.h"
+
 inline constexpr uint32_t kFacilityCA = 0x00900000u;
 inline constexpr const char* kUnknownCodeText = "Неизвестный код";
 
-struct TVyXCACodeText {
-  uint32_t code;
-  const char* text;
-};
-
 // Every row of the table (untranslated), for callers that list them.
-const TVyXCACodeText* caErrorTexts(int& count);
+const TVyXCodeText* caErrorTexts(int& count);
 
 // The translated text of a code of the table, else the translated
 // "Неизвестный код". Keeps no state.

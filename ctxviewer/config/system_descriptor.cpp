@@ -136,3 +136,20 @@ TCXMLNode* parseXMLFile(const char* path) {
   parser.setRoot(nullptr);
   return tree;
 }
+
+namespace {
+
+TCString belowCaAddress(TVyXCABaseConfig& config, const char* path, const char* def) {
+  TCString address = config.getJCMPAddress();
+  if (address.isEmpty()) return address;
+  if (!address.endsWith("/")) address += "/";
+  return address + getDescriptorValue(path, def);
+}
+
+}  // namespace
+
+TCString caServiceAddressOf(TVyXCABaseConfig& config) { return belowCaAddress(config, "\\core\\jcmpURL.val", "JCMP"); }
+
+TCString serviceUpdateRegistryAddressOf(TVyXCABaseConfig& config) {
+  return belowCaAddress(config, "\\core\\updateURL.val", "update/updates.sxml");
+}

@@ -33,3 +33,12 @@ bool getDescriptorBool(const char* path, bool def);
 
 // A file's tree (the caller's), read by a parser of its own; null on error.
 TCXMLNode* parseXMLFile(const char* path);
+
+class TVyXCABaseConfig;
+// The CA service's address of a settings object: its CA address, '/' when
+// missing, then the descriptor's "\core\jcmpURL.val" (default "JCMP");
+// empty without a CA address.
+TCString caServiceAddressOf(TVyXCABaseConfig& config);
+// The same with "\core\updateURL.val" (default "update/updates.sxml"): the
+// registry of the service files the CA offers.
+TCString serviceUpdateRegistryAddressOf(TVyXCABaseConfig& config);

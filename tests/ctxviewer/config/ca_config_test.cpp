@@ -92,7 +92,7 @@ TEST(EncipheredSettings, BlocksAgreeWithBouncyCastle) {
     ASSERT_TRUE(store.readStruct("caIniData1", bytes, kStoredSecretSize));
     EXPECT_EQ(bytes[kSecretBlockSize], 0);
     stored.emplace_back(reinterpret_cast<const char*>(bytes), kSecretBlockSize);
-    hashLines.push_back("gost3411 enc 256 - - " + hexOf(cp1251(c.keyText)));
+    hashLines.push_back("gost3411-dke enc 256 - - " + hexOf(cp1251(c.keyText)));
   }
   const auto keys = vytest::RunBouncyCastleLines(hashLines);
   ASSERT_EQ(keys.size(), cases.size());

@@ -27,7 +27,7 @@ TEST(CaTexts, EveryCodeHasATextInBothLanguages) {
   Ukrainian ukrainian;
   ASSERT_TRUE(ukrainian.loaded()) << "VyX509Translations.transl not found beside the runtime library";
   int count = 0;
-  const TVyXCACodeText* rows = caErrorTexts(count);
+  const TVyXCodeText* rows = caErrorTexts(count);
   EXPECT_EQ(count, 60);
   std::set<uint32_t> codes;
   for (int i = 0; i < count; ++i) {

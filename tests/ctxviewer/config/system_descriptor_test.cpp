@@ -75,6 +75,16 @@ class SystemDescriptor : public ::testing::Test {
   TVY_HLogOutFunc previous_ = nullptr;
 };
 
+// An address of the CA below which the descriptor's paths are joined.
+class AddressedConfig : public TVyXCABaseConfig {
+ public:
+  explicit AddressedConfig(const char* address) : address_(address) {}
+  TCString getJCMPAddress() override { return address_; }
+
+ private:
+  TCString address_;
+};
+
 TEST_F(SystemDescriptor, LoadsAndRegisters) {
   write("VyX509_objects.xcfg",
         "<objects oid=\"1.3.6.1.4.1.99999.9\"><vyListed ln=\"Listed object\" oid=\"1.3.6.1.4.1.99999.9.1\"/></objects>");
@@ -117,6 +127,8 @@ TEST_F(SystemDescriptor, LoadsAndRegisters) {
 
   EXPECT_EQ(getDescriptorValue("\\core\\jcmpURL.val", "JCMP"), "cmp");
   EXPECT_EQ(getDescriptorValue("\\core\\updateURL.val", "update/updates.sxml"), "update/updates.sxml");
+  AddressedConfig config("http://127.0.0.1:1234");
+  EXPECT_EQ(caServiceAddressOf(config), "http://127.0.0.1:1234/cmp");
   EXPECT_FALSE(getDescriptorBool("app\\flags.cpytkn", true));
   EXPECT_TRUE(getDescriptorBool("app\\flags.startupCheckCtx", true));
 }
@@ -124,6 +136,21 @@ TEST_F(SystemDescriptor, LoadsAndRegisters) {
 TEST_F(SystemDescriptor, NamedValuesBeforeAnyLoad) {
   EXPECT_TRUE(getDescriptorBool("app\\flags.cpytkn", true));
   EXPECT_EQ(getDescriptorValue("\\core\\jcmpURL.val", "JCMP"), "JCMP");
+  struct Case {
+    const char* address;
+    const char* service;
+    const char* registry;
+  };
+  const Case cases[] = {
+      {"http://ca.example:8080", "http://ca.example:8080/JCMP", "http://ca.example:8080/update/updates.sxml"},
+      {"http://ca.example/", "http://ca.example/JCMP", "http://ca.example/update/updates.sxml"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    AddressedConfig config(c.address);
+    EXPECT_EQ(caServiceAddressOf(config), c.service);
+    EXPECT_EQ(serviceUpdateRegistryAddressOf(config), c.registry);
+  }
 }
 
 TEST_F(SystemDescriptor, LifetimeAndMissingSections) {

@@ -210,7 +210,7 @@ TEST_F(UpdateSettings, EncipheredCredentialsAgreeWithBouncyCastle) {
   ASSERT_EQ(stored.size(), 32u);
   const std::string proxy = "proxy.example:3128";
   const auto key = vytest::RunBouncyCastleLines(
-      {"gost3411 enc 256 - - " + vytest::BcField(std::vector<uint8_t>(proxy.begin(), proxy.end()))});
+      {"gost3411-dke enc 256 - - " + vytest::BcField(std::vector<uint8_t>(proxy.begin(), proxy.end()))});
   ASSERT_EQ(key.size(), 1u);
   std::vector<uint8_t> plain(32, 0);
   std::copy_n("operator", 8, plain.begin());

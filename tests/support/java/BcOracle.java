@@ -30,7 +30,7 @@
 // GOST 28147 and GOST 34.311 under the default DSTU 4145 S-box (DKE) of
 // DSTU4145Params:
 //   gost-ecb enc|dec 64 key - data  -> GOST 28147 ECB over whole blocks (32-byte key)
-//   gost3411 enc 256 - - data       -> the hash
+//   gost3411-dke enc 256 - - data   -> the hash
 //
 // X9.31 RSA signatures with SHA-256 (numbers in big-endian hex, the message
 // as the bytes hashed):
@@ -279,7 +279,7 @@ public final class BcOracle {
         for (int i = 0; i + 8 <= data.length; i += 8) engine.processBlock(data, i, out, i);
         return out;
       }
-      case "gost3411": {
+      case "gost3411-dke": {
         return digestOf(new GOST3411Digest(defaultDke()), data);
       }
       case "gost-keywrap":
