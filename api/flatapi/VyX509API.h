@@ -20,12 +20,15 @@ typedef uint32_t HVyXDB;
 #endif
 
 /* A counted byte string: a length byte, then up to 255 bytes. */
+#ifndef VYX_CDSTUBIGNUM_DEFINED /* the core library's CSP contract declares the same record */
+#define VYX_CDSTUBIGNUM_DEFINED
 #pragma pack(push, 1)
 typedef struct __VyX_CDSTUBigNum {
   uint8_t length;
   uint8_t data[256];
 } __VyX_CDSTUBigNum;
 #pragma pack(pop)
+#endif
 VYX_STATIC_ASSERT(sizeof(__VyX_CDSTUBigNum) == 257, "__VyX_CDSTUBigNum crosses the flat API");
 
 /* The flat object record: UTF-8 texts, zero-terminated, in fixed arrays

@@ -21,12 +21,15 @@ class TVyX509Base;
 class TVyXCrl;
 
 // The hash and identifier record of the flat API: a length byte, then up to 255 bytes.
+#ifndef VYX_CDSTUBIGNUM_DEFINED  // the API library's public C header declares the same record
+#define VYX_CDSTUBIGNUM_DEFINED
 #pragma pack(push, 1)
 struct __VyX_CDSTUBigNum {
   uint8_t length;
   uint8_t data[256];
 };
 #pragma pack(pop)
+#endif
 static_assert(sizeof(__VyX_CDSTUBigNum) == 257, "record layout crosses the flat API");
 
 // The calls the core makes on the CSP object bound to one key container.
