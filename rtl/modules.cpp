@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "rtl/build_info.h"
 #include "rtl/files.h"
+#include "rtl/log.h"
 
 namespace {
 thread_local std::string tLastError;
@@ -38,23 +40,25 @@ void* loadLibraryFrom(const char* folder, const char* name) {
   return openAbsolute(path.c_str());
 }
 
-void* loadLibraryEx(const char* name, const void* besideAddress) {
+// The absolute file that loadLibraryEx opens for a name; empty (and the
+// reason kept) when the name is refused.
+static TCString resolveLibraryPath(const char* name, const void* besideAddress) {
   if (!name || !*name) {
     tLastError = "no name";
-    return nullptr;
+    return TCString();
   }
   TCString n = normalisePath(name);
-  if (isAbsolutePath(n.c_str())) return openAbsolute(n.c_str());
+  if (isAbsolutePath(n.c_str())) return n;
   if (n.pos("/") >= 0) {  // a relative path: refused
     tLastError = "relative module path refused";
-    return nullptr;
+    return TCString();
   }
   // A plain name: beside the module. "VyX509db" -> "libVyX509db.so" when the
   // name itself is not found there.
   TCString dir = getModulePath(besideAddress);
   if (dir.isEmpty()) {
     tLastError = "module folder unknown";
-    return nullptr;
+    return TCString();
   }
   TCString path = makePathName(dir.c_str(), n.c_str());
   if (!fileExists(path.c_str()) && extractFileExt(n.c_str()).isEmpty()) {
@@ -62,7 +66,32 @@ void* loadLibraryEx(const char* name, const void* besideAddress) {
     if (fileExists(alt.c_str())) path = alt;
     else if (fileExists((path + ".so").c_str())) path = path + ".so";
   }
+  return path;
+}
+
+void* loadLibraryEx(const char* name, const void* besideAddress) {
+  const TCString path = resolveLibraryPath(name, besideAddress);
+  return path.isEmpty() ? nullptr : openAbsolute(path.c_str());
+}
+
+void* loadTrustedLibrary(const char* name, const void* besideAddress) {
+  const TCString path = resolveLibraryPath(name, besideAddress);
+  if (path.isEmpty()) return nullptr;
+  if (!isTrustedFile(path.c_str())) {
+    tLastError = "file may be changed by another user";
+    return nullptr;
+  }
   return openAbsolute(path.c_str());
+}
+
+bool isTrustedFile(const char* path) {
+  struct stat st {};
+  if (path == nullptr || stat(path, &st) != 0) return true;
+  const bool ownerOk = st.st_uid == 0 || st.st_uid == geteuid();
+  const bool modeOk = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (ownerOk && modeOk) return true;
+  VY_HLogFmtText(0xC0800044u, "File '%s' may be changed by another user and is not used", path);
+  return false;
 }
 
 void* getProcAddress(void* module, const char* symbol) {

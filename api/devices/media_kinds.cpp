@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "api/devices/device_api.h"
 #include "core/csp_contract/csp_contract.h"
 #include "rtl/collections.h"
 #include "rtl/translate.h"
@@ -38,8 +39,9 @@ int tokenTypeOf(const char* tokenName) {
   return d != nullptr ? static_cast<int>(d->mediaType) : 0;
 }
 
-// The core library's look-ups of media kinds are answered from this registry.
-const TVyXApiServices kMediaServices{mediaByType, tokenPfxOf, tokenTypeOf, nullptr};
+// The core library's look-ups of media kinds are answered from this registry;
+// the version text from the device interface.
+const TVyXApiServices kMediaServices{mediaByType, tokenPfxOf, tokenTypeOf, VyX_GetAPIVersionStrC};
 
 [[maybe_unused]] const bool kInstalled = [] {
   setVyXApiServices(&kMediaServices);

@@ -29,17 +29,6 @@ TCSBaseKeysList* plainListFactory(unsigned char type, TCBaseUserKeysContext*) { 
 constexpr unsigned char kListOrder[6] = {kListNewKeys,  kListActiveKeys,   kListStorageKeys,
                                          kListRequests, kListCertificates, kListPrevKeys};
 
-// A PIN buffer of the device interface, wiped when it goes.
-struct PinBuffer {
-  explicit PinBuffer(const char* pin) {
-    if (pin != nullptr) strncpy(text, pin, kDevPinBufferSize - 1);
-  }
-  ~PinBuffer() { OPENSSL_cleanse(text, sizeof text); }
-  PinBuffer(const PinBuffer&) = delete;
-  PinBuffer& operator=(const PinBuffer&) = delete;
-  char text[kDevPinBufferSize]{};
-};
-
 TCString deviceText(const char* format, const char* name) {
   return TCString().printf(vlmTranslateString(format), name == nullptr ? "" : name);
 }
@@ -284,7 +273,7 @@ unsigned TCBaseUserKeysContext::devLoad(const char* name, const char* pin) {
   const dpHider progress(deviceText("Чтение данных из устройства \"%s\"", name).c_str());
   TVyXBaseDevStorage* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
-  PinBuffer buffer(pin);
+  TVyXPinBuffer buffer(pin);
   unsigned short size = 0;
   unsigned rc = device->open(buffer.text);
   if (rc == 0) rc = device->getObjectSize(size);
@@ -309,7 +298,7 @@ unsigned TCBaseUserKeysContext::devSave(const char* name, const char* pin) {
   unsigned rc = saveToStream(stream, "");
   // Object sizes cross the device interface as 16-bit values.
   if (rc == 0 && stream.size() > kDevMaxObjectSize) rc = vyrc::kImageTooLarge;
-  PinBuffer buffer(pin);
+  TVyXPinBuffer buffer(pin);
   if (rc == 0) rc = device->open(buffer.text);
   // The new image replaces the old one in a single write, so that a failed
   // write never leaves the device without a container.
@@ -333,7 +322,7 @@ unsigned TCBaseUserKeysContext::devChangePin(const char* oldPin, const char* new
   if (onlyIfDefault && !device->isDefPass(oldPin)) {
     cpy_dp(newPin);
   } else {
-    PinBuffer buffer(oldPin);
+    TVyXPinBuffer buffer(oldPin);
     rc = device->open(buffer.text);
     if (rc == 0) rc = device->changePin(newPin);
     if (rc == 0) cpy_dp(newPin);

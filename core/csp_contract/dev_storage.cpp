@@ -2,23 +2,9 @@
 
 #include <atomic>
 
-#include "core/common/core_settings.h"
-#include "core/common/result_codes.h"
-
 namespace {
 std::atomic<const TVyXDevServices*> g_devServices{nullptr};
 }  // namespace
-
-unsigned TVyXBaseDevStorage::open(char*) { return vyrc::kNotSupported; }
-unsigned TVyXBaseDevStorage::getObjectSize(unsigned short&) { return vyrc::kNotSupported; }
-unsigned TVyXBaseDevStorage::readObject(void*, unsigned short) { return vyrc::kNotSupported; }
-unsigned TVyXBaseDevStorage::writeObject(const void*, unsigned short) { return vyrc::kNotSupported; }
-unsigned TVyXBaseDevStorage::deleteObject() { return vyrc::kNotSupported; }
-unsigned TVyXBaseDevStorage::cleanStorage() { return vyrc::kNotSupported; }
-unsigned TVyXBaseDevStorage::changePin(const char*) { return vyrc::kNotSupported; }
-bool TVyXBaseDevStorage::isDefPass(const char* pin) {
-  return pin != nullptr && VyX_DefContainerPassword().equals(pin);
-}
 
 void setVyXDevServices(const TVyXDevServices* services) { g_devServices = services; }
 

@@ -1,38 +1,11 @@
 // What the core library needs of the API library's device storage: the
-// device object that a storage plug-in implements, and the look-ups that make
-// and release device objects by container name. The API library installs
-// the look-ups when it attaches; until then no name is a device name.
+// look-ups that make and release device objects by container name and the
+// progress display. The device objects themselves are the API library's
+// TVyXBaseDevStorage, used only through their virtual operations. The API
+// library installs the look-ups; until then no name is a device name.
 #pragma once
 
-#include <cstdint>
-
-#include "rtl/TCString.h"
-
-// Device objects keep one container image of at most this many bytes.
-inline constexpr unsigned kDevMaxObjectSize = 0xFFFF;
-// A PIN buffer handed to open(): 63 characters and the terminator.
-inline constexpr unsigned kDevPinBufferSize = 64;
-
-class TVyXBaseDevStorage {
- public:
-  virtual ~TVyXBaseDevStorage() = default;
-  virtual void setName(const char* name) { name_ = name; }
-  // The device may rewrite the PIN buffer it is given.
-  virtual unsigned open(char* pin);
-  virtual void close() {}
-  virtual unsigned getObjectSize(unsigned short& size);
-  virtual unsigned readObject(void* buffer, unsigned short size);
-  virtual unsigned writeObject(const void* data, unsigned short size);
-  virtual unsigned deleteObject();
-  virtual unsigned cleanStorage();
-  virtual unsigned changePin(const char* newPin);
-  // The PIN equals the default device PIN.
-  virtual bool isDefPass(const char* pin);
-  virtual TCString getMediaIDStr() { return name_; }
-
- protected:
-  TCString name_;
-};
+#include "api/devices/dev_storage.h"
 
 // The API library's device look-ups.
 struct TVyXDevServices {

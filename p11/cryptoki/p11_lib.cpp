@@ -35,15 +35,7 @@ void p11CopyField(char* field, size_t size, const char* text) {
   memset(field + n, 0, size - n);
 }
 
-bool p11TrustedFile(const char* path) {
-  struct stat st {};
-  if (path == nullptr || stat(path, &st) != 0) return true;  // a missing file fails where it is opened
-  const bool ownerOk = st.st_uid == 0 || st.st_uid == geteuid();
-  const bool modeOk = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-  if (ownerOk && modeOk) return true;
-  VY_HLogFmtText(0xC0800044u, "File '%s' may be changed by another user and is not used", path);
-  return false;
-}
+bool p11TrustedFile(const char* path) { return isTrustedFile(path); }
 
 TCP11Lib::TCP11Lib(const char* path) { initialize(path); }
 

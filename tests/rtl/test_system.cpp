@@ -18,6 +18,7 @@
 #include "rtl/rtl.h"
 #include "rtl_test_env.h"
 #include "tests/support/oracle.h"
+#include "tests/support/readelf.h"
 
 namespace {
 
@@ -645,36 +646,10 @@ TEST(Modules, AbsoluteOrBesideAModuleOnly) {
   EXPECT_EQ(loadLibraryEx(""), nullptr);
 }
 
-// The version note as readelf shows it: the four 16-bit parts of the
-// "description data" bytes of the note owned by "Velmar"; empty when none.
-std::vector<unsigned> readelfVersion(const std::string& file) {
-  std::string out;
-  FILE* p = popen(("readelf -n '" + file + "' 2>/dev/null").c_str(), "r");
-  if (!p) return {};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  size_t owner = out.find("\n  Velmar ");
-  if (owner == std::string::npos) return {};
-  size_t data = out.find("description data:", owner);
-  if (data == std::string::npos) return {};
-  std::vector<unsigned> bytes;
-  const char* q = out.c_str() + data + strlen("description data:");
-  unsigned v;
-  int used;
-  while (sscanf(q, " %2x%n", &v, &used) == 1 && bytes.size() < 8) {
-    bytes.push_back(v);
-    q += used;
-  }
-  if (bytes.size() != 8) return {};
-  return {bytes[0] | bytes[1] << 8, bytes[2] | bytes[3] << 8, bytes[4] | bytes[5] << 8, bytes[6] | bytes[7] << 8};
-}
-
 TEST(Modules, FileVersionIsTheStampedNote) {
   VY_NEED_ORACLE(vytest::Oracle::kReadelf);
   const std::string rtlFile = getModuleFileName(reinterpret_cast<const void*>(&zCrc32c)).str();
-  const std::vector<unsigned> stamped = readelfVersion(rtlFile);
+  const std::vector<unsigned> stamped = vytest::ReadelfVersion(rtlFile);
   ASSERT_EQ(stamped.size(), 4u) << "librtl.so carries no version note";
   rtl::BuildVersion bv = rtl::buildVersion();
   EXPECT_EQ(stamped, (std::vector<unsigned>{bv.major, bv.minor, bv.patch, bv.build}));
@@ -682,7 +657,7 @@ TEST(Modules, FileVersionIsTheStampedNote) {
   const std::string self = getModuleFileName(nullptr).str();
   for (const std::string& f : {rtlFile, self, std::string("/bin/true"), std::string(VY_SOURCE_DIR "/README.md")}) {
     TCModuleVersionInfo vi;
-    const std::vector<unsigned> want = readelfVersion(f);
+    const std::vector<unsigned> want = vytest::ReadelfVersion(f);
     EXPECT_EQ(getFileVerInfo(f.c_str(), vi), !want.empty()) << f;
     if (!want.empty()) {
       EXPECT_EQ((std::vector<unsigned>{vi.major, vi.minor, vi.release, vi.build}), want) << f;

@@ -1,5 +1,5 @@
-// Key agreement over the SEC 2 curves and RFC 7748.
-// Stand-in until the family is built: its factories answer -4.
+// Key agreement over the SEC 2 curves.
+// Stand-in until the family is built: its factory answers -4.
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
 
