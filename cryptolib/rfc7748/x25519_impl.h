@@ -22,14 +22,17 @@ int32_t TEdCKASDH1PublicKey<N>::SetPublicKey(const uint8_t* data, uint32_t lengt
   int32_t status = q.SetEncoded(data, length, 0);
   if (status != kOk) return status;
   const bool uAlone = q.GetForm() == 0;
-  if (uAlone && N == 255 && length >= Sizes::kL) q.x.w[7] &= 0x7FFFFFFFu;  // bit 255 of the public value
-  SubModMasked(q.x, p, p, q.x, W);  // u below 2p: one subtraction reduces it
+  if (uAlone && length > Sizes::kL) return kBadLength;  // an RFC 7748 public value has L bytes
+  if (uAlone && N == 255) q.x.w[7] &= 0x7FFFFFFFu;     // bit 255 of the public value
+  // One subtraction reduces a u below 2p; larger coordinates name no point.
+  SubModMasked(q.x, p, p, q.x, W);
+  if (TBigNum<N>::Compare(q.x.w, p.w) >= 0) return kPointRejected;
   if (uAlone) {
     status = curve.Decompress(q.x, q);
     if (status != kOk) return status;
   } else {
     SubModMasked(q.y, p, p, q.y, W);
-    if (curve.IsOnCurve(q) != kOk || q.IsInfinity()) return kPointRejected;
+    if (TBigNum<N>::Compare(q.y.w, p.w) >= 0 || curve.IsOnCurve(q) != kOk || q.IsInfinity()) return kPointRejected;
   }
   if (check == 1 && (ed_detail::IsZero<W>(q.x.w) || !params_->GetGroup()->HasOrder(q))) {
     hasKey_ = false;

@@ -80,6 +80,7 @@ TEST(XAgreementEdges, PublicValues) {
       {"order 8 validated", 255, vytest::Hex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"), 1, -22},
       {"order 8, the other", 255, vytest::Hex("5f9c95bca3508c24b1d0b1559c83ef5b04445cc4581c8e86d8224eddd09f1157"), 0, -27},
       {"u = p, that is 0", 255, NearPrime(255, 0), 0, -27},
+      {"a u of 33 bytes", 255, Bytes(33, 0x01), 0, -6},
       {"X448 u = 5", 448, Small(448, 5), 1, 0},
       {"X448 u = p + 5", 448, NearPrime(448, 5), 1, 0},
       {"X448 u = 1 lies on the twist", 448, Small(448, 1), 0, -23},
