@@ -8,4 +8,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Tests labelled "slow" (the largest key sizes) are left to a manual run: ctest -L slow.
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -LE slow
+# Many tests wait on child processes (openssl, python, java) and loopback
+# servers, so twice as many run side by side as there are processors.
+ctest --test-dir build --output-on-failure -j "$((jobs * 2))" --timeout 600 -LE slow

@@ -20,6 +20,7 @@ __attribute__((constructor)) void apiAttach() {
   setVyXCertDateAdjuster(apiAjustCertNBDate);
   setVyXPrivateKeyFinder(findCspSigningKey);
   installObjInfoServices();
+  setVyXCspMaker([]() -> TVyXCspInterface* { return new TVyX509Csp(); });
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct LogState {
   std::string dbgFileName;
 };
 
-LogState& state() {
+LogState& logState() {
   static LogState* s = new LogState;  // lives to the very end of the process
   return *s;
 }
@@ -37,7 +37,7 @@ LogState& state() {
 // The hooks are read and replaced under the state's lock.
 template <typename F>
 F exchangeHook(F LogState::*hook, F value) {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   F prev = s.*hook;
   s.*hook = value;
@@ -45,13 +45,13 @@ F exchangeHook(F LogState::*hook, F value) {
 }
 template <typename F>
 F readHook(F LogState::*hook) {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   return s.*hook;
 }
 
 void writeDbgFile(uint32_t code, const char* kind, const char* text) {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   if (!s.dbgFile) return;
   struct timespec ts;
@@ -75,7 +75,7 @@ TCsDisplayFunc csGetDisplayFunc() { return readHook(&LogState::display); }
 
 void VY_HLogText(uint32_t code, const char* text) {
   if (!text) text = "";
-  LogState& s = state();
+  LogState& s = logState();
   TVY_HLogOutFunc hook;
   TCsLogOutFunc out;
   {
@@ -137,14 +137,14 @@ void VRTL_hlog(uint32_t code, const char* fmt, ...) {
 }
 
 TCString VRTL_lastMesage() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   return TCString(s.lastMessage);
 }
 
-uint64_t csSetDbgOutMask(uint64_t mask) { return state().mask.exchange(mask); }
-uint64_t csGetDbgOutMask() { return state().mask.load(); }
-bool csDbgEnabled(uint64_t mask) { return (state().mask.load() & mask) != 0; }
+uint64_t csSetDbgOutMask(uint64_t mask) { return logState().mask.exchange(mask); }
+uint64_t csGetDbgOutMask() { return logState().mask.load(); }
+bool csDbgEnabled(uint64_t mask) { return (logState().mask.load() & mask) != 0; }
 
 void csOutDbgTextV(uint64_t mask, const char* fmt, va_list ap) {
   if (!csDbgEnabled(mask)) return;
@@ -212,7 +212,7 @@ bool enableDebugLog(const char* folder) {
     close(fd);
     return false;
   }
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   if (s.dbgFile) fclose(s.dbgFile);
   s.dbgFile = f;
@@ -222,7 +222,7 @@ bool enableDebugLog(const char* folder) {
 }
 
 void disableDebugLog() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   if (s.dbgFile) fclose(s.dbgFile);
   s.dbgFile = nullptr;
@@ -230,13 +230,13 @@ void disableDebugLog() {
 }
 
 bool isDebugLogEnabled() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   return s.dbgFile != nullptr;
 }
 
 TCString getDBGLogDir() {
-  LogState& s = state();
+  LogState& s = logState();
   {
     std::lock_guard<std::mutex> g(s.m);
     if (!s.dbgDir.empty()) return TCString(s.dbgDir);
@@ -245,7 +245,7 @@ TCString getDBGLogDir() {
 }
 
 TCString getDBGLogFileName() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> g(s.m);
   return TCString(s.dbgFileName);
 }

@@ -29,13 +29,13 @@ struct MsgState {
 
 
 
-MsgState& state() {
+MsgState& messageState() {
   static MsgState* s = new MsgState;
   return *s;
 }
 
 const char* intern(const std::string& t) {
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   return s.texts.insert(t).first->c_str();
 }
@@ -47,7 +47,7 @@ bool VRTL_AddFacilityMessages(uint32_t facility, TVRTLTextFunc textFunc, const c
   if (!textFunc) return false;
   // Accept either a facility number (0x080) or a code that carries it.
   if (facility > 0xFFF) facility = vyFacilityOf(facility);
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   s.facilities[facility] = Facility{textFunc, shortName ? shortName : "", caption ? caption : ""};
   return true;
@@ -55,13 +55,13 @@ bool VRTL_AddFacilityMessages(uint32_t facility, TVRTLTextFunc textFunc, const c
 
 bool VRTL_RemoveFacilityMessages(uint32_t facility) {
   if (facility > 0xFFF) facility = vyFacilityOf(facility);
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   return s.facilities.erase(facility) > 0;
 }
 
 static bool lookup(uint32_t code, Facility& out) {
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   auto it = s.facilities.find(vyFacilityOf(code));
   if (it == s.facilities.end()) return false;
@@ -106,7 +106,7 @@ TCString VRTL_GetFacilityShortName(uint32_t code) {
 }
 
 TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue) {
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   TVyShowMessageFunc prev = s.show;
   s.show = func;
@@ -115,14 +115,14 @@ TVyShowMessageFunc vySetShowMessageFunc(TVyShowMessageFunc func, void* userValue
 }
 
 TVyShowMessageFunc vyGetShowMessageFunc(void** userValue) {
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   if (userValue) *userValue = s.showUser;
   return s.show;
 }
 
 TVyShowMessageFuncEx vySetShowMessageFuncEx(TVyShowMessageFuncEx func, void* userValue, void** prevUser) {
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   TVyShowMessageFuncEx prev = s.showEx;
   if (prevUser) *prevUser = s.showExUser;
@@ -132,7 +132,7 @@ TVyShowMessageFuncEx vySetShowMessageFuncEx(TVyShowMessageFuncEx func, void* use
 }
 
 TVyShowMessageFuncEx vyGetShowMessageFuncEx(void** userValue) {
-  MsgState& s = state();
+  MsgState& s = messageState();
   std::lock_guard<std::mutex> g(s.m);
   if (userValue) *userValue = s.showExUser;
   return s.showEx;

@@ -24,7 +24,7 @@ struct PassState {
   TCSecret testPassword;
 };
 
-PassState& state() {
+PassState& passwordState() {
   static PassState* s = new PassState;
   return *s;
 }
@@ -51,7 +51,7 @@ TCSecret rtlDefaultStartPassword() {
 
 void setPassMinMax(int minLen, int maxLen, const char* defaultPassword) {
   TCSecret value = defaultPassword ? TCSecret(defaultPassword) : rtlDefaultStartPassword();
-  PassState& s = state();
+  PassState& s = passwordState();
   std::lock_guard<std::mutex> g(s.m);
   s.minLen = minLen < 0 ? 0 : minLen;
   s.maxLen = maxLen < 0 ? 0 : maxLen;
@@ -60,7 +60,7 @@ void setPassMinMax(int minLen, int maxLen, const char* defaultPassword) {
 }
 
 TCSecret getPassMinMax(int* minLen, int* maxLen) {
-  PassState& s = state();
+  PassState& s = passwordState();
   bool needDefault;
   {
     std::lock_guard<std::mutex> g(s.m);
@@ -82,13 +82,13 @@ TCSecret getPassMinMax(int* minLen, int* maxLen) {
 
 void setTestPassword(const char* password) {
   TCSecret value(password);
-  PassState& s = state();
+  PassState& s = passwordState();
   std::lock_guard<std::mutex> g(s.m);
   s.testPassword = std::move(value);
 }
 
 TCSecret getTestPassword() {
-  PassState& s = state();
+  PassState& s = passwordState();
   std::lock_guard<std::mutex> g(s.m);
   return s.testPassword;
 }

@@ -18,6 +18,14 @@ TCString TCSettings::settingsDir() {
   return TCString();
 }
 
+TCString TCSettings::dataDir() {
+  const char* x = getenv("XDG_DATA_HOME");
+  if (x && *x == '/') return makePathName(x, "Velmar");
+  const char* home = getenv("HOME");
+  if (home && *home == '/') return makePathName(home, ".local/share/Velmar");
+  return TCString();
+}
+
 TCSettings::TCSettings(const char* application, bool autoSave, bool fullKeyPaths)
     : autoSave_(autoSave), fullKeyPaths_(fullKeyPaths) {
   TCString dir = settingsDir();

@@ -22,6 +22,7 @@ class RTL_API TCSettings {
   explicit TCSettings(const char* application = "vyrtl", bool autoSave = true, bool fullKeyPaths = false);
   virtual ~TCSettings();
   static TCString settingsDir();            // $XDG_CONFIG_HOME/Velmar or ~/.config/Velmar
+  static TCString dataDir();                // $XDG_DATA_HOME/Velmar or ~/.local/share/Velmar
   const TCString& fileName() const { return file_; }
   void reload();
   int sync();                                // 0 or negative

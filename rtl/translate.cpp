@@ -26,7 +26,7 @@ struct TrState {
   std::map<int, std::string> fileLanguages;  // languages seen in the file
 };
 
-TrState& state() {
+TrState& translationState() {
   static TrState* s = new TrState;
   return *s;
 }
@@ -144,7 +144,7 @@ int parseFile(const char* text, int language, std::unordered_map<std::string, st
 
 const char* vlmFindTranslation(const char* text) {
   if (!text) return nullptr;
-  TrState& s = state();
+  TrState& s = translationState();
   std::shared_lock<std::shared_mutex> g(s.m);
   if (s.table.empty()) return nullptr;
   auto it = s.table.find(text);
@@ -161,7 +161,7 @@ const char* vlmTranslateString(const char* text) {
 }
 
 int getCurrentLanguageID() {
-  TrState& s = state();
+  TrState& s = translationState();
   std::shared_lock<std::shared_mutex> g(s.m);
   return s.language;
 }
@@ -175,7 +175,7 @@ bool vlmSameFormat(const char* source, const char* translation) {
 
 bool vlmAddTranslation(const char* source, const char* translation) {
   if (!vlmSameFormat(source, translation)) return false;
-  TrState& s = state();
+  TrState& s = translationState();
   std::unique_lock<std::shared_mutex> g(s.m);
   s.store.emplace_back(translation);
   s.table[source] = s.store.back().c_str();
@@ -183,7 +183,7 @@ bool vlmAddTranslation(const char* source, const char* translation) {
 }
 
 void vlmResetTranslations(int language) {
-  TrState& s = state();
+  TrState& s = translationState();
   std::unique_lock<std::shared_mutex> g(s.m);
   s.table.clear();  // the texts stay in the store
   s.language = language;
@@ -200,7 +200,7 @@ int initTranslationSystem(const char* path, int language) {
   }
   csOutDbgText(DBG_MASK_TRANSLATION, "Translation file \"%s\", language %d: %s, %zu entries",
                path ? path : "", language, buf ? "read" : "not read", entries.size());
-  TrState& s = state();
+  TrState& s = translationState();
   std::unique_lock<std::shared_mutex> g(s.m);
   s.table.clear();
   s.language = language;
@@ -243,7 +243,7 @@ int initTranslationSystemDefPath(const char* fileName, int language, int /*optio
 
 bool storeLanguageID(int language) {
   if (language != VLM_LANG_NONE && !languageName(language)) {
-    TrState& s = state();
+    TrState& s = translationState();
     std::shared_lock<std::shared_mutex> g(s.m);
     if (!s.fileLanguages.count(language)) return false;
   }
@@ -257,7 +257,7 @@ bool getSupportedLanguages(TCStringList& out) {
   langs[VLM_LANG_RUSSIAN] = languageName(VLM_LANG_RUSSIAN);
   langs[VLM_LANG_UKRAINIAN] = languageName(VLM_LANG_UKRAINIAN);
   {
-    TrState& s = state();
+    TrState& s = translationState();
     std::shared_lock<std::shared_mutex> g(s.m);
     for (auto& [id, name] : s.fileLanguages)
       if (!name.empty()) langs[id] = name;

@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-using HVyXCnt = uint32_t;
-using HVyXDB = uint32_t;
+#include "api/flatapi/VyX509API.h"  // HVyXCnt, HVyXDB, __VyX_CDSTUBigNum
 
 // 17 names the DSTU 4145 container kind; 0 given at creation means the same.
 inline constexpr uint32_t kVyXContainerType = 17;

@@ -55,15 +55,6 @@ struct TVyNDefKeysChkInfo {
   int32_t kaNotAfter = 0;
 };
 
-// The identifier form of the flat API: a length byte, then up to 255 bytes.
-#pragma pack(push, 1)
-struct __VyX_CDSTUBigNum {
-  uint8_t length;
-  uint8_t data[256];
-};
-#pragma pack(pop)
-static_assert(sizeof(__VyX_CDSTUBigNum) == 257, "record layout crosses the flat API");
-
 // Callback of the storage enumerations: (user value, DER data, length, identifier).
 using TVyXEnumStorageFunc = int (*)(void* user, void* der, int length, __VyX_CDSTUBigNum* id);
 

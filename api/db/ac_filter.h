@@ -50,6 +50,17 @@ class TVyXACFilter : public TVyXDBFilter {
   // fields in force there.
   void updateFrom(const TVyX509ObjInfo& other, uint64_t mask) override;
 
+  // XML: the filter's attributes, then "NBDays" and each rule field in force
+  // ("lifeDays" before "TemplateID"); reading takes the node's own rule
+  // attributes after the filter's reading.
+  uint32_t toXML_Int(TCXMLNode* node) override;
+  uint32_t fromXML_Int(TCXMLNode* node) override;
+  // The filter's entries, then NB days and each rule field in force; getting
+  // answers whether the filter's entries, NB days and the issuer and
+  // previous-certificate rule entries were there.
+  bool setEntryValues(TCXEditsEntry* entry) override;
+  bool getEntryValues(TCXEditsEntry* entry) override;
+
  private:
   uint32_t rules_[kRuleCount] = {};
 };

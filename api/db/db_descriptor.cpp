@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/velmar_engine/gost_mac.h"
+#include "core/objects/pki_base.h"
 #include "rtl/textutil.h"
 #include "rtl/timeutil.h"
 
@@ -164,18 +164,10 @@ bool TVyXDBDescriptor::matchFields(const TVyX509ObjInfo& pattern, bool ignoreCas
   return true;
 }
 
-void TVyXDBDescriptor::initRowID() {
-  if (RowID != 0) return;
-  uint8_t block[72] = {};
-  const int64_t cls = ObjectClass;
-  for (int i = 0; i < 8; ++i) block[i] = static_cast<uint8_t>(static_cast<uint64_t>(cls) >> (8 * i));
-  const char* key = SubjectKeyID();
-  memcpy(block + 8, key, std::min<size_t>(strlen(key), 64));
-  uint8_t mac[8] = {};
-  VyX_makeImitDS(block, sizeof block, block + 8, mac);
-  uint64_t id = 0;
-  for (int i = 7; i >= 0; --i) id = id << 8 | mac[i];
-  RowID = id;
+bool TVyXDBDescriptor::matchObject(TVyX509Base* object, const TVyX509ObjInfo& pattern, bool ignoreCase) {
+  if (object == nullptr) return false;
+  assignObject(object, static_cast<int64_t>(today(false)), object->getDefStatus(), 0, nullptr);
+  return matchFields(pattern, ignoreCase);
 }
 
 int countBits(uint32_t value, uint32_t from, uint32_t to) {

@@ -47,7 +47,8 @@ class TVyXDBDescriptor : public TVyX509ObjInfo {
   void toUpperCase();
   // Fields in skipFields take no part.
   bool matchFields(const TVyX509ObjInfo& pattern, bool ignoreCase, uint64_t skipFields = 0) const;
-  void initRowID();
+  // Fills this row from the object (registered now, its default status), then matchFields.
+  bool matchObject(TVyX509Base* object, const TVyX509ObjInfo& pattern, bool ignoreCase);
 
  private:
   bool deleted_ = false;

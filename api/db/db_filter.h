@@ -9,6 +9,9 @@
 
 #include "api/db/db_descriptor.h"
 
+class TCXEditsEntry;
+class TCXMLNode;
+
 class TVyXDBFilter : public TVyXDBDescriptor {
  public:
   // Date bounds, in the order of their flags in the extra-flags word.
@@ -51,6 +54,8 @@ class TVyXDBFilter : public TVyXDBDescriptor {
   void setBound(int bound, int64_t time);
   int64_t bound(int bound) const { return bounds_[bound]; }
   bool inForce(int bound) const { return (exFlags_ & boundFlag(bound)) != 0; }
+  // The last time an upper bound admits (the registration bound takes in its whole day).
+  int64_t upperBoundValue(int bound) const;
   static const char* boundName(int bound);
   void toGMTDatePars();
   void toLocalDatesPars();
@@ -68,14 +73,27 @@ class TVyXDBFilter : public TVyXDBDescriptor {
   std::vector<int32_t> statusCodes() const;
 
   const char* getStatusIniName() const;
+
+  // XML: "Class", "Fields" and "ExFields", then each used field and each
+  // bound in force. Reading takes the fields present on the node and on its
+  // ancestors (an ancestor's attribute wins) and answers 0.
+  uint32_t toXML(TCXMLNode* node) { return toXML_Int(node); }
+  uint32_t fromXML(TCXMLNode* node);
+  virtual uint32_t toXML_Int(TCXMLNode* node);
+  virtual uint32_t fromXML_Int(TCXMLNode* node);
+
+  // Edit entries named like the XML attributes. Setting puts the bounds
+  // into local time (getEntryValues turns them back into GMT) and writes
+  // each used field and bound in force; getting reads the entries present
+  // and answers whether every number and bound entry was there.
+  virtual bool setEntryValues(TCXEditsEntry* entry);
+  virtual bool getEntryValues(TCXEditsEntry* entry);
   const std::string& makeAdditionalStatusSQLCondition();
   const std::string& makeAdditionalSQLCondition(const char* extra);
   const std::string& getAdditionalSQLCondition() const { return condition_; }
   void prepare(const char* extra);
 
  private:
-  // The last time an upper bound admits.
-  int64_t upperBoundValue(int bound) const;
   void appendCondition(const std::string& c);
 
   std::string condition_;
@@ -87,5 +105,11 @@ class TVyXDBFilter : public TVyXDBDescriptor {
 
 // Whether the code's set bit is in the set (certificate and request codes).
 bool isStatusOf(int32_t code, uint32_t set);
+// A bound as an XML attribute in the date-time text of an edit entry of
+// valueType, written when bit is set in flags. Reading sets the bit when
+// the attribute is present and holds a date-time or a number.
+bool setDateTimeAttr(TCXMLNode* node, const char* name, int64_t time, uint32_t flags, uint32_t bit, int valueType);
+bool getDateTimeAttr(TCXMLNode* node, const char* name, int64_t& time, uint32_t& flags, uint32_t bit, int valueType);
+
 // Request classes: PKCS#10, signed and revocation requests.
 bool isRequestClass(int objectClass);

@@ -2,9 +2,11 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/velmar_engine/gost_mac.h"
 #include "rtl/textutil.h"
 #include "rtl/timeutil.h"
 
@@ -48,15 +50,6 @@ int fieldIndex(uint64_t bit) {
 const FieldInfo& fieldInfo(int i) {
   static const FieldInfo none;
   return i < 0 ? none : fieldTable().f[i];
-}
-
-// The longest prefix of at most maxBytes bytes that ends on a UTF-8
-// character boundary.
-size_t utf8Prefix(const char* s, size_t len, size_t maxBytes) {
-  if (len <= maxBytes) return len;
-  size_t n = maxBytes;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return n;
 }
 
 int signOf(int64_t d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
@@ -189,6 +182,13 @@ void TVyX509ObjInfo::setValueFromText(uint64_t bit, const char* text) {
     case FieldKind::Time: setUI64Value(bit, n); break;
     case FieldKind::None: break;
   }
+}
+
+size_t utf8Prefix(const char* s, size_t len, size_t maxBytes) {
+  if (len <= maxBytes) return len;
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
 }
 
 // ---- BLOB ----
@@ -332,4 +332,18 @@ void TVyX509ObjInfo::lock(bool on, int64_t time) {
   num_[fieldIndex(fStatus)] = on ? (Status() | kHoldStatus) : (Status() & ~kHoldStatus);
   UsedFields = (UsedFields & ~fStatus) | statusBit;
   setUI64Value(fRevokationDate, on ? (time == 0 ? static_cast<int64_t>(u_time()) : time) : 0);
+}
+
+void TVyX509ObjInfo::initRowID() {
+  if (RowID != 0) return;
+  uint8_t block[72] = {};
+  const int64_t cls = ObjectClass;
+  for (int i = 0; i < 8; ++i) block[i] = static_cast<uint8_t>(static_cast<uint64_t>(cls) >> (8 * i));
+  const char* key = SubjectKeyID();
+  memcpy(block + 8, key, std::min<size_t>(strlen(key), 64));
+  uint8_t mac[8] = {};
+  VyX_makeImitDS(block, sizeof block, block + 8, mac);
+  uint64_t id = 0;
+  for (int i = 7; i >= 0; --i) id = id << 8 | mac[i];
+  RowID = id;
 }

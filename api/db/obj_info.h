@@ -5,6 +5,7 @@
 // a pattern (a filter) and a selection of fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -112,13 +113,27 @@ class TVyX509ObjInfo {
   int compareVs(const TVyX509ObjInfo& other) const;
   bool isSame(const TVyX509ObjInfo& other) const;
 
-  // Filling from a PKI object.
+  // Filling from a PKI object: every field from the object (the issuer
+  // fields from the issuer certificate when one is given); a registration
+  // date of 0 is now, a status of 0 the object's default. assignObject also
+  // computes the row identifier and takes the object's DER bytes.
+  int assignObject(TVyX509Base* object, int64_t registrationDate, int32_t status, uint32_t extraFlags,
+                   TVyX509Base* issuerCertificate);
+  int assignObject_nb(TVyX509Base* object, int64_t registrationDate, int32_t status, uint32_t extraFlags,
+                      TVyX509Base* issuerCertificate);
   int assignObjectByFlags(TVyX509Base* object, uint64_t mask);
+  // The row identifier (a GOST 28147 MAC over the class and SubjectKeyID),
+  // computed when it is 0.
+  void initRowID();
 
   // Status.
   int32_t getStatus() const { return Status() & ~kHoldStatus; }
   bool isLocked() const { return (Status() & kHoldStatus) != 0; }
   void lock(bool on, int64_t time);
+  // The caption and the genitive caption of the object class; the status text.
+  const char* clCaption() const;
+  const char* clGi_Caption() const;
+  const char* statusText() const;
 
  protected:
   void resetFields();
@@ -129,6 +144,10 @@ class TVyX509ObjInfo {
   uint8_t* blob_ = nullptr;
   uint32_t blobSize_ = 0;
 };
+
+// The length of the longest prefix of s (len bytes) of at most maxBytes
+// bytes that ends on a UTF-8 character boundary.
+size_t utf8Prefix(const char* s, size_t len, size_t maxBytes);
 
 // Lets the core library fill and read records (called when the library attaches).
 void installObjInfoServices();

@@ -3,6 +3,10 @@
 
 #include "api/db/obj_info.h"
 #include "core/common/object_routines.h"
+#include "core/common/shared_texts.h"
+#include "core/crl/crl_object.h"
+#include "core/objects/class_table.h"
+#include "core/x509/x509_cert.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/names/x509_name.h"
 #include "core/objects/pki_base.h"
@@ -36,7 +40,84 @@ constexpr struct {
 constexpr uint64_t kSubjectNameBits = 0xF | TVyX509ObjInfo::fTitle | TVyX509ObjInfo::fLocality |
                                       TVyX509ObjInfo::fStateOrProv | TVyX509ObjInfo::fAddress;
 
+// Object flags that stand for a profile when the object names none.
+int profileFromFlags(uint32_t flags) {
+  flags &= 0xFFFFFF;
+  if ((flags & 0x4001) != 0) return 1;
+  if ((flags & 0x20) != 0) return 20;
+  if ((flags & 0x200000) != 0) return 21;
+  if ((flags & 0x400000) != 0) return 22;
+  return 0;
+}
+
 }  // namespace
+
+int TVyX509ObjInfo::assignObject_nb(TVyX509Base* object, int64_t registrationDate, int32_t status,
+                                    uint32_t extraFlags, TVyX509Base* issuerCertificate) {
+  if (object == nullptr) return 0;
+  UsedFields = 0;
+  ObjectClass = object->getClass();
+  assignObjectByFlags(object, kSubjectNameBits | fSubjectEMail);
+  setSubjectUID(object->userIDStr().c_str());
+
+  X509_NAME* issuerName = issuerCertificate != nullptr ? issuerCertificate->getSubjectName() : object->getIssuerName();
+  const TVyX509Name issuer(issuerName);
+  setIssuerCommonName(issuer.getEntryByNid(NID_commonName).c_str());
+  setIssuerOrganizationName(issuer.getEntryByNid(NID_organizationName).c_str());
+  setIssuerOrganizationalUnitName(issuer.getEntryByNid(NID_organizationalUnitName).c_str());
+  setIssuerSerialNumber(issuer.getEntryByNid(NID_serialNumber).c_str());
+  if (issuerCertificate != nullptr) setIssuerUID(issuerCertificate->userIDStr().c_str());
+
+  setSerialNumber(object->getSerialStr().c_str());
+  setSubjectKeyID(object->getDBIDStr().c_str());
+  setIssuerKeyID(object->getIssuerKeyIDStr().c_str());
+  uint64_t dirMask = 0;
+  for (const auto& a : kDirAttributes) dirMask |= a.bit;
+  assignObjectByFlags(object, dirMask | fLockPassword | fTokenSerial);
+  setRevokeReason(object->getRevokeReason());
+  setRevokationDate(object->getRevokeTime(false));
+  setObjectPofileID(object->profileID());
+  setAlgorithmID(getAlgDBName(object));
+
+  if (auto* cert = dynamic_cast<TVyX509*>(object)) {
+    setNotBeforeDate(cert->getNotBefore_time(false));
+    setNotAfterDate(cert->getNotAfter_time(false));
+  } else if (auto* crl = dynamic_cast<TVyXCrl*>(object)) {
+    setNotBeforeDate(crl->lastUpdate_t(false));
+    setNotAfterDate(crl->nextUpdate_t(false));
+    setRevokeReason(crl->numRev());
+    setRevokationDate(status);
+    setObjectPofileID(crl->getCRLType());
+  }
+  setRegistrationDate(registrationDate);
+  setStatus(status != 0 ? status : object->getDefStatus());
+  setFlags(object->getFlags() | extraFlags);
+  if (ObjectPofileID() < 1) {
+    const int derived = profileFromFlags(Flags());
+    if (derived != 0) setObjectPofileID(derived);
+  }
+  setSubjectUID(TCString(SubjectUID()).upper().c_str());
+  return 1;
+}
+
+int TVyX509ObjInfo::assignObject(TVyX509Base* object, int64_t registrationDate, int32_t status, uint32_t extraFlags,
+                                 TVyX509Base* issuerCertificate) {
+  if (assignObject_nb(object, registrationDate, status, extraFlags, issuerCertificate) == 0) return 0;
+  initRowID();
+  TVyAsn1DER der;
+  if (object->i2der(der)) {
+    setObject(der.data, der.size, false);
+    der.data = nullptr;  // the record owns the bytes now
+    der.size = 0;
+  }
+  return 1;
+}
+
+const char* TVyX509ObjInfo::clCaption() const { return getVyXCaption(ObjectClass, false); }
+
+const char* TVyX509ObjInfo::clGi_Caption() const { return getVyXGI_caption(ObjectClass); }
+
+const char* TVyX509ObjInfo::statusText() const { return getXStatusText(static_cast<unsigned>(Status())); }
 
 int TVyX509ObjInfo::assignObjectByFlags(TVyX509Base* object, uint64_t mask) {
   if (object == nullptr) return 0;

@@ -1,6 +1,5 @@
 #include "api/db/object_rec.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -45,7 +44,52 @@ const TextSlot kTextSlots[] = {
 };
 #undef VYX_TEXT_SLOT
 
+const TextSlot* slotOf(uint64_t bit) {
+  for (const TextSlot& s : kTextSlots)
+    if (s.bit == bit) return &s;
+  return nullptr;
+}
+
 }  // namespace
+
+uint64_t setRecText(TVyXObjectRec* rec, uint64_t bit, const char* text) {
+  const TextSlot* s = slotOf(bit);
+  if (s == nullptr) return 0;
+  char* field = reinterpret_cast<char*>(rec) + s->offset;
+  const size_t n = text == nullptr ? 0 : utf8Prefix(text, strlen(text), s->size - 1);
+  memcpy(field, text, n);
+  memset(field + n, 0, s->size - n);
+  return setRecBit(rec, bit, n != 0);
+}
+
+uint64_t setRecBit(TVyXObjectRec* rec, uint64_t bit, bool on) {
+  if (on) {
+    rec->UsedFields |= bit;
+    return bit;
+  }
+  rec->UsedFields &= ~bit;
+  return ~bit;
+}
+
+uint32_t setRecUsedFieldsDef(TVyXObjectRec* rec) {
+  constexpr uint64_t kCountedTexts = 0x1FF | 0x3C00 | R::fAlgorithmID | R::fExternalUserID | R::fEDRPOUCode |
+                                     R::fDRFOUCode | R::fPSPNumber | R::fUnzr | R::fTelephoneNumber;
+  uint64_t used = 0;
+  const auto* bytes = reinterpret_cast<const char*>(rec);
+  for (const TextSlot& s : kTextSlots)
+    if ((kCountedTexts & s.bit) != 0 && bytes[s.offset] != 0) used |= s.bit;
+  const struct {
+    uint64_t bit;
+    bool set;
+  } numbers[] = {{R::fNotBeforeDate, rec->NotBeforeDate != 0}, {R::fNotAfterDate, rec->NotAfterDate != 0},
+                 {R::fRevokationDate, rec->RevokationDate != 0}, {R::fRegistrationDate, rec->RegistrationDate != 0},
+                 {R::fStatus, rec->Status != 0}, {R::fRevokeReason, rec->RevokeReason != 0},
+                 {R::fFlags, rec->Flags != 0}, {R::fObjectPofileID, rec->ObjectPofileID != 0}};
+  for (const auto& n : numbers)
+    if (n.set) used |= n.bit;
+  rec->UsedFields = used;
+  return static_cast<uint32_t>(used);
+}
 
 void objectInfo2ObjectRec(const TVyX509ObjInfo& info, TVyXObjectRec* rec) {
   memset(rec, 0, sizeof *rec);
@@ -55,7 +99,7 @@ void objectInfo2ObjectRec(const TVyX509ObjInfo& info, TVyXObjectRec* rec) {
   auto* bytes = reinterpret_cast<char*>(rec);
   for (const TextSlot& s : kTextSlots) {
     const char* t = info.getStrCharValue(s.bit);
-    memcpy(bytes + s.offset, t, std::min(strlen(t), s.size - 1));
+    memcpy(bytes + s.offset, t, utf8Prefix(t, strlen(t), s.size - 1));
   }
   rec->NotBeforeDate = static_cast<uint32_t>(info.NotBeforeDate());
   rec->NotAfterDate = static_cast<uint32_t>(info.NotAfterDate());

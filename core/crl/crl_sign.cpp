@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint64_t kCrlTraceMask = 128;
+constexpr uint64_t kCrlSignTraceMask = 128;
 // The flag word's bit for keys that may sign CRLs.
 constexpr unsigned kFlagCrlSign = 0x4000;
 
@@ -77,7 +77,7 @@ unsigned TVyXCrl::issue(TVyXCspInterface* csp, long nextUpdate, long lastUpdate)
   if ((cert->getFlags() & kFlagCrlSign) == 0) return vyrc::kNoIssuingRights;
 
   issuing_ = true;
-  csOutDbgText(kCrlTraceMask, "Begin issuing %s", tCapt().c_str());
+  csOutDbgText(kCrlSignTraceMask, "Begin issuing %s", tCapt().c_str());
   unsigned result = 0;
   {
     TVyXCrlLocker hold(*this, false);
@@ -89,14 +89,14 @@ unsigned TVyXCrl::issue(TVyXCspInterface* csp, long nextUpdate, long lastUpdate)
       result = vyrc::kSignFailed;
     }
     if (result == 0) {
-      csOutDbgText(kCrlTraceMask, "Begin signig %s", tCapt().c_str());
+      csOutDbgText(kCrlSignTraceMask, "Begin signig %s", tCapt().c_str());
       result = sign(csp);
-      csOutDbgText(kCrlTraceMask, "END signig %s", tCapt().c_str());
+      csOutDbgText(kCrlSignTraceMask, "END signig %s", tCapt().c_str());
     }
     issuerCrt_ = cert;
   }
   issuing_ = false;
-  csOutDbgText(kCrlTraceMask, "END issuing %s", tCapt().c_str());
+  csOutDbgText(kCrlSignTraceMask, "END issuing %s", tCapt().c_str());
   return result;
 }
 

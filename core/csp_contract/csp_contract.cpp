@@ -8,6 +8,7 @@ namespace {
 std::atomic<const TVyXApiServices*> g_services{nullptr};
 std::atomic<TVyXCertDateAdjuster> g_dateAdjuster{nullptr};
 std::atomic<const TVyXRecordServices*> g_recordServices{nullptr};
+std::atomic<TVyXCspMaker> g_cspMaker{nullptr};
 
 }  // namespace
 
@@ -59,4 +60,11 @@ const char* VyX_RecordStrValue(const TVyX509ObjInfo* record, uint64_t flag) {
   const TVyXRecordServices* s = g_recordServices;
   const char* v = record == nullptr || s == nullptr ? nullptr : s->strValue(record, flag);
   return v == nullptr ? "" : v;
+}
+
+void setVyXCspMaker(TVyXCspMaker maker) { g_cspMaker = maker; }
+
+TVyXCspInterface* VyX_NewCsp() {
+  TVyXCspMaker maker = g_cspMaker;
+  return maker == nullptr ? nullptr : maker();
 }

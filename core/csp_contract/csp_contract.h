@@ -20,6 +20,15 @@ class TVyX509;
 class TVyX509Base;
 class TVyXCrl;
 
+// The hash and identifier record of the flat API: a length byte, then up to 255 bytes.
+#pragma pack(push, 1)
+struct __VyX_CDSTUBigNum {
+  uint8_t length;
+  uint8_t data[256];
+};
+#pragma pack(pop)
+static_assert(sizeof(__VyX_CDSTUBigNum) == 257, "record layout crosses the flat API");
+
 // The calls the core makes on the CSP object bound to one key container.
 // PKI objects keep a pointer to it and never own it.
 class TVyXCspInterface {
@@ -43,6 +52,12 @@ class TVyXCspInterface {
   virtual unsigned issueCrl(TVyXCrl* crl, long lastUpdate, long nextUpdate) = 0;
   virtual unsigned VyX_ActivateDefaultNewKeys(bool force) = 0;
 };
+
+// A new CSP object of the API library, deleted by its owner through the
+// interface; VyX_NewCsp answers null until the API library installs its maker.
+using TVyXCspMaker = TVyXCspInterface* (*)();
+void setVyXCspMaker(TVyXCspMaker maker);
+TVyXCspInterface* VyX_NewCsp();
 
 // The object record of the database client lives in the API library; the
 // core reaches it only through these calls, which the API library installs

@@ -28,7 +28,7 @@ namespace {
 
 constexpr unsigned kDebugExclusions = 0x2000;
 
-const TVyXAttrDescriptor kTable[kAttrDescriptorCount + 1] = {
+const TVyXAttrDescriptor kAttrTable[kAttrDescriptorCount + 1] = {
     {"lockPassword", "Фраза для блокирования сертификата", 0x20000000},
     {"CN", nullptr, 0x1},
     {"O", nullptr, 0x2},
@@ -76,12 +76,12 @@ void debugLine(const char* fmt, const char* a, const char* b = "", const char* c
 }  // namespace
 
 const TVyXAttrDescriptor* getAttrDescriptorByIndex(unsigned i) {
-  return i <= kAttrDescriptorCount ? &kTable[i] : nullptr;
+  return i <= kAttrDescriptorCount ? &kAttrTable[i] : nullptr;
 }
 
 const char* getAttrNameByFlag(uint64_t flag) {
   for (unsigned i = 0; i < kAttrDescriptorCount; ++i)
-    if (kTable[i].flag == flag) return kTable[i].name;
+    if (kAttrTable[i].flag == flag) return kAttrTable[i].name;
   return nullptr;
 }
 
@@ -90,7 +90,7 @@ const TVyXAttrDescriptor* getAttrDescriptorByName(const char* name) {
   const char* dot = strchr(name, '.');
   const char* key = dot != nullptr ? dot + 1 : name;
   for (unsigned i = 0; i < kAttrDescriptorCount; ++i)
-    if (strcmp(kTable[i].name, key) == 0) return &kTable[i];
+    if (strcmp(kAttrTable[i].name, key) == 0) return &kAttrTable[i];
   return nullptr;
 }
 
@@ -102,14 +102,14 @@ TCString& getHiddenAttrsHTMLView(const TVyX509ObjInfo* record, TCString& out) {
   const uint64_t mask = VyX_RecordUsedFields(record);
   for (unsigned i = 0; i < kAttrDescriptorCount; ++i) {
     // The lock password is a secret: it never reaches a view.
-    if ((kTable[i].flag & mask) == 0 || kTable[i].flag == kLockPasswordFlag) continue;
-    const int nid = OBJ_sn2nid(kTable[i].name);
+    if ((kAttrTable[i].flag & mask) == 0 || kAttrTable[i].flag == kLockPasswordFlag) continue;
+    const int nid = OBJ_sn2nid(kAttrTable[i].name);
     const char* ln = nid == NID_undef ? nullptr : VyX_OBJ_nid2ln(nid);
-    const char* caption = kTable[i].caption != nullptr ? vyxTr(kTable[i].caption) : ln;
+    const char* caption = kAttrTable[i].caption != nullptr ? vyxTr(kAttrTable[i].caption) : ln;
     // Record values come from certificates and requests: escaped.
     out.cat_printf("<tr><td width = 25%%><b>%s:</b></td><td><font color=\"#083B7A\">%s</font></td></tr>",
-                   htmlEscape(caption != nullptr ? caption : kTable[i].name).c_str(),
-                   htmlEscape(VyX_RecordStrValue(record, kTable[i].flag)).c_str());
+                   htmlEscape(caption != nullptr ? caption : kAttrTable[i].name).c_str(),
+                   htmlEscape(VyX_RecordStrValue(record, kAttrTable[i].flag)).c_str());
   }
   out += "</table>";
   return out;

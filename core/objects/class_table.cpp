@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kUnknown = "unknown";
 
 // Row 6 has no plural caption.
-constexpr TVyXClassDescrpitor kTable[kVyXClassCount] = {
+constexpr TVyXClassDescrpitor kClassTable[kVyXClassCount] = {
     {"TCASN1Base", "", "", "", ""},
     {"TVyXBase", "", "", "", ""},
     {"TVyX509", "Cертификат", "сертификата", "crt", "сертификатов"},
@@ -76,13 +76,13 @@ const char* TVyXClassDescrpitor::gi_caption() const { return vyxTr(giCaption_); 
 const char* TVyXClassDescrpitor::m_caption() const { return vyxTr(mCaption_); }
 
 const TVyXClassDescrpitor* getVyXDescriptor(int type) {
-  return type < 0 || type >= kVyXClassCount ? nullptr : &kTable[type];
+  return type < 0 || type >= kVyXClassCount ? nullptr : &kClassTable[type];
 }
 
 int getVyXClassType(const char* className) {
   if (className == nullptr) return -1;
   for (int i = 0; i < kVyXClassCount; ++i)
-    if (strcasecmp(kTable[i].className_, className) == 0) return i;
+    if (strcasecmp(kClassTable[i].className_, className) == 0) return i;
   return -1;
 }
 
@@ -90,7 +90,7 @@ int getVyXClassTypeByExt(const char* ext) {
   if (ext == nullptr) return -1;
   if (*ext == '.') ++ext;
   for (int i = 0; i < kVyXClassCount; ++i)
-    if (strcasecmp(kTable[i].defExt_, ext) == 0) return i;
+    if (strcasecmp(kClassTable[i].defExt_, ext) == 0) return i;
   return strcasecmp(ext, "cer") == 0 ? kVyXClassCertificate : -1;
 }
 

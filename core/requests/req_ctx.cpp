@@ -10,7 +10,7 @@
 
 namespace {
 
-const TVyXMakerRegistration<TVyX509ReqCtx> g_registration(kVyXClassRequestContainer);
+const TVyXMakerRegistration<TVyX509ReqCtx> g_reqCtxRegistration(kVyXClassRequestContainer);
 
 }  // namespace
 

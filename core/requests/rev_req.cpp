@@ -10,7 +10,7 @@
 
 namespace {
 
-const TVyXMakerRegistration<TVyXRevReq> g_registration(kVyXClassRevocationRequest);
+const TVyXMakerRegistration<TVyXRevReq> g_revReqRegistration(kVyXClassRevocationRequest);
 
 }  // namespace
 

@@ -58,7 +58,7 @@ bool TVyXSignedReq::setReq(const TVyX509Req* req) { return req != nullptr && set
 
 bool TVyXSignedReq::set(X509_REQ* req) {
   if (req == nullptr) return false;
-  req_.set(X509_REQ_dup(req));
+  req_.set(copyX509Req(req));
   TVyXNPkcs7::free();
   p7_ = newNSKZRequest(req);
   mode_ = 0;

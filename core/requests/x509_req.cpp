@@ -30,7 +30,7 @@
 
 namespace {
 
-const TVyXMakerRegistration<TVyX509Req> g_registration(kVyXClassRequest);
+const TVyXMakerRegistration<TVyX509Req> g_reqRegistration(kVyXClassRequest);
 
 constexpr int kLanguageEnglish = 1;
 // The key is kept on a secure signature-creation device.
@@ -52,6 +52,24 @@ TCSecret passwordText(const ASN1_TYPE* value) {
 
 }  // namespace
 
+X509_REQ* copyX509Req(const X509_REQ* req) {
+  if (req == nullptr) return nullptr;
+  ERR_set_mark();
+  X509_REQ* copy = X509_REQ_dup(req);
+  if (copy != nullptr) {
+    ERR_pop_to_mark();
+    return copy;
+  }
+  unsigned char* der = nullptr;
+  const int length = i2d_X509_REQ(req, &der);
+  const unsigned char* p = der;
+  copy = length > 0 ? d2i_X509_REQ(nullptr, &p, length) : nullptr;
+  OPENSSL_free(der);
+  if (copy != nullptr) ERR_pop_to_mark();
+  else ERR_clear_last_mark();
+  return copy;
+}
+
 TVyX509Req::TVyX509Req() {
   TVyX509Req::init(kVyXClassRequest);
   req_ = X509_REQ_new();
@@ -59,7 +77,7 @@ TVyX509Req::TVyX509Req() {
 
 TVyX509Req::TVyX509Req(const X509_REQ* req) {
   TVyX509Req::init(kVyXClassRequest);
-  req_ = req == nullptr ? X509_REQ_new() : X509_REQ_dup(req);
+  req_ = req == nullptr ? X509_REQ_new() : copyX509Req(req);
 }
 
 TVyX509Req::TVyX509Req(const void* der, unsigned length) {
@@ -80,7 +98,7 @@ TVyX509Req::TVyX509Req(const TVyX509Req& other) : TVyX509Base() {
 TVyX509Req& TVyX509Req::operator=(const TVyX509Req& other) {
   if (this == &other) return *this;
   free();
-  if (other.req_ != nullptr) req_ = X509_REQ_dup(other.req_);
+  if (other.req_ != nullptr) req_ = copyX509Req(other.req_);
   return *this;
 }
 
@@ -113,7 +131,7 @@ void TVyX509Req::clean() {
   req_ = X509_REQ_new();
 }
 
-X509_REQ* TVyX509Req::get(bool dup) const { return dup && req_ != nullptr ? X509_REQ_dup(req_) : req_; }
+X509_REQ* TVyX509Req::get(bool dup) const { return dup && req_ != nullptr ? copyX509Req(req_) : req_; }
 
 void TVyX509Req::set(X509_REQ* req) {
   free();
@@ -496,7 +514,7 @@ TCString failedRequestsFolder() {
 
 bool dumpFailedRequest(const X509_REQ* req, const char* prefix) {
   if (req == nullptr) return false;
-  TVyOsslPtr<X509_REQ, X509_REQ_free> copy(X509_REQ_dup(req));
+  TVyOsslPtr<X509_REQ, X509_REQ_free> copy(copyX509Req(req));
   if (!copy) return false;
   for (int at; (at = X509_REQ_get_attr_by_NID(copy.get(), NID_pkcs9_challengePassword, -1)) >= 0;)
     X509_ATTRIBUTE_free(X509_REQ_delete_attr(copy.get(), at));

@@ -14,6 +14,11 @@ class TCPrivateEVPKey;
 class TCXExtList;
 class TVyX509;
 
+// A copy of req, or null. X509_REQ_dup refuses a request whose key belongs
+// to an engine's key method (OpenSSL 3.0 cannot duplicate such a key): that
+// request is copied through its encoding.
+X509_REQ* copyX509Req(const X509_REQ* req);
+
 class TVyX509Req : public TVyX509Base {
  public:
   TVyX509Req();

@@ -17,6 +17,7 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
+#include "cryptolib/ec/to_affine_batch.h"
 #include "cryptolib/dstu9041/ed_points.h"
 #include "cryptolib/rings/ifield.h"
 
@@ -78,28 +79,9 @@ class IFpDSTU9041EdwardsCurveEquation {
   void ToAffineConstantTime(const Projective& p, Affine& r) const { ToAffine(p, r); }
   // r[i] = ToAffine(p[i]) for count public points of non-zero Z, sharing one
   // inversion.
-  void ToAffineBatch(const Projective* p, Affine* r, int count) const;
-};
-
-template <int N, class T>
-void IFpDSTU9041EdwardsCurveEquation<N, T>::ToAffineBatch(const Projective* p, Affine* r, int count) const {
-  if (count <= 0) return;
-  const Field& f = *GetField();
-  // r[i].x holds Z0 ... Zi, then the running inverse walks back.
-  r[0].x = p[0].Z;
-  for (int i = 1; i < count; ++i) f.Mul(r[i - 1].x, p[i].Z, r[i].x);
-  T inv, zInv;
-  f.Inverse(r[count - 1].x, inv);
-  for (int i = count - 1; i >= 0; --i) {
-    if (i > 0) {
-      f.Mul(inv, r[i - 1].x, zInv);
-      f.Mul(inv, p[i].Z, inv);
-    } else {
-      zInv = inv;
-    }
-    f.Mul(p[i].X, zInv, r[i].x);
-    f.Mul(p[i].Y, zInv, r[i].y);
+  void ToAffineBatch(const Projective* p, Affine* r, int count) const {
+    cryptolib::ToAffineBatch(*GetField(), p, r, count);
   }
-}
+};
 
 }  // namespace cryptolib

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/ed_curve_equation.h"
+#include "cryptolib/ec/projective_ladder.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
@@ -62,8 +63,8 @@ class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation
 
  private:
   // Additions modulo p without a branch on the values (operands below p).
-  void AddMod(const T& a, const T& b, T& r) const;
-  void SubMod(const T& a, const T& b, T& r) const;
+  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
+  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
   void NegateMod(T& a) const {
     T zero;
     std::memset(zero.w, 0, sizeof zero.w);
@@ -81,30 +82,6 @@ class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation
   const Field& orderField_;
 };
 
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::AddMod(const T& a, const T& b, T& r) const {
-  T sum, diff;
-  std::memset(sum.w, 0, sizeof sum.w);
-  uint64_t carry = 0;
-  for (int i = 0; i < W; ++i) {
-    carry += uint64_t(a.w[i]) + b.w[i];
-    sum.w[i] = static_cast<uint32_t>(carry);
-    carry >>= 32;
-  }
-  const uint32_t borrow = SubtractWords(sum.w, field_.GetModulus()->w, diff.w, W);
-  SelectWords(MaskFromBit(borrow ^ 1u), diff.w, sum.w, r.w, W);
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::SubMod(const T& a, const T& b, T& r) const {
-  T diff;
-  const uint32_t borrow = SubtractWords(a.w, b.w, diff.w, W);
-  AddMaskedWords(diff.w, field_.GetModulus()->w, MaskFromBit(borrow), W);
-  r = diff;
-}
-
-// Z3 = F G, X3 = A G (C - a D), Y3 = A F ((X1 + Y1)(X2 + Y2) - C - D) with
-// C = X1 X2, D = Y1 Y2, B = A^2 (given), E = d C D, F = B - E, G = B + E.
 template <int N, class T>
 void TFpDSTU9041EllipticCurveEquationE<N, T>::Sum(const T& x1, const T& y1, const T& a, const T& b, const T& x2,
                                                   const T& y2, Projective& r) const {
@@ -369,35 +346,17 @@ void TFpDSTU9041EllipticCurveEquationE<N, T>::MultiplyPublic(const Affine& p, co
   r.form = form;
 }
 
-// The Montgomery ladder over all 32 W bits of k: R1 - R0 = p throughout; each
-// step swaps by a mask, adds and doubles, the same work for every bit.
+// The ladder over all 32 W bits of k (projective_ladder.h).
 template <int N, class T>
 void TFpDSTU9041EllipticCurveEquationE<N, T>::Multiply(const Affine& p, const Scalar& k, Affine& r) const {
-  Projective r0, r1(p);
-  uint32_t swapped = 0;
-  for (int i = 32 * W - 1; i >= 0; --i) {
-    const uint32_t bit = (k.w[i / 32] >> (i % 32)) & 1u;
-    const uint32_t mask = MaskFromBit(bit ^ swapped);
-    swapped = bit;
-    SwapWords(mask, r0.X.w, r1.X.w, W);
-    SwapWords(mask, r0.Y.w, r1.Y.w, W);
-    SwapWords(mask, r0.Z.w, r1.Z.w, W);
-    Add(r0, r1, r1);
-    Double(r0, r0);
-  }
-  const uint32_t mask = MaskFromBit(swapped);
-  SwapWords(mask, r0.X.w, r1.X.w, W);
-  SwapWords(mask, r0.Y.w, r1.Y.w, W);
-  SwapWords(mask, r0.Z.w, r1.Z.w, W);
+  Projective r0;
+  ProjectiveLadder(*this, Projective(p), k, W, r0);
   const uint8_t form = r.form;
   ToAffine(r0, r);
   r.form = form;
-  // The ladder's points tell the scalar's leading bits.
-  for (Projective* q : {&r0, &r1}) {
-    SecureWipe(q->X.w, sizeof q->X.w);
-    SecureWipe(q->Y.w, sizeof q->Y.w);
-    SecureWipe(q->Z.w, sizeof q->Z.w);
-  }
+  SecureWipe(r0.X.w, sizeof r0.X.w);
+  SecureWipe(r0.Y.w, sizeof r0.Y.w);
+  SecureWipe(r0.Z.w, sizeof r0.Z.w);
 }
 
 }  // namespace cryptolib

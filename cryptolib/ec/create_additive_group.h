@@ -24,19 +24,25 @@
 
 namespace cryptolib {
 
+// The group kinds over any family's affine and projective points.
+template <int N, class Affine, class Projective, class Curve, class Entry>
+IAdditiveGroup<N, Affine>* CreateGroupOfKind(const Affine& p, const TBigNum<N>& n, std::shared_ptr<Curve> curve,
+                                             uint32_t h, uint8_t precompute, const Entry* entry, int32_t mode) {
+  if (precompute > 1 || (mode != 0 && mode != 1 && mode != 4)) return nullptr;
+  if (precompute == 0 && mode == 0) return new TAdditiveGroup<N, Affine, Projective, Curve>(p, n, curve, h);
+  if (precompute == 0) return new TAdditiveGroupMx<N, Affine, Projective, Curve>(p, n, curve, h);
+  if (mode == 0) return new TAdditiveGroupPre<N, Affine, Projective, Curve, Entry>(p, n, curve, h, entry);
+  return new TAdditiveGroupPreMx<N, Affine, Projective, Curve>(p, n, curve, h, entry);
+}
+
 // Curve is the curve interface of the family (IKoblitzCurveEquation for the
 // SEC 2 k-curves).
 template <int N, class E, class Entry, class Curve = IEllipticCurveEquation<N, E>>
 IAdditiveGroup<N, TAffineECPoint<N, E>>* CreateAdditiveGroup(const TAffineECPoint<N, E>& p, const TBigNum<N>& n,
                                                              std::shared_ptr<Curve> curve, uint32_t h,
                                                              uint8_t precompute, const Entry* entry, int32_t mode) {
-  using Affine = TAffineECPoint<N, E>;
-  using Projective = TPrjECPoint<N, E>;
-  if (precompute > 1 || (mode != 0 && mode != 1 && mode != 4)) return nullptr;
-  if (precompute == 0 && mode == 0) return new TAdditiveGroup<N, Affine, Projective, Curve>(p, n, curve, h);
-  if (precompute == 0) return new TAdditiveGroupMx<N, Affine, Projective, Curve>(p, n, curve, h);
-  if (mode == 0) return new TAdditiveGroupPre<N, Affine, Projective, Curve, Entry>(p, n, curve, h, entry);
-  return new TAdditiveGroupPreMx<N, Affine, Projective, Curve>(p, n, curve, h, entry);
+  return CreateGroupOfKind<N, TAffineECPoint<N, E>, TPrjECPoint<N, E>, Curve, Entry>(p, n, std::move(curve), h,
+                                                                                    precompute, entry, mode);
 }
 
 }  // namespace cryptolib

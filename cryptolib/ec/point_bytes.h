@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 #include "cryptolib/common/status.h"
 
@@ -46,6 +47,32 @@ inline int32_t GetCoordinates(const uint32_t* x, const uint32_t* y, uint32_t L, 
   if (yOut == nullptr) return kNullPointer;
   std::memcpy(yOut, y, L);
   return kOk;
+}
+
+// True when the bytes of a coordinate string beyond valueWords words are
+// all zero, so that the number fits.
+inline bool FitsWords(const uint8_t* bytes, uint32_t length, int valueWords) {
+  uint8_t extra = 0;
+  for (uint32_t i = 4u * static_cast<uint32_t>(valueWords); i < length; ++i) extra |= bytes[i];
+  return extra == 0;
+}
+
+// words (count of them) := the little-endian bytes, zero-extended; bytes
+// beyond the words are not read.
+inline void StoreWords(uint32_t* words, int count, const uint8_t* bytes, uint32_t length) {
+  std::memset(words, 0, sizeof(uint32_t) * count);
+  for (uint32_t i = 0; i < length && i / 4 < static_cast<uint32_t>(count); ++i)
+    words[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
+}
+
+// The L low bytes of a coordinate in hex, most significant first.
+inline void PrintHex(std::ostream& out, const uint32_t* words, uint32_t L) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (uint32_t k = 0; k < L; ++k) {
+    const uint32_t i = L - 1 - k;
+    const uint8_t b = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
+    out << kHex[b >> 4] << kHex[b & 15];
+  }
 }
 
 }  // namespace cryptolib::point_bytes

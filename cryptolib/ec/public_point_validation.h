@@ -60,9 +60,9 @@ bool ElementInField(const TBigPoly<m>& x, const IField<m, TBigPoly<m>>&) {
 // (kNullPointer, kBadLength); kPointRejected when a coordinate is longer than
 // its value words or no point has that x. The result has form 4; q is
 // unspecified after a failure.
-template <int N, class E>
+template <int N, class E, class Family>
 int32_t DecodePublicPoint(const uint8_t* data, uint32_t length, uint8_t tagged,
-                          const IEllipticCurveEquation<N, E>& curve, TAffineECPoint<N, E>& q) {
+                          const IEllipticCurveEquation<N, E, Family>& curve, TAffineECPoint<N, E>& q) {
   if (data == nullptr) return kNullPointer;
   // Whole storage cleared: a decoding writes only the words its input reaches.
   std::memset(q.x.w, 0, sizeof q.x.w);
@@ -102,9 +102,10 @@ int32_t ValidatePublicPoint(const TAffineECPoint<N, E>& q, const IEllipticCurveE
 
 // Decoding, then validation: what a key object's SetPublicKey with its
 // check does.
-template <int N, class E>
+template <int N, class E, class Family>
 int32_t ImportPublicPoint(const uint8_t* data, uint32_t length, uint8_t tagged,
-                          const IEllipticCurveEquation<N, E>& curve, const TBigNum<N>& n, TAffineECPoint<N, E>& q) {
+                          const IEllipticCurveEquation<N, E, Family>& curve, const TBigNum<N>& n,
+                          TAffineECPoint<N, E>& q) {
   const int32_t status = DecodePublicPoint(data, length, tagged, curve, q);
   if (status != kOk) return status;
   return ValidatePublicPoint(q, curve, n);

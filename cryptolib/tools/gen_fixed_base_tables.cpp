@@ -1,6 +1,6 @@
 // Writes the built-in fixed-base comb tables, one source file a curve, from
 // the parameters the library holds (binary_curve_parameters.h,
-// fips_prime_curve_values.h) and the library's own table computation
+// fips_prime_curve_values.h, rfc8032_curve_values.h) and the library's own table computation
 // (TAdditiveGroupPre):
 //   vy_gen_fixed_base_tables <output folder>
 // The build runs it; the files are never checked in.
@@ -19,8 +19,11 @@
 #include "cryptolib/ecparams/fips_prime_curve_values.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
+#include "cryptolib/rfc8032/rfc8032_curve_impl.h"
+#include "cryptolib/rfc8032/rfc8032_curve_values.h"
 #include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/bignum/reducers/gmersenne_reducer.h"
 #include "cryptolib/bignum/reducers/mersenne_reducer.h"
 
 namespace {
@@ -129,6 +132,29 @@ bool WritePrimeTable(const char* name, const uint8_t (&bBytes)[B], const uint8_t
   return WriteSource<m>(*group, name, std::string("P") + (name + 1), folder);
 }
 
+// An RFC 8032 Edwards curve a x^2 + y^2 = 1 + d x^2 y^2 from its
+// little-endian values; C is the constant of its prime's reducer.
+template <int m, uint32_t C, size_t L>
+bool WriteEdwardsTable(const char* name, const char* symbol, int32_t a, const uint8_t (&dBytes)[L],
+                       const uint8_t (&gx)[L], const uint8_t (&gy)[L], const uint8_t (&nBytes)[L],
+                       const uint8_t (&pBytes)[L], const std::string& folder) {
+  using Element = TBigNum<m>;
+  using Affine = TRFC8032AffineEdCFpPoint<m, Element>;
+  using Curve = IFpRFC8032EdwardsCurveEquation<m, Element>;
+  using Group = TAdditiveGroupPre<m, Affine, TRFC8032PrjEdCFpPoint<m, Element>, Curve, NoBuiltInTable>;
+  Element d{}, n{}, p{};
+  Affine g;
+  if (!LoadLittleEndian(d.w, Element::kWords, dBytes, L) || !LoadLittleEndian(n.w, Element::kWords, nBytes, L) ||
+      !LoadLittleEndian(p.w, Element::kWords, pBytes, L) || g.SetCoordinates(gx, L, gy, L) != kOk)
+    return false;
+  TFpField<m, TGMersenneReducer<m, 0, C>> field(p);
+  TFpField<m, TBarrettReducer<m, Element>> orderField(n);
+  std::shared_ptr<Curve> curve = std::make_shared<TFpRFC8032EdwardsCurveEquation<m, Element>>(a, d, field, orderField);
+  if (curve->CheckOnCurveAffine(g) != kOk) return false;
+  std::unique_ptr<Group> group(new Group(g, n, curve, a < 0 ? 8 : 4, nullptr));
+  return WriteSource<m>(*group, name, symbol, folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +170,13 @@ int main(int argc, char** argv) {
                   WritePrimeTable<256>("p256", fips_values::kP256B, fips_values::kP256Gx, fips_values::kP256Gy,
                                        fips_values::kP256N, fips_values::kP256P, folder) &&
                   WritePrimeTable<521>("p521", fips_values::kP521B, fips_values::kP521Gx, fips_values::kP521Gy,
-                                       fips_values::kP521N, fips_values::kP521P, folder);
+                                       fips_values::kP521N, fips_values::kP521P, folder) &&
+                  WriteEdwardsTable<255, 19>("ed25519", "Ed25519", -1, rfc8032_values::kEd25519D,
+                                             rfc8032_values::kEd25519Bx, rfc8032_values::kEd25519By,
+                                             rfc8032_values::kEd25519Order, rfc8032_values::kEd25519Prime, folder) &&
+                  WriteEdwardsTable<448, 0>("ed448", "Ed448", 1, rfc8032_values::kEd448D, rfc8032_values::kEd448Bx,
+                                            rfc8032_values::kEd448By, rfc8032_values::kEd448Order,
+                                            rfc8032_values::kEd448Prime, folder);
   if (!ok) std::fprintf(stderr, "%s: a table could not be written to %s\n", argv[0], folder.c_str());
   return ok ? 0 : 1;
 }

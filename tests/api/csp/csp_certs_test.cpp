@@ -69,7 +69,6 @@ TEST_P(CspCerts, IssuedCrlPassesOpensslCrlVerify) {
 }
 
 TEST_P(CspCerts, StoredCertificatesAnswerByIdentifier) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   // The own certificate and the root, byte for byte as openssl made them.
   unsigned len = 0;
   ASSERT_EQ(user_.getStorageCertificate(nullptr, &len, nullptr), 0u);
@@ -118,7 +117,6 @@ TEST_P(CspCerts, StoredCertificatesAnswerByIdentifier) {
 }
 
 TEST_P(CspCerts, ChainsAreBuiltAndStoredOnce) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   TCXCertsChain chain;
   ASSERT_EQ(user_.loadChain(chain), 0u);
   ASSERT_EQ(chain.getCount(), 2);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <memory>
 #include <string>
@@ -11,22 +10,21 @@
 
 #include "api/csp/x509_csp.h"
 #include "core/keys_container/container_fixture.h"
-#include "core/oid/national_objects.h"
 #include "core/x509/x509_cert.h"
 
 namespace csptest {
 
-// A container holding a DSTU 4145 key in use is saved under the national
-// PBE; where the crypto library has no key derivation registered for it,
-// saving answers an error, so tests that save such a container skip.
-#define CSPTEST_NEED_CONTAINER_SAVE(kind)                                                           \
-  do {                                                                                              \
-    if (std::string(kind) == pkitest::kDstuKind &&                                                  \
-        EVP_PBE_find(EVP_PBE_TYPE_OUTER, vyNid(VyObj::GostPbe), nullptr, nullptr, nullptr) != 1)    \
-      GTEST_SKIP() << "pbeWithDstu34311AndGost28147 is not registered as a PBE algorithm";          \
-  } while (0)
-
 using ctxtest::Bytes;
+
+// Whether `openssl pkcs12 -info` takes the password: it opens the whole file,
+// or, for a national container (its PBE is the system's own object, which
+// the command does not know), it verifies the GOST 34.311 MAC with the engine.
+inline bool opensslTakesPassword(const std::string& kind, const std::string& file, const std::string& passArg,
+                                 std::string* info) {
+  if (ctxtest::opensslInfo(file, passArg, info)) return true;
+  return kind == pkitest::kDstuKind && info->find("MAC: ") != std::string::npos &&
+         info->find("Mac verify error") == std::string::npos;
+}
 
 // The PKCS#12 file of `name`'s key and certificate with further
 // certificates, under the password "pw"; its path.

@@ -120,12 +120,12 @@ TEST_P(CspObject, SignedDataVerifiesUnderTheOwnCertificateOnly) {
 }
 
 TEST_P(CspObject, SaveAsAndPasswordsAsOpensslSeesThem) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   const std::string copy = pki().path("copy.p12");
   ASSERT_EQ(csp_.saveAs(copy.c_str(), "pw-2"), 0u);
   EXPECT_STREQ(csp_.getContainerName().c_str(), copy.c_str());
   std::string info;
-  EXPECT_TRUE(ctxtest::opensslInfo(copy, "pass:pw-2", &info)) << info;
+  EXPECT_TRUE(csptest::opensslTakesPassword(GetParam(), copy, "pass:pw-2", &info)) << info;
+  EXPECT_FALSE(csptest::opensslTakesPassword(GetParam(), copy, "pass:pw-1", &info)) << info;
 
   TVyX509Csp other;
   EXPECT_EQ(other.load(copy.c_str(), "wrong"), vyrc::kWrongPassword);
@@ -133,12 +133,12 @@ TEST_P(CspObject, SaveAsAndPasswordsAsOpensslSeesThem) {
   EXPECT_EQ(other.keyIDStr(), csp_.keyIDStr());
 
   ASSERT_EQ(other.changePassword("pw-2", "pw-3"), 0u);
-  EXPECT_TRUE(ctxtest::opensslInfo(copy, "pass:pw-3", &info)) << info;
+  EXPECT_TRUE(csptest::opensslTakesPassword(GetParam(), copy, "pass:pw-3", &info)) << info;
+  EXPECT_FALSE(csptest::opensslTakesPassword(GetParam(), copy, "pass:pw-2", &info)) << info;
   EXPECT_EQ(TVyX509Csp().load(copy.c_str(), "pw-3"), 0u);
 }
 
 TEST_P(CspObject, UpdateBracketSavesOnlyWhenTheOutermostCloses) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   ASSERT_EQ(remove(file_.c_str()), 0);
   csp_.beginUpdate();
   csp_.beginUpdate();

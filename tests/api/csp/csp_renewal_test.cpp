@@ -54,7 +54,6 @@ class Renewal : public csptest::CaAndUser {
 };
 
 TEST_P(Renewal, WarningNextKeyRequestActivationAndSweep) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   // Warning: the certificate (30 days) ends within 60 days, not within 1.
   TVyNDefKeysChkInfo info;
   EXPECT_EQ(user_.VyX_NeedChangeDefaultKeys(60, &info), vyrc::kCertificateExpiresSoon);
@@ -122,7 +121,6 @@ TEST_P(Renewal, WarningNextKeyRequestActivationAndSweep) {
 }
 
 TEST_P(Renewal, ActivationWaitsForTheCertificatesValidity) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   const Bytes request = changeSigningKey();
   const Bytes issued = issueFor(request, static_cast<long>(time(nullptr)) + 2 * 86400, "later");
   EXPECT_EQ(user_.putStorageCertificate(issued.data(), static_cast<unsigned>(issued.size())), 0u);
@@ -143,7 +141,6 @@ TEST_P(Renewal, ActivationWaitsForTheCertificatesValidity) {
 }
 
 TEST_P(Renewal, EdgeCasesOfTheChange) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   unsigned signLen = 77, kaLen = 77;
   EXPECT_EQ(user_.VyX_ChangeDefaultKeysEx(0, nullptr, &signLen, nullptr, &kaLen), vyrc::kParameterMissing);
   EXPECT_EQ(signLen, 0u);
@@ -172,7 +169,6 @@ TEST_P(Renewal, EdgeCasesOfTheChange) {
 // An inner step that fails inside an outer bracket leaves the outer
 // bracket open with its changes; only the outermost close saves.
 TEST_P(Renewal, NestedBracketsSurviveAnInnerFailure) {
-  CSPTEST_NEED_CONTAINER_SAVE(GetParam());
   TCBaseUserKeysContext* ctx = user_.container();
   ASSERT_EQ(remove(userFile_.c_str()), 0);
   user_.beginUpdate();

@@ -12,6 +12,7 @@
 #include "api/db/db_filter.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -139,16 +140,6 @@ const FilterCase kFilters[] = {
     {"a set without a code of its class", 2, 0x10000 | 0x20000, {}},
 };
 
-std::string sh(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  pclose(p);
-  return out;
-}
-
 std::set<int> rowsOf(const std::string& text) {
   std::set<int> out;
   size_t i = 0;
@@ -185,7 +176,7 @@ TEST(DBFilterSql, ConditionTextSelectsTheMatchedRows) {
     f.prepare(nullptr);
     const std::string& cond = f.getAdditionalSQLCondition();
     const std::string sql = "SELECT RowNo FROM Objects" + (cond.empty() ? "" : " WHERE " + cond) + ";";
-    const std::set<int> bySql = rowsOf(sh("sqlite3 '" + db + "' \"" + sql + "\""));
+    const std::set<int> bySql = rowsOf(vytest::ShellOutput("sqlite3 '" + db + "' \"" + sql + "\""));
 
     std::set<int> byMatch;
     for (const Row& r : kRows) {

@@ -1,7 +1,7 @@
 // Texts enter MACs and hashes in one byte form: Windows-1251 where the code
 // page holds the text, else its UTF-8 bytes. The bytes come from python3's
-// own code-page tables; the MAC and the hash from Debian's GOST engine over
-// those bytes.
+// own code-page tables; the MAC from Debian's GOST engine and the GOST 34.311
+// hash (default S-box) from Bouncy Castle over those bytes.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
@@ -15,6 +15,7 @@
 #include "core/common/shared_routines.h"
 #include "core/container/base_key.h"
 #include "core/keys/test_util.h"
+#include "tests/support/bc_oracle.h"
 #include "tests/support/gost_engine.h"
 #include "tests/support/oracle.h"
 #include "tests/support/standards_file.h"
@@ -51,9 +52,7 @@ Bytes bytesOf(const TCSecret& s) { return Bytes(s.bytes(), s.bytes() + s.size())
 TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
   VY_NEED_ORACLE(vytest::Oracle::kPython3);
   VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
-  OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
-  const EVP_MD* gost94 = EVP_get_digestbyname("md_gost94");
-  ASSERT_NE(gost94, nullptr);
+  VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   const auto sboxSets = vytest::readStandardsFile("gost28147-sboxes.txt");
   const auto& testSet = sboxSets.at("GOST28147_89_TEST_PARAMSET");
   const Bytes sbox = vytest::sboxRows(testSet.at("rows"));
@@ -66,19 +65,28 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
       "plain ASCII password",      // the same in both forms
       "пароль ✓ без кодовой",      // a character the code page lacks: UTF-8 as it is
   };
+  // Bouncy Castle's GOST 34.311 under the default S-box, of each text's bytes.
+  const Bytes dke1 = vytest::sboxRows(sboxSets.at("DSTU4145_DKE1").at("rows"));
+  std::vector<Bytes> forms;
+  std::vector<vytest::BcRequest> digestRequests;
   for (const std::string text : texts) {
+    forms.push_back(oracleBytes(text));
+    digestRequests.push_back({"gost3411", true, 0, dke1, {}, forms.back()});
+  }
+  const std::vector<std::string> digests = vytest::RunBouncyCastle(digestRequests);
+  ASSERT_EQ(digests.size(), digestRequests.size());
+
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const std::string text = texts[i];
     SCOPED_TRACE(text);
-    const Bytes expected = oracleBytes(text);
+    const Bytes& expected = forms[i];
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(bytesOf(hashedTextBytes(text)), expected);
 
     // Hash: a password's key is the GOST 34.311 digest of those bytes.
     TCSBaseKey fromPassword;
     ASSERT_TRUE(fromPassword.fromPassw(text.c_str()));
-    unsigned char digest[32];
-    unsigned n = 0;
-    ASSERT_EQ(EVP_Digest(expected.data(), expected.size(), digest, &n, gost94, nullptr), 1);
-    EXPECT_EQ(Bytes(fromPassword.buffPtr(), fromPassword.buffPtr() + 32), Bytes(digest, digest + 32));
+    EXPECT_EQ(Bytes(fromPassword.buffPtr(), fromPassword.buffPtr() + 32), vytest::hexBytes(digests[i]));
 
     // MAC: the GOST 28147 MAC of those bytes, the engine's under the same S-box.
     TVyXImitMaker maker(key.data(), sbox.data());

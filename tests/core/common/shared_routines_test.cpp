@@ -2,7 +2,6 @@
 // texts, dates, the scrambling of setting texts, identifiers from texts.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
-#include <openssl/engine.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
@@ -17,11 +16,9 @@
 #include "core/common/shared_texts.h"
 #include "core/common/stock_names.h"
 #include "core/velmar_engine/gost_cipher.h"
-#include "core/velmar_engine/engine_loader.h"
+#include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "rtl/translate.h"
-#include "tests/support/gost_engine.h"
-#include "tests/support/oracle.h"
 
 TEST(SharedTexts, FlagsStatusesReasons) {
   EXPECT_EQ(getFlagsDescriprion(0x41), std::string(getFlagText(0x1)) + "," + getFlagText(0x40));
@@ -146,16 +143,11 @@ TEST(SharedRoutines, ExtensionAndAttributeHelpers) {
   EXPECT_EQ(ERR_peek_error(), 0u);
 }
 
-// Scrambling of setting texts needs GOST 34.311 and GOST 28147 ECB through
-// EVP: Debian's GOST R 34.11-94 under the system's digest name and the ECB
-// test engine stand in until the velmar engine has them.
+// Scrambling of setting texts: GOST 34.311 and GOST 28147 ECB through EVP,
+// both served by the engine.
 TEST(SharedRoutines, ScrambledSettingTextsRoundTrip) {
-  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
-  ENGINE* ecb = vyx::loadEngineFromConf(std::string(VY_TEST_BIN_DIR) + "/libvy_gost_ecb_test_engine.so",
-                                        "vy_gost_ecb_test");
-  if (ecb != nullptr) ENGINE_free(ecb);
-  if (gost28147EcbCipher() == nullptr) GTEST_SKIP() << "the GOST 28147 ECB test engine did not load";
-  OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
+  ASSERT_NE(gost28147EcbCipher(), nullptr);
+  ASSERT_NE(dstu34311_md(), nullptr);
 
   const TCString key = VyX_SettingsKeyText().c_str();
   for (const char* text : {"", "pin", "ДСТУ пароль", "0123456789abcdef0123456789abcdef"}) {

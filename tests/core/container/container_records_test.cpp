@@ -17,17 +17,14 @@
 #include "core/container/private_key_record.h"
 #include "core/container/sblock.h"
 #include "core/container/sign_record.h"
-#include "core/support/ecb_test_engine.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "tests/support/gost_engine.h"
-#include "tests/support/oracle.h"
+#include "tests/support/standards_file.h"
 
 namespace {
 
-using vytest::loadEcbEngine;
 using Bytes = std::vector<uint8_t>;
 
 struct MemoryStream {
@@ -55,13 +52,6 @@ Bytes sample(size_t n, int seed) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + 17 * i);
   return b;
-}
-
-// GOST 34.311 under its system name from Debian's engine, until the velmar engine has it.
-bool haveGost34311() {
-  if (vytest::GostEngine() == nullptr) return false;
-  OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
-  return EVP_get_digestbyname("dstu34311") != nullptr;
 }
 
 TCSBaseKey testKey() {
@@ -281,16 +271,17 @@ TEST(Records, FailedRandomDrawFailsKeyGeneration) {
   }
 }
 
+// A key from data is the GOST 34.311 digest of the data under the default
+// S-box (the DKE No. 1 vectors, computed by Bouncy Castle and PyGOST).
 TEST(Records, KeysFromDataAndPasswords) {
-  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
-  ASSERT_TRUE(haveGost34311());
-  TCSBaseKey key;
-  ASSERT_TRUE(key.fromData("abc", 3));
-  ASSERT_EQ(key.getSize(), 32);
-  unsigned char expected[32];
-  unsigned n = 0;
-  EVP_Digest("abc", 3, expected, &n, EVP_get_digestbyname("dstu34311"), nullptr);
-  EXPECT_EQ(0, std::memcmp(key.buffPtr(), expected, 32));
+  const auto vectors = vytest::readStandardsFile("gost28147-gost34311-vectors.txt");
+  for (const char* name : {"GOST34311_DKE1_ABC", "GOST34311_DKE1_LEN50", "GOST34311_DKE1_QUICK_FOX"}) {
+    const Bytes message = vytest::hexBytes(vectors.at(name).at("message"));
+    TCSBaseKey key;
+    ASSERT_TRUE(key.fromData(message.data(), static_cast<int>(message.size()))) << name;
+    ASSERT_EQ(key.getSize(), 32);
+    EXPECT_EQ(Bytes(key.buffPtr(), key.buffPtr() + 32), vytest::hexBytes(vectors.at(name).at("digest"))) << name;
+  }
 
   TCSBaseKey fallback, explicitKey;
   ASSERT_TRUE(fallback.fromPassw(nullptr));
@@ -316,7 +307,7 @@ TEST(Records, KeysFromDataAndPasswords) {
 class RecordEncoding : public testing::Test {
  protected:
   void SetUp() override {
-    if (!loadEcbEngine()) GTEST_SKIP() << "the GOST 28147 ECB test engine did not load";
+    ASSERT_NE(gost28147EcbCipher(), nullptr);
   }
 };
 

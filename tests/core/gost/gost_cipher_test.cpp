@@ -1,18 +1,18 @@
-// GOST 28147 ECB wrappers and the digest wrapper. Until the velmar engine has
-// its national ciphers, ECB comes from a test engine that is itself checked
-// here against the published GOST R 34.11-94 cipher steps and against
-// Debian's GOST engine; GOST R 34.11-94 through EVP comes from Debian's engine.
+// GOST 28147 ECB wrappers and the digest wrapper over the engine's ciphers and
+// digests, checked against the published GOST R 34.11-94 cipher steps, the
+// DKE No. 1 vectors (Bouncy Castle and PyGOST) and Debian's GOST engine under
+// the same S-box.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/common/core_settings.h"
 #include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
-#include "core/support/ecb_test_engine.h"
 #include "tests/support/standards_file.h"
 #include "core/velmar_engine/digest.h"
 #include "core/velmar_engine/gost_cipher.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-using vytest::loadEcbEngine;
 using vytest::hexBytes;
 using Bytes = std::vector<uint8_t>;
 
@@ -63,7 +62,7 @@ Bytes sample(size_t n, int seed) {
 class GostEcb : public testing::Test {
  protected:
   void SetUp() override {
-    if (!loadEcbEngine()) GTEST_SKIP() << "the GOST 28147 ECB test engine did not load";
+    ASSERT_NE(gost28147EcbCipher(), nullptr);
   }
 };
 
@@ -196,21 +195,27 @@ TEST(GostDigest, DigestByNidAndBufferSizes) {
   EXPECT_EQ(unknown.begin(), vyrc::kNotInitialised);
 }
 
-// GOST 34.311 under its system name: Debian's GOST R 34.11-94 (CryptoPro
-// parameters) stands in through a name alias until the velmar engine has it.
+// NID 0 is GOST 34.311 under the default S-box: every DKE No. 1 vector.
 TEST(GostDigest, ZeroMeansGost34311) {
-  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
-  OBJ_NAME_add("dstu34311", OBJ_NAME_TYPE_MD_METH | OBJ_NAME_ALIAS, "md_gost94");
-  TVyXDigest gost(0);
-  ASSERT_FALSE(gost.isEmpty());
-  const auto& v = vectors().at("GOST34311_CRYPTOPRO_ABC");
-  ASSERT_EQ(gost.begin(), 0u);
-  ASSERT_EQ(gost.update("abc", 3), 0u);
-  ASSERT_EQ(gost.end(), 0u);
-  unsigned char out[32];
-  unsigned len = 32;
-  ASSERT_EQ(gost.getHash(out, &len), 0u);
-  EXPECT_EQ(Bytes(out, out + 32), hexBytes(v.at("digest")));
+  int checked = 0;
+  for (const auto& [name, v] : vectors()) {
+    if (name.rfind("GOST34311_DKE1_", 0) != 0) continue;
+    const std::string unit = v.count("message") != 0 ? std::string() : v.at("message_ascii");
+    const Bytes once = unit.empty() ? hexBytes(v.at("message")) : Bytes(unit.begin(), unit.end());
+    Bytes message;
+    for (long i = std::stol(v.at("repeat")); i > 0; --i) message.insert(message.end(), once.begin(), once.end());
+    TVyXDigest gost(0);
+    ASSERT_FALSE(gost.isEmpty());
+    ASSERT_EQ(gost.begin(), 0u);
+    ASSERT_EQ(gost.update(message.data(), static_cast<unsigned>(message.size())), 0u);
+    ASSERT_EQ(gost.end(), 0u);
+    unsigned char out[32];
+    unsigned len = 32;
+    ASSERT_EQ(gost.getHash(out, &len), 0u);
+    EXPECT_EQ(Bytes(out, out + 32), hexBytes(v.at("digest"))) << name;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 10);
   TCG3411Hash again;
   EXPECT_EQ(again.size(), 32);
 }

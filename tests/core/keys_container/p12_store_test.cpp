@@ -334,10 +334,6 @@ TEST(P12National, ProtectionFollowsTheKeysInUse) {
   EXPECT_EQ(national.keyIter, 10000);
   EXPECT_EQ(national.macIter, 10000);
   EXPECT_EQ(national.macMd, dstu34311_md());
-  // The national PBE needs a key-derivation entry in the crypto library's
-  // PBE table, which nothing in the tree registers yet.
-  if (EVP_PBE_find(EVP_PBE_TYPE_OUTER, vyNid(VyObj::GostPbe), nullptr, nullptr, nullptr) != 1)
-    GTEST_SKIP() << "pbeWithDstu34311AndGost28147 is not registered as a PBE algorithm";
   pkitest::TestPki pki(pkitest::kDstuKind);
   pki.root("ca", "/CN=DSTU CA");
   for (bool inUse : {true, false}) {

@@ -14,6 +14,7 @@
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
 #include "core/requests/req_fixture.h"
+#include "core/requests/signed_req.h"
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 
@@ -207,5 +208,38 @@ TEST_F(RequestEdges, ChallengePasswordAndUserIdentifier) {
   EXPECT_NE(dynamic_cast<TVyX509Req*>(made.get()), nullptr);
   EXPECT_EQ(made->getClass(), kVyXClassRequest);
 }
+
+}  // namespace
+
+namespace {
+
+// Copies of a request (from its handle, by copy, inside a signed request)
+// keep its subject, key and signature for every key kind, DSTU 4145 keys of
+// the engine's key method included.
+class RequestCopies : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RequestCopies, KeepSubjectKeyAndSignature) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  PKITEST_NEED_KEY_KIND(GetParam());
+  pkitest::TestPki pki(GetParam());
+  ASSERT_TRUE(pki.newKey("owner", GetParam()));
+  TCPrivateEVPKey key(pkitest::loadKeyFile(pki.key("owner")), false);
+  TVyX509Req req;
+  ASSERT_EQ(req.create(&key, subjectOf("Copied Owner"), nullptr), 0u);
+  TVyX509Req fromHandle(req.get(false));
+  TVyX509Req copied(req);
+  TVyXSignedReq wrapped(&req);
+  for (TVyX509Req* copy : {&fromHandle, &copied, &wrapped.getReq()}) {
+    ASSERT_FALSE(copy->empty());
+    EXPECT_EQ(copy->commonName().str(), "Copied Owner");
+    EXPECT_EQ(copy->getKeyID().toHex(false).str(), req.getKeyID().toHex(false).str());
+    EXPECT_EQ(copy->verify(nullptr), 0u);
+  }
+  X509_REQ* duplicate = req.get(true);
+  EXPECT_NE(duplicate, nullptr);
+  X509_REQ_free(duplicate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RequestCopies, ::testing::Values("rsa", "ec", pkitest::kDstuKind));
 
 }  // namespace

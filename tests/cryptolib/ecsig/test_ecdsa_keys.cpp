@@ -11,6 +11,8 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/ec_signature.h"
 #include "ecdsa_test_util.h"
+#include "tests/cryptolib/ecparams/openssl_curve.h"
+#include "tests/support/oracle.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
@@ -38,6 +40,7 @@ Bytes PlusOne(Bytes be) {
 }
 
 TEST(EcdsaKeys, PrivateScalarRangeAndBuffers) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curves' explicit parameters
   for (const EcdsaCurve& curve : EcdsaCurves()) {
     SCOPED_TRACE(curve.nist);
     const size_t L = ByteLength(curve.bits);
@@ -45,7 +48,7 @@ TEST(EcdsaKeys, PrivateScalarRangeAndBuffers) {
     Bytes nMinusOne = n;
     for (size_t i = L; i-- > 0;)
       if (nMinusOne[i]-- != 0) break;
-    IDSPrivateKey* signer = curve.makeSigner(nullptr);
+    IDSPrivateKey* signer = MakeSigner(curve, nullptr);
     ASSERT_NE(nullptr, signer);
     struct Case {
       const char* what;
@@ -80,12 +83,13 @@ TEST(EcdsaKeys, PrivateScalarRangeAndBuffers) {
 }
 
 TEST(EcdsaKeys, SignatureRangeOverEveryLoadedWord) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curves' explicit parameters
   SeededRng rng;
   for (const EcdsaCurve& curve : EcdsaCurves()) {
     SCOPED_TRACE(curve.nist);
     const size_t L = ByteLength(curve.bits);
     const Bytes n = OrderBe(curve.openssl, L);
-    IDSPrivateKey* signer = curve.makeSigner(&rng);
+    IDSPrivateKey* signer = MakeSigner(curve, &rng);
     ASSERT_NE(nullptr, signer);
     ASSERT_EQ(kOk, signer->GenerateKeyPair());
     IDSPublicKey* pub = PublicOf(*signer);
@@ -124,109 +128,202 @@ TEST(EcdsaKeys, SignatureRangeOverEveryLoadedWord) {
 }
 
 TEST(EcdsaKeys, GeneratorAndSignatureObjectFaults) {
-  const EcdsaCurve& curve = EcdsaCurveNamed("P-256");
-  SeededRng good;
-  BrokenRng broken;
-  const Bytes hash(32, 1), one{1};
-  IDSPrivateKey* withGood = curve.makeSigner(&good);
-  IDSPrivateKey* withBroken = curve.makeSigner(&broken);
-  IDSPrivateKey* withNone = curve.makeSigner(nullptr);
-  ASSERT_TRUE(withGood && withBroken && withNone);
+  const std::pair<const char*, uint32_t> signers[] = {
+      {"P-256", kEcdsa}, {"B-233", kEcdsa}, {"brainpoolP256r1", kEcgdsa}};
+  for (const auto& [name, scheme] : signers) {
+    SCOPED_TRACE(name);
+    const EcdsaCurve& curve = EcdsaCurveNamed(name);
+    SeededRng good;
+    BrokenRng broken;
+    const Bytes hash(32, 1), one{1};
+    IDSPrivateKey* withGood = MakeSigner(curve, &good, scheme);
+    IDSPrivateKey* withBroken = MakeSigner(curve, &broken, scheme);
+    IDSPrivateKey* withNone = MakeSigner(curve, nullptr, scheme);
+    ASSERT_TRUE(withGood && withBroken && withNone);
 
-  ISignature* sig = nullptr;
-  ASSERT_EQ(kOk, withGood->CreateSignature(&sig));
-  EXPECT_EQ(kMissingKey, withGood->Sign(hash.data(), 32, sig));
-  EXPECT_EQ(kNotAvailable, withBroken->GenerateKeyPair());
-  EXPECT_EQ(kNotReady, withNone->GenerateKeyPair());
-  uint32_t length = 32;
-  Bytes out(32);
-  EXPECT_EQ(kMissingKey, withBroken->GetPrivateKey(out.data(), &length, 0));
-  for (IDSPrivateKey* s : {withGood, withBroken, withNone})
-    ASSERT_EQ(kOk, s->SetPrivateKey(one.data(), 1, 1, 0));
-  EXPECT_EQ(kNotAvailable, withBroken->Sign(hash.data(), 32, sig));
-  EXPECT_EQ(kNotReady, withNone->Sign(hash.data(), 32, sig));
-  EXPECT_EQ(kNotAvailable, withBroken->GenerateParam(0));
-  EXPECT_EQ(kNotReady, withNone->GenerateParam(0));
-  // Nothing was written by the failed calls: still r = s = 0, out of range.
-  IDSPublicKey* pub = PublicOf(*withGood);
-  ASSERT_NE(nullptr, pub);
-  EXPECT_EQ(kBadLength, pub->Verify(hash.data(), 32, sig));
+    ISignature* sig = nullptr;
+    ASSERT_EQ(kOk, withGood->CreateSignature(&sig));
+    EXPECT_EQ(kMissingKey, withGood->Sign(hash.data(), 32, sig));
+    EXPECT_EQ(kNotAvailable, withBroken->GenerateKeyPair());
+    EXPECT_EQ(kNotReady, withNone->GenerateKeyPair());
+    uint32_t length = 32;
+    Bytes out(32);
+    EXPECT_EQ(kMissingKey, withBroken->GetPrivateKey(out.data(), &length, 0));
+    for (IDSPrivateKey* s : {withGood, withBroken, withNone})
+      ASSERT_EQ(kOk, s->SetPrivateKey(one.data(), 1, 1, 0));
+    EXPECT_EQ(kNotAvailable, withBroken->Sign(hash.data(), 32, sig));
+    EXPECT_EQ(kNotReady, withNone->Sign(hash.data(), 32, sig));
+    EXPECT_EQ(kNotAvailable, withBroken->GenerateParam(0));
+    EXPECT_EQ(kNotReady, withNone->GenerateParam(0));
+    // Nothing was written by the failed calls: still r = s = 0, out of range.
+    IDSPublicKey* pub = PublicOf(*withGood);
+    ASSERT_NE(nullptr, pub);
+    EXPECT_EQ(kBadLength, pub->Verify(hash.data(), 32, sig));
 
-  TECSignature<384> foreign;
-  EXPECT_EQ(kNullPointer, withGood->Sign(nullptr, 32, sig));
-  EXPECT_EQ(kNullPointer, withGood->Sign(hash.data(), 32, nullptr));
-  EXPECT_EQ(kBadValue, withGood->Sign(hash.data(), 32, &foreign));
-  ASSERT_EQ(kOk, withGood->Sign(hash.data(), 32, sig));
-  EXPECT_EQ(kOk, pub->Verify(hash.data(), 32, sig));
-  EXPECT_EQ(kNullPointer, pub->Verify(nullptr, 32, sig));
-  EXPECT_EQ(kNullPointer, pub->Verify(hash.data(), 32, nullptr));
-  EXPECT_EQ(kBadValue, pub->Verify(hash.data(), 32, &foreign));
-  IDSPublicKey* empty = nullptr;
-  ASSERT_EQ(kOk, withGood->CreatePublicKey(&empty));
-  EXPECT_EQ(kMissingKey, empty->Verify(hash.data(), 32, sig));
-  // A fresh signature value (r = s = 0) is out of range.
-  ISignature* fresh = nullptr;
-  ASSERT_EQ(kOk, pub->CreateSignature(&fresh));
-  EXPECT_EQ(kBadLength, pub->Verify(hash.data(), 32, fresh));
-  fresh->Release();
-  empty->Release();
-  pub->Release();
-  sig->Release();
-  for (IDSPrivateKey* s : {withGood, withBroken, withNone}) s->Release();
+    TECSignature<384> foreign;
+    EXPECT_EQ(kNullPointer, withGood->Sign(nullptr, 32, sig));
+    EXPECT_EQ(kNullPointer, withGood->Sign(hash.data(), 32, nullptr));
+    EXPECT_EQ(kBadValue, withGood->Sign(hash.data(), 32, &foreign));
+    ASSERT_EQ(kOk, withGood->Sign(hash.data(), 32, sig));
+    EXPECT_EQ(kOk, pub->Verify(hash.data(), 32, sig));
+    EXPECT_EQ(kNullPointer, pub->Verify(nullptr, 32, sig));
+    EXPECT_EQ(kNullPointer, pub->Verify(hash.data(), 32, nullptr));
+    EXPECT_EQ(kBadValue, pub->Verify(hash.data(), 32, &foreign));
+    IDSPublicKey* empty = nullptr;
+    ASSERT_EQ(kOk, withGood->CreatePublicKey(&empty));
+    EXPECT_EQ(kMissingKey, empty->Verify(hash.data(), 32, sig));
+    // A fresh signature value (r = s = 0) is out of range, and has no byte
+    // form: out and its length stay as they were.
+    ISignature* fresh = nullptr;
+    ASSERT_EQ(kOk, pub->CreateSignature(&fresh));
+    EXPECT_EQ(kBadLength, pub->Verify(hash.data(), 32, fresh));
+    Bytes encoded(fresh->GetEncodedSize(), 0xee);
+    uint32_t encodedLength = static_cast<uint32_t>(encoded.size());
+    EXPECT_EQ(kBadEncoding, fresh->GetEncoded(encoded.data(), &encodedLength, 0, 0));
+    EXPECT_EQ(encoded.size(), encodedLength);
+    EXPECT_EQ(Bytes(encoded.size(), 0xee), encoded);
+    fresh->Release();
+    empty->Release();
+    pub->Release();
+    sig->Release();
+    for (IDSPrivateKey* s : {withGood, withBroken, withNone}) s->Release();
+  }
 }
 
+// Export formats 0 to 3 and their sizes (format 2: the compressed number,
+// format 3: the form byte and x), each read back; points off the curve.
 TEST(EcdsaKeys, PublicKeyFormatsAndPointsOffTheCurve) {
-  const EcdsaCurve& curve = EcdsaCurveNamed("P-256");
+  struct Curve {
+    const char* name;
+    uint32_t scheme;
+    uint32_t compressedSize;  // format 2
+  } curves[] = {{"P-256", kEcdsa, 33},           {"P-521", kEcgdsa, 66}, {"B-163", kEcdsa, 21},
+                {"B-571", kEcdsa, 72},           {"secp224k1", kEcdsa, 29}, {"brainpoolP320r1", kEcgdsa, 41},
+                {"brainpoolP192t1", kEcdsa, 25}};
   SeededRng rng;
-  IDSPrivateKey* signer = curve.makeSigner(&rng);
-  ASSERT_NE(nullptr, signer);
-  ASSERT_EQ(kOk, signer->GenerateKeyPair());
-  IDSPublicKey* pub = PublicOf(*signer);
-  ASSERT_NE(nullptr, pub);
-  struct Format {
-    uint32_t form;
-    uint32_t size;
-    int32_t nullStatus;
-    uint8_t tagged;  // how SetPublicKey reads it back
-  } formats[] = {{0, 64, kBadLength, 0}, {1, 65, kBadLength, 1}, {2, 33, kNullPointer, 0}, {3, 33, kNullPointer, 1}};
-  Bytes xy(64);
-  uint32_t xyLength = 64;
-  ASSERT_EQ(kOk, pub->GetPublicKey(xy.data(), &xyLength, 0));
-  for (const Format& f : formats) {
-    SCOPED_TRACE(f.form);
-    uint32_t length = 0;
-    EXPECT_EQ(f.nullStatus, pub->GetPublicKey(nullptr, &length, f.form));
-    EXPECT_EQ(f.size, length);
-    Bytes out(f.size);
-    length = f.size - 1;
-    EXPECT_EQ(kBadLength, pub->GetPublicKey(out.data(), &length, f.form));
-    EXPECT_EQ(f.size, length);
-    length = f.size;
-    ASSERT_EQ(kOk, pub->GetPublicKey(out.data(), &length, f.form));
-    IDSPublicKey* back = nullptr;
-    ASSERT_EQ(kOk, signer->CreatePublicKey(&back));
-    ASSERT_EQ(kOk, back->SetPublicKey(out.data(), length, 1, f.tagged));
-    Bytes again(64);
-    uint32_t againLength = 64;
-    ASSERT_EQ(kOk, back->GetPublicKey(again.data(), &againLength, 0));
-    EXPECT_EQ(xy, again);
-    back->Release();
-  }
-  EXPECT_EQ(kUnsupportedForm, pub->GetPublicKey(xy.data(), &xyLength, 4));
+  for (const Curve& c : curves) {
+    SCOPED_TRACE(c.name);
+    const EcdsaCurve& curve = EcdsaCurveNamed(c.name);
+    const uint32_t L = static_cast<uint32_t>(ByteLength(curve.bits));
+    IDSPrivateKey* signer = MakeSigner(curve, &rng, c.scheme);
+    ASSERT_NE(nullptr, signer);
+    ASSERT_EQ(kOk, signer->GenerateKeyPair());
+    IDSPublicKey* pub = PublicOf(*signer);
+    ASSERT_NE(nullptr, pub);
+    struct Format {
+      uint32_t form;
+      uint32_t size;
+      int32_t nullStatus;
+      uint8_t tagged;  // how SetPublicKey reads it back
+    } formats[] = {{0, 2 * L, kBadLength, 0},
+                   {1, 2 * L + 1, kBadLength, 1},
+                   {2, c.compressedSize, kNullPointer, 0},
+                   {3, L + 1, kNullPointer, 1}};
+    Bytes xy(2 * L);
+    uint32_t xyLength = 2 * L;
+    ASSERT_EQ(kOk, pub->GetPublicKey(xy.data(), &xyLength, 0));
+    for (const Format& f : formats) {
+      SCOPED_TRACE(f.form);
+      uint32_t length = 0;
+      EXPECT_EQ(f.nullStatus, pub->GetPublicKey(nullptr, &length, f.form));
+      EXPECT_EQ(f.size, length);
+      Bytes out(f.size);
+      length = f.size - 1;
+      EXPECT_EQ(kBadLength, pub->GetPublicKey(out.data(), &length, f.form));
+      EXPECT_EQ(f.size, length);
+      length = f.size;
+      ASSERT_EQ(kOk, pub->GetPublicKey(out.data(), &length, f.form));
+      IDSPublicKey* back = nullptr;
+      ASSERT_EQ(kOk, signer->CreatePublicKey(&back));
+      ASSERT_EQ(kOk, back->SetPublicKey(out.data(), length, 1, f.tagged));
+      Bytes again(2 * L);
+      uint32_t againLength = 2 * L;
+      ASSERT_EQ(kOk, back->GetPublicKey(again.data(), &againLength, 0));
+      EXPECT_EQ(xy, again);
+      back->Release();
+    }
+    EXPECT_EQ(kUnsupportedForm, pub->GetPublicKey(xy.data(), &xyLength, 4));
 
-  IDSPublicKey* other = nullptr;
-  ASSERT_EQ(kOk, signer->CreatePublicKey(&other));
-  Bytes offCurve = xy;
-  offCurve[40] ^= 1;  // y changed
-  EXPECT_EQ(kPointRejected, other->SetPublicKey(offCurve.data(), 64, 1, 0));
-  const Bytes infinity(64, 0);
-  EXPECT_NE(kOk, other->SetPublicKey(infinity.data(), 64, 1, 0));
-  EXPECT_EQ(kNullPointer, other->SetPublicKey(nullptr, 64, 1, 0));
-  uint32_t length = 64;
-  EXPECT_EQ(kMissingKey, other->GetPublicKey(xy.data(), &length, 0));
-  other->Release();
-  pub->Release();
-  signer->Release();
+    IDSPublicKey* other = nullptr;
+    ASSERT_EQ(kOk, signer->CreatePublicKey(&other));
+    Bytes offCurve = xy;
+    offCurve[L + L / 2] ^= 1;  // y changed
+    EXPECT_EQ(kPointRejected, other->SetPublicKey(offCurve.data(), 2 * L, 1, 0));
+    const Bytes infinity(2 * L, 0);
+    EXPECT_NE(kOk, other->SetPublicKey(infinity.data(), 2 * L, 1, 0));
+    EXPECT_EQ(kNullPointer, other->SetPublicKey(nullptr, 2 * L, 1, 0));
+    uint32_t length = 2 * L;
+    EXPECT_EQ(kMissingKey, other->GetPublicKey(xy.data(), &length, 0));
+    other->Release();
+    pub->Release();
+    signer->Release();
+  }
+}
+
+// Binary curves of cofactor 2 and 4: a point of the curve outside the
+// subgroup of G (found by OpenSSL) is refused and clears a key set before.
+TEST(EcdsaKeys, PointsOutsideTheSubgroupOnBinaryCurves) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curve's explicit parameters
+  SeededRng rng;
+  for (const char* name : {"B-163", "B-283", "B-409", "K-233"}) {
+    SCOPED_TRACE(name);
+    const EcdsaCurve& curve = EcdsaCurveNamed(name);
+    const size_t L = ByteLength(curve.bits);
+    const OsslCurve c = OsslNamedCurve(OBJ_sn2nid(curve.openssl.c_str()));
+    const auto outside = OsslPointOutsideSubgroup(c);
+    ASSERT_FALSE(outside.first.empty());
+    const Bytes point = Reversed(HexBe(outside.first, L)), y = Reversed(HexBe(outside.second, L));
+    Bytes xy = point;
+    xy.insert(xy.end(), y.begin(), y.end());
+    IDSPrivateKey* signer = MakeSigner(curve, &rng);
+    ASSERT_NE(nullptr, signer);
+    ASSERT_EQ(kOk, signer->GenerateKeyPair());
+    IDSPublicKey* pub = PublicOf(*signer);
+    ASSERT_NE(nullptr, pub);
+    EXPECT_EQ(kPublicKeyRejected, pub->SetPublicKey(xy.data(), static_cast<uint32_t>(xy.size()), 1, 0));
+    Bytes out(2 * L);
+    uint32_t length = static_cast<uint32_t>(out.size());
+    EXPECT_EQ(kMissingKey, pub->GetPublicKey(out.data(), &length, 0));
+    pub->Release();
+    signer->Release();
+  }
+}
+
+// EC-GDSA keys: Q = d^-1 G (d Q = G by OpenSSL), the base point readable
+// and not replaceable.
+TEST(EcdsaKeys, EcgdsaKeysAndBasePoint) {
+  SeededRng rng;
+  for (const char* name : {"P-384", "brainpoolP256r1", "brainpoolP512t1"}) {
+    SCOPED_TRACE(name);
+    const EcdsaCurve& curve = EcdsaCurveNamed(name);
+    const size_t L = ByteLength(curve.bits);
+    const OsslCurve c = OsslNamedCurve(OBJ_sn2nid(curve.openssl.c_str()));
+    IDSPrivateKey* signer = MakeSigner(curve, &rng, kEcgdsa);
+    ASSERT_NE(nullptr, signer);
+    ASSERT_EQ(kOk, signer->GenerateKeyPair());
+    Bytes d(L);
+    uint32_t length = static_cast<uint32_t>(L);
+    ASSERT_EQ(kOk, signer->GetPrivateKey(d.data(), &length, 0));
+    IDSPublicKey* pub = PublicOf(*signer);
+    ASSERT_NE(nullptr, pub);
+    const Bytes q = PublicXyBe(*pub, L);
+    const auto g = OsslMul(c, HexOf(Reversed(d)),
+                           HexOf(Bytes(q.begin(), q.begin() + static_cast<long>(L))),
+                           HexOf(Bytes(q.begin() + static_cast<long>(L), q.end())));
+    EXPECT_EQ(HexBe(c.gx, L), HexBe(g.first, L));
+    EXPECT_EQ(HexBe(c.gy, L), HexBe(g.second, L));
+
+    Bytes base(2 * L + 1);
+    length = static_cast<uint32_t>(base.size());
+    ASSERT_EQ(kOk, signer->GetParam(0, base.data(), &length, 1));
+    EXPECT_EQ(HexBe(c.gx, L), Reversed(Bytes(base.begin() + 1, base.begin() + 1 + static_cast<long>(L))));
+    EXPECT_EQ(kNotSupported, signer->SetParam(0, base.data(), length, 1));
+    EXPECT_EQ(kNotSupported, signer->SetParam(0, base.data() + 1, length - 1, 0));
+    EXPECT_EQ(kBadEncoding, signer->SetParam(0, base.data(), length, 2));
+    EXPECT_EQ(kParamOutOfRange, signer->SetParam(1, base.data(), length, 1));
+    pub->Release();
+    signer->Release();
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// ECDSA against OpenSSL's EVP both ways on every named prime curve, with
+// ECDSA against OpenSSL's EVP both ways on every curve (FIPS 186-3 P-, B-
+// and K-curves, the SEC 2 k-curves, the RFC 5639 r1 and t1 curves), with
 // hash values of the SHA-1 to SHA-512 lengths (shorter than, equal to and
 // longer than the order): a key made by OpenSSL, our public key from its d
 // equal to OpenSSL's, our signature accepted by OpenSSL, OpenSSL's by us.
@@ -6,11 +7,13 @@
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 
 #include <memory>
 
 #include "cryptolib/common/status.h"
 #include "ecdsa_test_util.h"
+#include "tests/support/oracle.h"
 #include "tests/support/test_rng.h"
 #include "tests/support/test_seed.h"
 
@@ -18,12 +21,6 @@ namespace cryptolib::test {
 namespace {
 
 using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-
-Bytes RandomBytes(size_t n) {
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(vytest::NextRandom());
-  return b;
-}
 
 Bytes BnBe(const BIGNUM* bn, size_t length) {
   Bytes out(length);
@@ -63,6 +60,7 @@ void OpensslSign(EVP_PKEY* key, const Bytes& hash, size_t L, Bytes& r, Bytes& s)
 }
 
 TEST(EcdsaOpenssl, BothWaysOnEveryCurveAndDigestLength) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curves' explicit parameters
   const size_t digestLengths[] = {20, 28, 32, 48, 64};
   SeededRng rng;
   for (const EcdsaCurve& curve : EcdsaCurves()) {
@@ -78,19 +76,24 @@ TEST(EcdsaOpenssl, BothWaysOnEveryCurveAndDigestLength) {
     size_t pubLength = 0;
     ASSERT_EQ(1, EVP_PKEY_get_octet_string_param(key.get(), OSSL_PKEY_PARAM_PUB_KEY, pub.data(), pub.size(),
                                                  &pubLength));
-    ASSERT_EQ(2 * L + 1, pubLength);
+    // 4 ‖ x ‖ y big-endian, each coordinate as long as the field (secp224k1:
+    // one byte less than the order).
+    const size_t coordinate = (pubLength - 1) / 2;
+    ASSERT_EQ(4, pub[0]);
+    Bytes expected = FitBe(Bytes(pub.begin() + 1, pub.begin() + 1 + coordinate), L);
+    const Bytes y = FitBe(Bytes(pub.begin() + 1 + coordinate, pub.begin() + pubLength), L);
+    expected.insert(expected.end(), y.begin(), y.end());
 
-    IDSPrivateKey* signer = curve.makeSigner(&rng);
+    EC_GROUP* group = EC_GROUP_new_by_curve_name(OBJ_sn2nid(curve.openssl.c_str()));
+    ASSERT_NE(nullptr, group);
+    const size_t orderBits = static_cast<size_t>(EC_GROUP_order_bits(group));
+    EC_GROUP_free(group);
+    IDSPrivateKey* signer = MakeSigner(curve, &rng);
     ASSERT_NE(nullptr, signer);
     ASSERT_EQ(kOk, signer->SetPrivateKey(dLe.data(), static_cast<uint32_t>(dLe.size()), 1, 0));
     IDSPublicKey* ours = PublicOf(*signer);
     ASSERT_NE(nullptr, ours);
-    Bytes tagged(2 * L + 1);
-    uint32_t length = static_cast<uint32_t>(tagged.size());
-    ASSERT_EQ(kOk, ours->GetPublicKey(tagged.data(), &length, 1));
-    // Ours is 4 ‖ x ‖ y little-endian, OpenSSL's 4 ‖ x ‖ y big-endian.
-    EXPECT_EQ(Reversed(Bytes(pub.begin() + 1, pub.begin() + 1 + L)), Bytes(tagged.begin() + 1, tagged.begin() + 1 + L));
-    EXPECT_EQ(Reversed(Bytes(pub.begin() + 1 + L, pub.end())), Bytes(tagged.begin() + 1 + L, tagged.end()));
+    EXPECT_EQ(expected, PublicXyBe(*ours, L));
 
     for (size_t hashLength : digestLengths) {
       SCOPED_TRACE(hashLength);
@@ -105,7 +108,7 @@ TEST(EcdsaOpenssl, BothWaysOnEveryCurveAndDigestLength) {
       Bytes low = hash, high = hash;
       low.back() ^= 1;
       high.front() ^= 0x80;
-      EXPECT_EQ(8 * hashLength > curve.bits ? kOk : kCheckFailed, VerifyBe(*ours, low, r, s));
+      EXPECT_EQ(8 * hashLength > orderBits ? kOk : kCheckFailed, VerifyBe(*ours, low, r, s));
       EXPECT_EQ(kCheckFailed, VerifyBe(*ours, high, r, s));
     }
     ours->Release();

@@ -22,11 +22,28 @@
 //       DSTU4145Signer for the DSTU 7564 signature identifiers), else "00"
 //   dstu-cert-make index          -> a self-signed certificate (DER) on a new
 //       key, signed GOST3411WITHDSTU4145LE
+//   cert-gost3411 der data        -> the GOST 34.311 hash of data under the
+//       S-box of the certificate's DSTU 4145 key
+//   cert-dstu-verify der hash sig -> "01" when sig, the little-endian r || s
+//       the system signs with, verifies over hash under the certificate's key
+//
+// GOST 28147 and GOST 34.311 under the default DSTU 4145 S-box (DKE) of
+// DSTU4145Params:
+//   gost-ecb enc|dec 64 key - data  -> GOST 28147 ECB over whole blocks (32-byte key)
+//   gost3411 enc 256 - - data       -> the hash
 //
 // X9.31 RSA signatures with SHA-256 (numbers in big-endian hex, the message
 // as the bytes hashed):
 //   x931-sign n d message          -> the signature, as many bytes as n
 //   x931-verify n e message sig    -> "01" valid, "00" not
+//
+// PKCS#12 key derivation over GOST 34.311 (key: the 128 S-box cells of the
+// digest and cipher, then the password's UTF-8 bytes; iv: the salt;
+// blockBits: the iteration count):
+//   gost-p12-pbe enc|dec ...  -> GOST 28147 CFB under the derived key and IV
+//   gost-p12-mac enc ...      -> HMAC-GOST 34.311 of data under the derived MAC key
+// GOST 34.311 (key: the 128 S-box cells; iv empty; blockBits ignored):
+//   gost3411 enc ...          -> the 32-byte digest of data
 //
 // Key agreement on the named DSTU 4145 curves (index 0 to 9 of
 // DSTU4145NamedCurves, numbers in big-endian hex; the answer is the shared
@@ -34,6 +51,14 @@
 //   ecdh-named index cofactor|plain d Qx Qy   (ECDHCBasicAgreement | ECDHBasicAgreement)
 //   ecmqv-named index d1 d2 Q2x Q2y Q1Vx Q1Vy Q2Vx Q2Vy   (ECMQVBasicAgreement: own static d1,
 //       own ephemeral d2 with its point Q2, the peer's static Q1V and ephemeral Q2V)
+//
+// EdDSA of RFC 8032 (kind ed25519ctx, ed25519ph, ed448 or ed448ph; keys,
+// contexts, messages and signatures as their RFC 8032 bytes in hex, "-" for
+// empty):
+//   eddsa-sign kind secret context message          -> the signature
+//   eddsa-verify kind public context message sig    -> "01" valid, "00" not
+// X25519 and X448 of RFC 7748 (the scalar and u as their RFC 7748 bytes):
+//   x25519 scalar u | x448 scalar u                 -> the shared secret
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.math.BigInteger;
@@ -73,6 +98,21 @@ import org.bouncycastle.crypto.signers.DSTU4145Signer;
 import org.bouncycastle.math.ec.ECCurve;
 import org.bouncycastle.math.ec.ECPoint;
 import org.bouncycastle.util.encoders.Hex;
+import org.bouncycastle.crypto.Signer;
+import org.bouncycastle.crypto.agreement.X25519Agreement;
+import org.bouncycastle.crypto.agreement.X448Agreement;
+import org.bouncycastle.crypto.params.Ed25519PrivateKeyParameters;
+import org.bouncycastle.crypto.params.Ed25519PublicKeyParameters;
+import org.bouncycastle.crypto.params.Ed448PrivateKeyParameters;
+import org.bouncycastle.crypto.params.Ed448PublicKeyParameters;
+import org.bouncycastle.crypto.params.X25519PrivateKeyParameters;
+import org.bouncycastle.crypto.params.X25519PublicKeyParameters;
+import org.bouncycastle.crypto.params.X448PrivateKeyParameters;
+import org.bouncycastle.crypto.params.X448PublicKeyParameters;
+import org.bouncycastle.crypto.signers.Ed25519ctxSigner;
+import org.bouncycastle.crypto.signers.Ed25519phSigner;
+import org.bouncycastle.crypto.signers.Ed448Signer;
+import org.bouncycastle.crypto.signers.Ed448phSigner;
 import org.bouncycastle.asn1.ASN1Encodable;
 import org.bouncycastle.asn1.ASN1EncodableVector;
 import org.bouncycastle.asn1.ASN1Encoding;
@@ -91,6 +131,9 @@ import org.bouncycastle.asn1.x509.Time;
 import org.bouncycastle.asn1.x509.V3TBSCertificateGenerator;
 import org.bouncycastle.crypto.digests.DSTU7564Digest;
 import org.bouncycastle.crypto.digests.GOST3411Digest;
+import org.bouncycastle.crypto.PBEParametersGenerator;
+import org.bouncycastle.crypto.generators.PKCS12ParametersGenerator;
+import org.bouncycastle.crypto.macs.HMac;
 import org.bouncycastle.jcajce.provider.asymmetric.util.ECUtil;
 import org.bouncycastle.jce.provider.BouncyCastleProvider;
 
@@ -166,6 +209,25 @@ public final class BcOracle {
     return java.util.Arrays.copyOf(b, k);
   }
 
+  // PKCS#12 PBE (GOST 28147 CFB, 256-bit key, 64-bit IV) or MAC (HMAC, 256-bit
+  // key), the keys derived by PKCS12ParametersGenerator over GOST 34.311.
+  private static byte[] gostPkcs12(boolean mac, boolean enc, byte[] sbox, byte[] password, byte[] salt, int iterations,
+                                   byte[] data) throws Exception {
+    PKCS12ParametersGenerator g = new PKCS12ParametersGenerator(new GOST3411Digest(sbox));
+    g.init(PBEParametersGenerator.PKCS12PasswordToBytes(new String(password, "UTF-8").toCharArray()), salt,
+           iterations);
+    if (mac) {
+      HMac hmac = new HMac(new GOST3411Digest(sbox));
+      hmac.init(g.generateDerivedMacParameters(256));
+      hmac.update(data, 0, data.length);
+      byte[] out = new byte[hmac.getMacSize()];
+      hmac.doFinal(out, 0);
+      return out;
+    }
+    ParametersWithIV p = (ParametersWithIV) g.generateDerivedParameters(256, 64);
+    return gostCfb(enc, sbox, ((KeyParameter) p.getParameters()).getKey(), p.getIV(), data, 0, data.length);
+  }
+
   private static byte[] run(String[] f) throws Exception {
     String op = f[0];
     boolean enc = f[1].equals("enc");
@@ -212,10 +274,31 @@ public final class BcOracle {
         wrap.init(enc, new KeyParameter(key));
         return enc ? wrap.wrap(data, 0, data.length) : wrap.unwrap(data, 0, data.length);
       }
+      case "gost-ecb": {
+        GOST28147Engine engine = new GOST28147Engine();
+        engine.init(enc, new ParametersWithSBox(new KeyParameter(key), defaultDke()));
+        byte[] out = new byte[data.length];
+        for (int i = 0; i + 8 <= data.length; i += 8) engine.processBlock(data, i, out, i);
+        return out;
+      }
+      case "gost3411": {
+        return digestOf(new GOST3411Digest(defaultDke()), data);
+      }
       case "gost-keywrap":
         // key carries the 128 S-box cells, then the 32 key bytes.
         return gostKeyWrap(enc, java.util.Arrays.copyOf(key, 128), java.util.Arrays.copyOfRange(key, 128, 160), iv,
                            data);
+      case "gost3411": {
+        GOST3411Digest digest = new GOST3411Digest(key);
+        digest.update(data, 0, data.length);
+        byte[] out = new byte[digest.getDigestSize()];
+        digest.doFinal(out, 0);
+        return out;
+      }
+      case "gost-p12-pbe":
+      case "gost-p12-mac":
+        return gostPkcs12(op.endsWith("mac"), enc, java.util.Arrays.copyOf(key, 128),
+                          java.util.Arrays.copyOfRange(key, 128, key.length), iv, blockBits, data);
       default:
         throw new IllegalArgumentException("unknown operation " + op);
     }
@@ -355,17 +438,40 @@ public final class BcOracle {
       if (bits == 0) throw new IllegalArgumentException("signature algorithm " + oid);
       digest = new DSTU7564Digest(bits);
     }
-    digest.update(tbs, 0, tbs.length);
+    return verifyBare(key, digestOf(digest, tbs), rs == null ? sig.clone() : rs, be) ? "01" : "00";
+  }
+
+  private static byte[] digestOf(org.bouncycastle.crypto.Digest digest, byte[] data) {
+    digest.update(data, 0, data.length);
     byte[] hash = new byte[digest.getDigestSize()];
     digest.doFinal(hash, 0);
-    if (rs == null) rs = sig.clone();
+    return hash;
+  }
+
+  // DSTU4145Signer over the bare signature bytes: little-endian r || s, or
+  // big-endian s || r when be.
+  private static boolean verifyBare(java.security.PublicKey key, byte[] hash, byte[] rs, boolean be) throws Exception {
     if (!be) reverse(rs);  // little-endian r || s becomes big-endian s || r
     int half = rs.length / 2;
     BigInteger sv = new BigInteger(1, java.util.Arrays.copyOfRange(rs, 0, half));
     BigInteger rv = new BigInteger(1, java.util.Arrays.copyOfRange(rs, half, rs.length));
     DSTU4145Signer signer = new DSTU4145Signer();
     signer.init(false, ECUtil.generatePublicKeyParameter(key));
-    return signer.verifySignature(hash, rv, sv) ? "01" : "00";
+    return signer.verifySignature(hash, rv, sv);
+  }
+
+  // Hashes or checks with a certificate's DSTU 4145 key (cert-gost3411, cert-dstu-verify).
+  private static String runCertKey(String[] f) throws Exception {
+    SubjectPublicKeyInfo spki = Certificate.getInstance(field(f[1])).getSubjectPublicKeyInfo();
+    java.security.PublicKey key = java.security.KeyFactory.getInstance("DSTU4145", "BC")
+        .generatePublic(new java.security.spec.X509EncodedKeySpec(spki.getEncoded(ASN1Encoding.DER)));
+    if (f[0].equals("cert-gost3411")) {
+      if (f.length != 3) throw new IllegalArgumentException("three fields expected");
+      return answer(digestOf(new GOST3411Digest(expandSbox(
+          ((org.bouncycastle.jcajce.provider.asymmetric.dstu.BCDSTU4145PublicKey) key).getSbox())), field(f[2])));
+    }
+    if (f.length != 4) throw new IllegalArgumentException("four fields expected");
+    return verifyBare(key, field(f[2]), field(f[3]), false) ? "01" : "00";
   }
 
   // The content of a DER OCTET STRING that is the whole input, else null.
@@ -378,6 +484,10 @@ public final class BcOracle {
       // not DER
     }
     return null;
+  }
+
+  private static byte[] defaultDke() {
+    return expandSbox(org.bouncycastle.asn1.ua.DSTU4145Params.getDefaultDKE());
   }
 
   // 64 packed S-box bytes as the 128 cells GOST3411Digest takes.
@@ -417,6 +527,50 @@ public final class BcOracle {
     return answer(new DERSequence(v).getEncoded(ASN1Encoding.DER));
   }
 
+  private static Signer eddsaSigner(String kind, byte[] context) {
+    switch (kind) {
+      case "ed25519ctx": return new Ed25519ctxSigner(context);
+      case "ed25519ph": return new Ed25519phSigner(context);
+      case "ed448": return new Ed448Signer(context);
+      case "ed448ph": return new Ed448phSigner(context);
+      default: throw new IllegalArgumentException(kind);
+    }
+  }
+
+  private static String runEdDSA(String[] f) throws Exception {
+    boolean sign = f[0].equals("eddsa-sign");
+    if (f.length != (sign ? 5 : 6)) throw new IllegalArgumentException("eddsa fields");
+    boolean ed448 = f[1].startsWith("ed448");
+    Signer signer = eddsaSigner(f[1], field(f[3]));
+    byte[] key = field(f[2]);
+    byte[] message = field(f[4]);
+    if (sign) {
+      signer.init(true, ed448 ? new Ed448PrivateKeyParameters(key, 0) : new Ed25519PrivateKeyParameters(key, 0));
+    } else {
+      signer.init(false, ed448 ? new Ed448PublicKeyParameters(key, 0) : new Ed25519PublicKeyParameters(key, 0));
+    }
+    signer.update(message, 0, message.length);
+    if (sign) return answer(signer.generateSignature());
+    return signer.verifySignature(field(f[5])) ? "01" : "00";
+  }
+
+  private static String runX(String[] f) {
+    if (f.length != 3) throw new IllegalArgumentException("x25519/x448 fields");
+    byte[] scalar = field(f[1]), u = field(f[2]);
+    if (f[0].equals("x25519")) {
+      X25519Agreement a = new X25519Agreement();
+      a.init(new X25519PrivateKeyParameters(scalar, 0));
+      byte[] out = new byte[a.getAgreementSize()];
+      a.calculateAgreement(new X25519PublicKeyParameters(u, 0), out, 0);
+      return answer(out);
+    }
+    X448Agreement a = new X448Agreement();
+    a.init(new X448PrivateKeyParameters(scalar, 0));
+    byte[] out = new byte[a.getAgreementSize()];
+    a.calculateAgreement(new X448PublicKeyParameters(u, 0), out, 0);
+    return answer(out);
+  }
+
   public static void main(String[] args) throws Exception {
     java.security.Security.addProvider(new BouncyCastleProvider());
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
@@ -431,12 +585,18 @@ public final class BcOracle {
           out.append(runCurve(f));
         } else if (f[0].equals("dstu-signed-verify")) {
           out.append(runSigned(f));
+        } else if (f[0].startsWith("cert-")) {
+          out.append(runCertKey(f));
         } else if (f[0].equals("dstu-cert-make")) {
           out.append(runCertMake(f));
         } else if (f[0].startsWith("dstu-")) {
           out.append(runDstu(f));
         } else if (f[0].startsWith("x931-")) {
           out.append(runX931(f));
+        } else if (f[0].startsWith("eddsa-")) {
+          out.append(runEdDSA(f));
+        } else if (f[0].equals("x25519") || f[0].equals("x448")) {
+          out.append(runX(f));
         } else if (f[0].endsWith("-named")) {
           out.append(runAgreement(f));
         } else {

@@ -1,0 +1,6 @@
+// Explicit instances of the ECDSA and EC-GDSA key objects: the small-a prime curves of 512 and 521 bits.
+#include "cryptolib/ecsig/ecsig_impl.h"
+
+#define VY_ECSIG_DEFINE(...) template __VA_ARGS__;
+VY_ECSIG_FP(VY_ECSIG_DEFINE, 512)
+VY_ECSIG_FP(VY_ECSIG_DEFINE, 521)

@@ -1,0 +1,79 @@
+// The point arithmetic of the RFC 7748 Montgomery curves
+//   v^2 = u^3 + A u^2 + u  over GF(p),
+// curve25519 (A = 486662, p = 2^255 - 19) and curve448 (A = 156326,
+// p = 2^448 - 2^224 - 1), on full points (u, v).
+//
+// Multiply, the secret path, runs the u-only ladder of RFC 7748 over every
+// value word of the scalar with a constant-time swap, then recovers v from
+// the ladder's two points and the input point; the projective additions the
+// comb tables use handle the point at infinity, doubling and P + (-P) by
+// masks, the same steps for every operand. MultiplyPublic and MultiplyWord
+// follow the bits of public scalars. A result may be an operand. One curve
+// object serves any number of threads.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/irng.h"
+#include "cryptolib/ec/to_affine_batch.h"
+#include "cryptolib/rfc7748/montgomery_points.h"
+#include "cryptolib/rings/ifield.h"
+
+namespace cryptolib {
+
+template <int N, class T>
+class IFpMontgomeryCurveEquation {
+ public:
+  using Element = T;
+  using Affine = TAffineMCFpPoint<N, T>;
+  using Projective = TPrjMCFpPoint<N, T>;
+  using Scalar = TBigNum<N>;
+  using Field = IField<N, T>;
+
+  virtual ~IFpMontgomeryCurveEquation() = default;
+
+  virtual const Field* GetField() const = 0;
+  virtual const Field* GetOrderField() const = 0;
+  virtual void ToAffine(const Projective& p, Affine& r) const = 0;
+  virtual void Add(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void AddAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void Subtract(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void Double(const Projective& p, Projective& r) const = 0;
+  virtual void DoubleAffine(const Affine& p, Affine& r) const = 0;
+  virtual void AddMixed(const Projective& p, const Affine& q, Projective& r) const = 0;
+  // q's Z is taken to be 1 and not read.
+  virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void Negate(Projective& p) const = 0;
+  virtual void NegateAffine(Affine& p) const = 0;
+  // u of p.
+  virtual void GetCoordinate(const Affine& p, T& out) const = 0;
+  // r = (u, v) with v a square root of u^3 + A u^2 + u: 0, or kPointRejected
+  // for a u of the quadratic twist.
+  virtual int32_t Decompress(const T& u, Affine& r) const = 0;
+  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
+  // 0, or kPointRejected when the equation does not hold; the point at
+  // infinity passes.
+  virtual int32_t IsOnCurve(const Affine& p) const = 0;
+  virtual int32_t IsOnCurveProjective(const Projective& p) const = 0;
+  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
+  // r = k p, in the same steps for every k.
+  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
+  // r = k p for a public k: double-and-add on full points, every k computed.
+  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const = 0;
+  // u of k P from u of P alone by the ladder (0 for the point at infinity).
+  virtual void LadderU(const T& u, const Scalar& k, T& out) const = 0;
+  virtual void ToAffineConstantTime(const Projective& p, Affine& r) const = 0;
+
+  // The names the groups call: the projective operations take the same steps
+  // for every operand.
+  int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurve(p); }
+  void DoubleConstantTime(const Projective& p, Projective& r) const { Double(p, r); }
+  void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const { AddMixed(p, q, r); }
+  void ToAffineBatch(const Projective* p, Affine* r, int count) const {
+    cryptolib::ToAffineBatch(*GetField(), p, r, count);
+  }
+};
+
+}  // namespace cryptolib

@@ -1,0 +1,86 @@
+// The point arithmetic of the RFC 8032 twisted Edwards curves
+//   a x^2 + y^2 = 1 + d x^2 y^2  over GF(p),
+// edwards25519 (a = -1, p = 2^255 - 19) and edwards448 (a = 1,
+// p = 2^448 - 2^224 - 1); neutral element (0, 1), negative of (x, y) is
+// (-x, y).
+//
+// With d not a square and a a square the projective addition and doubling
+// formulas hold for every pair of points, the neutral one included, so they
+// run without a branch on the coordinates. Multiply runs a ladder over every
+// word of the scalar (secret scalars); MultiplyPublic and MultiplyWord follow
+// the bits of public scalars. Points come in first and the result last; a
+// result may be an operand. One curve object serves any number of threads.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/irng.h"
+#include "cryptolib/ec/to_affine_batch.h"
+#include "cryptolib/rfc8032/rfc8032_points.h"
+#include "cryptolib/rings/ifield.h"
+
+namespace cryptolib {
+
+template <int N, class T>
+class IFpRFC8032EdwardsCurveEquation {
+ public:
+  using Element = T;
+  using Affine = TRFC8032AffineEdCFpPoint<N, T>;
+  using Projective = TRFC8032PrjEdCFpPoint<N, T>;
+  using Scalar = TBigNum<N>;
+  using Field = IField<N, T>;
+  // Bytes of the RFC 8032 point encoding: y, and the parity of x in the top
+  // bit of the last byte.
+  static constexpr uint32_t kEncodedBytes = N == 255 ? 32 : 57;
+
+  virtual ~IFpRFC8032EdwardsCurveEquation() = default;
+
+  virtual const Field* GetField() const = 0;
+  // The integers modulo the order L of the base point.
+  virtual const Field* GetOrderField() const = 0;
+  virtual void ToAffine(const Projective& p, Affine& r) const = 0;
+  virtual void Add(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void AddAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void Subtract(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
+  virtual void Double(const Projective& p, Projective& r) const = 0;
+  virtual void DoubleAffine(const Affine& p, Affine& r) const = 0;
+  virtual void AddMixed(const Projective& p, const Affine& q, Projective& r) const = 0;
+  // q's Z is taken to be 1 and not read.
+  virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
+  virtual void Negate(Projective& p) const = 0;
+  virtual void NegateAffine(Affine& p) const = 0;
+  // The RFC 8032 encoding of p (kEncodedBytes bytes).
+  virtual void Encode(const Affine& p, uint8_t* out) const = 0;
+  // The point of an RFC 8032 encoding: 0, or kPointRejected when y >= p, no
+  // x exists, or x = 0 comes with the sign bit set.
+  virtual int32_t Decode(const uint8_t* in, Affine& r) const = 0;
+  // A random curve point from rng: 0, the generator's failing status, or
+  // kNoRandomElement when no draw gave a point within the bound.
+  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
+  // 0, or kPointRejected when the equation does not hold.
+  virtual int32_t IsOnCurveAffine(const Affine& p) const = 0;
+  virtual int32_t IsOnCurve(const Projective& p) const = 0;
+  // r = k p for a public one-word k.
+  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
+  // r = k p over every word of k, in the same steps for every k.
+  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
+  // r = k p for a public k, in time that follows k's bits.
+  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const = 0;
+  // x = X / Z, y = Y / Z by an inversion whose steps do not depend on Z.
+  virtual void ToAffineConstantTime(const Projective& p, Affine& r) const = 0;
+
+  // The names the groups call: the formulas above take the same steps for
+  // every operand.
+  int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurveAffine(p); }
+  void DoubleConstantTime(const Projective& p, Projective& r) const { Double(p, r); }
+  void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const { AddMixed(p, q, r); }
+  // r[i] = ToAffine(p[i]) for count public points of non-zero Z, sharing one
+  // inversion.
+  void ToAffineBatch(const Projective* p, Affine* r, int count) const {
+    cryptolib::ToAffineBatch(*GetField(), p, r, count);
+  }
+};
+
+}  // namespace cryptolib

@@ -1,0 +1,152 @@
+// The parameter object of one RFC 8032 curve: the prime field, the integers
+// modulo the base-point order L, the base point, the curve equation and the
+// group of the base point. Built from the constant table; afterwards only
+// the base point changes (GenerateBasePoint), and never reaches the group or
+// its table. Every back-end builds the curve equation: the parallel groups
+// compute with it too.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/irng.h"
+#include "cryptolib/common/mem_aligner.h"
+#include "cryptolib/common/status.h"
+#include "cryptolib/ec/create_additive_group.h"
+#include "cryptolib/ec/curve_table_entry.h"
+#include "cryptolib/rfc8032/rfc8032_curve_impl.h"
+#include "cryptolib/rfc8032/rfc8032_params_table.h"
+#include "cryptolib/rings/fp_field.h"
+#include "cryptolib/rings/ifield.h"
+
+namespace cryptolib {
+
+template <int N, class T>
+class IFpRFC8032EdCSystemParams {
+ public:
+  using Affine = TRFC8032AffineEdCFpPoint<N, T>;
+  using Curve = IFpRFC8032EdwardsCurveEquation<N, T>;
+  using Group = IAdditiveGroup<N, Affine>;
+  using Field = IField<N, T>;
+
+  virtual ~IFpRFC8032EdCSystemParams() = default;
+
+  virtual uint32_t GetBits() const = 0;
+  virtual uint8_t GetPrecomputation() const = 0;
+  virtual const Field* GetField() const = 0;
+  virtual const Field* GetOrderField() const = 0;
+  virtual const Affine* GetBasePoint() const = 0;
+  // A new random base point of order L: 0, or the group's status (the base
+  // point then unchanged).
+  virtual int32_t GenerateBasePoint(IRNG& rng) = 0;
+  virtual const Curve* GetCurve() const = 0;
+  virtual int32_t GetA() const = 0;
+  virtual const T* GetD() const = 0;
+  virtual uint32_t GetReducerConstant() const = 0;
+  virtual uint32_t GetCofactor() const = 0;
+  virtual const T* GetModulus() const = 0;
+  virtual const T* GetOrder() const = 0;
+  virtual Group* GetGroup() const = 0;
+  // The back-end kind the object was built for (0, 1 or 4).
+  virtual int32_t GetMode() const = 0;
+  // True when the fields, the curve equation and the group exist.
+  virtual bool IsUsable() const = 0;
+};
+
+// RP reduces modulo p, RN modulo L.
+template <int N, class T, class RP, class RN>
+class TRFC8032FpSystemParams : public IFpRFC8032EdCSystemParams<N, T>, public TMemAligner<16> {
+  using Base = IFpRFC8032EdCSystemParams<N, T>;
+
+ public:
+  using typename Base::Affine;
+  using typename Base::Curve;
+  using typename Base::Field;
+  using typename Base::Group;
+  using PrimeField = TFpField<N, RP>;
+  using OrderField = TFpField<N, RN>;
+  using CurveImpl = TFpRFC8032EdwardsCurveEquation<N, T>;
+
+  // index: 0 for N = 255, 1 for N = 448. The precompute byte (0 or 1) and
+  // the back-end kind (0, 1 or 4) choose the group; other values build none
+  // (IsUsable false).
+  TRFC8032FpSystemParams(uint32_t index, uint8_t precompute, int32_t mode);
+  ~TRFC8032FpSystemParams() override {
+    group_.reset();
+    curve_.reset();
+    orderField_.reset();
+    field_.reset();
+  }
+
+  uint32_t GetBits() const override { return N; }
+  uint8_t GetPrecomputation() const override { return precompute_; }
+  const Field* GetField() const override { return field_.get(); }
+  const Field* GetOrderField() const override { return orderField_.get(); }
+  const Affine* GetBasePoint() const override { return &basePoint_; }
+  int32_t GenerateBasePoint(IRNG& rng) override {
+    if (group_ == nullptr) return kMissingKey;
+    Affine p;
+    const int32_t status = group_->RandomPoint(rng, order_, p);
+    if (status == kOk) basePoint_ = p;
+    return status;
+  }
+  const Curve* GetCurve() const override { return curve_.get(); }
+  int32_t GetA() const override { return a_; }
+  const T* GetD() const override { return &d_; }
+  uint32_t GetReducerConstant() const override { return reducerConstant_; }
+  uint32_t GetCofactor() const override { return cofactor_; }
+  const T* GetModulus() const override { return &prime_; }
+  const T* GetOrder() const override { return &order_; }
+  Group* GetGroup() const override { return group_.get(); }
+  int32_t GetMode() const override { return mode_; }
+  bool IsUsable() const override { return group_ != nullptr; }
+
+ private:
+  static void Load(T& number, const uint8_t* bytes, uint32_t length) {
+    std::memset(number.w, 0, sizeof number.w);
+    if (bytes != nullptr) LoadLittleEndian(number.w, T::kValueWords, bytes, length);
+  }
+
+  uint8_t precompute_;
+  int32_t mode_;
+  uint32_t cofactor_ = 0;
+  int32_t a_ = 0;
+  T d_;
+  uint32_t reducerConstant_ = 0;
+  T prime_;
+  T order_;
+  std::shared_ptr<PrimeField> field_;
+  std::shared_ptr<OrderField> orderField_;
+  Affine basePoint_;
+  std::shared_ptr<Curve> curve_;
+  std::shared_ptr<Group> group_;
+};
+
+template <int N, class T, class RP, class RN>
+TRFC8032FpSystemParams<N, T, RP, RN>::TRFC8032FpSystemParams(uint32_t index, uint8_t precompute, int32_t mode)
+    : precompute_(precompute), mode_(mode) {
+  std::memset(d_.w, 0, sizeof d_.w);
+  std::memset(prime_.w, 0, sizeof prime_.w);
+  std::memset(order_.w, 0, sizeof order_.w);
+  if (index >= static_cast<uint32_t>(kRFC8032CurveCount)) return;
+  const SEdCRFC8032CommonSystemParams& entry = RFC8032CommonSystemParamsTable[index];
+  if (entry.bits != N) return;
+  a_ = entry.a;
+  reducerConstant_ = entry.reducerConstant;
+  cofactor_ = entry.cofactor & 0xFF;
+  basePoint_.SetCoordinates(entry.baseX, entry.baseXLength, entry.baseY, entry.baseYLength);
+  Load(d_, entry.d, entry.dLength);
+  Load(prime_, entry.prime, entry.primeLength);
+  Load(order_, entry.order, entry.orderLength);
+  field_.reset(new PrimeField(prime_));
+  orderField_.reset(new OrderField(order_));
+  if (field_ == nullptr || orderField_ == nullptr || !field_->IsUsable() || !orderField_->IsUsable()) return;
+  curve_.reset(new CurveImpl(a_, d_, *field_, *orderField_));
+  if (curve_ == nullptr) return;
+  group_.reset(CreateGroupOfKind<N, Affine, TRFC8032PrjEdCFpPoint<N, T>, Curve>(basePoint_, order_, curve_, cofactor_,
+                                                                             precompute_, &entry, mode_));
+}
+
+}  // namespace cryptolib
