@@ -41,14 +41,14 @@ class TVyxDevList : public TCCollection<TVyXStorageDescriptorDLL> {
 // Entries are only appended, so pointers into the list stay valid. The list
 // lives for the process: its plug-ins link this library, and device objects
 // may still exist while the process exits.
-struct Registry {
+struct KindRegistry {
   std::mutex lock;
   TVyxDevList kinds;
   std::once_flag filled;
 };
 
-Registry& registry() {
-  static Registry* r = new Registry();
+KindRegistry& kindRegistry() {
+  static KindRegistry* r = new KindRegistry();
   return *r;
 }
 
@@ -57,7 +57,7 @@ std::atomic<bool> g_devInitialized{false};
 // The plug-in is a plain file name beside this library or an absolute path.
 bool loadPlugin(TVyXStorageDescriptorDLL& kind) {
   if (kind.createDevice != nullptr || kind.dllName.isEmpty()) return true;
-  kind.module = loadTrustedLibrary(kind.dllName.c_str(), reinterpret_cast<const void*>(&registry));
+  kind.module = loadTrustedLibrary(kind.dllName.c_str(), reinterpret_cast<const void*>(&kindRegistry));
   if (kind.module == nullptr) {
     VY_HLogFmtText(kPluginLoadFailed, "Plug-in '%s' of storage kind '%c' not loaded: %s", kind.dllName.c_str(),
                    kind.devChar, getLoadLibraryError().c_str());
@@ -82,7 +82,7 @@ bool addKind(const TVyXStorageDescriptor& descriptor) {
     delete kind;
     return false;
   }
-  Registry& r = registry();
+  KindRegistry& r = kindRegistry();
   std::lock_guard<std::mutex> guard(r.lock);
   r.kinds.insert(kind);
   return true;
@@ -97,7 +97,7 @@ TVyXStorageDescriptor builtinKind(char devChar, const char* caption) {
 }
 
 void fillOnce() {
-  std::call_once(registry().filled, [] {
+  std::call_once(kindRegistry().filled, [] {
     addKind(builtinKind('@', "Активные PKCS#11-носители"));
     addKind(builtinKind('#', "Пассивные PKCS#11-носители"));
     addKind(builtinKind('$', "НSM-токены"));
@@ -108,7 +108,7 @@ void fillOnce() {
 template <class F>
 bool withKind(char devChar, F f) {
   fillOnce();
-  Registry& r = registry();
+  KindRegistry& r = kindRegistry();
   std::lock_guard<std::mutex> guard(r.lock);
   for (TVyXStorageDescriptorDLL* kind : r.kinds)
     if (kind->devChar == devChar) {
@@ -169,7 +169,7 @@ uint32_t VyX_GetStorageOptions(const char* name) {
 int VyX_GetSupportedDevices(TCStringList& list, bool withFile) {
   fillOnce();
   {
-    Registry& r = registry();
+    KindRegistry& r = kindRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     for (const TVyXStorageDescriptorDLL* kind : r.kinds) list.add(kind->caption, kind->devChar);
   }

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "api/devices/media_records.h"
+// The hash and identifier record (__VyX_CDSTUBigNum) is the flat API's own.
+#include "api/flatapi/VyX509API.h"
 #include "rtl/TCString.h"
 
 class TCBaseUserKeysContext;
@@ -19,15 +21,6 @@ class TCXCertsChain;
 class TVyX509;
 class TVyX509Base;
 class TVyXCrl;
-
-// The hash and identifier record of the flat API: a length byte, then up to 255 bytes.
-#pragma pack(push, 1)
-struct __VyX_CDSTUBigNum {
-  uint8_t length;
-  uint8_t data[256];
-};
-#pragma pack(pop)
-static_assert(sizeof(__VyX_CDSTUBigNum) == 257, "record layout crosses the flat API");
 
 // The calls the core makes on the CSP object bound to one key container.
 // PKI objects keep a pointer to it and never own it.
