@@ -66,12 +66,11 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
       "пароль ✓ без кодовой",      // a character the code page lacks: UTF-8 as it is
   };
   // Bouncy Castle's GOST 34.311 under the default S-box, of each text's bytes.
-  const Bytes dke1 = vytest::sboxRows(sboxSets.at("DSTU4145_DKE1").at("rows"));
   std::vector<Bytes> forms;
   std::vector<vytest::BcRequest> digestRequests;
   for (const std::string text : texts) {
     forms.push_back(oracleBytes(text));
-    digestRequests.push_back({"gost3411", true, 0, dke1, {}, forms.back()});
+    digestRequests.push_back({"gost3411", true, 256, {}, {}, forms.back()});
   }
   const std::vector<std::string> digests = vytest::RunBouncyCastle(digestRequests);
   ASSERT_EQ(digests.size(), digestRequests.size());

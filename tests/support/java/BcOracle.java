@@ -42,8 +42,6 @@
 // blockBits: the iteration count):
 //   gost-p12-pbe enc|dec ...  -> GOST 28147 CFB under the derived key and IV
 //   gost-p12-mac enc ...      -> HMAC-GOST 34.311 of data under the derived MAC key
-// GOST 34.311 (key: the 128 S-box cells; iv empty; blockBits ignored):
-//   gost3411 enc ...          -> the 32-byte digest of data
 //
 // Key agreement on the named DSTU 4145 curves (index 0 to 9 of
 // DSTU4145NamedCurves, numbers in big-endian hex; the answer is the shared
@@ -288,13 +286,6 @@ public final class BcOracle {
         // key carries the 128 S-box cells, then the 32 key bytes.
         return gostKeyWrap(enc, java.util.Arrays.copyOf(key, 128), java.util.Arrays.copyOfRange(key, 128, 160), iv,
                            data);
-      case "gost3411": {
-        GOST3411Digest digest = new GOST3411Digest(key);
-        digest.update(data, 0, data.length);
-        byte[] out = new byte[digest.getDigestSize()];
-        digest.doFinal(out, 0);
-        return out;
-      }
       case "gost-p12-pbe":
       case "gost-p12-mac":
         return gostPkcs12(op.endsWith("mac"), enc, java.util.Arrays.copyOf(key, 128),
