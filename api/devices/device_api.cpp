@@ -43,7 +43,7 @@ bool isDeviceName(const char* name) { return !VyX_IsFileContainerC(name); }
 const TVyXDevServices kDeviceServices{createDevice, destroyDevice, isDeviceName, VyX_ShowDevProgress,
                                       VyX_HideDevProgress};
 
-[[maybe_unused]] const bool kInstalled = [] {
+[[maybe_unused]] const bool kDeviceServicesInstalled = [] {
   setVyXDevServices(&kDeviceServices);
   return true;
 }();

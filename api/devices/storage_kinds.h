@@ -9,7 +9,9 @@
 // library's own folder by absolute path. A plug-in name is a plain file name
 // beside the API library or an absolute path; a relative path, a file that
 // someone other than its owner or root may change, a library that does not
-// load or that lacks _createDevice leaves the kind unregistered (logged).
+// load or that lacks _createDevice or _destroyDevice leaves the kind
+// unregistered (logged). A plug-in's load handlers and _getOptions run while
+// the list is filled, so they must not call the functions below.
 #pragma once
 
 #include <cstdint>

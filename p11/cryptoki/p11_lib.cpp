@@ -1,8 +1,5 @@
 #include "p11/cryptoki/p11_lib.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
