@@ -70,7 +70,7 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
   std::vector<vytest::BcRequest> digestRequests;
   for (const std::string text : texts) {
     forms.push_back(oracleBytes(text));
-    digestRequests.push_back({"gost3411", true, 256, {}, {}, forms.back()});
+    digestRequests.push_back({"gost3411-dke", true, 256, {}, {}, forms.back()});
   }
   const std::vector<std::string> digests = vytest::RunBouncyCastle(digestRequests);
   ASSERT_EQ(digests.size(), digestRequests.size());
