@@ -4,6 +4,7 @@
 Each seed is a small valid input (or a known hard case) of its parser; the
 fuzzer grows the corpus from them. Run from any folder; it rewrites the
 folders it owns."""
+import base64
 import os
 import shutil
 import struct
@@ -53,6 +54,20 @@ DSTU_EXPLICIT = der(0x30, der(0x30, der(0x02, b"\x00\xa3")
                     + der(0x02, b"\x01") + der(0x04, bytes(range(21)))
                     + der(0x02, bytes([0x04]) + bytes(20)) + der(0x04, bytes(range(1, 22))))
 
+
+def flat_record(texts, used, object_class=2, fill=0):
+    """A flat C object record: the texts at their offsets, the rest fill."""
+    rec = bytearray([fill]) * 2409
+    rec[0:16] = struct.pack("<IQi", 2409, used, object_class)
+    for offset, text in texts:
+        rec[offset:offset + len(text)] = text
+    return bytes(rec)
+
+
+# An answer's object: the certificate seed of the certificate target.
+with open(os.path.join(HERE, "corpus", "core_x509", "ca"), "rb") as ca_file:
+    CERT_B64 = base64.b64encode(ca_file.read())
+
 SEEDS = {
     "core_json": {
         "object": b'{"a": 1, "b": "two", "c": [true, false, null], "d": {"e": -1.5e3}}',
@@ -82,6 +97,7 @@ SEEDS = {
         "fixed-key": bytes([32]) + bytes(range(32)) + b"\x00\x00\x00",
         "short": struct.pack("<I", 100) + b"abc",
         "announces-max": bytes([0x00, 0x00, 0x00, 0x10]),
+        "announces-largest": bytes([0x00, 0x00, 0x01, 0x00]) + b"ab",
         "negative": bytes([0xFF, 0xFF, 0xFF, 0xFF]),
     },
     "core_names": {
@@ -130,6 +146,31 @@ SEEDS = {
                                   + der(0xA0, der(0x30, der(0x04, bytes(8)) + der(0x04, bytes(range(64)))))),
         "algorithm": b"\x04" + der(0x30, oid(DSTU_LE) + DSTU_NAMED),
         "algorithm-explicit": b"\x04" + der(0x30, oid(DSTU_LE) + der(0x30, DSTU_EXPLICIT)),
+    },
+    "ca_json_answer": {
+        "issued": b'\x00{"result": {"code": 0, "message": "OK"}, "x509object": {"type": 2, "base64object": "'
+                  + CERT_B64 + b'"}, "status": {"code": 2}}',
+        "status": '\x00{"result": {"code": "0x0"}, "objInfo": {"status": {"value": 3, "description": "Діючий"}}}'
+                  .encode("utf-8"),
+        "restrictions": b'\x00{"enabled": true, "acceptStartConfirmed": "TRUE", "acceptSelfConfirmed": false,'
+                        b' "acceptPretermChanged": 1}',
+        "error": b'\x04{"result": {"code": -1073741823, "message": "Internal error"}}',
+        "not-found": b'\x03<html>not found</html>',
+        "short-base64": b'\x00{"result": {"code": "4294967295"}, "x509object": {"type": "x", "base64object": "AA=="}}',
+    },
+    "api_db_filter": {
+        "filter": '\x00<filters><filter SubjectCommonName="Іван &quot;П&quot;" CertStatus="1107296256" RevokeReason="-1"'
+                  ' Flags="0x80000005" ObjectPofileID="21" NotBeforeDateFrom="1600000000"'
+                  ' RevokationDateTo="1700003600" RegistrationDateFrom="1700000000" UNZR="19800101-01234"/>'
+                  '</filters>'.encode("utf-8"),
+        "inherited": b'\x00<filters Locality="Kyiv" SerialNumber="0A1B"><filter SubjectKeyID="00FF" Title="t"/>'
+                     b'<filter Locality="other" NotAfterDateTo="20240101120000"/></filters>',
+        "rule": b'\x00<rule NBDays="3" IssuerPofileID="7" IssuerCertStatus="8448" lifeDays="365" TemplateID="2"'
+                b' issueAs="1" RevokeCertToChangeDays="30" CertStatus="33554432"/>',
+        "record": b"\x01" + flat_record([(16, "Іван Петренко".encode("utf-8")), (1402, b"dstu4145le"),
+                                        (2247, b"19800101-01234")], 0x1 | 0x8000 | (1 << 40)),
+        "record-unterminated": b"\x01" + flat_record([], 0xFFFFFFFFFFFFFFFF, 2, 0x41),
+        "record-short": b"\x01" + struct.pack("<IQi", 2409, 1, 2) + b"Name",
     },
     "rtl_text_readers": {
         "hex": b"\x0e0A1B:2C-3d ff",

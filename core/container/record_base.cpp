@@ -7,11 +7,15 @@
 #include <new>
 #include <vector>
 
+#include "api/devices/dev_storage.h"
 #include "core/common/result_codes.h"
 #include "core/container/base_key.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "rtl/misc.h"
 #include "rtl/textutil.h"
+
+// The cap follows the device image bound: that bound in whole cipher blocks.
+static_assert(kMaxRecordBytes == static_cast<int>((kDevMaxObjectSize + 7) / 8 * 8));
 
 bool vyStreamRead(TVyStreamReadFn fn, void* user, void* buffer, unsigned n) {
   return n == 0 || (fn != nullptr && fn(user, buffer, n) == static_cast<int>(n));
@@ -42,7 +46,7 @@ unsigned TCSBaseBuff::setData(const void* p, int n) {
 
 unsigned TCSBaseBuff::fromHex(const char* text) {
   const size_t len = text != nullptr ? std::strlen(text) : 0;
-  if (len > static_cast<size_t>(kMaxRecordBytes)) return vyrc::kBufferTooSmall;
+  if ((len + 1) / 2 > static_cast<size_t>(kMaxRecordBytes)) return vyrc::kBufferTooSmall;
   const int n = static_cast<int>((len + 1) / 2);
   if (allocate(n) < n) return vyrc::kBufferTooSmall;
   if (n > 0) {

@@ -24,8 +24,13 @@ inline constexpr uint32_t kRecordSigningKey = 4;
 inline constexpr uint32_t kRecordAgreementKey = 8;
 
 // Longest record body a stream may announce. Lengths read from files are
-// checked against it before anything is allocated.
-inline constexpr int kMaxRecordBytes = 256 * 1024 * 1024;
+// checked against it before anything is allocated. Every record the key
+// container keeps (a key, certificate, request, S-box or storage key) lives
+// in its one storage image, and a device takes that image as one object of
+// at most 0xFFFF bytes: no real record is longer. The cap is that bound
+// rounded up to the 8-byte cipher block, so that a record at the bound
+// still has its encrypted form.
+inline constexpr int kMaxRecordBytes = 64 * 1024;
 
 class TCSBaseBuff {
  public:

@@ -107,27 +107,43 @@ TEST(RecordStream, TruncatedAndCorruptedStreamsAreRefused) {
     EXPECT_EQ(r.read(MemoryStream::read, &s), vyrc::kReadError) << cut;
     EXPECT_EQ(r.getSize(), 0) << cut;
   }
-  // Negative and absurd lengths are format errors; a stream that announces
-  // the largest body and holds a few bytes ends with a short read. Neither
-  // leaves a block behind, nor allocates one of the announced length.
+  // Negative lengths and lengths above the largest real record (64 KiB)
+  // are format errors found from the length field alone: no body byte is
+  // asked for, no block is allocated. A stream that announces the largest
+  // body and holds a few bytes ends with a short read. Neither leaves a
+  // block behind.
   const struct {
     Bytes stream;
     unsigned rc;
+    size_t consumed;  // bytes the stream handed out
   } refused[] = {
-      {{0xFF, 0xFF, 0xFF, 0xFF}, vyrc::kWrongStructure},
-      {{0xFF, 0xFF, 0xFF, 0x7F}, vyrc::kWrongStructure},
-      {{0x00, 0x00, 0x00, 0x80}, vyrc::kWrongStructure},
-      {{0x00, 0x00, 0x00, 0x10}, vyrc::kReadError},
-      {{0x00, 0x00, 0x00, 0x10, 0xAA, 0xBB}, vyrc::kReadError},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, vyrc::kWrongStructure, 4},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, vyrc::kWrongStructure, 4},
+      {{0x00, 0x00, 0x00, 0x80}, vyrc::kWrongStructure, 4},
+      {{0x00, 0x00, 0x00, 0x10, 0xAA, 0xBB}, vyrc::kWrongStructure, 4},  // 256 MiB
+      {{0x01, 0x00, 0x01, 0x00, 0xAA, 0xBB}, vyrc::kWrongStructure, 4},  // 64 KiB + 1
+      {{0x00, 0x00, 0x01, 0x00}, vyrc::kReadError, 4},
+      {{0x00, 0x00, 0x01, 0x00, 0xAA, 0xBB}, vyrc::kReadError, 6},
   };
   for (const auto& c : refused) {
     MemoryStream s;
     s.data = c.stream;
     TCDynBuff r;
     EXPECT_EQ(r.read(MemoryStream::read, &s), c.rc);
+    EXPECT_EQ(s.pos, c.consumed);
     EXPECT_EQ(r.getAllocSize(), 0);
     EXPECT_EQ(r.getSize(), 0);
   }
+  // The largest real record still reads, and writes back to the same bytes.
+  MemoryStream largest;
+  largest.data = {0x00, 0x00, 0x01, 0x00};
+  const Bytes largestBody = sample(64 * 1024, 9);
+  largest.data.insert(largest.data.end(), largestBody.begin(), largestBody.end());
+  TCDynBuff atCap;
+  ASSERT_EQ(atCap.read(MemoryStream::read, &largest), 0u);
+  MemoryStream bigOut;
+  ASSERT_EQ(atCap.write(MemoryStream::write, &bigOut), 0u);
+  EXPECT_EQ(bigOut.data, largest.data);
   // A fixed key cannot hold more than its 256 bytes.
   TCStKey fixed;
   MemoryStream big;
