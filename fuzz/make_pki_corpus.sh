@@ -200,3 +200,26 @@ prefixed 0 rejected.der > "$here/corpus/core_nskz/rejected"
 openssl dgst -sha256 -sign user.key -out ca-cert.sig ca.der
 envelope ca.der --cert user.der --signer "$(ski user.pem):ca-cert.sig" --tag 4D58795601000000 > message.der
 prefixed 2 message.der > "$here/corpus/core_nskz/typed-message"
+
+# Key containers under the targets' fixed password "fuzz": as `openssl
+# pkcs12 -export` writes them by default (PBES2, SHA-256 MAC), with plain
+# bags and safes, without a MAC, with a SHA-1 MAC, and with the CA
+# certificate alone.
+seeds core_pkcs12
+p12() { openssl pkcs12 -export -passout pass:fuzz -out "$here/corpus/core_pkcs12/$1" "${@:2}"; }
+p12 default -in user.pem -inkey user.key -certfile ca.pem
+p12 plain -in user.pem -inkey user.key -keypbe NONE -certpbe NONE
+p12 no-mac -in user.pem -inkey user.key -nomac
+p12 sha1-mac -in user.pem -inkey user.key -macalg sha1 -name "User <key>"
+p12 certificate-only -in ca.pem -nokeys
+
+# Answers of the CA's CMP service: a data object whose content is the
+# 8-byte header (kind, status) followed by a certificates-only PKCS#7, the
+# header alone with a status, and the same content inside signed data.
+seeds ca_cmp_envelope
+printf '\x0d\x00\x00\x00\x00\x00\x00\x00' > found.bin
+cat bundle.p7b >> found.bin
+openssl cms -data_create -binary -in found.bin -outform DER -out "$here/corpus/ca_cmp_envelope/found"
+printf '\x0d\x00\x00\x00\x09\x00\x00\x00' > not-found.bin
+openssl cms -data_create -binary -in not-found.bin -outform DER -out "$here/corpus/ca_cmp_envelope/not-found"
+openssl cms -sign -nodetach -binary -in found.bin -signer ca.pem -inkey ca.key -outform DER -out "$here/corpus/ca_cmp_envelope/signed"
