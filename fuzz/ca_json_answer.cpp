@@ -19,6 +19,13 @@ constexpr long kStatuses[] = {200, 201, 400, 404, 500};
 
 class AnswerReader : public TCjCMPClient {
  public:
+  // The result is kept, not logged: a log line per input would make the
+  // run a test of the log.
+  uint32_t setResult(uint32_t code, const TCString& message) override {
+    result_ = code;
+    message_ = message;
+    return code;
+  }
   void read(long status, std::string body) {
     status_ = status;
     answerBody_ = std::move(body);

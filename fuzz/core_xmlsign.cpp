@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/asn1/asn1_octet_string.h"
@@ -22,15 +23,28 @@ namespace {
 // The signer reads and writes files (a save replaces its file by a
 // rename): a folder of this process under the temporary folder, removed at
 // exit.
-const std::string& scratchFolder() {
-  static const std::string folder = [] {
+class ScratchFolder {
+ public:
+  ScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vy-fuzz-xmlsign-XXXXXX";
-    VY_FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    std::atexit([] { std::filesystem::remove_all(scratchFolder()); });
-    return pattern;
-  }();
-  return folder;
+    path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vy-fuzz-xmlsign-XXXXXX";
+    VY_FUZZ_CHECK(mkdtemp(path_.data()) != nullptr);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& scratchFolder() {
+  static const ScratchFolder folder;
+  return folder.path();
 }
 
 std::string scratchFile(const char* name) { return scratchFolder() + "/" + name; }

@@ -204,9 +204,11 @@ prefixed 2 message.der > "$here/corpus/core_nskz/typed-message"
 # Key containers under the targets' fixed password "fuzz": as `openssl
 # pkcs12 -export` writes them by default (PBES2, SHA-256 MAC), with plain
 # bags and safes, without a MAC, with a SHA-1 MAC, and with the CA
-# certificate alone.
+# certificate alone. One iteration for keys, safes and MAC: at the default
+# count each input costs milliseconds of key derivation, and the inputs the
+# fuzzer derives from a seed keep the seed's count.
 seeds core_pkcs12
-p12() { openssl pkcs12 -export -passout pass:fuzz -out "$here/corpus/core_pkcs12/$1" "${@:2}"; }
+p12() { openssl pkcs12 -export -iter 1 -passout pass:fuzz -out "$here/corpus/core_pkcs12/$1" "${@:2}"; }
 p12 default -in user.pem -inkey user.key -certfile ca.pem
 p12 plain -in user.pem -inkey user.key -keypbe NONE -certpbe NONE
 p12 no-mac -in user.pem -inkey user.key -nomac
