@@ -1,7 +1,7 @@
 // Key containers in their PKCS#12 storage form, under a fixed password:
-// once as given (the MAC checked when there is one) and once with the MAC
-// taken off, so that inputs whose MAC no longer matches still reach the
-// safes and bags. A container that loads is saved without protection,
+// as given (the MAC checked when there is one) and, when the MAC refuses
+// them, once more with the MAC taken off, so that inputs whose MAC no
+// longer matches still reach the safes and bags. A container that loads is saved without protection,
 // loaded again and saved again: both saves give the same bytes and the
 // same records in every list.
 #include <openssl/asn1.h>
@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
 #include "fuzz/fuzz_check.h"
 #include "rtl/streams.h"
@@ -57,10 +58,12 @@ bool sameLists(const TCBaseUserKeysContext& a, const TCBaseUserKeysContext& b) {
   return true;
 }
 
-void loadAndRoundTrip(const uint8_t* data, size_t size) {
+// The load's result code.
+unsigned loadAndRoundTrip(const uint8_t* data, size_t size) {
   TCMemoryIOStream input(data, static_cast<int64_t>(size));
   TCBaseUserKeysContext first;
-  if (first.loadFromStream(input, kPassword) != 0) return;
+  const unsigned rc = first.loadFromStream(input, kPassword);
+  if (rc != 0) return rc;
   TCMemoryIOStream saved;
   VY_FUZZ_CHECK(first.saveToStream(saved, "") == 0);
   TCBaseUserKeysContext second;
@@ -69,13 +72,16 @@ void loadAndRoundTrip(const uint8_t* data, size_t size) {
   TCMemoryIOStream again;
   VY_FUZZ_CHECK(second.saveToStream(again, "") == 0);
   VY_FUZZ_CHECK(again.size() == saved.size() && std::memcmp(again.data(), saved.data(), static_cast<size_t>(saved.size())) == 0);
+  return 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  loadAndRoundTrip(data, size);
+  // Every key decoded costs OpenSSL's decoder set-up: the MAC goes only
+  // when it is what refused the input.
+  if (loadAndRoundTrip(data, size) != vyrc::kWrongPassword) return 0;
   const std::vector<uint8_t> bare = withoutMac(data, size);
   if (!bare.empty()) loadAndRoundTrip(bare.data(), bare.size());
   return 0;

@@ -171,6 +171,9 @@ SEEDS = {
                                         (2247, b"19800101-01234")], 0x1 | 0x8000 | (1 << 40)),
         "record-unterminated": b"\x01" + flat_record([], 0xFFFFFFFFFFFFFFFF, 2, 0x41),
         "record-short": b"\x01" + struct.pack("<IQi", 2409, 1, 2) + b"Name",
+        # Found by the fuzzer: bounds read as numbers the writer cannot write back.
+        "bound-beyond-32-bits": b'\x00<ru NotAfterDateTo="2202401011200101"/>',
+        "bound-impossible-time": b'\x00<f Locality="other" NotAfterDateTo="20240101119999"/>',
     },
     "rtl_text_readers": {
         "hex": b"\x0e0A1B:2C-3d ff",

@@ -1,4 +1,5 @@
 // Database filters as XML attributes, and as edit entries of the same names.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -91,7 +92,9 @@ bool getDateTimeAttr(TCXMLNode* node, const char* name, int64_t& time, uint32_t&
   }
   flags &= ~bit;
   int64_t n = 0;
-  if (!parseNumber(text, n)) return false;
+  // Only times the writer can write back are taken: a bound it would drop
+  // must not stay in force unseen.
+  if (!parseNumber(text, n) || n < 0 || n > UINT32_MAX) return false;
   flags |= bit;
   time = n;
   return true;

@@ -127,6 +127,36 @@ TEST(FilterXml, ParentAttributesWinAndRuleFieldsAreTheNodesOwn) {
   EXPECT_EQ(ac.bound(F::kNotAfterDateFrom), 86400);
 }
 
+// Bounds read as plain numbers: only those the writer can write back
+// (0 ... 2^32-1) are in force, so that a filter saved and read again keeps
+// the same bounds. The first two texts are inputs a fuzzer found: a number
+// beyond 32 bits, and a date whose time does not exist read as a number.
+TEST(FilterXml, BoundsOutsideTheWritableRangeAreNotInForce) {
+  const struct {
+    const char* text;
+    bool inForce;
+  } cases[] = {
+      {"2202401011200101", false}, {"20240101119999", false}, {"-5", false},
+      {"4294967296", false},       {"4294967295", true},      {"1700000000", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TCXMLNodeParser doc;
+    doc.setMacroMode(0);
+    ASSERT_EQ(doc.doParse((std::string("<f NotAfterDateTo=\"") + c.text + "\"/>").c_str()), 0);
+    F first;
+    first.fromXML(doc.rootPtr());
+    EXPECT_EQ(first.inForce(F::kNotAfterDateTo), c.inForce);
+    TCXMLNode written("filter");
+    first.toXML(&written);
+    EXPECT_EQ(written.getAttribute("NotAfterDateTo") != nullptr, c.inForce);
+    F second;
+    second.fromXML(&written);
+    EXPECT_EQ(second.exFlags(), first.exFlags());
+    EXPECT_EQ(second.bound(F::kNotAfterDateTo), first.bound(F::kNotAfterDateTo));
+  }
+}
+
 TEST(FilterXml, RuleAttributes) {
   TVyXACFilter fresh;
   TCXMLNode node("rule");
