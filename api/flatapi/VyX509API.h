@@ -193,6 +193,27 @@ uint32_t VyX_SearchCertificatesInCtx(HVyXCnt ctx, const TVyXObjectRec* pattern, 
 /* The record of the container's certificate with that key identifier. */
 uint32_t VyX_CtxGetCertificateDescriptor(HVyXCnt ctx, TVyXObjectRec* rec, const __VyX_CDSTUBigNum* keyId);
 
+
+/* ---- Start-up, settings and callbacks ----
+   VyX_Initalize starts the flat API (it may be called again): the default
+   key profile and request-parameter names, the settings file VyX509API.ini
+   in ${XDG_CONFIG_HOME:-~/.config}/Velmar, the PKCS#11 modules; it answers
+   0xC0800054 when no crypto engine is loaded. VyX_Deinitalize stops the
+   object-database engine. Both before and after any other use. */
+uint32_t VyX_Initalize(void);
+uint32_t VyX_Deinitalize(void);
+/* Load and unload the PKCS#11 modules of the token-kind descriptor. */
+uint32_t initP11Lib(void);
+uint32_t doneP11Lib(void);
+/* Log callback: (user value, result code of the line, text); its answer is
+   ignored. Debug callback: (user value, text). Null removes a callback. */
+typedef int (*TVyXLogCallback)(uint32_t user, uint32_t code, const char* text);
+typedef void (*TVyXDebugCallback)(uint32_t user, const char* text);
+uint32_t VyX_SetOnLog(TVyXLogCallback callback, uint32_t user);
+TVyXLogCallback VYX_GetOnLog(uint32_t* user);
+uint32_t VyX_SetOnDebug(TVyXDebugCallback callback, uint32_t user);
+TVyXDebugCallback VYX_GetOnDebug(uint32_t* user);
+
 #ifdef __cplusplus
 }
 #endif
