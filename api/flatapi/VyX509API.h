@@ -214,6 +214,29 @@ TVyXLogCallback VYX_GetOnLog(uint32_t* user);
 uint32_t VyX_SetOnDebug(TVyXDebugCallback callback, uint32_t user);
 TVyXDebugCallback VYX_GetOnDebug(uint32_t* user);
 
+
+/* ---- Revocation status from the CRL cache ----
+   Times are seconds since 1970 (GMT). The status functions answer 0 (not
+   revoked), 0xC080002C (revoked or on hold; the status is filled) or an
+   error: 0xC0800025 the context has no database, 0xC0800047 no CRL of the
+   issuer, 0xC080002E issuer unknown, 0xC080004D the CRL is past its next
+   update. */
+#pragma pack(push, 1)
+typedef struct VyXCrlStatus {
+  uint32_t Reserved;
+  int32_t Reason;
+  uint32_t RevocationDate;
+  uint32_t InvalidityDate;
+  uint32_t HoldCount; /* entries that put the certificate on hold */
+} VyXCrlStatus;
+#pragma pack(pop)
+VYX_STATIC_ASSERT(sizeof(VyXCrlStatus) == 20, "VyXCrlStatus crosses the flat API");
+/* result: null or 12 bytes: reason, revocation date, invalidity date. */
+uint32_t VyX_CheckCertCRLStatus(HVyXCnt ctx, const char* keyId, void* result);
+uint32_t VyX_CheckCertCRLStatusEx(HVyXCnt ctx, const char* keyId, VyXCrlStatus* status);
+/* The record's IssuerKeyID and SerialNumber; RecordSize below 2409: 0xC080004B. */
+uint32_t VyX_CheckRecCRLStatus(HVyXCnt ctx, const TVyXObjectRec* rec, VyXCrlStatus* status);
+
 #ifdef __cplusplus
 }
 #endif
