@@ -19,8 +19,10 @@
 #include "api/csp/x509_csp.h"
 #include "api/db/db_client.h"
 #include "api/flatapi/VyX509API.h"
+#include "api/flatapi/ca_chains.h"
 #include "api/flatapi/crl_cache.h"
 #include "core/common/result_codes.h"
+#include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
@@ -61,10 +63,10 @@ const CrlPki& crlPki() {
     }
     std::string script = "cd " + d + " && : > index.txt && echo 1000 > serial && echo 01 > crlnumber"
         " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key"
-        " -subj '/CN=CRL Test CA' -addext keyUsage=critical,keyCertSign,cRLSign -days 30"
+        " -subj '/CN=CRL Test CA/serialNumber=UA-777-1' -addext keyUsage=critical,keyCertSign,cRLSign -days 30"
         " -out ca.pem 2>/dev/null"
         " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout foreign.key"
-        " -subj '/CN=Foreign Root' -days 30 -out foreign.pem 2>/dev/null";
+        " -subj '/CN=Foreign Root/serialNumber=XX-9-1' -days 30 -out foreign.pem 2>/dev/null";
     for (int i = 1; i <= kUsers; ++i) {
       const std::string u = "u" + std::to_string(i);
       script += " && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + u +
@@ -381,6 +383,38 @@ TEST_F(CrlCacheTest, QueriesFromThreadsWhileCrlsChange) {
   }
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(CrlCacheTest, ChainsOfCachedCAs) {
+  put(6, "crl1.der", 1);
+  VyXCrlStatus st;
+  ASSERT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), keyIdOf("u1.der").c_str(), &st),
+            vyapi::kCertificateRevoked);
+  const std::vector<unsigned char> u1Der = pkiFile("u1.der"), foreignDer = pkiFile("foreign.der");
+  TVyX509 u1(u1Der.data(), static_cast<int>(u1Der.size()));
+  TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
+  struct Case {
+    int flags;
+    TVyX509* cert;
+    int size;
+  };
+  // The CA's subject serial number UA-777-1 begins with the prefix UA-777
+  // of u1's issuer, not with foreign's XX-9.
+  const Case cases[] = {{1, &u1, 2}, {2, &u1, 1}, {2, &foreign, 0}, {4, nullptr, 1}, {8, nullptr, 1}, {0, nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    TCXCertsChain chain;
+    EXPECT_EQ(initCAsChain(&chain, c.flags, c.cert), c.size);
+  }
+  // A chain loaded through a context: its container holds nothing, the
+  // database holds the CA.
+  auto* csp = new TVyX509Csp();
+  csp->setDbHandle(db_);
+  TCXCertsChain chain;
+  EXPECT_LT(loadChain(csp, &chain, &u1), vyrc::kErrorBase);
+  EXPECT_EQ(chain.getCount(), 2);
+  delete csp;
+  crlCacheList().clear();
 }
 
 TEST(CrlStatusFunctions, HandleDatabaseAndRecordChecks) {
