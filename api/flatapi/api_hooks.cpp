@@ -1,7 +1,7 @@
 // The caller's log and debug callbacks: the library's hooks stand in the
 // runtime's log and display slots and hand each line to the callback. The
 // runtime's log function that was in place before is chained after the
-// callback and put back when the callback is removed.
+// callback; both runtime functions are put back when a callback is removed.
 #include <mutex>
 
 #include "api/flatapi/VyX509API.h"
@@ -10,14 +10,18 @@
 
 namespace {
 
+// One runtime slot taken over by a hook of this library.
+template <class Callback, class RuntimeFn>
+struct ApiHookSlot {
+  Callback callback = nullptr;
+  uint32_t user = 0;
+  RuntimeFn previous = nullptr;
+};
+
 struct ApiHookState {
   std::mutex lock;
-  TVyXLogCallback logCallback = nullptr;
-  uint32_t logUser = 0;
-  TVY_HLogOutFunc previousLog = nullptr;
-  TVyXDebugCallback debugCallback = nullptr;
-  uint32_t debugUser = 0;
-  TCsDisplayFunc previousDisplay = nullptr;
+  ApiHookSlot<TVyXLogCallback, TVY_HLogOutFunc> log;
+  ApiHookSlot<TVyXDebugCallback, TCsDisplayFunc> debug;
 };
 
 ApiHookState& apiHookState() {
@@ -25,33 +29,51 @@ ApiHookState& apiHookState() {
   return *state;
 }
 
+// Installs the callback with the library's hook, or (null) removes it and
+// puts the runtime's previous function back; the hook itself is never
+// taken as the previous function.
+template <class Callback, class RuntimeFn>
+void setApiHook(ApiHookSlot<Callback, RuntimeFn>& slot, Callback callback, uint32_t user, RuntimeFn hook,
+                RuntimeFn (*current)(), RuntimeFn (*install)(RuntimeFn)) {
+  if (callback != nullptr) {
+    const RuntimeFn installed = current();
+    if (installed != hook) slot.previous = installed;
+    slot.user = user;
+    slot.callback = callback;
+    install(hook);
+    return;
+  }
+  if (slot.previous != nullptr) install(slot.previous);
+  slot = {};
+}
+
 int apiLogHook(uint32_t code, const char* text) {
   ApiHookState& s = apiHookState();
-  TVyXLogCallback callback;
-  uint32_t user;
-  TVY_HLogOutFunc previous;
+  decltype(s.log) slot;
   {
     std::lock_guard<std::mutex> hold(s.lock);
-    callback = s.logCallback;
-    user = s.logUser;
-    previous = s.previousLog;
+    slot = s.log;
   }
-  if (callback == nullptr) return 0;
-  callback(user, code, text);
-  if (previous != nullptr) previous(code, text);
+  if (slot.callback == nullptr) return 0;
+  slot.callback(slot.user, code, text);
+  if (slot.previous != nullptr) slot.previous(code, text);
   return 0;
 }
 
 void apiDebugHook(const char* text) {
   ApiHookState& s = apiHookState();
-  TVyXDebugCallback callback;
-  uint32_t user;
+  decltype(s.debug) slot;
   {
     std::lock_guard<std::mutex> hold(s.lock);
-    callback = s.debugCallback;
-    user = s.debugUser;
+    slot = s.debug;
   }
-  if (callback != nullptr) callback(user, text);
+  if (slot.callback != nullptr) slot.callback(slot.user, text);
+}
+
+template <class Slot>
+auto getApiHook(const Slot& slot, uint32_t* user) {
+  if (user != nullptr) *user = slot.user;
+  return slot.callback;
 }
 
 }  // namespace
@@ -59,18 +81,8 @@ void apiDebugHook(const char* text) {
 extern "C" uint32_t VyX_SetOnLog(TVyXLogCallback callback, uint32_t user) {
   ApiHookState& s = apiHookState();
   std::lock_guard<std::mutex> hold(s.lock);
-  if (callback != nullptr) {
-    const TVY_HLogOutFunc current = csGetHLogOutFunc();
-    if (current != &apiLogHook) s.previousLog = current;
-    s.logUser = user;
-    s.logCallback = callback;
-    csSetVY_HLogOutFunc(&apiLogHook);
-    return 0;
-  }
-  if (s.previousLog != nullptr) csSetVY_HLogOutFunc(s.previousLog);
-  s.logCallback = nullptr;
-  s.logUser = 0;
-  s.previousLog = nullptr;
+  setApiHook<TVyXLogCallback, TVY_HLogOutFunc>(s.log, callback, user, &apiLogHook, csGetHLogOutFunc,
+                                               csSetVY_HLogOutFunc);
   return 0;
 }
 VYX_UNDERSCORE_ALIAS(VyX_SetOnLog)
@@ -78,26 +90,15 @@ VYX_UNDERSCORE_ALIAS(VyX_SetOnLog)
 extern "C" TVyXLogCallback VYX_GetOnLog(uint32_t* user) {
   ApiHookState& s = apiHookState();
   std::lock_guard<std::mutex> hold(s.lock);
-  if (user != nullptr) *user = s.logUser;
-  return s.logCallback;
+  return getApiHook(s.log, user);
 }
 VYX_UNDERSCORE_ALIAS(VYX_GetOnLog)
 
 extern "C" uint32_t VyX_SetOnDebug(TVyXDebugCallback callback, uint32_t user) {
   ApiHookState& s = apiHookState();
   std::lock_guard<std::mutex> hold(s.lock);
-  if (callback != nullptr) {
-    const TCsDisplayFunc current = csGetDisplayFunc();
-    if (current != &apiDebugHook) s.previousDisplay = current;
-    s.debugUser = user;
-    s.debugCallback = callback;
-    csSetDisplayFunc(&apiDebugHook);
-    return 0;
-  }
-  if (s.previousDisplay != nullptr) csSetDisplayFunc(s.previousDisplay);
-  s.debugCallback = nullptr;
-  s.debugUser = 0;
-  s.previousDisplay = nullptr;
+  setApiHook<TVyXDebugCallback, TCsDisplayFunc>(s.debug, callback, user, &apiDebugHook, csGetDisplayFunc,
+                                                csSetDisplayFunc);
   return 0;
 }
 VYX_UNDERSCORE_ALIAS(VyX_SetOnDebug)
@@ -105,7 +106,6 @@ VYX_UNDERSCORE_ALIAS(VyX_SetOnDebug)
 extern "C" TVyXDebugCallback VYX_GetOnDebug(uint32_t* user) {
   ApiHookState& s = apiHookState();
   std::lock_guard<std::mutex> hold(s.lock);
-  if (user != nullptr) *user = s.debugUser;
-  return s.debugCallback;
+  return getApiHook(s.debug, user);
 }
 VYX_UNDERSCORE_ALIAS(VYX_GetOnDebug)

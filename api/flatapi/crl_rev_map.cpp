@@ -24,9 +24,25 @@ bool entryBefore(const CrlMapEntryRef& a, const CrlMapEntryRef& b) {
   return c != 0 ? c < 0 : a.sequence < b.sequence;
 }
 
-void copySerial(char (&out)[TCRevokeInfo::kSerialChars + 1], const std::string& text) {
-  memset(out, 0, sizeof out);
-  memcpy(out, text.data(), std::min(text.size(), sizeof out - 1));
+// The canonical text of a serial into out, cut to its size; answers out.
+const char* writeSerialText(const ASN1_INTEGER* serial, char (&out)[TCRevokeInfo::kSerialChars + 1]) {
+  const unsigned char* p = ASN1_STRING_get0_data(serial);
+  int n = ASN1_STRING_length(serial);
+  while (n > 0 && *p == 0) ++p, --n;
+  size_t k = 0;
+  const size_t last = sizeof out - 1;
+  if (ASN1_STRING_type(serial) == V_ASN1_NEG_INTEGER && n > 0) out[k++] = '-';
+  if (n == 0) out[k++] = '0';
+  if (n > 0 && *p < 0x10) {
+    out[k++] = kCrlMapHexDigits[*p];
+    ++p, --n;
+  }
+  for (; n > 0 && k + 2 <= last; ++p, --n) {
+    out[k++] = kCrlMapHexDigits[*p >> 4];
+    out[k++] = kCrlMapHexDigits[*p & 0xF];
+  }
+  out[k] = 0;
+  return out;
 }
 
 void appendEntries(const TVyXCrl& crl, int& sequence, std::vector<CrlMapEntryRef>& out) {
@@ -35,7 +51,7 @@ void appendEntries(const TVyXCrl& crl, int& sequence, std::vector<CrlMapEntryRef
     const X509_REVOKED* e = crl.revoked_at(i);
     if (e == nullptr) continue;
     CrlMapEntryRef ref{};
-    copySerial(ref.serial, canonicalSerialText(X509_REVOKED_get0_serialNumber(e)));
+    writeSerialText(X509_REVOKED_get0_serialNumber(e), ref.serial);
     ref.sequence = sequence++;
     ref.entry = e;
     out.push_back(ref);
@@ -45,21 +61,8 @@ void appendEntries(const TVyXCrl& crl, int& sequence, std::vector<CrlMapEntryRef
 }  // namespace
 
 std::string canonicalSerialText(const ASN1_INTEGER* serial) {
-  if (serial == nullptr) return {};
-  const unsigned char* p = ASN1_STRING_get0_data(serial);
-  int n = ASN1_STRING_length(serial);
-  while (n > 0 && *p == 0) ++p, --n;
-  std::string out = ASN1_STRING_type(serial) == V_ASN1_NEG_INTEGER && n > 0 ? "-" : "";
-  if (n == 0) return out + "0";
-  if (*p < 0x10) {
-    out += kCrlMapHexDigits[*p];
-    ++p, --n;
-  }
-  for (; n > 0; ++p, --n) {
-    out += kCrlMapHexDigits[*p >> 4];
-    out += kCrlMapHexDigits[*p & 0xF];
-  }
-  return out;
+  char text[TCRevokeInfo::kSerialChars + 1];
+  return serial == nullptr ? std::string() : std::string(writeSerialText(serial, text));
 }
 
 std::string canonicalSerialText(const char* hex) {
@@ -82,14 +85,15 @@ void TVyXLibCrlMap::rebuild(const TVyXCrl& crl) {
   std::sort(refs.begin(), refs.end(), entryBefore);
   items_.clear();
   for (size_t i = 0; i < refs.size();) {
-    size_t end = i;
-    int32_t holds = 0;
-    for (; end < refs.size() && strcmp(refs[end].serial, refs[i].serial) == 0; ++end)
-      if (getRevRevokeReason(refs[end].entry) == kCrlMapHoldReason) ++holds;
+    size_t end = i + 1;
+    while (end < refs.size() && strcmp(refs[end].serial, refs[i].serial) == 0) ++end;
+    // The newest entry gives the state; the older ones only count holds.
     TVyX509LibRevInfo item{};
     item.info.simpleSet(refs[end - 1].entry, false);
     memcpy(item.info.serial, refs[i].serial, sizeof item.info.serial);
-    item.holdCount = holds;
+    item.holdCount = item.info.reason == kCrlMapHoldReason ? 1 : 0;
+    for (size_t k = i; k + 1 < end; ++k)
+      if (getRevRevokeReason(refs[k].entry) == kCrlMapHoldReason) ++item.holdCount;
     items_.push_back(item);
     i = end;
   }

@@ -315,7 +315,9 @@ TEST_F(CrlCacheTest, IssuersFoundThroughRecordsAndRefusedIssuers) {
     SCOPED_TRACE(q.keyId);
     VyXCrlStatus st{};
     EXPECT_EQ(checkCertificate(list_, db_, root_.get(), q.keyId, &st), q.rc);
-    if (q.rc == vyapi::kCertificateRevoked) EXPECT_EQ(st.Reason, 1);
+    if (q.rc == vyapi::kCertificateRevoked) {
+      EXPECT_EQ(st.Reason, 1);
+    }
   }
 
   // The record form, with a serial text in another case and with leading zeros.

@@ -131,7 +131,9 @@ TEST_F(ParamsChecker, ParameterStringsTable) {
     ASSERT_LT(VyX_PCHK_SetProfileID(h_, c.profile), 0xC0000000u);
     char err[64] = "untouched";
     EXPECT_EQ(VyX_PCHK_CheckParamString(h_, c.params, err, sizeof err), c.rc);
-    if (c.rc != 0) EXPECT_STREQ(err, c.err);
+    if (c.rc != 0) {
+      EXPECT_STREQ(err, c.err);
+    }
     char small[4] = "xyz";
     if (c.rc != 0) {
       EXPECT_EQ(VyX_PCHK_CheckParamString(h_, c.params, small, sizeof small), c.rc);
@@ -186,8 +188,12 @@ TEST_F(ParamsChecker, DescriptorQueriesAndBuffers) {
     char out[64] = "?";
     uint32_t len = b.len;
     EXPECT_EQ(VyX_PCHK_GetParamList(h_, b.withBuf ? out : nullptr, b.withLen ? &len : nullptr, 2, ','), b.rc);
-    if (b.withLen) EXPECT_EQ(len, b.lenAfter);
-    if (b.withBuf && b.withLen && b.len > 0) EXPECT_STREQ(out, b.text);
+    if (b.withLen) {
+      EXPECT_EQ(len, b.lenAfter);
+    }
+    if (b.withBuf && b.withLen && b.len > 0) {
+      EXPECT_STREQ(out, b.text);
+    }
   }
 }
 
@@ -228,7 +234,9 @@ TEST_F(ParamsChecker, BrokenDescriptorsHandlesAndEnumerations) {
   EXPECT_NE(dlsym(RTLD_DEFAULT, "_VyX_PCHK_GetParameterInfo"), nullptr);
 
   int days = 0;
-  for (uint32_t bit = 1; bit != 0; bit <<= 1) EXPECT_EQ(VyX_PCHK_GetProfileStartKeysLifeDays(h_ ^ bit, &days), kBadHandle);
+  for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+    EXPECT_EQ(VyX_PCHK_GetProfileStartKeysLifeDays(h_ ^ bit, &days), kBadHandle);
+  }
   HVyXPChk other = 0;
   EXPECT_NE(VyX_PCHK_Create(&other, "not a template", 14), 0u);
   EXPECT_EQ(other, 0u);
