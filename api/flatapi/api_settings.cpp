@@ -85,8 +85,6 @@ bool readApiSettings() {
   }
   read.alwaysDSTU7564 = isOn(ini.readString(kApiSection, "alwaysDSTU7564", "n"));
   read.allowPrivateKeyExport = isOn(ini.readString(kApiSection, "allowPrivateKeyExport", "n"));
-  // The file's contents (a password among them) are not kept beyond the read.
-  ini.clear();
 
   csSetDbgOutMask(read.dbgFlags);
   enableDebugLog(read.dbgDir.c_str());
