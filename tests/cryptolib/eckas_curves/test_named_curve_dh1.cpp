@@ -3,6 +3,11 @@
 // on and off, for keys OpenSSL made and keys the object generated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+
 #include "tests/cryptolib/eckas_curves/named_curve_kas.h"
 
 namespace cryptolib::eckas::curves_test {
@@ -37,6 +42,36 @@ TEST(NamedCurveDh1Test, MatchesOpensslDeriveBothWays) {
     own = OwnPublic(*kas);
     EcKey ownKey = OpensslPublic(c, PointBytes(*own));
     EXPECT_EQ(BeHex(OpensslDerive(b.get(), ownKey.get(), true)), LeHex(KeyMaterial(*kas, 0)));
+  }
+}
+
+}  // namespace
+}  // namespace cryptolib::eckas::curves_test
+
+namespace cryptolib::eckas::curves_test {
+namespace {
+
+// The fixed-base table and the parallel thread modes change nothing of what
+// an object computes.
+TEST(NamedCurveDh1Test, PrecomputationAndThreadModesAgree) {
+  cryptolib::test::SeededRng rng;
+  const int nids[] = {NID_secp384r1, NID_sect409r1, NID_brainpoolP384r1, NID_brainpoolP512t1, NID_secp256k1};
+  for (const NamedCurve& c : AllCurves()) {
+    if (std::find(std::begin(nids), std::end(nids), c.nid) == std::end(nids)) continue;
+    SCOPED_TRACE(CurveName(c));
+    EcKey a = NewOpensslKey(c), b = NewOpensslKey(c);
+    const std::string expected = BeHex(OpensslDerive(a.get(), b.get(), true));
+    for (const auto& [precompute, mode] : {std::pair{1u, 0u}, {0u, 1u}, {1u, 4u}}) {
+      SCOPED_TRACE("precompute " + std::to_string(precompute) + " mode " + std::to_string(mode));
+      IKASPrivateKey* out = nullptr;
+      ASSERT_EQ(kOk, CreateKeyAgreement(KasCode(c.family, kDH1), &rng, c.size, precompute, mode, &out));
+      Kas kas(out);
+      SetKey(*kas, c, a.get());
+      EXPECT_EQ(OpensslPointBytes(c, a.get()), PointBytes(*OwnPublic(*kas)));
+      Pub peer = PeerKey(*kas, OpensslPointBytes(c, b.get()));
+      ASSERT_EQ(kOk, kas->Agree(peer.get()));
+      EXPECT_EQ(expected, LeHex(KeyMaterial(*kas, 0)));
+    }
   }
 }
 
