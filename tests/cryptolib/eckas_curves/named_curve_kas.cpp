@@ -2,8 +2,6 @@
 // tests.
 #include "tests/cryptolib/eckas_curves/named_curve_kas.h"
 
-#include <openssl/err.h>
-
 namespace cryptolib::eckas::curves_test {
 
 std::string LeHex(const Bytes& le) { return BeHex(Bytes(le.rbegin(), le.rend())); }
@@ -40,35 +38,12 @@ void SetKey(IKASPrivateKey& kas, const NamedCurve& c, const EC_KEY* key) {
   ASSERT_EQ(kOk, kas.SetPrivateKey(d.data(), static_cast<uint32_t>(d.size()), 1));
 }
 
-Pub PeerKey(const IKASPrivateKey& owner, const Bytes& xy) {
+Pub PeerKey(const IKASPrivateKey& owner, const Bytes& xy, uint8_t check) {
   IKASPublicKey* out = nullptr;
   EXPECT_EQ(kOk, owner.NewPublicKey(&out));
   Pub key(out);
-  EXPECT_EQ(kOk, key->SetPublicKey(xy.data(), static_cast<uint32_t>(xy.size()), 1, 0));
+  EXPECT_EQ(kOk, key->SetPublicKey(xy.data(), static_cast<uint32_t>(xy.size()), check, 0));
   return key;
-}
-
-Bytes PointBytes(const IKASPublicKey& key) {
-  Bytes out(1024);
-  uint32_t length = static_cast<uint32_t>(out.size());
-  EXPECT_EQ(kOk, key.GetPublicKey(out.data(), &length, 0));
-  out.resize(length);
-  return out;
-}
-
-Pub OwnPublic(const IKASPrivateKey& kas) {
-  IKASPublicKey* out = nullptr;
-  EXPECT_EQ(kOk, kas.ComputePublicKey(&out));
-  return Pub(out);
-}
-
-Bytes KeyMaterial(const IKASPrivateKey& kas, uint32_t type) {
-  Bytes out(4096);
-  uint32_t length = static_cast<uint32_t>(out.size());
-  const int32_t status = kas.GetKeyMaterial(type, out.data(), &length);
-  EXPECT_EQ(kOk, status);
-  out.resize(status == kOk ? length : 0);
-  return out;
 }
 
 void SetSwitch(IKASPrivateKey& kas, uint32_t option, uint32_t value) {
@@ -78,23 +53,11 @@ void SetSwitch(IKASPrivateKey& kas, uint32_t option, uint32_t value) {
 Bytes OpensslDerive(const EC_KEY* own, const EC_KEY* peer, bool cofactor) {
   struct Free {
     void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
   };
   std::unique_ptr<EVP_PKEY, Free> a(EVP_PKEY_new()), b(EVP_PKEY_new());
   EVP_PKEY_set1_EC_KEY(a.get(), const_cast<EC_KEY*>(own));
   EVP_PKEY_set1_EC_KEY(b.get(), const_cast<EC_KEY*>(peer));
-  std::unique_ptr<EVP_PKEY_CTX, Free> ctx(EVP_PKEY_CTX_new(a.get(), nullptr));
-  size_t length = 0;
-  Bytes out;
-  if (ctx && EVP_PKEY_derive_init(ctx.get()) == 1 &&
-      EVP_PKEY_CTX_set_ecdh_cofactor_mode(ctx.get(), cofactor ? 1 : 0) == 1 &&
-      EVP_PKEY_derive_set_peer(ctx.get(), b.get()) == 1 && EVP_PKEY_derive(ctx.get(), nullptr, &length) == 1) {
-    out.resize(length);
-    if (EVP_PKEY_derive(ctx.get(), out.data(), &length) != 1) length = 0;
-    out.resize(length);
-  }
-  if (out.empty()) ADD_FAILURE() << "OpenSSL refused the derivation: " << ERR_error_string(ERR_get_error(), nullptr);
-  return out;
+  return test::EvpDerive(a.get(), b.get(), cofactor);
 }
 
 }  // namespace cryptolib::eckas::curves_test

@@ -18,11 +18,18 @@
 #include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "tests/cryptolib/eckas/kas_objects.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::eckas::curves_test {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using test::Kas;
+using test::KeyMaterial;
+using test::LeBytes;
+using test::OwnPublic;
+using test::PointBytes;
+using test::Pub;
 
 enum SchemeByte : uint8_t {
   kDH1 = 0x40, kDH2 = 0x41, kDH2U = 0x42, kEGUI = 0x43, kEGUR = 0x44,
@@ -65,16 +72,12 @@ inline std::string CurveName(const NamedCurve& c) {
 inline uint32_t KasCode(uint32_t family, uint8_t scheme) { return 0x06000000u | family << 16 | scheme; }
 inline uint32_t ByteLength(const NamedCurve& c) { return (c.bits + 7) / 8; }
 
-struct KasRelease {
-  void operator()(IKASPrivateKey* p) const { p->Release(); }
-  void operator()(IKASPublicKey* p) const { p->Release(); }
+struct OsslFree {
   void operator()(EC_KEY* p) const { EC_KEY_free(p); }
   void operator()(BIGNUM* p) const { BN_free(p); }
 };
-using Kas = std::unique_ptr<IKASPrivateKey, KasRelease>;
-using Pub = std::unique_ptr<IKASPublicKey, KasRelease>;
-using EcKey = std::unique_ptr<EC_KEY, KasRelease>;
-using Bn = std::unique_ptr<BIGNUM, KasRelease>;
+using EcKey = std::unique_ptr<EC_KEY, OsslFree>;
+using Bn = std::unique_ptr<BIGNUM, OsslFree>;
 
 inline Kas MakeKas(const NamedCurve& c, uint8_t scheme, IRNG& rng) {
   IKASPrivateKey* out = nullptr;
@@ -89,12 +92,6 @@ inline EcKey NewOpensslKey(const NamedCurve& c) {
   return key;
 }
 
-inline Bytes LeBytes(const BIGNUM* bn, uint32_t length) {
-  Bytes be(length);
-  EXPECT_EQ(static_cast<int>(length), BN_bn2binpad(bn, be.data(), static_cast<int>(length)));
-  return Bytes(be.rbegin(), be.rend());
-}
-
 // The number a little-endian byte string holds, as BN_bn2hex writes it.
 std::string LeHex(const Bytes& le);
 std::string BeHex(const Bytes& be);
@@ -106,12 +103,9 @@ EcKey OpensslPublic(const NamedCurve& c, const Bytes& xy);
 
 // The object's key set to the OpenSSL key's scalar, range-checked.
 void SetKey(IKASPrivateKey& kas, const NamedCurve& c, const EC_KEY* key);
-// A validated public-key object of `owner`'s class holding x || y.
-Pub PeerKey(const IKASPrivateKey& owner, const Bytes& xy);
-// x || y of a public-key object.
-Bytes PointBytes(const IKASPublicKey& key);
-Pub OwnPublic(const IKASPrivateKey& kas);
-Bytes KeyMaterial(const IKASPrivateKey& kas, uint32_t type);
+// A public-key object of `owner`'s class holding x || y, validated unless
+// check is 0.
+Pub PeerKey(const IKASPrivateKey& owner, const Bytes& xy, uint8_t check = 1);
 void SetSwitch(IKASPrivateKey& kas, uint32_t option, uint32_t value);
 
 // OpenSSL's ECDH value of own's private key with peer's public point,

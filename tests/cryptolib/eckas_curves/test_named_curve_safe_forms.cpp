@@ -21,15 +21,6 @@ const NamedCurve& CurveOfNid(int nid) {
   throw std::runtime_error("no such curve");
 }
 
-// A public-key object holding xy without validation (as a peer would hand it).
-Pub Unchecked(const IKASPrivateKey& owner, const Bytes& xy) {
-  IKASPublicKey* out = nullptr;
-  EXPECT_EQ(kOk, owner.NewPublicKey(&out));
-  Pub key(out);
-  EXPECT_EQ(kOk, key->SetPublicKey(xy.data(), static_cast<uint32_t>(xy.size()), 0, 0));
-  return key;
-}
-
 // x || y of an OpenSSL point, L bytes each, little-endian.
 Bytes PointOf(const NamedCurve& c, const EC_POINT* p) {
   EcKey key(EC_KEY_new_by_curve_name(c.nid));
@@ -73,7 +64,7 @@ TEST(NamedCurveSafeFormsTest, RefusedPeers) {
     Pub good = PeerKey(*dh1, OpensslPointBytes(c, peer.get())), v = OwnPublic(*ephemeral);
     for (const Case& k : cases) {
       SCOPED_TRACE(k.name);
-      Pub bad = Unchecked(*dh1, k.xy);
+      Pub bad = PeerKey(*dh1, k.xy, 0);
       EXPECT_EQ(k.expected, dh1->Agree(bad.get()));
       EXPECT_EQ(k.expected, mqv->Agree2(ephemeral.get(), v.get(), good.get(), bad.get()));
       uint8_t out[80];
