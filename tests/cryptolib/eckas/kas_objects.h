@@ -73,7 +73,9 @@ inline Bytes EvpDerive(EVP_PKEY* own, EVP_PKEY* peer, bool cofactor) {
     if (EVP_PKEY_derive(ctx.get(), out.data(), &length) != 1) length = 0;
     out.resize(length);
   }
-  if (out.empty()) ADD_FAILURE() << "OpenSSL refused the derivation: " << ERR_error_string(ERR_get_error(), nullptr);
+  if (out.empty()) {
+    ADD_FAILURE() << "OpenSSL refused the derivation: " << ERR_error_string(ERR_get_error(), nullptr);
+  }
   return out;
 }
 

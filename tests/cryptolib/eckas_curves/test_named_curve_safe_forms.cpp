@@ -106,7 +106,9 @@ TEST(NamedCurveSafeFormsTest, KeysOptionsAndInstances) {
       length = sizeof out;
       const int32_t mode2 = kas->GetParam(base, out, &length, 2);
       EXPECT_TRUE(mode2 == kBadEncoding || mode2 == kUnsupportedForm) << mode2;
-      if (scheme == kMQV1UI) EXPECT_EQ(kBadEncoding, mode2);
+      if (scheme == kMQV1UI) {
+        EXPECT_EQ(kBadEncoding, mode2);
+      }
       // NewInstance: none of DH1 and the responders.
       IKASPrivateKey* fresh = reinterpret_cast<IKASPrivateKey*>(0x10);
       const int32_t status = kas->NewInstance(&fresh);
