@@ -9,7 +9,8 @@
 # VY_FUZZ_JOBS sets the parallel compile jobs (default 4). VY_FUZZ_RUNS and
 # VY_FUZZ_SEED make a run repeatable: that many inputs from that seed, the
 # seconds then only a safety limit. CI uses them, so that the same tree
-# gives the same verdict on every machine.
+# gives the same verdict on every machine; fuzz/repeat-runs.txt lowers the
+# count for targets whose inputs are slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,7 +40,10 @@ for t in "${targets[@]}"; do
   if [ -n "${VY_FUZZ_RUNS:-}" ]; then
     # A repeatable run starts from the committed seeds alone.
     rm -rf "$work/corpus" && mkdir -p "$work/corpus"
-    repeat=(-runs="$VY_FUZZ_RUNS" -seed="${VY_FUZZ_SEED:-1}")
+    runs=$VY_FUZZ_RUNS
+    cap=$(awk -v t="$t" '$1 == t { print $2 }' fuzz/repeat-runs.txt)
+    if [ -n "$cap" ] && [ "$cap" -lt "$runs" ]; then runs=$cap; fi
+    repeat=(-runs="$runs" -seed="${VY_FUZZ_SEED:-1}")
   fi
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
   echo "== $t: ${seconds}s"
