@@ -3,11 +3,14 @@
 // TCP11Token on it, and pkcs11-tool as the peer that lists, reads and makes
 // objects on the same token.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509v3.h>
 
 #include <strings.h>
 
 #include <cstring>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,37 @@
 #include "tests/p11/support/softhsm_env.h"
 
 namespace vytest {
+
+struct X509Free {
+  void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+// A self-signed P-256 certificate, with or without a subject key identifier.
+inline X509Ptr MakeCertificate(const char* commonName, bool withKeyId) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509Ptr cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 7);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+                             0);
+  X509_set_issuer_name(cert.get(), name);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+  X509_set_pubkey(cert.get(), key);
+  if (withKeyId) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_key_identifier, "hash");
+    X509_add_ext(cert.get(), ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(cert.get(), key, EVP_sha256());
+  EVP_PKEY_free(key);
+  return cert;
+}
+
 
 // One object as pkcs11-tool -O prints it.
 struct ToolObject {

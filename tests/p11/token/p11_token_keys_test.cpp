@@ -254,7 +254,8 @@ TEST_F(TokenKeys, GeneratedPairsSignRequestsThatOpensslVerifies) {
     EXPECT_EQ(objects[0].id, objects[1].id);
     EXPECT_EQ(objects[0].id.size(), 40u);  // SHA-1 of the public key
     for (const auto& o : objects) {
-      if (o.kind == "Private Key") EXPECT_NE(o.access.find("never extractable"), std::string::npos) << o.access;
+      if (o.kind != "Private Key") continue;
+      EXPECT_NE(o.access.find("never extractable"), std::string::npos) << o.access;
     }
 
     X509_REQ* request = X509_REQ_new();
