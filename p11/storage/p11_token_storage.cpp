@@ -163,7 +163,7 @@ unsigned TCP11TokenStorage::createContainer(const void* data, unsigned short siz
   // The object gets its value at creation: a failure leaves no empty container behind.
   TCP11Tempalte create(CKO_DATA);
   create.addStrAttribute(CKA_LABEL, label_.c_str());
-  create.addStrAttribute(CKA_APPLICATION, application_.c_str());
+  if (hasApplication_) create.addStrAttribute(CKA_APPLICATION, application_.c_str());
   create.addBoolAttribute(CKA_TOKEN, CK_TRUE);
   create.addBoolAttribute(CKA_MODIFIABLE, CK_TRUE);
   create.addBoolAttribute(CKA_PRIVATE, CK_TRUE);

@@ -25,9 +25,11 @@ struct X509Free {
 };
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 
-// A self-signed P-256 certificate, with or without a subject key identifier.
-inline X509Ptr MakeCertificate(const char* commonName, bool withKeyId) {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
+// A self-signed certificate of the key (a new P-256 key when null), with or
+// without a subject key identifier (SHA-1 of the public key, as key IDs are).
+inline X509Ptr MakeCertificate(const char* commonName, bool withKeyId, EVP_PKEY* subjectKey = nullptr) {
+  EVP_PKEY* key = subjectKey != nullptr ? subjectKey : EVP_EC_gen("P-256");
+  if (subjectKey != nullptr) EVP_PKEY_up_ref(subjectKey);
   X509Ptr cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 7);
