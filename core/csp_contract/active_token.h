@@ -31,9 +31,10 @@ class IVyXActiveToken {
   virtual bool hasePrivateKey(const TCIdentifier& id) = 0;
   virtual unsigned loadCertList(TCSBaseKeysList* list) = 0;
   virtual unsigned loadPrivateKeyList(TCSBaseKeysList* list) = 0;
-  // False when nothing had that identifier (no log line); true otherwise, the outcome logged.
-  virtual bool deleteCertificate(const TCIdentifier& id) = 0;
-  virtual bool deleteKeys(const TCIdentifier& id) = 0;
+  // 0 deleted, 0xC0C00306 nothing had that identifier (no log line), else the
+  // failure; the outcome is logged.
+  virtual unsigned deleteCertificate(const TCIdentifier& id) = 0;
+  virtual unsigned deleteKeys(const TCIdentifier& id) = 0;
   virtual unsigned putCertifcate(TVyX509* certificate, const void* der, unsigned length) = 0;
   virtual unsigned storeKeys(TCSBaseKeysList* keys, TCSBaseKeysList* certificates) = 0;
   // Routes the key's private operations to the token (below 0xC0000000 on success).

@@ -151,24 +151,24 @@ unsigned TCP11ActiveToken::loadPrivateKeyList(TCSBaseKeysList* list) {
   return 0;
 }
 
-bool TCP11ActiveToken::deleteCertificate(const TCIdentifier& id) {
+unsigned TCP11ActiveToken::deleteCertificate(const TCIdentifier& id) {
   const auto keyId = octetsOf(id);
   const unsigned rc = token_.deleteCertifcate(keyId.get());
-  if (rc == p11rc::kKeyMissing) return false;
+  if (rc == p11rc::kKeyMissing) return rc;
   if (rc == 0)
     VY_HLogFmtText(0, vlmTranslateString("Cертифткат ключей, ID:%s, успешно удален с носителя '%s'."),
                    hexOf(id).c_str(), token_.caption());
   else
     VY_HLogFmtText(rc, vlmTranslateString("Удаление сертифтката ключей, ID:%s, с носителя '%s'. %s!"),
                    hexOf(id).c_str(), token_.caption(), vyMessageByCode(rc));
-  return true;
+  return rc;
 }
 
-bool TCP11ActiveToken::deleteKeys(const TCIdentifier& id) {
+unsigned TCP11ActiveToken::deleteKeys(const TCIdentifier& id) {
   const auto keyId = octetsOf(id);
   bool privateReached = false;
   const unsigned rc = token_.deleteKeyPair(keyId.get(), privateReached);
-  if (rc == p11rc::kKeyMissing) return false;
+  if (rc == p11rc::kKeyMissing) return rc;
   if (rc == 0)
     VY_HLogFmtText(0, vlmTranslateString("Личный ключ,ID:%s, успешно удален с носителя '%s'."), hexOf(id).c_str(),
                    token_.caption());
@@ -176,7 +176,7 @@ bool TCP11ActiveToken::deleteKeys(const TCIdentifier& id) {
     VY_HLogFmtText(rc, vlmTranslateString("Удаление %s ключа,ID:%s, с носителя '%s'. %s!"),
                    vlmTranslateString(privateReached ? "личного" : "открытого"), hexOf(id).c_str(), token_.caption(),
                    vyMessageByCode(rc));
-  return true;
+  return rc;
 }
 
 unsigned TCP11ActiveToken::putCertifcate(TVyX509* certificate, const void* der, unsigned length) {

@@ -30,8 +30,8 @@ class TCP11ActiveToken : public TCP11TokenStorage, public IVyXActiveToken {
   bool hasePrivateKey(const TCIdentifier& id) override;
   unsigned loadCertList(TCSBaseKeysList* list) override;
   unsigned loadPrivateKeyList(TCSBaseKeysList* list) override;
-  bool deleteCertificate(const TCIdentifier& id) override;
-  bool deleteKeys(const TCIdentifier& id) override;
+  unsigned deleteCertificate(const TCIdentifier& id) override;
+  unsigned deleteKeys(const TCIdentifier& id) override;
   unsigned putCertifcate(TVyX509* certificate, const void* der, unsigned length) override;
   unsigned storeKeys(TCSBaseKeysList* keys, TCSBaseKeysList* certificates) override;
   int bindPrivateKey(EVP_PKEY* key) override { return TCP11Token::initPrivateKey(key); }

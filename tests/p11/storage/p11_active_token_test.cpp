@@ -131,10 +131,10 @@ TEST_F(ActiveToken, KeysStoredLoadedAndDeleted) {
     EXPECT_NE(keys.findById(&key->keyID()), nullptr);
   }
   const TCIdentifier first = keys.asPrivateKey(0)->keyID();
-  EXPECT_TRUE(active->deleteKeys(first));
-  EXPECT_FALSE(active->deleteKeys(first));  // nothing left under that ID: no log line
+  EXPECT_EQ(active->deleteKeys(first), 0u);
+  EXPECT_EQ(active->deleteKeys(first), 0xC0C00306u);  // nothing left under that ID: no log line
   EXPECT_FALSE(active->hasePrivateKey(first));
-  EXPECT_FALSE(active->deleteCertificate(first));
+  EXPECT_EQ(active->deleteCertificate(first), 0xC0C00306u);
 }
 
 TEST_F(ActiveToken, CertificatesFromTheTokenJoinTheList) {
