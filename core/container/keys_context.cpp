@@ -255,10 +255,18 @@ unsigned TCBaseUserKeysContext::saveToStream(TCMemoryIOStream& stream, const cha
 
 unsigned TCBaseUserKeysContext::loadFromStream(TCMemoryIOStream& stream, const char* password) {
   TCSBaseKeysList keys(kListNewKeys);
+  return finishImageLoad(readImage(stream, password, keys), password, keys);
+}
+
+unsigned TCBaseUserKeysContext::readImage(TCMemoryIOStream& stream, const char* password, TCSBaseKeysList& keys) {
   const TCP12Target target{this, &keys};
   const auto length = static_cast<int>(std::min<int64_t>(stream.size(), INT32_MAX));
-  unsigned rc = pkcs12ToCtx(stream.data(), length, password, target);
+  return pkcs12ToCtx(stream.data(), length, password, target);
+}
+
+unsigned TCBaseUserKeysContext::finishImageLoad(unsigned rc, const char* password, TCSBaseKeysList& keys) {
   if (rc != 0) {
+    keys.freeAll();
     clearKeyObjects();
     storageKeys().freeAll();
     return rc;

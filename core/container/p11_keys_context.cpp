@@ -3,13 +3,11 @@
 #include <openssl/crypto.h>
 #include <openssl/x509.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "api/devices/dev_storage.h"
 #include "core/common/result_codes.h"
 #include "core/container/obj_buffer.h"
-#include "core/container/p12_store.h"
 #include "core/csp_contract/dev_storage.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
@@ -156,24 +154,14 @@ unsigned TVyXP11KeysContext::load(const char* name, const char* pin) {
 
 unsigned TVyXP11KeysContext::loadFromStream(TCMemoryIOStream& stream, const char* password) {
   TCSP11TokenKeysList keys(kListNewKeys, token_.get());
-  const TCP12Target target{this, &keys};
-  const auto length = static_cast<int>(std::min<int64_t>(stream.size(), INT32_MAX));
-  unsigned rc = pkcs12ToCtx(stream.data(), length, password, target);
+  unsigned rc = readImage(stream, password, keys);
   if (rc == 0 && token_) rc = token_->loadPrivateKeyList(&keys);
   bool onToken = false;
   for (int i = 0; i < keys.getCount(); ++i) onToken |= keys.at(i)->checkFlags(kRecordVolatile);
   // An image whose private keys are not on this token is not this token's container.
   if (!onToken) rc = vyrc::kKeyMissing;
   if (rc == 0) rc = token_->loadCertList(&certificates());
-  if (rc != 0) {
-    keys.freeAll();
-    clearKeyObjects();
-    storageKeys().freeAll();
-    return rc;
-  }
-  cpy_dp(password);
-  parsePfxPrivateKeys(keys);
-  return loaded();
+  return finishImageLoad(rc, password, keys);
 }
 
 unsigned TVyXP11KeysContext::genNewKeys(TVyX509GenParams* params, TCPrivateEVPKey* key, unsigned flags) {
