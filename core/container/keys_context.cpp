@@ -255,10 +255,18 @@ unsigned TCBaseUserKeysContext::saveToStream(TCMemoryIOStream& stream, const cha
 
 unsigned TCBaseUserKeysContext::loadFromStream(TCMemoryIOStream& stream, const char* password) {
   TCSBaseKeysList keys(kListNewKeys);
+  return finishImageLoad(readImage(stream, password, keys), password, keys);
+}
+
+unsigned TCBaseUserKeysContext::readImage(TCMemoryIOStream& stream, const char* password, TCSBaseKeysList& keys) {
   const TCP12Target target{this, &keys};
   const auto length = static_cast<int>(std::min<int64_t>(stream.size(), INT32_MAX));
-  unsigned rc = pkcs12ToCtx(stream.data(), length, password, target);
+  return pkcs12ToCtx(stream.data(), length, password, target);
+}
+
+unsigned TCBaseUserKeysContext::finishImageLoad(unsigned rc, const char* password, TCSBaseKeysList& keys) {
   if (rc != 0) {
+    keys.freeAll();
     clearKeyObjects();
     storageKeys().freeAll();
     return rc;
@@ -273,20 +281,25 @@ unsigned TCBaseUserKeysContext::devLoad(const char* name, const char* pin) {
   const dpHider progress(deviceText("Чтение данных из устройства \"%s\"", name).c_str());
   TVyXBaseDevStorage* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
+  const unsigned rc = readImageFrom(*device, pin);
+  VyX_DestroyDevice(device);
+  return rc;
+}
+
+unsigned TCBaseUserKeysContext::readImageFrom(TVyXBaseDevStorage& device, const char* pin) {
   TVyXPinBuffer buffer(pin);
   unsigned short size = 0;
-  unsigned rc = device->open(buffer.text);
-  if (rc == 0) rc = device->getObjectSize(size);
+  unsigned rc = device.open(buffer.text);
+  if (rc == 0) rc = device.getObjectSize(size);
   TCMemoryIOStream stream;
   if (rc == 0) {
     stream.setSize(size);
-    rc = device->readObject(stream.data(), size);
+    rc = device.readObject(stream.data(), size);
   }
   // A device image is guarded by the device's PIN, not by a password.
   if (rc == 0) rc = loadFromStream(stream, "");
   cpy_dp(buffer.text);
   setModified(false);
-  VyX_DestroyDevice(device);
   return rc;
 }
 
@@ -294,18 +307,23 @@ unsigned TCBaseUserKeysContext::devSave(const char* name, const char* pin) {
   const dpHider progress(deviceText("Запись данных в устройство \"%s\"", name).c_str());
   TVyXBaseDevStorage* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
+  const unsigned rc = writeImageTo(*device, pin);
+  VyX_DestroyDevice(device);
+  if (rc == 0 && name != name_) setFileName(name);
+  return rc;
+}
+
+unsigned TCBaseUserKeysContext::writeImageTo(TVyXBaseDevStorage& device, const char* pin) {
   TCMemoryIOStream stream;
   unsigned rc = saveToStream(stream, "");
   // Object sizes cross the device interface as 16-bit values.
   if (rc == 0 && stream.size() > kDevMaxObjectSize) rc = vyrc::kImageTooLarge;
   TVyXPinBuffer buffer(pin);
-  if (rc == 0) rc = device->open(buffer.text);
+  if (rc == 0) rc = device.open(buffer.text);
   // The new image replaces the old one in a single write, so that a failed
   // write never leaves the device without a container.
-  if (rc == 0) rc = device->writeObject(stream.data(), static_cast<unsigned short>(stream.size()));
-  VyX_DestroyDevice(device);
+  if (rc == 0) rc = device.writeObject(stream.data(), static_cast<unsigned short>(stream.size()));
   if (rc == 0) {
-    if (name != name_) setFileName(name);
     cpy_dp(buffer.text);
     setModified(false);
   }

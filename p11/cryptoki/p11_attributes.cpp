@@ -120,6 +120,8 @@ TCP11IntAttr::TCP11IntAttr(const TCP11IntAttr& other) : TCP11IntAttr(other.type(
 
 TCP11BinAttr::TCP11BinAttr() : TCP11Attribute(0) {}
 
+TCP11BinAttr::TCP11BinAttr(CK_ATTRIBUTE_TYPE type) : TCP11Attribute(type) {}
+
 TCP11BinAttr::TCP11BinAttr(CK_ATTRIBUTE_TYPE type, const void* data, CK_ULONG length) : TCP11Attribute(type) {
   setValue(data, length);
 }
@@ -252,12 +254,22 @@ TCP11Tempalte::TCP11Tempalte(const TCP11Tempalte& other) : TCP11Tempalte() { cop
 
 TCP11Tempalte::~TCP11Tempalte() { reset(); }
 
+// The attribute's kind, not only its length, decides: a one-byte CKA_ID or an
+// eight-byte label is a byte value like any other.
+bool TCP11Tempalte::isBoolEntry(const CK_ATTRIBUTE& entry) {
+  return entry.ulValueLen == 1 && attrValueTypeByID(entry.type) == akBool;
+}
+
+bool TCP11Tempalte::isIntegerEntry(const CK_ATTRIBUTE& entry) {
+  return entry.ulValueLen == sizeof(CK_ULONG) && attrValueTypeByID(entry.type) == akULong;
+}
+
 CK_ATTRIBUTE* TCP11Tempalte::insert(const CK_ATTRIBUTE& entry) {
   CK_ATTRIBUTE copy{entry.type, nullptr, entry.ulValueLen};
   const auto* source = static_cast<const uint8_t*>(entry.pValue);
-  if (entry.ulValueLen == 1) {
+  if (isBoolEntry(entry)) {
     copy.pValue = source != nullptr && source[0] != 0 ? &true_ : &false_;
-  } else if (entry.ulValueLen == sizeof(CK_ULONG)) {
+  } else if (isIntegerEntry(entry)) {
     CK_ULONG value = 0;
     if (source != nullptr) memcpy(&value, source, sizeof value);
     integers_.push_back(value);
@@ -290,13 +302,13 @@ CK_ATTRIBUTE* TCP11Tempalte::addStrAttribute(CK_ATTRIBUTE_TYPE type, const char*
 }
 
 void TCP11Tempalte::releaseValue(const CK_ATTRIBUTE& entry) {
-  if (entry.ulValueLen == sizeof(CK_ULONG)) {
+  if (isIntegerEntry(entry)) {
     for (auto it = integers_.begin(); it != integers_.end(); ++it)
       if (&*it == entry.pValue) {
         integers_.erase(it);
         return;
       }
-  } else if (entry.ulValueLen != 1) {
+  } else if (!isBoolEntry(entry)) {
     for (auto it = buffers_.begin(); it != buffers_.end(); ++it)
       if (it->get() == entry.pValue) {
         OPENSSL_cleanse(it->get(), entry.ulValueLen);

@@ -75,6 +75,8 @@ class TCP11IntAttr : public TCP11Attribute {
 class TCP11BinAttr : public TCP11Attribute {
  public:
   TCP11BinAttr();
+  // No value yet: a read from a token fills it.
+  explicit TCP11BinAttr(CK_ATTRIBUTE_TYPE type);
   TCP11BinAttr(CK_ATTRIBUTE_TYPE type, const void* data, CK_ULONG length);
   TCP11BinAttr(const TCP11BinAttr& other);
   TCP11BinAttr(CK_ATTRIBUTE_TYPE type, BIGNUM* number, bool freeNumber);
@@ -138,6 +140,8 @@ class TCP11Tempalte {
   CK_ATTRIBUTE* operator[](int index) { return at(index); }
 
  private:
+  static bool isBoolEntry(const CK_ATTRIBUTE& entry);
+  static bool isIntegerEntry(const CK_ATTRIBUTE& entry);
   void releaseValue(const CK_ATTRIBUTE& entry);
 
   std::vector<CK_ATTRIBUTE> entries_;

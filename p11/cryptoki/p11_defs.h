@@ -66,6 +66,15 @@ inline constexpr uint32_t kReopenFailed = 0xC080003Cu;
 inline constexpr uint32_t kLockTimeout = 0xC080003Du;
 inline constexpr uint32_t kWrongPin = 0xC080003Fu;
 inline constexpr uint32_t kLoadFailed = 0xC0800044u;
+inline constexpr uint32_t kBadParams = 0xC0800005u;
+inline constexpr uint32_t kNotEncodable = 0xC080000Cu;
+inline constexpr uint32_t kNotDecodable = 0xC080000Du;
+inline constexpr uint32_t kUnsupportedKey = 0xC0800017u;
+inline constexpr uint32_t kKeyPartsMissing = 0xC0800019u;  // also: a lookup found nothing
+inline constexpr uint32_t kCryptoFailure = 0xC080001Bu;
+inline constexpr uint32_t kPublicKeyNotBuilt = 0xC0800026u;
+inline constexpr uint32_t kImageTooLarge = 0xC0800043u;
+inline constexpr uint32_t kNotNamedCurve = 0xC080004Bu;
 inline constexpr uint32_t kEntryMissing = 0xC0800045u;
 inline constexpr bool isError(uint32_t code) { return code >= 0xC0000000u; }
 }  // namespace p11rc

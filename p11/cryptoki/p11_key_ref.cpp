@@ -59,22 +59,28 @@ bool EVP_setP11Key(EVP_PKEY* key, const TCP11PriveKey& reference) {
   if (key == nullptr) return false;
   csOutDbgText(DBG_MASK_PKCS11, "EVP_setP11Key(), alg:%d, set key handle: %d", EVP_PKEY_base_id(key),
                static_cast<int>(reference.handle));
-  if (EVP_PKEY_base_id(key) == EVP_PKEY_RSA) {
-    RSA* rsa = const_cast<RSA*>(EVP_PKEY_get0_RSA(key));
-    return attach(rsa, rsaIndex(), reference, RSA_set_ex_data, RSA_get_ex_data);
-  }
+  if (EVP_PKEY_base_id(key) == EVP_PKEY_RSA) return RSA_setP11Key(const_cast<RSA*>(EVP_PKEY_get0_RSA(key)), reference);
   return attach(ecKeyOf(key), ecIndex(), reference, EC_KEY_set_ex_data, EC_KEY_get_ex_data);
 }
 
 bool EVP_getP11Key(EVP_PKEY* key, TCP11PriveKey& reference) {
   if (key == nullptr) return false;
   const TCP11PriveKey* found = nullptr;
-  if (EVP_PKEY_base_id(key) == EVP_PKEY_RSA) {
-    const RSA* rsa = EVP_PKEY_get0_RSA(key);
-    if (rsa != nullptr) found = static_cast<const TCP11PriveKey*>(RSA_get_ex_data(rsa, rsaIndex()));
-  } else if (EC_KEY* ec = ecKeyOf(key)) {
+  if (EVP_PKEY_base_id(key) == EVP_PKEY_RSA) return RSA_getP11Key(EVP_PKEY_get0_RSA(key), reference);
+  if (EC_KEY* ec = ecKeyOf(key)) {
     found = static_cast<const TCP11PriveKey*>(EC_KEY_get_ex_data(ec, ecIndex()));
   }
+  if (found == nullptr) return false;
+  reference = *found;
+  return true;
+}
+
+bool RSA_setP11Key(RSA* rsa, const TCP11PriveKey& reference) {
+  return attach(rsa, rsaIndex(), reference, RSA_set_ex_data, RSA_get_ex_data);
+}
+
+bool RSA_getP11Key(const RSA* rsa, TCP11PriveKey& reference) {
+  const auto* found = rsa != nullptr ? static_cast<const TCP11PriveKey*>(RSA_get_ex_data(rsa, rsaIndex())) : nullptr;
   if (found == nullptr) return false;
   reference = *found;
   return true;

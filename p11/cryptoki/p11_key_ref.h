@@ -5,6 +5,7 @@
 #pragma once
 
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 
 #include <cstdint>
 
@@ -23,3 +24,6 @@ struct TCP11PriveKey {
 bool EVP_setP11Key(EVP_PKEY* key, const TCP11PriveKey& reference);
 // Copies the reference out; false when the key carries none.
 bool EVP_getP11Key(EVP_PKEY* key, TCP11PriveKey& reference);
+// The same on an RSA key itself (the token RSA method sees only the RSA key).
+bool RSA_setP11Key(RSA* rsa, const TCP11PriveKey& reference);
+bool RSA_getP11Key(const RSA* rsa, TCP11PriveKey& reference);

@@ -10,6 +10,7 @@
 #include "p11/cryptoki/p11_error_report.h"
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/cryptoki/p11_result_texts.h"
+#include "p11/token/p11_token_registry.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
@@ -17,6 +18,7 @@
 namespace {
 
 std::atomic<bool> g_closeAfterSign{false};
+std::atomic<long> g_tokenLockWaitMs{kP11LockWaitMs};
 
 // Media types whose tokens report "fewer than three attempts left" by CKF_USER_PIN_COUNT_LOW.
 bool countsAttemptsLow(uint32_t mediaType) { return mediaType == 3 || mediaType == 10; }
@@ -38,9 +40,12 @@ bool setCloseAfterSignMode(bool on) {
 
 bool closeAfterSignMode() { return g_closeAfterSign; }
 
-TCP11Token::TCP11Token() = default;
+long setP11LockWait(long ms) { return g_tokenLockWaitMs.exchange(ms); }
+
+TCP11Token::TCP11Token() : id_(p11RegisterToken(this)) {}
 
 TCP11Token::~TCP11Token() {
+  p11UnregisterToken(id_);
   if (session_ != 0 && isValid()) API()->C_CloseSession(session_);
   ebableMTMode(false);
 }
@@ -254,7 +259,8 @@ uint32_t TCP11Token::restoreConnection(const char* pin) {
   return 0;
 }
 
-bool TCP11Token::reopen(TCP11PriveKey* /*key*/) {
+// A new session may number the objects anew: the key's object is found again by its CKA_ID.
+bool TCP11Token::reopen(TCP11PriveKey* key) {
   if (session_ != 0) return false;
   if (keptPin_.empty()) {
     lastResult_ = static_cast<uint32_t>(CKR_USER_NOT_LOGGED_IN);
@@ -263,7 +269,11 @@ bool TCP11Token::reopen(TCP11PriveKey* /*key*/) {
   }
   const TCSecret pin = keptPin_;
   const uint32_t rc = restoreConnection(pin.c_str());
-  if (rc == 0) return true;
+  if (rc == 0) {
+    if (key != nullptr) restoreKeyHandle(key);
+    lastResult_ = 0;
+    return true;
+  }
   close();
   lastResult_ = rc;
   return false;
@@ -307,7 +317,7 @@ void TCP11Token::ebableMTMode(bool on) {
 bool TCP11Token::lock() {
   if (!busy_) return true;
   csOutDbgText(DBG_MASK_PKCS11, "Lock token, id: %X", static_cast<unsigned>(slotId()));
-  if (busy_->capture(kP11LockWaitMs)) return true;
+  if (busy_->capture(g_tokenLockWaitMs)) return true;
   VY_HLogFmtText(p11rc::kLockTimeout, vlmTranslateString("Ошибка блокирования доступа к HSM-токену '%s', id:%d"),
                  caption(), static_cast<int>(slotId()));
   return false;

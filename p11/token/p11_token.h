@@ -5,8 +5,12 @@
 // password dialogs on a wrong PIN and runs the PIN change a token demands.
 #pragma once
 
-#include <memory>
+#include <openssl/x509.h>
 
+#include <memory>
+#include <vector>
+
+#include "p11/cryptoki/p11_attributes.h"
 #include "p11/cryptoki/p11_slot.h"
 #include "p11/token/p11_token_info.h"
 #include "rtl/locks.h"
@@ -19,8 +23,16 @@ inline constexpr int kP11MaxPinLength = kP11PinBufferSize - 1;
 inline constexpr int kP11PromptPinSize = 32;
 // How long a token in multi-thread mode waits for its lock.
 inline constexpr long kP11LockWaitMs = 15150;
+// Changes that wait for every token (tests shorten it); returns the previous wait.
+long setP11LockWait(long ms);
 
 struct TCP11PriveKey;
+class TCASN1OctetString;
+class TCPrivateEVPKey;
+class TVyX509GenParams;
+
+// Object handles found on a token, in the order the module returned them.
+using TP11Handles = std::vector<CK_OBJECT_HANDLE>;
 
 class TCP11Token : public TCP11Slot {
  public:
@@ -68,7 +80,81 @@ class TCP11Token : public TCP11Slot {
   uint32_t lastResult() const { return lastResult_; }
   uint32_t setRV(uint32_t rv) { return lastResult_ = rv; }
 
+  // The number by which key references name this token; byId finds a live token by it.
+  uint64_t id() const { return id_; }
+  static TCP11Token* byId(uint64_t id);
+
+  // --- objects (p11_token_objects.cpp)
+  uint32_t getAttr(TCP11Attribute& attribute, CK_OBJECT_HANDLE object);
+  uint32_t putAttr(TCP11Attribute& attribute, CK_OBJECT_HANDLE object);
+  uint32_t loadAttribute(TCP11Attribute& attribute, CK_OBJECT_HANDLE object);
+  uint32_t storeAttribute(TCP11Attribute& attribute, CK_OBJECT_HANDLE object);
+  // The new object's handle, 0 on failure (the last result holds the CK_RV).
+  CK_OBJECT_HANDLE createObject(TCP11Tempalte& objectTemplate);
+  uint32_t deleteObject(CK_OBJECT_HANDLE object);
+  uint32_t deleteObjects(const TP11Handles& objects);
+  uint32_t deleteObjects(TCP11Tempalte& objectTemplate);
+  // Deletes what the template finds and logs the outcome under the word for the objects.
+  uint32_t deleteObjectsLog(TCP11Tempalte& objectTemplate, const char* what);
+  // Appends the handles the template finds to the list (never cleared).
+  uint32_t listObjects(TCP11Tempalte& objectTemplate, TP11Handles& objects);
+  CK_OBJECT_HANDLE findDataContainer(const char* label, const char* application);
+  CK_OBJECT_HANDLE findPublicKey(const TCP11Attribute& id);
+  CK_OBJECT_HANDLE findPublicKey(CK_OBJECT_HANDLE object);
+  uint32_t loadPublicKey(TCP11Attribute& attribute, const TCP11Attribute& id);
+  uint32_t loadPublicKey(TCASN1OctetString& out, const TCP11Attribute& id, CK_ATTRIBUTE_TYPE type);
+  uint32_t loadPublicKey(TCP11Attribute& attribute, CK_OBJECT_HANDLE object);
+  CK_OBJECT_HANDLE findPrivateKey(TCP11Attribute& id);
+  CK_OBJECT_HANDLE findSutablePrivateKey(int nid, bool derive);
+  bool restoreKeyHandle(TCP11PriveKey* key);
+  bool isSupportedMechanism(CK_MECHANISM_TYPE mechanism);
+  // Takes the lock. der may be null (the certificate is encoded).
+  uint32_t putCertifcate(X509* certificate, const void* der, unsigned length);
+  uint32_t deleteCertifcate(const ASN1_STRING* keyId);
+  // privateReached tells whether a failure concerned the private key.
+  uint32_t deleteKeyPair(const ASN1_STRING* keyId, bool& privateReached);
+
+  // Routes the key's private operations to the token its reference names: 1
+  // for RSA keys and 0 for EC and DSTU 4145 keys on success, 0xC080001B on failure.
+  static int initPrivateKey(EVP_PKEY* key);
+
+  // --- key pairs (p11_token_keys.cpp); results below 0xC0000000 are successes
+  // Takes the lock.
+  uint32_t generateKeys(TVyX509GenParams* params, TCPrivateEVPKey* key, bool derive);
+  uint32_t genDSTUKeys(X509_ALGOR* algorithm, TCPrivateEVPKey* key, bool derive);
+  uint32_t genRSAKeys(int bits, TCPrivateEVPKey* key, bool derive);
+  uint32_t genECKeys(X509_ALGOR* algorithm, TCPrivateEVPKey* key, bool derive);
+  uint32_t storePrivateKey(TCPrivateEVPKey* key);
+  uint32_t storeRSAPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType, bool derive);
+  uint32_t storeEcPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType, bool derive);
+  uint32_t storeDSTUPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType, bool derive);
+  // A new key (owned by the caller) for the private-key object, or null with the code in result.
+  TCPrivateEVPKey* loadPrivateKey(CK_OBJECT_HANDLE object, int& result);
+  TCPrivateEVPKey* loadSutablePrivateKey(int nid, int& result, bool derive);
+  uint32_t loadPublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKEY** out);
+
+  // --- private-key operations (p11_token_sign.cpp)
+  uint32_t encrypt(TCP11PriveKey* key, int length, const uint8_t* data, uint8_t* out, unsigned& outLength);
+  uint32_t encryptInt(TCP11PriveKey* key, int length, const uint8_t* data, uint8_t* out, unsigned& outLength);
+  uint32_t signHesh(TCP11PriveKey* key, const uint8_t* data, unsigned length, uint8_t* out, unsigned& outLength);
+  uint32_t signHeshInt(TCP11PriveKey* key, const uint8_t* data, unsigned length, uint8_t* out, unsigned& outLength);
+  // The plain text's length, -1 (as unsigned) on failure, or a lock or reopen code.
+  uint32_t decrypt(TCP11PriveKey* key, int length, const uint8_t* data, uint8_t* out, const unsigned& outLength);
+  uint32_t decryptInt(TCP11PriveKey* key, int length, const uint8_t* data, uint8_t* out, const unsigned& outLength);
+  uint32_t verifyHesh(CK_OBJECT_HANDLE publicKey, const uint8_t* data, unsigned length, const uint8_t* signature,
+                      unsigned signatureLength);
+  uint32_t verifyHeshInt(CK_OBJECT_HANDLE publicKey, const uint8_t* data, unsigned length,
+                         const uint8_t* signature, unsigned signatureLength);
+
  private:
+  uint32_t genCurveKeys(const std::vector<uint8_t>& domain, bool ec, TCPrivateEVPKey* key, bool derive);
+  uint32_t finishCurvePair(const std::vector<uint8_t>& domain, bool ec, TCPrivateEVPKey* key,
+                           CK_OBJECT_HANDLE publicKey, CK_OBJECT_HANDLE privateKey);
+  uint32_t finishRsaPair(TCPrivateEVPKey* key, CK_OBJECT_HANDLE publicKey, CK_OBJECT_HANDLE privateKey);
+  uint32_t storePair(TCPrivateEVPKey* key, TCP11Tempalte& privateTemplate, TCP11Tempalte& publicTemplate,
+                     CK_MECHANISM_TYPE referenceMechanism);
+
+  uint64_t id_ = 0;
   CK_SESSION_HANDLE session_ = 0;
   TCSecret keptPin_;
   std::unique_ptr<TCAMutex> busy_;

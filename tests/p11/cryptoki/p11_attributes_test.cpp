@@ -115,6 +115,27 @@ TEST(P11Template, ValuesStayReadableAsTheTemplateGrows) {
   EXPECT_EQ(copy.indexOf(copy.at(10)), 10);
 }
 
+// Values of one and eight bytes keep their bytes unless their attribute is a
+// flag or a number: a one-byte CKA_ID once became the flag value 1.
+TEST(P11Template, ShortByteValuesKeepTheirBytes) {
+  const struct {
+    CK_ATTRIBUTE_TYPE type;
+    const char* value;
+    CK_ULONG length;
+  } cases[] = {{CKA_ID, "\x11", 1},           {CKA_LABEL, "x", 1},         {CKA_LABEL, "VLM12345", 8},
+               {CKA_ID, "\x00\x01\x02\x03\x04\x05\x06\xff", 8}, {CKA_VALUE, "\x00", 1}};
+  for (const auto& c : cases) {
+    TCP11Tempalte t;
+    t.addBinAttribute(c.type, c.value, c.length);
+    ASSERT_EQ(t[0]->ulValueLen, c.length);
+    EXPECT_EQ(memcmp(t[0]->pValue, c.value, c.length), 0) << c.value;
+    TCP11Tempalte copy(t);
+    EXPECT_EQ(memcmp(copy[0]->pValue, c.value, c.length), 0) << c.value;
+    t.atRemove(0);
+    EXPECT_EQ(t.getCount(), 0);
+  }
+}
+
 // The token key reference travels in the key object, never in its private value.
 TEST(P11KeyRef, ReferenceTravelsWithRsaAndEcKeys) {
   EVP_PKEY* rsa = EVP_RSA_gen(1024);

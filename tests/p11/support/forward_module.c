@@ -103,6 +103,20 @@ static CK_RV fwdGetSlotList(unsigned char present, CK_SLOT_ID* ids, unsigned lon
   return rv;
 }
 
+static CK_RV fwdSetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* attributes,
+                                  unsigned long count) {
+  CK_RV rv;
+  if (injected("C_SetAttributeValue", &rv)) return rv;
+  return target->C_SetAttributeValue(session, object, attributes, count);
+}
+
+static CK_RV fwdCreateObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, unsigned long count,
+                             CK_OBJECT_HANDLE* object) {
+  CK_RV rv;
+  if (injected("C_CreateObject", &rv)) return rv;
+  return target->C_CreateObject(session, attributes, count, object);
+}
+
 static CK_RV fwdFinalize(void* reserved) {
   /* The target is shared with other users in the process: it stays initialised. */
   (void)reserved;
@@ -119,6 +133,8 @@ CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
   list.C_Login = fwdLogin;
   list.C_SetPIN = fwdSetPIN;
   list.C_GetSlotList = fwdGetSlotList;
+  list.C_SetAttributeValue = fwdSetAttributeValue;
+  list.C_CreateObject = fwdCreateObject;
   *out = &list;
   return CKR_OK;
 }

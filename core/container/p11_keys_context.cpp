@@ -1,0 +1,255 @@
+#include "core/container/p11_keys_context.h"
+
+#include <openssl/crypto.h>
+#include <openssl/x509.h>
+
+#include <cstring>
+
+#include "api/devices/dev_storage.h"
+#include "core/common/result_codes.h"
+#include "core/container/obj_buffer.h"
+#include "core/csp_contract/dev_storage.h"
+#include "core/keys/gen_params.h"
+#include "core/keys/private_evp_key.h"
+#include "core/x509/x509_cert.h"
+#include "rtl/log.h"
+#include "rtl/secret.h"
+#include "rtl/streams.h"
+#include "rtl/translate.h"
+
+namespace {
+
+constexpr uint32_t kTokenObjectMissing = 0xC0C00306u;
+constexpr unsigned kGenerateAgreementKey = 8;
+
+TCString tokenCommonName(TVyX509* certificate) {
+  char text[256] = {};
+  X509* x509 = certificate != nullptr ? certificate->getCert() : nullptr;
+  if (x509 != nullptr) X509_NAME_get_text_by_NID(X509_get_subject_name(x509), NID_commonName, text, sizeof text);
+  return TCString(text);
+}
+
+TCString tokenIdHex(const TCIdentifier& id) {
+  TCString hex;
+  for (int i = 0; i < id.getSize(); ++i) hex.cat_printf("%02X", id.buffPtr()[i]);
+  return hex;
+}
+
+}  // namespace
+
+// --- the token-backed record list
+
+TCSP11TokenKeysList::TCSP11TokenKeysList(unsigned char type, IVyXActiveToken* token)
+    : TCSBaseKeysList(type), token_(token) {}
+
+int TCSP11TokenKeysList::addCertificate(const void* der, int length) {
+  auto* record = new TCX509CertBuffer(der, length);
+  if (record->empty()) {
+    delete record;
+    return -1;
+  }
+  const int present = indexById(record->getID());
+  if (present >= 0) {
+    delete record;
+    return present;
+  }
+  TVyX509* certificate = record->asX509();
+  if (token_ != nullptr && certificate != nullptr && token_->hasePrivateKey(*record->getID()) &&
+      !certificate->isStart()) {
+    const unsigned rc = token_->putCertifcate(certificate, der, static_cast<unsigned>(length));
+    if (rc >= 0xC0000000u) {
+      delete record;
+      return static_cast<int>(rc);
+    }
+    record->setFlags(kRecordVolatile, true);
+  }
+  return insert(record);
+}
+
+void TCSP11TokenKeysList::deleteBuff(TCSBaseBuff* record) {
+  if (record == nullptr) return;
+  if (!record->checkFlags(kRecordVolatile) || token_ == nullptr) {
+    TCSBaseKeysList::deleteBuff(record);
+    return;
+  }
+  const unsigned char type = getType();
+  TCIdentifier* id = record->getID();
+  if (type == kListNewKeys || type == kListActiveKeys || type == kListPrevKeys) {
+    const unsigned rc = id != nullptr ? token_->deleteKeys(*id) : kTokenObjectMissing;
+    // A key the token could not delete stays listed.
+    if (rc != 0 && rc != kTokenObjectMissing) return;
+    auto* key = static_cast<TCPrivateEVPKey*>(record);
+    auto* certificate = dynamic_cast<TVyX509*>(key->attached());
+    const TCString media = token_->storage()->getMediaIDStr();
+    if (certificate != nullptr) {
+      VY_HLogFmtText(0, "Личные ключи, владелец: \"%s\", ID:%s, удалены с носителя %s",
+                     tokenCommonName(certificate).c_str(), tokenIdHex(*id).c_str(), media.c_str());
+      token_->deleteCertificate(*id);
+      if (TCBaseUserKeysContext* owner = getOwner())
+        if (TCSBaseBuff* certRecord = owner->certificates().findById(id)) certRecord->setFlags(kRecordVolatile, false);
+    } else {
+      VY_HLogFmtText(0, "Личные ключи, ID:%s, удалены с носителя %s", tokenIdHex(*id).c_str(), media.c_str());
+    }
+  } else if (type == kListCertificates) {
+    if (id != nullptr) token_->deleteCertificate(*id);
+  } else {
+    return;
+  }
+  TCSBaseKeysList::deleteBuff(record);
+}
+
+// --- the context
+
+TCSBaseKeysList* TVyXP11KeysContext::tokenListFactory(unsigned char type, TCBaseUserKeysContext* owner) {
+  auto* context = static_cast<TVyXP11KeysContext*>(owner);
+  return new TCSP11TokenKeysList(type, context->token());
+}
+
+TVyXP11KeysContext::TVyXP11KeysContext(bool shouldFree, uint32_t mediaType)
+    : TCBaseUserKeysContext(shouldFree), token_(VyX_CreateActiveToken(mediaType)) {
+  initDefCtxLists(&tokenListFactory);
+  clear();
+}
+
+TVyXP11KeysContext::~TVyXP11KeysContext() {
+  // The records go while their token still exists.
+  clear();
+}
+
+unsigned TVyXP11KeysContext::fileLoad(const char*, const char*) { return vyrc::kNotSupported; }
+unsigned TVyXP11KeysContext::fileSave(const char*, const char*) { return vyrc::kNotSupported; }
+unsigned TVyXP11KeysContext::saveAs(const char*, bool) { return vyrc::kNotSupported; }
+
+unsigned TVyXP11KeysContext::devLoad(const char* name, const char* pin) {
+  if (VyX_IsFileContainer(name)) return vyrc::kNotSupported;
+  if (!token_) return vyrc::kUnsupportedDevice;
+  TVyXBaseDevStorage* device = token_->storage();
+  device->setName(name);
+  const unsigned rc = readImageFrom(*device, pin);
+  device->close();
+  return rc;
+}
+
+unsigned TVyXP11KeysContext::devSave(const char* name, const char* pin) {
+  if (VyX_IsFileContainer(name)) return vyrc::kNotSupported;
+  if (!token_) return vyrc::kUnsupportedDevice;
+  const dpHider progress(TCString::format(vlmTranslateString("Запись данных в устройство \"%s\""), name).c_str());
+  TVyXBaseDevStorage* device = token_->storage();
+  const unsigned rc = writeImageTo(*device, pin);
+  device->close();
+  return rc;
+}
+
+unsigned TVyXP11KeysContext::load(const char* name, const char* pin) {
+  clear();
+  startSession();
+  const unsigned rc = devLoad(name, pin);
+  if (rc == 0) {
+    setModified(false);
+    setFileName(name);
+  }
+  endSession();
+  return rc;
+}
+
+unsigned TVyXP11KeysContext::loadFromStream(TCMemoryIOStream& stream, const char* password) {
+  TCSP11TokenKeysList keys(kListNewKeys, token_.get());
+  unsigned rc = readImage(stream, password, keys);
+  if (rc == 0 && token_) rc = token_->loadPrivateKeyList(&keys);
+  bool onToken = false;
+  for (int i = 0; i < keys.getCount(); ++i) onToken |= keys.at(i)->checkFlags(kRecordVolatile);
+  // An image whose private keys are not on this token is not this token's container.
+  if (!onToken) rc = vyrc::kKeyMissing;
+  if (rc == 0) rc = token_->loadCertList(&certificates());
+  return finishImageLoad(rc, password, keys);
+}
+
+unsigned TVyXP11KeysContext::genNewKeys(TVyX509GenParams* params, TCPrivateEVPKey* key, unsigned flags) {
+  if (!token_) return vyrc::kUnsupportedDevice;
+  const unsigned rc = token_->generateNewKeys(params, key, (flags & kGenerateAgreementKey) != 0);
+  if (key != nullptr) key->setFlags(flags | kRecordVolatile, true);
+  return rc;
+}
+
+void TVyXP11KeysContext::setFileName(const char* name) {
+  TCBaseUserKeysContext::setFileName(name);
+  if (token_) token_->storage()->setName(name);
+}
+
+unsigned TVyXP11KeysContext::changePassword(const char* oldPin, const char* newPin, bool) {
+  if (!token_) return vyrc::kUnsupportedDevice;
+  const TCSecret old(oldPin != nullptr && *oldPin != '\0' ? oldPin : dp());
+  if (!token_->isOpened()) {
+    TVyXPinBuffer buffer(old.c_str());
+    const unsigned rc = token_->storage()->open(buffer.text);
+    if (rc != 0) return rc;
+  }
+  if (newPin != nullptr && strcmp(newPin, old.c_str()) == 0) return 0;
+  return token_->changeTokenPin(old.c_str(), newPin);
+}
+
+unsigned TVyXP11KeysContext::initializeNewCtx(const char* pin, bool) {
+  if (!token_) return vyrc::kUnsupportedDevice;
+  if (token_->isOpened()) return 0;
+  TVyXPinBuffer buffer(pin);
+  const unsigned rc = token_->storage()->open(buffer.text);
+  if (rc == 0) {
+    startSession();
+    token_->storage()->cleanStorage();
+  }
+  return rc;
+}
+
+unsigned TVyXP11KeysContext::duplicate(TCBaseUserKeysContext&) {
+  if (token_) token_->enableMultiThreadMode(true);
+  return 0;
+}
+
+void TVyXP11KeysContext::startSession() {
+  if (token_) token_->beginSession();
+}
+
+void TVyXP11KeysContext::endSession() {
+  if (token_) token_->endSession(true);
+}
+
+EVP_PKEY* TVyXP11KeysContext::velmarGetEVP_Key(TCPrivateEVPKey* key) {
+  EVP_PKEY* pkey = TCBaseUserKeysContext::velmarGetEVP_Key(key);
+  if (pkey != nullptr && key->checkFlags(kRecordVolatile) && token_) token_->bindPrivateKey(pkey);
+  return pkey;
+}
+
+TCBaseUserKeysContext* TVyXP11KeysContext::newInstance() {
+  ++references_;
+  return this;
+}
+
+void TVyXP11KeysContext::freeInstanse() {
+  if (references_ > 0) --references_;
+}
+
+bool TVyXP11KeysContext::shouldFree() const {
+  return references_ > 0 ? false : TCBaseUserKeysContext::shouldFree();
+}
+
+void TVyXP11KeysContext::getModelInfo(TCString& out) {
+  if (token_) out = token_->model();
+}
+
+unsigned TVyXP11KeysContext::duplicateFrom(TCBaseUserKeysContext* source) {
+  if (source == nullptr) return vyrc::kNotSupported;
+  if (source->isActiveToken()) {
+    VY_HLogFmtText(vyrc::kNotSupported, "Носитель-источник '%s' является активным и копированию не подлежит!",
+                   source->fileName());
+    return vyrc::kNotSupported;
+  }
+  if (!token_) return vyrc::kUnsupportedDevice;
+  TCMemoryIOStream stream;
+  unsigned rc = source->saveToStream(stream, "");
+  // Read as a plain container: the keys reach the token below, not from it.
+  if (rc == 0) rc = TCBaseUserKeysContext::loadFromStream(stream, "");
+  if (rc == 0) rc = token_->storeKeys(&activeKeys(), &certificates());
+  if (rc == 0) rc = token_->storeKeys(&newKeys(), &certificates());
+  setModified(rc == 0);
+  return rc;
+}

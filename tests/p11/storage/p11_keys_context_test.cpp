@@ -1,0 +1,171 @@
+// The token-backed key container on SoftHSM2 (through the forwarding module's
+// active kind): a file container duplicated onto the token keeps its keys
+// there, the image in the data object "ascm"; loaded back, its keys sign on
+// the token; what is not possible on a token answers 0xC080000F.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/asn1/asn1_octet_string.h"
+#include "core/container/p11_keys_context.h"
+#include "core/container/record_base.h"
+#include "core/keys/gen_params.h"
+#include "core/keys/private_evp_key.h"
+#include "p11/cryptoki/p11_key_ref.h"
+#include "tests/p11/support/token_fixture.h"
+
+namespace {
+
+const char kSigned[] = "container on the token";
+
+std::vector<uint8_t> SignWith(EVP_PKEY* key) {
+  std::vector<uint8_t> signature(EVP_PKEY_get_size(key));
+  size_t length = signature.size();
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const bool ok = EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+                  EVP_DigestSign(ctx, signature.data(), &length, reinterpret_cast<const uint8_t*>(kSigned),
+                                 sizeof kSigned) == 1;
+  EVP_MD_CTX_free(ctx);
+  signature.resize(ok ? length : 0);
+  return signature;
+}
+
+bool VerifiesWith(EVP_PKEY* key, const std::vector<uint8_t>& signature) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const bool ok = !signature.empty() && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+                  EVP_DigestVerify(ctx, signature.data(), signature.size(), reinterpret_cast<const uint8_t*>(kSigned),
+                                   sizeof kSigned) == 1;
+  EVP_MD_CTX_free(ctx);
+  return ok;
+}
+
+// A file container with one RSA key and its certificate (keys without a
+// certificate or request are kept as previous keys only).
+TCPrivateEVPKey* MakeCertifiedKey(TCBaseUserKeysContext& plain, unsigned bits) {
+  TVyX509GenParams params;
+  params.setRSA_bits(bits);
+  if (plain.generateNewSignKeys(&params, nullptr) != 0) return nullptr;
+  TCPrivateEVPKey* key = plain.newSignKey();
+  const vytest::X509Ptr cert = vytest::MakeCertificate("Container owner", true, key->get());
+  unsigned char* der = nullptr;
+  const int length = i2d_X509(cert.get(), &der);
+  plain.addCertificate(der, static_cast<unsigned>(length));
+  OPENSSL_free(der);
+  return key;
+}
+
+class TokenKeysContext : public vytest::SoftHsmToken {
+ protected:
+  std::string ContainerName() {
+    std::string serial = serial_;
+    for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return "@:FWD_" + serial;
+  }
+};
+
+TEST_F(TokenKeysContext, FileRoadsAreRefused) {
+  TVyXP11KeysContext context(false, vytest::kForwardKind);
+  ASSERT_NE(context.token(), nullptr);
+  EXPECT_TRUE(context.isActiveToken());
+  const std::string file = vytest::ProcessTempDir() + "plain.p12";
+  EXPECT_EQ(context.fileLoad(file.c_str(), "pw"), 0xC080000Fu);
+  EXPECT_EQ(context.fileSave(file.c_str(), "pw"), 0xC080000Fu);
+  EXPECT_EQ(context.saveAs(file.c_str(), false), 0xC080000Fu);
+  EXPECT_EQ(context.devLoad(file.c_str(), vytest::kUserPin), 0xC080000Fu);
+  EXPECT_EQ(context.devSave(file.c_str(), vytest::kUserPin), 0xC080000Fu);
+  TVyXP11KeysContext other(false, vytest::kForwardKind);
+  EXPECT_EQ(context.duplicateFrom(&other), 0xC080000Fu);  // an active token is no source
+}
+
+TEST_F(TokenKeysContext, SharedByReferenceCount) {
+  TVyXP11KeysContext context(true, vytest::kForwardKind);
+  EXPECT_FALSE(context.shouldFree());
+  EXPECT_EQ(context.newInstance(), &context);
+  EXPECT_EQ(context.newInstance(), &context);
+  context.freeInstanse();
+  EXPECT_FALSE(context.shouldFree());
+  context.freeInstanse();
+  context.freeInstanse();
+  context.freeInstanse();  // never below 0
+  EXPECT_EQ(context.referenceCount(), 0);
+  EXPECT_TRUE(context.shouldFree());
+}
+
+TEST_F(TokenKeysContext, FileContainerDuplicatedOntoTheTokenSignsThere) {
+  TCBaseUserKeysContext plain;
+  TCPrivateEVPKey* original = MakeCertifiedKey(plain, 2048);
+  ASSERT_NE(original, nullptr);
+
+  const std::string name = ContainerName();
+  {
+    TVyXP11KeysContext context(false, vytest::kForwardKind);
+    context.setFileName(name.c_str());
+    ASSERT_EQ(context.initializeNewCtx(vytest::kUserPin, false), 0u);
+    ASSERT_EQ(context.duplicateFrom(&plain), 0u);
+    EXPECT_TRUE(context.modified());
+    ASSERT_EQ(context.devSave(name.c_str(), vytest::kUserPin), 0u);
+    context.endSession();
+  }
+  // pkcs11-tool lists exactly the pair, its certificate (when it is a working one) and the container object.
+  int data = 0, keys = 0;
+  for (const auto& o : ToolObjects()) {
+    if (o.kind == "Data") {
+      ++data;
+      EXPECT_EQ(o.label, "'ascm'");
+      EXPECT_TRUE(o.privateFlag);
+    } else if (o.kind != "Certificate") {
+      ++keys;
+      EXPECT_EQ(o.label.rfind("VLM", 0), 0u) << o.label;
+    }
+  }
+  EXPECT_EQ(data, 1);
+  EXPECT_EQ(keys, 2);
+
+  TVyXP11KeysContext loaded(false, vytest::kForwardKind);
+  ASSERT_EQ(loaded.load(name.c_str(), vytest::kUserPin), 0u);
+  TCPrivateEVPKey* onToken = loaded.activeSignKey();
+  ASSERT_NE(onToken, nullptr);
+  EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
+  EXPECT_TRUE(onToken->keyID().equal(original->keyID().get()));
+  loaded.startSession();
+  char pin[kDevPinBufferSize] = {};
+  strcpy(pin, vytest::kUserPin);
+  ASSERT_EQ(loaded.token()->storage()->open(pin), 0u);
+  EVP_PKEY* key = loaded.velmarGetEVP_SignKey(false);
+  ASSERT_NE(key, nullptr);
+  TCP11PriveKey reference;
+  EXPECT_TRUE(EVP_getP11Key(key, reference));
+  EXPECT_TRUE(VerifiesWith(original->get(), SignWith(key)));
+  loaded.endSession();
+}
+
+// An image on the token whose private keys are gone from it is no container of that token.
+TEST_F(TokenKeysContext, ImageWithoutItsTokenKeysIsRefused) {
+  TCBaseUserKeysContext plain;
+  ASSERT_NE(MakeCertifiedKey(plain, 1024), nullptr);
+  const std::string name = ContainerName();
+  {
+    TVyXP11KeysContext context(false, vytest::kForwardKind);
+    context.setFileName(name.c_str());
+    ASSERT_EQ(context.initializeNewCtx(vytest::kUserPin, false), 0u);
+    ASSERT_EQ(context.duplicateFrom(&plain), 0u);
+    ASSERT_EQ(context.devSave(name.c_str(), vytest::kUserPin), 0u);
+    context.endSession();
+  }
+  int deleted = 0;
+  for (const auto& o : ToolObjects()) {
+    if (o.kind != "Private Key") continue;
+    int status = -1;
+    Tool("--delete-object --type privkey --id " + o.id, &status);
+    deleted += status == 0 ? 1 : 0;
+  }
+  ASSERT_EQ(deleted, 1);
+  TVyXP11KeysContext loaded(false, vytest::kForwardKind);
+  EXPECT_EQ(loaded.load(name.c_str(), vytest::kUserPin), 0xC0800019u);
+  EXPECT_TRUE(loaded.empty());
+}
+
+}  // namespace

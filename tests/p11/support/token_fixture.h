@@ -1,0 +1,129 @@
+#pragma once
+// A fresh SoftHSM2 token per test (user PIN set by its SO), a logged-in
+// TCP11Token on it, and pkcs11-tool as the peer that lists, reads and makes
+// objects on the same token.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509v3.h>
+
+#include <strings.h>
+
+#include <cstring>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "p11/cryptoki/p11_lib.h"
+#include "p11/token/p11_token.h"
+#include "tests/p11/support/softhsm_env.h"
+
+namespace vytest {
+
+struct X509Free {
+  void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+// A self-signed certificate of the key (a new P-256 key when null), with or
+// without a subject key identifier (SHA-1 of the public key, as key IDs are).
+inline X509Ptr MakeCertificate(const char* commonName, bool withKeyId, EVP_PKEY* subjectKey = nullptr) {
+  EVP_PKEY* key = subjectKey != nullptr ? subjectKey : EVP_EC_gen("P-256");
+  if (subjectKey != nullptr) EVP_PKEY_up_ref(subjectKey);
+  X509Ptr cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 7);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+                             0);
+  X509_set_issuer_name(cert.get(), name);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+  X509_set_pubkey(cert.get(), key);
+  if (withKeyId) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_key_identifier, "hash");
+    X509_add_ext(cert.get(), ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(cert.get(), key, EVP_sha256());
+  EVP_PKEY_free(key);
+  return cert;
+}
+
+
+// One object as pkcs11-tool -O prints it.
+struct ToolObject {
+  std::string kind;  // "Private Key", "Public Key", "Certificate", "Data"
+  std::string label, id, access, application;
+  bool privateFlag = false;
+};
+
+inline std::vector<ToolObject> ParseToolObjects(const std::string& text) {
+  std::vector<ToolObject> objects;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    for (const char* kind : {"Private Key", "Public Key", "Certificate", "Data"}) {
+      if (strncasecmp(line.c_str(), (std::string(kind) + " Object").c_str(), strlen(kind) + 7) == 0) {
+        objects.emplace_back();
+        objects.back().kind = kind;
+      }
+    }
+    if (objects.empty() || line.empty() || line[0] != ' ') continue;
+    const std::string key = line.substr(0, line.find(':'));
+    if (key.find("label") != std::string::npos) objects.back().label = FieldAfterColon(line);
+    if (key.find("ID") != std::string::npos) objects.back().id = FieldAfterColon(line);
+    if (key.find("Access") != std::string::npos) objects.back().access = FieldAfterColon(line);
+    if (key.find("application") != std::string::npos) objects.back().application = FieldAfterColon(line);
+    if (key.find("flags") != std::string::npos) objects.back().privateFlag = line.find("private") != std::string::npos;
+  }
+  return objects;
+}
+
+class SoftHsmToken : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_SOFTHSM();
+    static int made = 0;
+    TCP11Slots slots;
+    ASSERT_EQ(P11GetLibs().getSlotList(slots, kSoftHsmKind, nullptr, 0), 0u);
+    TCP11Slot* empty = slots.findEmpty();
+    ASSERT_NE(empty, nullptr);
+    label_ = "vy-obj-" + std::to_string(++made);
+    ASSERT_EQ(empty->initialize(kSoPin, label_.c_str()), 0u);
+    serial_ = empty->getSerial();
+    TCP11Token so;
+    char soPin[kP11PinBufferSize] = {};
+    strcpy(soPin, kSoPin);
+    ASSERT_EQ(so.startSession(empty, true), 0u);
+    ASSERT_EQ(so.login(soPin, true), 0u);
+    ASSERT_EQ(so.setUserPin(kUserPin), 0u);
+    so.close();
+    ASSERT_EQ(OpenToken(token_), 0u);
+  }
+
+  // Opens (and logs in) another token object on the same medium.
+  uint32_t OpenToken(TCP11Token& token) {
+    TCP11Slots slots;
+    P11GetLibs().getSlotList(slots, kSoftHsmKind, nullptr, 0);
+    TCP11Slot* slot = slots.bySerial(serial_.c_str());
+    if (slot == nullptr) return 0xFFFFFFFFu;
+    return token.open(kUserPin, slot);
+  }
+
+  // pkcs11-tool on this token, logged in; its standard output, status in *status.
+  std::string Tool(const std::string& arguments, int* status = nullptr) {
+    return RunCommand(std::string("pkcs11-tool --module " VY_SOFTHSM_MODULE " --token-label ") + label_ +
+                          " --login --pin " + kUserPin + " " + arguments + " 2>/dev/null",
+                      status);
+  }
+
+  std::vector<ToolObject> ToolObjects() { return ParseToolObjects(Tool("-O")); }
+
+  std::string label_, serial_;
+  TCP11Token token_;
+};
+
+}  // namespace vytest
