@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "cryptolib/common/ids_keys.h"
+#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
 #include "engine/engine_log.h"
@@ -60,21 +61,24 @@ const EC_KEY_METHOD* OwnMethod() { return EC_KEY_OpenSSL(); }
 
 size_t OrderBytes(const EC_GROUP* group) { return (static_cast<size_t>(EC_GROUP_order_bits(group)) + 7) / 8; }
 
-// The signature objects of each row, made once without a key: a call works
-// on a clone, which shares the curve's parameters (and their fixed-base
-// table) instead of building them again.
-class SignerPrototypes {
+// The library objects of each row, made once without a key: a call works on
+// a clone, which shares the curve's parameters (and their fixed-base table)
+// instead of building them again.
+template <class Object>
+class RowPrototypes {
  public:
-  int32_t Clone(const EcRow& row, cryptolib::IDSPrivateKey** out) {
+  using Factory = int32_t (*)(uint32_t, cryptolib::IRNG*, uint32_t, uint32_t, uint32_t, Object**);
+  explicit RowPrototypes(Factory factory) : factory_(factory) {}
+
+  int32_t Clone(const EcRow& row, uint32_t code, Object** out) {
     const size_t index = static_cast<size_t>(&row - EcRows());
-    cryptolib::IDSPrivateKey* prototype = nullptr;
+    Object* prototype = nullptr;
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (prototypes_[index] == nullptr) {
         cryptolib::IRNG* generator = SharedGenerator();
         if (generator == nullptr) return cryptolib::kNotReady;
-        const int32_t status =
-            cryptolib::CreateSignature(row.signatureCode, generator, row.bits, 0, 0, &prototypes_[index]);
+        const int32_t status = factory_(code, generator, row.bits, 0, 0, &prototypes_[index]);
         if (status != cryptolib::kOk) return status;
       }
       prototype = prototypes_[index];
@@ -83,17 +87,21 @@ class SignerPrototypes {
   }
 
  private:
+  Factory factory_;
   std::mutex lock_;
   // Kept for the life of the process, as the shared generator they use.
-  cryptolib::IDSPrivateKey* prototypes_[kEcRowCount] = {};
+  Object* prototypes_[kEcRowCount] = {};
 };
 
-SignerPrototypes& Prototypes() {
-  static SignerPrototypes* const prototypes = new SignerPrototypes;
-  return *prototypes;
+int32_t MakeSigner(const EcRow& row, cryptolib::IDSPrivateKey** out) {
+  static auto* const signers = new RowPrototypes<cryptolib::IDSPrivateKey>(cryptolib::CreateSignature);
+  return signers->Clone(row, row.signatureCode, out);
 }
 
-int32_t MakeSigner(const EcRow& row, cryptolib::IDSPrivateKey** out) { return Prototypes().Clone(row, out); }
+int32_t MakeAgreement(const EcRow& row, cryptolib::IKASPrivateKey** out) {
+  static auto* const agreements = new RowPrototypes<cryptolib::IKASPrivateKey>(cryptolib::CreateKeyAgreement);
+  return agreements->Clone(row, row.agreementCode, out);
+}
 
 // The digest as the library takes it; an EC error entry when it fails.
 bool HashForLibrary(const EC_GROUP* group, const unsigned char* digest, int digestLength, unsigned char* out,
@@ -158,6 +166,19 @@ ECDSA_SIG* LibrarySignSig(const EcRow& row, const unsigned char* digest, int dig
   return sig;
 }
 
+// X then Y of a point, little-endian, each in the field's byte length.
+bool PointLe(const EC_GROUP* group, const EC_POINT* point, unsigned char* out, size_t capacity, size_t* length) {
+  const size_t half = (static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8;
+  if (2 * half > capacity) return false;
+  EcBn x(BN_new()), y(BN_new());
+  const int n = static_cast<int>(half);
+  if (!x || !y || EC_POINT_get_affine_coordinates(group, point, x.get(), y.get(), nullptr) != 1 ||
+      BN_bn2lebinpad(x.get(), out, n) != n || BN_bn2lebinpad(y.get(), out + half, n) != n)
+    return false;
+  *length = 2 * half;
+  return true;
+}
+
 // 1 valid, 0 otherwise (every failure included).
 int LibraryVerifySig(const EcRow& row, const unsigned char* digest, int digestLength, const ECDSA_SIG* sig,
                      const EC_KEY* key) {
@@ -171,10 +192,10 @@ int LibraryVerifySig(const EcRow& row, const unsigned char* digest, int digestLe
       half > kEcWork)
     return 0;
   unsigned char point[2 * kEcWork];
-  size_t pointLength = sizeof point;
+  size_t pointLength = 0;
   int32_t status = cryptolib::kOk;
-  if (velmar_ec_public_key_le(key, nullptr, &pointLength) != 1 || pointLength > sizeof point ||
-      velmar_ec_public_key_le(key, point, &pointLength) != 1)
+  const EC_POINT* publicPoint = EC_KEY_get0_public_key(key);
+  if (publicPoint == nullptr || !PointLe(group, publicPoint, point, sizeof point, &pointLength))
     status = cryptolib::kMissingKey;
   cryptolib::IDSPrivateKey* made = nullptr;
   if (status == cryptolib::kOk) status = MakeSigner(row, &made);
@@ -229,6 +250,67 @@ int LibraryKeygen(const EcRow& row, EC_KEY* key) {
     VELMAR_LOG() << "keygen failed ret->" << status;
     return 0;
   }
+  return 1;
+}
+
+// ECKAS-DH1 of the key's scalar and the peer's point (validated: on the
+// curve, of the group's order): the x-coordinate, big-endian in the field's
+// byte length, in a buffer of OpenSSL's allocator. The cofactor step runs
+// only for keys flagged EC_FLAG_COFACTOR_ECDH, as in OpenSSL's own method.
+int LibraryComputeKey(const EcRow& row, unsigned char** secret, size_t* secretLength, const EC_POINT* peer,
+                      const EC_KEY* key) {
+  const EC_GROUP* group = EC_KEY_get0_group(key);
+  const BIGNUM* d = EC_KEY_get0_private_key(key);
+  const size_t scalarBytes = OrderBytes(group);
+  const size_t fieldBytes = (static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8;
+  int32_t status = cryptolib::kOk;
+  EcSecretBytes scalar;
+  if (d == nullptr || scalarBytes > kEcWork ||
+      BN_bn2lebinpad(d, scalar.bytes, static_cast<int>(scalarBytes)) != static_cast<int>(scalarBytes))
+    status = cryptolib::kMissingKey;
+  unsigned char point[2 * kEcWork];
+  size_t pointLength = 0;
+  if (status == cryptolib::kOk && !PointLe(group, peer, point, sizeof point, &pointLength))
+    status = cryptolib::kPublicKeyRejected;
+  cryptolib::IKASPrivateKey* made = nullptr;
+  if (status == cryptolib::kOk) status = MakeAgreement(row, &made);
+  EcHeld<cryptolib::IKASPrivateKey> own(made);
+  cryptolib::IKASPublicKey* peerMade = nullptr;
+  if (status == cryptolib::kOk) status = own->NewPublicKey(&peerMade);
+  EcHeld<cryptolib::IKASPublicKey> peerKey(peerMade);
+  // Switch 0 set to 1 leaves the cofactor out.
+  const uint32_t noCofactor = (EC_KEY_get_flags(key) & EC_FLAG_COFACTOR_ECDH) != 0 ? 0 : 1;
+  const unsigned char noCofactorLe[4] = {static_cast<unsigned char>(noCofactor), 0, 0, 0};
+  if (status == cryptolib::kOk) status = own->SetParam(0, noCofactorLe, sizeof noCofactorLe, 0);
+  if (status == cryptolib::kOk)
+    status = own->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarBytes), 1);
+  if (status == cryptolib::kOk) status = peerKey->SetPublicKey(point, static_cast<uint32_t>(pointLength), 1, 0);
+  if (status == cryptolib::kOk) status = own->Agree(peerKey.get());
+  EcSecretBytes shared;
+  uint32_t sharedLength = sizeof shared.bytes;
+  if (status == cryptolib::kOk) status = own->GetKeyMaterial(0, shared.bytes, &sharedLength);
+  if (status != cryptolib::kOk) {
+    VELMAR_LOG() << status;
+    return 0;
+  }
+  // The value is an x-coordinate: it fits the field's bytes; its zero bytes
+  // at the high end stay as leading zeros of the big-endian form.
+  for (size_t i = fieldBytes; i < sharedLength; ++i) {
+    if (shared.bytes[i] != 0) {
+      ERR_raise(ERR_LIB_EC, ERR_R_INTERNAL_ERROR);
+      return 0;
+    }
+  }
+  auto* out = static_cast<unsigned char*>(OPENSSL_malloc(fieldBytes));
+  if (out == nullptr) {
+    ERR_raise(ERR_LIB_EC, ERR_R_MALLOC_FAILURE);
+    return 0;
+  }
+  std::memset(out, 0, fieldBytes);
+  const size_t used = std::min<size_t>(sharedLength, fieldBytes);
+  std::reverse_copy(shared.bytes, shared.bytes + used, out + (fieldBytes - used));
+  *secret = out;
+  *secretLength = fieldBytes;
   return 1;
 }
 
@@ -334,10 +416,16 @@ int velmar_ecdsa_verify(int, const unsigned char* digest, int digestLength, cons
 
 int velmar_ecdh_compute_key(unsigned char** secret, size_t* secretLength, const EC_POINT* peer,
                             const EC_KEY* key) {
-  ++g_ecCounters.ownDerive;
-  int (*own)(unsigned char**, size_t*, const EC_POINT*, const EC_KEY*) = nullptr;
-  EC_KEY_METHOD_get_compute_key(OwnMethod(), &own);
-  return own != nullptr ? own(secret, secretLength, peer, key) : 0;
+  const EcRow* row = RowOfKey(key);
+  if (row == nullptr || row->agreementCode == 0) {
+    ++g_ecCounters.ownDerive;
+    int (*own)(unsigned char**, size_t*, const EC_POINT*, const EC_KEY*) = nullptr;
+    EC_KEY_METHOD_get_compute_key(OwnMethod(), &own);
+    return own != nullptr ? own(secret, secretLength, peer, key) : 0;
+  }
+  ++g_ecCounters.derive;
+  if (secret == nullptr || secretLength == nullptr || peer == nullptr) return 0;
+  return EcGuarded("ECDH", 0, [&] { return LibraryComputeKey(*row, secret, secretLength, peer, key); });
 }
 
 EC_KEY_METHOD* velmar_ec_key_method() {
