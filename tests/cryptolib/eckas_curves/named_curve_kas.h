@@ -45,6 +45,15 @@ inline const std::vector<NamedCurve>& AllCurves() {
       {20, 521, NID_secp521r1, 521, 1},        {19, 163, NID_sect163r2, 163, 2},
       {19, 233, NID_sect233r1, 233, 2},        {19, 283, NID_sect283r1, 283, 2},
       {19, 409, NID_sect409r1, 409, 2},        {19, 571, NID_sect571r1, 571, 2},
+      {38, 160, NID_brainpoolP160r1, 160, 1},  {38, 192, NID_brainpoolP192r1, 192, 1},
+      {38, 224, NID_brainpoolP224r1, 224, 1},  {38, 256, NID_brainpoolP256r1, 256, 1},
+      {38, 320, NID_brainpoolP320r1, 320, 1},  {38, 384, NID_brainpoolP384r1, 384, 1},
+      {38, 512, NID_brainpoolP512r1, 512, 1},  {21, 160, NID_brainpoolP160t1, 160, 1},
+      {21, 192, NID_brainpoolP192t1, 192, 1},  {21, 224, NID_brainpoolP224t1, 224, 1},
+      {21, 256, NID_brainpoolP256t1, 256, 1},  {21, 320, NID_brainpoolP320t1, 320, 1},
+      {21, 384, NID_brainpoolP384t1, 384, 1},  {21, 512, NID_brainpoolP512t1, 512, 1},
+      {39, 192, NID_secp192k1, 192, 1},        {39, 224, NID_secp224k1, 225, 1},
+      {39, 256, NID_secp256k1, 256, 1},
   };
   return curves;
 }

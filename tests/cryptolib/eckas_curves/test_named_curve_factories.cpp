@@ -62,6 +62,23 @@ TEST(NamedCurveFactoryTest, Statuses) {
       {"FIPS scheme 0x49", CreateFIPS1863KeyAgreement, 0x06140049, 256, 0, 0, kAlgorithmNotOffered},
       {"FIPS scheme 0x3F", CreateFIPS1863KeyAgreement, 0x0613003F, 571, 0, 0, kAlgorithmNotOffered},
       {"FIPS thread mode 2", CreateFIPS1863KeyAgreement, 0x06140040, 384, 0, 2, kParamOutOfRange},
+      {"brainpoolP256r1 DH1", CreateRFC5639KeyAgreement, 0x06260040, 256, 0, 0, kOk},
+      {"brainpoolP512t1 MQV1U responder", CreateRFC5639KeyAgreement, 0x06150047, 512, 1, 0, kOk},
+      {"RFC 5639 family 20", CreateRFC5639KeyAgreement, 0x06140040, 256, 0, 0, kAlgorithmNotOffered},
+      {"RFC 5639 family 26", CreateRFC5639KeyAgreement, 0x061A0040, 256, 0, 0, kAlgorithmNotOffered},
+      {"RFC 5639 size 521", CreateRFC5639KeyAgreement, 0x06260040, 521, 0, 0, kKeySizeNotOffered},
+      {"RFC 5639 scheme 0x49", CreateRFC5639KeyAgreement, 0x06150049, 160, 0, 0, kAlgorithmNotOffered},
+      {"RFC 5639 precompute 2", CreateRFC5639KeyAgreement, 0x06260040, 192, 2, 0, kParamOutOfRange},
+      {"secp224k1 by 224", CreateSEC2KeyAgreement, 0x06270046, 224, 0, 0, kOk},
+      {"secp224k1 by 225", CreateSEC2KeyAgreement, 0x06270040, 225, 0, 0, kOk},
+      {"SEC 2 family 40", CreateSEC2KeyAgreement, 0x06280040, 256, 0, 0, kAlgorithmNotOffered},
+      {"SEC 2 family 38", CreateSEC2KeyAgreement, 0x06260040, 256, 0, 0, kAlgorithmNotOffered},
+      {"SEC 2 size 160", CreateSEC2KeyAgreement, 0x06270040, 160, 0, 0, kKeySizeNotOffered},
+      {"SEC 2 size 384", CreateSEC2KeyAgreement, 0x06270040, 384, 0, 0, kKeySizeNotOffered},
+      {"SEC 2 scheme 0x3F", CreateSEC2KeyAgreement, 0x0627003F, 256, 0, 0, kAlgorithmNotOffered},
+      {"SEC 2 scheme 0x49", CreateSEC2KeyAgreement, 0x06270049, 192, 0, 0, kAlgorithmNotOffered},
+      {"SEC 2 thread mode 3", CreateSEC2KeyAgreement, 0x06270040, 256, 0, 3, kParamOutOfRange},
+      {"dispatcher family 40", CreateKeyAgreement, 0x06280040, 256, 0, 0, kFamilyNotOffered},
       {"dispatcher category 4", CreateKeyAgreement, 0x04140040, 256, 0, 0, kWrongCategory},
       {"dispatcher family 25", CreateKeyAgreement, 0x06190040, 256, 0, 0, kFamilyNotOffered},
   };
@@ -79,7 +96,7 @@ TEST(NamedCurveFactoryTest, Statuses) {
     }
   }
   // Null pointers leave out as the caller set it.
-  for (Factory factory : {CreateFIPS1863KeyAgreement}) {
+  for (Factory factory : {CreateFIPS1863KeyAgreement, CreateRFC5639KeyAgreement, CreateSEC2KeyAgreement}) {
     IKASPrivateKey* out = untouched;
     EXPECT_EQ(kNullPointer, factory(0x06140040, nullptr, 256, 0, 0, &out));
     EXPECT_EQ(untouched, out);
