@@ -103,6 +103,18 @@ int32_t MakeAgreement(const EcRow& row, cryptolib::IKASPrivateKey** out) {
   return agreements->Clone(row, row.agreementCode, out);
 }
 
+// The private scalar, little-endian in the order's full length whatever its
+// own size.
+bool ScalarLe(const EC_KEY* key, EcSecretBytes& out, size_t* length) {
+  const BIGNUM* d = EC_KEY_get0_private_key(key);
+  const size_t bytes = OrderBytes(EC_KEY_get0_group(key));
+  if (d == nullptr || bytes > sizeof out.bytes ||
+      BN_bn2lebinpad(d, out.bytes, static_cast<int>(bytes)) != static_cast<int>(bytes))
+    return false;
+  *length = bytes;
+  return true;
+}
+
 // The digest as the library takes it; an EC error entry when it fails.
 bool HashForLibrary(const EC_GROUP* group, const unsigned char* digest, int digestLength, unsigned char* out,
                     uint32_t* length) {
@@ -136,14 +148,9 @@ ECDSA_SIG* SigOfHalves(const unsigned char* encoded, uint32_t length) {
 
 ECDSA_SIG* LibrarySignSig(const EcRow& row, const unsigned char* digest, int digestLength, const EC_KEY* key) {
   const EC_GROUP* group = EC_KEY_get0_group(key);
-  const BIGNUM* d = EC_KEY_get0_private_key(key);
-  const size_t scalarBytes = OrderBytes(group);
-  int32_t status = cryptolib::kOk;
-  // The scalar in the order's full length, whatever its own size.
   EcSecretBytes scalar;
-  if (d == nullptr || scalarBytes > kEcWork ||
-      BN_bn2lebinpad(d, scalar.bytes, static_cast<int>(scalarBytes)) != static_cast<int>(scalarBytes))
-    status = cryptolib::kMissingKey;
+  size_t scalarBytes = 0;
+  int32_t status = ScalarLe(key, scalar, &scalarBytes) ? cryptolib::kOk : cryptolib::kMissingKey;
   cryptolib::IDSPrivateKey* made = nullptr;
   if (status == cryptolib::kOk) status = MakeSigner(row, &made);
   EcHeld<cryptolib::IDSPrivateKey> signer(made);
@@ -228,24 +235,7 @@ int LibraryKeygen(const EcRow& row, EC_KEY* key) {
   int32_t status = MakeSigner(row, &made);
   EcHeld<cryptolib::IDSPrivateKey> signer(made);
   if (status == cryptolib::kOk) status = signer->GenerateKeyPair();
-  EcSecretBytes scalar;
-  uint32_t length = sizeof scalar.bytes;
-  if (status == cryptolib::kOk) status = signer->GetPrivateKey(scalar.bytes, &length, 0);
-  if (status == cryptolib::kOk) {
-    BIGNUM* d = BN_secure_new();
-    const bool set = d != nullptr && BN_lebin2bn(scalar.bytes, static_cast<int>(length), d) != nullptr &&
-                     EC_KEY_set_private_key(key, d) == 1;
-    BN_clear_free(d);
-    if (!set) status = cryptolib::kNotCreated;
-  }
-  cryptolib::IDSPublicKey* publicMade = nullptr;
-  if (status == cryptolib::kOk) status = signer->GetPublicKey(&publicMade);
-  EcHeld<cryptolib::IDSPublicKey> publicKey(publicMade);
-  unsigned char point[2 * kEcWork];
-  uint32_t pointLength = sizeof point;
-  if (status == cryptolib::kOk) status = publicKey->GetPublicKey(point, &pointLength, 0);
-  if (status == cryptolib::kOk && velmar_ec_set_public_key_le(point, pointLength, key) != 1)
-    status = cryptolib::kNotCreated;
+  if (status == cryptolib::kOk) status = velmar_ec_take_key_pair(*signer, key);
   if (status != cryptolib::kOk) {
     VELMAR_LOG() << "keygen failed ret->" << status;
     return 0;
@@ -260,14 +250,10 @@ int LibraryKeygen(const EcRow& row, EC_KEY* key) {
 int LibraryComputeKey(const EcRow& row, unsigned char** secret, size_t* secretLength, const EC_POINT* peer,
                       const EC_KEY* key) {
   const EC_GROUP* group = EC_KEY_get0_group(key);
-  const BIGNUM* d = EC_KEY_get0_private_key(key);
-  const size_t scalarBytes = OrderBytes(group);
   const size_t fieldBytes = (static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8;
-  int32_t status = cryptolib::kOk;
   EcSecretBytes scalar;
-  if (d == nullptr || scalarBytes > kEcWork ||
-      BN_bn2lebinpad(d, scalar.bytes, static_cast<int>(scalarBytes)) != static_cast<int>(scalarBytes))
-    status = cryptolib::kMissingKey;
+  size_t scalarBytes = 0;
+  int32_t status = ScalarLe(key, scalar, &scalarBytes) ? cryptolib::kOk : cryptolib::kMissingKey;
   unsigned char point[2 * kEcWork];
   size_t pointLength = 0;
   if (status == cryptolib::kOk && !PointLe(group, peer, point, sizeof point, &pointLength))
