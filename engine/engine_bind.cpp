@@ -16,6 +16,7 @@
 #include "engine/engine_objects.h"
 #include "engine/engine_rand.h"
 #include "engine/engine_selectors.h"
+#include "engine/velmar_ecdsa_engine.h"
 #include "engine/velmar_rsa_engine.h"
 
 namespace velmar {
@@ -111,6 +112,7 @@ int bind(ENGINE* e, const char* id) {
   };
   if (!ENGINE_set_RAND(e, velmar_rand_method())) return failed("Could not set up rand methods");
   if (!ENGINE_set_RSA(e, velmar_rsa_method())) return failed("Could not set up rsa methods");
+  if (!ENGINE_set_EC(e, velmar_ec_key_method())) return failed("Could not set up ec methods");
   if (!ENGINE_set_id(e, kEngineId)) return failed("ENGINE_set_id failed");
   if (!ENGINE_set_name(e, kEngineFirstName)) return failed("ENGINE_set_name failed");
   velmar_bind_nids();

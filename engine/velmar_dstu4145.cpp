@@ -234,18 +234,11 @@ int velmar_ec_set_public_key_le(const unsigned char* bytes, size_t length, EC_KE
   return ok ? 1 : 0;
 }
 
-int velmar_dstu_4145_keygen(EC_KEY* key) {
-  const EC_GROUP* group = key != nullptr ? EC_KEY_get0_group(key) : nullptr;
-  const int row = RowOrLog(group, "Not supported DSTU curve name -> ", "keygen finished error ret->");
-  if (row < 0) return 0;
-  cryptolib::IDSPrivateKey* made = nullptr;
-  int32_t status = MakeSigner(group, row, &made);
-  Held<cryptolib::IDSPrivateKey> signer(made);
-  if (status == cryptolib::kOk) status = signer->GenerateKeyPair();
+int32_t velmar_ec_take_key_pair(const cryptolib::IDSPrivateKey& signer, EC_KEY* key) {
   // Each value is read into a buffer of room for it: no size query first.
   SecretBuffer scalar;
   uint32_t length = sizeof scalar.bytes;
-  if (status == cryptolib::kOk) status = signer->GetPrivateKey(scalar.bytes, &length, 0);
+  int32_t status = signer.GetPrivateKey(scalar.bytes, &length, 0);
   if (status == cryptolib::kOk) {
     BIGNUM* d = BN_secure_new();
     const bool set = d != nullptr && BN_lebin2bn(scalar.bytes, static_cast<int>(length), d) != nullptr &&
@@ -254,13 +247,25 @@ int velmar_dstu_4145_keygen(EC_KEY* key) {
     if (!set) status = cryptolib::kNotCreated;
   }
   cryptolib::IDSPublicKey* publicMade = nullptr;
-  if (status == cryptolib::kOk) status = signer->GetPublicKey(&publicMade);
+  if (status == cryptolib::kOk) status = signer.GetPublicKey(&publicMade);
   Held<cryptolib::IDSPublicKey> publicKey(publicMade);
   unsigned char point[2 * kWork];
   uint32_t pointLength = sizeof point;
   if (status == cryptolib::kOk) status = publicKey->GetPublicKey(point, &pointLength, 0);
   if (status == cryptolib::kOk && velmar_ec_set_public_key_le(point, pointLength, key) != 1)
     status = cryptolib::kNotCreated;
+  return status;
+}
+
+int velmar_dstu_4145_keygen(EC_KEY* key) {
+  const EC_GROUP* group = key != nullptr ? EC_KEY_get0_group(key) : nullptr;
+  const int row = RowOrLog(group, "Not supported DSTU curve name -> ", "keygen finished error ret->");
+  if (row < 0) return 0;
+  cryptolib::IDSPrivateKey* made = nullptr;
+  int32_t status = MakeSigner(group, row, &made);
+  Held<cryptolib::IDSPrivateKey> signer(made);
+  if (status == cryptolib::kOk) status = signer->GenerateKeyPair();
+  if (status == cryptolib::kOk) status = velmar_ec_take_key_pair(*signer, key);
   if (status != cryptolib::kOk) {
     VELMAR_LOG() << "keygen finished error ret->" << status;
     return 0;

@@ -10,6 +10,9 @@
 #include <openssl/ec.h>
 
 #include <cstddef>
+#include <cstdint>
+
+#include "cryptolib/common/ids_keys.h"
 
 namespace velmar {
 
@@ -25,6 +28,9 @@ int velmar_ec_public_key_le(const EC_KEY* key, unsigned char* buffer, size_t* le
 // The first half of bytes is X, the rest Y, both little-endian: a new point
 // of the key's group, which becomes its public point. 1 or 0.
 int velmar_ec_set_public_key_le(const unsigned char* bytes, size_t length, EC_KEY* key);
+// After the signer generated a pair: its private scalar and public point
+// become the key's. A library status.
+int32_t velmar_ec_take_key_pair(const cryptolib::IDSPrivateKey& signer, EC_KEY* key);
 
 // The key's group is set; on success it holds a new scalar and point.
 int velmar_dstu_4145_keygen(EC_KEY* key);

@@ -62,9 +62,9 @@ TEST(EngineBinding, StagesByIdentifier) {
     EXPECT_EQ(ENGINE_get_pkey_meths(e) != nullptr, c.secondStage) << label;
     EXPECT_EQ(ENGINE_get_pkey_asn1_meths(e) != nullptr, c.secondStage) << label;
     EXPECT_EQ(ENGINE_get_init_function(e) != nullptr, c.secondStage) << label;
-    // The RSA method comes with the first stage; no EC method yet.
+    // The RSA and EC key methods come with the first stage.
     EXPECT_NE(ENGINE_get_RSA(e), nullptr) << label;
-    EXPECT_EQ(ENGINE_get_EC(e), nullptr);
+    EXPECT_NE(ENGINE_get_EC(e), nullptr) << label;
     // A refused second stage logs only the first stage's line and queues nothing.
     EXPECT_EQ(ERR_peek_error(), 0ul) << label;
     if (c.secondStage) {

@@ -96,8 +96,9 @@ struct HttpsAnswer {
   std::string body;
 };
 
-// GET https://127.0.0.1:port/ with peer and host verification against cert.
-inline HttpsAnswer CurlGet(int port, const std::string& cert) {
+// GET https://127.0.0.1:port/ with peer and host verification against cert;
+// curves, when given, is the client's list of key-exchange groups.
+inline HttpsAnswer CurlGet(int port, const std::string& cert, const char* curves = nullptr) {
   HttpsAnswer answer;
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return answer;
   CURL* curl = curl_easy_init();
@@ -117,6 +118,7 @@ inline HttpsAnswer CurlGet(int port, const std::string& cert) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+  if (curves != nullptr) curl_easy_setopt(curl, CURLOPT_SSL_EC_CURVES, curves);
   answer.result = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   curl_easy_cleanup(curl);

@@ -67,7 +67,9 @@ TEST(EngineRand, OpensslDrawsThroughTheEngine) {
     const char* what;
     EVP_PKEY* (*make)();
   } keys[] = {
-      {"EC P-256", [] { return EVP_EC_gen("P-256"); }},
+      // A curve the engine's EC key method leaves to OpenSSL's own generator
+      // (P-256 keys are made by the engine's library, from its generator).
+      {"EC brainpoolP256r1", [] { return EVP_EC_gen("brainpoolP256r1"); }},
       {"RSA 1024", [] { return EVP_RSA_gen(1024); }},
       {"X25519", [] { return EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"); }},
   };

@@ -1,0 +1,147 @@
+// ECDH on every curve row through EVP_PKEY_derive in this process (the
+// engine's EC key method) against `openssl pkeyutl -derive` without the
+// engine on the other key pair's side. The own key is chosen so that the
+// shared x-coordinate starts with a zero byte, which the secret keeps at
+// full field length. Binary curves (cofactor 2) also agree in cofactor mode,
+// whose secret differs. Curves without a row, and secp256k1 (a row without
+// key agreement), derive through OpenSSL's own method.
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+
+#include "tests/engine/ec/ec_engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+class EcEngineDerive : public ::testing::TestWithParam<EcCurveCase> {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
+  }
+};
+
+using EcKeyPtr = std::unique_ptr<EC_KEY, decltype(&EC_KEY_free)>;
+using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+using PointPtr = std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)>;
+
+// A key d on the peer's curve for which x(d·P) has a zero first byte in its
+// field-length form: from a random d0, d0 + i with d·P stepped by P.
+// OpenSSL's point arithmetic finds it; no key method is involved.
+EvpKey KeyWithLeadingZeroSecret(const EC_KEY* peer) {
+  const EC_GROUP* group = EC_KEY_get0_group(peer);
+  const EC_POINT* p = EC_KEY_get0_public_key(peer);
+  const int fieldBytes = (EC_GROUP_get_degree(group) + 7) / 8;
+  BnPtr d(BN_new(), &BN_free), x(BN_new(), &BN_free);
+  BN_rand_range(d.get(), EC_GROUP_get0_order(group));
+  PointPtr s(EC_POINT_new(group), &EC_POINT_free);
+  EC_POINT_mul(group, s.get(), nullptr, p, d.get(), nullptr);
+  for (int step = 0; step < 100000; ++step) {
+    if (EC_POINT_get_affine_coordinates(group, s.get(), x.get(), nullptr, nullptr) == 1 &&
+        BN_num_bytes(x.get()) < fieldBytes)
+      break;
+    EC_POINT_add(group, s.get(), s.get(), p, nullptr);
+    BN_add_word(d.get(), 1);
+  }
+  if (BN_num_bytes(x.get()) >= fieldBytes) return EvpKey(nullptr, &EVP_PKEY_free);
+  EcKeyPtr key(EC_KEY_new_by_curve_name(EC_GROUP_get_curve_name(group)), &EC_KEY_free);
+  PointPtr q(EC_POINT_new(group), &EC_POINT_free);
+  EvpKey out(EVP_PKEY_new(), &EVP_PKEY_free);
+  if (!key || EC_POINT_mul(group, q.get(), d.get(), nullptr, nullptr, nullptr) != 1 ||
+      EC_KEY_set_private_key(key.get(), d.get()) != 1 || EC_KEY_set_public_key(key.get(), q.get()) != 1 ||
+      EVP_PKEY_assign_EC_KEY(out.get(), key.get()) != 1)
+    return EvpKey(nullptr, &EVP_PKEY_free);
+  key.release();
+  return out;
+}
+
+Bytes EvpDerive(EVP_PKEY* own, EVP_PKEY* peer, int cofactorMode) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own, nullptr);
+  Bytes secret;
+  size_t length = 0;
+  if (ctx != nullptr && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_CTX_set_ecdh_cofactor_mode(ctx, cofactorMode) == 1 &&
+      EVP_PKEY_derive_set_peer(ctx, peer) == 1 && EVP_PKEY_derive(ctx, nullptr, &length) == 1) {
+    secret.resize(length);
+    if (EVP_PKEY_derive(ctx, secret.data(), &length) == 1) secret.resize(length);
+    else secret.clear();
+  }
+  EVP_PKEY_CTX_free(ctx);
+  return secret;
+}
+
+TEST_P(EcEngineDerive, SecretsAgreeWithStockOpensslBothWays) {
+  const EcCurveCase& c = GetParam();
+  const std::string stem = TempPath(std::string("ec_derive_") + c.name);
+  const std::string peerPath = stem + ".peer.key", ownPublicPath = stem + ".own.pub", secretPath = stem + ".secret";
+  const CommandResult made =
+      StockOpenssl(std::string("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:") + c.name + " -out " + peerPath);
+  ASSERT_EQ(made.status, 0) << made.output;
+  EvpKey peer = ReadPemKey(peerPath, true);
+  ASSERT_NE(peer, nullptr);
+  const EC_KEY* peerEc = EVP_PKEY_get0_EC_KEY(peer.get());
+  ASSERT_NE(peerEc, nullptr);
+  const int fieldBytes = (EC_GROUP_get_degree(EC_KEY_get0_group(peerEc)) + 7) / 8;
+  const bool cofactorTwo = BN_is_word(EC_GROUP_get0_cofactor(EC_KEY_get0_group(peerEc)), 2);
+
+  EvpKey own = KeyWithLeadingZeroSecret(peerEc);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(WritePemKey(ownPublicPath, own.get(), false));
+
+  Bytes plain;
+  for (int cofactorMode : {0, 1}) {
+    if (cofactorMode == 1 && !cofactorTwo) continue;
+    SCOPED_TRACE(testing::Message() << "cofactor mode " << cofactorMode);
+    EcCountsDelta counting;
+    const Bytes ours = EvpDerive(own.get(), peer.get(), cofactorMode);
+    const velmar::VelmarEcCounts d = counting.Delta();
+    ASSERT_EQ(ours.size(), static_cast<size_t>(fieldBytes));
+    EXPECT_EQ(d.derive, c.engineDerives ? 1u : 0u);
+    EXPECT_EQ(d.ownDerive, c.engineDerives ? 0u : 1u);
+    const CommandResult derived =
+        StockOpenssl("pkeyutl -derive -inkey " + peerPath + " -peerkey " + ownPublicPath +
+                     " -pkeyopt ecdh_cofactor_mode:" + std::to_string(cofactorMode) + " -out " + secretPath);
+    ASSERT_EQ(derived.status, 0) << derived.output;
+    EXPECT_EQ(ReadFile(secretPath), ours);
+    if (cofactorMode == 0) {
+      EXPECT_EQ(ours[0], 0) << "the key was chosen for a leading zero byte";
+      plain = ours;
+    } else {
+      EXPECT_NE(ours, plain) << "the cofactor step changes the secret";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, EcEngineDerive, ::testing::ValuesIn(kEcCurveCases), PrintCurveCase);
+
+// A peer point off the curve, or of small order, gives no secret: the
+// library validates the point, as OpenSSL's own method does.
+TEST(EcEngineDerivePeer, InvalidPeerPointsAreRefused) {
+  ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
+  for (int nid : {NID_X9_62_prime256v1, NID_sect163r2}) {
+    SCOPED_TRACE(OBJ_nid2sn(nid));
+    EcKeyPtr own(EC_KEY_new_by_curve_name(nid), &EC_KEY_free);
+    ASSERT_EQ(EC_KEY_generate_key(own.get()), 1);
+    const EC_GROUP* group = EC_KEY_get0_group(own.get());
+    const int fieldBytes = (EC_GROUP_get_degree(group) + 7) / 8;
+    unsigned char secret[128];
+    // The own public point is a valid peer.
+    EcCountsDelta counting;
+    EXPECT_EQ(ECDH_compute_key(secret, sizeof secret, EC_KEY_get0_public_key(own.get()), own.get(), nullptr),
+              fieldBytes);
+    // The point at infinity.
+    PointPtr infinity(EC_POINT_new(group), &EC_POINT_free);
+    EC_POINT_set_to_infinity(group, infinity.get());
+    EXPECT_LE(ECDH_compute_key(secret, sizeof secret, infinity.get(), own.get(), nullptr), 0);
+    // (0, sqrt(b)) on the binary curve has order 2.
+    if (nid == NID_sect163r2) {
+      BnPtr zero(BN_new(), &BN_free);
+      PointPtr small(EC_POINT_new(group), &EC_POINT_free);
+      ASSERT_EQ(EC_POINT_set_compressed_coordinates(group, small.get(), zero.get(), 0, nullptr), 1);
+      EXPECT_LE(ECDH_compute_key(secret, sizeof secret, small.get(), own.get(), nullptr), 0);
+    }
+    EXPECT_EQ(counting.Delta().derive, nid == NID_sect163r2 ? 3u : 2u);
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
