@@ -65,6 +65,7 @@ struct Scenario {
   const char* wrongHashOf = nullptr;  // served with other content than its hash says
   int answer = 0;                     // askUser's answer; 0: no askUser
   int mode = kUpdateRunByCommand;
+  uint32_t settingsMode = kUpdateAtStart | kUpdateOnCommand;
   std::function<LogAction(const std::string& updates)> onLog;
   bool otherRootServer = false;  // over HTTPS, a server certificate of a root nobody trusts
   // Expected.
@@ -74,6 +75,7 @@ struct Scenario {
   std::vector<const char*> absentFiles;                            // below the data folder
   std::vector<std::pair<const char*, const char*>> revisions;      // name: hex, or "" when none
   std::vector<std::string> logged;                                 // pieces of updateLog.txt
+  bool noLogLines = false;
   bool ran = false;
   int afterRuns = 0;
 };
@@ -195,7 +197,7 @@ void UpdateRun::play(int index, const Scenario& s) {
   const char* listener = tls ? (s.otherRootServer ? catest::kOtherRoot : catest::kTrusted) : nullptr;
   TCUpdationConfig config;
   config.href = ca_->url("/files/" + prefix + "registry.xml", listener).c_str();
-  config.mode.assign(kUpdateAtStart | kUpdateOnCommand);
+  config.mode.assign(s.settingsMode);
   config.lastCheck = 0;
   if (s.extCert != nullptr) {
     config.extCert = (std::string(s.extCert) + ".der").c_str();
@@ -241,6 +243,7 @@ void UpdateRun::play(int index, const Scenario& s) {
   for (const auto& [name, revision] : s.revisions)
     EXPECT_EQ(after.readString("modules", (prefix + name).c_str()).str(), revision) << name;
   const std::string log = readText(updates() + "/updateLog.txt");
+  if (s.noLogLines) EXPECT_EQ(log, "");
   for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceAll(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
   if (s.rc == 0 && s.mode != kUpdateRunServiceFiles) {
     TCUpdationConfig checked;
@@ -272,7 +275,8 @@ std::vector<Scenario> scenarios() {
   std::vector<Scenario> list;
   auto add = [&](Scenario s) { list.push_back(std::move(s)); };
   {
-    Scenario s{"copy of two files"};
+    Scenario s{"start-up check installs two files"};
+    s.mode = kUpdateRunAtStart;
     s.groups = kCopyGroup;
     s.files = "@P@a.bin, @P@b.bin";
     s.served = kCopyFiles;
@@ -291,6 +295,19 @@ std::vector<Scenario> scenarios() {
     s.absentFiles = {"bin/@P@a.bin", "bin/@P@b.bin"};
     s.revisions = {{"a.bin", "10"}, {"b.bin", "21"}};
     s.logged = {"Проверка наличия обновлений программы", "Обновления отсутствуют."};
+    add(s);
+  }
+  {
+    Scenario s{"start-up check switched off"};
+    s.mode = kUpdateRunAtStart;
+    s.settingsMode = kUpdateOnCommand;
+    s.groups = kCopyGroup;
+    s.files = "@P@a.bin, @P@b.bin";
+    s.served = kCopyFiles;
+    s.rc = kUpdateCheckNotDue;
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.noLogLines = true;
     add(s);
   }
   {
