@@ -54,6 +54,7 @@ struct Served {
 };
 
 struct Scenario {
+  explicit Scenario(const char* name) : what(name) {}
   const char* what;
   std::string groups;             // the registry's groups; "@H:name@" is the hash of a served file
   const char* files;              // the application's file list
@@ -243,7 +244,9 @@ void UpdateRun::play(int index, const Scenario& s) {
   for (const auto& [name, revision] : s.revisions)
     EXPECT_EQ(after.readString("modules", (prefix + name).c_str()).str(), revision) << name;
   const std::string log = readText(updates() + "/updateLog.txt");
-  if (s.noLogLines) EXPECT_EQ(log, "");
+  if (s.noLogLines) {
+    EXPECT_EQ(log, "");
+  }
   for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceAll(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
   if (s.rc == 0 && s.mode != kUpdateRunServiceFiles) {
     TCUpdationConfig checked;
