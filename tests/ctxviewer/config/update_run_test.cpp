@@ -267,6 +267,15 @@ const std::string kRunGroup = "<tool mode=\"run\" exit=\"1\" exclusive=\"1\" des
                               "<@P@setup.sh hesh=\"@H:setup.sh@\" revision=\"30\"/>\n</tool>\n";
 const Served kRunFile = {"setup.sh", "#!/bin/sh\necho ran > '@MARKER@'\n"};
 
+// A run of the two copied files.
+Scenario copyOfTwo(const char* what) {
+  Scenario s(what);
+  s.groups = kCopyGroup;
+  s.files = "@P@a.bin, @P@b.bin";
+  s.served = kCopyFiles;
+  return s;
+}
+
 // A file failure asked of the runtime's file layer when the first copy was saved.
 std::function<LogAction(const std::string&)> failSecondCopy(TFileFault fault) {
   return [fault](const std::string&) {
@@ -278,21 +287,15 @@ std::vector<Scenario> scenarios() {
   std::vector<Scenario> list;
   auto add = [&](Scenario s) { list.push_back(std::move(s)); };
   {
-    Scenario s{"start-up check installs two files"};
+    Scenario s = copyOfTwo("start-up check installs two files");
     s.mode = kUpdateRunAtStart;
-    s.groups = kCopyGroup;
-    s.files = "@P@a.bin, @P@b.bin";
-    s.served = kCopyFiles;
     s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
     s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
     s.logged = {"40800021", "40800016 Обновленный файл '@P@b.bin"};
     add(s);
   }
   {
-    Scenario s{"nothing new at start-up"};
-    s.groups = kCopyGroup;
-    s.files = "@P@a.bin, @P@b.bin";
-    s.served = kCopyFiles;
+    Scenario s = copyOfTwo("nothing new at start-up");
     s.mode = kUpdateRunAtStart;
     s.installed = {{"a.bin", "10"}, {"b.bin", "21"}};
     s.absentFiles = {"bin/@P@a.bin", "bin/@P@b.bin"};
@@ -401,20 +404,14 @@ std::vector<Scenario> scenarios() {
     add(s);
   }
   {
-    Scenario s{"registry certificate the built-in signer issued"};
-    s.groups = kCopyGroup;
-    s.files = "@P@a.bin, @P@b.bin";
-    s.served = kCopyFiles;
+    Scenario s = copyOfTwo("registry certificate the built-in signer issued");
     s.signer = s.extCert = "ext";
     s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
     s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
     add(s);
   }
   {
-    Scenario s{"cached file changed before its copy"};
-    s.groups = kCopyGroup;
-    s.files = "@P@a.bin, @P@b.bin";
-    s.served = kCopyFiles;
+    Scenario s = copyOfTwo("cached file changed before its copy");
     s.onLog = [](const std::string& updates) {
       return LogAction{"успешно загружен", "'@P@b.bin ", [updates] {
                          for (const auto& f : std::filesystem::directory_iterator(updates))
@@ -430,10 +427,7 @@ std::vector<Scenario> scenarios() {
   }
   {
     // Over HTTPS only: the run ends before anything is fetched.
-    Scenario s{"server certificate of a root nobody trusts"};
-    s.groups = kCopyGroup;
-    s.files = "@P@a.bin, @P@b.bin";
-    s.served = kCopyFiles;
+    Scenario s = copyOfTwo("server certificate of a root nobody trusts");
     s.otherRootServer = true;
     s.rc = static_cast<unsigned>(-winhttp::kInvalidCA);  // the download client's code, negated
     s.absentFiles = {"bin/@P@a.bin"};
@@ -442,10 +436,7 @@ std::vector<Scenario> scenarios() {
     add(s);
   }
   for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
-    Scenario s{"second copy fails"};
-    s.groups = kCopyGroup;
-    s.files = "@P@a.bin, @P@b.bin";
-    s.served = kCopyFiles;
+    Scenario s = copyOfTwo("second copy fails");
     s.onLog = failSecondCopy(fault);
     s.installedFiles = {{"bin/@P@a.bin", "first file"}};
     s.absentFiles = {"bin/@P@b.bin"};
