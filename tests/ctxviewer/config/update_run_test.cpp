@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDialog>
+#include <QLabel>
+#include <QWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,11 +22,13 @@
 #include "core/common/result_codes.h"
 #include "ctxviewer/ca/test_ca.h"
 #include "ctxviewer/ca/winhttp_errors.h"
+#include "ctxviewer/config/update_now.h"
 #include "ctxviewer/config/update_registry.h"
 #include "ctxviewer/config/update_run.h"
 #include "rtl/ini.h"
 #include "rtl/log.h"
 #include "tests/ctxviewer/config/update_fixture.h"
+#include "tests/ctxviewer/gui_test_env.h"
 
 namespace {
 
@@ -77,6 +83,8 @@ struct Scenario {
   std::vector<std::pair<const char*, const char*>> revisions;      // name: hex, or "" when none
   std::vector<std::string> logged;                                 // pieces of updateLog.txt
   bool noLogLines = false;
+  int restartAnswer = 0;  // through the operator's command, answering its restart question
+
   bool ran = false;
   int afterRuns = 0;
 };
@@ -221,7 +229,21 @@ void UpdateRun::play(int index, const Scenario& s) {
   context.userValue = s.answer;
   context.afterRun = countAfterRun;
   afterRunCount = 0;
-  const unsigned rc = checkForUpdates(s.mode, &context, updtest::kApplication, nullptr);
+  unsigned rc = 0;
+  if (s.restartAnswer != 0) {
+    QWidget mainForm;
+    mainForm.show();
+    QString asked;
+    guitest::onNextModal([&asked, &s](QWidget* w) {
+      if (auto* label = w->findChild<QLabel*>("txt1")) asked = label->text();
+      static_cast<QDialog*>(w)->done(s.restartAnswer);
+    });
+    updateNow(&mainForm);
+    EXPECT_TRUE(asked.startsWith(QString::fromUtf8("Для того, чтобы загруженные обновления вступили в силу")));
+    EXPECT_EQ(mainForm.isVisible(), s.restartAnswer != kUpdateAnswerYes);
+  } else {
+    rc = checkForUpdates(s.mode, &context, updtest::kApplication, nullptr);
+  }
   pendingLogAction = nullptr;
 
   EXPECT_EQ(rc, s.rc) << std::hex << rc;
@@ -433,6 +455,14 @@ std::vector<Scenario> scenarios() {
     s.absentFiles = {"bin/@P@a.bin"};
     s.revisions = {{"a.bin", ""}};
     s.logged = {"Ошибка загрузки файла обновления"};
+    add(s);
+  }
+  for (int answer : {kUpdateAnswerYes, 7}) {
+    Scenario s = copyOfTwo("operator's command: copied files need a restart");
+    s.groups = replaceAll(kCopyGroup, "mode=\"copy\"", "mode=\"copy\" exit=\"1\"");
+    s.restartAnswer = answer;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
     add(s);
   }
   for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
