@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kObjectEditorHistoryKey = "Software\\Velmar\\EditObjectForm";
 
-std::string fieldText(const QString& text) { return vydoc::trim(text.toUtf8().toStdString()); }
+std::string objectFieldText(const QString& text) { return vydoc::trim(text.toUtf8().toStdString()); }
 
 // The OID editor with the history both editors share.
 TCOIDEdit* makeObjectOidEdit(QWidget* owner) {
@@ -120,9 +120,9 @@ bool TEditObjectForm::refuse(const std::string& message, QWidget* field) {
 }
 
 bool TEditObjectForm::checkAndStore() {
-  const std::string oid = fieldText(oidedt1->getUCTextValue());
-  const std::string shortName = fieldText(edtSN->currentText());
-  const std::string longName = fieldText(edtLN->currentText());
+  const std::string oid = objectFieldText(oidedt1->getUCTextValue());
+  const std::string shortName = objectFieldText(edtSN->currentText());
+  const std::string longName = objectFieldText(edtLN->currentText());
   if (!oidedt1->validate()) return refuse(vlmTranslateString("Поле заполнено некорректно!"), oidedt1);
   if (shortName.empty()) return refuse(vlmTranslateString("Поле необходимо заполнить!"), edtSN);
   if (shortName[0] < 'A' || shortName[0] > 'z')
@@ -177,7 +177,7 @@ TEditBaseOIDForm::TEditBaseOIDForm(const std::string& oid, QWidget* owner) : QDi
   });
 }
 
-std::string TEditBaseOIDForm::oid() const { return fieldText(oidedt1->getUCTextValue()); }
+std::string TEditBaseOIDForm::oid() const { return objectFieldText(oidedt1->getUCTextValue()); }
 
 bool TEditBaseOIDForm::checkInput() {
   if (oidedt1->validate()) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString objectText(const std::optional<std::string>& text) { return QString::fromUtf8(text.value_or("").c_str()); }
+QString objectListCell(const std::optional<std::string>& text) { return QString::fromUtf8(text.value_or("").c_str()); }
 
 QAction* objectListAction(QDialog* form, const char* name, const char* caption) {
   auto* action = new QAction(trText(caption), form);
@@ -130,8 +130,8 @@ void TEditObjListForm::fillRows() {
     TVyXOIDNode* node = list_->at(i);
     if (node == nullptr) continue;
     node->readAttributes();
-    lvObjects->AddItem(objectText(node->oid()),
-                       {QString::fromUtf8(node->name().c_str()), objectText(node->longName()),
+    lvObjects->AddItem(objectListCell(node->oid()),
+                       {QString::fromUtf8(node->name().c_str()), objectListCell(node->longName()),
                         QString::fromUtf8(xvtByType(node->valueType()))},
                        reinterpret_cast<qintptr>(node));
   }

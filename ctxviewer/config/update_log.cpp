@@ -15,7 +15,7 @@ namespace {
 std::mutex updateLogLock;
 FILE* updateLogFile = nullptr;
 
-bool isErrorCode(uint32_t code) { return (code & 0xC0000000u) == 0xC0000000u; }
+bool isUpdateLogError(uint32_t code) { return (code & 0xC0000000u) == 0xC0000000u; }
 
 // Written through stdio, not the runtime's file layer: a log line never
 // takes a file failure a test asked the runtime for.
@@ -23,7 +23,7 @@ int writeUpdateLogLine(uint32_t code, const char* text) {
   std::lock_guard<std::mutex> guard(updateLogLock);
   if (updateLogFile == nullptr) return 0;
   const TCString when = currentTime();
-  if (isErrorCode(code))
+  if (isUpdateLogError(code))
     std::fprintf(updateLogFile, vlmTranslateString("%s Ошибка %08X. %s.\n"), when.c_str(), code, text);
   else
     std::fprintf(updateLogFile, "%s %08X %s.\n", when.c_str(), code, text);

@@ -34,21 +34,24 @@ std::string updateTrustFile;
 
 const char* runTr(const char* text) { return vlmTranslateString(text); }
 
-// The part of an address after its last '/', else after its last '\'.
+// The part of an address after its last '/', else after its last '\'; a
+// download's query and fragment are not part of the file's name.
 TCString lastAddressPart(const TCString& address) {
-  int cut = address.lastCharPos('/');
-  if (cut < 0) cut = address.lastCharPos('\\');
-  return cut < 0 ? address : address.subString(cut + 1);
+  TCString path = address;
+  if (path.startsWith("http", true)) path = path.str().substr(0, path.str().find_first_of("?#"));
+  int cut = path.lastCharPos('/');
+  if (cut < 0) cut = path.lastCharPos('\\');
+  return cut < 0 ? path : path.subString(cut + 1);
 }
 
 // A folder path without its trailing '/' (the root stays "/").
-std::string folderForm(const char* path) {
+std::string updateFolderForm(const char* path) {
   std::string folder = normalisePath(path).c_str();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }
 
-bool isBelowFolder(const std::string& path, const std::string& folder) {
+bool isBelowUpdateRoot(const std::string& path, const std::string& folder) {
   if (folder.empty() || folder[0] != '/') return false;
   if (path == folder) return true;
   const std::string prefix = folder == "/" ? folder : folder + "/";
@@ -58,7 +61,7 @@ bool isBelowFolder(const std::string& path, const std::string& folder) {
 // A copy goes only to an absolute folder without "..", at or below the
 // application's data folder or the program folder.
 bool isAllowedDestination(const TCString& dest) {
-  const std::string path = folderForm(dest.c_str());
+  const std::string path = updateFolderForm(dest.c_str());
   if (path.empty() || path[0] != '/') return false;
   size_t from = 0;
   while (from <= path.size()) {
@@ -67,8 +70,8 @@ bool isAllowedDestination(const TCString& dest) {
     if (path.compare(from, end - from, "..") == 0 && end - from == 2) return false;
     from = end + 1;
   }
-  return isBelowFolder(path, folderForm(getCFGMacroValue("APPLDATA").c_str())) ||
-         isBelowFolder(path, folderForm(getCFGMacroValue("PROGRAMDIR").c_str()));
+  return isBelowUpdateRoot(path, updateFolderForm(getCFGMacroValue("APPLDATA").c_str())) ||
+         isBelowUpdateRoot(path, updateFolderForm(getCFGMacroValue("PROGRAMDIR").c_str()));
 }
 
 class TUpdateRun {

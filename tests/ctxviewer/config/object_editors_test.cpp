@@ -23,7 +23,7 @@
 namespace {
 
 // The message of the next message box, answered with `answer`.
-struct ShownMessage {
+struct EditorMessage {
   QString text;
   void expect(int answer) {
     guitest::onNextModal([this, answer](QWidget* w) {
@@ -43,7 +43,7 @@ std::unique_ptr<TVyXOIDsList> listWithAlpha() {
   return list;
 }
 
-bool hasFocus(QWidget* form, QWidget* field) {
+bool editorFocusIsOn(QWidget* form, QWidget* field) {
   QWidget* focused = form->focusWidget();
   return focused != nullptr && (focused == field || field->isAncestorOf(focused));
 }
@@ -73,12 +73,12 @@ TEST(ObjectEditor, ChecksInOrderAndFocusTheField) {
     form.oidEdit()->setTextValue(c.oid);
     form.shortNameEdit()->setEditText(QString::fromUtf8(c.shortName));
     form.longNameEdit()->setEditText(QString::fromUtf8(c.longName));
-    ShownMessage shown;
+    EditorMessage shown;
     shown.expect(mrOk);
     EXPECT_FALSE(form.checkAndStore());
     EXPECT_EQ(shown.text, QString::fromUtf8(c.message));
     QWidget* fields[] = {form.oidEdit(), form.shortNameEdit(), form.longNameEdit()};
-    EXPECT_TRUE(hasFocus(&form, fields[c.field]));
+    EXPECT_TRUE(editorFocusIsOn(&form, fields[c.field]));
     EXPECT_FALSE(node.oid().has_value());
   }
 }
@@ -96,13 +96,13 @@ TEST(ObjectEditor, SharedLongNameAsksToContinue) {
     form.longNameEdit()->setEditText("ALPHA LONG");
     form.criticalBox()->setChecked(true);
     form.valueTypeGroup()->setItemIndex(3);
-    ShownMessage shown;
+    EditorMessage shown;
     shown.expect(answer);
     EXPECT_EQ(form.checkAndStore(), answer == mrYes);
     EXPECT_EQ(shown.text, QString::fromUtf8("Длинное имя \"ALPHA LONG\" уже принадлежит объекту \"alpha\"!\n"
                                             "Продолжить все равно?"));
     if (answer == mrNo) {
-      EXPECT_TRUE(hasFocus(&form, form.shortNameEdit()));
+      EXPECT_TRUE(editorFocusIsOn(&form, form.shortNameEdit()));
       EXPECT_FALSE(node.oid().has_value());
       continue;
     }
@@ -164,7 +164,7 @@ TEST(BaseOidEditor, InvalidOidKeepsTheEditorOpen) {
   form.show();
   EXPECT_EQ(form.oid(), "1.2.3");
   form.oidEdit()->setTextValue("7.5");
-  ShownMessage shown;
+  EditorMessage shown;
   shown.expect(mrOk);
   EXPECT_FALSE(form.checkInput());
   EXPECT_EQ(shown.text, QString::fromUtf8("Поле заполнено некорректно!"));

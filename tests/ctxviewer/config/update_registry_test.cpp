@@ -9,6 +9,7 @@
 
 #include "core/common/result_codes.h"
 #include "ctxviewer/config/update_registry.h"
+#include "ctxviewer/config/update_signers.h"
 #include "rtl/ini.h"
 #include "rtl/textutil.h"
 #include "rtl/timeutil.h"
@@ -242,6 +243,20 @@ TEST_F(UpdateRegistry, FileHashesAgreeWithBouncyCastle) {
   const TCUPFileInfo missing = entryFor("missing.bin", 0, hashes[0]);
   EXPECT_EQ(list.checkFileHash(missing, folder.c_str()), 0xC0400002u);
   EXPECT_FALSE(list.isFilePresentAndValid(missing, folder.c_str()));
+}
+
+// This test program trusts the fixed test signer; the program itself never does.
+TEST(UpdateSigners, TestSignerStaysOutOfTheProgram) {
+  const std::string der =
+      readText(std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/config/update_signer/test_update_signer.der");
+  ASSERT_GT(der.size(), 100u);
+  size_t count = 0;
+  const TUpdateSignerDer* signers = builtInUpdateSigners(&count);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(signers[0].der), signers[0].length), der);
+  const std::string program = readText(std::string(VY_TEST_BIN_DIR) + "/VyX509_CTXViewer");
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.find(der), std::string::npos);
 }
 
 TEST_F(UpdateRegistry, InfoPageOfInstalledFiles) {

@@ -89,7 +89,7 @@ struct Scenario {
   int afterRuns = 0;
 };
 
-int answerOf(TCUpdationCtx* context, const char*, unsigned style) {
+int scenarioAnswer(TCUpdationCtx* context, const char*, unsigned style) {
   return style == kUpdateAskStyleQuestion ? static_cast<int>(context->userValue) : 0;
 }
 
@@ -149,7 +149,7 @@ class UpdateRun : public updtest::UpdateFolders, public ::testing::WithParamInte
 catest::TestCa* UpdateRun::ca_ = nullptr;
 updtest::Signers* UpdateRun::signers_ = nullptr;
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+std::string replaceScenarioText(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
@@ -162,7 +162,7 @@ std::string markerFile() { return vytest::ProcessTempDir() + "update-ran.txt"; }
 std::string bcHashOf(const std::string& content);
 
 // Waits for the file a started update program writes (bounded: 20 s).
-bool appears(const std::string& file) {
+bool markerAppears(const std::string& file) {
   for (int i = 0; i < 400; ++i) {
     if (fileExists(file.c_str())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -180,16 +180,16 @@ void UpdateRun::play(int index, const Scenario& s) {
   // The served files, and the registry naming their hashes.
   std::vector<std::string> contents, hashes;
   for (const Served& f : s.served) {
-    contents.push_back(replaceAll(f.content, "@MARKER@", marker));
+    contents.push_back(replaceScenarioText(f.content, "@MARKER@", marker));
     hashes.push_back(bcHashOf(contents.back()));
   }
-  std::string groups = replaceAll(s.groups, "@P@", prefix);
+  std::string groups = replaceScenarioText(s.groups, "@P@", prefix);
   for (size_t i = 0; i < s.served.size(); ++i) {
-    groups = replaceAll(groups, std::string("@H:") + s.served[i].name + "@", hashes[i]);
+    groups = replaceScenarioText(groups, std::string("@H:") + s.served[i].name + "@", hashes[i]);
     const bool wrong = s.wrongHashOf != nullptr && std::string(s.wrongHashOf) == s.served[i].name;
     writeText(ca_->filesDir() + "/" + prefix + s.served[i].name, contents[i] + (wrong ? "changed" : ""));
   }
-  const std::string files = replaceAll(s.files, "@P@", prefix);
+  const std::string files = replaceScenarioText(s.files, "@P@", prefix);
   const std::string registry = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<autoupdate>\n<files>\n" + groups +
                                "</files>\n<applications><UpdTest files=\"" + files +
                                "\"/></applications>\n</autoupdate>\n";
@@ -221,11 +221,11 @@ void UpdateRun::play(int index, const Scenario& s) {
   LogAction action;
   if (s.onLog) {
     action = s.onLog(updates());
-    action.about = replaceAll(action.about, "@P@", prefix);
+    action.about = replaceScenarioText(action.about, "@P@", prefix);
     pendingLogAction = &action;
   }
   TCUpdationCtx context;
-  if (s.answer != 0) context.askUser = answerOf;
+  if (s.answer != 0) context.askUser = scenarioAnswer;
   context.userValue = s.answer;
   context.afterRun = countAfterRun;
   afterRunCount = 0;
@@ -250,16 +250,16 @@ void UpdateRun::play(int index, const Scenario& s) {
   EXPECT_EQ(context.resultFlags, s.flags);
   EXPECT_EQ(afterRunCount, s.afterRuns);
   for (const auto& [name, content] : s.installedFiles)
-    EXPECT_EQ(readText(appData() + "/" + replaceAll(name, "@P@", prefix)), content) << name;
+    EXPECT_EQ(readText(appData() + "/" + replaceScenarioText(name, "@P@", prefix)), content) << name;
   for (const char* name : s.absentFiles)
-    EXPECT_FALSE(std::filesystem::exists(appData() + "/" + replaceAll(name, "@P@", prefix))) << name;
+    EXPECT_FALSE(std::filesystem::exists(appData() + "/" + replaceScenarioText(name, "@P@", prefix))) << name;
   // Nothing but installed files remains in the destination folder (no temporary file).
   std::error_code failed;
   for (const auto& file : std::filesystem::directory_iterator(appData() + "/bin", failed)) {
     const std::string name = file.path().filename().string();
     bool expected = false;
     for (const auto& [installed, content] : s.installedFiles)
-      expected = expected || "bin/" + name == replaceAll(installed, "@P@", prefix);
+      expected = expected || "bin/" + name == replaceScenarioText(installed, "@P@", prefix);
     EXPECT_TRUE(expected) << name;
   }
   const TCMemIniFile after(applicationVersionsFile().c_str());
@@ -269,7 +269,7 @@ void UpdateRun::play(int index, const Scenario& s) {
   if (s.noLogLines) {
     EXPECT_EQ(log, "");
   }
-  for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceAll(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
+  for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceScenarioText(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
   if (s.rc == 0 && s.mode != kUpdateRunServiceFiles) {
     TCUpdationConfig checked;
     checked.loadConfig();
@@ -278,7 +278,7 @@ void UpdateRun::play(int index, const Scenario& s) {
   struct stat st{};
   ASSERT_EQ(stat(updates().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(s.ran ? appears(marker) : fileExists(marker.c_str()), s.ran);
+  EXPECT_EQ(s.ran ? markerAppears(marker) : fileExists(marker.c_str()), s.ran);
 }
 
 const std::string kCopyGroup = "<bin dest=\"$APPLDATA$/bin\" mode=\"copy\">\n"
@@ -459,7 +459,7 @@ std::vector<Scenario> scenarios() {
   }
   for (int answer : {kUpdateAnswerYes, 7}) {
     Scenario s = copyOfTwo("operator's command: copied files need a restart");
-    s.groups = replaceAll(kCopyGroup, "mode=\"copy\"", "mode=\"copy\" exit=\"1\"");
+    s.groups = replaceScenarioText(kCopyGroup, "mode=\"copy\"", "mode=\"copy\" exit=\"1\"");
     s.restartAnswer = answer;
     s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
     s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
@@ -481,7 +481,7 @@ std::string bcHashOf(const std::string& content) {
   static const std::map<std::string, std::string> hashes = [] {
     std::vector<std::string> contents;
     for (const Scenario& s : scenarios())
-      for (const Served& f : s.served) contents.push_back(replaceAll(f.content, "@MARKER@", markerFile()));
+      for (const Served& f : s.served) contents.push_back(replaceScenarioText(f.content, "@MARKER@", markerFile()));
     const std::vector<std::string> values = updtest::bcHashes(contents);
     std::map<std::string, std::string> byContent;
     for (size_t i = 0; i < contents.size() && i < values.size(); ++i) byContent[contents[i]] = values[i];
