@@ -43,6 +43,12 @@ class TVyxCaConfig : public TVyXCABaseConfig {
   TCString getLocalDataDir() { return localDataDir; }
   TCString getIncomingMasks() { return "*.p7m,*.crl,*.ok?"; }
   TCString getCRLMasks() { return "*.crl,*.iz3,*.iz1"; }
+  // Queries kept in the table for settings classes that answer them; this
+  // class has no value for them.
+  virtual TCString reservedTextQuery19() { return {}; }
+  virtual TCString reservedTextQuery21() { return {}; }
+  virtual int reservedIntQuery25() { return 1; }
+  virtual int reservedIntQuery26() { return 0; }
 
   // Folders below the local data folder.
   TCString tempDir() { return makeDir("Temp"); }

@@ -75,6 +75,8 @@ class TVyXOIDsList : public TCXMLNodeParser {
   bool addObject(TVyXOIDNode* node, bool doRegister);
   bool save();
   const std::string& path() const { return path_; }
+  // The file an empty list is saved to.
+  void setPath(const char* path) { path_ = path != nullptr ? path : ""; }
   int count() const { return nodes() == nullptr ? 0 : nodes()->nodesCount(); }
   TVyXOIDNode* at(int i) const;
 

@@ -206,6 +206,20 @@ TEST(CaConfig, HsmAddressFromTheProxyVariable) {
   EXPECT_EQ(std::string(getCFGMacroValue("HSM_URI").c_str()), socket.substr(0, 111));
 }
 
+// The queries with fixed answers, asked through the base class's table of
+// a class that overrides none of them.
+TEST(CaConfig, FixedQueriesKeepTheirAnswers) {
+  struct Plain : TVyxCaConfig {};
+  Plain plain;
+  TVyxCaConfig& config = plain;
+  EXPECT_STREQ(config.getIncomingMasks().c_str(), "*.p7m,*.crl,*.ok?");
+  EXPECT_STREQ(config.getCRLMasks().c_str(), "*.crl,*.iz3,*.iz1");
+  EXPECT_TRUE(config.reservedTextQuery19().isEmpty());
+  EXPECT_TRUE(config.reservedTextQuery21().isEmpty());
+  EXPECT_EQ(config.reservedIntQuery25(), 1);
+  EXPECT_EQ(config.reservedIntQuery26(), 0);
+}
+
 // Saving and loading through the settings file in the test's own settings
 // folder: every value comes back, secrets included, and the file is private.
 TEST(CaConfig, RoundTripsThroughTheSettingsFolder) {

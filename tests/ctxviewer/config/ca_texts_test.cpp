@@ -39,7 +39,9 @@ TEST(CaTexts, EveryCodeHasATextInBothLanguages) {
     EXPECT_NE(ua[0], '\0');
     EXPECT_STREQ(getCAErrorText(rows[i].code), ua);
     // Codes of facility 0x090 reach the text through the registry as well.
-    if ((rows[i].code & 0x0FFF0000u) == kFacilityCA) EXPECT_STREQ(VRTL_GetTextMessage(rows[i].code), ua);
+    if ((rows[i].code & 0x0FFF0000u) == kFacilityCA) {
+      EXPECT_STREQ(VRTL_GetTextMessage(rows[i].code), ua);
+    }
   }
   EXPECT_STREQ(getCAErrorText(0xC0900271u), "Невідомий код");
 }

@@ -54,7 +54,9 @@ TEST(ObjectList, ReadsAndRegistersObjects) {
     EXPECT_EQ(node->readAttributes(), c.complete);
     EXPECT_EQ(node->valueType(), c.valueType);
     EXPECT_EQ(node->critical(), c.critical);
-    if (c.format != nullptr) EXPECT_EQ(node->getExtensionFormat(), c.format);
+    if (c.format != nullptr) {
+      EXPECT_EQ(node->getExtensionFormat(), c.format);
+    }
   }
   // The object without a long name stays in the list but is not registered.
   EXPECT_EQ(list.registerAll(true), 3);

@@ -1,0 +1,504 @@
+// Update runs against the loopback test CA, which serves the signed registry
+// and the files over HTTP and HTTPS. Every scenario starts from empty
+// settings and data folders, and checks the run's result and flags, the
+// installed files, the recorded revisions, "updateLog.txt", and whether the
+// update program ran. File failures are injected through the runtime's file
+// hook, and a cached file is changed, at the moment a log line announces a
+// step; the hashes in the registries are Bouncy Castle's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "core/common/result_codes.h"
+#include "ctxviewer/ca/test_ca.h"
+#include "ctxviewer/ca/winhttp_errors.h"
+#include "ctxviewer/config/update_now.h"
+#include "ctxviewer/config/update_registry.h"
+#include "ctxviewer/config/update_run.h"
+#include "rtl/ini.h"
+#include "rtl/log.h"
+#include "tests/ctxviewer/config/update_fixture.h"
+#include "tests/ctxviewer/gui_test_env.h"
+
+namespace {
+
+using updtest::readText;
+using updtest::writeText;
+
+// What a scenario does when a log line holding both `when` and `about` passes.
+struct LogAction {
+  std::string when;
+  std::string about;
+  std::function<void()> act;
+};
+
+LogAction* pendingLogAction = nullptr;
+
+void actOnLogLine(uint32_t, const char* text) {
+  const std::string line = text;
+  if (pendingLogAction != nullptr && line.find(pendingLogAction->when) != std::string::npos &&
+      line.find(pendingLogAction->about) != std::string::npos) {
+    LogAction* action = pendingLogAction;
+    pendingLogAction = nullptr;
+    action->act();
+  }
+}
+
+struct Served {
+  const char* name;     // below the scenario's prefix
+  std::string content;  // "@MARKER@" becomes the marker file's path
+};
+
+struct Scenario {
+  explicit Scenario(const char* name) : what(name) {}
+  const char* what;
+  std::string groups;             // the registry's groups; "@H:name@" is the hash of a served file
+  const char* files;              // the application's file list
+  std::vector<Served> served;
+  std::vector<std::pair<const char*, const char*>> installed;  // revisions before the run
+  const char* signer = "builtin";
+  const char* extCert = nullptr;
+  bool tamperRegistry = false;
+  const char* wrongHashOf = nullptr;  // served with other content than its hash says
+  int answer = 0;                     // askUser's answer; 0: no askUser
+  int mode = kUpdateRunByCommand;
+  uint32_t settingsMode = kUpdateAtStart | kUpdateOnCommand;
+  std::function<LogAction(const std::string& updates)> onLog;
+  bool otherRootServer = false;  // over HTTPS, a server certificate of a root nobody trusts
+  // Expected.
+  unsigned rc = 0;
+  unsigned flags = 0;
+  std::vector<std::pair<const char*, const char*>> installedFiles;  // below the data folder: content
+  std::vector<const char*> absentFiles;                            // below the data folder
+  std::vector<std::pair<const char*, const char*>> revisions;      // name: hex, or "" when none
+  std::vector<std::string> logged;                                 // pieces of updateLog.txt
+  bool noLogLines = false;
+  int restartAnswer = 0;  // through the operator's command, answering its restart question
+
+  bool ran = false;
+  int afterRuns = 0;
+};
+
+int scenarioAnswer(TCUpdationCtx* context, const char*, unsigned style) {
+  return style == kUpdateAskStyleQuestion ? static_cast<int>(context->userValue) : 0;
+}
+
+int afterRunCount = 0;
+void countAfterRun(TCUpdationCtx*) { ++afterRunCount; }
+
+class UpdateRun : public updtest::UpdateFolders, public ::testing::WithParamInterface<bool> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!vytest::OracleAvailable(vytest::Oracle::kOpensslCli) || !vytest::OracleAvailable(vytest::Oracle::kPython3))
+      return;
+    catest::TestCaOptions options;
+    options.tlsVariants = true;
+    ca_ = new catest::TestCa(options);
+    signers_ = new updtest::Signers();
+    setUpdateTrustFile(ca_->rootPem().c_str());
+  }
+  static void TearDownTestSuite() {
+    setUpdateTrustFile(nullptr);
+    delete signers_;
+    delete ca_;
+    signers_ = nullptr;
+    ca_ = nullptr;
+  }
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    VY_NEED_ORACLE(vytest::Oracle::kPython3);
+    VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
+    UpdateFolders::SetUp();
+    ASSERT_TRUE(ca_ != nullptr && ca_->running());
+    previousLogOut_ = csSetLogOutFunc(actOnLogLine);
+  }
+  void TearDown() override {
+    csSetLogOutFunc(previousLogOut_);
+    rtlFailNextFileOp(TFileFault::None);
+    UpdateFolders::TearDown();
+  }
+
+  // Fresh settings and data folders for scenario i.
+  void useScenarioFolders(int i) {
+    const std::string root = base_ + "/s" + std::to_string(i);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ASSERT_EQ(makeDirectory(TCSettings::settingsDir().c_str(), 0700), 0);
+    registerCFGMacro("APPL", nullptr);
+    setupApplicationMacros(updtest::kApplication);
+    ASSERT_EQ(makeDirectory(appData().c_str(), 0755), 0);
+  }
+
+  void play(int index, const Scenario& s);
+
+  static catest::TestCa* ca_;
+  static updtest::Signers* signers_;
+  TCsLogOutFunc previousLogOut_ = nullptr;
+};
+
+catest::TestCa* UpdateRun::ca_ = nullptr;
+updtest::Signers* UpdateRun::signers_ = nullptr;
+
+std::string replaceScenarioText(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The file a started update program writes.
+std::string markerFile() { return vytest::ProcessTempDir() + "update-ran.txt"; }
+
+// Bouncy Castle's hashes of every served content, asked in one go.
+std::string bcHashOf(const std::string& content);
+
+// Waits for the file a started update program writes (bounded: 20 s).
+bool markerAppears(const std::string& file) {
+  for (int i = 0; i < 400; ++i) {
+    if (fileExists(file.c_str())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void UpdateRun::play(int index, const Scenario& s) {
+  SCOPED_TRACE(s.what);
+  useScenarioFolders(index);
+  const bool tls = GetParam();
+  const std::string prefix = "s" + std::to_string(index) + (tls ? "t_" : "h_");
+  const std::string marker = markerFile();
+  deleteFile(marker.c_str());
+  // The served files, and the registry naming their hashes.
+  std::vector<std::string> contents, hashes;
+  for (const Served& f : s.served) {
+    contents.push_back(replaceScenarioText(f.content, "@MARKER@", marker));
+    hashes.push_back(bcHashOf(contents.back()));
+  }
+  std::string groups = replaceScenarioText(s.groups, "@P@", prefix);
+  for (size_t i = 0; i < s.served.size(); ++i) {
+    groups = replaceScenarioText(groups, std::string("@H:") + s.served[i].name + "@", hashes[i]);
+    const bool wrong = s.wrongHashOf != nullptr && std::string(s.wrongHashOf) == s.served[i].name;
+    writeText(ca_->filesDir() + "/" + prefix + s.served[i].name, contents[i] + (wrong ? "changed" : ""));
+  }
+  const std::string files = replaceScenarioText(s.files, "@P@", prefix);
+  const std::string registry = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<autoupdate>\n<files>\n" + groups +
+                               "</files>\n<applications><UpdTest files=\"" + files +
+                               "\"/></applications>\n</autoupdate>\n";
+  const std::string registryFile = ca_->filesDir() + "/" + prefix + "registry.xml";
+  ASSERT_EQ(signers_->sign(s.signer, registry, registryFile), 0u);
+  if (s.tamperRegistry) {
+    std::string text = readText(registryFile);
+    const size_t at = text.find("revision=\"");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 10, "1");
+    writeText(registryFile, text);
+  }
+  // Settings: the registry's address, a due check, the registry certificate.
+  const char* listener = tls ? (s.otherRootServer ? catest::kOtherRoot : catest::kTrusted) : nullptr;
+  TCUpdationConfig config;
+  config.href = ca_->url("/files/" + prefix + "registry.xml", listener).c_str();
+  config.mode.assign(s.settingsMode);
+  config.lastCheck = 0;
+  if (s.extCert != nullptr) {
+    config.extCert = (std::string(s.extCert) + ".der").c_str();
+    ASSERT_EQ(copyFile(signers_->der(s.extCert).c_str(), (TCSettings::dataDir().str() + "/" + s.extCert + ".der").c_str()),
+              0);
+  }
+  ASSERT_TRUE(config.saveConfig());
+  TCMemIniFile versions;
+  for (const auto& [name, revision] : s.installed) versions.writeString("modules", (prefix + name).c_str(), revision);
+  ASSERT_EQ(versions.save(applicationVersionsFile().c_str()), 0);
+
+  LogAction action;
+  if (s.onLog) {
+    action = s.onLog(updates());
+    action.about = replaceScenarioText(action.about, "@P@", prefix);
+    pendingLogAction = &action;
+  }
+  TCUpdationCtx context;
+  if (s.answer != 0) context.askUser = scenarioAnswer;
+  context.userValue = s.answer;
+  context.afterRun = countAfterRun;
+  afterRunCount = 0;
+  unsigned rc = 0;
+  if (s.restartAnswer != 0) {
+    QWidget mainForm;
+    mainForm.show();
+    QString asked;
+    guitest::onNextModal([&asked, &s](QWidget* w) {
+      if (auto* label = w->findChild<QLabel*>("txt1")) asked = label->text();
+      static_cast<QDialog*>(w)->done(s.restartAnswer);
+    });
+    updateNow(&mainForm);
+    EXPECT_TRUE(asked.startsWith(QString::fromUtf8("Для того, чтобы загруженные обновления вступили в силу")));
+    EXPECT_EQ(mainForm.isVisible(), s.restartAnswer != kUpdateAnswerYes);
+  } else {
+    rc = checkForUpdates(s.mode, &context, updtest::kApplication, nullptr);
+  }
+  pendingLogAction = nullptr;
+
+  EXPECT_EQ(rc, s.rc) << std::hex << rc;
+  EXPECT_EQ(context.resultFlags, s.flags);
+  EXPECT_EQ(afterRunCount, s.afterRuns);
+  for (const auto& [name, content] : s.installedFiles)
+    EXPECT_EQ(readText(appData() + "/" + replaceScenarioText(name, "@P@", prefix)), content) << name;
+  for (const char* name : s.absentFiles)
+    EXPECT_FALSE(std::filesystem::exists(appData() + "/" + replaceScenarioText(name, "@P@", prefix))) << name;
+  // Nothing but installed files remains in the destination folder (no temporary file).
+  std::error_code failed;
+  for (const auto& file : std::filesystem::directory_iterator(appData() + "/bin", failed)) {
+    const std::string name = file.path().filename().string();
+    bool expected = false;
+    for (const auto& [installed, content] : s.installedFiles)
+      expected = expected || "bin/" + name == replaceScenarioText(installed, "@P@", prefix);
+    EXPECT_TRUE(expected) << name;
+  }
+  const TCMemIniFile after(applicationVersionsFile().c_str());
+  for (const auto& [name, revision] : s.revisions)
+    EXPECT_EQ(after.readString("modules", (prefix + name).c_str()).str(), revision) << name;
+  const std::string log = readText(updates() + "/updateLog.txt");
+  if (s.noLogLines) {
+    EXPECT_EQ(log, "");
+  }
+  for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceScenarioText(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
+  if (s.rc == 0 && s.mode != kUpdateRunServiceFiles) {
+    TCUpdationConfig checked;
+    checked.loadConfig();
+    EXPECT_EQ(checked.lastCheck, updtest::kNow);
+  }
+  struct stat st{};
+  ASSERT_EQ(stat(updates().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(s.ran ? markerAppears(marker) : fileExists(marker.c_str()), s.ran);
+}
+
+const std::string kCopyGroup = "<bin dest=\"$APPLDATA$/bin\" mode=\"copy\">\n"
+                               "<@P@a.bin hesh=\"@H:a.bin@\" revision=\"10\"/>\n"
+                               "<@P@b.bin hesh=\"@H:b.bin@\" revision=\"20\"/>\n</bin>\n";
+const std::vector<Served> kCopyFiles = {{"a.bin", "first file"}, {"b.bin", "second file"}};
+const std::string kRunGroup = "<tool mode=\"run\" exit=\"1\" exclusive=\"1\" description=\"Установщик\">\n"
+                              "<@P@setup.sh hesh=\"@H:setup.sh@\" revision=\"30\"/>\n</tool>\n";
+const Served kRunFile = {"setup.sh", "#!/bin/sh\necho ran > '@MARKER@'\n"};
+
+// A run of the two copied files.
+Scenario copyOfTwo(const char* what) {
+  Scenario s(what);
+  s.groups = kCopyGroup;
+  s.files = "@P@a.bin, @P@b.bin";
+  s.served = kCopyFiles;
+  return s;
+}
+
+// A file failure asked of the runtime's file layer when the first copy was saved.
+std::function<LogAction(const std::string&)> failSecondCopy(TFileFault fault) {
+  return [fault](const std::string&) {
+    return LogAction{"успешно сохранен", "'@P@a.bin ", [fault] { rtlFailNextFileOp(fault); }};
+  };
+}
+
+std::vector<Scenario> scenarios() {
+  std::vector<Scenario> list;
+  auto add = [&](Scenario s) { list.push_back(std::move(s)); };
+  {
+    Scenario s = copyOfTwo("start-up check installs two files");
+    s.mode = kUpdateRunAtStart;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    s.logged = {"40800021", "40800016 Обновленный файл '@P@b.bin"};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("nothing new at start-up");
+    s.mode = kUpdateRunAtStart;
+    s.installed = {{"a.bin", "10"}, {"b.bin", "21"}};
+    s.absentFiles = {"bin/@P@a.bin", "bin/@P@b.bin"};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "21"}};
+    s.logged = {"Проверка наличия обновлений программы", "Обновления отсутствуют."};
+    add(s);
+  }
+  {
+    Scenario s{"start-up check switched off"};
+    s.mode = kUpdateRunAtStart;
+    s.settingsMode = kUpdateOnCommand;
+    s.groups = kCopyGroup;
+    s.files = "@P@a.bin, @P@b.bin";
+    s.served = kCopyFiles;
+    s.rc = kUpdateCheckNotDue;
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.noLogLines = true;
+    add(s);
+  }
+  {
+    Scenario s{"copy entry without destination, and a notice"};
+    s.groups = "<nodest mode=\"copy\"><@P@a.bin hesh=\"@H:a.bin@\" revision=\"10\"/></nodest>\n"
+               "<news mode=\"notify\"><@P@b.bin hesh=\"@H:b.bin@\" revision=\"20\"/></news>\n"
+               "<bin dest=\"$APPLDATA$/bin\" mode=\"copy\"><@P@c.bin hesh=\"@H:c.bin@\" revision=\"1\"/></bin>\n";
+    s.files = "@P@a.bin,@P@b.bin,@P@c.bin";
+    s.served = {{"a.bin", "first file"}, {"b.bin", "second file"}, {"c.bin", "third"}};
+    s.installedFiles = {{"bin/@P@c.bin", "third"}};
+    s.absentFiles = {"bin/@P@a.bin", "@P@a.bin", "bin/@P@b.bin"};
+    s.revisions = {{"a.bin", ""}, {"b.bin", ""}, {"c.bin", "1"}};
+    s.logged = {"Не задана папка для записи обновленного файла '@P@a.bin'", "40800022 Доступно обновление  '@P@b.bin"};
+    add(s);
+  }
+  {
+    Scenario s{"destinations outside the application's folders"};
+    s.groups = "<out dest=\"/tmp\" mode=\"copy\"><@P@a.bin hesh=\"@H:a.bin@\" revision=\"10\"/></out>\n"
+               "<up dest=\"$APPLDATA$/bin/../..\" mode=\"copy\"><@P@b.bin hesh=\"@H:b.bin@\" revision=\"20\"/></up>\n";
+    s.files = "@P@a.bin,@P@b.bin";
+    s.served = kCopyFiles;
+    s.absentFiles = {"../@P@b.bin"};
+    s.revisions = {{"a.bin", ""}, {"b.bin", ""}};
+    s.logged = {"'/tmp' для записи обновленного файла '@P@a.bin' находится вне папок приложения"};
+    add(s);
+  }
+  {
+    Scenario s{"run with exit, answered Yes"};
+    s.groups = kCopyGroup + kRunGroup;
+    s.files = "@P@a.bin,@P@b.bin,@P@setup.sh";
+    s.served = {kCopyFiles[0], kCopyFiles[1], kRunFile};
+    s.answer = kUpdateAnswerYes;
+    s.flags = kUpdateMustClose;
+    s.afterRuns = 1;
+    s.ran = true;
+    s.absentFiles = {"bin/@P@a.bin"};  // the exclusive entry runs alone
+    s.revisions = {{"setup.sh", ""}, {"a.bin", ""}};
+    s.logged = {"Запущено обновление 'Установщик @P@setup.sh"};
+    add(s);
+  }
+  {
+    Scenario s{"run with exit, answered No"};
+    s.groups = kRunGroup;
+    s.files = "@P@setup.sh";
+    s.served = {kRunFile};
+    s.answer = 7;
+    s.rc = kUpdateRunCancelled;
+    s.logged = {"C0800024. Запуск обновления 'Установщик @P@setup.sh"};
+    add(s);
+  }
+  {
+    Scenario s{"exclusive group alone, first"};
+    s.groups = kCopyGroup + "<only dest=\"$APPLDATA$/bin\" mode=\"copy\" exclusive=\"1\">"
+                            "<@P@e.bin hesh=\"@H:e.bin@\" revision=\"5\"/></only>\n";
+    s.files = "@P@a.bin,@P@b.bin,@P@e.bin";
+    s.served = {kCopyFiles[0], kCopyFiles[1], {"e.bin", "exclusive"}};
+    s.installedFiles = {{"bin/@P@e.bin", "exclusive"}};
+    s.absentFiles = {"bin/@P@a.bin", "bin/@P@b.bin"};
+    s.revisions = {{"e.bin", "5"}, {"a.bin", ""}};
+    add(s);
+  }
+  {
+    Scenario s{"fetched file of another hash"};
+    s.groups = kCopyGroup + kRunGroup;
+    s.files = "@P@a.bin,@P@b.bin,@P@setup.sh";
+    s.served = {kCopyFiles[0], kCopyFiles[1], kRunFile};
+    s.wrongHashOf = "setup.sh";
+    s.answer = kUpdateAnswerYes;
+    s.rc = kUpdateHashMismatch;
+    s.absentFiles = {"bin/@P@a.bin", "bin/@P@b.bin"};
+    s.revisions = {{"a.bin", ""}, {"setup.sh", ""}};
+    s.logged = {"C080000E. Контроль хеш-функции модуля '@P@setup.sh'"};
+    add(s);
+  }
+  for (const char* what : {"tampered registry", "registry of a foreign signer", "unchained registry certificate"}) {
+    Scenario s{what};
+    s.groups = kCopyGroup + kRunGroup;
+    s.files = "@P@a.bin,@P@b.bin,@P@setup.sh";
+    s.served = {kCopyFiles[0], kCopyFiles[1], kRunFile};
+    s.answer = kUpdateAnswerYes;
+    s.tamperRegistry = std::string(what) == "tampered registry";
+    if (std::string(what) == "registry of a foreign signer") s.signer = "foreign";
+    if (std::string(what) == "unchained registry certificate") s.signer = s.extCert = "stranger";
+    s.rc = s.tamperRegistry ? vyrc::kSignatureInvalid : vyrc::kCertificateNotFound;
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.logged = {"Загрузка и проверка реестра обновлений"};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("registry certificate the built-in signer issued");
+    s.signer = s.extCert = "ext";
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("cached file changed before its copy");
+    s.onLog = [](const std::string& updates) {
+      return LogAction{"успешно загружен", "'@P@b.bin ", [updates] {
+                         for (const auto& f : std::filesystem::directory_iterator(updates))
+                           if (f.path().filename().string().find("a.bin") != std::string::npos)
+                             std::ofstream(f.path(), std::ios::app) << "!";
+                       }};
+    };
+    s.installedFiles = {{"bin/@P@b.bin", "second file"}};
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}, {"b.bin", "20"}};
+    s.logged = {"Контроль хеш-функции модуля '@P@a.bin'"};
+    add(s);
+  }
+  {
+    // Over HTTPS only: the run ends before anything is fetched.
+    Scenario s = copyOfTwo("server certificate of a root nobody trusts");
+    s.otherRootServer = true;
+    s.rc = static_cast<unsigned>(-winhttp::kInvalidCA);  // the download client's code, negated
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.logged = {"Ошибка загрузки файла обновления"};
+    add(s);
+  }
+  for (int answer : {kUpdateAnswerYes, 7}) {
+    Scenario s = copyOfTwo("operator's command: copied files need a restart");
+    s.groups = replaceScenarioText(kCopyGroup, "mode=\"copy\"", "mode=\"copy\" exit=\"1\"");
+    s.restartAnswer = answer;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    add(s);
+  }
+  for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
+    Scenario s = copyOfTwo("second copy fails");
+    s.onLog = failSecondCopy(fault);
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}};
+    s.absentFiles = {"bin/@P@b.bin"};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", ""}};
+    s.logged = {"Копирование файла '"};
+    add(s);
+  }
+  return list;
+}
+
+std::string bcHashOf(const std::string& content) {
+  static const std::map<std::string, std::string> hashes = [] {
+    std::vector<std::string> contents;
+    for (const Scenario& s : scenarios())
+      for (const Served& f : s.served) contents.push_back(replaceScenarioText(f.content, "@MARKER@", markerFile()));
+    const std::vector<std::string> values = updtest::bcHashes(contents);
+    std::map<std::string, std::string> byContent;
+    for (size_t i = 0; i < contents.size() && i < values.size(); ++i) byContent[contents[i]] = values[i];
+    return byContent;
+  }();
+  const auto found = hashes.find(content);
+  EXPECT_NE(found, hashes.end()) << content;
+  return found == hashes.end() ? std::string() : found->second;
+}
+
+TEST_P(UpdateRun, Scenarios) {
+  const std::vector<Scenario> list = scenarios();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (GetParam() || !list[i].otherRootServer) play(static_cast<int>(i), list[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, UpdateRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Https" : "Http"; });
+
+}  // namespace
