@@ -182,6 +182,13 @@ uint32_t deleteDBX509Object(HVyXDB db, const TVyXObjectRec* rec);
    2 archived rows, others all rows; ranges may be null. */
 uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filter, TVyXDBRecordCallback callback, void* data,
                              int kind, intptr_t reserved, const TVyXDBDateRanges* ranges);
+/* Loads filter `index` (a child of the file's top element, whose own
+   attributes win over the child's) from an XML file as the enumeration
+   takes it: the record, the date bounds in force (others 0) and the kind
+   (1 live rows, 2 archived rows, 3 all rows). 0xC0800002 for a file that
+   does not parse, 0xC0800005 for no such filter. */
+uint32_t VyXDB_LoadFilter(const char* xmlFile, int32_t index, TVyXObjectRec* filter, TVyXDBDateRanges* ranges,
+                          int32_t* kind);
 /* Calls back with each row whose Status changed after the time since. */
 uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* data, intptr_t since,
                                intptr_t reserved1, intptr_t reserved2, intptr_t reserved3);

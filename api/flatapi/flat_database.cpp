@@ -9,6 +9,7 @@
 #include "api/db/db_client.h"
 #include "api/db/db_filter.h"
 #include "api/db/object_rec.h"
+#include "api/flatapi/date_ranges.h"
 #include "api/flatapi/flat_export.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
@@ -182,19 +183,9 @@ uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filterRec, TVyXDBRe
   TVyXDBFilter filter(kCertificateClass);
   objectRec2ObjectInfo(filterRec, filter);
   filter.ObjectClass = classOrCertificate(filter.ObjectClass);
-  if (ranges != nullptr) {
-    const std::pair<int, uint32_t> bounds[] = {
-        {TVyXDBFilter::kRegistrationDateFrom, ranges->RegistrationFrom},
-        {TVyXDBFilter::kRegistrationDateTo, ranges->RegistrationTo},
-        {TVyXDBFilter::kNotBeforeDateFrom, ranges->NotBeforeFrom},
-        {TVyXDBFilter::kNotBeforeDateTo, ranges->NotBeforeTo},
-        {TVyXDBFilter::kNotAfterDateFrom, ranges->NotAfterFrom},
-        {TVyXDBFilter::kNotAfterDateTo, ranges->NotAfterTo},
-        {TVyXDBFilter::kRevokationDateFrom, ranges->RevokationFrom},
-        {TVyXDBFilter::kRevokationDateTo, ranges->RevokationTo}};
-    for (const auto& b : bounds)
-      if (b.second != 0) filter.setBound(b.first, b.second);
-  }
+  if (ranges != nullptr)
+    for (const TVyXDateRangeField& r : kVyXDateRangeFields)
+      if (ranges->*r.field != 0) filter.setBound(r.bound, ranges->*r.field);
   filter.setArcType(kind == 1 ? vydb::kLiveRows : kind == 2 ? vydb::kArchivedRows : vydb::kAllRows);
   filter.prepare(nullptr);
   RecordCallback c{callback, data};
