@@ -200,6 +200,114 @@ uint32_t VyX_SearchCertificatesInCtx(HVyXCnt ctx, const TVyXObjectRec* pattern, 
 /* The record of the container's certificate with that key identifier. */
 uint32_t VyX_CtxGetCertificateDescriptor(HVyXCnt ctx, TVyXObjectRec* rec, const __VyX_CDSTUBigNum* keyId);
 
+/* ---- Containers. A container (context) handle is a 32-bit id; every
+   function answers 0xC080001D for a zero, stale or foreign handle and
+   0xC0800026 when the library fails inside. */
+
+/* Crypto-library objects passed through (OpenSSL's X509, X509_CRL and the
+   national PKCS#7). */
+struct x509_st;
+struct X509_crl_st;
+struct r_pkcs7_st;
+
+/* DSTU 4145 domain parameters: numbers big-endian unless the key is
+   little-endian (see VyXDstuKey). */
+#pragma pack(push, 1)
+typedef struct VyXDstuParams {
+  uint32_t m;  /* degree of the binary field */
+  uint32_t k1; /* exponents of the field polynomial, ascending; k2 = k3 = 0 for a trinomial */
+  uint32_t k2;
+  uint32_t k3;
+  uint32_t A; /* 0 or 1 */
+  __VyX_CDSTUBigNum B;
+  __VyX_CDSTUBigNum N;  /* order of the base point */
+  __VyX_CDSTUBigNum Px; /* base point */
+  __VyX_CDSTUBigNum Py;
+  uint32_t pointBits;   /* 2 x (m rounded up to whole bytes) in bits */
+  uint8_t sbox[128];    /* GOST 28147 S-box of the parameters, one byte per entry; zero when none */
+  uint32_t reserved;
+} VyXDstuParams;
+
+/* A DSTU 4145 key of a container. The public key is the point as the key
+   encodes it; for a little-endian key (dstu4145le) the base point, an
+   explicit curve's B and the private key are byte-reversed. */
+typedef struct VyXDstuKey {
+  VyXDstuParams params;
+  __VyX_CDSTUBigNum publicX; /* the encoded public point */
+  __VyX_CDSTUBigNum publicY; /* empty */
+  __VyX_CDSTUBigNum privateKey;
+  __VyX_CDSTUBigNum containerId; /* the container's 64-bit identifier */
+  __VyX_CDSTUBigNum keyId;
+  uint32_t reserved;
+} VyXDstuKey;
+#pragma pack(pop)
+VYX_STATIC_ASSERT(sizeof(VyXDstuParams) == 1184, "VyXDstuParams crosses the flat API");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, B) == 20, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, N) == 277, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, Px) == 534, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, pointBits) == 1048, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, sbox) == 1052, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(sizeof(VyXDstuKey) == 2473, "VyXDstuKey crosses the flat API");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, publicX) == 1184, "VyXDstuKey layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, privateKey) == 1698, "VyXDstuKey layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, containerId) == 1955, "VyXDstuKey layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, keyId) == 2212, "VyXDstuKey layout");
+
+/* (user value, DER bytes, length, identifier); a non-zero answer stops. */
+typedef int (*TVyXEnumStorageCallback)(void* user, void* der, int length, __VyX_CDSTUBigNum* id);
+
+/* Type 0 or 17 (the DSTU 4145 container); others 0xC0800011. */
+uint32_t VyX_CreateCnt(HVyXCnt* cnt, uint32_t type);
+/* The new handle is stored even when copying fails: the caller destroys it. */
+uint32_t VyX_DuplicateCnt(HVyXCnt* dst, HVyXCnt src);
+uint32_t VyX_DestroyCnt(HVyXCnt cnt);
+/* The container type (17), not a result code. */
+uint32_t VyX_GetCntType(HVyXCnt cnt);
+uint32_t VyX_LoadCnt(HVyXCnt cnt, const char* name, const char* password);
+/* Kept for compatibility: 0xC080000F for a valid handle. */
+uint32_t VyX_DecodeCnt(HVyXCnt cnt, ...);
+uint32_t VyX_ChangeCntPassword(HVyXCnt cnt, ...);
+uint32_t VyX_GetDHEncodeKey(HVyXCnt cnt, ...);
+uint32_t VyX_GetDHEncodeKeyCrt(HVyXCnt cnt, ...);
+uint32_t VyX_GetStorageRequest(HVyXCnt cnt, ...);
+uint32_t VyX_GetPutStorageRequest(HVyXCnt cnt, ...);
+/* The next (next != 0) or active key. The private key is copied only when
+   the settings allow key export ("allowPrivateKeyExport" in VyX509API.ini)
+   and the key is not held on a token; otherwise 0xC0800040. */
+uint32_t VyX_GetDefSignPrivateKey(HVyXCnt cnt, VyXDstuKey* key, int next);
+uint32_t VyX_GetDefEncodePrivateKey(HVyXCnt cnt, VyXDstuKey* key, int next);
+/* The active key's parameters, else the next key's. */
+uint32_t VyX_GetDefSignParams(HVyXCnt cnt, VyXDstuParams* params);
+uint32_t VyX_GetDefEncodeParams(HVyXCnt cnt, VyXDstuParams* params);
+/* Output buffers: *length in the buffer's size, out the size; a null
+   buffer asks for the size; 0xC0800006 when the buffer is too small. */
+uint32_t VyX_GetDefRootCertificate(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_GetStorageCertificate(HVyXCnt cnt, void* buffer, uint32_t* length, const __VyX_CDSTUBigNum* id);
+uint32_t VyX_PutStorageCertificate(HVyXCnt cnt, const void* der, uint32_t length);
+uint32_t VyX_DeleteStorageCertificate(HVyXCnt cnt, const __VyX_CDSTUBigNum* id);
+uint32_t VyX_EnumStorageCerts(HVyXCnt cnt, TVyXEnumStorageCallback callback, void* user);
+uint32_t VyX_EnumStorageRequests(HVyXCnt cnt, TVyXEnumStorageCallback callback, void* user);
+uint32_t VyX_GetStorageCertsCount(HVyXCnt cnt, uint32_t* count);
+uint32_t VyX_GetStorageRequestsCount(HVyXCnt cnt, uint32_t* count);
+/* newKeys != 0: the new keys, else the active keys. */
+uint32_t VyX_GetPrivateKeysCount(HVyXCnt cnt, uint32_t* count, int newKeys);
+uint32_t VyX_NeedChangeDefaultKeys(HVyXCnt cnt, int32_t days);
+/* New signing keys; their signed request goes to the buffer. */
+uint32_t VyX_ChangeDefaultKeys(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_ChangeDefaultKeysEx(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_NeedSearchNewKeysCertificate(HVyXCnt cnt, __VyX_CDSTUBigNum* keyId);
+uint32_t VyX_ActivateDefaultNewKeys(HVyXCnt cnt);
+uint32_t VyX_GetDefKeysRequest(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_GetDefKeysRequestEx(HVyXCnt cnt, void* buffer, uint32_t* length, uint32_t kind);
+uint32_t VyX_VerifyOSSL_X509(HVyXCnt cnt, struct x509_st* cert, struct x509_st* issuer);
+uint32_t VyX_VerifyOSSL_P7(HVyXCnt cnt, struct r_pkcs7_st* p7, struct x509_st* signer);
+/* Kept for compatibility: 0xC080000F whatever the arguments. */
+uint32_t VyX_VerifyOSSL_TSR(HVyXCnt cnt, ...);
+uint32_t VyX_CreateNSKZTimeStampReq(HVyXCnt cnt, ...);
+uint32_t VyX_VerifyMemCRL(HVyXCnt cnt, struct X509_crl_st* crl, struct x509_st* issuer);
+/* 0xC0800002 when the file holds no CRL. */
+uint32_t VyX_VerifyFileCRL(HVyXCnt cnt, const char* crlFile, struct x509_st* issuer);
+
 #ifdef __cplusplus
 }
 #endif

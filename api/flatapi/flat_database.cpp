@@ -11,6 +11,7 @@
 #include "api/db/object_rec.h"
 #include "api/flatapi/date_ranges.h"
 #include "api/flatapi/flat_export.h"
+#include "api/flatapi/flat_handles.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/container/obj_buffer.h"
@@ -58,11 +59,6 @@ int rowToCaller(void* data, TVyX509ObjInfo* row) {
   TVyXObjectRec rec;
   objectInfo2ObjectRec(*row, &rec);
   return c->callback(c->data, &rec);
-}
-
-TVyX509Csp* cspOf(HVyXCnt handle) {
-  TVyXBasicCSP* object = unmaskHVyX(handle);
-  return object != nullptr && object->isLive() ? dynamic_cast<TVyX509Csp*>(object) : nullptr;
 }
 
 }  // namespace
@@ -203,7 +199,7 @@ uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* d
 
 uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* pattern, TVyXDBKeyIDCallback callback,
                                      void* data, uint32_t* count) {
-  TVyX509Csp* csp = cspOf(handle);
+  TVyX509Csp* csp = vyxCspOf(handle);
   if (csp == nullptr) return vyapi::kInvalidHandle;
   if (pattern == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
@@ -212,7 +208,7 @@ uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* patter
 }
 
 uint32_t VyX_CtxGetCertificateDescriptor(HVyXCnt handle, TVyXObjectRec* rec, const __VyX_CDSTUBigNum* keyId) {
-  TVyX509Csp* csp = cspOf(handle);
+  TVyX509Csp* csp = vyxCspOf(handle);
   if (csp == nullptr) return vyapi::kInvalidHandle;
   if (rec == nullptr || keyId == nullptr || csp->container() == nullptr) return vyrc::kParameterMissing;
   const TCIdentifier wanted(keyId->data, keyId->length);
