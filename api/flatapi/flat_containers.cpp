@@ -19,34 +19,34 @@
 
 namespace {
 
-constexpr uint32_t kKeyExportRefused = 0xC0800040u;
-constexpr uint32_t kCrlClass = 6;
-constexpr uint32_t kLoadDetailBit = 0x10000000u;
+constexpr uint32_t kCntKeyExportRefused = 0xC0800040u;
+constexpr uint32_t kCntCrlClass = 6;
+constexpr uint32_t kCntLoadDetailBit = 0x10000000u;
 
 // The default key of one kind: the next key when next is set, else the active one.
-TCPrivateEVPKey* defaultKey(TVyX509Csp& csp, bool sign, bool next) {
+TCPrivateEVPKey* cntDefaultKey(TVyX509Csp& csp, bool sign, bool next) {
   TCBaseUserKeysContext* ctx = csp.container();
   if (sign) return next ? ctx->newSignKey() : ctx->activeSignKey();
   return next ? ctx->newEncodeKey() : ctx->activeEncodeKey();
 }
 
-uint32_t privateKeyOut(HVyXCnt cnt, VyXDstuKey* out, bool sign, int next) {
+uint32_t cntPrivateKeyOut(HVyXCnt cnt, VyXDstuKey* out, bool sign, int next) {
   return vyxWithCsp(cnt, [&](TVyX509Csp& csp) -> uint32_t {
     if (out == nullptr) return vyrc::kParameterMissing;
-    TCPrivateEVPKey* key = defaultKey(csp, sign, next != 0);
+    TCPrivateEVPKey* key = cntDefaultKey(csp, sign, next != 0);
     if (key == nullptr) return vyrc::kKeyMissing;
     // A key held on a token never leaves it; others only when the settings allow.
-    if (key->isVolatile() || !vyxPrivateKeyExportAllowed()) return kKeyExportRefused;
+    if (key->isVolatile() || !vyxPrivateKeyExportAllowed()) return kCntKeyExportRefused;
     return fillDstuKeyRecord(key, csp.getContainerId(), true, out);
   });
 }
 
 // The active key's parameters, else the next key's; `none` when neither exists.
-uint32_t paramsOut(HVyXCnt cnt, VyXDstuParams* out, bool sign, uint32_t none) {
+uint32_t cntParamsOut(HVyXCnt cnt, VyXDstuParams* out, bool sign, uint32_t none) {
   return vyxWithCsp(cnt, [&](TVyX509Csp& csp) -> uint32_t {
     if (out == nullptr) return vyrc::kParameterMissing;
-    TCPrivateEVPKey* key = defaultKey(csp, sign, false);
-    if (key == nullptr) key = defaultKey(csp, sign, true);
+    TCPrivateEVPKey* key = cntDefaultKey(csp, sign, false);
+    if (key == nullptr) key = cntDefaultKey(csp, sign, true);
     if (key == nullptr) return none;
     VyXDstuKey full;
     const uint32_t rc = fillDstuKeyRecord(key, csp.getContainerId(), false, &full);
@@ -56,11 +56,11 @@ uint32_t paramsOut(HVyXCnt cnt, VyXDstuParams* out, bool sign, uint32_t none) {
   });
 }
 
-uint32_t notSupported(HVyXCnt cnt) {
+uint32_t cntNotSupported(HVyXCnt cnt) {
   return vyxWithCsp(cnt, [](TVyX509Csp&) -> uint32_t { return vyrc::kNotSupported; });
 }
 
-uint32_t countOut(HVyXCnt cnt, uint32_t* count, TCSBaseKeysList& (TCBaseUserKeysContext::*list)() const) {
+uint32_t cntCountOut(HVyXCnt cnt, uint32_t* count, TCSBaseKeysList& (TCBaseUserKeysContext::*list)() const) {
   return vyxWithCsp(cnt, [&](TVyX509Csp& csp) -> uint32_t {
     if (count == nullptr) return vyrc::kParameterMissing;
     *count = static_cast<uint32_t>((csp.container()->*list)().getCount());
@@ -70,7 +70,7 @@ uint32_t countOut(HVyXCnt cnt, uint32_t* count, TCSBaseKeysList& (TCBaseUserKeys
 
 // The CRL checked with the issuer under the container's CSP; the handle is
 // checked once the CRL is built.
-uint32_t verifyCrl(HVyXCnt cnt, TVyXCrl& crl, X509* issuer) {
+uint32_t cntVerifyCrl(HVyXCnt cnt, TVyXCrl& crl, X509* issuer) {
   return vyxWithCsp(cnt, [&](TVyX509Csp& csp) -> uint32_t {
     if (issuer == nullptr) return vyrc::kParameterMissing;
     TVyX509 cert(X509_dup(issuer));
@@ -117,31 +117,31 @@ uint32_t VyX_GetCntType(HVyXCnt cnt) {
 uint32_t VyX_LoadCnt(HVyXCnt cnt, const char* name, const char* password) {
   return vyxWithCsp(cnt, [&](TVyX509Csp& csp) -> uint32_t {
     const uint32_t rc = csp.load(name, password);
-    return rc >= vyrc::kErrorBase && (rc & kLoadDetailBit) != 0 ? rc & ~kLoadDetailBit : rc;
+    return rc >= vyrc::kErrorBase && (rc & kCntLoadDetailBit) != 0 ? rc & ~kCntLoadDetailBit : rc;
   });
 }
 
-uint32_t VyX_DecodeCnt(HVyXCnt cnt, ...) { return notSupported(cnt); }
-uint32_t VyX_ChangeCntPassword(HVyXCnt cnt, ...) { return notSupported(cnt); }
-uint32_t VyX_GetDHEncodeKey(HVyXCnt cnt, ...) { return notSupported(cnt); }
-uint32_t VyX_GetDHEncodeKeyCrt(HVyXCnt cnt, ...) { return notSupported(cnt); }
-uint32_t VyX_GetStorageRequest(HVyXCnt cnt, ...) { return notSupported(cnt); }
-uint32_t VyX_GetPutStorageRequest(HVyXCnt cnt, ...) { return notSupported(cnt); }
+uint32_t VyX_DecodeCnt(HVyXCnt cnt, ...) { return cntNotSupported(cnt); }
+uint32_t VyX_ChangeCntPassword(HVyXCnt cnt, ...) { return cntNotSupported(cnt); }
+uint32_t VyX_GetDHEncodeKey(HVyXCnt cnt, ...) { return cntNotSupported(cnt); }
+uint32_t VyX_GetDHEncodeKeyCrt(HVyXCnt cnt, ...) { return cntNotSupported(cnt); }
+uint32_t VyX_GetStorageRequest(HVyXCnt cnt, ...) { return cntNotSupported(cnt); }
+uint32_t VyX_GetPutStorageRequest(HVyXCnt cnt, ...) { return cntNotSupported(cnt); }
 
 uint32_t VyX_GetDefSignPrivateKey(HVyXCnt cnt, VyXDstuKey* key, int next) {
-  return privateKeyOut(cnt, key, true, next);
+  return cntPrivateKeyOut(cnt, key, true, next);
 }
 
 uint32_t VyX_GetDefEncodePrivateKey(HVyXCnt cnt, VyXDstuKey* key, int next) {
-  return privateKeyOut(cnt, key, false, next);
+  return cntPrivateKeyOut(cnt, key, false, next);
 }
 
 uint32_t VyX_GetDefSignParams(HVyXCnt cnt, VyXDstuParams* params) {
-  return paramsOut(cnt, params, true, vyrc::kParameterMissing);
+  return cntParamsOut(cnt, params, true, vyrc::kParameterMissing);
 }
 
 uint32_t VyX_GetDefEncodeParams(HVyXCnt cnt, VyXDstuParams* params) {
-  return paramsOut(cnt, params, false, vyrc::kContainerEmpty);
+  return cntParamsOut(cnt, params, false, vyrc::kContainerEmpty);
 }
 
 uint32_t VyX_GetDefRootCertificate(HVyXCnt cnt, void* buffer, uint32_t* length) {
@@ -169,15 +169,15 @@ uint32_t VyX_EnumStorageRequests(HVyXCnt cnt, TVyXEnumStorageCallback callback, 
 }
 
 uint32_t VyX_GetStorageCertsCount(HVyXCnt cnt, uint32_t* count) {
-  return countOut(cnt, count, &TCBaseUserKeysContext::certificates);
+  return cntCountOut(cnt, count, &TCBaseUserKeysContext::certificates);
 }
 
 uint32_t VyX_GetStorageRequestsCount(HVyXCnt cnt, uint32_t* count) {
-  return countOut(cnt, count, &TCBaseUserKeysContext::requests);
+  return cntCountOut(cnt, count, &TCBaseUserKeysContext::requests);
 }
 
 uint32_t VyX_GetPrivateKeysCount(HVyXCnt cnt, uint32_t* count, int newKeys) {
-  return countOut(cnt, count, newKeys != 0 ? &TCBaseUserKeysContext::newKeys : &TCBaseUserKeysContext::activeKeys);
+  return cntCountOut(cnt, count, newKeys != 0 ? &TCBaseUserKeysContext::newKeys : &TCBaseUserKeysContext::activeKeys);
 }
 
 uint32_t VyX_NeedChangeDefaultKeys(HVyXCnt cnt, int32_t days) {
@@ -224,18 +224,18 @@ uint32_t VyX_CreateNSKZTimeStampReq(HVyXCnt, ...) { return vyrc::kNotSupported; 
 uint32_t VyX_VerifyMemCRL(HVyXCnt cnt, X509_CRL* crl, X509* issuer) {
   return vyxGuard([&]() -> uint32_t {
     if (crl == nullptr) return vyrc::kParameterMissing;
-    TVyXCrl object(kCrlClass);
+    TVyXCrl object(kCntCrlClass);
     object.set(X509_CRL_dup(crl));
-    return verifyCrl(cnt, object, issuer);
+    return cntVerifyCrl(cnt, object, issuer);
   });
 }
 
 uint32_t VyX_VerifyFileCRL(HVyXCnt cnt, const char* crlFile, X509* issuer) {
   return vyxGuard([&]() -> uint32_t {
     if (crlFile == nullptr) return vyrc::kReadError;
-    TVyXCrl object(kCrlClass);
+    TVyXCrl object(kCntCrlClass);
     if (!object.read(crlFile)) return vyrc::kReadError;
-    return verifyCrl(cnt, object, issuer);
+    return cntVerifyCrl(cnt, object, issuer);
   });
 }
 

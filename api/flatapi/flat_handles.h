@@ -30,3 +30,11 @@ uint32_t vyxWithCsp(HVyXCnt handle, F&& body) noexcept {
     return csp == nullptr ? kVyXBadHandle : body(*csp);
   });
 }
+
+// Records that callers pass in carry their size first.
+inline bool vyxRecordTooSmall(const TVyXObjectRec* rec) {
+  return rec == nullptr || rec->RecordSize < VYX_OBJECT_REC_SIZE;
+}
+
+// A handle as the traces print it (as a pointer).
+inline void* vyxTraced(HVyXCnt handle) { return reinterpret_cast<void*>(static_cast<uintptr_t>(handle)); }
