@@ -74,6 +74,11 @@ uint32_t checkAdminCertificate(TVyX509Csp& admin, HVyXDB db, bool verify) {
   return verify ? own->x509verify(issuer) : 0;
 }
 
+uint32_t checkAdmin(TVyX509Csp& admin, uint32_t mode) {
+  const uint32_t rc = checkAdminRights(admin, mode);
+  return rc != 0 ? rc : checkAdminCertificate(admin, admin.dbHandle(), true);
+}
+
 void setVyXCertStatusLookup(TVyXCertStatusLookup lookup) { certStatusLookup = lookup; }
 
 uint32_t certRevocationStatus(TVyX509Csp& csp, const char* keyId) {

@@ -38,6 +38,9 @@ uint32_t checkAdminRights(TVyX509Csp& admin, uint32_t mode);
 // revoked, and with verify its signature holds.
 uint32_t checkAdminCertificate(TVyX509Csp& admin, HVyXDB db, bool verify);
 
+// Both of the above, the certificate with its signature verified.
+uint32_t checkAdmin(TVyX509Csp& admin, uint32_t mode);
+
 // The revocation status of a certificate by its key identifier text; 0
 // when none is known. The CRL cache installs its look-up here.
 using TVyXCertStatusLookup = uint32_t (*)(TVyX509Csp& csp, const char* keyId);

@@ -116,18 +116,27 @@ uint32_t confirmRequestByKind(Confirmation& c, TVyX509ReqCtx& request, const X50
   }
 }
 
-uint32_t confirmUserRequest(TVyX509Csp& admin, TVyX509Csp& user, int32_t mode, int32_t lifeDays,
-                            const char* lockPassword) {
-  uint32_t rc = checkAdminRights(admin, static_cast<uint32_t>(mode));
-  if (rc == 0) rc = checkAdminCertificate(admin, admin.dbHandle(), true);
+// The administrator's rights for the mode and sound certificate; then the
+// user's own request and key-agreement request (a user who holds a
+// certificate needs the latter).
+uint32_t prepareConfirmation(TVyX509Csp& admin, uint32_t rights, TVyX509Csp& user, TVyX509ReqCtx*& own,
+                             TVyX509ReqCtx*& agreement) {
+  const uint32_t rc = checkAdmin(admin, rights);
   if (rc != 0) return rc;
   TCBaseUserKeysContext* ctx = user.container();
-  TVyX509ReqCtx* agreement = requestOf(ctx->findEncodeReqBuff());
+  agreement = requestOf(ctx->findEncodeReqBuff());
   if ((user.getSelfCrt() != nullptr || user.getSelfNewCrt() != nullptr) && agreement == nullptr)
     return kConfirmNextKeyExists;
-  TVyX509ReqCtx* own = requestOf(ctx->getSelfReqBuff());
-  if (own == nullptr && agreement == nullptr) return vyrc::kKeyMissing;
+  own = requestOf(ctx->getSelfReqBuff());
+  return own == nullptr && agreement == nullptr ? vyrc::kKeyMissing : 0;
+}
 
+uint32_t confirmUserRequest(TVyX509Csp& admin, TVyX509Csp& user, int32_t mode, int32_t lifeDays,
+                            const char* lockPassword) {
+  TVyX509ReqCtx* own = nullptr;
+  TVyX509ReqCtx* agreement = nullptr;
+  uint32_t rc = prepareConfirmation(admin, static_cast<uint32_t>(mode), user, own, agreement);
+  if (rc != 0) return rc;
   Confirmation c{admin, user, admin.dbHandle(), mode, lifeDays, TCSecret(lockPassword)};
   user.beginUpdate();
   X509_ALGOR* agreementParams = nullptr;
@@ -176,15 +185,10 @@ uint32_t countersignRequest(TVyX509Csp& admin, TVyX509Csp& user, HVyXDB db, TVyX
 }
 
 uint32_t confirmUserRequestA(TVyX509Csp& admin, TVyX509Csp& user) {
-  uint32_t rc = checkAdminRights(admin, vyadmin::kModeCountersign);
-  if (rc == 0) rc = checkAdminCertificate(admin, admin.dbHandle(), true);
+  TVyX509ReqCtx* own = nullptr;
+  TVyX509ReqCtx* agreement = nullptr;
+  uint32_t rc = prepareConfirmation(admin, vyadmin::kModeCountersign, user, own, agreement);
   if (rc != 0) return rc;
-  TCBaseUserKeysContext* ctx = user.container();
-  TVyX509ReqCtx* agreement = requestOf(ctx->findEncodeReqBuff());
-  if ((user.getSelfCrt() != nullptr || user.getSelfNewCrt() != nullptr) && agreement == nullptr)
-    return kConfirmNextKeyExists;
-  TVyX509ReqCtx* own = requestOf(ctx->getSelfReqBuff());
-  if (own == nullptr && agreement == nullptr) return vyrc::kKeyMissing;
   rc = kConfirmNextKeyExists;
   user.beginUpdate();
   if (own != nullptr && own->getType() == 0) {

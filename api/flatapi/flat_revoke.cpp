@@ -102,8 +102,7 @@ uint32_t storeRevocation(TVyX509Csp& admin, HVyXDB db, const TVyXObjectRec& rec,
 // The administrator may lock, unlock and revoke the record's certificate.
 uint32_t checkRevocable(TVyX509Csp& admin, const TVyXObjectRec& rec, uint32_t refusedFlags) {
   if ((rec.Flags & refusedFlags) != 0) return vyadmin::kNotApplicable;
-  uint32_t rc = checkAdminRights(admin, vyadmin::kModeRevoke);
-  if (rc == 0) rc = checkAdminCertificate(admin, admin.dbHandle(), true);
+  const uint32_t rc = checkAdmin(admin, vyadmin::kModeRevoke);
   if (rc != 0) return rc;
   return (rec.Status & ~kRevokeHoldBit) == kRevokeValidStatus ? 0 : vyadmin::kNotApplicable;
 }
@@ -224,8 +223,7 @@ uint32_t VyX_DeleteIssuedObject(HVyXCnt admin, const TVyXObjectRec* rec) {
     if (vyxRecordTooSmall(rec)) return vyadmin::kRecordTooSmall;
     const HVyXDB db = csp.dbHandle();
     if (db == 0) return vyadmin::kNoDatabase;
-    uint32_t rc = checkAdminRights(csp, vyadmin::kModeCountersign);
-    if (rc == 0) rc = checkAdminCertificate(csp, db, true);
+    uint32_t rc = checkAdmin(csp, vyadmin::kModeCountersign);
     if (rc != 0) return rc;
     TVyXObjectRec stored;
     VyXRec_Clear(&stored);
