@@ -9,6 +9,7 @@
 #include "api/db/connection_text.h"
 #include "api/db/db_descriptor.h"
 #include "api/db/object_rec.h"
+#include "api/flatapi/api_settings.h"
 #include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
@@ -105,9 +106,12 @@ uint32_t TVyXDBCtx::connect(const char* database, const char* server, const char
   uint32_t rc = bind();
   if (rc != 0) return rc;
   if (database == nullptr || *database == 0) return vyrc::kParameterMissing;
-  // The library settings hold no database login yet: a missing one is empty.
+  // A caller that gives no login or password gets those of the settings file.
+  const TVyXApiSettings settings = apiSettings();
+  if (login == nullptr || *login == 0) login = settings.dbLogin.c_str();
+  if (password == nullptr || *password == 0) password = settings.dbPassword.c_str();
   const std::string text = makeConnectionText(server, database, login, password);
-  return mapped(initialize_(&connection_, text.c_str(), login == nullptr ? "" : login));
+  return mapped(initialize_(&connection_, text.c_str(), login));
 }
 
 uint32_t TVyXDBCtx::disconnect() {

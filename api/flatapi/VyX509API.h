@@ -430,6 +430,89 @@ uint32_t VyX_ChangeCtxKeys(HVyXCnt ctx, void* buffer, uint32_t* length);
 uint32_t VyX_ChangeCtxKeysEx(HVyXCnt ctx, uint32_t flags);
 uint32_t VyX_ChangeCtxKeysDB(HVyXCnt ctx);
 
+/* ---- Start-up, settings and callbacks ----
+   VyX_Initalize starts the flat API (it may be called again): the default
+   key profile and request-parameter names, the settings file VyX509API.ini
+   in ${XDG_CONFIG_HOME:-~/.config}/Velmar, the PKCS#11 modules; it answers
+   0xC0800054 when no crypto engine is loaded. VyX_Deinitalize stops the
+   object-database engine. Both before and after any other use. */
+uint32_t VyX_Initalize(void);
+uint32_t VyX_Deinitalize(void);
+/* Load and unload the PKCS#11 modules of the token-kind descriptor. */
+uint32_t initP11Lib(void);
+uint32_t doneP11Lib(void);
+/* Log callback: (user value, result code of the line, text); its answer is
+   ignored. Debug callback: (user value, text). Null removes a callback. */
+typedef int (*TVyXLogCallback)(uint32_t user, uint32_t code, const char* text);
+typedef void (*TVyXDebugCallback)(uint32_t user, const char* text);
+uint32_t VyX_SetOnLog(TVyXLogCallback callback, uint32_t user);
+TVyXLogCallback VYX_GetOnLog(uint32_t* user);
+uint32_t VyX_SetOnDebug(TVyXDebugCallback callback, uint32_t user);
+TVyXDebugCallback VYX_GetOnDebug(uint32_t* user);
+
+
+/* ---- Revocation status from the CRL cache ----
+   Times are seconds since 1970 (GMT). The status functions answer 0 (not
+   revoked), 0xC080002C (revoked or on hold; the status is filled) or an
+   error: 0xC0800025 the context has no database, 0xC0800047 no CRL of the
+   issuer, 0xC080002E issuer unknown, 0xC080004D the CRL is past its next
+   update. */
+#pragma pack(push, 1)
+typedef struct VyXCrlStatus {
+  uint32_t Reserved;
+  int32_t Reason;
+  uint32_t RevocationDate;
+  uint32_t InvalidityDate;
+  uint32_t HoldCount; /* entries that put the certificate on hold */
+} VyXCrlStatus;
+#pragma pack(pop)
+VYX_STATIC_ASSERT(sizeof(VyXCrlStatus) == 20, "VyXCrlStatus crosses the flat API");
+/* result: null or 12 bytes: reason, revocation date, invalidity date. */
+uint32_t VyX_CheckCertCRLStatus(HVyXCnt ctx, const char* keyId, void* result);
+uint32_t VyX_CheckCertCRLStatusEx(HVyXCnt ctx, const char* keyId, VyXCrlStatus* status);
+/* The record's IssuerKeyID and SerialNumber; RecordSize below 2409: 0xC080004B. */
+uint32_t VyX_CheckRecCRLStatus(HVyXCnt ctx, const TVyXObjectRec* rec, VyXCrlStatus* status);
+
+
+/* ---- Request-parameter checker ----
+   A checker handle holds a crypto template and the parameter descriptor of
+   one of its profiles (VyX_PCHK_SetProfileID; 0x80800005: the built-in
+   descriptor was used). Queries before a profile is set answer 0xC0800025;
+   a bad handle 0xC080001D. Texts are UTF-8. */
+typedef uint32_t HVyXPChk;
+#pragma pack(push, 1)
+typedef struct TVyXParameterInfo {
+  uint32_t Reserved;     /* left to the caller */
+  uint32_t Optional;     /* 1 optional, 0 obligatory */
+  char Caption[129];
+  char DefaultValue[129];
+  uint8_t Reserved2;
+} TVyXParameterInfo;
+#pragma pack(pop)
+VYX_STATIC_ASSERT(sizeof(TVyXParameterInfo) == 267, "TVyXParameterInfo crosses the flat API");
+/* Answers non-zero to stop the enumeration (that value is answered). */
+typedef int (*TVyXPChkProfileCallback)(HVyXPChk handle, int profileId, const char* caption, void* user);
+typedef int (*TVyXPChkAlgCallback)(const char* caption, void* user);
+uint32_t VyX_PCHK_Create(HVyXPChk* out, const void* der, uint32_t len);
+uint32_t VyX_PCHK_CreateFromFile(HVyXPChk* out, const char* file);
+uint32_t VyX_PCHK_Destroy(HVyXPChk handle);
+uint32_t VyX_PCHK_SetProfileID(HVyXPChk handle, int profileId);
+/* The first missing or empty obligatory parameter (or a line without a
+   name, 0xC0800014) goes into errBuf, cut to errLen - 1 bytes. */
+uint32_t VyX_PCHK_CheckParamString(HVyXPChk handle, const char* params, char* errBuf, uint32_t errLen);
+/* kinds: 1 obligatory, 2 optional names, each followed by the separator
+   but the last; a null buffer answers the size needed in *len. */
+uint32_t VyX_PCHK_GetParamList(HVyXPChk handle, char* buf, uint32_t* len, uint32_t kinds, char separator);
+uint32_t VyX_PCHK_GetParamCaption(HVyXPChk handle, const char* name, char* buf, uint32_t len);
+uint32_t VyX_PCHK_GetParamDefaultValue(HVyXPChk handle, const char* name, char* buf, uint32_t len);
+uint32_t VyX_PCHK_GetParameterInfo(HVyXPChk handle, const char* name, TVyXParameterInfo* info);
+uint32_t VyX_PCHK_GetProfileStartKeysLifeDays(HVyXPChk handle, int* days);
+/* kinds: 0x10000 key agreement or 0x20000 signing. */
+uint32_t VyX_PCHK_GetDomainParameters(HVyXPChk handle, int profileId, uint32_t kinds, void* buf, uint32_t* len);
+uint32_t _VyX_PCHK_EnumAlgs(HVyXPChk handle, TVyXPChkAlgCallback callback, void* user, int profileId,
+                            int keyAgreement);
+uint32_t VyX_PCHK_EnumProfiles(HVyXPChk handle, TVyXPChkProfileCallback callback, void* user, int withDefault);
+
 #ifdef __cplusplus
 }
 #endif

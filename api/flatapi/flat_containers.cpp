@@ -36,7 +36,7 @@ uint32_t cntPrivateKeyOut(HVyXCnt cnt, VyXDstuKey* out, bool sign, int next) {
     TCPrivateEVPKey* key = cntDefaultKey(csp, sign, next != 0);
     if (key == nullptr) return vyrc::kKeyMissing;
     // A key held on a token never leaves it; others only when the settings allow.
-    if (key->isVolatile() || !vyxPrivateKeyExportAllowed()) return kCntKeyExportRefused;
+    if (key->isVolatile() || !VyX_PrivateKeyExportAllowed()) return kCntKeyExportRefused;
     return fillDstuKeyRecord(key, csp.getContainerId(), true, out);
   });
 }

@@ -148,6 +148,10 @@ void registerReqParameter(const char* name, const char* target, TReqParamHandler
   rows.insert(new TCXSetGenReqValue(name, target, handler));
 }
 
+void registerDefaultRequestParams() {
+  for (const Row& r : kRows) registerReqParameter(r.name, r.target, r.handler);
+}
+
 const TCXSetGenReqValue* findReqParameter(const char* name) {
   return name ? table().byName(name, true) : nullptr;
 }

@@ -19,6 +19,9 @@ class TCXSetGenReqValue : public TCString {
   TReqParamHandler handler;
 };
 
+// Registers the 33 rows of the built-in vocabulary again (rows of those
+// names get their built-in target and handler back).
+void registerDefaultRequestParams();
 // Adds a row, or replaces target and handler of the row with that name.
 void registerReqParameter(const char* name, const char* target, TReqParamHandler handler);
 // The row of that name, letter case not significant; null when none.

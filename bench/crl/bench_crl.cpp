@@ -1,6 +1,8 @@
 // Large CRLs (10^5 and 10^6 entries, 16-byte serials): decoding a CRL object
 // beside d2i_X509_CRL, and the status of a serial from the CRL object, from
-// the revoked-serial map and from X509_CRL_get0_by_serial.
+// the revoked-serial map and from X509_CRL_get0_by_serial; the API library's
+// CRL-cache map built and searched beside the crypto library sorting and
+// searching the CRL's entries.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -10,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "api/flatapi/crl_rev_map.h"
 #include "core/crl/crl_map.h"
 #include "core/crl/crl_object.h"
 #include "core/keys/private_evp_key.h"
@@ -108,8 +111,50 @@ void QueryOpenssl(benchmark::State& state) {
   X509_CRL_free(crl);
 }
 
+void BuildCacheMap(benchmark::State& state) {
+  const Sample& s = sample(static_cast<int>(state.range(0)));
+  TVyXCrl crl;
+  crl.d2i(s.der.data(), static_cast<int>(s.der.size()));
+  TVyXLibCrlMap map;
+  for (auto _ : state) {
+    map.rebuild(crl);
+    benchmark::DoNotOptimize(map.count());
+  }
+}
+
+// The crypto library sorts a CRL's entries on its first search.
+void SortOpenssl(benchmark::State& state) {
+  const Sample& s = sample(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const unsigned char* p = s.der.data();
+    X509_CRL* crl = d2i_X509_CRL(nullptr, &p, static_cast<long>(s.der.size()));
+    state.ResumeTiming();
+    X509_REVOKED* e = nullptr;
+    benchmark::DoNotOptimize(X509_CRL_get0_by_serial(crl, &e, s.serials[0].peek()));
+    state.PauseTiming();
+    X509_CRL_free(crl);
+    state.ResumeTiming();
+  }
+}
+
+// A status lookup of the cache: the canonical text of the serial, then the search.
+void QueryCacheMap(benchmark::State& state) {
+  const Sample& s = sample(static_cast<int>(state.range(0)));
+  TVyXCrl crl;
+  crl.d2i(s.der.data(), static_cast<int>(s.der.size()));
+  TVyXLibCrlMap map;
+  map.rebuild(crl);
+  size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(map.find(canonicalSerialText(s.serials[i++ % s.serials.size()].peek())));
+}
+
 }  // namespace
 
+BENCHMARK(BuildCacheMap)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortOpenssl)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(QueryCacheMap)->Arg(100000)->Arg(1000000);
 BENCHMARK(LoadOurs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadOpenssl)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(QueryCrlObject)->Arg(100000)->Arg(1000000);

@@ -6,6 +6,7 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu4145/dstu4145_instances.h"
+#include "cryptolib/eckas/eckas_factory_steps.h"
 #include "cryptolib/eckas/eckas_instances.h"
 #include "cryptolib/front/asym_dispatch.h"
 
@@ -21,28 +22,7 @@ int32_t MakeAgreement(uint32_t code, IRNG* rng, uint8_t precompute, int32_t mode
   if (m == 257 || m == 431) precompute = 1;
   const int32_t status = CreateStandardDstu4145Params<m>(precompute, mode, built);
   if (status != kOk) return status;
-  std::shared_ptr<Params> params = std::move(built);
-  switch (static_cast<eckas::Scheme>(CodeAlgorithm(code))) {
-    case eckas::kDH1: *out = TECKASDH1Initiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
-    case eckas::kDH2: *out = TECKASDH2Initiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
-    case eckas::kDH2U: *out = TECKASDH2UInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
-    case eckas::kEGUInitiator:
-      *out = TECKASEGUInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
-      break;
-    case eckas::kEGUResponder:
-      *out = TECKASEGUResponder<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
-      break;
-    case eckas::kMQV1: *out = TECKASMQV1Initiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
-    case eckas::kMQV1UInitiator:
-      *out = TECKASMQV1UInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
-      break;
-    case eckas::kMQV1UResponder:
-      *out = TECKASMQV1UResponder<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params);
-      break;
-    case eckas::kMQV2U: *out = TECKASMQV2UInitiator<m, TBigPoly<m>, Params, Curve>::Create(code, rng, params); break;
-    default: return kAlgorithmNotOffered;
-  }
-  return *out == nullptr ? kNotCreated : kOk;
+  return eckas::MakeSchemeObject<m, TBigPoly<m>, Params, Curve>(code, rng, std::move(built), out);
 }
 
 }  // namespace

@@ -21,18 +21,21 @@
   N, cryptolib::TBigPoly<N>, cryptolib::IECSystemParams<N, cryptolib::TBigPoly<N>>,          \
       cryptolib::IEllipticCurveEquation<N, cryptolib::TBigPoly<N>>
 
-#define VY_ECKAS_CLASSES(APPLY, N)                                                           \
-  APPLY(cryptolib::TECKASPublicKey<VY_ECKAS_BINARY_ARGS(N)>)                                 \
-  APPLY(cryptolib::TECKASPrivateKey<VY_ECKAS_BINARY_ARGS(N)>)                                \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kDH1>)            \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kDH2>)            \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kDH2U>)           \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kEGUInitiator>)   \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kEGUResponder>)   \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kMQV1>)           \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kMQV1UInitiator>) \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kMQV1UResponder>) \
-  APPLY(cryptolib::TECKASScheme<VY_ECKAS_BINARY_ARGS(N), cryptolib::eckas::kMQV2U>)
+// The public-key class and the nine scheme classes over the template
+// arguments ARGS(N).
+#define VY_ECKAS_SCHEME_CLASSES(APPLY, ARGS, N)                                    \
+  APPLY(cryptolib::TECKASPublicKey<ARGS(N)>)                                       \
+  APPLY(cryptolib::TECKASPrivateKey<ARGS(N)>)                                      \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kDH1>)                  \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kDH2>)                  \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kDH2U>)                 \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kEGUInitiator>)         \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kEGUResponder>)         \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kMQV1>)                 \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kMQV1UInitiator>)       \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kMQV1UResponder>)       \
+  APPLY(cryptolib::TECKASScheme<ARGS(N), cryptolib::eckas::kMQV2U>)
+#define VY_ECKAS_CLASSES(APPLY, N) VY_ECKAS_SCHEME_CLASSES(APPLY, VY_ECKAS_BINARY_ARGS, N)
 
 #define VY_ECKAS_EXTERN(...) extern template class __VA_ARGS__;
 #define VY_ECKAS_EXTERN_SIZE(N) VY_ECKAS_CLASSES(VY_ECKAS_EXTERN, N)

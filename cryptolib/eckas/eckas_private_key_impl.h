@@ -18,7 +18,7 @@ TECKASPrivateKey<N, E, P, C>::TECKASPrivateKey(eckas::Scheme scheme, uint32_t co
                                                std::shared_ptr<P> params)
     : scheme_(scheme), code_(code), params_(std::move(params)), rng_(rng) {
   std::memset(d_.w, 0, sizeof d_.w);
-  dstuKeys_ = eckas::DstuKeysByDefault(scheme) ? 1 : 0;
+  dstuKeys_ = eckas::DstuKeysByDefault(scheme, code) ? 1 : 0;
 }
 
 template <int N, class E, class P, class C>

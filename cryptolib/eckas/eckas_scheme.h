@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/asym_dispatch.h"
 
 namespace cryptolib::eckas {
 
@@ -67,7 +68,10 @@ constexpr bool TrimsGeneratedKeys(Scheme s) { return s != kEGUResponder; }
 // NewInstance makes an object of the class.
 constexpr bool OffersNewInstance(Scheme s) { return s != kDH1 && s != kEGUResponder && s != kMQV1UResponder; }
 
-// The DSTU 4145 key convention is on from creation.
-constexpr bool DstuKeysByDefault(Scheme s) { return s == kDH1; }
+// The DSTU 4145 key convention (public key -d G, keys shortened below the
+// order's bit length) is on from creation in the DH1 objects of the DSTU 4145
+// curves only: on other curves it would refuse half of all keys under the
+// range check and publish the negated point.
+constexpr bool DstuKeysByDefault(Scheme s, uint32_t code) { return s == kDH1 && CodeFamily(code) == kFamilyDstu4145; }
 
 }  // namespace cryptolib::eckas

@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
-#include <type_traits>
 
+#include "cryptolib/common/for_size.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ecsig/ecsig_instances.h"
 #include "cryptolib/front/asym_dispatch.h"
@@ -21,21 +20,7 @@ inline int32_t CheckScheme(uint32_t code, bool withGdsa) {
   return scheme == kAlgEcdsa || (withGdsa && scheme == kAlgEcgdsa) ? kOk : kAlgorithmNotOffered;
 }
 
-// call(std::integral_constant<int, N>) for the N of Sizes equal to size;
-// kKeySizeNotOffered when none is. Out-of-memory exceptions of the standard
-// library become kNotCreated.
-template <int... Sizes, class Call>
-int32_t ForSize(uint32_t size, Call&& call) {
-  try {
-    int32_t status = kKeySizeNotOffered;
-    (void)((size == static_cast<uint32_t>(Sizes) ? (status = call(std::integral_constant<int, Sizes>{}), true)
-                                                 : false) ||
-           ...);
-    return status;
-  } catch (const std::bad_alloc&) {
-    return kNotCreated;
-  }
-}
+using cryptolib::ForSize;
 
 // *out = the signer of code's scheme (checked by CheckScheme) over params,
 // made once its creation status is 0; params is dropped otherwise. Only

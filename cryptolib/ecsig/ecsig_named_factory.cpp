@@ -18,14 +18,6 @@ using ecsig_factory::CheckScheme;
 using ecsig_factory::ForSize;
 using ecsig_factory::MakeSigner;
 
-// The index of a curve of `bits` bits in its table, whose sizes rise.
-template <int... Sizes>
-constexpr uint32_t IndexOf(int bits) {
-  uint32_t index = 0;
-  (void)((Sizes == bits || (++index, false)) || ...);
-  return index;
-}
-
 // The flag and mode as the parameter creators take them.
 uint8_t Flag(uint32_t precompute) { return precompute > 0xFF ? 0xFF : static_cast<uint8_t>(precompute); }
 
@@ -44,7 +36,7 @@ int32_t CreateFIPS1863Signature(uint32_t code, IRNG* generator, uint32_t size, u
         const uint8_t flag = N == 256 || N == 521 ? 1 : Flag(precompute);
         FpParams<N> params;
         const int32_t status =
-            CreateFIPS1863FpParams<N>(IndexOf<192, 224, 256, 384, 521>(N), flag, threads, params);
+            CreateFIPS1863FpParams<N>(IndexOfSize<192, 224, 256, 384, 521>(N), flag, threads, params);
         return MakeSigner<N, TBigNum<N>>(status, code, generator, std::move(params), out);
       });
     case kFamilyFips1863Binary:
@@ -54,7 +46,7 @@ int32_t CreateFIPS1863Signature(uint32_t code, IRNG* generator, uint32_t size, u
         const uint8_t flag = m == 283 || m == 571 ? 1 : Flag(precompute);
         F2mParams<m> params;
         const int32_t status =
-            CreateFIPS1863F2mParams<m>(IndexOf<163, 233, 283, 409, 571>(m), flag, threads, 0, params);
+            CreateFIPS1863F2mParams<m>(IndexOfSize<163, 233, 283, 409, 571>(m), flag, threads, 0, params);
         return MakeSigner<m, TBigPoly<m>>(status, code, generator, std::move(params), out);
       });
     default:
@@ -72,7 +64,7 @@ int32_t CreateRFC5639Signature(uint32_t code, IRNG* generator, uint32_t size, ui
   return ForSize<160, 192, 224, 256, 320, 384, 512>(size, [&](auto bits) {
     constexpr int N = decltype(bits)::value;
     if (const int32_t s = CheckScheme(code, true); s != kOk) return s;
-    constexpr uint32_t index = IndexOf<160, 192, 224, 256, 320, 384, 512>(N);
+    constexpr uint32_t index = IndexOfSize<160, 192, 224, 256, 320, 384, 512>(N);
     if (family == kFamilyRfc5639T1) {
       FpParams<N> params;
       const int32_t status = CreateRFC5639TParams<N>(index, Flag(precompute), threads, params);
@@ -95,7 +87,7 @@ int32_t CreateSEC2Signature(uint32_t code, IRNG* generator, uint32_t size, uint3
     if (const int32_t s = CheckScheme(code, false); s != kOk) return s;
     KCParams<N> params;
     const int32_t status =
-        CreateSEC2Params<N>(IndexOf<192, 225, 256>(N), Flag(precompute), static_cast<int32_t>(mode), params);
+        CreateSEC2Params<N>(IndexOfSize<192, 225, 256>(N), Flag(precompute), static_cast<int32_t>(mode), params);
     return MakeSigner<N, TBigNum<N>, IKCSystemParams<N>, false>(status, code, generator, std::move(params), out);
   });
 }

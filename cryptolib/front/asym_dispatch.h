@@ -3,9 +3,7 @@
 // families' own factories, and the factory of the public system-parameter
 // objects.
 //
-// Every family factory declared below is defined by its family. A family that
-// is not part of the library yet has a stand-in in cryptolib/front/not_built/
-// answering -4; the family replaces that file with its own definition.
+// Every family factory declared below is defined by its family.
 #pragma once
 
 #include <cstdint>

@@ -88,6 +88,8 @@ static int container(const char* file, const char* password) {
   uint32_t count = 0, size = 0, rc;
   Enumerated e;
   int stops = 0;
+  /* Reads the settings first; its answer on the engine is not this program's concern. */
+  printf("init %08X\n", VyX_Initalize());
   handles(file, password);
   EXPECT(VyX_CreateCnt(&h, 17) == 0, "create");
   printf("load %08X\n", VyX_LoadCnt(h, file, password));

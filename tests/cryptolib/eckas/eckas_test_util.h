@@ -16,12 +16,12 @@
 
 #include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "tests/cryptolib/eckas/kas_objects.h"
 #include "tests/cryptolib/f2mcurves/oracle/binary_curve_oracle.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::eckas::test {
 
-using Bytes = std::vector<uint8_t>;
 using ec::test::BinaryCurveOracle;
 using ec::test::Bn;
 using ec::test::CurvePoint;
@@ -38,24 +38,10 @@ enum SchemeByte : uint8_t {
 inline uint32_t DstuCode(uint8_t scheme) { return 0x06110000u | scheme; }
 inline uint32_t ElementBytes(uint32_t m) { return (m + 7) / 8; }
 
-struct KasRelease {
-  void operator()(IKASPrivateKey* p) const { p->Release(); }
-  void operator()(IKASPublicKey* p) const { p->Release(); }
-};
-using Kas = std::unique_ptr<IKASPrivateKey, KasRelease>;
-using Pub = std::unique_ptr<IKASPublicKey, KasRelease>;
-
 inline Kas MakeKas(uint32_t m, uint8_t scheme, IRNG& rng) {
   IKASPrivateKey* out = nullptr;
   EXPECT_EQ(kOk, CreateKeyAgreement(DstuCode(scheme), &rng, m, 0, 0, &out));
   return Kas(out);
-}
-
-// Little-endian bytes of a number, `length` long.
-inline Bytes LeBytes(const BIGNUM* bn, size_t length) {
-  Bytes be(length);
-  EXPECT_EQ(static_cast<int>(length), BN_bn2binpad(bn, be.data(), static_cast<int>(length)));
-  return Bytes(be.rbegin(), be.rend());
 }
 
 inline Bytes WordsLe(const Words& w, size_t length) {
@@ -82,15 +68,6 @@ inline void SetKey(IKASPrivateKey& kas, const BIGNUM* d, uint32_t m) {
   ASSERT_EQ(kOk, kas.SetPrivateKey(key.data(), static_cast<uint32_t>(key.size()), 0));
 }
 
-// x then y, each L bytes little-endian, of a public-key object.
-inline Bytes PointBytes(const IKASPublicKey& key) {
-  Bytes out(1024);
-  uint32_t length = static_cast<uint32_t>(out.size());
-  EXPECT_EQ(kOk, key.GetPublicKey(out.data(), &length, 0));
-  out.resize(length);
-  return out;
-}
-
 inline CurvePoint PointOfBytes(const Bytes& xy, int elementWords) {
   CurvePoint p{Words(elementWords, 0), Words(elementWords, 0)};
   const size_t L = xy.size() / 2;
@@ -111,21 +88,6 @@ inline Pub PeerKey(const IKASPrivateKey& owner, const CurvePoint& p, uint32_t m)
   xy.insert(xy.end(), y.begin(), y.end());
   EXPECT_EQ(kOk, key->SetPublicKey(xy.data(), static_cast<uint32_t>(xy.size()), 1, 0));
   return key;
-}
-
-inline Pub OwnPublic(const IKASPrivateKey& kas) {
-  IKASPublicKey* out = nullptr;
-  EXPECT_EQ(kOk, kas.ComputePublicKey(&out));
-  return Pub(out);
-}
-
-inline Bytes KeyMaterial(const IKASPrivateKey& kas, uint32_t type) {
-  Bytes out(4096);
-  uint32_t length = static_cast<uint32_t>(out.size());
-  const int32_t status = kas.GetKeyMaterial(type, out.data(), &length);
-  EXPECT_EQ(kOk, status);
-  out.resize(status == kOk ? length : 0);
-  return out;
 }
 
 // Words of a coordinate and of a scalar at the curve size m.

@@ -60,8 +60,9 @@ Kas Keyed(uint32_t m, uint8_t scheme, const BIGNUM* d, uint32_t noCofactor, IRNG
   Kas kas = MakeKas(m, scheme, rng);
   SetKey(*kas, d, m);
   EXPECT_EQ(kOk, kas->SetParam(scheme == kDH2U ? 1 : 0, reinterpret_cast<const uint8_t*>(&noCofactor), 4, 0));
-  if (scheme == kDH2U)
+  if (scheme == kDH2U) {
     EXPECT_EQ(kOk, kas->SetParam(2, reinterpret_cast<const uint8_t*>(&noCofactor), 4, 0));
+  }
   return kas;
 }
 

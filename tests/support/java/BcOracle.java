@@ -49,6 +49,8 @@
 //   ecdh-named index cofactor|plain d Qx Qy   (ECDHCBasicAgreement | ECDHBasicAgreement)
 //   ecmqv-named index d1 d2 Q2x Q2y Q1Vx Q1Vy Q2Vx Q2Vy   (ECMQVBasicAgreement: own static d1,
 //       own ephemeral d2 with its point Q2, the peer's static Q1V and ephemeral Q2V)
+//   ecmqv-curve name d1 d2 Q2x Q2y Q1Vx Q1Vy Q2Vx Q2Vy   (the same on a curve of
+//       ECNamedCurveTable by its name: prime256v1, sect283r1, brainpoolP256t1, secp224k1 ...)
 //
 // EdDSA of RFC 8032 (kind ed25519ctx, ed25519ph, ed448 or ed448ph; keys,
 // contexts, messages and signatures as their RFC 8032 bytes in hex, "-" for
@@ -89,6 +91,8 @@ import org.bouncycastle.crypto.params.KeyParameter;
 import org.bouncycastle.crypto.params.ParametersWithIV;
 import org.bouncycastle.crypto.params.ParametersWithSBox;
 import org.bouncycastle.crypto.params.ECDomainParameters;
+import org.bouncycastle.asn1.x9.ECNamedCurveTable;
+import org.bouncycastle.asn1.x9.X9ECParameters;
 import org.bouncycastle.crypto.params.ECPrivateKeyParameters;
 import org.bouncycastle.crypto.params.ECPublicKeyParameters;
 import org.bouncycastle.crypto.params.ParametersWithRandom;
@@ -363,6 +367,18 @@ public final class BcOracle {
     return z.toString(16).toUpperCase();
   }
 
+  // ECMQVBasicAgreement on a curve of ECNamedCurveTable.
+  private static String runCurveMqv(String[] f) {
+    if (f.length != 10) throw new IllegalArgumentException("ten fields expected");
+    X9ECParameters x9 = ECNamedCurveTable.getByName(f[1]);
+    ECDomainParameters domain = new ECDomainParameters(x9.getCurve(), x9.getG(), x9.getN(), x9.getH());
+    ECMQVBasicAgreement a = new ECMQVBasicAgreement();
+    a.init(new MQVPrivateParameters(new ECPrivateKeyParameters(num(f[2]), domain),
+        new ECPrivateKeyParameters(num(f[3]), domain), publicKey(domain, f[4], f[5])));
+    return hex(a.calculateAgreement(new MQVPublicParameters(publicKey(domain, f[6], f[7]),
+        publicKey(domain, f[8], f[9]))));
+  }
+
   private static ECDomainParameters namedDomain(String index) {
     return DSTU4145NamedCurves.getByOID(new ASN1ObjectIdentifier("1.2.804.2.1.1.1.1.3.1.1.2." + Integer.parseInt(index)));
   }
@@ -588,6 +604,8 @@ public final class BcOracle {
           out.append(runEdDSA(f));
         } else if (f[0].equals("x25519") || f[0].equals("x448")) {
           out.append(runX(f));
+        } else if (f[0].equals("ecmqv-curve")) {
+          out.append(runCurveMqv(f));
         } else if (f[0].endsWith("-named")) {
           out.append(runAgreement(f));
         } else {

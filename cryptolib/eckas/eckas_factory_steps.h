@@ -1,0 +1,41 @@
+// The step every key-agreement factory ends with: the private-side object of
+// the scheme that byte 0 of the code names, over one parameter object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "cryptolib/common/ikas_keys.h"
+#include "cryptolib/common/irng.h"
+#include "cryptolib/common/status.h"
+#include "cryptolib/eckas/eckas_private_key.h"
+
+namespace cryptolib::eckas {
+
+// *out = the new object of code's scheme on params (shared with everything
+// the object makes): kAlgorithmNotOffered for a scheme byte outside 0x40 to
+// 0x48, kNotCreated when the object could not be made.
+template <int N, class E, class P, class C>
+int32_t MakeSchemeObject(uint32_t code, IRNG* rng, std::shared_ptr<P> params, IKASPrivateKey** out) {
+  IKASPrivateKey* made = nullptr;
+  switch (CodeAlgorithm(code)) {
+#define VY_ECKAS_SCHEME_CASE(S) \
+  case S: made = TECKASScheme<N, E, P, C, S>::Create(code, rng, std::move(params)); break;
+    VY_ECKAS_SCHEME_CASE(kDH1)
+    VY_ECKAS_SCHEME_CASE(kDH2)
+    VY_ECKAS_SCHEME_CASE(kDH2U)
+    VY_ECKAS_SCHEME_CASE(kEGUInitiator)
+    VY_ECKAS_SCHEME_CASE(kEGUResponder)
+    VY_ECKAS_SCHEME_CASE(kMQV1)
+    VY_ECKAS_SCHEME_CASE(kMQV1UInitiator)
+    VY_ECKAS_SCHEME_CASE(kMQV1UResponder)
+    VY_ECKAS_SCHEME_CASE(kMQV2U)
+#undef VY_ECKAS_SCHEME_CASE
+    default: return kAlgorithmNotOffered;
+  }
+  *out = made;
+  return made == nullptr ? kNotCreated : kOk;
+}
+
+}  // namespace cryptolib::eckas

@@ -1,0 +1,448 @@
+// The CRL cache over a real database: a CA, its users, a full CRL and delta
+// CRLs made by `openssl ca` (hold, removeFromCRL, invalidity dates);
+// statuses are compared with what `openssl crl -text` lists, the refresh
+// runs on an injected clock, and queries run in threads while CRLs change.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/csp/x509_csp.h"
+#include "api/db/db_client.h"
+#include "api/flatapi/VyX509API.h"
+#include "api/flatapi/ca_chains.h"
+#include "api/flatapi/crl_cache.h"
+#include "core/common/result_codes.h"
+#include "core/x509/certs_chain.h"
+#include "core/x509/x509_cert.h"
+#include "tests/support/oracle.h"
+#include "tests/support/process_temp_dir.h"
+#include "tests/support/shell.h"
+#include "tests/vyx509db/object_fixtures.h"
+
+namespace {
+
+constexpr int kUsers = 6;
+
+// The CA, six users and the CRLs, made once per test process:
+//   crl1 (full, number 1): u1 keyCompromise with an invalidity date, u2 and
+//     u6 on hold, u3 superseded;
+//   delta2 (number 2): u2 removeFromCRL, u4 on hold, the rest as before;
+//   delta3 (number 3): delta2 and u5 superseded;
+//   foreign: a self-signed certificate that is no issuer of anything.
+struct CrlPki {
+  std::string dir;
+  bool made = false;
+};
+
+const CrlPki& crlPki() {
+  static const CrlPki pki = [] {
+    CrlPki p{vytest::ProcessTempDir() + "crlpki/"};
+    const std::string d = vytest::ShellQuote(p.dir);
+    {
+      vytest::ShellOutput("mkdir -p " + d + "/certs");
+      std::ofstream cnf(p.dir + "ca.cnf");
+      cnf << "[ca]\ndefault_ca = c\n[c]\ndir = " << p.dir << "\ndatabase = $dir/index.txt\n"
+          << "new_certs_dir = $dir/certs\nserial = $dir/serial\ncrlnumber = $dir/crlnumber\n"
+          << "certificate = $dir/ca.pem\nprivate_key = $dir/ca.key\ndefault_md = sha256\n"
+          << "default_days = 30\ndefault_crl_days = 30\npolicy = anything\nx509_extensions = user\n"
+          << "crl_extensions = fullext\nunique_subject = no\n"
+          << "[anything]\ncommonName = supplied\n"
+          << "[user]\nsubjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid:always\n"
+          << "[fullext]\nauthorityKeyIdentifier = keyid:always\n"
+          << "[deltaext]\nauthorityKeyIdentifier = keyid:always\ndeltaCRL = critical,DER:02:01:01\n";
+    }
+    std::string script = "cd " + d + " && : > index.txt && echo 1000 > serial && echo 01 > crlnumber"
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key"
+        " -subj '/CN=CRL Test CA/serialNumber=UA-777-1' -addext keyUsage=critical,keyCertSign,cRLSign -days 30"
+        " -out ca.pem 2>/dev/null"
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout foreign.key"
+        " -subj '/CN=Foreign Root/serialNumber=XX-9-1' -days 30 -out foreign.pem 2>/dev/null";
+    for (int i = 1; i <= kUsers; ++i) {
+      const std::string u = "u" + std::to_string(i);
+      script += " && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + u +
+                ".key -subj /CN=User" + std::to_string(i) + " -out " + u + ".csr 2>/dev/null" +
+                " && openssl ca -batch -config ca.cnf -in " + u + ".csr -out " + u + ".pem -notext 2>/dev/null";
+    }
+    script +=
+        " && openssl ca -config ca.cnf -revoke u1.pem -crl_compromise 20250101120000Z 2>/dev/null"
+        " && openssl ca -config ca.cnf -revoke u2.pem -crl_hold holdInstructionReject 2>/dev/null"
+        " && openssl ca -config ca.cnf -revoke u3.pem -crl_reason superseded 2>/dev/null"
+        " && openssl ca -config ca.cnf -revoke u6.pem -crl_hold holdInstructionReject 2>/dev/null"
+        " && openssl ca -config ca.cnf -gencrl -out crl1.pem 2>/dev/null"
+        // u2 is released: its index line names removeFromCRL from now on.
+        " && sed -i '/CN=User2$/s/\\t\\([0-9]*Z\\),holdInstruction,holdInstructionReject\\t/\\t\\1,removeFromCRL\\t/'"
+        " index.txt"
+        " && openssl ca -config ca.cnf -revoke u4.pem -crl_hold holdInstructionReject 2>/dev/null"
+        " && openssl ca -config ca.cnf -gencrl -crlexts deltaext -out delta2.pem 2>/dev/null"
+        " && openssl ca -config ca.cnf -revoke u5.pem -crl_reason superseded 2>/dev/null"
+        " && openssl ca -config ca.cnf -gencrl -crlexts deltaext -out delta3.pem 2>/dev/null"
+        " && for f in ca foreign u1 u2 u3 u4 u5 u6; do openssl x509 -in $f.pem -outform DER -out $f.der; done"
+        " && for f in crl1 delta2 delta3; do openssl crl -in $f.pem -outform DER -out $f.der; done"
+        " && grep -c removeFromCRL index.txt";
+    p.made = vytest::ShellOutput(script) == "1\n";
+    return p;
+  }();
+  return pki;
+}
+
+std::vector<unsigned char> pkiFile(const std::string& name) { return vytest::FileBytes(crlPki().dir + name); }
+
+// ---- the oracle: what `openssl crl -text` lists ----
+
+struct ListedState {
+  int reason = -1;  // -1: not listed
+  time_t revoked = 0;
+  time_t invalidity = 0;
+  int holds = 0;
+};
+
+int reasonCode(const std::string& text) {
+  static const std::map<std::string, int> codes = {
+      {"Unspecified", 0},         {"Key Compromise", 1},   {"CA Compromise", 2},      {"Affiliation Changed", 3},
+      {"Superseded", 4},          {"Cessation Of Operation", 5}, {"Certificate Hold", 6}, {"Remove From CRL", 8}};
+  auto it = codes.find(text);
+  return it == codes.end() ? -2 : it->second;
+}
+
+time_t gmtOf(const std::string& text) {
+  struct tm t{};
+  if (strptime(text.c_str(), "%b %d %H:%M:%S %Y GMT", &t) == nullptr) return -1;
+  return timegm(&t);
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::string canonical(std::string hex) {
+  size_t i = 0;
+  while (i + 1 < hex.size() && hex[i] == '0') ++i;
+  return hex.substr(i);
+}
+
+// Serial -> state after reading the CRLs in order (a later entry wins).
+std::map<std::string, ListedState> openSslListing(const std::vector<std::string>& crls) {
+  std::map<std::string, ListedState> out;
+  for (const std::string& crl : crls) {
+    std::istringstream text(vytest::ShellOutput("openssl crl -in " + vytest::ShellQuote(crlPki().dir + crl) +
+                                                " -noout -text"));
+    std::string line, serial, pending;
+    while (std::getline(text, line)) {
+      const std::string t = trimmed(line);
+      if (t.rfind("Serial Number: ", 0) == 0) {
+        serial = canonical(t.substr(15));
+        ListedState& s = out[serial];
+        s.reason = 0;
+        s.invalidity = 0;
+      } else if (serial.empty()) {
+        continue;
+      } else if (t.rfind("Revocation Date: ", 0) == 0) {
+        out[serial].revoked = gmtOf(t.substr(17));
+      } else if (t == "X509v3 CRL Reason Code:" || t == "Invalidity Date:") {
+        pending = t;
+      } else if (!pending.empty()) {
+        if (pending == "Invalidity Date:") {
+          out[serial].invalidity = gmtOf(t);
+        } else {
+          out[serial].reason = reasonCode(t);
+          if (out[serial].reason == 6) ++out[serial].holds;
+        }
+        pending.clear();
+      }
+    }
+  }
+  return out;
+}
+
+std::string serialOfUser(int i) {
+  const std::string out = vytest::ShellOutput("openssl x509 -noout -serial -in " +
+                                              vytest::ShellQuote(crlPki().dir + "u" + std::to_string(i) + ".pem"));
+  return canonical(out.substr(out.find('=') + 1, out.find('\n') - out.find('=') - 1));
+}
+
+std::string keyIdOf(const std::string& derFile) {
+  const std::vector<unsigned char> der = pkiFile(derFile);
+  TVyX509 cert(der.data(), static_cast<int>(der.size()));
+  return cert.getKeyID().toHex(false).c_str();
+}
+
+// ---- the database ----
+
+class CrlCacheTest : public ::testing::Test {
+ protected:
+  static std::atomic<time_t> now;
+  static time_t fakeClock() { return now.load(); }
+
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    ASSERT_TRUE(crlPki().made);
+    static int counter = 0;
+    file_ = vytest::ProcessTempDir() + "crl-cache-" + std::to_string(++counter) + ".sqlite";
+    ASSERT_EQ(VyXDB_Open(&db_, file_.c_str(), ""), 0u);
+    ASSERT_EQ(VyXDB_Open(&writer_, file_.c_str(), ""), 0u);
+    for (const char* f : {"ca.der", "u1.der", "u2.der", "u3.der", "u4.der", "u5.der", "u6.der"}) put(2, f);
+    root_ = std::make_unique<TVyX509>(pkiFile("ca.der").data(), static_cast<int>(pkiFile("ca.der").size()));
+    now = time(nullptr);
+    setCrlCacheClock(fakeClock);
+  }
+  void TearDown() override {
+    setCrlCacheClock(nullptr);
+    list_.clear();
+    VyXDB_Close(db_);
+    VyXDB_Close(writer_);
+  }
+
+  // A CRL's row carries its CRL number as its status.
+  void put(int objectClass, const char* file, int32_t status = 0) {
+    const std::vector<unsigned char> der = pkiFile(file);
+    ASSERT_EQ(VyXDB_PutX509Object(writer_, objectClass, der.data(), static_cast<uint32_t>(der.size()), status), 0u)
+        << file;
+  }
+
+  uint32_t statusOfUser(int i, VyXCrlStatus* st) {
+    memset(st, 0, sizeof *st);
+    return checkCertificate(list_, db_, root_.get(), keyIdOf("u" + std::to_string(i) + ".der").c_str(), st);
+  }
+
+  // Every user's status equals the listing of the CRLs.
+  void expectListing(const std::vector<std::string>& crls) {
+    const auto listed = openSslListing(crls);
+    for (int i = 1; i <= kUsers; ++i) {
+      SCOPED_TRACE("user " + std::to_string(i));
+      VyXCrlStatus st;
+      const uint32_t rc = statusOfUser(i, &st);
+      auto it = listed.find(serialOfUser(i));
+      if (it == listed.end() || it->second.reason == 8) {
+        EXPECT_EQ(rc, 0u);
+        continue;
+      }
+      EXPECT_EQ(rc, vyapi::kCertificateRevoked);
+      EXPECT_EQ(st.Reason, it->second.reason);
+      EXPECT_EQ(static_cast<time_t>(st.RevocationDate), it->second.revoked);
+      EXPECT_EQ(static_cast<time_t>(st.InvalidityDate), it->second.invalidity);
+      EXPECT_EQ(static_cast<int>(st.HoldCount), it->second.holds);
+    }
+  }
+
+  std::string file_;
+  HVyXDB db_ = 0, writer_ = 0;
+  std::unique_ptr<TVyX509> root_;
+  TVyXLibCrlList list_;
+};
+std::atomic<time_t> CrlCacheTest::now{0};
+
+TEST_F(CrlCacheTest, StatusesEqualTheOpenSslListingOfFullAndDeltaCrls) {
+  VyXCrlStatus st;
+  EXPECT_EQ(statusOfUser(1, &st), vyapi::kNoCrlForIssuer);
+  EXPECT_TRUE(list_.entries.empty());  // a failed first load leaves no entry
+  put(6, "crl1.der", 1);
+  expectListing({"crl1.pem"});  // a CA without delta answers normally
+  EXPECT_EQ(statusOfUser(6, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(st.HoldCount, 1u);
+
+  put(6, "delta2.der", 2);
+  now += vyapi::kCrlRefreshSeconds;
+  expectListing({"crl1.pem", "delta2.pem"});
+  EXPECT_EQ(statusOfUser(2, &st), 0u);  // held, then released by removeFromCRL
+  EXPECT_EQ(statusOfUser(6, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(st.HoldCount, 2u);  // listed on hold twice
+  EXPECT_EQ(list_.entries.size(), 1u);
+}
+
+TEST_F(CrlCacheTest, RefreshWaitsTwentySecondsAndExpiredCrlsAreRefused) {
+  put(6, "crl1.der", 1);
+  put(6, "delta2.der", 2);
+  VyXCrlStatus st;
+  EXPECT_EQ(statusOfUser(5, &st), 0u);
+  put(6, "delta3.der", 3);
+  now += vyapi::kCrlRefreshSeconds - 1;
+  EXPECT_EQ(statusOfUser(5, &st), 0u);  // the database is not read again yet
+  now += 1;
+  EXPECT_EQ(statusOfUser(5, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(st.Reason, 4);
+  expectListing({"crl1.pem", "delta3.pem"});
+
+  TVyXCrl crl(6);
+  const std::vector<unsigned char> der = pkiFile("delta3.der");
+  ASSERT_NE(crl.d2i(der.data(), static_cast<int>(der.size())), nullptr);
+  now = crl.nextUpdate_t(false) + 1;
+  EXPECT_EQ(statusOfUser(1, &st), vyapi::kCrlOutdated);
+}
+
+TEST_F(CrlCacheTest, IssuersFoundThroughRecordsAndRefusedIssuers) {
+  put(6, "crl1.der", 1);
+  const std::string u1 = keyIdOf("u1.der"), u5 = keyIdOf("u5.der");
+  struct RecordCase {
+    const char* keyId;
+    const char* issuer;
+    uint32_t flags;
+  };
+  // X names u5's record as its issuer record and carries u1's serial; Y and
+  // Z name each other; W's issuer has no CRL.
+  TVyXObjectRec rec;
+  TVyXObjectRec u1Rec;
+  VyXRec_Clear(&u1Rec);
+  ASSERT_EQ(VyXDB_GetX509ObjDescriptor(db_, 2, u1.c_str(), &u1Rec), 0u);
+  const RecordCase records[] = {{"0A01", u5.c_str(), 8}, {"0B01", "0B02", 8}, {"0B02", "0B01", 8}, {"0C01", "ABCDEF", 0}};
+  for (const RecordCase& r : records) {
+    VyXRec_Clear(&rec);
+    rec.ObjectClass = 2;
+    VyXRec_setSubjectKeyID(&rec, r.keyId);
+    VyXRec_setIssuerKeyID(&rec, r.issuer);
+    VyXRec_setSerialNumber(&rec, u1Rec.SerialNumber);
+    VyXRec_setFlags(&rec, r.flags);
+    ASSERT_EQ(putRecordIntoBase(writer_, &rec), 0u);
+  }
+  struct QueryCase {
+    const char* keyId;
+    uint32_t rc;
+  };
+  const QueryCase queries[] = {
+      {"0A01", vyapi::kCertificateRevoked}, {"0B01", vyapi::kUnknownIssuer},
+      {"0C01", vyapi::kNoCrlForIssuer},     {"0D01", vyapi::kUnknownIssuer}};
+  for (const QueryCase& q : queries) {
+    SCOPED_TRACE(q.keyId);
+    VyXCrlStatus st{};
+    EXPECT_EQ(checkCertificate(list_, db_, root_.get(), q.keyId, &st), q.rc);
+    if (q.rc == vyapi::kCertificateRevoked) {
+      EXPECT_EQ(st.Reason, 1);
+    }
+  }
+
+  // The record form, with a serial text in another case and with leading zeros.
+  VyXRec_Clear(&rec);
+  VyXRec_setIssuerKeyID(&rec, keyIdOf("ca.der").c_str());
+  std::string serial = "00" + serialOfUser(3);
+  for (char& c : serial) c = static_cast<char>(tolower(c));
+  VyXRec_setSerialNumber(&rec, serial.c_str());
+  VyXCrlStatus st{};
+  EXPECT_EQ(checkRecord(list_, db_, root_.get(), rec, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(st.Reason, 4);
+
+  // The CA certificate must chain to the asking context's root.
+  const std::vector<unsigned char> foreignDer = pkiFile("foreign.der");
+  TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
+  EXPECT_GE(checkCertificate(list_, db_, &foreign, u1.c_str(), &st), vyrc::kErrorBase);
+  EXPECT_EQ(checkCertificate(list_, db_, nullptr, u1.c_str(), &st), vyrc::kIssuerNotFound);
+  EXPECT_EQ(checkCertificate(list_, db_, root_.get(), u1.c_str(), &st), vyapi::kCertificateRevoked);
+}
+
+TEST_F(CrlCacheTest, CrlWithBadSignatureLeavesNoEntry) {
+  std::vector<unsigned char> der = pkiFile("crl1.der");
+  der[der.size() - 3] ^= 0x01;  // inside the signature value
+  ASSERT_EQ(VyXDB_PutX509Object(writer_, 6, der.data(), static_cast<uint32_t>(der.size()), 0), 0u);
+  VyXCrlStatus st;
+  const uint32_t rc = statusOfUser(1, &st);
+  EXPECT_GE(rc, vyrc::kErrorBase);
+  EXPECT_NE(rc, vyapi::kNoCrlForIssuer);
+  EXPECT_TRUE(list_.entries.empty());
+}
+
+TEST_F(CrlCacheTest, QueriesFromThreadsWhileCrlsChange) {
+  put(6, "crl1.der", 1);
+  put(6, "delta2.der", 2);
+  const auto before = openSslListing({"crl1.pem", "delta2.pem"});
+  const auto after = openSslListing({"crl1.pem", "delta3.pem"});
+  std::vector<std::string> keyIds;
+  for (int i = 1; i <= kUsers; ++i) keyIds.push_back(keyIdOf("u" + std::to_string(i) + ".der"));
+  auto expected = [&](const std::map<std::string, ListedState>& listed, int user) {
+    auto it = listed.find(serialOfUser(user));
+    return it == listed.end() || it->second.reason == 8 ? 0 : it->second.reason + 100;
+  };
+  std::vector<std::pair<int, int>> allowed;
+  for (int i = 1; i <= kUsers; ++i) allowed.emplace_back(expected(before, i), expected(after, i));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 150; ++round) {
+        const int user = (round + t) % kUsers;
+        VyXCrlStatus st{};
+        const uint32_t rc = checkCertificate(list_, db_, root_.get(), keyIds[user].c_str(), &st);
+        const int got = rc == 0 ? 0 : rc == vyapi::kCertificateRevoked ? st.Reason + 100 : -1;
+        if (got != allowed[user].first && got != allowed[user].second) ++wrong;
+      }
+    });
+  for (int step = 0; step < 6; ++step) {
+    if (step % 2 == 0) {
+      put(6, "delta3.der", 3);
+    } else {
+      put(6, "delta2.der", 2);
+    }
+    now += vyapi::kCrlRefreshSeconds;
+    std::this_thread::yield();
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(CrlCacheTest, ChainsOfCachedCAs) {
+  put(6, "crl1.der", 1);
+  VyXCrlStatus st;
+  ASSERT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), keyIdOf("u1.der").c_str(), &st),
+            vyapi::kCertificateRevoked);
+  const std::vector<unsigned char> u1Der = pkiFile("u1.der"), foreignDer = pkiFile("foreign.der");
+  TVyX509 u1(u1Der.data(), static_cast<int>(u1Der.size()));
+  TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
+  struct Case {
+    int flags;
+    TVyX509* cert;
+    int size;
+  };
+  // The CA's subject serial number UA-777-1 begins with the prefix UA-777
+  // of u1's issuer, not with foreign's XX-9.
+  const Case cases[] = {{1, &u1, 2}, {2, &u1, 1}, {2, &foreign, 0}, {4, nullptr, 1}, {8, nullptr, 1}, {0, nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    TCXCertsChain chain;
+    EXPECT_EQ(initCAsChain(&chain, c.flags, c.cert), c.size);
+  }
+  // A chain loaded through a context: its container holds nothing, the
+  // database holds the CA.
+  auto* csp = new TVyX509Csp();
+  csp->setDbHandle(db_);
+  TCXCertsChain chain;
+  EXPECT_LT(loadChain(csp, &chain, &u1), vyrc::kErrorBase);
+  EXPECT_EQ(chain.getCount(), 2);
+  delete csp;
+  crlCacheList().clear();
+}
+
+TEST(CrlStatusFunctions, HandleDatabaseAndRecordChecks) {
+  VyXCrlStatus st;
+  TVyXObjectRec rec;
+  VyXRec_Clear(&rec);
+  uint8_t result[12];
+  EXPECT_EQ(VyX_CheckCertCRLStatus(0, "AA", result), vyapi::kInvalidHandle);
+  EXPECT_EQ(VyX_CheckCertCRLStatusEx(0x1234567, "AA", &st), vyapi::kInvalidHandle);
+  EXPECT_EQ(VyX_CheckRecCRLStatus(0, &rec, &st), vyapi::kInvalidHandle);
+  rec.RecordSize = VYX_OBJECT_REC_SIZE - 1;
+  EXPECT_EQ(VyX_CheckRecCRLStatus(0, &rec, &st), vyrc::kIncompatibleParameters);  // before the handle
+
+  auto* csp = new TVyX509Csp();
+  const HVyXCnt ctx = csp->initHandle();
+  EXPECT_EQ(VyX_CheckCertCRLStatusEx(ctx, "AA", &st), vyrc::kNotInitialised);
+  const std::string file = vytest::ProcessTempDir() + "crl-status-functions.sqlite";
+  HVyXDB db = 0;
+  ASSERT_EQ(VyXDB_Open(&db, file.c_str(), ""), 0u);
+  csp->setDbHandle(db);
+  VyXRec_Clear(&rec);
+  EXPECT_EQ(VyX_CheckCertCRLStatus(ctx, "AA", nullptr), vyapi::kUnknownIssuer);
+  EXPECT_EQ(VyX_CheckRecCRLStatus(ctx, &rec, nullptr), vyapi::kUnknownIssuer);
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "_VyX_CheckRecCRLStatus"), nullptr);
+  VyXDB_Close(db);
+  delete csp;
+}
+
+}  // namespace
