@@ -2,7 +2,9 @@
 // certificate, and verification of crypto-library objects under the CSP.
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 #include "api/csp/error_texts.h"
 #include "api/csp/record_copy.h"
@@ -57,9 +59,33 @@ unsigned TVyX509Csp::getDefRootCertificate(void* buf, unsigned* len) {
   return copyRecord(container()->getRootCrtBuff(), buf, len);
 }
 
-// Record lists enumerate nothing: the calls are passed on and answer 0.
-unsigned TVyX509Csp::enumStorageCerts(TVyXEnumStorageFunc, void*) { return 0; }
-unsigned TVyX509Csp::enumStorageReqs(TVyXEnumStorageFunc, void*) { return 0; }
+namespace {
+
+// Calls back with the DER bytes and the identifier of each record of the
+// list, in list order, until the callback answers non-zero.
+unsigned enumRecords(TCSBaseKeysList& list, TVyXEnumStorageFunc callback, void* user) {
+  if (callback == nullptr) return 0;  // nothing to call
+  for (int i = 0; i < list.getCount(); ++i) {
+    auto* record = static_cast<TCX509ObjBuffer*>(list.at(i));
+    if (record == nullptr || record->getSize() <= 0) continue;
+    __VyX_CDSTUBigNum id{};
+    const TCIdentifier& ident = record->id();
+    id.length = static_cast<uint8_t>(std::min(ident.getSize(), 255));
+    std::memcpy(id.data, ident.buffPtr(), id.length);
+    if (callback(user, record->buffPtr(), record->getSize(), &id) != 0) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+unsigned TVyX509Csp::enumStorageCerts(TVyXEnumStorageFunc callback, void* user) {
+  return enumRecords(container()->certificates(), callback, user);
+}
+
+unsigned TVyX509Csp::enumStorageReqs(TVyXEnumStorageFunc callback, void* user) {
+  return enumRecords(container()->requests(), callback, user);
+}
 
 unsigned TVyX509Csp::putStorageRequest(const void* der, unsigned len, int classType) {
   const unsigned rc = container()->addRequest(der, len, classType, false);

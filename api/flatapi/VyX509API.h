@@ -182,6 +182,13 @@ uint32_t deleteDBX509Object(HVyXDB db, const TVyXObjectRec* rec);
    2 archived rows, others all rows; ranges may be null. */
 uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filter, TVyXDBRecordCallback callback, void* data,
                              int kind, intptr_t reserved, const TVyXDBDateRanges* ranges);
+/* Loads filter `index` (a child of the file's top element, whose own
+   attributes win over the child's) from an XML file as the enumeration
+   takes it: the record, the date bounds in force (others 0) and the kind
+   (1 live rows, 2 archived rows, 3 all rows). 0xC0800002 for a file that
+   does not parse, 0xC0800005 for no such filter. */
+uint32_t VyXDB_LoadFilter(const char* xmlFile, int32_t index, TVyXObjectRec* filter, TVyXDBDateRanges* ranges,
+                          int32_t* kind);
 /* Calls back with each row whose Status changed after the time since. */
 uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* data, intptr_t since,
                                intptr_t reserved1, intptr_t reserved2, intptr_t reserved3);
@@ -193,6 +200,235 @@ uint32_t VyX_SearchCertificatesInCtx(HVyXCnt ctx, const TVyXObjectRec* pattern, 
 /* The record of the container's certificate with that key identifier. */
 uint32_t VyX_CtxGetCertificateDescriptor(HVyXCnt ctx, TVyXObjectRec* rec, const __VyX_CDSTUBigNum* keyId);
 
+/* ---- Containers. A container (context) handle is a 32-bit id; every
+   function answers 0xC080001D for a zero, stale or foreign handle and
+   0xC0800026 when the library fails inside. */
+
+/* Crypto-library objects passed through (OpenSSL's X509, X509_CRL and the
+   national PKCS#7). */
+struct x509_st;
+struct X509_crl_st;
+struct r_pkcs7_st;
+
+/* DSTU 4145 domain parameters: numbers big-endian unless the key is
+   little-endian (see VyXDstuKey). */
+#pragma pack(push, 1)
+typedef struct VyXDstuParams {
+  uint32_t m;  /* degree of the binary field */
+  uint32_t k1; /* exponents of the field polynomial, ascending; k2 = k3 = 0 for a trinomial */
+  uint32_t k2;
+  uint32_t k3;
+  uint32_t A; /* 0 or 1 */
+  __VyX_CDSTUBigNum B;
+  __VyX_CDSTUBigNum N;  /* order of the base point */
+  __VyX_CDSTUBigNum Px; /* base point */
+  __VyX_CDSTUBigNum Py;
+  uint32_t pointBits;   /* 2 x (m rounded up to whole bytes) in bits */
+  uint8_t sbox[128];    /* GOST 28147 S-box of the parameters, one byte per entry; zero when none */
+  uint32_t reserved;
+} VyXDstuParams;
+
+/* A DSTU 4145 key of a container. The public key is the point as the key
+   encodes it; for a little-endian key (dstu4145le) the base point, an
+   explicit curve's B and the private key are byte-reversed. */
+typedef struct VyXDstuKey {
+  VyXDstuParams params;
+  __VyX_CDSTUBigNum publicX; /* the encoded public point */
+  __VyX_CDSTUBigNum publicY; /* empty */
+  __VyX_CDSTUBigNum privateKey;
+  __VyX_CDSTUBigNum containerId; /* the container's 64-bit identifier */
+  __VyX_CDSTUBigNum keyId;
+  uint32_t reserved;
+} VyXDstuKey;
+#pragma pack(pop)
+VYX_STATIC_ASSERT(sizeof(VyXDstuParams) == 1184, "VyXDstuParams crosses the flat API");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, B) == 20, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, N) == 277, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, Px) == 534, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, pointBits) == 1048, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuParams, sbox) == 1052, "VyXDstuParams layout");
+VYX_STATIC_ASSERT(sizeof(VyXDstuKey) == 2473, "VyXDstuKey crosses the flat API");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, publicX) == 1184, "VyXDstuKey layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, privateKey) == 1698, "VyXDstuKey layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, containerId) == 1955, "VyXDstuKey layout");
+VYX_STATIC_ASSERT(__builtin_offsetof(VyXDstuKey, keyId) == 2212, "VyXDstuKey layout");
+
+/* (user value, DER bytes, length, identifier); a non-zero answer stops. */
+typedef int (*TVyXEnumStorageCallback)(void* user, void* der, int length, __VyX_CDSTUBigNum* id);
+
+/* Type 0 or 17 (the DSTU 4145 container); others 0xC0800011. */
+uint32_t VyX_CreateCnt(HVyXCnt* cnt, uint32_t type);
+/* The new handle is stored even when copying fails: the caller destroys it. */
+uint32_t VyX_DuplicateCnt(HVyXCnt* dst, HVyXCnt src);
+uint32_t VyX_DestroyCnt(HVyXCnt cnt);
+/* The container type (17), not a result code. */
+uint32_t VyX_GetCntType(HVyXCnt cnt);
+uint32_t VyX_LoadCnt(HVyXCnt cnt, const char* name, const char* password);
+/* Kept for compatibility: 0xC080000F for a valid handle. */
+uint32_t VyX_DecodeCnt(HVyXCnt cnt, ...);
+uint32_t VyX_ChangeCntPassword(HVyXCnt cnt, ...);
+uint32_t VyX_GetDHEncodeKey(HVyXCnt cnt, ...);
+uint32_t VyX_GetDHEncodeKeyCrt(HVyXCnt cnt, ...);
+uint32_t VyX_GetStorageRequest(HVyXCnt cnt, ...);
+uint32_t VyX_GetPutStorageRequest(HVyXCnt cnt, ...);
+/* The next (next != 0) or active key. The private key is copied only when
+   the settings allow key export ("allowPrivateKeyExport" in VyX509API.ini)
+   and the key is not held on a token; otherwise 0xC0800040. */
+uint32_t VyX_GetDefSignPrivateKey(HVyXCnt cnt, VyXDstuKey* key, int next);
+uint32_t VyX_GetDefEncodePrivateKey(HVyXCnt cnt, VyXDstuKey* key, int next);
+/* The active key's parameters, else the next key's. */
+uint32_t VyX_GetDefSignParams(HVyXCnt cnt, VyXDstuParams* params);
+uint32_t VyX_GetDefEncodeParams(HVyXCnt cnt, VyXDstuParams* params);
+/* Output buffers: *length in the buffer's size, out the size; a null
+   buffer asks for the size; 0xC0800006 when the buffer is too small. */
+uint32_t VyX_GetDefRootCertificate(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_GetStorageCertificate(HVyXCnt cnt, void* buffer, uint32_t* length, const __VyX_CDSTUBigNum* id);
+uint32_t VyX_PutStorageCertificate(HVyXCnt cnt, const void* der, uint32_t length);
+uint32_t VyX_DeleteStorageCertificate(HVyXCnt cnt, const __VyX_CDSTUBigNum* id);
+uint32_t VyX_EnumStorageCerts(HVyXCnt cnt, TVyXEnumStorageCallback callback, void* user);
+uint32_t VyX_EnumStorageRequests(HVyXCnt cnt, TVyXEnumStorageCallback callback, void* user);
+uint32_t VyX_GetStorageCertsCount(HVyXCnt cnt, uint32_t* count);
+uint32_t VyX_GetStorageRequestsCount(HVyXCnt cnt, uint32_t* count);
+/* newKeys != 0: the new keys, else the active keys. */
+uint32_t VyX_GetPrivateKeysCount(HVyXCnt cnt, uint32_t* count, int newKeys);
+uint32_t VyX_NeedChangeDefaultKeys(HVyXCnt cnt, int32_t days);
+/* New signing keys; their signed request goes to the buffer. */
+uint32_t VyX_ChangeDefaultKeys(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_ChangeDefaultKeysEx(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_NeedSearchNewKeysCertificate(HVyXCnt cnt, __VyX_CDSTUBigNum* keyId);
+uint32_t VyX_ActivateDefaultNewKeys(HVyXCnt cnt);
+uint32_t VyX_GetDefKeysRequest(HVyXCnt cnt, void* buffer, uint32_t* length);
+uint32_t VyX_GetDefKeysRequestEx(HVyXCnt cnt, void* buffer, uint32_t* length, uint32_t kind);
+uint32_t VyX_VerifyOSSL_X509(HVyXCnt cnt, struct x509_st* cert, struct x509_st* issuer);
+uint32_t VyX_VerifyOSSL_P7(HVyXCnt cnt, struct r_pkcs7_st* p7, struct x509_st* signer);
+/* Kept for compatibility: 0xC080000F whatever the arguments. */
+uint32_t VyX_VerifyOSSL_TSR(HVyXCnt cnt, ...);
+uint32_t VyX_CreateNSKZTimeStampReq(HVyXCnt cnt, ...);
+uint32_t VyX_VerifyMemCRL(HVyXCnt cnt, struct X509_crl_st* crl, struct x509_st* issuer);
+/* 0xC0800002 when the file holds no CRL. */
+uint32_t VyX_VerifyFileCRL(HVyXCnt cnt, const char* crlFile, struct x509_st* issuer);
+
+/* ---- Contexts: a context is a container handle with an object database
+   and a debug trace (mask 512). Key types name one object of the
+   container: 1/2 the own request as PKCS#10 / signed request, 3 the active
+   certificate, 4 the next certificate, 5 the root CA certificate, 6 the
+   own certificate's issuer, 7/8 the key-agreement request as PKCS#10 /
+   signed request, 9/10 the active / next key-agreement certificate. */
+uint32_t VyX_CreateCtx(HVyXCnt* ctx);
+uint32_t VyX_DuplicateCtx(HVyXCnt* dst, HVyXCnt src);
+uint32_t VyX_DestroyCtx(HVyXCnt ctx);
+/* No password dialog appears while the library loads; next keys that are
+   due are put into force (0x40800005). */
+uint32_t VyX_LoadCtx(HVyXCnt ctx, const char* name, const char* password);
+uint32_t VyX_DecodeCtx(HVyXCnt ctx, ...);
+uint32_t VyX_GenerateKeys(HVyXCnt ctx, ...);
+/* kind: as VyX_GetX509Object of the CSP. */
+uint32_t VyX_GetX509Object(HVyXCnt ctx, void* buffer, uint32_t* length, int32_t kind);
+/* Texts: with *length above the text's length the text and its zero are
+   copied; otherwise *length becomes the size needed and the answer is
+   0xC0800006 with a buffer, 0 without one. */
+uint32_t VyX_GetX509ObjectView(HVyXCnt ctx, char* text, uint32_t* length, int32_t keyType, int32_t printForm);
+uint32_t VyX_GetX509ObjectDescriptor(HVyXCnt ctx, TVyXObjectRec* rec, int32_t keyType);
+uint32_t VyX_GetX509ObjectBufView(const void* der, uint32_t length, char* text, uint32_t* textLength,
+                                  int32_t classType, int32_t printForm);
+uint32_t VyX_GetX509ObjectBufDescriptor(const void* der, uint32_t length, TVyXObjectRec* rec, int32_t classType);
+
+/* Rights (extended key usages): (dotted OID, short name or null, long name
+   or null, user value); a non-zero answer stops. */
+typedef int (*TVyXEnumRightsCallback)(const char* oid, const char* shortName, const char* longName, void* user);
+uint32_t VyX_EnumCertRights(const void* der, uint32_t length, TVyXEnumRightsCallback callback, void* user);
+uint32_t VyX_EnumObjectRights(HVyXCnt ctx, TVyXEnumRightsCallback callback, void* user, int32_t keyType);
+/* 0 when the object has the right (dotted OID, or short name in any case), else 0xC0800005. */
+uint32_t VyX_CheckObjectRight(HVyXCnt ctx, const char* right, int32_t keyType);
+uint32_t VyX_CheckCertRight(const void* der, uint32_t length, const char* right);
+
+/* Certificates of the context by key identifier as hexadecimal text (at least 8 bytes). */
+typedef int (*TVyXEnumCtxCertsCallback)(void* user, void* der, int length, const char* id);
+uint32_t VyX_GetCtxCertificate(HVyXCnt ctx, void* buffer, uint32_t* length, const char* id);
+uint32_t VyX_PutCtxCertificate(HVyXCnt ctx, const void* der, uint32_t length);
+uint32_t VyX_DeleteCtxCertificate(HVyXCnt ctx, const char* id);
+uint32_t VyX_EnumCtxCertificates(HVyXCnt ctx, TVyXEnumCtxCertsCallback callback, void* user);
+
+/* Extensions: (dotted OID, short name, long name, DER value, length, user value). */
+typedef int (*TVyXEnumExtsCallback)(const char* oid, const char* shortName, const char* longName, const void* data,
+                                    unsigned length, void* user);
+/* The text printer of an extension without one: writes a zero-terminated text. */
+typedef int (*TVyXPrintExtCallback)(const char* shortName, const void* data, unsigned length, void* user,
+                                    char* text);
+uint32_t VyX_EnumCertExts(const void* der, uint32_t length, const char* selection, TVyXEnumExtsCallback callback,
+                          void* user);
+uint32_t VyX_RegisterPrintExtFunc(const char* oid, const char* shortName, const char* longName,
+                                  TVyXPrintExtCallback print, void* user);
+uint32_t VyX_SetExtBufSize(int32_t size);
+
+/* Update bracket (only with the leading underscore); ending it saves a
+   changed container, with log != 0 also writing a log line. */
+uint32_t _VyX_BeginUpdate(HVyXCnt ctx);
+uint32_t _VyX_EndUpdate(HVyXCnt ctx, int32_t log);
+uint32_t VyX_SetNewPassword(HVyXCnt ctx, const char* password);
+uint32_t VyX_AddDSTU4145EncodeKeys(HVyXCnt ctx, void* buffer, uint32_t* length);
+/* The text of a revocation reason (not a result code). */
+const char* VyX_GetRevokeText(int32_t reason);
+
+/* ---- Administrator and database functions of a context. A context
+   without a database answers 0xC0800025 where one is needed. Rights of
+   the administrator's certificate by check mode: 0x1 certifying requests,
+   0x2 issuing start certificates, 0x4 certifying revocations (lock,
+   unlock and revocation need 0x4); a missing right answers 0xC0800023. */
+uint32_t VyX_OpenDataBaseInt(HVyXCnt ctx, const char* name, const char* host, const char* login,
+                             const char* password);
+uint32_t VyX_OpenDataBase(HVyXCnt ctx, const char* name, const char* host, const char* login,
+                          const char* password);
+uint32_t VyX_CloseDataBase(HVyXCnt ctx);
+uint32_t VyX_GetDBX509Record(HVyXCnt ctx, int32_t objectClass, const char* id, TVyXObjectRec* rec);
+uint32_t VyX_GetDBX509Object(HVyXCnt ctx, int32_t objectClass, void* buffer, uint32_t* size, const char* id);
+/* kind 1 live rows, 2 archived rows, others all rows; ranges may be null. */
+uint32_t VyX_EnumDBX509ObjectsEx(HVyXCnt ctx, const TVyXObjectRec* filter, TVyXDBRecordCallback callback,
+                                 void* data, int32_t kind, intptr_t reserved, const TVyXDBDateRanges* ranges);
+uint32_t VyX_EnumDBX509Objects(HVyXCnt ctx, const TVyXObjectRec* filter, TVyXDBRecordCallback callback,
+                               void* data);
+/* Rows whose status changed after the time `since` (only with the leading underscore). */
+uint32_t _VyX_CheckDBStatusUpdation(HVyXCnt ctx, TVyXDBRecordCallback callback, void* data, intptr_t since,
+                                    intptr_t reserved1, intptr_t reserved2, intptr_t reserved3);
+uint32_t VyX_CheckAdminCtxInt(HVyXCnt admin, uint32_t mode);
+uint32_t VyX_CheckAdminCtx(HVyXCnt admin, uint32_t mode);
+/* CA mode: requests and revocation requests are stored with status 0x1003
+   instead of 0x1004. Answers the flag. */
+int32_t VyX_SetCAMode(int32_t on);
+/* Confirm mode: 1 countersigns the user's requests, 2 issues the user's
+   certificate for lifeDays + 1 days; bit 0x2 issues the key-agreement key
+   within the signing certificate; bit 0x100 stores nothing in the
+   database. A failed confirmation reloads the user's container. */
+uint32_t VyX_ConfirmUserRequest(HVyXCnt admin, HVyXCnt user, int32_t confirmMode, int32_t lifeDays,
+                                const char* lockPassword);
+uint32_t VyX_ConfirmUserRequestInt(HVyXCnt admin, HVyXCnt user, int32_t confirmMode, int32_t lifeDays,
+                                   const char* lockPassword);
+/* Countersigns the user's requests and gives the user the CA chain. */
+uint32_t VyX_ConfirmUserRequestA(HVyXCnt admin, HVyXCnt user);
+uint32_t VyX_SaveRequestInDB(HVyXCnt ctx, const void* der, uint32_t length);
+/* Certificates the CA issued for the container's pending requests:
+   0x40800001 some were added, 0x80800004 none found yet, 0 nothing pending. */
+uint32_t VyX_CheckRegisterNewCert(HVyXCnt ctx);
+/* kind 1 lock, 2 unlock the certificate of the record (Status 0x2002). */
+uint32_t VyX_ProduseLockRequest(HVyXCnt admin, int32_t kind, const TVyXObjectRec* rec);
+uint32_t VyX_ProduseLockRequestCert(HVyXCnt admin, int32_t kind, const void* der, uint32_t length);
+/* Times in seconds since 1970, 0 now; reasons as in X.509 (6 lock, 8 unlock). */
+uint32_t VyX_ProduseRevokeRequest(HVyXCnt admin, int32_t reason, uint32_t revocationTime, uint32_t invalidityTime,
+                                  const TVyXObjectRec* rec);
+uint32_t VyX_ProduseRevokeRequestCert(HVyXCnt admin, int32_t reason, uint32_t revocationTime,
+                                      uint32_t invalidityTime, const void* der, uint32_t length);
+/* Without the database: the signed request in the buffer; for another
+   certificate than the context's own the context needs right 0x4. */
+uint32_t VyX_ProduseRevokeRequestCertNoDB(HVyXCnt ctx, int32_t reason, uint32_t revocationTime,
+                                          uint32_t invalidityTime, const void* der, uint32_t length, void* buffer,
+                                          uint32_t* size);
+/* Deletes an object the administrator issued. */
+uint32_t VyX_DeleteIssuedObject(HVyXCnt admin, const TVyXObjectRec* rec);
+uint32_t VyX_NeedChangeCtxKeys(HVyXCnt ctx, int32_t days);
+uint32_t VyX_NeedChangeCtxKeysEx(HVyXCnt ctx, int32_t days, uint32_t* flags);
+uint32_t VyX_ChangeCtxKeys(HVyXCnt ctx, void* buffer, uint32_t* length);
+uint32_t VyX_ChangeCtxKeysEx(HVyXCnt ctx, uint32_t flags);
+uint32_t VyX_ChangeCtxKeysDB(HVyXCnt ctx);
 
 /* ---- Start-up, settings and callbacks ----
    VyX_Initalize starts the flat API (it may be called again): the default

@@ -9,7 +9,9 @@
 #include "api/db/db_client.h"
 #include "api/db/db_filter.h"
 #include "api/db/object_rec.h"
+#include "api/flatapi/date_ranges.h"
 #include "api/flatapi/flat_export.h"
+#include "api/flatapi/flat_handles.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/container/obj_buffer.h"
@@ -57,11 +59,6 @@ int rowToCaller(void* data, TVyX509ObjInfo* row) {
   TVyXObjectRec rec;
   objectInfo2ObjectRec(*row, &rec);
   return c->callback(c->data, &rec);
-}
-
-TVyX509Csp* cspOf(HVyXCnt handle) {
-  TVyXBasicCSP* object = unmaskHVyX(handle);
-  return object != nullptr && object->isLive() ? dynamic_cast<TVyX509Csp*>(object) : nullptr;
 }
 
 }  // namespace
@@ -182,19 +179,9 @@ uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filterRec, TVyXDBRe
   TVyXDBFilter filter(kCertificateClass);
   objectRec2ObjectInfo(filterRec, filter);
   filter.ObjectClass = classOrCertificate(filter.ObjectClass);
-  if (ranges != nullptr) {
-    const std::pair<int, uint32_t> bounds[] = {
-        {TVyXDBFilter::kRegistrationDateFrom, ranges->RegistrationFrom},
-        {TVyXDBFilter::kRegistrationDateTo, ranges->RegistrationTo},
-        {TVyXDBFilter::kNotBeforeDateFrom, ranges->NotBeforeFrom},
-        {TVyXDBFilter::kNotBeforeDateTo, ranges->NotBeforeTo},
-        {TVyXDBFilter::kNotAfterDateFrom, ranges->NotAfterFrom},
-        {TVyXDBFilter::kNotAfterDateTo, ranges->NotAfterTo},
-        {TVyXDBFilter::kRevokationDateFrom, ranges->RevokationFrom},
-        {TVyXDBFilter::kRevokationDateTo, ranges->RevokationTo}};
-    for (const auto& b : bounds)
-      if (b.second != 0) filter.setBound(b.first, b.second);
-  }
+  if (ranges != nullptr)
+    for (const TVyXDateRangeField& r : kVyXDateRangeFields)
+      if (ranges->*r.field != 0) filter.setBound(r.bound, ranges->*r.field);
   filter.setArcType(kind == 1 ? vydb::kLiveRows : kind == 2 ? vydb::kArchivedRows : vydb::kAllRows);
   filter.prepare(nullptr);
   RecordCallback c{callback, data};
@@ -212,7 +199,7 @@ uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* d
 
 uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* pattern, TVyXDBKeyIDCallback callback,
                                      void* data, uint32_t* count) {
-  TVyX509Csp* csp = cspOf(handle);
+  TVyX509Csp* csp = vyxCspOf(handle);
   if (csp == nullptr) return vyapi::kInvalidHandle;
   if (pattern == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
@@ -221,7 +208,7 @@ uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* patter
 }
 
 uint32_t VyX_CtxGetCertificateDescriptor(HVyXCnt handle, TVyXObjectRec* rec, const __VyX_CDSTUBigNum* keyId) {
-  TVyX509Csp* csp = cspOf(handle);
+  TVyX509Csp* csp = vyxCspOf(handle);
   if (csp == nullptr) return vyapi::kInvalidHandle;
   if (rec == nullptr || keyId == nullptr || csp->container() == nullptr) return vyrc::kParameterMissing;
   const TCIdentifier wanted(keyId->data, keyId->length);

@@ -3,7 +3,9 @@
    the client's first buffer), reads them back, enumerates, searches,
    deletes the request and closes twice; prints "class keyId" per stored
    object and "FAIL: ..." for each failed step; exit status 0 when all hold.
-   write DB PREFIX N: stores N records keyed PREFIX0 ... PREFIX(N-1). */
+   write DB PREFIX N: stores N records keyed PREFIX0 ... PREFIX(N-1).
+   filter DB XML N: enumerates with each of the first N filters of the XML
+   file; prints "filter I KEY..." (the rows' key identifiers) per filter. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -195,9 +197,36 @@ static int writeRows(const char* dbPath, const char* prefix, int n) {
   return failures == 0 ? 0 : 1;
 }
 
+static int collectKeys(void* data, const TVyXObjectRec* rec) {
+  (void)data;
+  printf(" %s", rec->SubjectKeyID);
+  return 0;
+}
+
+static int enumerateXmlFilters(const char* dbPath, const char* xmlFile, int n) {
+  HVyXDB db = 0;
+  int i;
+  if (VyXDB_Open(&db, dbPath, "") != 0) return 2;
+  for (i = 0; i < n; ++i) {
+    TVyXObjectRec filter;
+    TVyXDBDateRanges ranges;
+    int32_t kind = 0;
+    uint32_t rc = VyXDB_LoadFilter(xmlFile, i, &filter, &ranges, &kind);
+    EXPECT(rc == 0, "load a filter");
+    if (rc != 0) continue;
+    printf("filter %d", i);
+    EXPECT(doEnumDBX509Objects(db, &filter, collectKeys, NULL, kind, 0, &ranges) == 0, "enumerate by a filter");
+    printf("\n");
+  }
+  EXPECT(VyXDB_LoadFilter(xmlFile, n, NULL, NULL, NULL) == 0xC0800005u, "no record to fill");
+  VyXDB_Close(db);
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc == 7 && strcmp(argv[1], "check") == 0) return check(argv[2], argv + 3);
   if (argc == 5 && strcmp(argv[1], "write") == 0) return writeRows(argv[2], argv[3], atoi(argv[4]));
-  fprintf(stderr, "usage: check DB CERT REQ CRL BIG | write DB PREFIX N\n");
+  if (argc == 5 && strcmp(argv[1], "filter") == 0) return enumerateXmlFilters(argv[2], argv[3], atoi(argv[4]));
+  fprintf(stderr, "usage: check DB CERT REQ CRL BIG | write DB PREFIX N | filter DB XML N\n");
   return 2;
 }

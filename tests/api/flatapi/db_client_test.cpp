@@ -20,11 +20,21 @@
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
 #include "core/objects/pki_base.h"
+#include "core/requests/rev_req.h"
+#include "core/x509/x509_cert.h"
+#include "core/crl/x509_rev.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 #include "tests/vyx509db/object_fixtures.h"
 
 namespace {
+
+// A certificate's fields as the openssl command prints them.
+std::string opensslField(const std::string& pem, const std::string& option) {
+  std::string out = vytest::ShellOutput("openssl x509 -in " + vytest::ShellQuote(pem) + " -noout " + option);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
 
 std::unique_ptr<TVyX509Base> objectFromFile(int cls, const std::string& file) {
   std::unique_ptr<TVyX509Base> o(buildVyXBase(cls));
@@ -120,6 +130,63 @@ TEST(DBClient, ObjectsThroughTheCoreAndTheGrowingBuffer) {
   EXPECT_EQ(VyXDB_Close(db), 0u);
 }
 
+// A revocation request's row names the certificate it revokes, from that
+// certificate's record.
+TEST(DBClient, RevocationRequestRowNamesTheRevokedCertificate) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  const std::string dir = vytest::ProcessTempDir() + "revreq/";
+  mkdir(dir.c_str(), 0700);
+  const vytest::DerFixtures fx = vytest::MakeDerFixtures(dir);
+  ASSERT_TRUE(fx.made);
+  auto cert = objectFromFile(2, fx.cert);
+  ASSERT_TRUE(cert);
+  HVyXDB db = 0;
+  ASSERT_EQ(VyXDB_Open(&db, (dir + "revreq.sqlite").c_str(), ""), 0u);
+  ASSERT_EQ(putObjectIntoBase(db, cert.get(), nullptr, 0x2002, nullptr), 0u);
+  TVyXObjectRec certRec;
+  ASSERT_EQ(VyXDB_GetX509ObjDescriptor(db, 2, cert->getDBIDStr().c_str(), &certRec), 0u);
+  VyXRec_setSubjectUID(&certRec, "uid-abc");
+  VyXRec_setTitle(&certRec, "Officer");
+  VyXRec_setTokenSerial(&certRec, "TKN-7");
+  VyXRec_setFlags(&certRec, 0x40);
+  VyXRec_setObjectBasePolicy(&certRec, "1.2.3.4");
+  VyXRec_setObjectPofileID(&certRec, 21);
+  VyXRec_setSubjectOrganizationalUnitName(&certRec, "Unit");
+
+  const TVyX509Rev entry = static_cast<TVyX509*>(cert.get())->makeRev(6, 0, 0, false);
+  TVyXRevReq request(&entry);
+  ASSERT_EQ(request.getClass(), 9);
+  ASSERT_EQ(putObjectIntoBase(db, &request, cert.get(), 0, &certRec), 0u);
+  TVyXObjectRec row;
+  ASSERT_EQ(VyXDB_GetX509ObjDescriptor(db, 9, request.getDBIDStr().c_str(), &row), 0u);
+  EXPECT_STREQ(row.ExternalUserID, TCString(certRec.SubjectKeyID).upper().c_str());
+  EXPECT_STREQ(row.SubjectCommonName, "Test CA");
+  EXPECT_STREQ(row.SubjectOrganizationName, "Velmar Test");
+  EXPECT_STREQ(row.SubjectOrganizationalUnitName, "Unit");
+  EXPECT_STREQ(row.IssuerSerialNumber, certRec.IssuerKeyID);
+  EXPECT_STREQ(row.SubjectUID, "UID-ABC");
+  EXPECT_STREQ(row.Title, "Officer");
+  EXPECT_STREQ(row.TokenSerial, "TKN-7");
+  EXPECT_EQ(row.Flags, 0x40u);
+  EXPECT_STREQ(row.ObjectBasePolicy, "1.2.3.4");
+  EXPECT_EQ(row.ObjectPofileID, 21);
+  EXPECT_STREQ(row.IssuerEMail, "");
+
+  // The stored request reads back and names the serial that openssl prints.
+  TVyXRevReq back;
+  ASSERT_EQ(loadObjectFromBase(db, &back, request.getDBIDStr().c_str()), 0u);
+  std::string serial = opensslField(dir + "ca.pem", "-serial");
+  serial = serial.substr(serial.find('=') + 1);
+  EXPECT_STRCASEEQ(back.getRevoked().getSerialStr().c_str(), serial.c_str());
+  EXPECT_EQ(back.getRevokeReason(), 6);
+  // Without the certificate's record the row is the request's own.
+  ASSERT_EQ(putObjectIntoBase(db, &request, cert.get(), 0, nullptr), 0u);
+  ASSERT_EQ(VyXDB_GetX509ObjDescriptor(db, 9, request.getDBIDStr().c_str(), &row), 0u);
+  EXPECT_STREQ(row.ExternalUserID, "");
+  EXPECT_STREQ(row.Title, "");
+  ASSERT_EQ(VyXDB_Close(db), 0u);
+}
+
 TEST(DBClient, EnumerationKindsRangesAndStatusUpdates) {
   HVyXDB db = 0;
   ASSERT_EQ(VyXDB_Open(&db, (vytest::ProcessTempDir() + "enum.sqlite").c_str(), ""), 0u);
@@ -172,13 +239,6 @@ TEST(DBClient, EnumerationKindsRangesAndStatusUpdates) {
 
 namespace {
 
-// A certificate's fields as the openssl command prints them.
-std::string opensslField(const std::string& pem, const std::string& option) {
-  std::string out = vytest::ShellOutput("openssl x509 -in " + vytest::ShellQuote(pem) + " -noout " + option);
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 int64_t isoTime(const std::string& text) {  // "name=YYYY-MM-DD HH:MM:SSZ"
   struct tm t {};
   strptime(text.substr(text.find('=') + 1).c_str(), "%Y-%m-%d %H:%M:%S", &t);
@@ -229,7 +289,9 @@ TEST(ObjectRecords, FilledFromOpensslObjects) {
   for (const auto& p : profiles) {
     TVyXDBDescriptor r;
     r.assignObject_nb(cert.get(), 0, 0, p.extraFlags, nullptr);
-    if (cert->profileID() < 1) EXPECT_EQ(r.ObjectPofileID(), p.profile) << std::hex << p.extraFlags;
+    if (cert->profileID() < 1) {
+      EXPECT_EQ(r.ObjectPofileID(), p.profile) << std::hex << p.extraFlags;
+    }
     EXPECT_NE(r.RegistrationDate(), 0);  // 0: now
     EXPECT_EQ(r.blob(), nullptr);
   }

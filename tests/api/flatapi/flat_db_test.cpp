@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -62,6 +66,48 @@ TEST(FlatDatabase, CProgramStoresAndReadsOpensslObjects) {
   EXPECT_EQ(sqliteQuery(db, "SELECT SubjectCommonName FROM Objects WHERE ObjectClass = 2 ORDER BY 1"),
             "Big\nTest CA\n");
   EXPECT_EQ(sqliteQuery(db, "PRAGMA integrity_check"), "ok\n");
+
+  // Filters kept as XML, loaded and enumerated by the C program, select the
+  // rows that sqlite3 selects with the condition each one stands for.
+  const long now = static_cast<long>(time(nullptr));
+  const struct {
+    std::string attrs;
+    std::string where;
+  } filters[] = {
+      {"SubjectCommonName=\"test*\"", "SubjectCommonName LIKE 'test%'"},
+      {"SubjectCommonName=\"*\"", "1"},
+      {"CertStatus=\"100663296\"", "Status IN (8193, 8194)"},  // the set of 0x2001 and 0x2002
+      {"CertStatus=\"134217728\"", "Status = 8197"},
+      {"RegistrationDateFrom=\"" + std::to_string(now + 86400) + "\"",
+       "RegistrationDate >= " + std::to_string(now + 86400)},
+      {"NotAfterDateTo=\"" + std::to_string(now + 400 * 86400L) + "\" SubjectCommonName=\"B*\"",
+       "NotAfterDate <= " + std::to_string(now + 400 * 86400L) + " AND SubjectCommonName LIKE 'B%'"},
+  };
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<filters Class=\"2\">\n";
+  for (const auto& f : filters) xml += "  <filter " + f.attrs + "/>\n";
+  std::ofstream(dir + "filters.xml") << xml << "</filters>\n";
+  const std::string listed = vytest::ShellOutput(kProgram + " filter " + vytest::ShellQuote(db) + " " +
+                                                     vytest::ShellQuote(dir + "filters.xml") + " " +
+                                                     std::to_string(std::size(filters)),
+                                                 &status);
+  EXPECT_EQ(status, 0) << listed;
+  std::istringstream filterLines(listed);
+  std::string line;
+  for (const auto& f : filters) {
+    ASSERT_TRUE(std::getline(filterLines, line)) << listed;
+    std::istringstream words(line);
+    std::string word, index;
+    words >> word >> index;  // "filter I"
+    std::set<std::string> keys{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    std::istringstream expected(
+        sqliteQuery(db, "SELECT SubjectKeyID FROM Objects WHERE ObjectClass = 2 AND " + f.where));
+    const std::set<std::string> rows{std::istream_iterator<std::string>(expected),
+                                     std::istream_iterator<std::string>()};
+    EXPECT_EQ(keys, rows) << f.attrs;
+  }
+  EXPECT_EQ(sqliteQuery(db, "SELECT count(*) FROM Objects WHERE ObjectClass = 2 AND Status IN (8193, 8194)") +
+                sqliteQuery(db, "SELECT count(*) FROM Objects WHERE ObjectClass = 2 AND SubjectCommonName LIKE 'B%'"),
+            "2\n1\n");  // the table above selects something
 }
 
 TEST(FlatDatabase, TwoProcessesWritingOneFileLoseNoRow) {
