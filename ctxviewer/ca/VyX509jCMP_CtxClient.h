@@ -13,6 +13,7 @@
 #include "ctxviewer/ca/VyX509jCMPClient.h"
 
 class TVyX509;
+class TVyX509Base;
 class TVyX509Csp;
 class TVyXRevReq;
 class TVyX509List;
@@ -75,6 +76,9 @@ class TVyXCspJCMPClient : public TCjCMPClient {
   // One certificate search of at most three identifiers; the checked
   // certificates are stored, the others reported.
   uint32_t importCmpBatch(const TCStringList& ids, TImportCounters& counters);
+  // Stores the received certificate of the request when it passes the checks; else reports why (nothing stored).
+  uint32_t storeChecked(const TVyX509List& received, const TCString& id, TVyX509Base* request,
+                        TImportCounters& counters);
 
   TVyX509Csp* csp_;
   uint32_t mode_ = kJsonMode;

@@ -29,6 +29,19 @@ uint32_t TVyXCspJCMPClient::importCertificates(TImportCounters* counters, uint32
   return mode_ == kCmpMode ? importByCmp(count) : importByJson(count, options);
 }
 
+uint32_t TVyXCspJCMPClient::storeChecked(const TVyX509List& received, const TCString& id, TVyX509Base* request,
+                                         TImportCounters& counters) {
+  if (request == nullptr) return vyrc::kContainerEmpty;
+  TCXCertsChain checked;
+  const uint32_t verdict = cacheck::checkIssued(*csp_, received, id, request->getPubKey(), checked);
+  if (vyIsError(verdict))
+    return report(verdict, "Проверка сертификата ключей владельца %s,id:%s. %s!", request->getCName().c_str(),
+                  id.c_str(), vyMessageByCode(verdict));
+  csp_->saveCrtChain(&checked, false);
+  ++counters.stored;
+  return 0;
+}
+
 uint32_t TVyXCspJCMPClient::importByJson(TImportCounters& counters, uint32_t options) {
   TCStringList ids;
   csp_->getReqsIDList(ids);
@@ -59,15 +72,8 @@ uint32_t TVyXCspJCMPClient::importByJson(TImportCounters& counters, uint32_t opt
       report(vyrc::kCertificateNotFound, "В полученной цепочке отсутсвует требуемый сертификат с ID:%s.", id.c_str());
       continue;
     }
-    TCXCertsChain checked;
-    const uint32_t verdict = cacheck::checkIssued(*csp_, loaded, id, request->getPubKey(), checked);
-    if (vyIsError(verdict)) {
-      refused = report(verdict, "Проверка сертификата ключей владельца %s,id:%s. %s!", request->getCName().c_str(),
-                       id.c_str(), vyMessageByCode(verdict));
-      continue;
-    }
-    csp_->saveCrtChain(&checked, false);
-    ++counters.stored;
+    const uint32_t verdict = storeChecked(loaded, id, request, counters);
+    if (vyIsError(verdict)) refused = verdict;
   }
   return vyIsError(refused) ? refused : result;
 }
@@ -102,16 +108,8 @@ uint32_t TVyXCspJCMPClient::importCmpBatch(const TCStringList& ids, TImportCount
       continue;
     }
     ++counters.considered;
-    TVyX509Base* request = csp_->container()->getReq(id);
-    TCXCertsChain checked;
-    const uint32_t verdict = request == nullptr ? vyrc::kContainerEmpty
-                                                : cacheck::checkIssued(*csp_, received, id, request->getPubKey(), checked);
-    if (vyIsError(verdict)) {
-      refused = report(verdict, "Проверка сертификата ключей, id:%s. %s!", id.c_str(), vyMessageByCode(verdict));
-      continue;
-    }
-    csp_->saveCrtChain(&checked, false);
-    ++counters.stored;
+    const uint32_t verdict = storeChecked(received, id, csp_->container()->getReq(id), counters);
+    if (vyIsError(verdict)) refused = verdict;
   }
   return vyIsError(refused) ? refused : setResult(0, "");
 }

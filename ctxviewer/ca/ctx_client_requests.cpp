@@ -1,6 +1,5 @@
 // The container-level CA client: construction, the requests of the
 // container, sending them, and immediate issue.
-#include <memory>
 #include <vector>
 
 #include "api/csp/x509_csp.h"
@@ -60,16 +59,19 @@ uint32_t TVyXCspJCMPClient::restrictions() {
 
 uint32_t TVyXCspJCMPClient::availableRequests() {
   if (!containerReady()) return 0;
+  // A size query succeeds when the object exists.
+  const auto present = [this](int objectKind) {
+    unsigned size = 0;
+    return csp_->VyX_GetX509Object(nullptr, &size, objectKind) == 0;
+  };
   uint32_t kinds = 0;
-  unsigned size = 0;
-  if (csp_->VyX_GetX509Object(nullptr, &size, kOwnSignSigned) == 0)
+  if (present(kOwnSignSigned))
     kinds |= kSignRequest;
-  else if (csp_->VyX_GetX509Object(nullptr, &(size = 0), kOwnSignP10) == 0)
+  else if (present(kOwnSignP10))
     kinds |= kSignRequest | kSignOnlyPkcs10;
-  size = 0;
-  if (csp_->VyX_GetX509Object(nullptr, &size, kAgreementSigned) == 0)
+  if (present(kAgreementSigned))
     kinds |= kAgreementRequest;
-  else if (csp_->VyX_GetX509Object(nullptr, &(size = 0), kAgreementP10) == 0)
+  else if (present(kAgreementP10))
     kinds |= kAgreementRequest | kAgreementOnlyPkcs10;
   return kinds;
 }
@@ -177,6 +179,7 @@ bool TVyXCspJCMPClient::mayIssueDirectly(const void* der, size_t size) {
 }
 
 uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const char* description) {
+  if (!containerReady()) return vyrc::kContainerEmpty;
   TVyXSignedReq request;
   if (request.d2i(static_cast<const unsigned char*>(der), static_cast<int>(size)) == nullptr)
     return setResult(vyrc::kAsn1DecodeFailed, "");
@@ -199,7 +202,8 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
   TVyX509List received;
   if (outType == kCertificate) {
     received.addCertBuff(answer.data(), static_cast<int>(answerSize));
-    if (received.getCount() == 0) return report(vyrc::kAsn1DecodeFailed, "%s", vyMessageByCode(vyrc::kAsn1DecodeFailed));
+    if (received.getCount() == 0)
+      return report(vyrc::kAsn1DecodeFailed, "%s", vyMessageByCode(vyrc::kAsn1DecodeFailed));
   } else {
     const uint32_t read = received.fromBin(answer.data(), static_cast<unsigned>(answerSize));
     if (vyIsError(read)) return read;
@@ -211,10 +215,7 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
   if (vyIsError(checked))
     return report(checked, "Проверка сертификата ключей владельца %s,id:%s. %s!", ownerName().c_str(), keyID.c_str(),
                   vyMessageByCode(checked));
-  if (outType == kCertificate) {
-    const std::vector<unsigned char> certificate(answer.begin(), answer.begin() + static_cast<long>(answerSize));
-    return csp_->putStorageCertificate(certificate.data(), static_cast<unsigned>(certificate.size()));
-  }
+  if (outType == kCertificate) return csp_->putStorageCertificate(answer.data(), static_cast<unsigned>(answerSize));
   csp_->saveCrtChain(&chain, false);
   return 0;
 }

@@ -98,18 +98,9 @@ class CspClientTest : public ::testing::TestWithParam<const char*> {
     return pki_->output("openssl verify -CAfile " + pki_->pem("root") + " " + file).find(": OK") != std::string::npos;
   }
 
-  std::vector<const TCJSNode*> recordsOf(const std::string& prefix) {
-    records_ = ca_->records();
-    std::vector<const TCJSNode*> out;
-    const TCJSNode& root = records_->root();
-    for (int i = 0; i < root.count(); ++i)
-      if (root.at(i)->getStringValue("path", "").rfind(prefix, 0) == 0) out.push_back(root.at(i));
-    return out;
-  }
 
   std::unique_ptr<catest::TestCa> ca_;
   std::unique_ptr<pkitest::TestPki> pki_;
-  std::unique_ptr<TCJSParser> records_;
   TVyX509Csp csp_;
 };
 
@@ -135,8 +126,7 @@ TEST_P(CspClientTest, RequestsAreSentAndTheirCertificatesImported) {
     ASSERT_EQ(client->sendRequests(0), 0u) << client->lastMessage().c_str() << log.all();
     EXPECT_NE(log.all().find("владелец \"CA Client User\", успешно отправлен"), std::string::npos) << log.all();
 
-    const auto sent = recordsOf(row.mode == Client::kCmpMode ? "/cmp/" : "/ca/register");
-    const auto all = recordsOf("/");
+    const auto all = ca_->recordsOf("/");
     ASSERT_GT(all.size(), sentBefore);
     const TCJSNode* last = all.back();
     EXPECT_EQ(last->getStringValue("tls", ""), row.tls ? "true" : "false");
@@ -158,11 +148,11 @@ TEST_P(CspClientTest, RequestsAreSentAndTheirCertificatesImported) {
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(opensslVerifies(*stored));
     if (row.mode == Client::kCmpMode) {
-      const TCJSNode* search = recordsOf("/cmp/").back();
+      const TCJSNode* search = ca_->recordsOf("/cmp/").back();
       EXPECT_EQ(search->getIntValue("cmp/kind", 0), 13);
       EXPECT_EQ(search->getStringValue("cmp/key1", "").substr(0, keyID.size()), keyID);
     }
-    sentBefore = recordsOf("/").size();
+    sentBefore = ca_->recordsOf("/").size();
   }
 }
 
@@ -198,18 +188,18 @@ TEST_P(CspClientTest, ImmediateIssuePerRestrictionsAndConfirmationMode) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(ca_->config(std::string(R"({"restrictions":)") + row.restrictions + "}"));
-    const size_t issuesBefore = recordsOf("/ca/issue").size();
+    const size_t issuesBefore = ca_->recordsOf("/ca/issue").size();
     auto client = makeClient(row.mode, nullptr);
     const uint32_t result = client->sendRequest(Client::kSignRequest | row.bits);
     EXPECT_LT(result, 0xC0000000u) << client->lastMessage().c_str();
-    EXPECT_EQ(recordsOf("/ca/issue").size() - issuesBefore, row.issued ? 1u : 0u);
+    EXPECT_EQ(ca_->recordsOf("/ca/issue").size() - issuesBefore, row.issued ? 1u : 0u);
     EXPECT_EQ(certificateOf(keyID) != nullptr, row.issued);
     if (row.mode == Client::kCmpMode) {
       uint32_t flags = 0;
-      const size_t before = recordsOf("/").size();
+      const size_t before = ca_->recordsOf("/").size();
       EXPECT_EQ(client->getIssuingRestrictions(flags), 0u);
       EXPECT_EQ(flags, 48u);
-      EXPECT_EQ(recordsOf("/").size(), before);  // no exchange
+      EXPECT_EQ(ca_->recordsOf("/").size(), before);  // no exchange
     }
   }
   TVyX509* stored = certificateOf(keyID);
@@ -266,7 +256,7 @@ TEST_P(CspClientTest, CertificatesThatFailTheChecksAreNotStored) {
     // Immediate issue of the same request.
     auto client = makeClient(Client::kJsonMode, nullptr);
     EXPECT_GE(client->sendRequest(Client::kSignRequest | Client::kImmediateIssue), 0xC0000000u);
-    EXPECT_EQ(recordsOf("/ca/issue").empty(), false);
+    EXPECT_EQ(ca_->recordsOf("/ca/issue").empty(), false);
     EXPECT_EQ(certificateCount(), certsBefore);
     ASSERT_TRUE(ca_->config(row.reset));
   }
@@ -311,7 +301,7 @@ TEST_P(CspClientTest, RevocationRequestsReachTheServer) {
                                           serial + ", код причины - " + getRevokedReason(1)))
         << log.all();
     EXPECT_FALSE(copy.empty());
-    const TCJSNode* record = recordsOf(mode == Client::kCmpMode ? "/cmp/" : "/ca/register").back();
+    const TCJSNode* record = ca_->recordsOf(mode == Client::kCmpMode ? "/cmp/" : "/ca/register").back();
     if (mode == Client::kCmpMode) {
       EXPECT_EQ(record->getIntValue("cmp/count_or_type", 0), 9);
     }
@@ -374,7 +364,7 @@ TEST_P(CspClientEdges, MissingContainerOrRequest) {
   EXPECT_EQ(client->sendRequestByKeyID(unknown, true), kNoRequest);
   EXPECT_TRUE(log.has(kNoRequest, "В текущем контейнере отсутствует требуемый запрос на сертификат c ID ключа:0102030405!"))
       << log.all();
-  EXPECT_TRUE(recordsOf("/ca/").empty());
+  EXPECT_TRUE(ca_->recordsOf("/ca/").empty());
 }
 
 // A signing request kept only in PKCS#10 form: kinds 1 and 4, sent as type 3
@@ -389,13 +379,13 @@ TEST_P(CspClientEdges, RequestOnlyInPkcs10Form) {
   auto client = makeClient(Client::kJsonMode, nullptr);
   ASSERT_EQ(client->availableRequests(), 5u);
   ASSERT_EQ(client->sendRequests(Client::kImmediateIssue), 0u) << client->lastMessage().c_str();
-  const auto posts = recordsOf("/ca/register");
+  const auto posts = ca_->recordsOf("/ca/register");
   ASSERT_EQ(posts.size(), 1u);
   std::vector<uint8_t> body;
   const std::string b64 = posts[0]->getStringValue("body_b64", "");
   ASSERT_TRUE(base64Decode(b64.c_str(), b64.size(), body));
   EXPECT_NE(std::string(body.begin(), body.end()).find("{\"x509object\":{\"type\":\"3\""), std::string::npos);
-  EXPECT_TRUE(recordsOf("/ca/issuingRestrictions").empty());
+  EXPECT_TRUE(ca_->recordsOf("/ca/issuingRestrictions").empty());
 
   catest::LogCapture log;
   EXPECT_GE(client->sendRequests(Client::kSignRequest), 0xC0000000u);
@@ -418,12 +408,12 @@ TEST_P(CspClientEdges, ImportCoversEveryRequest) {
   // A CMP import whose answers lack the certificates: every identifier is searched, none is stored.
   ASSERT_TRUE(ca_->config(R"({"chain_without_cert":true})"));
   auto cmp = makeClient(Client::kCmpMode, nullptr);
-  const size_t before = recordsOf("/cmp/").size();
+  const size_t before = ca_->recordsOf("/cmp/").size();
   Client::TImportCounters counters;
   catest::LogCapture cmpLog;
   ASSERT_EQ(cmp->importCertificates(&counters, 0), 0u) << cmp->lastMessage().c_str();
   EXPECT_EQ(counters.stored, 0u);
-  const auto searches = recordsOf("/cmp/");
+  const auto searches = ca_->recordsOf("/cmp/");
   ASSERT_EQ(searches.size() - before, 2u);
   std::vector<std::string> searched;
   for (size_t i = before; i < searches.size(); ++i) {
@@ -453,7 +443,7 @@ TEST_P(CspClientEdges, ImportCoversEveryRequest) {
   EXPECT_NE(log.all().find("владелец \"extra0\", имеет статус \"Принят\". Загрузка сертификата будет пропущена."),
             std::string::npos)
       << log.all();
-  EXPECT_EQ(recordsOf("/ca/load/").size(), 4u);
+  EXPECT_EQ(ca_->recordsOf("/ca/load/").size(), 4u);
 }
 
 // The client's view of its transport limits.
