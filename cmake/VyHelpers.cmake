@@ -25,9 +25,13 @@ endfunction()
 
 # Test code mostly calls library code compiled at full optimisation, so the
 # test binaries themselves are compiled with less: the optimiser's time on
-# GoogleTest's macros buys nothing. Targets whose tests instantiate the
-# crypto templates themselves (typed suites over sizes) say OPTIMIZED.
-set(VY_TEST_OPT_FLAGS -O1 CACHE STRING "Optimisation of test code in Release and RelWithDebInfo builds")
+# GoogleTest's macros buys nothing. The crypto library's suites loop over
+# many cases and reference models in the test code itself, so they keep a
+# little optimisation (tests/cryptolib sets VY_TEST_OPT_FLAGS to
+# VY_CRYPTO_TEST_OPT_FLAGS for its folders). Targets whose tests instantiate
+# the crypto templates themselves (typed suites over sizes) say OPTIMIZED.
+set(VY_TEST_OPT_FLAGS -O0 CACHE STRING "Optimisation of test code in Release and RelWithDebInfo builds")
+set(VY_CRYPTO_TEST_OPT_FLAGS -O1 CACHE STRING "Optimisation of the crypto library's test code in Release and RelWithDebInfo builds")
 # Test sources are compiled in batches (unity build): one parse of
 # GoogleTest, OpenSSL and the project headers serves several files.
 set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
@@ -45,7 +49,7 @@ function(vy_unity_batches target size)
 endfunction()
 
 # vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN]
-#              [OPTIMIZED] [NO_UNITY])
+#              [OPTIMIZED] [NO_UNITY] [GROUPED <gtest filter> ...])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
 # the current source folder). Its tests are listed when CTest runs them, not at
 # build time; the working folder is the build's bin folder, where the libraries
@@ -60,8 +64,12 @@ endfunction()
 # Test sources are compiled in unity batches (vy_unity_batches); NO_UNITY
 # compiles every source on its own. A single source joins no batch with
 # set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# GROUPED: each gtest filter (e.g. "Fields/F2mFieldEdges.*") runs as one CTest
+# test, named <target>.<filter without its last ".*" or "/*">, instead of one
+# process a test: for suites of hundreds of cases each shorter than a process
+# start (and SETS_TEAMS suites, which run alone).
 function(vy_add_gtest)
-  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;GROUPED" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -110,19 +118,41 @@ function(vy_add_gtest)
   # test: a list handed to gtest_discover_tests as an ENVIRONMENT property
   # keeps only its first entry.
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  set(discovered "*")
+  if(T_GROUPED)
+    list(JOIN T_GROUPED ":" grouped_filters)
+    set(discovered "-${grouped_filters}")
+  endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${VY_OUT_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${discovered}"
     PROPERTIES ${props})
   if(T_PORTABLE_RUN)
     gtest_discover_tests(${T_NAME}
       WORKING_DIRECTORY ${VY_OUT_DIR}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${discovered}"
       TEST_SUFFIX ".portable"
       PROPERTIES ${props} ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
   endif()
+  foreach(filter IN LISTS T_GROUPED)
+    string(REGEX REPLACE "[./]\\*$" "" group ${filter})
+    set(runs "${T_NAME}.${group}")
+    if(T_PORTABLE_RUN)
+      list(APPEND runs "${T_NAME}.${group}.portable")
+    endif()
+    foreach(run IN LISTS runs)
+      add_test(NAME ${run} COMMAND ${T_NAME} --gtest_filter=${filter} WORKING_DIRECTORY ${VY_OUT_DIR})
+      # A filter that no longer matches any test must not pass unnoticed.
+      set_tests_properties(${run} PROPERTIES ${props} FAIL_REGULAR_EXPRESSION "Running 0 tests")
+      if(run MATCHES "\\.portable$")
+        set_tests_properties(${run} PROPERTIES ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # vy_stamp_version(<target>): the target's binary carries the build's version

@@ -36,8 +36,8 @@ class TNestedRegionScope {
   TNestedRegionScope& operator=(const TNestedRegionScope&) = delete;
 
  private:
-  int saved_ = 0;
-  bool changed_ = false;
+  [[maybe_unused]] int saved_ = 0;  // unused without OpenMP
+  [[maybe_unused]] bool changed_ = false;
 };
 
 }  // namespace cryptolib

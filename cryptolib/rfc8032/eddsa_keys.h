@@ -40,7 +40,8 @@ struct TEdDSASizes {
 // The variant and context both key objects carry: what enters the hash before
 // the message, and the message as hashed (the prehash variants hash it first).
 template <int N>
-struct TEdDSADomain {
+class TEdDSADomain {
+ public:
   using Sizes = TEdDSASizes<N>;
   uint32_t variant = 0;
   uint8_t context[Sizes::kMaxContext] = {};

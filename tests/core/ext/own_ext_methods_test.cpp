@@ -42,7 +42,7 @@ X509_EXTENSION* fromConf(int nid, const char* text) {
 
 TCMediaDescriptor g_media{7, "ABC", "", "velmarEkuPrint", 107};
 TCMediaDescriptor* mediaByType(int type, bool compat) {
-  return (compat ? g_media.compatType : g_media.mediaType) == type ? &g_media : nullptr;
+  return static_cast<int>(compat ? g_media.compatType : g_media.mediaType) == type ? &g_media : nullptr;
 }
 const char* prefixByType(int type, bool compat) {
   TCMediaDescriptor* m = mediaByType(type, compat);

@@ -10,7 +10,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -148,11 +152,13 @@ class TestPki {
 
   // A new key file <name>.key by `openssl genpkey`: "rsa", "ec" or kDstuKind.
   bool newKey(const std::string& name, const std::string& alg) {
-    std::string args = "-algorithm RSA -pkeyopt rsa_keygen_bits:2048";
+    std::string args;
     if (alg == kDstuKind)
       args = "-engine velmar_engine -algorithm " + std::string(OBJ_nid2sn(vyNid(VyObj::Dstu4145le)));
     else if (alg == "ec")
       args = "-algorithm EC -pkeyopt ec_paramgen_curve:P-256";
+    else
+      return pooledRsaKey(key(name));
     return ok("openssl genpkey " + args + " -out " + key(name));
   }
 
@@ -229,6 +235,27 @@ class TestPki {
     const std::string out = keytest::run(cmd, status);
     EXPECT_EQ(*status, 0) << cmd << "\n" << out;
     return out;
+  }
+  // An RSA 2048 key costs openssl a quarter of a second or more; the suites
+  // make hundreds. Keys made by `openssl genpkey` are kept in a pool of the
+  // build tree, numbered in the order a test process asks for them: all keys
+  // of one process differ, and later processes take the same files again.
+  bool pooledRsaKey(const std::string& out) {
+    static std::atomic<int> nextPoolKey{0};
+    const std::filesystem::path pool = VY_TEST_BIN_DIR "/rsa-key-pool";
+    const std::filesystem::path pooled = pool / (std::to_string(nextPoolKey++) + ".key");
+    std::error_code ec;
+    if (!std::filesystem::exists(pooled, ec)) {
+      std::filesystem::create_directories(pool, ec);
+      // Made under a name of this process, then renamed: a process running
+      // beside this one never reads half a key.
+      const std::string made = pooled.string() + "." + std::to_string(getpid());
+      if (!ok("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + made)) return false;
+      std::filesystem::rename(made, pooled, ec);
+      if (ec) return false;
+    }
+    std::filesystem::copy_file(pooled, out, std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
   }
   void useKey(const std::string& name, const std::string& keyOf, const std::string& alg) {
     if (keyOf.empty())

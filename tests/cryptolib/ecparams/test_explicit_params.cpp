@@ -98,7 +98,9 @@ std::unique_ptr<ICommonSystemParams, Release> SourceOf(const CurveRow& row, bool
   source->SetOption(s.precompute);
   source->SetMode(s.mode);
   auto set = [&](uint32_t index, const std::string& value, uint32_t kind) {
-    if (!value.empty()) EXPECT_EQ(0, source->SetParam(index, value.data(), static_cast<uint32_t>(value.size()), kind));
+    if (!value.empty()) {
+      EXPECT_EQ(0, source->SetParam(index, value.data(), static_cast<uint32_t>(value.size()), kind));
+    }
   };
   set(kParamField, s.p, kLittleEndian);
   set(kParamOrder, s.n, kLittleEndian);

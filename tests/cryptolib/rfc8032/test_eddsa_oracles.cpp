@@ -99,7 +99,9 @@ TEST(EdDSAOracles, BouncyCastleContextAndPrehashVariantsBothWays) {
       // Another context, or none where one was given, is another domain.
       Bytes other = c.context;
       other.push_back(0x01);
-      if (other.size() <= 32) EXPECT_EQ(EdVerify(b.kind, b.publicKeys[i], other, c.message, theirs), -15);
+      if (other.size() <= 32) {
+        EXPECT_EQ(EdVerify(b.kind, b.publicKeys[i], other, c.message, theirs), -15);
+      }
     }
   }
 }
