@@ -104,6 +104,25 @@ class CspClientTest : public ::testing::TestWithParam<const char*> {
   TVyX509Csp csp_;
 };
 
+// The cases that one key kind covers.
+class CspClientEdges : public CspClientTest {
+ protected:
+  // A PKCS#10 request of a new P-256 key with its subject key identifier, stored in the container and
+  // registered with the CA; its key identifier.
+  std::string storeAndRegisterRequest(const std::string& name) {
+    EXPECT_TRUE(pki_->newKey(name, "ec"));
+    EXPECT_TRUE(pki_->ok("openssl req -new -key " + pki_->key(name) + " -subj /CN=" + name +
+                         " -addext subjectKeyIdentifier=hash -outform DER -out " + pki_->der(name)));
+    const std::vector<unsigned char> der = readFile(pki_->der(name));
+    EXPECT_LT(csp_.putStorageRequest(der.data(), static_cast<unsigned>(der.size()), 3), 0xC0000000u);
+    TCjCMPClient plain(ca_->url("/ca/").c_str());
+    EXPECT_EQ(plain.registerRequest(der.data(), der.size(), 3, 0), 0u) << plain.lastMessage().c_str();
+    TVyX509Req req;
+    EXPECT_NE(req.d2i(der.data(), static_cast<int>(der.size())), nullptr);
+    return req.getKeyIDStr().c_str();
+  }
+};
+
 // Over both protocols and both transports a key change's request goes to
 // the CA and the certificate the CA issued for it comes back into the
 // container, where openssl verifies it against the user's root.
@@ -159,7 +178,7 @@ TEST_P(CspClientTest, RequestsAreSentAndTheirCertificatesImported) {
 // Immediate issue is asked only in JSON mode, with the immediate-issue bit,
 // when the service's restrictions are enabled and accept the request's
 // confirmation (a key change signs with the owner's own certificate).
-TEST_P(CspClientTest, ImmediateIssuePerRestrictionsAndConfirmationMode) {
+TEST_P(CspClientEdges, ImmediateIssuePerRestrictionsAndConfirmationMode) {
   const std::string keyID = changeSigningKey();
   ASSERT_FALSE(keyID.empty());
   const struct {
@@ -264,7 +283,7 @@ TEST_P(CspClientTest, CertificatesThatFailTheChecksAreNotStored) {
 
 // A signed CMP answer counts only when a CMP-service certificate of a chain
 // to the container's root signed it.
-TEST_P(CspClientTest, SignedCmpAnswersNeedACmpServiceSigner) {
+TEST_P(CspClientEdges, SignedCmpAnswersNeedACmpServiceSigner) {
   ASSERT_GT(VyXOidTable().addOID("velmarTestCmpService", "CMP service", kCmpServiceOid, 0x400000), 0);
   const std::string leaf = std::string(pkitest::kLeafExts);
   pki_->issue("cmp", "root", "/CN=CMP Service", leaf + "extendedKeyUsage=" + kCmpServiceOid + "\n");
@@ -324,23 +343,6 @@ TEST_P(CspClientTest, RevocationRequestsReachTheServer) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, CspClientTest, ::testing::Values("rsa", "ec", pkitest::kDstuKind));
 
-class CspClientEdges : public CspClientTest {
- protected:
-  // A PKCS#10 request of a new P-256 key with its subject key identifier, stored in the container and
-  // registered with the CA; its key identifier.
-  std::string storeAndRegisterRequest(const std::string& name) {
-    EXPECT_TRUE(pki_->newKey(name, "ec"));
-    EXPECT_TRUE(pki_->ok("openssl req -new -key " + pki_->key(name) + " -subj /CN=" + name +
-                         " -addext subjectKeyIdentifier=hash -outform DER -out " + pki_->der(name)));
-    const std::vector<unsigned char> der = readFile(pki_->der(name));
-    EXPECT_LT(csp_.putStorageRequest(der.data(), static_cast<unsigned>(der.size()), 3), 0xC0000000u);
-    TCjCMPClient plain(ca_->url("/ca/").c_str());
-    EXPECT_EQ(plain.registerRequest(der.data(), der.size(), 3, 0), 0u) << plain.lastMessage().c_str();
-    TVyX509Req req;
-    EXPECT_NE(req.d2i(der.data(), static_cast<int>(der.size())), nullptr);
-    return req.getKeyIDStr().c_str();
-  }
-};
 
 TEST_P(CspClientEdges, MissingContainerOrRequest) {
   TVyX509Csp empty;
