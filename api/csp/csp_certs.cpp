@@ -129,7 +129,7 @@ int TVyX509Csp::getReqsIDList(TCStringList& ids) {
   TCSBaseKeysList& requests = ctx->requests();
   for (int i = 0; i < requests.getCount(); ++i) {
     auto* record = static_cast<TCX509ObjBuffer*>(requests.at(i));
-    if (ctx->activeKeys().findById(&record->id()) == nullptr) ids.add(record->asHex());
+    if (ctx->activeKeys().findById(&record->id()) == nullptr) ids.add(record->id().asHex());
   }
   return ids.count();
 }

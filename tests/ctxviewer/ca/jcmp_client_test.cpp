@@ -73,18 +73,8 @@ class JcmpClientTest : public ::testing::Test {
     return readFile(pki.der(name));
   }
 
-  // The records of the CA whose path starts with the prefix.
-  std::vector<const TCJSNode*> recordsOf(const std::string& prefix) {
-    records_ = ca_->records();
-    std::vector<const TCJSNode*> out;
-    const TCJSNode& root = records_->root();
-    for (int i = 0; i < root.count(); ++i)
-      if (root.at(i)->getStringValue("path", "").rfind(prefix, 0) == 0) out.push_back(root.at(i));
-    return out;
-  }
 
   std::unique_ptr<catest::TestCa> ca_;
-  std::unique_ptr<TCJSParser> records_;
   TCjCMPClient client_;
 };
 
@@ -191,7 +181,7 @@ TEST_F(JcmpClientTest, RequestBodiesAndHeadersAreSentAsWritten) {
   ASSERT_TRUE(ca_->script(R"([{"path":"/ca/status","body":"{}"}])"));
   client_.getStatus(8, "0A0B", value, nullptr);
 
-  const auto posts = recordsOf("/ca/register");
+  const auto posts = ca_->recordsOf("/ca/register");
   ASSERT_EQ(posts.size(), 3u);
   for (size_t i = 0; i < posts.size(); ++i) {
     bool ok = false;
@@ -214,7 +204,7 @@ TEST_F(JcmpClientTest, RequestBodiesAndHeadersAreSentAsWritten) {
   dates.notAfterOrDays = 1798761600;  // 2027-01-01
   TCjCMPIssuePars none;
   for (const TCjCMPIssuePars* p : {&days, &dates, &none}) client_.issueCertificate(8, "A", 1, type, out.data(), size, p);
-  const auto issues = recordsOf("/ca/issue");
+  const auto issues = ca_->recordsOf("/ca/issue");
   ASSERT_EQ(issues.size(), 3u);
   const std::string expected[] = {
       R"(,"options":{"fullChain":"true","includeServiceCerts":"true","ignoreSimilar":"true","lifeDays":"365"}})",
@@ -228,7 +218,7 @@ TEST_F(JcmpClientTest, RequestBodiesAndHeadersAreSentAsWritten) {
     EXPECT_EQ(text.substr(text.find(" }") + 2), expected[i]);
   }
 
-  const auto gets = recordsOf("/ca/status/8/0A0B");
+  const auto gets = ca_->recordsOf("/ca/status/8/0A0B");
   ASSERT_EQ(gets.size(), 1u);
   EXPECT_EQ(gets[0]->getStringValue("method", ""), "GET");
   EXPECT_EQ(gets[0]->getStringValue("headers/Content-Type", ""), "application/json; charset=utf-8");
@@ -354,7 +344,7 @@ TEST_F(JcmpClientTest, RequestsAreRegisteredIssuedAndLoadedOverHttpAndHttps) {
     EXPECT_EQ(type, 20);
   }
   // The HTTPS exchanges really went through TLS.
-  const auto posts = recordsOf("/ca/register");
+  const auto posts = ca_->recordsOf("/ca/register");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0]->getStringValue("tls", ""), "false");
   EXPECT_EQ(posts[1]->getStringValue("tls", ""), "true");

@@ -131,6 +131,16 @@ class TestCa {
     return parser;
   }
 
+  // The requests received so far whose path starts with the prefix (valid until the next call).
+  std::vector<const TCJSNode*> recordsOf(const std::string& prefix) {
+    lastRecords_ = records();
+    std::vector<const TCJSNode*> out;
+    const TCJSNode& all = lastRecords_->root();
+    for (int i = 0; i < all.count(); ++i)
+      if (all.at(i)->getStringValue("path", "").rfind(prefix, 0) == 0) out.push_back(all.at(i));
+    return out;
+  }
+
  private:
   bool control(const char* path, const std::string& json) {
     THttpRequest request;
@@ -182,6 +192,7 @@ class TestCa {
   int stdinPipe_ = -1;
   std::string portsText_;
   std::string recordsText_;
+  std::unique_ptr<TCJSParser> lastRecords_;
   std::unique_ptr<TCJSParser> ports_;
   TCJSNode* root_ = nullptr;
 };

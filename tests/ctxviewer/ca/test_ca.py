@@ -49,7 +49,11 @@ STATE = {
         "issue_days": 30,
         "chain_extra": [],   # PEM files added to every chain
         "chain_without_cert": False,
-        "issue_with_root": "",
+        "root": "",              # stem of the root that requests are verified with (default --root)
+        "issue_with_root": "",   # stem of the issuing root (default: "root")
+        "issue_md": "sha256",
+        "issue_pubkey": "",      # PEM public key put into issued certificates instead of the request's
+        "cmp_signer": {},        # {"cert", "key", "md"}: search answers signed by this certificate
     },
 }
 ARGS = None
@@ -99,6 +103,14 @@ def octets_of(der_bytes):
     return (bytes.fromhex(match.group(1)) if match else None), text
 
 
+def verify_root():
+    return STATE["config"]["root"] or ARGS.root
+
+
+def issuing_root():
+    return STATE["config"]["issue_with_root"] or verify_root()
+
+
 def engine_args():
     """The national engine for commands that read or sign DSTU 4145 keys."""
     return ["-engine", ARGS.engine] if ARGS.engine else []
@@ -112,28 +124,106 @@ def key_id_of_request(der_bytes):
     return match.group(1).replace(":", "") if rc == 0 and match else None
 
 
+def der_read(buf, pos=0):
+    """(tag, body start, body end) of the DER element at pos."""
+    tag, first = buf[pos], buf[pos + 1]
+    start = pos + 2
+    if first < 0x80:
+        return tag, start, start + first
+    count = first & 0x7F
+    length = int.from_bytes(buf[start:start + count], "big")
+    return tag, start + count, start + count + length
+
+
+def der_children(buf, start, end):
+    out = []
+    while start < end:
+        tag, body, stop = der_read(buf, start)
+        out.append((tag, start, body, stop))
+        start = stop
+    return out
+
+
+def envelope_parts(der_bytes):
+    """Of a signed-data envelope: (content DER, signer key identifiers in hex, standard form)."""
+    try:
+        _, body, end = der_read(der_bytes)
+        explicit = der_children(der_bytes, body, end)[1]
+        _, sd_body, sd_end = der_read(der_bytes, explicit[2])
+        fields = der_children(der_bytes, sd_body, sd_end)
+        info = fields[2]
+        inner = der_children(der_bytes, info[2], info[3])
+        _, c_body, c_end = der_read(der_bytes, inner[1][1])
+        tag, v_body, v_end = der_read(der_bytes, c_body)
+        if tag == 0x04:
+            return der_bytes[v_body:v_end], [], True
+        # The system's own envelope: a nested data object whose content is the DER itself.
+        nested = der_children(der_bytes, v_body, v_end)
+        _, n_body, n_end = der_read(der_bytes, nested[1][1])
+        content = der_bytes[n_body:n_end]
+        signers = []
+        for tag, start, s_body, s_end in der_children(der_bytes, fields[-1][2], fields[-1][3]):
+            for f_tag, f_start, f_body, f_end in der_children(der_bytes, s_body, s_end):
+                if f_tag == 0x80:
+                    signers.append(der_bytes[f_body:f_end].hex().upper())
+                elif f_tag == 0xA0:
+                    _, k_body, k_end = der_read(der_bytes, f_body)
+                    signers.append(der_bytes[k_body:k_end].hex().upper())
+        return content, signers, False
+    except (IndexError, ValueError):
+        return None, [], False
+
+
+def signed_content(der_bytes, record=None):
+    """The content of a signed PKCS#7 object: of a standard one when its signer
+    chains to the root; of the system's own envelope when the content is a
+    request whose own signature verifies, or a revocation entry (the signer's
+    key identifier is recorded)."""
+    content, signers, standard = envelope_parts(der_bytes)
+    if record is not None:
+        record["envelope_signers"] = signers
+    if content is not None and not standard:
+        path = scratch(content)
+        rc, _, _ = run(["openssl", "req"] + engine_args() + ["-inform", "DER", "-in", path, "-noout", "-verify"])
+        os.unlink(path)
+        is_request = rc == 0
+        return content if is_request or (content[:1] == b"\x30" and signers) else None
+    path = scratch(der_bytes)
+    rc, out, _ = run(["openssl", "cms", "-verify"] + engine_args() + ["-inform", "DER", "-in", path, "-binary",
+                      "-CAfile", verify_root() + ".pem", "-purpose", "any"])
+    os.unlink(path)
+    return out if rc == 0 else None
+
+
 def request_of(obj_type, der_bytes):
     """The PKCS#10 DER of a request of class type 3 or 8, or None."""
     if obj_type == 3:
         return der_bytes
     if obj_type == 8:
-        path = scratch(der_bytes)
-        rc, out, _ = run(["openssl", "cms", "-verify"] + engine_args() + ["-inform", "DER", "-in", path, "-binary",
-                          "-CAfile", ARGS.root + ".pem", "-purpose", "any"])
-        os.unlink(path)
-        return out if rc == 0 else None
+        return signed_content(der_bytes)
     return None
+
+
+def revocation_of(record, der_bytes):
+    """Records the CRL entry of a signed revocation request; True when its signature verifies."""
+    entry = signed_content(der_bytes, record)
+    record["revocation"] = {"verified": entry is not None,
+                            "entry_b64": base64.b64encode(entry or b"").decode()}
+    return entry is not None
 
 
 def issue(key_id, req_der):
     cfg = STATE["config"]
     req = scratch(req_der)
-    ext = scratch(b"subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n"
-                  b"basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n", ".cnf")
-    root = cfg["issue_with_root"] or ARGS.root
+    # The certificate names the key by the request's own key identifier.
+    ext = scratch(f"subjectKeyIdentifier={key_id}\nauthorityKeyIdentifier=keyid:always\n"
+                  "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n".encode(), ".cnf")
+    root = issuing_root()
     cmd = ["openssl", "x509", "-req", "-inform", "DER", "-in", req, "-CA", root + ".pem",
            "-CAkey", root + ".key", "-set_serial", str(secrets.randbits(63)), "-days", str(cfg["issue_days"]),
-           "-sha256", "-extfile", ext, "-outform", "DER"]
+           "-" + cfg["issue_md"], "-extfile", ext, "-outform", "DER"]
+    if cfg["issue_pubkey"]:
+        cmd += ["-force_pubkey", cfg["issue_pubkey"]]
     cmd[2:2] = engine_args()
     rc, out, err = run(cmd)
     os.unlink(req)
@@ -153,7 +243,7 @@ def chain_of(cert_der):
         cert_pem = scratch(b"", ".pem")
         run(["openssl", "x509", "-inform", "DER", "-in", scratch(cert_der), "-out", cert_pem])
         files.append(cert_pem)
-    files.append((cfg["issue_with_root"] or ARGS.root) + ".pem")
+    files.append(issuing_root() + ".pem")
     files += cfg["chain_extra"]
     cmd = ["openssl", "crl2pkcs7", "-nocrl", "-outform", "DER"]
     for f in files:
@@ -168,7 +258,7 @@ def json_answer(code, message, **members):
     return 200, json.dumps(body, ensure_ascii=False).encode(), "application/json; charset=utf-8"
 
 
-def serve_json(method, path, body):
+def serve_json(method, path, body, record):
     parts = path.strip("/").split("/")
     route = parts[1] if len(parts) > 1 else ""
     if route == "issuingRestrictions":
@@ -180,6 +270,10 @@ def serve_json(method, path, body):
             der_bytes = base64.b64decode(obj["base64object"], validate=True)
         except (ValueError, KeyError, TypeError):
             return json_answer(0xC0C00190, "Неверный запрос")
+        if obj_type == 9 and route == "register":
+            if not revocation_of(record, der_bytes):
+                return json_answer(0xC0C00190, "Запрос не прошел проверку")
+            return json_answer(0, "Запрос зарегистрирован")
         req_der = request_of(obj_type, der_bytes)
         key_id = key_id_of_request(req_der) if req_der else None
         if not key_id:
@@ -236,24 +330,43 @@ def serve_cmp(body, record):
         key_id = key_id_of_request(req_der) if req_der else None
         if fields["count_or_type"] in (3, 8) and not key_id:
             return 200, pkcs7_data(struct.pack("<II", 201, 2)), "application/cmp-response"
+        if fields["count_or_type"] == 9 and not revocation_of(record, payload):
+            return 200, pkcs7_data(struct.pack("<II", 201, 2)), "application/cmp-response"
         if key_id:
             STATE["requests"][key_id] = {"type": fields["count_or_type"], "der": payload}
             issue(key_id, req_der)
         return 200, pkcs7_data(struct.pack("<II", 201, 0)), "application/cmp-response"
     if fields["kind"] == 13:
-        wanted = [fields[k][:40] for k in ("key1", "key2", "key3") if fields.get(k, "").strip("0")]
-        found = [STATE["issued"][k] for k in wanted if k in STATE["issued"]]
+        # Identifiers shorter than the 32-byte field are padded with zeros.
+        wanted = [fields[k] for k in ("key1", "key2", "key3") if fields.get(k, "").strip("0")]
+        found = [cert for key_id, cert in STATE["issued"].items()
+                 if any(w.startswith(key_id) and not w[len(key_id):].strip("0") for w in wanted)]
         if not found:
             return 200, pkcs7_data(struct.pack("<II", 13, 9)), "application/cmp-response"
         files = []
-        for cert in found:
+        for cert in ([] if STATE["config"]["chain_without_cert"] else found):
             pem = scratch(b"", ".pem")
             run(["openssl", "x509", "-inform", "DER", "-in", scratch(cert), "-out", pem])
             files += ["-certfile", pem]
         _, chain, _ = run(["openssl", "crl2pkcs7", "-nocrl", "-outform", "DER"] + files +
-                          ["-certfile", ARGS.root + ".pem"])
-        return 200, pkcs7_data(struct.pack("<II", 13, 0) + chain), "application/cmp-response"
+                          ["-certfile", issuing_root() + ".pem"])
+        return 200, cmp_answer(struct.pack("<II", 13, 0) + chain), "application/cmp-response"
     return 200, pkcs7_data(struct.pack("<II", fields["kind"], 8)), "application/cmp-response"
+
+
+def cmp_answer(content):
+    """A PKCS#7 answer of the content: signed data when a CMP signer is configured, else data."""
+    signer = STATE["config"]["cmp_signer"]
+    if not signer:
+        return pkcs7_data(content)
+    path = scratch(content)
+    rc, out, err = run(["openssl", "cms", "-sign"] + engine_args() +
+                       ["-binary", "-nodetach", "-outform", "DER", "-in", path, "-signer", signer["cert"],
+                        "-inkey", signer["key"], "-md", signer.get("md", "sha256")])
+    os.unlink(path)
+    if rc != 0:
+        sys.stderr.write(err.decode("utf-8", "replace"))
+    return out
 
 
 def scripted(path):
@@ -362,7 +475,7 @@ class Handler(BaseHTTPRequestHandler):
                 if self.path.startswith("/cmp/"):
                     result = serve_cmp(body, record)
                 elif self.path.startswith("/ca/"):
-                    result = serve_json(method, self.path, body.decode("utf-8", "replace"))
+                    result = serve_json(method, self.path, body.decode("utf-8", "replace"), record)
                 elif self.path.startswith("/files/"):
                     name = os.path.basename(self.path)
                     full = os.path.join(ARGS.files or "", name)

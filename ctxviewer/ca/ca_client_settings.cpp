@@ -1,0 +1,10 @@
+#include "ctxviewer/ca/ca_client_settings.h"
+
+#include "core/common/cfg_macros.h"
+#include "ctxviewer/ca/VyX509jCMPClient.h"
+
+void applyCaClientSettings(TCjCMPClient& client) {
+  const unsigned configured = getGlobalIntValue("HTTP_TIMEOUT");
+  const long connect = configured != 0 ? static_cast<long>(configured) : TCjCMPClient::kDefaultStallSeconds;
+  client.setTimeouts(connect, TCjCMPClient::kDefaultStallSeconds);
+}
