@@ -7,4 +7,5 @@ void applyCaClientSettings(TCjCMPClient& client) {
   const unsigned configured = getGlobalIntValue("HTTP_TIMEOUT");
   const long connect = configured != 0 ? static_cast<long>(configured) : TCjCMPClient::kDefaultStallSeconds;
   client.setTimeouts(connect, TCjCMPClient::kDefaultStallSeconds);
+  client.setTrustFile(getCFGMacroValue("jCMP_TRUST_FILE").c_str());
 }

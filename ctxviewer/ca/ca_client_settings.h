@@ -4,6 +4,7 @@
 class TCjCMPClient;
 
 // Connect limit: the CA-service time-out of the settings (registered as the
-// global integer "HTTP_TIMEOUT"), else the client's default; stall limit and
-// trusted roots: the client's defaults (the settings name none).
+// global integer "HTTP_TIMEOUT"), else the client's default; trusted roots:
+// the system's plus the PEM file the settings name (macro "jCMP_TRUST_FILE");
+// stall limit: the client's default (the settings name none).
 void applyCaClientSettings(TCjCMPClient& client);

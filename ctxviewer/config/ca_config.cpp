@@ -195,6 +195,9 @@ bool TVyxCaConfig::readValues(TCBaseCFGFile& store) {
   if (!caServiceAddress.isEmpty()) registerCFGMacro("jCMP_URI", caServiceAddress.c_str());
   caServiceTimeout = static_cast<uint16_t>(readCaNumber(store, "jCMP_timeout", 1));
   registerGlobalIntValue("HTTP_TIMEOUT", caServiceTimeout);
+  // Roots the CA service's TLS certificate may chain to beside the system's.
+  readCaText(store, "jCMP_trustFile", caServiceTrustFile, 260, "");
+  registerCFGMacro("jCMP_TRUST_FILE", caServiceTrustFile.c_str());
   readCaText(store, "rbMQ_in_queieName", inQueue, 260, "");
   readCaText(store, "rbMQ_out_queieName", outQueue, 260, "");
   maxRecsLoadCount = readCaNumber(store, "maxRecsLoadCount", 200000);
@@ -240,7 +243,9 @@ bool TVyxCaConfig::writeValues(TCBaseCFGFile& store) {
   store.writeString("HSM_addr", hsmAddress.c_str());
   store.writeString("jCMP_addr", caServiceAddress.c_str());
   store.writeInt("jCMP_timeout", caServiceTimeout);
+  store.writeString("jCMP_trustFile", caServiceTrustFile.c_str());
   registerCFGMacro("jCMP_URI", caServiceAddress.c_str());
+  registerCFGMacro("jCMP_TRUST_FILE", caServiceTrustFile.c_str());
   registerGlobalIntValue("HTTP_TIMEOUT", caServiceTimeout);
   store.writeString("rbMQAddress", brokerAddress.c_str());
   store.writeString("rbMQ_in_queieName", inQueue.c_str());

@@ -86,6 +86,7 @@ class TVyxCaConfig : public TVyXCABaseConfig {
   TCString hsmAddress;        // 112
   TCString caServiceAddress;  // 100
   uint16_t caServiceTimeout = 0;
+  TCString caServiceTrustFile;  // 260: extra trusted roots (PEM) of the CA service
   TCString brokerAddress;     // 130
   TCString inQueue, outQueue;  // 260 each
   uint32_t maxRecsLoadCount = 200000;

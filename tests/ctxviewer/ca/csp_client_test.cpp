@@ -457,21 +457,24 @@ class LimitsProbe : public TVyXCspJCMPClient {
   const std::string& trustFile() const { return http_.trustFile; }
 };
 
-// The connect limit is the CA-service time-out the CA settings read; the
-// stall limit and the trusted roots keep the client's defaults.
+// The connect limit and the extra trusted roots are the CA-service settings
+// the CA settings read; the stall limit keeps the client's default.
 TEST(CspClientSettings, LimitsComeFromTheCaSettings) {
   const struct {
     const char* what;
     const char* lines;  // null: no settings read
     long connect;
+    const char* trustFile;
   } rows[] = {
-      {"time-out set", "jCMP_timeout=7\n", 7},
-      {"time-out absent", "", 1},
-      {"no settings", nullptr, TCjCMPClient::kDefaultStallSeconds},
+      {"time-out set", "jCMP_timeout=7\n", 7, ""},
+      {"time-out absent", "", 1, ""},
+      {"trusted roots named", "jCMP_trustFile=/etc/velmar/ca-roots.pem\n", 1, "/etc/velmar/ca-roots.pem"},
+      {"no settings", nullptr, TCjCMPClient::kDefaultStallSeconds, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     registerGlobalIntValue("HTTP_TIMEOUT", 0);
+    registerCFGMacro("jCMP_TRUST_FILE", "");
     if (row.lines != nullptr) {
       const std::string path = vytest::ProcessTempDir() + "ca_limits.ini";
       std::ofstream(path) << "[Config]\n" << row.lines;
@@ -482,7 +485,7 @@ TEST(CspClientSettings, LimitsComeFromTheCaSettings) {
     LimitsProbe client(nullptr);
     EXPECT_EQ(client.connectLimit(), row.connect);
     EXPECT_EQ(client.stallLimit(), TCjCMPClient::kDefaultStallSeconds);
-    EXPECT_TRUE(client.trustFile().empty());
+    EXPECT_EQ(client.trustFile(), row.trustFile);
   }
   registerGlobalIntValue("HTTP_TIMEOUT", 0);
 }
