@@ -49,6 +49,26 @@ TCString keyLabel(const char* prefix) {
   return TCString::format("%s%llx", prefix, static_cast<unsigned long long>(u_time()));
 }
 
+// What both objects of a stored pair carry: a token object, private or
+// public, with the pair's label, key type and CKA_ID, so that the pair is
+// found and loaded again.
+void addStoredKeyIdentity(TCP11Tempalte& t, bool isPrivate, const TCString& label, CK_KEY_TYPE keyType,
+                          const TCIdentifier& id) {
+  t.addBoolAttribute(CKA_TOKEN, CK_TRUE);
+  t.addBoolAttribute(CKA_PRIVATE, isPrivate ? CK_TRUE : CK_FALSE);
+  t.addStrAttribute(CKA_LABEL, label.c_str());
+  t.addIntAttribute(CKA_KEY_TYPE, keyType);
+  t.addBinAttribute(CKA_ID, id.buffPtr(), static_cast<CK_ULONG>(id.getSize()));
+}
+
+// A stored private key signs, derives when asked, and never leaves the token.
+void addStoredPrivateKeyUse(TCP11Tempalte& t, bool derive) {
+  t.addBoolAttribute(CKA_SENSITIVE, CK_TRUE);
+  t.addBoolAttribute(CKA_SIGN, CK_TRUE);
+  t.addBoolAttribute(CKA_DERIVE, derive ? CK_TRUE : CK_FALSE);
+  t.addBoolAttribute(CKA_EXTRACTABLE, CK_FALSE);
+}
+
 // Writes the attribute to the public object, then the private one.
 uint32_t putOnBoth(TCP11Token& token, TCP11Attribute& attribute, CK_OBJECT_HANDLE first, CK_OBJECT_HANDLE second) {
   uint32_t rc = token.putAttr(attribute, first);
@@ -372,18 +392,11 @@ uint32_t TCP11Token::storeRSAPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyTyp
   const TCString label = keyLabel("VLM");
   const TCIdentifier& id = key->keyID();
   TCP11Tempalte privateTemplate(CKO_PRIVATE_KEY);
-  privateTemplate.addBoolAttribute(CKA_TOKEN, CK_TRUE);
-  privateTemplate.addBoolAttribute(CKA_PRIVATE, CK_TRUE);
-  privateTemplate.addStrAttribute(CKA_LABEL, label.c_str());
-  privateTemplate.addIntAttribute(CKA_KEY_TYPE, keyType);
-  privateTemplate.addBinAttribute(CKA_ID, id.buffPtr(), static_cast<CK_ULONG>(id.getSize()));
-  privateTemplate.addBoolAttribute(CKA_SENSITIVE, CK_TRUE);
+  addStoredKeyIdentity(privateTemplate, true, label, keyType, id);
+  addStoredPrivateKeyUse(privateTemplate, derive);
   privateTemplate.addBoolAttribute(CKA_DECRYPT, CK_TRUE);
   privateTemplate.addBoolAttribute(CKA_UNWRAP, CK_FALSE);
-  privateTemplate.addBoolAttribute(CKA_SIGN, CK_TRUE);
   privateTemplate.addBoolAttribute(CKA_SIGN_RECOVER, CK_FALSE);
-  privateTemplate.addBoolAttribute(CKA_DERIVE, derive ? CK_TRUE : CK_FALSE);
-  privateTemplate.addBoolAttribute(CKA_EXTRACTABLE, CK_FALSE);
   privateTemplate.addBoolAttribute(CKA_ALWAYS_AUTHENTICATE, CK_FALSE);
   const std::pair<CK_ATTRIBUTE_TYPE, const BIGNUM*> numbers[] = {
       {CKA_PRIVATE_EXPONENT, d}, {CKA_MODULUS, n},  {CKA_PUBLIC_EXPONENT, e}, {CKA_PRIME_1, p},
@@ -394,11 +407,7 @@ uint32_t TCP11Token::storeRSAPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyTyp
     privateTemplate.addAttribute(value);
   }
   TCP11Tempalte publicTemplate(CKO_PUBLIC_KEY);
-  publicTemplate.addBoolAttribute(CKA_TOKEN, CK_TRUE);
-  publicTemplate.addBoolAttribute(CKA_PRIVATE, CK_FALSE);
-  publicTemplate.addStrAttribute(CKA_LABEL, label.c_str());
-  publicTemplate.addIntAttribute(CKA_KEY_TYPE, keyType);
-  publicTemplate.addBinAttribute(CKA_ID, id.buffPtr(), static_cast<CK_ULONG>(id.getSize()));
+  addStoredKeyIdentity(publicTemplate, false, label, keyType, id);
   publicTemplate.addBoolAttribute(CKA_ENCRYPT, CK_TRUE);
   publicTemplate.addBoolAttribute(CKA_WRAP, CK_TRUE);
   publicTemplate.addBoolAttribute(CKA_VERIFY, CK_TRUE);
@@ -422,30 +431,18 @@ uint32_t TCP11Token::storeEcPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType
   OPENSSL_free(pointBytes);
   if (domain.empty() || point.empty() || pointLength > 1024) return p11rc::kPublicKeyNotBuilt;
   if (!key->initID()) return p11rc::kPublicKeyNotBuilt;
-  // Both objects carry CKA_ID, label and the domain parameters, so that the
-  // pair is found and loaded again as the other key kinds are.
+  // Both objects carry the domain parameters too, as the DSTU 4145 ones do.
   const TCString label = keyLabel("VLM");
   const TCIdentifier& id = key->keyID();
   TCP11Tempalte privateTemplate(CKO_PRIVATE_KEY);
-  privateTemplate.addIntAttribute(CKA_KEY_TYPE, keyType);
-  privateTemplate.addBoolAttribute(CKA_PRIVATE, CK_TRUE);
-  privateTemplate.addBoolAttribute(CKA_TOKEN, CK_TRUE);
-  privateTemplate.addStrAttribute(CKA_LABEL, label.c_str());
-  privateTemplate.addBinAttribute(CKA_ID, id.buffPtr(), static_cast<CK_ULONG>(id.getSize()));
-  privateTemplate.addBoolAttribute(CKA_EXTRACTABLE, CK_FALSE);
-  privateTemplate.addBoolAttribute(CKA_SENSITIVE, CK_TRUE);
-  privateTemplate.addBoolAttribute(CKA_SIGN, CK_TRUE);
-  privateTemplate.addBoolAttribute(CKA_DERIVE, derive ? CK_TRUE : CK_FALSE);
+  addStoredKeyIdentity(privateTemplate, true, label, keyType, id);
+  addStoredPrivateKeyUse(privateTemplate, derive);
   privateTemplate.addBinAttribute(CKA_EC_PARAMS, domain.data(), domain.size());
   const TCP11BinAttr value(CKA_VALUE, secret);
   privateTemplate.addAttribute(value);
   TCP11Tempalte publicTemplate(CKO_PUBLIC_KEY);
-  publicTemplate.addIntAttribute(CKA_KEY_TYPE, keyType);
-  publicTemplate.addBoolAttribute(CKA_PRIVATE, CK_FALSE);
+  addStoredKeyIdentity(publicTemplate, false, label, keyType, id);
   publicTemplate.addBoolAttribute(CKA_VERIFY, CK_TRUE);
-  publicTemplate.addBoolAttribute(CKA_TOKEN, CK_TRUE);
-  publicTemplate.addStrAttribute(CKA_LABEL, label.c_str());
-  publicTemplate.addBinAttribute(CKA_ID, id.buffPtr(), static_cast<CK_ULONG>(id.getSize()));
   publicTemplate.addBoolAttribute(CKA_DERIVE, derive ? CK_TRUE : CK_FALSE);
   publicTemplate.addBinAttribute(CKA_EC_PARAMS, domain.data(), domain.size());
   publicTemplate.addBinAttribute(CKA_EC_POINT, point.data(), point.size());
@@ -483,17 +480,10 @@ uint32_t TCP11Token::storeDSTUPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyTy
   const TCString label = keyLabel("VLM");
   const TCIdentifier& id = key->keyID();
   TCP11Tempalte privateTemplate(CKO_PRIVATE_KEY);
-  privateTemplate.addBoolAttribute(CKA_TOKEN, CK_TRUE);
-  privateTemplate.addBoolAttribute(CKA_PRIVATE, CK_TRUE);
-  privateTemplate.addStrAttribute(CKA_LABEL, label.c_str());
-  privateTemplate.addIntAttribute(CKA_KEY_TYPE, keyType);
-  privateTemplate.addBinAttribute(CKA_ID, id.buffPtr(), static_cast<CK_ULONG>(id.getSize()));
-  privateTemplate.addBoolAttribute(CKA_SENSITIVE, CK_TRUE);
+  addStoredKeyIdentity(privateTemplate, true, label, keyType, id);
+  addStoredPrivateKeyUse(privateTemplate, derive);
   privateTemplate.addBoolAttribute(CKA_DECRYPT, CK_FALSE);
-  privateTemplate.addBoolAttribute(CKA_SIGN, CK_TRUE);
   privateTemplate.addBoolAttribute(CKA_SIGN_RECOVER, CK_FALSE);
-  privateTemplate.addBoolAttribute(CKA_DERIVE, derive ? CK_TRUE : CK_FALSE);
-  privateTemplate.addBoolAttribute(CKA_EXTRACTABLE, CK_FALSE);
   privateTemplate.addBinAttribute(CKA_EC_PARAMS, domain.data(), domain.size());
   privateTemplate.addBoolAttribute(CKA_ALWAYS_AUTHENTICATE, CK_FALSE);
   privateTemplate.addBinAttribute(CKA_VALUE, value.data(), value.size());
@@ -501,11 +491,7 @@ uint32_t TCP11Token::storeDSTUPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyTy
   const std::vector<uint8_t> point =
       octetStringDer(ASN1_STRING_get0_data(publicOctets), ASN1_STRING_length(publicOctets));
   TCP11Tempalte publicTemplate(CKO_PUBLIC_KEY);
-  publicTemplate.addBoolAttribute(CKA_TOKEN, CK_TRUE);
-  publicTemplate.addBoolAttribute(CKA_PRIVATE, CK_FALSE);
-  publicTemplate.addStrAttribute(CKA_LABEL, label.c_str());
-  publicTemplate.addIntAttribute(CKA_KEY_TYPE, keyType);
-  publicTemplate.addBinAttribute(CKA_ID, id.buffPtr(), static_cast<CK_ULONG>(id.getSize()));
+  addStoredKeyIdentity(publicTemplate, false, label, keyType, id);
   publicTemplate.addBoolAttribute(CKA_ENCRYPT, CK_FALSE);
   publicTemplate.addBoolAttribute(CKA_VERIFY, CK_TRUE);
   publicTemplate.addBoolAttribute(CKA_VERIFY_RECOVER, CK_FALSE);
