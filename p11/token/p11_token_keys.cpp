@@ -76,18 +76,24 @@ uint32_t putOnBoth(TCP11Token& token, TCP11Attribute& attribute, CK_OBJECT_HANDL
   return rc;
 }
 
+// The DER encoding of an object by its i2d function; empty when it fails.
+template <class T>
+std::vector<uint8_t> tokenDerOf(const T* object, int (*i2d)(const T*, unsigned char**)) {
+  std::vector<uint8_t> out;
+  const int n = i2d(object, nullptr);
+  if (n <= 0) return out;
+  out.resize(static_cast<size_t>(n));
+  unsigned char* p = out.data();
+  if (i2d(object, &p) != n) out.clear();
+  return out;
+}
+
 // The DER OCTET STRING around the bytes (how CKA_EC_POINT holds a point).
 std::vector<uint8_t> octetStringDer(const unsigned char* bytes, int length) {
   std::vector<uint8_t> out;
   ASN1_OCTET_STRING* wrapped = ASN1_OCTET_STRING_new();
-  if (wrapped != nullptr && ASN1_OCTET_STRING_set(wrapped, bytes, length) == 1) {
-    const int n = i2d_ASN1_OCTET_STRING(wrapped, nullptr);
-    if (n > 0) {
-      out.resize(static_cast<size_t>(n));
-      unsigned char* p = out.data();
-      i2d_ASN1_OCTET_STRING(wrapped, &p);
-    }
-  }
+  if (wrapped != nullptr && ASN1_OCTET_STRING_set(wrapped, bytes, length) == 1)
+    out = tokenDerOf(wrapped, i2d_ASN1_OCTET_STRING);
   ASN1_OCTET_STRING_free(wrapped);
   return out;
 }
@@ -98,12 +104,7 @@ std::vector<uint8_t> namedCurveParams(int curveNid) {
   EC_GROUP* group = curveNid != NID_undef ? EC_GROUP_new_by_curve_name(curveNid) : nullptr;
   if (group == nullptr) return out;
   EC_GROUP_set_asn1_flag(group, OPENSSL_EC_NAMED_CURVE);
-  const int n = i2d_ECPKParameters(group, nullptr);
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n));
-    unsigned char* p = out.data();
-    i2d_ECPKParameters(group, &p);
-  }
+  out = tokenDerOf(group, i2d_ECPKParameters);
   EC_GROUP_free(group);
   return out;
 }
