@@ -13,6 +13,7 @@
 #include "cryptolib/common/ids_keys.h"
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/rng/rng_factory.h"
+#include "bench/openssl_ecdsa_loops.h"
 
 namespace {
 
@@ -59,27 +60,9 @@ void BM_Dstu4145Verify(benchmark::State& state) {
 
 int CurveOf(int64_t bits) { return bits == 283 ? NID_sect283r1 : NID_sect409r1; }
 
-void BM_OpensslEcdsaSign(benchmark::State& state) {
-  EC_KEY* key = EC_KEY_new_by_curve_name(CurveOf(state.range(0)));
-  EC_KEY_generate_key(key);
-  const std::vector<uint8_t> hash(32, 0xA5);
-  for (auto _ : state) {
-    ECDSA_SIG* sig = ECDSA_do_sign(hash.data(), 32, key);
-    benchmark::DoNotOptimize(sig);
-    ECDSA_SIG_free(sig);
-  }
-  EC_KEY_free(key);
-}
+void BM_OpensslEcdsaSign(benchmark::State& state) { OpensslEcdsaSignLoop(state, CurveOf(state.range(0))); }
 
-void BM_OpensslEcdsaVerify(benchmark::State& state) {
-  EC_KEY* key = EC_KEY_new_by_curve_name(CurveOf(state.range(0)));
-  EC_KEY_generate_key(key);
-  const std::vector<uint8_t> hash(32, 0xA5);
-  ECDSA_SIG* sig = ECDSA_do_sign(hash.data(), 32, key);
-  for (auto _ : state) benchmark::DoNotOptimize(ECDSA_do_verify(hash.data(), 32, sig, key));
-  ECDSA_SIG_free(sig);
-  EC_KEY_free(key);
-}
+void BM_OpensslEcdsaVerify(benchmark::State& state) { OpensslEcdsaVerifyLoop(state, CurveOf(state.range(0))); }
 
 }  // namespace
 

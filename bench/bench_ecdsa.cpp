@@ -14,6 +14,7 @@
 #include "cryptolib/common/ids_keys.h"
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/rng/rng_factory.h"
+#include "bench/openssl_ecdsa_loops.h"
 
 namespace {
 
@@ -105,27 +106,9 @@ void BM_EcdsaVerify(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(keys.Verify());
 }
 
-void BM_OpensslEcdsaSign(benchmark::State& state) {
-  EC_KEY* key = EC_KEY_new_by_curve_name(kCurves[state.range(0)].nid);
-  EC_KEY_generate_key(key);
-  const std::vector<uint8_t> hash(32, 0xA5);
-  for (auto _ : state) {
-    ECDSA_SIG* sig = ECDSA_do_sign(hash.data(), 32, key);
-    benchmark::DoNotOptimize(sig);
-    ECDSA_SIG_free(sig);
-  }
-  EC_KEY_free(key);
-}
+void BM_OpensslEcdsaSign(benchmark::State& state) { OpensslEcdsaSignLoop(state, kCurves[state.range(0)].nid); }
 
-void BM_OpensslEcdsaVerify(benchmark::State& state) {
-  EC_KEY* key = EC_KEY_new_by_curve_name(kCurves[state.range(0)].nid);
-  EC_KEY_generate_key(key);
-  const std::vector<uint8_t> hash(32, 0xA5);
-  ECDSA_SIG* sig = ECDSA_do_sign(hash.data(), 32, key);
-  for (auto _ : state) benchmark::DoNotOptimize(ECDSA_do_verify(hash.data(), 32, sig, key));
-  ECDSA_SIG_free(sig);
-  EC_KEY_free(key);
-}
+void BM_OpensslEcdsaVerify(benchmark::State& state) { OpensslEcdsaVerifyLoop(state, kCurves[state.range(0)].nid); }
 
 // Arguments: 0 P-256, 1 P-384, 2 P-521, 3 B-283, 4 brainpoolP256r1, 5 secp256k1.
 void Curves(benchmark::internal::Benchmark* b) {

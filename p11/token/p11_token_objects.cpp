@@ -20,7 +20,21 @@ namespace {
 
 // Handles asked of C_FindObjects per call.
 constexpr CK_ULONG kTokenFindBatch = 256;
-// A lookup that found nothing leaves this in the token's last result.
+
+// The first key object of the class with the CKA_ID attribute; 0 when the
+// search fails or finds nothing, the token's last result then saying which
+// (kKeyPartsMissing for nothing found).
+CK_OBJECT_HANDLE firstKeyObject(TCP11Token& token, CK_OBJECT_CLASS keyClass, const TCP11Attribute& id) {
+  TCP11Tempalte search(keyClass);
+  search.addAttribute(id);
+  TP11Handles objects;
+  if (token.setRV(token.listObjects(search, objects)) != 0) return 0;
+  if (objects.empty()) {
+    token.setRV(p11rc::kKeyPartsMissing);
+    return 0;
+  }
+  return objects.front();
+}
 
 // The token lock for one member: taken on construction, released on every path.
 class TokenLockScope {
@@ -139,16 +153,7 @@ CK_OBJECT_HANDLE TCP11Token::findDataContainer(const char* label, const char* ap
 }
 
 CK_OBJECT_HANDLE TCP11Token::findPublicKey(const TCP11Attribute& id) {
-  TCP11Tempalte search(CKO_PUBLIC_KEY);
-  search.addAttribute(id);
-  TP11Handles objects;
-  lastResult_ = listObjects(search, objects);
-  if (lastResult_ != 0) return 0;
-  if (objects.empty()) {
-    lastResult_ = p11rc::kKeyPartsMissing;
-    return 0;
-  }
-  return objects.front();
+  return firstKeyObject(*this, CKO_PUBLIC_KEY, id);
 }
 
 CK_OBJECT_HANDLE TCP11Token::findPublicKey(CK_OBJECT_HANDLE object) {
@@ -181,16 +186,7 @@ uint32_t TCP11Token::loadPublicKey(TCP11Attribute& attribute, CK_OBJECT_HANDLE o
 
 CK_OBJECT_HANDLE TCP11Token::findPrivateKey(TCP11Attribute& id) {
   id.setType(CKA_ID);
-  TCP11Tempalte search(CKO_PRIVATE_KEY);
-  search.addAttribute(id);
-  TP11Handles objects;
-  lastResult_ = listObjects(search, objects);
-  if (lastResult_ != 0) return 0;
-  if (objects.empty()) {
-    lastResult_ = p11rc::kKeyPartsMissing;
-    return 0;
-  }
-  return objects.front();
+  return firstKeyObject(*this, CKO_PRIVATE_KEY, id);
 }
 
 CK_OBJECT_HANDLE TCP11Token::findSutablePrivateKey(int nid, bool derive) {
