@@ -248,8 +248,12 @@ bool runPrompt(const QString& title, TCString& nameOut, char* passwordBuffer, in
   if (prompt.exec() != QDialog::Accepted) return false;
   nameOut = frame->containerName();
   if ((ownMode & kPromptNoPassword) == 0) {
+    // A buffer too small for the whole password gets whole characters only.
     const TCSecret password = prompt.passwordUtf8();
-    checkPasswLen8(password.c_str(), passwordBuffer, bufferSize);
+    size_t cut = std::min(password.size(), static_cast<size_t>(bufferSize - 1));
+    while (cut > 0 && cut < password.size() && (password.bytes()[cut] & 0xC0) == 0x80) --cut;
+    const TCSecret fitting(password.c_str(), cut);
+    checkPasswLen8(fitting.c_str(), passwordBuffer, bufferSize);
   }
   return true;
 }

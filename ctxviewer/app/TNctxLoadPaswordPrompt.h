@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <cstddef>
 #include <cstdint>
 
 #include "rtl/TCString.h"
@@ -90,7 +91,19 @@ bool runPrompt(const QString& title, TCString& nameOut, char* passwordBuffer, in
 // password buffer of the caller (bufferSize bytes) keeps the password; the
 // loader's own buffer is wiped.
 uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* passwordBuffer,
-                       const char* historyText, int bufferSize = kCtxPasswordBufferSize);
+                       const char* historyText, int bufferSize);
+// The same with the caller's password array (its size is the array's).
+template <size_t N>
+uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char (&passwordBuffer)[N],
+                       const char* historyText) {
+  static_assert(N >= 2, "a password buffer holds at least one byte and the zero");
+  return loadContainer(name, csp, mode, static_cast<char*>(passwordBuffer), historyText, static_cast<int>(N));
+}
+// The same with the loader's own buffer, wiped after the load.
+inline uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, std::nullptr_t,
+                              const char* historyText) {
+  return loadContainer(name, csp, mode, static_cast<char*>(nullptr), historyText, 0);
+}
 // The API library's password callback: the default start password.
 bool defaultPasswordCallback(void* context, char* buffer, int capacity);
 // The device progress window (one, made on the first message).

@@ -338,3 +338,25 @@ TEST_F(PasswordPromptTest, CyrillicPasswordOpensAWindows1251Container) {
   EXPECT_EQ(loadContainer("", &csp, 0, nullptr, nullptr), 0u) << prompt::gShownError;
   EXPECT_FALSE(csp.empty());
 }
+
+// A caller's buffer shorter than 32 characters of UTF-8 gets whole
+// characters and nothing beyond its end.
+TEST_F(PasswordPromptTest, SmallBufferGetsWholeCharactersOnly) {
+  struct {
+    char buffer[64];
+    char canary[16];
+  } view;
+  std::memset(&view, 'z', sizeof view);
+  const QString password = QString::fromUtf8("ПарольПарольПарольПарольПарольПа");  // 32 characters, 64 bytes
+  ASSERT_EQ(password.size(), 32);
+  guitest::onModalOf("TNctxLoadPaswordPrompt", [password](QWidget* w) {
+    auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
+    p->frame()->setPathText("/tmp/none.pfx");
+    p->passwordEdit()->setText(password);
+    p->okButton()->click();
+  });
+  TVyX509Csp csp;
+  EXPECT_NE(loadContainer("", &csp, 0, view.buffer, nullptr), kCtxCancelled);
+  EXPECT_EQ(std::string(view.canary, sizeof view.canary), std::string(sizeof view.canary, 'z'));
+  EXPECT_EQ(QString::fromUtf8(view.buffer), password.left(31));
+}
