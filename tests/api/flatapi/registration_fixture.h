@@ -56,6 +56,7 @@ class Registration : public pkitest::CertTest {
     ASSERT_EQ(template_.addParameters(alg, 0, nullptr), 0u);
     X509_ALGOR_free(alg);
     ASSERT_NE(template_.addProfile(5, "Без узгодження", "0", ""), nullptr);
+    ASSERT_NE(template_.addProfile(6, "Підпис і узгодження", "0", "0"), nullptr);
 
     f_.root("root", "/CN=Registration Root");
     f_.issue("admin", "root", "/CN=Registrar",
@@ -125,14 +126,15 @@ class Registration : public pkitest::CertTest {
     return h;
   }
 
-  // A new user's container with a key and its request, made from the parameters.
-  HVyXCnt user(const std::string& commonName) {
+  // A new user's container with keys and their requests, made from the parameters.
+  // flags: the key kinds (0: signing only; 0x30000 with a key-agreement key, profile 6).
+  HVyXCnt user(const std::string& commonName, unsigned flags = 0) {
     const std::string path = f_.path(commonName + ".pfx");
     {
       TVyX509Csp csp;
       TCBaseRequestParamMaker maker;
-      EXPECT_EQ(maker.createNewCSP_ex(&template_, 5, ("COMMON_NAME=" + commonName + ";").c_str(), path.c_str(),
-                                      "pw", &csp, 0),
+      EXPECT_EQ(maker.createNewCSP_ex(&template_, flags == 0 ? 5 : 6, ("COMMON_NAME=" + commonName + ";").c_str(),
+                                      path.c_str(), "pw", &csp, flags),
                 0u);
     }
     HVyXCnt h = 0;

@@ -235,4 +235,45 @@ TEST_F(Registration, RevokedOrHeldCertificatesAreRefused) {
   EXPECT_EQ(VyX_ConfirmUserRequest(admin_, dave, 2, 9, nullptr), 0u);
 }
 
+// A confirmation that fails half way (the database refuses the issued
+// certificate after the key-agreement key was folded into the signing
+// request) leaves the user's container as it was last saved, in memory and
+// on disk; a forced save afterwards writes nothing of the failed step.
+TEST_F(Registration, FailedConfirmationLeavesTheUsersContainerAsLastSaved) {
+  const HVyXCnt alice = user("Alice", 0x30000);
+  const std::string path = f_.path("Alice.pfx");
+  const std::string saved = f_.output("sha256sum < " + path);
+  auto counts = [&](HVyXCnt h) {
+    uint32_t requests = 0, keys = 0, certs = 0;
+    EXPECT_EQ(VyX_GetStorageRequestsCount(h, &requests), 0u);
+    EXPECT_EQ(VyX_GetPrivateKeysCount(h, &keys, 1), 0u);
+    EXPECT_EQ(VyX_GetStorageCertsCount(h, &certs), 0u);
+    return std::to_string(requests) + " requests, " + std::to_string(keys) + " new keys, " + std::to_string(certs) +
+           " certificates";
+  };
+  const std::string before = counts(alice);
+  ASSERT_EQ(before, "2 requests, 2 new keys, 0 certificates");
+
+  sqlite(db_, "CREATE TRIGGER refuse_rows BEFORE INSERT ON Objects BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_GE(VyX_ConfirmUserRequest(admin_, alice, 2 | 0x2, 9, nullptr), 0xC0000000u);
+  EXPECT_EQ(counts(alice), before);
+  EXPECT_EQ(f_.output("sha256sum < " + path), saved);
+  ASSERT_LT(_VyX_EndUpdate(alice, 0), 0xC0000000u);
+  HVyXCnt again = 0;
+  ASSERT_EQ(VyX_CreateCtx(&again), 0u);
+  handles_.push_back(again);
+  ASSERT_LT(VyX_LoadCtx(again, path.c_str(), "pw"), 0xC0000000u);
+  EXPECT_EQ(counts(again), before);
+
+  // With the database writable again the same confirmation goes through:
+  // one certificate carries both purposes, the key-agreement request is gone.
+  sqlite(db_, "DROP TRIGGER refuse_rows");
+  ASSERT_EQ(VyX_ConfirmUserRequest(admin_, alice, 2 | 0x2, 9, nullptr), 0u);
+  TVyXObjectRec rec;
+  EXPECT_FALSE(issuedPem("Alice", &rec).empty());
+  uint32_t requests = 9;
+  EXPECT_EQ(VyX_GetStorageRequestsCount(alice, &requests), 0u);
+  EXPECT_EQ(requests, 0u);
+}
+
 }  // namespace
