@@ -8,6 +8,7 @@
 // -gencrl` made and the database holds: revoked or held ones are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -274,6 +275,45 @@ TEST_F(Registration, FailedConfirmationLeavesTheUsersContainerAsLastSaved) {
   uint32_t requests = 9;
   EXPECT_EQ(VyX_GetStorageRequestsCount(alice, &requests), 0u);
   EXPECT_EQ(requests, 0u);
+}
+
+int collectSubject(void* user, void* der, int length, __VyX_CDSTUBigNum*) {
+  TVyX509 cert(static_cast<const unsigned char*>(der), length);
+  static_cast<std::vector<std::string>*>(user)->push_back(cert.getCName().c_str());
+  return 0;
+}
+
+// Countersigning in the second form hands the user the chains of the CAs
+// the CRL cache holds whose subject serial number begins with the
+// organisation prefix of the administrator's issuer (UA-123 of UA-123-1):
+// the organisation's root and its sub-CA, not another organisation's root.
+TEST_F(Registration, CountersigningGivesTheUserTheOrganisationsCaChains) {
+  const std::string all = std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations;
+  f_.root("orgroot", "/CN=Org Root/serialNumber=UA-123-1");
+  f_.issue("orgsub", "orgroot", "/CN=Org Sub CA/serialNumber=UA-123-2", pkitest::kCaExts);
+  f_.issue("orgadmin", "orgroot", "/CN=Org Registrar", adminExts(all));
+  f_.issue("orgclient", "orgsub", "/CN=Org Client", pkitest::kLeafExts);
+  for (const char* name : {"orgroot", "orgsub", "orgadmin", "orgclient"}) putFile(2, f_.der(name));
+  f_.write("orgroot.index", "");
+  f_.write("orgsub.index", "");
+  putCrl("orgroot", "orgroot.index");
+  putCrl("orgsub", "orgsub.index");
+
+  const HVyXCnt orgAdmin = context("orgadmin", "orgroot", true);
+  // Status queries put the sub-CA and the fixture's root into the cache.
+  TVyX509 client(TCString(f_.pem("orgclient").c_str()));
+  EXPECT_EQ(VyX_CheckCertCRLStatusEx(orgAdmin, client.getKeyIDStr().c_str(), nullptr), 0u);
+  EXPECT_EQ(VyX_CheckAdminCtx(admin_, 1), 0u);
+  EXPECT_EQ(VyX_ConfirmUserRequest(admin_, user("Zoya"), 1, 0, nullptr), 0u);
+
+  const HVyXCnt eve = user("Eve");
+  ASSERT_EQ(VyX_ConfirmUserRequestA(orgAdmin, eve), 0u);
+  std::vector<std::string> subjects;
+  ASSERT_EQ(VyX_EnumStorageCerts(eve, collectSubject, &subjects), 0u);
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"Org Root", "Org Sub CA"}));
+  // The countersigned request went to the database under the registration office's kind.
+  EXPECT_EQ(sqlite(db_, "SELECT ObjectClass, Status FROM Objects WHERE SubjectCommonName = 'Eve'"), "8|4100\n");
 }
 
 }  // namespace
