@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,45 @@
 #include "tests/api/flatapi/registration_fixture.h"
 
 namespace {
+
+// The revocation entry (the SEQUENCE embedded at depth 7 of the envelope)
+// and the signature (the signer's last OCTET STRING), cut out of the DER at
+// the places `openssl asn1parse` reports; `openssl dgst -verify` checks the
+// signature with the signer's public key. The signer's digest algorithm is
+// the NULL of the national envelope.
+void checkRevocationSignature(pkitest::TestPki& f, const std::string& der, const std::string& signerPem) {
+  const std::string parsed = f.output("openssl asn1parse -inform DER -in " + der);
+  std::istringstream lines(parsed);
+  std::string line, signatureHex;
+  long entryAt = -1, entryLength = 0;
+  bool sawNull = false;
+  while (std::getline(lines, line)) {
+    long at = 0, depth = 0, header = 0, length = 0;
+    if (sscanf(line.c_str(), "%ld:d=%ld hl=%ld l=%ld", &at, &depth, &header, &length) != 4) continue;
+    if (depth == 7 && entryAt < 0 && line.find("SEQUENCE") != std::string::npos) {
+      entryAt = at;
+      entryLength = header + length;
+    }
+    if (depth == 5 && line.find("NULL") != std::string::npos) sawNull = true;
+    const size_t dump = line.find("[HEX DUMP]:");
+    if (depth == 5 && line.find("OCTET STRING") != std::string::npos && dump != std::string::npos)
+      signatureHex = line.substr(dump + 11);
+  }
+  EXPECT_TRUE(sawNull) << parsed;
+  ASSERT_GE(entryAt, 0) << parsed;
+  ASSERT_FALSE(signatureHex.empty()) << parsed;
+  const std::vector<unsigned char> bytes = ctxtest::readBytes(der);
+  ASSERT_LE(static_cast<size_t>(entryAt + entryLength), bytes.size());
+  ctxtest::writeBytes(der + ".entry", std::vector<unsigned char>(bytes.begin() + entryAt,
+                                                                 bytes.begin() + entryAt + entryLength));
+  std::vector<unsigned char> signature;
+  for (size_t i = 0; i + 1 < signatureHex.size(); i += 2)
+    signature.push_back(static_cast<unsigned char>(std::stoi(signatureHex.substr(i, 2), nullptr, 16)));
+  ctxtest::writeBytes(der + ".sig", signature);
+  f.ok("openssl x509 -pubkey -noout -in " + signerPem + " -out " + der + ".pub");
+  EXPECT_EQ(f.output("openssl dgst -sha256 -verify " + der + ".pub -signature " + der + ".sig " + der + ".entry"),
+            "Verified OK\n");
+}
 
 TEST_F(Registration, IssueCountersignLockAndRevoke) {
   // Issue: the certificate chains to the root, lives lifetime + 1 days and reaches the user.
@@ -106,6 +147,11 @@ TEST_F(Registration, IssueCountersignLockAndRevoke) {
   const std::string parsed = vytest::ShellOutput("openssl asn1parse -inform DER -in " + f_.path("alice-revoke.der"));
   EXPECT_NE(parsed.find("pkcs7-signedData"), std::string::npos) << parsed;
   EXPECT_NE(parsed.find(":" + serial + "\n"), std::string::npos) << serial << "\n" << parsed;
+  // The whole request parses; its signer names the key by identifier, its
+  // digest algorithm is the NULL of the national envelope, and the signature
+  // over the embedded revocation entry verifies with Alice's public key.
+  EXPECT_TRUE(f_.ok("openssl asn1parse -inform DER -in " + f_.path("alice-revoke.der") + " > /dev/null"));
+  checkRevocationSignature(f_, f_.path("alice-revoke.der"), alicePem);
   EXPECT_EQ(VyX_ProduseRevokeRequestCertNoDB(alice, 1, 0, 0, carolDer.data(), carolDer.size(), nullptr, &size),
             0xC0800023u);
 
