@@ -6,7 +6,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <cstring>
 #include <string>
@@ -91,15 +93,29 @@ class Registration : public pkitest::CertTest {
   }
 
   // A new CRL of the issuer by `openssl ca -gencrl` from its CA database,
-  // stored under its number; answers the PEM file.
+  // stored under its number; answers the PEM file. The folder's one CRL
+  // counter numbers the CRLs 1, 2, ... in the order they are made.
   std::string putCrl(const std::string& issuer, const std::string& database) {
-    const std::string pem = f_.path(issuer + "-" + std::to_string(++crls_) + ".crl.pem");
+    const int32_t number = ++crls_;
+    const std::string pem = f_.path(issuer + "-" + std::to_string(number) + ".crl.pem");
     EXPECT_TRUE(f_.gencrl(issuer, pem, "", database));
-    const std::string der = pem + ".der";
-    f_.ok("openssl crl -in " + pem + " -outform DER -out " + der);
-    std::string number = f_.output("openssl crl -noout -crlnumber -in " + pem);
-    number = number.substr(number.find("=0x") + 3);
-    putFile(6, der, static_cast<int32_t>(std::stol(number, nullptr, 16)));
+    BIO* bio = BIO_new_file(pem.c_str(), "r");
+    X509_CRL* crl = bio == nullptr ? nullptr : PEM_read_bio_X509_CRL(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    EXPECT_NE(crl, nullptr) << pem;
+    ASN1_INTEGER* stored = crl == nullptr ? nullptr
+                                          : static_cast<ASN1_INTEGER*>(X509_CRL_get_ext_d2i(crl, NID_crl_number,
+                                                                                            nullptr, nullptr));
+    EXPECT_EQ(stored == nullptr ? -1 : ASN1_INTEGER_get(stored), number) << pem;
+    ASN1_INTEGER_free(stored);
+    unsigned char* der = nullptr;
+    const int length = crl == nullptr ? -1 : i2d_X509_CRL(crl, &der);
+    X509_CRL_free(crl);
+    HVyXDB db = 0;
+    EXPECT_EQ(VyXDB_Open(&db, db_.c_str(), ""), 0u);
+    EXPECT_EQ(length > 0 ? VyXDB_PutX509Object(db, 6, der, static_cast<uint32_t>(length), number) : 1u, 0u) << pem;
+    VyXDB_Close(db);
+    OPENSSL_free(der);
     return pem;
   }
 
