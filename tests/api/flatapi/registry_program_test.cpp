@@ -17,63 +17,13 @@
 
 #include "api/flatapi/VyX509API.h"
 #include "core/p12template/p12_template.h"
+#include "tests/api/flatapi/crl_listing.h"
 #include "tests/api/flatapi/registration_fixture.h"
 
 namespace {
 namespace registry {
 
 const std::string kProgram = VY_TEST_BIN_DIR "/registry_client_program";
-
-struct Listed {
-  int reason = -1;  // -1: not listed
-  time_t revoked = 0;
-  int holds = 0;
-};
-
-std::string trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string noLeadingZeros(const std::string& hex) {
-  size_t i = 0;
-  while (i + 1 < hex.size() && hex[i] == '0') ++i;
-  return hex.substr(i);
-}
-
-time_t gmt(const std::string& text) {
-  struct tm t{};
-  return strptime(text.c_str(), "%b %d %H:%M:%S %Y GMT", &t) == nullptr ? -1 : timegm(&t);
-}
-
-// Serial -> state after the CRLs in order, as `openssl crl -text` lists them (a later entry wins).
-std::map<std::string, Listed> listing(pkitest::TestPki& f, const std::vector<std::string>& crls) {
-  static const std::map<std::string, int> reasons = {
-      {"Key Compromise", 1}, {"Superseded", 4}, {"Certificate Hold", 6}, {"Remove From CRL", 8}};
-  std::map<std::string, Listed> out;
-  for (const std::string& crl : crls) {
-    std::istringstream text(f.output("openssl crl -noout -text -in " + crl));
-    std::string line, serial;
-    bool reasonNext = false;
-    while (std::getline(text, line)) {
-      const std::string t = trim(line);
-      if (t.rfind("Serial Number: ", 0) == 0) {
-        serial = noLeadingZeros(t.substr(15));
-        out[serial].reason = 0;
-      } else if (!serial.empty() && t.rfind("Revocation Date: ", 0) == 0) {
-        out[serial].revoked = gmt(t.substr(17));
-      } else if (!serial.empty() && t == "X509v3 CRL Reason Code:") {
-        reasonNext = true;
-      } else if (reasonNext) {
-        reasonNext = false;
-        const auto it = reasons.find(t);
-        out[serial].reason = it == reasons.end() ? -2 : it->second;
-        if (out[serial].reason == 6) ++out[serial].holds;
-      }
-    }
-  }
-  return out;
-}
 
 class RegistryProgram : public Registration {};
 
@@ -133,11 +83,12 @@ TEST_F(RegistryProgram, OneCProgramIssuesFilesRequestsAndReadsStatusesFromCached
             "Erin|6|4100\nFrank|1|4100\n");
 
   // Statuses: both rounds equal the listing of the full CRL and its delta.
-  const auto listed = listing(f_, {office + "/full.pem", office + "/delta.pem"});
+  const auto listed = crllisting::opensslListing({office + "/full.pem", office + "/delta.pem"});
   std::map<std::string, std::string> serials;
   for (const char* name : {"Taras", "Lesya", "Ivan"}) {
     std::string s = f_.output("openssl x509 -noout -serial -in " + office + "/" + name + ".pem");
-    serials[name] = noLeadingZeros(trim(s.substr(s.find('=') + 1, s.find('\n') - s.find('=') - 1)));
+    s = s.substr(s.find('=') + 1, s.find('\n') - s.find('=') - 1);
+    serials[name] = crllisting::canonicalSerial(crllisting::trimmed(s));
   }
   std::istringstream lines(out);
   std::string line;
