@@ -86,6 +86,8 @@ TEST_F(UpdateSettings, ReadingEdgeCases) {
       {"mode not hexadecimal", "[UpdTest]\nupdationMode=zz\nenabled=1\n", "", false, 3, 0, 0, ""},
       {"hexadecimal mode", "[UpdTest]\nupdationMode=A\n", "", false, 10, 0, 0, ""},
       {"no start check asked", "[UpdTest]\nupdationMode=3\n", "", true, 2, 0, 0, ""},
+      {"no start check asked of a start-only mode: not configured", "[UpdTest]\nupdationMode=1\n", "", true, 0, 0,
+       0, ""},
       {"own file when the shared one lacks the section", "[Other]\nupdationMode=3\n",
        "[]\nupdationMode=1\nhref=http://h/u.sxml\n", false, 1, 0, 0, "http://h/u.sxml"},
       {"shared section wins", "[UpdTest]\nhref=http://shared/\n", "[]\nhref=http://own/\n", false, 0, 0, 0,

@@ -78,6 +78,7 @@ struct Scenario {
   int32_t lastCheck = 0;         // of the settings before the run
   int32_t checkPeriod = 1;       // days
   bool addressGiven = false;     // the registry's address comes with the call, the settings name none
+  bool noStartUpdate = false;    // the command line asked for no check at start
   const char* fixAndRerun = nullptr;  // served right after a first run that ends with firstRc, then run again
   unsigned firstRc = 0;
   std::function<LogAction(const std::string& updates)> onLog;
@@ -251,7 +252,9 @@ void UpdateRun::play(int index, const Scenario& s) {
     EXPECT_TRUE(asked.startsWith(QString::fromUtf8("Для того, чтобы загруженные обновления вступили в силу")));
     EXPECT_EQ(mainForm.isVisible(), s.restartAnswer != kUpdateAnswerYes);
   } else {
+    setNoStartUpdate(s.noStartUpdate);
     rc = checkForUpdates(s.mode, &context, updtest::kApplication, s.addressGiven ? registryUrl.c_str() : nullptr);
+    setNoStartUpdate(false);
   }
   pendingLogAction = nullptr;
   if (s.fixAndRerun != nullptr) {
@@ -376,6 +379,25 @@ std::vector<Scenario> scenarios() {
     s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
     s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
     s.logged = {"40800016 Обновленный файл '@P@a.bin"};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("no check at start asked on the command line");
+    s.mode = kUpdateRunAtStart;
+    s.noStartUpdate = true;
+    s.rc = kUpdateCheckNotDue;
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.noLogLines = true;
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("service files at start although the command line asked for no check");
+    s.mode = kUpdateRunServiceFiles;
+    s.noStartUpdate = true;
+    s.addressGiven = true;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
     add(s);
   }
   {
