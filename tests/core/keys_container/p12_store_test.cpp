@@ -407,6 +407,30 @@ TEST_F(P12Form, IterationCountsAboveTheBoundAreRefusedUnread) {
   }
 }
 
+// A key bag without a label beside a damaged certificate whose key
+// identifier is the key's own but whose public key is not (found by the
+// container's fuzz target; password "fuzz", no MAC): the key is paired the
+// same way when the file is read and when what was saved is read back.
+TEST(P12Labels, UnlabelledKeyIsPairedAsWhenReadBack) {
+  vyBindNationalObjects();
+  const Bytes pfx =
+      ctxtest::readBytes(std::string(VY_SOURCE_DIR) + "/tests/core/keys_container/data/unlabelled-key-damaged-certificate.p12");
+  ASSERT_FALSE(pfx.empty());
+  TCMemoryIOStream input(pfx.data(), static_cast<int64_t>(pfx.size()));
+  TCBaseUserKeysContext first;
+  ASSERT_EQ(first.loadFromStream(input, "fuzz"), 0u);
+  TCMemoryIOStream saved;
+  ASSERT_EQ(first.saveToStream(saved, ""), 0u);
+  saved.rewind();
+  TCBaseUserKeysContext second;
+  ASSERT_EQ(second.loadFromStream(saved, ""), 0u);
+  ASSERT_EQ(first.activeKeys().getCount() + first.prevKeys().getCount() + first.newKeys().getCount(), 1);
+  EXPECT_EQ(second.activeKeys().getCount(), first.activeKeys().getCount());
+  EXPECT_EQ(second.prevKeys().getCount(), first.prevKeys().getCount());
+  EXPECT_EQ(second.newKeys().getCount(), first.newKeys().getCount());
+  EXPECT_EQ(second.certificates().getCount(), 2);
+}
+
 // National containers: GOST PBE, 10000 iterations and a GOST 34.311 MAC for a
 // DSTU 4145 key in use; the defaults when it is only a previous key.
 TEST(P12National, ProtectionFollowsTheKeysInUse) {
