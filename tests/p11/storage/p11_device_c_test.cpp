@@ -72,21 +72,21 @@ TEST_F(DeviceFunctionsInC, ContainerFoundListedAndCleanedOnTheToken) {
   const std::map<std::string, std::string> expected = {
       {"isfile-device", "0"},
       {"isfile-path", "1"},
-      {"info", "0 SHM_"},  // not opened: the kind's prefix and no serial
-      {"exists", "0 " + device},
+      {"info", "0 SHM"},  // not opened: the kind's prefix and no serial
+      {"exists", "0 SHM" + Serial()},  // the media ID: prefix and serial
       {"exists-underscore", "0"},
       {"exists-nopin", "0"},  // no PIN, no login: the private object is not seen
       {"haskeys", "C0800016"},
-      {"wrongpin", "C0C000A0"},
+      {"wrongpin", "C080003F"},  // no PIN dialog to ask again
       {"list", "0"},
       {"stopped", "C0800024"},
       {"nearest", "C0C00308"},  // more than one token is connected
       {"clean", "0"},
       {"exists-after", "C0800019"},
       {"haskeys-after", "0"},
-      {"clean-again", "0"},
+      {"clean-again", "1"},  // nothing to delete counts as done
       {"unknown-exists", "C0800041"},
-      {"unknown-clean", "0"},
+      {"unknown-clean", "C0800041"},  // an erase that cannot run is no success
       {"unknown-info", "C0800041"},
   };
   for (const auto& [word, answer] : expected) {

@@ -57,7 +57,8 @@ TEST_F(DevicesList, MediaOfTheActiveKindAsATable) {
   for (const auto& t : vytest::Pkcs11ToolTokens(VY_SOFTHSM_MODULE)) {
     std::string serial = t.serial;
     for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    slots.push_back("FWD_" + serial);
+    // A token without a serial (not initialised) has no token name.
+    slots.push_back(t.initialized ? "FWD_" + serial : "");
     if (t.initialized) tokens.push_back("FWD_" + serial);
   }
   std::sort(slots.begin(), slots.end());

@@ -26,6 +26,7 @@
 #include "core/names/x509_name.h"
 #include "core/oid/national_objects.h"
 #include "core/requests/x509_req.h"
+#include "core/x509/x509_cert.h"
 #include "core/velmar_engine/velmar_engine_contract.h"
 #include "p11/cryptoki/p11_key_ref.h"
 #include "tests/p11/support/request_oracles.h"
@@ -193,6 +194,31 @@ TEST_F(TokenRoundTrip, PassiveAndActiveContainersForEachKeyKind) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(ToolObjects(VY_P11_FORWARD).empty());
   }
+}
+
+// A key whose certificate is a start certificate goes onto the token alone:
+// the certificate stays in the image only, without the token mark.
+TEST_F(TokenRoundTrip, StartCertificateStaysInTheImage) {
+  EVP_PKEY* original = nullptr;
+  const std::string file = ContainerFile(kKinds[1], &original, true);
+  ASSERT_NE(original, nullptr);
+  EVP_PKEY_free(original);
+  TVyX509Csp source;
+  ASSERT_EQ(source.load(file.c_str(), "container password"), 0u);
+  ASSERT_NE(source.getSelfCrt(), nullptr);
+  EXPECT_TRUE(source.getSelfCrt()->isStart());
+  const std::string active = "@:FWD_" + Serial();
+  ASSERT_EQ(source.saveAs(active.c_str(), vytest::kUserPin), 0u);
+  const std::map<std::string, int> expected = {
+      {"Data 'ascm'", 1}, {"Private Key VLM…", 1}, {"Public Key VLM…", 1}};
+  EXPECT_EQ(Census(ToolObjects(VY_P11_FORWARD)), expected);
+
+  TVyXP11KeysContext context(false, vytest::kForwardKind);
+  ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);
+  ASSERT_EQ(context.certificates().getCount(), 1);
+  EXPECT_FALSE(context.certificates().at(0)->checkFlags(kRecordVolatile));
+  ASSERT_NE(context.activeSignKey(), nullptr);
+  EXPECT_TRUE(context.activeSignKey()->checkFlags(kRecordVolatile));
 }
 
 using InjectFn = void (*)(const char*, CK_RV, int);
