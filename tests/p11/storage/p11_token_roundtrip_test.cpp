@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ const KeyKind kKinds[] = {
        p.setType(vyNid(VyObj::Dstu4145le));
      }},
 };
+
+void PrintTo(const KeyKind& kind, std::ostream* out) { *out << kind.name; }
 
 bool HoldsPrivateValue(EVP_PKEY* key) {
   const int type = EVP_PKEY_base_id(key);
@@ -104,11 +107,15 @@ class TokenRoundTrip : public vytest::SoftHsmToken {
   int files_ = 0;
 };
 
-TEST_F(TokenRoundTrip, PassiveAndActiveContainersForEachKeyKind) {
+// One key kind a process, so that the kinds run side by side.
+class TokenRoundTripByKind : public TokenRoundTrip, public ::testing::WithParamInterface<KeyKind> {};
+
+TEST_P(TokenRoundTripByKind, PassiveAndActiveContainers) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   const std::string passive = "#:SHM_" + Serial(), active = "@:FWD_" + Serial();
-  for (const KeyKind& kind : kKinds) {
+  const KeyKind& kind = GetParam();
+  {
     SCOPED_TRACE(kind.name);
     EVP_PKEY* original = nullptr;
     const std::string file = ContainerFile(kind, &original);
@@ -184,17 +191,23 @@ TEST_F(TokenRoundTrip, PassiveAndActiveContainersForEachKeyKind) {
     }
     EVP_PKEY_free(original);
 
-    // The next kind starts on an empty token.
+    // Cleaning the token as a new container leaves only the passive container object.
     TVyX509Csp cleaner;
     cleaner.setContainerName(active.c_str());
     ASSERT_EQ(cleaner.container()->initializeNewCtx(vytest::kUserPin, false), 0u);
     cleaner.container()->endSession();
-    int status = -1;
-    Tool("--delete-object --type data --label key_container", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(ToolObjects(VY_P11_FORWARD).empty());
+    expected = {{"Data 'key_container'", 1}};
+    EXPECT_EQ(Census(ToolObjects(VY_P11_FORWARD)), expected);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TokenRoundTripByKind, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<KeyKind>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // A key whose certificate is a start certificate goes onto the token alone:
 // the certificate stays in the image only, without the token mark.
