@@ -78,8 +78,30 @@ std::map<std::string, int> Census(const std::vector<vytest::ToolObject>& objects
   return census;
 }
 
+// The token-backed contexts the CSPs work on for "@:" names, installed by
+// the tests (the product installs none yet).
+TCBaseUserKeysContext* MakeTokenContext(int mediaType) {
+  return new TVyXP11KeysContext(true, static_cast<uint32_t>(mediaType));
+}
+unsigned OpenTokenStorage(TCBaseUserKeysContext* context, const char* pin) {
+  return context->initializeNewCtx(pin, false);
+}
+unsigned DuplicateOntoToken(TCBaseUserKeysContext* context, TCBaseUserKeysContext* source) {
+  auto* token = dynamic_cast<TVyXP11KeysContext*>(context);
+  return token != nullptr ? token->duplicateFrom(source) : 0xC080000Fu;
+}
+void CloseTokenStorage(TCBaseUserKeysContext* context) { context->endSession(); }
+const TVyXTokenContextOps kTokenContextOps = {MakeTokenContext, OpenTokenStorage, DuplicateOntoToken,
+                                              CloseTokenStorage};
+
 class TokenRoundTrip : public vytest::SoftHsmToken {
  protected:
+  void SetUp() override {
+    vytest::SoftHsmToken::SetUp();
+    setVyXTokenContextOps(&kTokenContextOps);
+  }
+  void TearDown() override { setVyXTokenContextOps(nullptr); }
+
   std::string Serial() {
     std::string serial = serial_;
     for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
