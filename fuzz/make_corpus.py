@@ -175,6 +175,28 @@ SEEDS = {
         "bound-beyond-32-bits": b'\x00<ru NotAfterDateTo="2202401011200101"/>',
         "bound-impossible-time": b'\x00<f Locality="other" NotAfterDateTo="20240101119999"/>',
     },
+    # A profile's parameter descriptor, a zero byte, a request parameter string.
+    "api_reqparams": {
+        "staff": ('{"pf_Staff": {"caption": "Сотрудник", "startKeysLifeDays": 30, "fields": ['
+                  '{"name": "COMMON_NAME", "caption": "Полное имя"},'
+                  '{"name": "STATE_OR_PROVINCE_NAME", "caption": "Область"},'
+                  '{"name": "LOCALITY_NAME", "caption": "Город", "optional": true, "default": "Київ"},'
+                  '{"name": "MAIL", "caption": "Эл. адрес", "optional": true}]}}'
+                  '\0COMMON_NAME=Петренко;LOCALITY_NAME=Київ').encode("utf-8"),
+        "region-missing": ('{"pf_Staff": {"fields": [{"name": "COMMON_NAME"},'
+                           '{"name": "STATE_OR_PROVINCE_NAME"}, {"name": "LOCALITY_NAME", "optional": true}]}}'
+                           '\0common_name=A\nLOCALITY_NAME=Львів\nSTATE_OR_PROVINCE_NAME=').encode("utf-8"),
+        "default-like": ('{"pf_Default": {"caption": "По-умолчанию", "id": 0, "startKeysLifeDays": 14, "fields": ['
+                         '{"name": "COUNTRY_NAME", "caption": "Страна", "default": "ua", "optional": false},'
+                         '{"name": "SURNAME", "caption": "Фамилия", "optional": true},'
+                         '{"name": "country_name", "caption": "Again"}]}}'
+                         '\0COUNTRY_NAME=ua;;=Київ;SURNAME=').encode("utf-8"),
+        "no-fields": '{"pf_Broken": {"caption": "Без полей"}}\0COMMON_NAME=x'.encode("utf-8"),
+        "nameless-field": '{"pf_Broken2": {"fields": [{"caption": "Без имени"}]}}'.encode("utf-8"),
+        "odd-names": ('{"p": {"fields": [{"name": "A=B"}, {"name": " SP "}, {"name": "\\u0000Z"},'
+                      '{"name": "NL\\n"}, {"name": "long", "caption": "' + "Ж" * 80 + '", "default": "'
+                      + "d" * 200 + '"}]}}\0A=B=C\nlong=').encode("utf-8"),
+    },
     "rtl_text_readers": {
         "hex": b"\x0e0A1B:2C-3d ff",
         "base64": b"\x0eaGVsbG8gd29ybGQ=",

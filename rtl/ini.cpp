@@ -1,5 +1,7 @@
 #include "rtl/ini.h"
 
+#include <openssl/crypto.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +20,21 @@ std::string trimmed(const std::string& s) {
 
 bool sameName(const std::string& a, const char* b) { return strCompareIC(a.c_str(), b ? b : "") == 0; }
 
+// Settings files may hold passwords: their text is wiped before it is dropped.
+void wipeString(std::string& s) {
+  if (!s.empty()) OPENSSL_cleanse(&s[0], s.size());
+}
+
 }  // namespace
 
-TCMemIniFile::~TCMemIniFile() = default;
+TCMemIniFile::~TCMemIniFile() { clear(); }
 
 void TCMemIniFile::clear() {
+  for (auto& s : sections_)
+    for (auto& l : s.lines) {
+      wipeString(l.raw);
+      wipeString(l.value);
+    }
   sections_.clear();
   modified_ = false;
 }
@@ -72,6 +84,7 @@ int TCMemIniFile::load(const char* fileName) {
   uint8_t* b = readFileBuff(fileName, &len, &err);
   if (!b) return err ? err : -EIO;
   loadFromText(reinterpret_cast<const char*>(b));
+  OPENSSL_cleanse(b, static_cast<size_t>(len));
   freeFileBuff(b);
   return 0;
 }

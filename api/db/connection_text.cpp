@@ -1,5 +1,7 @@
 #include "api/db/connection_text.h"
 
+#include <cstring>
+
 namespace {
 
 void appendEscaped(std::string& out, const char* value) {
@@ -12,7 +14,13 @@ void appendEscaped(std::string& out, const char* value) {
 }  // namespace
 
 std::string makeConnectionText(const char* server, const char* database, const char* login, const char* password) {
-  std::string text = "Server=";
+  // Room for every value escaped in full: the text never moves while it is
+  // built, so the one block the caller wipes is the only copy of the password.
+  size_t room = 64;
+  for (const char* v : {server, database, login, password}) room += v == nullptr ? 0 : 2 * strlen(v);
+  std::string text;
+  text.reserve(room);
+  text = "Server=";
   appendEscaped(text, server);
   text += ",Database=";
   appendEscaped(text, database);

@@ -1,5 +1,7 @@
 #include "api/db/db_client.h"
 
+#include <openssl/crypto.h>
+
 #include <openssl/x509.h>
 
 #include <cstdlib>
@@ -110,8 +112,10 @@ uint32_t TVyXDBCtx::connect(const char* database, const char* server, const char
   const TVyXApiSettings settings = apiSettings();
   if (login == nullptr || *login == 0) login = settings.dbLogin.c_str();
   if (password == nullptr || *password == 0) password = settings.dbPassword.c_str();
-  const std::string text = makeConnectionText(server, database, login, password);
-  return mapped(initialize_(&connection_, text.c_str(), login));
+  std::string text = makeConnectionText(server, database, login, password);
+  rc = mapped(initialize_(&connection_, text.c_str(), login));
+  OPENSSL_cleanse(&text[0], text.size());  // it holds the password
+  return rc;
 }
 
 uint32_t TVyXDBCtx::disconnect() {

@@ -513,6 +513,16 @@ uint32_t _VyX_PCHK_EnumAlgs(HVyXPChk handle, TVyXPChkAlgCallback callback, void*
                             int keyAgreement);
 uint32_t VyX_PCHK_EnumProfiles(HVyXPChk handle, TVyXPChkProfileCallback callback, void* user, int withDefault);
 
+/* A new container named name under password, with keys and requests for
+   the parameter string (checked first against the checker's descriptor of
+   the profile) on the checker's crypto template; flags as the key kinds of
+   the request-parameter maker (0x20000 signing, 0x10000 key agreement). A
+   zero or dead checker answers 0xC080001D; a missing obligatory parameter
+   0xC0800005, a line without a name 0xC0800014. The trace shows password
+   values as "***". */
+uint32_t VyX_GenerateKeysEx(HVyXCnt ctx, HVyXPChk checker, int32_t profileId, const char* params, const char* name,
+                            const char* password, uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

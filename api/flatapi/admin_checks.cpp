@@ -7,6 +7,7 @@
 
 #include "api/csp/x509_csp.h"
 #include "api/db/db_client.h"
+#include "api/flatapi/crl_cache.h"
 #include "core/asn1/asn1_octet_string.h"
 #include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
@@ -18,22 +19,11 @@
 namespace {
 
 std::atomic<bool> caModeFlag{false};
-std::atomic<TVyXCertStatusLookup> certStatusLookup{nullptr};
+// The CRL cache answers unless a caller installs another look-up.
+std::atomic<TVyXCertStatusLookup> certStatusLookup{crlCacheCertStatus};
 
 constexpr int32_t kCaModeStatus = 4099;
 constexpr int32_t kRaModeStatus = 4100;
-
-struct ChainSource {
-  TVyX509Csp* csp;
-  HVyXDB db;
-};
-
-unsigned issuerFromCspOrBase(TVyX509* out, void* context, const ASN1_OCTET_STRING* authorityKeyId, TVyX509*) {
-  if (authorityKeyId == nullptr || out == nullptr) return vyrc::kIssuerNotFound;
-  const auto* source = static_cast<ChainSource*>(context);
-  const std::string hex = bin2hex(ASN1_STRING_get0_data(authorityKeyId), ASN1_STRING_length(authorityKeyId));
-  return loadCertificate(*source->csp, source->db, hex.c_str(), *out) == 0 ? 0 : vyrc::kIssuerNotFound;
-}
 
 }  // namespace
 
@@ -79,12 +69,11 @@ uint32_t checkAdmin(TVyX509Csp& admin, uint32_t mode) {
   return rc != 0 ? rc : checkAdminCertificate(admin, admin.dbHandle(), true);
 }
 
-void setVyXCertStatusLookup(TVyXCertStatusLookup lookup) { certStatusLookup = lookup; }
-
-uint32_t certRevocationStatus(TVyX509Csp& csp, const char* keyId) {
-  const TVyXCertStatusLookup lookup = certStatusLookup;
-  return lookup == nullptr ? 0 : lookup(csp, keyId);
+void setVyXCertStatusLookup(TVyXCertStatusLookup lookup) {
+  certStatusLookup = lookup != nullptr ? lookup : crlCacheCertStatus;
 }
+
+uint32_t certRevocationStatus(TVyX509Csp& csp, const char* keyId) { return certStatusLookup.load()(csp, keyId); }
 
 bool vyxCAMode() { return caModeFlag; }
 void setVyXCAMode(bool on) { caModeFlag = on; }
@@ -96,9 +85,4 @@ uint32_t loadCertificate(TVyX509Csp& csp, HVyXDB db, const char* keyId, TVyX509&
   if (n > 0 && csp.getCertificate(out, TCASN1OctetString(bytes.data(), n)) == 0) return 0;
   if (db == 0) return vyrc::kCertificateNotFound;
   return loadObjectFromBase(db, &out, keyId);
-}
-
-uint32_t loadChainVia(TVyX509Csp& csp, HVyXDB db, TVyX509& cert, TCXCertsChain& chain) {
-  ChainSource source{&csp, db};
-  return chain.load(&cert, issuerFromCspOrBase, &source);
 }

@@ -41,8 +41,10 @@ uint32_t checkAdminCertificate(TVyX509Csp& admin, HVyXDB db, bool verify);
 // Both of the above, the certificate with its signature verified.
 uint32_t checkAdmin(TVyX509Csp& admin, uint32_t mode);
 
-// The revocation status of a certificate by its key identifier text; 0
-// when none is known. The CRL cache installs its look-up here.
+// The revocation status of a certificate by its key identifier text: 0 not
+// revoked, 0xC080002C revoked or on hold, or why it cannot be told. The CRL
+// cache answers (crlCacheCertStatus); null puts it back after a caller
+// installed another look-up.
 using TVyXCertStatusLookup = uint32_t (*)(TVyX509Csp& csp, const char* keyId);
 void setVyXCertStatusLookup(TVyXCertStatusLookup lookup);
 uint32_t certRevocationStatus(TVyX509Csp& csp, const char* keyId);
@@ -54,5 +56,3 @@ int32_t caRequestStatus();
 
 // A certificate by its key identifier: from the CSP's container, else from the database.
 uint32_t loadCertificate(TVyX509Csp& csp, HVyXDB db, const char* keyId, TVyX509& out);
-// The certificate's chain, issuers from the CSP's container, else from the database.
-uint32_t loadChainVia(TVyX509Csp& csp, HVyXDB db, TVyX509& cert, TCXCertsChain& chain);

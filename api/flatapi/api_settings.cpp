@@ -1,5 +1,6 @@
 #include "api/flatapi/api_settings.h"
 
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -74,8 +75,10 @@ bool readApiSettings() {
   read.dbLogin = cutSetting(ini.readString(kApiSection, "dbLogin", ""));
   if (ini.valueExists(kApiSection, "dbPassword")) {
     if (privateToOwner(file.c_str())) {
-      TCSecret password(ini.readString(kApiSection, "dbPassword", "").c_str());
-      read.dbPassword.assign(password.c_str(), std::min<size_t>(password.size(), kApiSettingChars));
+      TCString password = ini.readString(kApiSection, "dbPassword", "");
+      read.dbPassword.assign(password.c_str(), std::min<size_t>(static_cast<size_t>(password.length()),
+                                                                kApiSettingChars));
+      if (password.length() > 0) OPENSSL_cleanse(password.data(), static_cast<size_t>(password.length()));
     } else {
       VY_HLogFmtText(kApiSettingsLogCode,
                      vlmTranslateString("Пароль базы данных в файле \"%s\", доступном другим пользователям, "

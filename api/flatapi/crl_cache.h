@@ -63,6 +63,8 @@ class TVyXCRLEntry : public TVyXCrl {
   std::unique_ptr<TVyXCrl> delta_;
 };
 
+class TVyX509Csp;
+
 class TVyXLibCrlList {
  public:
   std::mutex crlCacheLock;
@@ -82,3 +84,9 @@ TVyXLibCrlList& crlCacheList();
 uint32_t checkCertificate(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const char* keyId, VyXCrlStatus* status);
 // The same for a database record (its IssuerKeyID and SerialNumber).
 uint32_t checkRecord(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const TVyXObjectRec& rec, VyXCrlStatus* status);
+
+// The revocation status the administrator checks ask for: the database
+// certificate with that key identifier text, from the process-wide cache
+// with the context's database and root certificate. A context without a
+// database answers 0xC0800025.
+uint32_t crlCacheCertStatus(TVyX509Csp& csp, const char* keyId);

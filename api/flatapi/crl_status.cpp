@@ -30,6 +30,11 @@ uint32_t crlStatusCall(HVyXCnt handle, VyXCrlStatus* status, Query query) {
 
 }  // namespace
 
+uint32_t crlCacheCertStatus(TVyX509Csp& csp, const char* keyId) {
+  if (checkDBHandle(csp.dbHandle()) == nullptr) return vyrc::kNotInitialised;
+  return checkCertificate(crlCacheList(), csp.dbHandle(), csp.getRootCACrt(), keyId, nullptr);
+}
+
 extern "C" uint32_t VyX_CheckCertCRLStatusEx(HVyXCnt ctx, const char* keyId, VyXCrlStatus* status) {
   return crlStatusCall(ctx, status, [&](HVyXDB db, TVyX509* root) {
     return checkCertificate(crlCacheList(), db, root, keyId, status);

@@ -8,6 +8,7 @@
 
 #include "api/db/db_client.h"
 #include "api/flatapi/admin_checks.h"
+#include "api/flatapi/ca_chains.h"
 #include "api/flatapi/flat_export.h"
 #include "api/flatapi/flat_handles.h"
 #include "core/common/result_codes.h"
@@ -36,6 +37,7 @@ constexpr int32_t kCountersignedStatus = 4097;
 constexpr uint32_t kConfirmNextKeyExists = 0xC0800016u;
 constexpr uint32_t kConfirmNothingSaved = 0xC0800003u;
 constexpr long kSecondsPerDay = 86400;
+constexpr int kConfirmOrganisationChains = 0x2;
 
 struct Confirmation {
   TVyX509Csp& admin;
@@ -102,7 +104,7 @@ uint32_t confirmRequestByKind(Confirmation& c, TVyX509ReqCtx& request, const X50
       uint32_t rc = c.admin.produceCertificate(&cert, &pars);
       if (rc != 0) return rc;
       TCXCertsChain chain;
-      loadChainVia(c.admin, c.db, cert, chain);
+      loadChain(&c.admin, &chain, &cert);
       if ((c.mode & kConfirmNoDatabase) == 0) {
         if (!c.password.empty()) cert.setLockPassword(c.password.c_str());
         rc = putObjectIntoBase(c.db, &cert, adminCert, 0, nullptr);
@@ -196,10 +198,11 @@ uint32_t confirmUserRequestA(TVyX509Csp& admin, TVyX509Csp& user) {
     if (rc < vyrc::kErrorBase && agreement != nullptr && agreement != own && agreement->getType() == 0)
       rc = countersignRequest(admin, user, admin.dbHandle(), *agreement);
   }
-  // The user gets the administrator's CA chain in any case.
+  // The user gets the administrator's CA chains in any case: those of the
+  // cached CAs of the administrator's organisation, else its root.
   TCXCertsChain chain;
   int added = 0;
-  if (admin.getSelfCrt() != nullptr && admin.loadChain(chain) < vyrc::kErrorBase)
+  if (admin.getSelfCrt() != nullptr && initCAsChain(&chain, kConfirmOrganisationChains, admin.getSelfCrt()) > 0)
     added = user.saveCrtChain(&chain, true);
   if (added == 0) user.addCertificate(admin.getRootCACrt(), true);
   if (rc == kConfirmNextKeyExists) {

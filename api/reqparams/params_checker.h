@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "api/flatapi/VyX509API.h"
 #include "rtl/TCStringList.h"
@@ -66,3 +67,7 @@ class TCJSAPIParsChecker : public TCTypedStringList<TCJSParameter> {
 
 // The built-in descriptor used for profiles without one.
 const char* defaultParamsDescriptor();
+
+// The crypto template a live checker handle holds, kept alive while the
+// answer is held; null for a zero, stale or forged handle.
+std::shared_ptr<TVyXP12Template> pchkTemplate(HVyXPChk handle);

@@ -130,6 +130,8 @@ uint32_t enumPchkProfiles(HVyXPChk handle, TVyXP12APITemplate& t, TVyXPChkProfil
 
 }  // namespace
 
+std::shared_ptr<TVyXP12Template> pchkTemplate(HVyXPChk handle) { return pchkObject(handle); }
+
 extern "C" uint32_t VyX_PCHK_Create(HVyXPChk* out, const void* der, uint32_t len) {
   return createPchk(out, [&](TVyXP12APITemplate* t) { return d2iP12Template(der, static_cast<int>(len), t); });
 }

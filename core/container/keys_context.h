@@ -167,6 +167,10 @@ class TCBaseUserKeysContext {
   TVyX509Base* getReq(const TCString& hexID);
   int getRequestClass(const TCString& hexID);
 
+ protected:
+  // The request record of the new signing key (the own request).
+  void setSelfReqRec(TCX509ObjBuffer* record) { selfReqRec_ = record; }
+
  private:
   void clearShortcuts();
   // Removes the key from whichever key list holds it (not destroyed).

@@ -76,6 +76,9 @@ unsigned TCBaseUserKeysContext::loaded() {
 }
 
 void TCBaseUserKeysContext::parsePfxPrivateKeys(TCSBaseKeysList& keys) {
+  // A key stored without a label takes its own identifier first, the label
+  // a save gives it: it is then paired as it will be when read back.
+  for (int i = 0; i < keys.getCount(); ++i) keys.asPrivateKey(i)->initID();
   for (int i = 0; i < requests().getCount() && keys.getCount() > 0; ++i) {
     auto* record = static_cast<TCX509ObjBuffer*>(requests().at(i));
     TCPrivateEVPKey* key = takeKeyWithId(keys, record->id());

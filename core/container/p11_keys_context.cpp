@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "api/devices/dev_storage.h"
+#include "core/common/core_log.h"
 #include "core/common/result_codes.h"
 #include "core/container/obj_buffer.h"
 #include "core/csp_contract/dev_storage.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
+#include "core/requests/x509_req.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/log.h"
 #include "rtl/secret.h"
@@ -114,6 +116,31 @@ TVyXP11KeysContext::TVyXP11KeysContext(bool shouldFree, uint32_t mediaType)
 TVyXP11KeysContext::~TVyXP11KeysContext() {
   // The records go while their token still exists.
   clear();
+}
+
+// A stored request of a new key: the key is attached to the request inside
+// the stored record (the signing key's record becomes the own request), and
+// every match is logged.
+unsigned TVyXP11KeysContext::checkRequestIsSelf(TVyX509Base* request, int index) {
+  if (request == nullptr) return 0;
+  const TCIdentifier id(request->getKeyID());
+  if (id.empty()) return 0;
+  auto* record = dynamic_cast<TCX509ObjBuffer*>(requests().atGet(index));
+  TVyX509Req* inner = record != nullptr ? record->asReq() : nullptr;
+  bool matched = false;
+  if (TCPrivateEVPKey* sign = newSignKey(); sign != nullptr && sign->keyID() == id) {
+    setSelfReqRec(record);
+    if (record != nullptr) sign->attach(inner);
+    matched = true;
+  }
+  if (TCPrivateEVPKey* encode = newEncodeKey(); encode != nullptr && encode->keyID() == id) {
+    if (record != nullptr) encode->attach(inner);
+    matched = true;
+  }
+  if (matched)
+    vyxLog(vyrc::kRequestStored, "Запрос на сертификат ключей %s владельца \"%s\" успешно сохранен в контейнере",
+           request->getKindDescirption(true).c_str(), request->commonName().c_str());
+  return 0;
 }
 
 unsigned TVyXP11KeysContext::fileLoad(const char*, const char*) { return vyrc::kNotSupported; }

@@ -29,6 +29,7 @@ class TVyXP11KeysContext : public TCBaseUserKeysContext {
   // Null when no token-storage library installed its factory.
   IVyXActiveToken* token() const { return token_.get(); }
 
+  unsigned checkRequestIsSelf(TVyX509Base* request, int index) override;
   unsigned fileLoad(const char* name, const char* password) override;
   unsigned fileSave(const char* name, const char* password) override;
   unsigned devLoad(const char* name, const char* pin) override;

@@ -38,8 +38,20 @@ struct TP12WalkInfo {
   int encryptedParts = 0;  // encrypted safes and shrouded key bags
 };
 
+// The most key-derivation iterations a PFX may ask for, in its MAC or in
+// the PBE of a safe or key. Files in use ask for 1 to some hundred thousand
+// (OpenSSL writes 2048); every iteration costs time before the password is
+// known to be right, so a larger count is refused unread.
+inline constexpr long kMaxP12Iterations = 10000000;
+// False when the PBE's iteration count (PKCS#12 PBE, or PBES2 with PBKDF2)
+// is above kMaxP12Iterations or does not fit; other schemes pass.
+bool p12IterationsAllowed(const X509_ALGOR* alg);
+// False when the PFX's MAC asks for more than kMaxP12Iterations.
+bool p12MacIterationsAllowed(const PKCS12* pfx);
+
 // Walks the safes and bags in order: vyrc::kAsn1DecodeFailed a safe that
-// does not unpack, vyrc::kDecryptFailed a safe or key that does not decrypt.
+// does not unpack, vyrc::kDecryptFailed a safe or key that does not decrypt,
+// vyrc::kUnsupportedAlgorithm one whose PBE asks for too many iterations.
 unsigned enum_p12_content(PKCS12* pfx, const char* password, TP12BagFn fn, void* user);
 unsigned walkP12Content(PKCS12* pfx, const char* password, int passwordLength, TP12BagFn fn, void* user,
                         TP12WalkInfo* info);

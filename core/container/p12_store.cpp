@@ -222,6 +222,10 @@ unsigned pkcs12ToCtx(const void* data, int length, const char* password, const T
   const Password* chosen = nullptr;
   TP12WalkInfo info;
   const bool hasMac = PKCS12_mac_present(pfx) == 1;
+  if (hasMac && !p12MacIterationsAllowed(pfx)) {
+    PKCS12_free(pfx);
+    return vyrc::kUnsupportedAlgorithm;
+  }
   for (const Password& form : candidates.forms()) {
     const bool fits = hasMac ? PKCS12_verify_mac(pfx, form.text, form.length) == 1
                              : walkP12Content(pfx, form.text, form.length, nullptr, nullptr, &info) == 0;

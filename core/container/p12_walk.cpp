@@ -10,6 +10,34 @@ namespace {
 // Nested safe-contents bags deeper than this are not followed.
 constexpr int kMaxBagNesting = 8;
 
+// The iteration count of a PKCS#12 PBE or of PBES2 with PBKDF2; 0 for a
+// scheme without one (left to the decryption to accept or refuse), -1 for
+// a count that does not fit a long.
+long pbeIterations(const X509_ALGOR* alg) {
+  const ASN1_OBJECT* oid = nullptr;
+  int type = 0;
+  const void* value = nullptr;
+  X509_ALGOR_get0(&oid, &type, &value, alg);
+  if (oid == nullptr || type != V_ASN1_SEQUENCE || value == nullptr) return 0;
+  const auto* params = static_cast<const ASN1_STRING*>(value);
+  long iterations = 0;
+  if (OBJ_obj2nid(oid) == NID_pbes2) {
+    auto* pbe2 = static_cast<PBE2PARAM*>(ASN1_item_unpack(params, ASN1_ITEM_rptr(PBE2PARAM)));
+    if (pbe2 != nullptr && pbe2->keyfunc != nullptr && OBJ_obj2nid(pbe2->keyfunc->algorithm) == NID_id_pbkdf2) {
+      auto* kdf = static_cast<PBKDF2PARAM*>(
+          ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter));
+      if (kdf != nullptr) iterations = ASN1_INTEGER_get(kdf->iter);
+      PBKDF2PARAM_free(kdf);
+    }
+    PBE2PARAM_free(pbe2);
+  } else {
+    auto* pbe = static_cast<PBEPARAM*>(ASN1_item_unpack(params, ASN1_ITEM_rptr(PBEPARAM)));
+    if (pbe != nullptr) iterations = ASN1_INTEGER_get(pbe->iter);
+    PBEPARAM_free(pbe);
+  }
+  return iterations;
+}
+
 struct Walk {
   const char* password;
   int passwordLength;
@@ -33,6 +61,9 @@ unsigned walkBags(const Walk& w, const STACK_OF(PKCS12_SAFEBAG)* bags, int depth
         break;
       case NID_pkcs8ShroudedKeyBag: {
         if (w.info != nullptr) ++w.info->encryptedParts;
+        const X509_ALGOR* alg = nullptr;
+        X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &alg, nullptr);
+        if (alg != nullptr && !p12IterationsAllowed(alg)) return vyrc::kUnsupportedAlgorithm;
         PKCS8_PRIV_KEY_INFO* p8 = PKCS12_decrypt_skey(bag, w.password, w.passwordLength);
         if (p8 == nullptr) return vyrc::kDecryptFailed;
         rc = call(w, bag, NID_pkcs8ShroudedKeyBag, NID_keyBag, p8);
@@ -75,6 +106,19 @@ unsigned walkBags(const Walk& w, const STACK_OF(PKCS12_SAFEBAG)* bags, int depth
 
 }  // namespace
 
+bool p12IterationsAllowed(const X509_ALGOR* alg) {
+  const long iterations = pbeIterations(alg);
+  return iterations >= 0 && iterations <= kMaxP12Iterations;
+}
+
+bool p12MacIterationsAllowed(const PKCS12* pfx) {
+  const ASN1_INTEGER* iterations = nullptr;
+  PKCS12_get0_mac(nullptr, nullptr, nullptr, &iterations, pfx);
+  if (iterations == nullptr) return true;  // absent: one iteration
+  const long count = ASN1_INTEGER_get(iterations);
+  return count >= 0 && count <= kMaxP12Iterations;
+}
+
 unsigned walkP12Content(PKCS12* pfx, const char* password, int passwordLength, TP12BagFn fn, void* user,
                         TP12WalkInfo* info) {
   STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(pfx);
@@ -90,6 +134,13 @@ unsigned walkP12Content(PKCS12* pfx, const char* password, int passwordLength, T
       if (bags == nullptr) rc = vyrc::kAsn1DecodeFailed;
     } else if (type == NID_pkcs7_encrypted) {
       if (info != nullptr) ++info->encryptedParts;
+      const X509_ALGOR* alg = p7->d.encrypted != nullptr && p7->d.encrypted->enc_data != nullptr
+                                  ? p7->d.encrypted->enc_data->algorithm
+                                  : nullptr;
+      if (alg != nullptr && !p12IterationsAllowed(alg)) {
+        rc = vyrc::kUnsupportedAlgorithm;
+        continue;
+      }
       bags = PKCS12_unpack_p7encdata(p7, password, passwordLength);
       if (bags == nullptr) rc = vyrc::kDecryptFailed;
     } else {

@@ -34,7 +34,9 @@ QVariant TCListRows::data(const QModelIndex& index, int role) const {
       return text ? *text : QString();
     }
     case Qt::DecorationRole:
-      return index.column() == 0 ? QVariant(image(r.imageIndex)) : QVariant();
+      if (index.column() == 0) return image(r.imageIndex);
+      return index.column() <= r.subItemImages.size() ? QVariant(image(r.subItemImages[index.column() - 1]))
+                                                      : QVariant();
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(alignmentOf(columns_->Items(index.column())));
     default:

@@ -1,5 +1,5 @@
 // The rows of a report list view: caption, sub-items, data and image index
-// per row, shown column by column (column 0 the caption, column k sub-item
+// per row (and optional images of the sub-items), shown column by column (column 0 the caption, column k sub-item
 // k-1). Bulk changes between beginUpdate and endUpdate reach the view as one
 // reset, so that lists of 10^5 rows fill and sort quickly.
 #pragma once
@@ -18,6 +18,8 @@ struct TListRow {
   QStringList subItems;
   qintptr data = 0;
   int imageIndex = -1;
+  // Image of sub-item k at index k (-1 or missing: none).
+  QList<int> subItemImages;
   // Column 0: the caption; column k: sub-item k-1 (null when the row has none).
   const QString* text(int column) const;
 };

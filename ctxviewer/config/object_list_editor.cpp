@@ -4,18 +4,29 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "core/descr/edit_entry.h"
+#include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/components/TCAdvancedListView.h"
 #include "ctxviewer/config/object_editors.h"
 #include "ctxviewer/config/object_list.h"
+#include "ctxviewer/framework/MainForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/TCString.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
+
+// The tool-bar strips live in the program's static library, whose resource
+// initialiser nothing else references.
+static void initObjectListImages() { Q_INIT_RESOURCE(config_images); }
 
 namespace {
 
@@ -86,9 +97,28 @@ TEditObjListForm::TEditObjListForm(TVyXOIDsList* list, bool chooser, bool allowE
   lvObjects->setObjectName("lvObjects");
   for (const char* caption : {"OID", "SN", "LN", "Тип"}) lvObjects->Columns()->Add(trText(caption), 150);
   toolBar_ = new QToolBar(this);
+  toolBar_->setObjectName("tlbObjects");
   const QList<QAction*> actions = {actOK, actCancel, actCreate, actEdit, actDelete, actSetPfx, actFind, actFindNext,
                                    actFindPrev};
   toolBar_->addActions(actions);
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setObjectName("mmObjects");
+  menuBar_->setNativeMenuBar(false);
+  QMenu* objects = menuBar_->addMenu(trText("Объект"));
+  objects->setObjectName("mnObject");
+  objects->addActions({actOK, actCancel});
+  objects->addSeparator();
+  objects->addActions({actCreate, actEdit, actDelete});
+  objects->addSeparator();
+  objects->addAction(actSetPfx);
+  QMenu* search = menuBar_->addMenu(trText("Поиск"));
+  search->setObjectName("mnSearch");
+  search->addActions({actFind, actFindNext, actFindPrev});
+  images_ = new TResImageList(this);
+  images_->setObjectName("ilObjects");
+  hotImages_ = new TResImageList(this);
+  hotImages_->setObjectName("ilObjectsHot");
+  loadImages();
   lvObjects->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lvObjects, &QWidget::customContextMenuRequested, this, [this, actions](const QPoint& at) {
     QMenu menu(this);
@@ -97,6 +127,7 @@ TEditObjListForm::TEditObjListForm(TVyXOIDsList* list, bool chooser, bool allowE
     menu.exec(lvObjects->viewport()->mapToGlobal(at));
   });
   auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menuBar_);
   layout->addWidget(toolBar_);
   layout->addWidget(lvObjects);
 
@@ -123,18 +154,43 @@ TEditObjListForm::TEditObjListForm(TVyXOIDsList* list, bool chooser, bool allowE
   fillRows();
 }
 
+// Each action shows its normal image, and its hot image while the pointer is
+// over its button; the rows take the normal images.
+void TEditObjListForm::loadImages() {
+  static const bool resourcesReady = (initObjectListImages(), true);
+  (void)resourcesReady;
+  hotImages_->LoadFromResource("BMP_ObjListEditorToolBar");
+  if (!images_->LoadFromResource("BMP_ObjListEditorToolBar_bl")) images_->LoadFromResource("BMP_ObjListEditorToolBar");
+  const std::pair<QAction*, int> imageOf[] = {
+      {actOK, kObjListImageChoose},     {actCancel, kObjListImageCancel},     {actCreate, kObjListImageCreate},
+      {actEdit, kObjListImageEdit},     {actDelete, kObjListImageDelete},     {actSetPfx, kObjListImagePrefix},
+      {actFind, kObjListImageFind},     {actFindNext, kObjListImageFindNext}, {actFindPrev, kObjListImageFindPrev}};
+  for (const auto& [action, index] : imageOf) {
+    if (index >= images_->Count()) continue;
+    QIcon icon(images_->image(index));
+    if (index < hotImages_->Count()) icon.addPixmap(hotImages_->image(index), QIcon::Active);
+    action->setIcon(icon);
+  }
+  lvObjects->SetSmallImages(images_->icons());
+}
+
 void TEditObjListForm::fillRows() {
   lvObjects->BeginUpdate();
   lvObjects->ClearItems();
+  std::vector<TListRow> rows;
   for (int i = 0; list_ != nullptr && i < list_->count(); ++i) {
     TVyXOIDNode* node = list_->at(i);
     if (node == nullptr) continue;
     node->readAttributes();
-    lvObjects->AddItem(objectListCell(node->oid()),
-                       {QString::fromUtf8(node->name().c_str()), objectListCell(node->longName()),
-                        QString::fromUtf8(xvtByType(node->valueType()))},
-                       reinterpret_cast<qintptr>(node));
+    TListRow row;
+    row.caption = objectListCell(node->oid());
+    row.subItems = {QString::fromUtf8(node->name().c_str()), objectListCell(node->longName()),
+                    QString::fromUtf8(xvtByType(node->valueType()))};
+    row.data = reinterpret_cast<qintptr>(node);
+    if (node->critical()) row.subItemImages = {kObjListImageCritical};
+    rows.push_back(std::move(row));
   }
+  lvObjects->AddItems(std::move(rows));
   lvObjects->EndUpdate();
   updateActions();
 }
@@ -168,7 +224,9 @@ void TEditObjListForm::createObject() {
   node->setOID(list_->nextFreeOID());
   node->readAttributes();
   if (!editObject(list_, node.get(), true)) return;
-  list_->addObject(node.release(), true);
+  // As the program's main form the editor only keeps the list: it registers
+  // nothing with the object table.
+  list_->addObject(node.release(), !isProgramMainForm(this));
   fillRows();
 }
 

@@ -140,23 +140,25 @@ EVP_PKEY* ecKeyFrom(const uint8_t* params, size_t paramsLength, const uint8_t* p
   return key;
 }
 
-// A DSTU 4145 key decoded by our engine from its parameters and CKA_EC_POINT value.
+// A DSTU 4145 key decoded by our engine from its parameters and CKA_EC_POINT
+// value. Algorithm and key bits go in one call (a second call would replace
+// the algorithm it was given no object for), and the key is decoded from the
+// DER of the public key (one built in memory is never decoded).
 EVP_PKEY* dstuKeyFrom(const uint8_t* params, size_t paramsLength, const uint8_t* point, size_t pointLength) {
   const unsigned char* p = params;
   ASN1_TYPE* parameter = d2i_ASN1_TYPE(nullptr, &p, static_cast<long>(paramsLength));
   if (parameter == nullptr) return nullptr;
   X509_PUBKEY* pub = X509_PUBKEY_new();
+  auto* bits = static_cast<unsigned char*>(OPENSSL_memdup(point, pointLength));
   EVP_PKEY* key = nullptr;
-  if (pub != nullptr && X509_PUBKEY_set0_param(pub, OBJ_nid2obj(vyNid(VyObj::Dstu4145le)), parameter->type,
-                                               parameter->value.ptr, nullptr, 0) == 1) {
+  if (pub != nullptr && bits != nullptr && pointLength != 0 &&
+      X509_PUBKEY_set0_param(pub, OBJ_nid2obj(vyNid(VyObj::Dstu4145le)), parameter->type, parameter->value.ptr, bits,
+                             static_cast<int>(pointLength)) == 1) {
     parameter->value.ptr = nullptr;
-    unsigned char* bits = static_cast<unsigned char*>(OPENSSL_memdup(point, pointLength));
-    if (bits != nullptr &&
-        X509_PUBKEY_set0_param(pub, nullptr, 0, nullptr, bits, static_cast<int>(pointLength)) == 1)
-      key = X509_PUBKEY_get(pub);
-    else
-      OPENSSL_free(bits);
+    bits = nullptr;
+    key = X509_PUBKEY_decode(pub);
   }
+  OPENSSL_free(bits);
   ASN1_TYPE_free(parameter);
   X509_PUBKEY_free(pub);
   return key;

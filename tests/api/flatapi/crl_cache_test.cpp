@@ -24,6 +24,7 @@
 #include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
+#include "tests/api/flatapi/crl_listing.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 #include "tests/support/shell.h"
@@ -99,76 +100,20 @@ std::vector<unsigned char> pkiFile(const std::string& name) { return vytest::Fil
 
 // ---- the oracle: what `openssl crl -text` lists ----
 
-struct ListedState {
-  int reason = -1;  // -1: not listed
-  time_t revoked = 0;
-  time_t invalidity = 0;
-  int holds = 0;
-};
+using ListedState = crllisting::Listed;
+using crllisting::canonicalSerial;
 
-int reasonCode(const std::string& text) {
-  static const std::map<std::string, int> codes = {
-      {"Unspecified", 0},         {"Key Compromise", 1},   {"CA Compromise", 2},      {"Affiliation Changed", 3},
-      {"Superseded", 4},          {"Cessation Of Operation", 5}, {"Certificate Hold", 6}, {"Remove From CRL", 8}};
-  auto it = codes.find(text);
-  return it == codes.end() ? -2 : it->second;
-}
-
-time_t gmtOf(const std::string& text) {
-  struct tm t{};
-  if (strptime(text.c_str(), "%b %d %H:%M:%S %Y GMT", &t) == nullptr) return -1;
-  return timegm(&t);
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string canonical(std::string hex) {
-  size_t i = 0;
-  while (i + 1 < hex.size() && hex[i] == '0') ++i;
-  return hex.substr(i);
-}
-
-// Serial -> state after reading the CRLs in order (a later entry wins).
+// Serial -> state after reading the CRLs of the PKI folder in order.
 std::map<std::string, ListedState> openSslListing(const std::vector<std::string>& crls) {
-  std::map<std::string, ListedState> out;
-  for (const std::string& crl : crls) {
-    std::istringstream text(vytest::ShellOutput("openssl crl -in " + vytest::ShellQuote(crlPki().dir + crl) +
-                                                " -noout -text"));
-    std::string line, serial, pending;
-    while (std::getline(text, line)) {
-      const std::string t = trimmed(line);
-      if (t.rfind("Serial Number: ", 0) == 0) {
-        serial = canonical(t.substr(15));
-        ListedState& s = out[serial];
-        s.reason = 0;
-        s.invalidity = 0;
-      } else if (serial.empty()) {
-        continue;
-      } else if (t.rfind("Revocation Date: ", 0) == 0) {
-        out[serial].revoked = gmtOf(t.substr(17));
-      } else if (t == "X509v3 CRL Reason Code:" || t == "Invalidity Date:") {
-        pending = t;
-      } else if (!pending.empty()) {
-        if (pending == "Invalidity Date:") {
-          out[serial].invalidity = gmtOf(t);
-        } else {
-          out[serial].reason = reasonCode(t);
-          if (out[serial].reason == 6) ++out[serial].holds;
-        }
-        pending.clear();
-      }
-    }
-  }
-  return out;
+  std::vector<std::string> files;
+  for (const std::string& crl : crls) files.push_back(crlPki().dir + crl);
+  return crllisting::opensslListing(files);
 }
 
 std::string serialOfUser(int i) {
   const std::string out = vytest::ShellOutput("openssl x509 -noout -serial -in " +
                                               vytest::ShellQuote(crlPki().dir + "u" + std::to_string(i) + ".pem"));
-  return canonical(out.substr(out.find('=') + 1, out.find('\n') - out.find('=') - 1));
+  return canonicalSerial(out.substr(out.find('=') + 1, out.find('\n') - out.find('=') - 1));
 }
 
 std::string keyIdOf(const std::string& derFile) {

@@ -17,6 +17,7 @@
 
 #include "rtl/textutil.h"
 #include "tests/api/csp/csp_fixture.h"
+#include "tests/support/shell.h"
 #include "tests/support/standards_file.h"
 
 namespace {

@@ -3,149 +3,61 @@
 // certificate, confirms users' requests (countersigns them, or issues the
 // certificate, which `openssl verify` accepts), files lock, unlock and
 // revocation requests into a real SQLite database, and each missing right,
-// missing database or foreign issuer answers its code.
+// missing database or foreign issuer answers its code. The administrator's
+// own certificate and the users' are checked against CRLs `openssl ca
+// -gencrl` made and the database holds: revoked or held ones are refused.
 #include <gtest/gtest.h>
-#include <openssl/x509.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "api/csp/x509_csp.h"
 #include "api/flatapi/VyX509API.h"
-#include "api/reqparams/default_profile.h"
-#include "api/reqparams/req_param_maker.h"
-#include "core/profiles/profile_list.h"
-#include "core/support/openssl_pki.h"
-#include "core/support/template_algs.h"
-#include "tests/api/csp/csp_fixture.h"
-#include "tests/support/oracle.h"
-#include "tests/support/shell.h"
+#include "tests/api/flatapi/registration_fixture.h"
 
 namespace {
 
-// Purposes of the system's own arc that carry the administrator's rights.
-constexpr const char* kCertifyRequests = "1.3.6.1.4.1.32473.9.2.2";
-constexpr const char* kCertifyRevocations = "1.3.6.1.4.1.32473.9.2.7";
-constexpr const char* kIssueStartCerts = "1.3.6.1.4.1.32473.9.2.11";
-
-std::string adminExts(const std::string& purposes) {
-  return std::string(pkitest::kCaExts) + "extendedKeyUsage=" + purposes + "\n";
-}
-
-std::string sqlite(const std::string& db, const std::string& sql) {
-  return vytest::ShellOutput("sqlite3 " + vytest::ShellQuote(db) + " " + vytest::ShellQuote(sql));
-}
-
-int collectRecord(void* data, const TVyXObjectRec* rec) {
-  static_cast<std::vector<TVyXObjectRec>*>(data)->push_back(*rec);
-  return 0;
-}
-
-class Registration : public pkitest::CertTest {
- protected:
-  void SetUp() override {
-    pkitest::CertTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    VY_NEED_ORACLE(vytest::Oracle::kSqlite3);
-    vyBindNationalObjects();
-    ASSERT_TRUE(initDefaultProfile());
-    X509_ALGOR* alg = tmpltest::ecAlg(NID_X9_62_prime256v1);
-    ASSERT_EQ(template_.addParameters(alg, 0, nullptr), 0u);
-    X509_ALGOR_free(alg);
-    ASSERT_NE(template_.addProfile(5, "Без узгодження", "0", ""), nullptr);
-
-    f_.root("root", "/CN=Registration Root");
-    f_.issue("admin", "root", "/CN=Registrar",
-             adminExts(std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations));
-    f_.issue("clerk", "root", "/CN=Clerk", adminExts(kCertifyRequests));       // countersigns only
-    f_.issue("nobody", "root", "/CN=Nobody", adminExts("clientAuth"));         // no right at all
-    f_.root("otherroot", "/CN=Other Root");
-    f_.issue("stranger", "otherroot", "/CN=Stranger",
-             adminExts(std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations));
-    // Users the CA issued certificates to, held in the database.
-    f_.issue("Erin", "root", "/CN=Erin", pkitest::kLeafExts);
-    f_.issue("Frank", "root", "/CN=Frank", pkitest::kLeafExts);
-    db_ = f_.path("registry.sqlite");
-    HVyXDB db = 0;
-    ASSERT_EQ(VyXDB_Open(&db, db_.c_str(), ""), 0u);
-    for (const char* name : {"Erin", "Frank"}) {
-      const std::vector<unsigned char> der = ctxtest::readBytes(f_.der(name));
-      ASSERT_EQ(VyXDB_PutX509Object(db, 2, der.data(), static_cast<uint32_t>(der.size()), 0), 0u);
+// The revocation entry (the SEQUENCE embedded at depth 7 of the envelope)
+// and the signature (the signer's last OCTET STRING), cut out of the DER at
+// the places `openssl asn1parse` reports; `openssl dgst -verify` checks the
+// signature with the signer's public key. The signer's digest algorithm is
+// the NULL of the national envelope.
+void checkRevocationSignature(pkitest::TestPki& f, const std::string& der, const std::string& signerPem) {
+  const std::string parsed = f.output("openssl asn1parse -inform DER -in " + der);
+  std::istringstream lines(parsed);
+  std::string line, signatureHex;
+  long entryAt = -1, entryLength = 0;
+  bool sawNull = false;
+  while (std::getline(lines, line)) {
+    long at = 0, depth = 0, header = 0, length = 0;
+    if (sscanf(line.c_str(), "%ld:d=%ld hl=%ld l=%ld", &at, &depth, &header, &length) != 4) continue;
+    if (depth == 7 && entryAt < 0 && line.find("SEQUENCE") != std::string::npos) {
+      entryAt = at;
+      entryLength = header + length;
     }
-    ASSERT_EQ(VyXDB_Close(db), 0u);
-    admin_ = context("admin", "root", true);
+    if (depth == 5 && line.find("NULL") != std::string::npos) sawNull = true;
+    const size_t dump = line.find("[HEX DUMP]:");
+    if (depth == 5 && line.find("OCTET STRING") != std::string::npos && dump != std::string::npos)
+      signatureHex = line.substr(dump + 11);
   }
-
-  TVyXObjectRec recordOf(const std::string& commonName) {
-    const std::vector<TVyXObjectRec> found = rows(2, commonName);
-    EXPECT_EQ(found.size(), 1u) << commonName;
-    return found.empty() ? TVyXObjectRec{} : found[0];
-  }
-  void TearDown() override {
-    for (HVyXCnt h : handles_) VyX_DestroyCtx(h);
-    getDefPFList()->clear();
-  }
-
-  // A context over the administrator container of `name`, with its database when asked.
-  HVyXCnt context(const std::string& name, const std::string& root, bool withDatabase) {
-    HVyXCnt h = 0;
-    EXPECT_EQ(VyX_CreateCtx(&h), 0u);
-    handles_.push_back(h);
-    EXPECT_EQ(VyX_LoadCtx(h, csptest::exportP12(f_, name, {root}).c_str(), "pw") & 0xC0000000u, 0u) << name;
-    if (withDatabase) {
-      EXPECT_EQ(VyX_OpenDataBase(h, db_.c_str(), "", nullptr, nullptr), 0u);
-    }
-    return h;
-  }
-
-  // A new user's container with a key and its request, made from the parameters.
-  HVyXCnt user(const std::string& commonName) {
-    const std::string path = f_.path(commonName + ".pfx");
-    {
-      TVyX509Csp csp;
-      TCBaseRequestParamMaker maker;
-      EXPECT_EQ(maker.createNewCSP_ex(&template_, 5, ("COMMON_NAME=" + commonName + ";").c_str(), path.c_str(),
-                                      "pw", &csp, 0),
-                0u);
-    }
-    HVyXCnt h = 0;
-    EXPECT_EQ(VyX_CreateCtx(&h), 0u);
-    handles_.push_back(h);
-    EXPECT_EQ(VyX_LoadCtx(h, path.c_str(), "pw") & 0xC0000000u, 0u);
-    return h;
-  }
-
-  // The database rows of a class whose common name is that.
-  std::vector<TVyXObjectRec> rows(int objectClass, const std::string& commonName) {
-    TVyXObjectRec filter;
-    VyXRec_Clear(&filter);
-    filter.ObjectClass = objectClass;
-    VyXRec_setSubjectCommonName(&filter, commonName.c_str());
-    std::vector<TVyXObjectRec> out;
-    EXPECT_EQ(VyX_EnumDBX509Objects(admin_, &filter, collectRecord, &out), 0u);
-    return out;
-  }
-
-  // The issued certificate of the user as a PEM file; empty when there is none.
-  std::string issuedPem(const std::string& commonName, TVyXObjectRec* rec) {
-    const std::vector<TVyXObjectRec> found = rows(2, commonName);
-    if (found.size() != 1) return {};
-    *rec = found[0];
-    uint32_t size = 0;
-    EXPECT_EQ(VyX_GetDBX509Object(admin_, 2, nullptr, &size, rec->SubjectKeyID), 0xC0800006u);
-    std::vector<unsigned char> der(size);
-    EXPECT_EQ(VyX_GetDBX509Object(admin_, 2, der.data(), &size, rec->SubjectKeyID), 0u);
-    ctxtest::writeBytes(f_.path(commonName + ".der"), der);
-    f_.ok("openssl x509 -inform DER -in " + f_.path(commonName + ".der") + " -out " + f_.pem(commonName));
-    return f_.pem(commonName);
-  }
-
-  TVyXP12Template template_;
-  std::string db_;
-  HVyXCnt admin_ = 0;
-  std::vector<HVyXCnt> handles_;
-};
+  EXPECT_TRUE(sawNull) << parsed;
+  ASSERT_GE(entryAt, 0) << parsed;
+  ASSERT_FALSE(signatureHex.empty()) << parsed;
+  const std::vector<unsigned char> bytes = ctxtest::readBytes(der);
+  ASSERT_LE(static_cast<size_t>(entryAt + entryLength), bytes.size());
+  ctxtest::writeBytes(der + ".entry", std::vector<unsigned char>(bytes.begin() + entryAt,
+                                                                 bytes.begin() + entryAt + entryLength));
+  std::vector<unsigned char> signature;
+  for (size_t i = 0; i + 1 < signatureHex.size(); i += 2)
+    signature.push_back(static_cast<unsigned char>(std::stoi(signatureHex.substr(i, 2), nullptr, 16)));
+  ctxtest::writeBytes(der + ".sig", signature);
+  f.ok("openssl x509 -pubkey -noout -in " + signerPem + " -out " + der + ".pub");
+  EXPECT_EQ(f.output("openssl dgst -sha256 -verify " + der + ".pub -signature " + der + ".sig " + der + ".entry"),
+            "Verified OK\n");
+}
 
 TEST_F(Registration, IssueCountersignLockAndRevoke) {
   // Issue: the certificate chains to the root, lives lifetime + 1 days and reaches the user.
@@ -235,6 +147,11 @@ TEST_F(Registration, IssueCountersignLockAndRevoke) {
   const std::string parsed = vytest::ShellOutput("openssl asn1parse -inform DER -in " + f_.path("alice-revoke.der"));
   EXPECT_NE(parsed.find("pkcs7-signedData"), std::string::npos) << parsed;
   EXPECT_NE(parsed.find(":" + serial + "\n"), std::string::npos) << serial << "\n" << parsed;
+  // The whole request parses; its signer names the key by identifier, its
+  // digest algorithm is the NULL of the national envelope, and the signature
+  // over the embedded revocation entry verifies with Alice's public key.
+  EXPECT_TRUE(f_.ok("openssl asn1parse -inform DER -in " + f_.path("alice-revoke.der") + " > /dev/null"));
+  checkRevocationSignature(f_, f_.path("alice-revoke.der"), alicePem);
   EXPECT_EQ(VyX_ProduseRevokeRequestCertNoDB(alice, 1, 0, 0, carolDer.data(), carolDer.size(), nullptr, &size),
             0xC0800023u);
 
@@ -286,6 +203,163 @@ TEST_F(Registration, MissingRightsDatabaseAndForeignIssuerAnswerTheirCodes) {
   EXPECT_EQ(VyX_DeleteIssuedObject(admin_, &small), 0xC080004Bu);
   // A user's container that already holds its certificate has nothing to confirm.
   EXPECT_EQ(VyX_ConfirmUserRequest(admin_, alice, 2, 9, nullptr), 0xC0800016u);
+}
+
+// The administrator's own certificate and a user's are looked up in the
+// CRLs of the database: revoked or held administrators are refused, as is
+// a user whose certificate the administrator's CRL lists.
+TEST_F(Registration, RevokedOrHeldCertificatesAreRefused) {
+  const std::string all = std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations;
+  f_.issue("fired", "root", "/CN=Fired Registrar", adminExts(all));
+  f_.issue("suspended", "root", "/CN=Suspended Registrar", adminExts(all));
+  putFile(2, f_.der("fired"));
+  putFile(2, f_.der("suspended"));
+  ASSERT_TRUE(f_.revoke("fired", "root", "-crl_reason keyCompromise"));
+  ASSERT_TRUE(f_.revoke("suspended", "root", "-crl_hold holdInstructionReject"));
+  const std::string rootCrl = putCrl("root", "index.txt");
+
+  // The statuses the context answers are those `openssl crl -text` lists.
+  const std::string listing = f_.output("openssl crl -noout -text -in " + rootCrl);
+  const struct {
+    const char* name;
+    const char* listed;
+    int32_t reason;
+  } statuses[] = {{"fired", "Key Compromise", 1}, {"suspended", "Certificate Hold", 6}};
+  for (const auto& c : statuses) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
+    TVyX509 cert(TCString(f_.pem(c.name).c_str()));
+    VyXCrlStatus st{};
+    EXPECT_EQ(VyX_CheckCertCRLStatusEx(admin_, cert.getKeyIDStr().c_str(), &st), 0xC080002Cu);
+    EXPECT_EQ(st.Reason, c.reason);
+  }
+
+  const HVyXCnt fired = context("fired", "root", true);
+  const HVyXCnt suspended = context("suspended", "root", true);
+  const HVyXCnt dave = user("Dave");
+  TVyXObjectRec erinRec = recordOf("Erin");
+  const struct {
+    const char* what;
+    uint32_t rc;
+  } refused[] = {
+      {"issuing by a revoked administrator", VyX_ConfirmUserRequest(fired, dave, 2, 9, nullptr)},
+      {"countersigning by a revoked administrator", VyX_ConfirmUserRequest(fired, dave, 1, 0, nullptr)},
+      {"countersigning, second form", VyX_ConfirmUserRequestA(fired, dave)},
+      {"locking by a revoked administrator", VyX_ProduseLockRequest(fired, 1, &erinRec)},
+      {"revoking by a revoked administrator", VyX_ProduseRevokeRequest(fired, 1, 0, 0, &erinRec)},
+      {"issuing by a held administrator", VyX_ConfirmUserRequest(suspended, dave, 2, 9, nullptr)},
+      {"locking by a held administrator", VyX_ProduseLockRequest(suspended, 1, &erinRec)},
+  };
+  for (const auto& c : refused) EXPECT_EQ(c.rc, 0xC080002Cu) << c.what;
+  EXPECT_TRUE(rows(9, "*").empty());  // nothing was filed
+  EXPECT_TRUE(rows(2, "Dave").empty());
+  EXPECT_TRUE(rows(8, "Dave").empty());
+
+  // A user the administrator issued to, then revoked: the administrator's
+  // own CRL lists the user, whose key change through the database is refused.
+  const HVyXCnt alice = user("Alice");
+  ASSERT_EQ(VyX_ConfirmUserRequest(admin_, alice, 2, 9, nullptr), 0u);
+  TVyXObjectRec aliceRec;
+  ASSERT_FALSE(issuedPem("Alice", &aliceRec).empty());
+  f_.write("admin.index", "");
+  f_.write("admin-ca.conf", "[ca]\ndefault_ca = d\n[d]\ndatabase = " + f_.path("admin.index") +
+                                "\ndefault_md = sha256\n");
+  ASSERT_TRUE(f_.ok("openssl ca -batch -config " + f_.path("admin-ca.conf") + " -cert " + f_.pem("admin") +
+                    " -keyfile " + f_.key("admin") + " -revoke " + f_.pem("Alice") + " -crl_reason superseded"));
+  const std::string adminCrl = putCrl("admin", "admin.index");
+  EXPECT_NE(f_.output("openssl crl -noout -text -in " + adminCrl).find("Superseded"), std::string::npos);
+  VyXCrlStatus st{};
+  EXPECT_EQ(VyX_CheckCertCRLStatusEx(admin_, aliceRec.SubjectKeyID, &st), 0xC080002Cu);
+  EXPECT_EQ(st.Reason, 4);
+  ASSERT_LT(VyX_LoadCtx(alice, f_.path("Alice.pfx").c_str(), "pw"), 0xC0000000u);
+  ASSERT_EQ(VyX_OpenDataBase(alice, db_.c_str(), "", nullptr, nullptr), 0u);
+  EXPECT_EQ(VyX_ChangeCtxKeysDB(alice), 0xC080002Cu);
+  uint32_t keys = 0;
+  EXPECT_EQ(VyX_GetPrivateKeysCount(alice, &keys, 1), 0u);
+  EXPECT_EQ(keys, 0u);  // no next key was made
+
+  // The administrator in good standing still works.
+  EXPECT_EQ(VyX_ConfirmUserRequest(admin_, dave, 2, 9, nullptr), 0u);
+}
+
+// A confirmation that fails half way (the database refuses the issued
+// certificate after the key-agreement key was folded into the signing
+// request) leaves the user's container as it was last saved, in memory and
+// on disk; a forced save afterwards writes nothing of the failed step.
+TEST_F(Registration, FailedConfirmationLeavesTheUsersContainerAsLastSaved) {
+  const HVyXCnt alice = user("Alice", 0x30000);
+  const std::string path = f_.path("Alice.pfx");
+  const std::string saved = f_.output("sha256sum < " + path);
+  auto counts = [&](HVyXCnt h) {
+    uint32_t requests = 0, keys = 0, certs = 0;
+    EXPECT_EQ(VyX_GetStorageRequestsCount(h, &requests), 0u);
+    EXPECT_EQ(VyX_GetPrivateKeysCount(h, &keys, 1), 0u);
+    EXPECT_EQ(VyX_GetStorageCertsCount(h, &certs), 0u);
+    return std::to_string(requests) + " requests, " + std::to_string(keys) + " new keys, " + std::to_string(certs) +
+           " certificates";
+  };
+  const std::string before = counts(alice);
+  ASSERT_EQ(before, "2 requests, 2 new keys, 0 certificates");
+
+  sqlite(db_, "CREATE TRIGGER refuse_rows BEFORE INSERT ON Objects BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_GE(VyX_ConfirmUserRequest(admin_, alice, 2 | 0x2, 9, nullptr), 0xC0000000u);
+  EXPECT_EQ(counts(alice), before);
+  EXPECT_EQ(f_.output("sha256sum < " + path), saved);
+  ASSERT_LT(_VyX_EndUpdate(alice, 0), 0xC0000000u);
+  HVyXCnt again = 0;
+  ASSERT_EQ(VyX_CreateCtx(&again), 0u);
+  handles_.push_back(again);
+  ASSERT_LT(VyX_LoadCtx(again, path.c_str(), "pw"), 0xC0000000u);
+  EXPECT_EQ(counts(again), before);
+
+  // With the database writable again the same confirmation goes through:
+  // one certificate carries both purposes, the key-agreement request is gone.
+  sqlite(db_, "DROP TRIGGER refuse_rows");
+  ASSERT_EQ(VyX_ConfirmUserRequest(admin_, alice, 2 | 0x2, 9, nullptr), 0u);
+  TVyXObjectRec rec;
+  EXPECT_FALSE(issuedPem("Alice", &rec).empty());
+  uint32_t requests = 9;
+  EXPECT_EQ(VyX_GetStorageRequestsCount(alice, &requests), 0u);
+  EXPECT_EQ(requests, 0u);
+}
+
+int collectSubject(void* user, void* der, int length, __VyX_CDSTUBigNum*) {
+  TVyX509 cert(static_cast<const unsigned char*>(der), length);
+  static_cast<std::vector<std::string>*>(user)->push_back(cert.getCName().c_str());
+  return 0;
+}
+
+// Countersigning in the second form hands the user the chains of the CAs
+// the CRL cache holds whose subject serial number begins with the
+// organisation prefix of the administrator's issuer (UA-123 of UA-123-1):
+// the organisation's root and its sub-CA, not another organisation's root.
+TEST_F(Registration, CountersigningGivesTheUserTheOrganisationsCaChains) {
+  const std::string all = std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations;
+  f_.root("orgroot", "/CN=Org Root/serialNumber=UA-123-1");
+  f_.issue("orgsub", "orgroot", "/CN=Org Sub CA/serialNumber=UA-123-2", pkitest::kCaExts);
+  f_.issue("orgadmin", "orgroot", "/CN=Org Registrar", adminExts(all));
+  f_.issue("orgclient", "orgsub", "/CN=Org Client", pkitest::kLeafExts);
+  for (const char* name : {"orgroot", "orgsub", "orgadmin", "orgclient"}) putFile(2, f_.der(name));
+  f_.write("orgroot.index", "");
+  f_.write("orgsub.index", "");
+  putCrl("orgroot", "orgroot.index");
+  putCrl("orgsub", "orgsub.index");
+
+  const HVyXCnt orgAdmin = context("orgadmin", "orgroot", true);
+  // Status queries put the sub-CA and the fixture's root into the cache.
+  TVyX509 client(TCString(f_.pem("orgclient").c_str()));
+  EXPECT_EQ(VyX_CheckCertCRLStatusEx(orgAdmin, client.getKeyIDStr().c_str(), nullptr), 0u);
+  EXPECT_EQ(VyX_CheckAdminCtx(admin_, 1), 0u);
+  EXPECT_EQ(VyX_ConfirmUserRequest(admin_, user("Zoya"), 1, 0, nullptr), 0u);
+
+  const HVyXCnt eve = user("Eve");
+  ASSERT_EQ(VyX_ConfirmUserRequestA(orgAdmin, eve), 0u);
+  std::vector<std::string> subjects;
+  ASSERT_EQ(VyX_EnumStorageCerts(eve, collectSubject, &subjects), 0u);
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"Org Root", "Org Sub CA"}));
+  // The countersigned request went to the database under the registration office's kind.
+  EXPECT_EQ(sqlite(db_, "SELECT ObjectClass, Status FROM Objects WHERE SubjectCommonName = 'Eve'"), "8|4100\n");
 }
 
 }  // namespace

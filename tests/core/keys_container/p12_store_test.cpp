@@ -6,7 +6,9 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "container_fixture.h"
 #include "core/common/result_codes.h"
@@ -323,6 +325,110 @@ TEST_F(P12Form, NotAPfxIsADecodeError) {
   TCMemoryIOStream stream(junk.data(), static_cast<int64_t>(junk.size()));
   TCBaseUserKeysContext ctx;
   EXPECT_EQ(ctx.loadFromStream(stream, "pw"), vyrc::kAsn1DecodeFailed);
+}
+
+// Key-derivation iteration counts come from the file: one above the bound
+// (in the MAC, an encrypted safe or a shrouded key, under PBES2 and under a
+// PKCS#12 PBE) is refused before anything is derived. Each PFX is made here
+// with small counts, then one count is raised without deriving anything.
+enum class P12IterRaised { kNone, kMac, kMacBeyond64Bits, kSafe, kKey };
+
+void p12IterRaisePbe(X509_ALGOR* alg, int pbeNid, long count) {
+  X509_ALGOR* raised =
+      pbeNid == NID_pbes2
+          ? PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), static_cast<int>(count), nullptr, 0, nullptr, NID_hmacWithSHA256)
+          : PKCS5_pbe_set(pbeNid, static_cast<int>(count), nullptr, 0);
+  ASSERT_NE(raised, nullptr);
+  std::swap(alg->algorithm, raised->algorithm);
+  std::swap(alg->parameter, raised->parameter);
+  X509_ALGOR_free(raised);
+}
+
+TEST_F(P12Form, IterationCountsAboveTheBoundAreRefusedUnread) {
+  const long above = kMaxP12Iterations + 1;
+  struct Case {
+    const char* what;
+    int pbeNid;
+    P12IterRaised raised;
+    unsigned rc;
+  } cases[] = {
+      {"small counts", NID_pbes2, P12IterRaised::kNone, 0},
+      {"small counts, PKCS#12 PBE", NID_pbe_WithSHA1And3_Key_TripleDES_CBC, P12IterRaised::kNone, 0},
+      {"MAC", NID_pbes2, P12IterRaised::kMac, vyrc::kUnsupportedAlgorithm},
+      {"MAC count beyond 64 bits", NID_pbes2, P12IterRaised::kMacBeyond64Bits, vyrc::kUnsupportedAlgorithm},
+      {"encrypted safe, PBES2", NID_pbes2, P12IterRaised::kSafe, vyrc::kUnsupportedAlgorithm},
+      {"encrypted safe, PKCS#12 PBE", NID_pbe_WithSHA1And3_Key_TripleDES_CBC, P12IterRaised::kSafe,
+       vyrc::kUnsupportedAlgorithm},
+      {"shrouded key, PBES2", NID_pbes2, P12IterRaised::kKey, vyrc::kUnsupportedAlgorithm},
+      {"shrouded key, PKCS#12 PBE", NID_pbe_WithSHA1And3_Key_TripleDES_CBC, P12IterRaised::kKey,
+       vyrc::kUnsupportedAlgorithm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int cipherNid = c.pbeNid == NID_pbes2 ? NID_aes_256_cbc : c.pbeNid;
+    EVP_PKEY* key = readKey(made_->pki.key("user"));
+    ASSERT_NE(key, nullptr);
+    STACK_OF(PKCS12_SAFEBAG)* keyBags = nullptr;
+    PKCS12_SAFEBAG* keyBag = PKCS12_add_key(&keyBags, key, 0, 1, cipherNid, "pw");
+    EVP_PKEY_free(key);
+    ASSERT_NE(keyBag, nullptr);
+    if (c.raised == P12IterRaised::kKey) {
+      X509_ALGOR* alg = nullptr;
+      X509_SIG_getm(const_cast<X509_SIG*>(PKCS12_SAFEBAG_get0_pkcs8(keyBag)), &alg, nullptr);
+      p12IterRaisePbe(alg, c.pbeNid, above);
+    }
+    STACK_OF(PKCS12_SAFEBAG)* certBags = nullptr;
+    PKCS12_SAFEBAG* cert = certBag();
+    ASSERT_NE(cert, nullptr);
+    certBags = sk_PKCS12_SAFEBAG_new_null();
+    sk_PKCS12_SAFEBAG_push(certBags, cert);
+    STACK_OF(PKCS7)* safes = nullptr;
+    ASSERT_EQ(PKCS12_add_safe(&safes, certBags, cipherNid, 1, "pw"), 1);
+    if (c.raised == P12IterRaised::kSafe)
+      p12IterRaisePbe(sk_PKCS7_value(safes, 0)->d.encrypted->enc_data->algorithm, c.pbeNid, above);
+    ASSERT_EQ(PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr), 1);
+    sk_PKCS12_SAFEBAG_pop_free(certBags, PKCS12_SAFEBAG_free);
+    sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
+    PKCS12* pfx = PKCS12_add_safes(safes, 0);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    ASSERT_NE(pfx, nullptr);
+    // Two MAC iterations: a count of one is left out of the file.
+    ASSERT_EQ(PKCS12_set_mac(pfx, "pw", -1, nullptr, 0, 2, EVP_sha256()), 1);
+    const ASN1_INTEGER* macIter = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIter, pfx);
+    ASSERT_NE(macIter, nullptr);
+    if (c.raised == P12IterRaised::kMac) ASN1_INTEGER_set_int64(const_cast<ASN1_INTEGER*>(macIter), above);
+    if (c.raised == P12IterRaised::kMacBeyond64Bits)
+      ASN1_INTEGER_set_uint64(const_cast<ASN1_INTEGER*>(macIter), UINT64_MAX);
+    TCBaseUserKeysContext ctx;
+    EXPECT_EQ(readPfx(pfx, "pw", ctx), c.rc);
+    EXPECT_EQ(ctx.activeKeys().getCount(), c.rc == 0 ? 1 : 0);
+    EXPECT_EQ(ctx.certificates().getCount(), c.rc == 0 ? 1 : 0);
+  }
+}
+
+// A key bag without a label beside a damaged certificate whose key
+// identifier is the key's own but whose public key is not (found by the
+// container's fuzz target; password "fuzz", no MAC): the key is paired the
+// same way when the file is read and when what was saved is read back.
+TEST(P12Labels, UnlabelledKeyIsPairedAsWhenReadBack) {
+  vyBindNationalObjects();
+  const Bytes pfx =
+      ctxtest::readBytes(std::string(VY_SOURCE_DIR) + "/tests/core/keys_container/data/unlabelled-key-damaged-certificate.p12");
+  ASSERT_FALSE(pfx.empty());
+  TCMemoryIOStream input(pfx.data(), static_cast<int64_t>(pfx.size()));
+  TCBaseUserKeysContext first;
+  ASSERT_EQ(first.loadFromStream(input, "fuzz"), 0u);
+  TCMemoryIOStream saved;
+  ASSERT_EQ(first.saveToStream(saved, ""), 0u);
+  saved.rewind();
+  TCBaseUserKeysContext second;
+  ASSERT_EQ(second.loadFromStream(saved, ""), 0u);
+  ASSERT_EQ(first.activeKeys().getCount() + first.prevKeys().getCount() + first.newKeys().getCount(), 1);
+  EXPECT_EQ(second.activeKeys().getCount(), first.activeKeys().getCount());
+  EXPECT_EQ(second.prevKeys().getCount(), first.prevKeys().getCount());
+  EXPECT_EQ(second.newKeys().getCount(), first.newKeys().getCount());
+  EXPECT_EQ(second.certificates().getCount(), 2);
 }
 
 // National containers: GOST PBE, 10000 iterations and a GOST 34.311 MAC for a

@@ -1,22 +1,34 @@
-// The list editor: rows, the commands each mode shows and enables, choosing
-// an object's extension format, deleting after the question, creating an
-// object through the object editor, and the preparation of the shared list.
+// The list editor: rows, the commands each mode shows and enables, its menu
+// bar, tool-bar images and the warning image of critical rows, choosing an
+// object's extension format, deleting after the question, creating an object
+// through the object editor (registered unless the editor is the program's
+// main form), and the preparation of the shared list.
 #include <gtest/gtest.h>
 
+#include <openssl/objects.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
 
 #include <fstream>
 #include <memory>
 
+#include "core/oid/oid_table.h"
+#include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/components/TCAdvancedListView.h"
 #include "ctxviewer/components/TCOIDEdit.h"
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/config/object_editors.h"
 #include "ctxviewer/config/object_list.h"
 #include "ctxviewer/config/object_list_editor.h"
+#include "ctxviewer/framework/MainForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "tests/ctxviewer/gui_test_env.h"
 
@@ -70,6 +82,80 @@ TEST_F(ObjectListEditor, ModesShowTheirCommands) {
   }
 }
 
+QImage objectListImageOf(const QIcon& icon, QIcon::Mode mode) {
+  return icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage objectListImageOf(const QPixmap& pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32); }
+
+// Whether the picture holds, inside the rectangle, a clearly red pixel (the
+// warning sign; the row's highlight may tint it).
+bool objectListAreaHoldsRed(const QImage& picture, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = picture.valid(x, y) ? picture.pixelColor(x, y) : QColor();
+      if (c.isValid() && c.red() > c.green() + 30 && c.red() > c.blue() + 25) return true;
+    }
+  return false;
+}
+
+// Both strips are program resources of sixteen images; every command shows
+// its normal image and, under the pointer, its hot one; the menu bar carries
+// every command; a critical object's short name shows the warning image.
+TEST_F(ObjectListEditor, ToolBarMenusAndCriticalRows) {
+  TEditObjListForm form(&list_, true, true);
+  ASSERT_EQ(form.images()->Count(), 16);
+  ASSERT_EQ(form.hotImages()->Count(), 16);
+  EXPECT_EQ(form.images()->resourceName(), "BMP_ObjListEditorToolBar_bl");
+  EXPECT_EQ(form.hotImages()->resourceName(), "BMP_ObjListEditorToolBar");
+  EXPECT_NE(objectListImageOf(form.images()->image(kObjListImageCritical)),
+            objectListImageOf(form.hotImages()->image(kObjListImageCritical)));
+
+  const std::pair<QAction*, int> imageOf[] = {
+      {form.actOK, kObjListImageChoose},     {form.actCancel, kObjListImageCancel},
+      {form.actCreate, kObjListImageCreate}, {form.actEdit, kObjListImageEdit},
+      {form.actDelete, kObjListImageDelete}, {form.actSetPfx, kObjListImagePrefix},
+      {form.actFind, kObjListImageFind},     {form.actFindNext, kObjListImageFindNext},
+      {form.actFindPrev, kObjListImageFindPrev}};
+  QList<QAction*> inMenus;
+  for (QAction* menu : form.menuBar()->actions()) inMenus += menu->menu()->actions();
+  for (const auto& [action, index] : imageOf) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    // The strip's transparent ground is masked, so the icon's picture equals
+    // the masked image of the list.
+    EXPECT_EQ(objectListImageOf(action->icon(), QIcon::Normal), objectListImageOf(form.images()->image(index)));
+    EXPECT_EQ(objectListImageOf(action->icon(), QIcon::Active), objectListImageOf(form.hotImages()->image(index)));
+    EXPECT_TRUE(form.toolBar()->actions().contains(action));
+    EXPECT_TRUE(inMenus.contains(action));
+  }
+  QStringList menus;
+  for (QAction* menu : form.menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, QStringList({QString::fromUtf8("Объект"), QString::fromUtf8("Поиск")}));
+
+  // Row 0 (edAlpha) is critical, row 1 (edGamma) is not.
+  TCListRows* rows = form.listView()->rows();
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    const auto decoration = [&](int column) { return rows->data(rows->index(row, column), Qt::DecorationRole); };
+    EXPECT_TRUE(decoration(0).value<QIcon>().isNull());
+    EXPECT_EQ(decoration(1).value<QIcon>().isNull(), row == 1);
+    EXPECT_TRUE(decoration(2).value<QIcon>().isNull());
+  }
+  EXPECT_EQ(objectListImageOf(rows->data(rows->index(0, 1), Qt::DecorationRole).value<QIcon>(), QIcon::Normal),
+            objectListImageOf(form.images()->image(kObjListImageCritical)));
+
+  // On the screen: the warning sign in row 0's short-name cell only.
+  form.resize(640, 300);
+  form.show();
+  QApplication::processEvents();
+  guitest::saveScreenshot(&form, "object_list_editor");
+  const QImage picture = form.listView()->viewport()->grab().toImage();
+  TCAdvancedListView* view = form.listView();
+  EXPECT_TRUE(objectListAreaHoldsRed(picture, view->visualRect(rows->index(0, 1))));
+  EXPECT_FALSE(objectListAreaHoldsRed(picture, view->visualRect(rows->index(1, 1))));
+  EXPECT_FALSE(objectListAreaHoldsRed(picture, view->visualRect(rows->index(0, 0))));
+}
+
 TEST_F(ObjectListEditor, ChoosingGivesTheExtensionFormat) {
   TEditObjListForm form(&list_, true, false);
   form.listView()->SetSelected(0, true);
@@ -116,9 +202,41 @@ TEST_F(ObjectListEditor, CreateAddsTheObject) {
   TVyXOIDNode* beta = list_.findByShortName("edBeta");
   ASSERT_NE(beta, nullptr);
   EXPECT_NE(beta->nid(), 0);
+  EXPECT_EQ(OBJ_txt2nid("1.3.6.1.4.1.99871.5.2"), beta->nid());
   TVyXOIDsList reread;
   ASSERT_EQ(reread.loadList(file_.c_str(), false), 0);
   EXPECT_NE(reread.findByOID("1.3.6.1.4.1.99871.5.2"), nullptr);
+}
+
+// As the program's main form the editor keeps a new object in the list and
+// its file, but registers nothing: OpenSSL's object table does not know it.
+TEST_F(ObjectListEditor, MainFormRegistersNothing) {
+  const std::string file = file_ + ".main";
+  std::ofstream(file) << "<objects oid=\"1.3.6.1.4.1.99871.7\"/>\n";
+  TVyXOIDsList list;
+  ASSERT_EQ(list.loadList(file.c_str(), true), 0);
+  TEditObjListForm form(&list, false, true);
+  setProgramMainForm(&form);
+  EXPECT_TRUE(isProgramMainForm(&form));
+  guitest::onModalOf("TEditObjectForm", [](QWidget* w) {
+    auto* editor = static_cast<TEditObjectForm*>(w);
+    editor->shortNameEdit()->setEditText("edMainForm");
+    editor->longNameEdit()->setEditText("Editor As Main Form");
+    editor->okButton()->click();
+  });
+  form.actCreate->trigger();
+  setProgramMainForm(nullptr);
+  ASSERT_EQ(form.listView()->Count(), 1);
+  TVyXOIDNode* made = list.findByShortName("edMainForm");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->oid().value_or(""), "1.3.6.1.4.1.99871.7.1");
+  EXPECT_EQ(made->nid(), 0);
+  EXPECT_EQ(OBJ_txt2nid("1.3.6.1.4.1.99871.7.1"), NID_undef);
+  EXPECT_EQ(OBJ_sn2nid("edMainForm"), NID_undef);
+  EXPECT_EQ(OID_descrBySN("edMainForm"), nullptr);
+  TVyXOIDsList reread;
+  ASSERT_EQ(reread.loadList(file.c_str(), false), 0);
+  EXPECT_NE(reread.findByShortName("edMainForm"), nullptr);
 }
 
 // The shared list without a base OID asks for one first; cancelling fails

@@ -86,6 +86,8 @@ TEST_F(UpdateSettings, ReadingEdgeCases) {
       {"mode not hexadecimal", "[UpdTest]\nupdationMode=zz\nenabled=1\n", "", false, 3, 0, 0, ""},
       {"hexadecimal mode", "[UpdTest]\nupdationMode=A\n", "", false, 10, 0, 0, ""},
       {"no start check asked", "[UpdTest]\nupdationMode=3\n", "", true, 2, 0, 0, ""},
+      {"no start check asked of a start-only mode: not configured", "[UpdTest]\nupdationMode=1\n", "", true, 0, 0,
+       0, ""},
       {"own file when the shared one lacks the section", "[Other]\nupdationMode=3\n",
        "[]\nupdationMode=1\nhref=http://h/u.sxml\n", false, 1, 0, 0, "http://h/u.sxml"},
       {"shared section wins", "[UpdTest]\nhref=http://shared/\n", "[]\nhref=http://own/\n", false, 0, 0, 0,
@@ -195,7 +197,9 @@ TEST_F(UpdateSettings, RegistryCertificateFromTheOwnFile) {
 }
 
 // The stored proxy user is Base64 of GOST 28147 ECB over the zero-padded
-// text under the GOST 34.311 hash of the proxy address.
+// text under the GOST 34.311 hash of the proxy address; the other way, a
+// password Bouncy Castle enciphered under the hash of the user reads back.
+// Bouncy Castle is asked twice: the two keys, then the two blocks.
 TEST_F(UpdateSettings, EncipheredCredentialsAgreeWithBouncyCastle) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   TCUpdationConfig saved;
@@ -209,14 +213,32 @@ TEST_F(UpdateSettings, EncipheredCredentialsAgreeWithBouncyCastle) {
   ASSERT_TRUE(ok);
   ASSERT_EQ(stored.size(), 32u);
   const std::string proxy = "proxy.example:3128";
-  const auto key = vytest::RunBouncyCastleLines(
-      {"gost3411-dke enc 256 - - " + vytest::BcField(std::vector<uint8_t>(proxy.begin(), proxy.end()))});
-  ASSERT_EQ(key.size(), 1u);
+  const std::string user = "operator";
+  const auto keys = vytest::RunBouncyCastleLines(
+      {"gost3411-dke enc 256 - - " + vytest::BcField(std::vector<uint8_t>(proxy.begin(), proxy.end())),
+       "gost3411-dke enc 256 - - " + vytest::BcField(std::vector<uint8_t>(user.begin(), user.end()))});
+  ASSERT_EQ(keys.size(), 2u);
   std::vector<uint8_t> plain(32, 0);
   std::copy_n("operator", 8, plain.begin());
-  const auto block = vytest::RunBouncyCastleLines({"gost-ecb enc 64 " + key[0] + " - " + vytest::BcField(plain)});
-  ASSERT_EQ(block.size(), 1u);
-  EXPECT_EQ(vytest::BcField(stored), block[0]);
+  std::vector<uint8_t> password(32, 0);
+  std::copy_n("Bouncy pass", 11, password.begin());
+  const auto blocks = vytest::RunBouncyCastleLines({"gost-ecb enc 64 " + keys[0] + " - " + vytest::BcField(plain),
+                                                    "gost-ecb enc 64 " + keys[1] + " - " + vytest::BcField(password)});
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(vytest::BcField(stored), blocks[0]);
+
+  std::vector<uint8_t> theirBytes;
+  for (size_t i = 0; i + 1 < blocks[1].size(); i += 2)
+    theirBytes.push_back(static_cast<uint8_t>(std::stoi(blocks[1].substr(i, 2), nullptr, 16)));
+  ASSERT_EQ(theirBytes.size(), 32u);
+  TCString encoded;
+  encoded.toBase64(theirBytes.data(), static_cast<int>(theirBytes.size()));
+  ini.writeString("UpdTest", "proxy_bp", encoded.c_str());
+  ASSERT_EQ(ini.save(sharedUpdatesFile().c_str()), 0);
+  TCUpdationConfig loaded;
+  loaded.loadConfig();
+  EXPECT_EQ(loaded.proxyUser.str(), "operator");
+  EXPECT_STREQ(loaded.proxyPassword.c_str(), "Bouncy pass");
 }
 
 }  // namespace

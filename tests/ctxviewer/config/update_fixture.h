@@ -2,12 +2,18 @@
 // of its own, the signers of update registries (the fixed test signer that
 // this test program builds in, a certificate it issued, and strangers), all
 // as DSTU 4145 containers made by the openssl command line through the
-// national engine, and the GOST 34.311 hashes of files by Bouncy Castle.
+// national engine once per build tree, and the GOST 34.311 hashes of files
+// by Bouncy Castle.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -52,35 +58,75 @@ inline std::vector<std::string> bcHashes(const std::vector<std::string>& texts) 
 
 // The signers of registries: "builtin" is the fixed test signer this program
 // trusts, "ext" a certificate it issued, "stranger" a self-signed one and
-// "foreign" another self-signed one that nothing names.
+// "foreign" another self-signed one that nothing names. Their certificates
+// (<name>.der) and containers (<name>.p12, password "pw") are made once per
+// build tree and period (below), since four DSTU 4145 keys, certificates and
+// containers cost the openssl command line several seconds.
 class Signers {
  public:
-  Signers() : pki_(pkitest::kDstuKind) {
-    const std::string fixed = std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/config/update_signer/test_update_signer";
-    pki_.ok("openssl x509 -inform DER -in " + fixed + ".der -out " + pki_.pem("builtin"));
-    pki_.ok("cp " + fixed + ".key " + pki_.key("builtin"));
-    pki_.issue("ext", "builtin", "/CN=Delegated Update Signer/O=Velmar Tests", pkitest::kLeafExts);
-    pki_.root("stranger", "/CN=Delegated Update Signer/O=Velmar Tests");
-    pki_.root("foreign", "/CN=Foreign Update Signer/O=Velmar Tests");
-    for (const char* name : {"builtin", "ext", "stranger", "foreign"})
-      pki_.ok("openssl pkcs12 -export -in " + pki_.pem(name) + " -inkey " + pki_.key(name) +
-              " -passout pass:pw -out " + pki_.path(std::string(name) + ".p12"));
-  }
+  Signers() : dir_(madeSignersFolder()) {}
 
-  std::string der(const std::string& name) const { return pki_.der(name); }
+  std::string der(const std::string& name) const { return dir_ + "/" + name + ".der"; }
 
   // Signs the XML text with the named signer into out; the signer's result.
   unsigned sign(const std::string& name, const std::string& xml, const std::string& out) {
     const std::string in = out + ".plain.xml";
     writeText(in, xml);
     TVyXMLSigner signer;
-    const unsigned opened = signer.openCsp(pki_.path(name + ".p12").c_str(), "pw");
+    const unsigned opened = signer.openCsp((dir_ + "/" + name + ".p12").c_str(), "pw");
     if (opened != 0) return opened;
     return signer.signXMLFile(in.c_str(), out.c_str());
   }
 
  private:
-  pkitest::TestPki pki_;
+  static constexpr const char* kNames[] = {"builtin", "ext", "stranger", "foreign"};
+
+  // The folder of the build tree holding the signers; made when missing. Its
+  // name carries the fixed signer's files (a changed signer makes a new
+  // set) and a ten-day period: the made certificates are valid for thirty
+  // days, so a set in use has at least twenty left. A set is made under a
+  // name of this process and then renamed: a process beside this one either
+  // finds the whole set or makes its own.
+  static std::string madeSignersFolder() {
+    const std::string fixed = std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/config/update_signer/test_update_signer";
+    const std::string stamp = readText(fixed + ".der") + readText(fixed + ".key");
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : stamp) hash = (hash ^ c) * 1099511628211ull;
+    std::ostringstream name;
+    name << VY_TEST_BIN_DIR "/update-signers/" << std::hex << hash << "-" << std::dec << time(nullptr) / (10 * 86400);
+    const std::string folder = name.str();
+    if (fileExists((folder + "/complete").c_str())) return folder;
+
+    const std::string made = folder + "." + std::to_string(getpid());
+    std::filesystem::create_directories(made);
+    bool whole = true;
+    {
+      pkitest::TestPki pki(pkitest::kDstuKind);
+      whole = pki.ok("openssl x509 -inform DER -in " + fixed + ".der -out " + pki.pem("builtin")) &&
+              pki.ok("cp " + fixed + ".key " + pki.key("builtin"));
+      pki.issue("ext", "builtin", "/CN=Delegated Update Signer/O=Velmar Tests", pkitest::kLeafExts);
+      pki.root("stranger", "/CN=Delegated Update Signer/O=Velmar Tests");
+      pki.root("foreign", "/CN=Foreign Update Signer/O=Velmar Tests");
+      for (const char* signer : kNames) {
+        const std::string n = signer;
+        whole = whole &&
+                pki.ok("openssl pkcs12 -export -in " + pki.pem(n) + " -inkey " + pki.key(n) +
+                       " -passout pass:pw -out " + made + "/" + n + ".p12") &&
+                pki.ok("openssl x509 -in " + pki.pem(n) + " -outform DER -out " + made + "/" + n + ".der");
+      }
+    }
+    // A failed step leaves no set behind: the tests fail now, and the next
+    // process tries again.
+    if (!whole) return made;
+    writeText(made + "/complete", "");
+    std::error_code ec;
+    std::filesystem::rename(made, folder, ec);
+    // Another process's set won the race: it is just as good.
+    if (ec) std::filesystem::remove_all(made, ec);
+    return folder;
+  }
+
+  std::string dir_;
 };
 
 // Each test has its own settings and data folders.

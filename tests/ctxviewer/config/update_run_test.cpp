@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/common/cfg_macros.h"
 #include "core/common/result_codes.h"
 #include "ctxviewer/ca/test_ca.h"
 #include "ctxviewer/ca/winhttp_errors.h"
@@ -73,6 +75,12 @@ struct Scenario {
   int answer = 0;                     // askUser's answer; 0: no askUser
   int mode = kUpdateRunByCommand;
   uint32_t settingsMode = kUpdateAtStart | kUpdateOnCommand;
+  int32_t lastCheck = 0;         // of the settings before the run
+  int32_t checkPeriod = 1;       // days
+  bool addressGiven = false;     // the registry's address comes with the call, the settings name none
+  bool noStartUpdate = false;    // the command line asked for no check at start
+  const char* fixAndRerun = nullptr;  // served right after a first run that ends with firstRc, then run again
+  unsigned firstRc = 0;
   std::function<LogAction(const std::string& updates)> onLog;
   bool otherRootServer = false;  // over HTTPS, a server certificate of a root nobody trusts
   // Expected.
@@ -205,9 +213,11 @@ void UpdateRun::play(int index, const Scenario& s) {
   // Settings: the registry's address, a due check, the registry certificate.
   const char* listener = tls ? (s.otherRootServer ? catest::kOtherRoot : catest::kTrusted) : nullptr;
   TCUpdationConfig config;
-  config.href = ca_->url("/files/" + prefix + "registry.xml", listener).c_str();
+  const std::string registryUrl = ca_->url("/files/" + prefix + "registry.xml", listener);
+  config.href = s.addressGiven ? "" : registryUrl.c_str();
   config.mode.assign(s.settingsMode);
-  config.lastCheck = 0;
+  config.lastCheck = s.lastCheck;
+  config.checkPeriod = s.checkPeriod;
   if (s.extCert != nullptr) {
     config.extCert = (std::string(s.extCert) + ".der").c_str();
     ASSERT_EQ(copyFile(signers_->der(s.extCert).c_str(), (TCSettings::dataDir().str() + "/" + s.extCert + ".der").c_str()),
@@ -242,9 +252,28 @@ void UpdateRun::play(int index, const Scenario& s) {
     EXPECT_TRUE(asked.startsWith(QString::fromUtf8("Для того, чтобы загруженные обновления вступили в силу")));
     EXPECT_EQ(mainForm.isVisible(), s.restartAnswer != kUpdateAnswerYes);
   } else {
-    rc = checkForUpdates(s.mode, &context, updtest::kApplication, nullptr);
+    setNoStartUpdate(s.noStartUpdate);
+    rc = checkForUpdates(s.mode, &context, updtest::kApplication, s.addressGiven ? registryUrl.c_str() : nullptr);
+    setNoStartUpdate(false);
   }
   pendingLogAction = nullptr;
+  if (s.fixAndRerun != nullptr) {
+    // The refused file stays in the update folder, nothing is installed, and
+    // the next run fetches it again.
+    EXPECT_EQ(rc, s.firstRc) << std::hex << rc;
+    const std::string cached = updates() + "/" + prefix + s.fixAndRerun;
+    EXPECT_TRUE(fileExists(cached.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(appData() + "/bin"));
+    for (size_t i = 0; i < s.served.size(); ++i)
+      if (std::string(s.served[i].name) == s.fixAndRerun)
+        writeText(ca_->filesDir() + "/" + prefix + s.served[i].name, contents[i]);
+    rc = checkForUpdates(s.mode, &context, updtest::kApplication, nullptr);
+    for (size_t i = 0; i < s.served.size(); ++i) {
+      if (std::string(s.served[i].name) == s.fixAndRerun) {
+        EXPECT_EQ(readText(cached), contents[i]);
+      }
+    }
+  }
 
   EXPECT_EQ(rc, s.rc) << std::hex << rc;
   EXPECT_EQ(context.resultFlags, s.flags);
@@ -270,10 +299,11 @@ void UpdateRun::play(int index, const Scenario& s) {
     EXPECT_EQ(log, "");
   }
   for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceScenarioText(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
-  if (s.rc == 0 && s.mode != kUpdateRunServiceFiles) {
+  if (s.rc == 0) {
+    // A check of the program's files is recorded; one of service files is not.
     TCUpdationConfig checked;
     checked.loadConfig();
-    EXPECT_EQ(checked.lastCheck, updtest::kNow);
+    EXPECT_EQ(checked.lastCheck, s.mode != kUpdateRunServiceFiles ? updtest::kNow : s.lastCheck);
   }
   struct stat st{};
   ASSERT_EQ(stat(updates().c_str(), &st), 0);
@@ -336,6 +366,74 @@ std::vector<Scenario> scenarios() {
     s.absentFiles = {"bin/@P@a.bin"};
     s.revisions = {{"a.bin", ""}};
     s.noLogLines = true;
+    add(s);
+  }
+  {
+    // The start routine's check of service files: the address comes from the
+    // CA settings, updating itself need not be configured.
+    Scenario s = copyOfTwo("service files at start from the given address");
+    s.mode = kUpdateRunServiceFiles;
+    s.settingsMode = 0;
+    s.addressGiven = true;
+    s.lastCheck = updtest::kNow - 3600;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    s.logged = {"40800016 Обновленный файл '@P@a.bin"};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("no check at start asked on the command line");
+    s.mode = kUpdateRunAtStart;
+    s.noStartUpdate = true;
+    s.rc = kUpdateCheckNotDue;
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.noLogLines = true;
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("service files at start although the command line asked for no check");
+    s.mode = kUpdateRunServiceFiles;
+    s.noStartUpdate = true;
+    s.addressGiven = true;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("operator's command with both checks switched off");
+    s.settingsMode = 0;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("start-up check done 23 hours ago");
+    s.mode = kUpdateRunAtStart;
+    s.lastCheck = updtest::kNow - 23 * 3600;
+    s.rc = kUpdateCheckNotDue;
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.noLogLines = true;
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("check period 0: every start checks");
+    s.mode = kUpdateRunAtStart;
+    s.lastCheck = updtest::kNow;
+    s.checkPeriod = 0;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    add(s);
+  }
+  {
+    Scenario s = copyOfTwo("file of another hash, fetched again once served right");
+    s.wrongHashOf = "b.bin";
+    s.fixAndRerun = "b.bin";
+    s.firstRc = kUpdateHashMismatch;
+    s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
+    s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
+    s.logged = {"C080000E. Контроль хеш-функции модуля '@P@b.bin'", "40800016 Обновленный файл '@P@b.bin"};
     add(s);
   }
   {
@@ -500,5 +598,56 @@ TEST_P(UpdateRun, Scenarios) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, UpdateRun, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Https" : "Http"; });
+
+class UpdateCache : public updtest::UpdateFolders {};
+
+// Clearing the cache deletes every file of the update folder but the update
+// log (any name holding "updateLog.txt", in any case); without a folder
+// there is nothing to clear.
+TEST_F(UpdateCache, ClearingKeepsOnlyTheLog) {
+  ASSERT_EQ(makeDirectory(updates().c_str(), 0700), 0);
+  for (const char* name : {"a.bin", "registry.xml", "updateLog.txt", "old.UPDATELOG.TXT"})
+    writeText(updates() + "/" + name, name);
+  catest::LogCapture log;
+  EXPECT_TRUE(clearUpdateCache());
+  std::vector<std::string> left;
+  for (const auto& file : std::filesystem::directory_iterator(updates())) left.push_back(file.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, std::vector<std::string>({"old.UPDATELOG.TXT", "updateLog.txt"}));
+  EXPECT_TRUE(log.has(0, "Кешированные ранее файлы обновлений успешно удалены из локальной папки")) << log.all();
+
+  registerCFGMacro("UPDATES", "");
+  EXPECT_FALSE(clearUpdateCache());
+  registerCFGMacro("UPDATES", (appData() + "/none").c_str());
+  EXPECT_FALSE(clearUpdateCache());
+}
+
+// A source that is not an address is a file path copied into the folder; a
+// missing one gives the runtime's code. A path beginning with the letters
+// "http" is an address all the same: a file of that name is never copied.
+TEST_F(UpdateCache, FetchingFilePaths) {
+  const std::string folder = path("fetched");
+  ASSERT_EQ(makeDirectory(folder.c_str(), 0700), 0);
+  writeText(path("plain.bin"), "plain");
+  const TCUpdationConfig settings;
+  catest::LogCapture log;
+  EXPECT_EQ(fetchFile(path("plain.bin").c_str(), folder.c_str(), settings), 0u);
+  EXPECT_EQ(readText(folder + "/plain.bin"), "plain");
+
+  const unsigned missing = fetchFile(path("missing.bin").c_str(), folder.c_str(), settings);
+  EXPECT_EQ(missing & 0xFFF00000u, 0xC0400000u) << std::hex << missing;
+  EXPECT_NE(log.all().find("Копирование файла '" + path("missing.bin") + "' в  '" + folder + "'"), std::string::npos)
+      << log.all();
+
+  const std::string here = std::filesystem::current_path();
+  std::filesystem::current_path(base_);
+  writeText(path("httpfile.bin"), "looks like a file");
+  const unsigned asAddress = fetchFile("httpfile.bin", folder.c_str(), settings);
+  std::filesystem::current_path(here);
+  EXPECT_NE(asAddress, 0u);
+  EXPECT_FALSE(fileExists((folder + "/httpfile.bin").c_str()));
+  EXPECT_NE(log.all().find("Ошибка загрузки файла обновления по сcылке: 'httpfile.bin'"), std::string::npos)
+      << log.all();
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/devices/dev_storage.h"
 #include "core/asn1/asn1_octet_string.h"
 #include "core/container/p11_keys_context.h"
 #include "core/container/record_base.h"

@@ -1,6 +1,7 @@
 /* A PKCS#11 module for tests: every call goes to the target module (SoftHSM2),
  * except where a test injected a return value for a function or changed the
- * token flags that C_GetTokenInfo reports. Built a second time with
+ * token flags that C_GetTokenInfo reports, and except DSTU 4145 keys, which
+ * SoftHSM2 cannot hold and the module keeps itself (forward_dstu.cpp). Built a second time with
  * VY_FORWARD_HSM, it also exports CA_Connect, CA_CheckConnect and
  * CA_Disconnect, records the address CA_Connect was given, and initialises
  * the target from CA_Connect as an HSM client library would. */
@@ -9,7 +10,11 @@
 #include <string.h>
 
 static CK_FUNCTION_LIST* target;
+/* The target under the module's own DSTU 4145 key layer (forward_dstu.cpp). */
+static CK_FUNCTION_LIST inner;
 static CK_FUNCTION_LIST list;
+
+void fwd_dstu_install(CK_FUNCTION_LIST* list);
 
 /* One injected return value per function name, for the next `count` calls. */
 #define MAX_INJECTIONS 8
@@ -62,19 +67,25 @@ static int loadTarget(void) {
   void* module = dlopen(VY_FORWARD_TARGET, RTLD_NOW | RTLD_LOCAL);
   if (module == NULL) return 0;
   CK_C_GetFunctionList get = (CK_C_GetFunctionList)dlsym(module, "C_GetFunctionList");
-  return get != NULL && get(&target) == CKR_OK;
+  if (get == NULL || get(&target) != CKR_OK) {
+    target = NULL;
+    return 0;
+  }
+  inner = *target;
+  fwd_dstu_install(&inner);
+  return 1;
 }
 
 static CK_RV fwdInitialize(void* args) {
   CK_RV rv;
   if (injected("C_Initialize", &rv)) return rv;
-  return target->C_Initialize(args);
+  return inner.C_Initialize(args);
 }
 
 static CK_RV fwdGetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO* info) {
   CK_RV rv;
   if (injected("C_GetTokenInfo", &rv)) return rv;
-  rv = target->C_GetTokenInfo(slot, info);
+  rv = inner.C_GetTokenInfo(slot, info);
   if (rv == CKR_OK && info != NULL) info->flags = (info->flags | flagsSet) & ~flagsCleared;
   return rv;
 }
@@ -82,20 +93,20 @@ static CK_RV fwdGetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO* info) {
 static CK_RV fwdLogin(CK_SESSION_HANDLE session, CK_USER_TYPE user, unsigned char* pin, unsigned long len) {
   CK_RV rv;
   if (injected("C_Login", &rv)) return rv;
-  return target->C_Login(session, user, pin, len);
+  return inner.C_Login(session, user, pin, len);
 }
 
 static CK_RV fwdSetPIN(CK_SESSION_HANDLE session, unsigned char* oldPin, unsigned long oldLen, unsigned char* newPin,
                        unsigned long newLen) {
   CK_RV rv;
   if (injected("C_SetPIN", &rv)) return rv;
-  return target->C_SetPIN(session, oldPin, oldLen, newPin, newLen);
+  return inner.C_SetPIN(session, oldPin, oldLen, newPin, newLen);
 }
 
 static CK_RV fwdGetSlotList(unsigned char present, CK_SLOT_ID* ids, unsigned long* count) {
   CK_RV rv;
   if (injected("C_GetSlotList", &rv)) return rv;
-  rv = target->C_GetSlotList(present, ids, count);
+  rv = inner.C_GetSlotList(present, ids, count);
   if (ids == NULL && rv == CKR_OK && count != NULL && *count > 0 && underReportedCounts > 0) {
     --underReportedCounts;
     --*count;
@@ -107,14 +118,29 @@ static CK_RV fwdSetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE ob
                                   unsigned long count) {
   CK_RV rv;
   if (injected("C_SetAttributeValue", &rv)) return rv;
-  return target->C_SetAttributeValue(session, object, attributes, count);
+  return inner.C_SetAttributeValue(session, object, attributes, count);
 }
 
 static CK_RV fwdCreateObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, unsigned long count,
                              CK_OBJECT_HANDLE* object) {
   CK_RV rv;
   if (injected("C_CreateObject", &rv)) return rv;
-  return target->C_CreateObject(session, attributes, count, object);
+  return inner.C_CreateObject(session, attributes, count, object);
+}
+
+static CK_RV fwdDestroyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object) {
+  CK_RV rv;
+  if (injected("C_DestroyObject", &rv)) return rv;
+  return inner.C_DestroyObject(session, object);
+}
+
+static CK_RV fwdGenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_ATTRIBUTE* publicTemplate,
+                                unsigned long publicCount, CK_ATTRIBUTE* privateTemplate, unsigned long privateCount,
+                                CK_OBJECT_HANDLE* publicKey, CK_OBJECT_HANDLE* privateKey) {
+  CK_RV rv;
+  if (injected("C_GenerateKeyPair", &rv)) return rv;
+  return inner.C_GenerateKeyPair(session, mechanism, publicTemplate, publicCount, privateTemplate, privateCount,
+                                 publicKey, privateKey);
 }
 
 static CK_RV fwdFinalize(void* reserved) {
@@ -126,7 +152,7 @@ static CK_RV fwdFinalize(void* reserved) {
 CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
   if (out == NULL) return CKR_ARGUMENTS_BAD;
   if (!loadTarget()) return CKR_GENERAL_ERROR;
-  list = *target;
+  list = inner;
   list.C_Initialize = fwdInitialize;
   list.C_Finalize = fwdFinalize;
   list.C_GetTokenInfo = fwdGetTokenInfo;
@@ -135,6 +161,8 @@ CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
   list.C_GetSlotList = fwdGetSlotList;
   list.C_SetAttributeValue = fwdSetAttributeValue;
   list.C_CreateObject = fwdCreateObject;
+  list.C_DestroyObject = fwdDestroyObject;
+  list.C_GenerateKeyPair = fwdGenerateKeyPair;
   *out = &list;
   return CKR_OK;
 }
@@ -161,7 +189,7 @@ CK_RV CA_Connect(const char* address) {
   CK_C_INITIALIZE_ARGS args;
   memset(&args, 0, sizeof args);
   args.flags = CKF_OS_LOCKING_OK;
-  rv = target->C_Initialize(&args);
+  rv = inner.C_Initialize(&args);
   return rv == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : rv;
 }
 

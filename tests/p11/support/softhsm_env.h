@@ -1,7 +1,8 @@
 #pragma once
 // SoftHSM2 for one test process: its own SOFTHSM2_CONF and token folder in
 // the process's scratch folder, tokens made by softhsm2-util before the
-// module is loaded, and a token-kind descriptor (under the APPLDATA macro's
+// module is loaded (made once per build tree and copied into each process's
+// folder), and a token-kind descriptor (under the APPLDATA macro's
 // folder) naming SoftHSM2, the forwarding module and its HSM form. Loading
 // happens once per process (modules stay loaded), so tests that need a
 // token of their own make it in SoftHSM's free slot.
@@ -11,7 +12,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -114,6 +118,39 @@ inline std::string DescriptorText() {
          " </supportTokens>\n</p11Depot>\n";
 }
 
+// The tokens softhsm2-util makes before the module loads, made once per
+// build tree (in a folder of their own, renamed into place when complete)
+// and copied into the process's token folder. False when softhsm2-util fails.
+inline bool CopyPreparedTokens(const std::string& tokens) {
+  namespace fs = std::filesystem;
+  const fs::path prepared = VY_TEST_BIN_DIR "/softhsm-prepared-tokens";
+  std::error_code ec;
+  if (!fs::exists(prepared / "complete", ec)) {
+    const fs::path making = prepared.string() + "." + std::to_string(getpid());
+    fs::remove_all(making, ec);
+    fs::create_directories(making / "tokens", ec);
+    const std::string conf = (making / "softhsm2.conf").string();
+    WriteText(conf, "directories.tokendir = " + (making / "tokens").string() +
+                        "\nobjectstore.backend = file\nlog.level = ERROR\n");
+    for (const char* label : kUtilLabels) {
+      int status = 0;
+      RunCommand("SOFTHSM2_CONF=" + conf + " softhsm2-util --init-token --free --label " + label + " --so-pin " +
+                     kSoPin + " --pin " + kUserPin + " >/dev/null 2>&1",
+                 &status);
+      if (status != 0) {
+        fs::remove_all(making, ec);
+        return false;
+      }
+    }
+    WriteText((making / "complete").string(), "");
+    // Another process may have finished first: its folder stays, ours goes.
+    fs::rename(making, prepared, ec);
+    if (ec) fs::remove_all(making, ec);
+  }
+  fs::copy(prepared / "tokens", tokens, fs::copy_options::recursive, ec);
+  return !ec;
+}
+
 // Made once per process; check `ready` (false when SoftHSM2 is missing).
 inline const SoftHsmSetup& SoftHsm() {
   static const SoftHsmSetup setup = [] {
@@ -126,13 +163,7 @@ inline const SoftHsmSetup& SoftHsm() {
     WriteText(s.folder + "softhsm2.conf",
               "directories.tokendir = " + tokens + "\nobjectstore.backend = file\nlog.level = ERROR\n");
     setenv("SOFTHSM2_CONF", (s.folder + "softhsm2.conf").c_str(), 1);
-    for (const char* label : kUtilLabels) {
-      int status = 0;
-      RunCommand(std::string("softhsm2-util --init-token --free --label ") + label + " --so-pin " + kSoPin +
-                     " --pin " + kUserPin + " >/dev/null 2>&1",
-                 &status);
-      if (status != 0) return s;
-    }
+    if (!CopyPreparedTokens(tokens)) return s;
     WriteText(s.folder + "p11Depot.xcfg", DescriptorText());
     chmod((s.folder + "p11Depot.xcfg").c_str(), 0644);
     registerCFGMacro("APPLDATA", s.folder.substr(0, s.folder.size() - 1).c_str());

@@ -104,23 +104,27 @@ class SoftHsmToken : public ::testing::Test {
     ASSERT_EQ(OpenToken(token_), 0u);
   }
 
-  // Opens (and logs in) another token object on the same medium.
-  uint32_t OpenToken(TCP11Token& token) {
+  // Opens (and logs in) another token object on the same medium, through
+  // the module of the kind (SoftHSM2 itself, or the forwarding module).
+  uint32_t OpenToken(TCP11Token& token, uint32_t kind = kSoftHsmKind) {
     TCP11Slots slots;
-    P11GetLibs().getSlotList(slots, kSoftHsmKind, nullptr, 0);
+    P11GetLibs().getSlotList(slots, kind, nullptr, 0);
     TCP11Slot* slot = slots.bySerial(serial_.c_str());
     if (slot == nullptr) return 0xFFFFFFFFu;
     return token.open(kUserPin, slot);
   }
 
-  // pkcs11-tool on this token, logged in; its standard output, status in *status.
-  std::string Tool(const std::string& arguments, int* status = nullptr) {
-    return RunCommand(std::string("pkcs11-tool --module " VY_SOFTHSM_MODULE " --token-label ") + label_ +
-                          " --login --pin " + kUserPin + " " + arguments + " 2>/dev/null",
+  // pkcs11-tool on this token, logged in; its standard output, status in
+  // *status. The forwarding module also shows the DSTU 4145 keys it keeps.
+  std::string Tool(const std::string& arguments, int* status = nullptr, const char* module = VY_SOFTHSM_MODULE) {
+    return RunCommand(std::string("pkcs11-tool --module ") + module + " --token-label " + label_ + " --login --pin " +
+                          kUserPin + " " + arguments + " 2>/dev/null",
                       status);
   }
 
-  std::vector<ToolObject> ToolObjects() { return ParseToolObjects(Tool("-O")); }
+  std::vector<ToolObject> ToolObjects(const char* module = VY_SOFTHSM_MODULE) {
+    return ParseToolObjects(Tool("-O", nullptr, module));
+  }
 
   std::string label_, serial_;
   TCP11Token token_;
