@@ -113,7 +113,7 @@ QAction* TCtxListsViewFrame::menuItem(const char* name) const {
 void TCtxListsViewFrame::bindMenuItem(const char* name, QAction* action) {
   QAction* old = menuItem(name);
   if (old == nullptr || action == nullptr || old == action) return;
-  action->setProperty("vyItemName", old->objectName());
+  action->setProperty("vyItemName", old->text());
   pm1_->insertAction(old, action);
   pm1_->removeAction(old);
 }

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -97,8 +101,14 @@ void TLogGrabViewForm::setup(const TCLogGrabber& grabber, unsigned options, cons
       color = QColor(0x80, 0, 0);
     else if (line.startsWith(server))
       color = QColor(0, 0, 0x80);
-    re1_->setTextColor(color);
-    re1_->append(line);
+    // Lines come from libraries and outside data: plain text, never markup.
+    QTextCharFormat format;
+    format.setForeground(color);
+    QTextCursor cursor(re1_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (i > 0) cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.setBlockCharFormat(format);
+    cursor.insertText(line, format);
     text_ += line + "\n";
   }
   int picture = 1;   // information

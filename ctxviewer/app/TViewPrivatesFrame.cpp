@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/container/keys_context.h"
+#include "core/container/keys_list.h"
 #include "core/container/obj_buffer.h"
 #include "core/objects/class_table.h"
 #include "core/requests/x509_req.h"
@@ -41,6 +42,20 @@ constexpr unsigned kViewNextKeysActivated = 0x40800005;
 constexpr unsigned kViewNothingRegistered = 0xC080002A;
 constexpr bool kViewFileForm = true;
 bool viewFailed(unsigned code) { return code >= 0xC0000000u; }
+
+// Whether the container holds a certificate with the same key identifier and
+// the same issuer key identifier (a key may have several certificates).
+bool holdsCertificate(TCBaseUserKeysContext* ctx, TVyX509* cert) {
+  const TCASN1OctetString keyID = cert->getKeyID();
+  const TCASN1OctetString issuerID = cert->getIssuerKeyID();
+  TCSBaseKeysList& list = ctx->certificates();
+  for (int i = 0; i < list.getCount(); ++i) {
+    TVyX509* held = list.asX509(i);
+    if (held != nullptr && held->getKeyID().compare(keyID) == 0 && held->getIssuerKeyID().compare(issuerID) == 0)
+      return true;
+  }
+  return false;
+}
 
 void viewInfoBox(const TCString& text) { showMessageView(qs(text), mkInformation, msgButton(mbOK)); }
 void viewErrorBox(const TCString& text) { showMessageView(qs(text), mkError, msgButton(mbOK)); }
@@ -301,9 +316,6 @@ void TViewPrivatesFrame::refresh() {
     pageObjects_[2] = req->object();
   pageObjects_[1] = ctx->findEncodeKeyX509Object(false);
   pageObjects_[3] = ctx->findEncodeKeyX509Object(true);
-  // The key-agreement pages show only what the signing pages do not.
-  if (pageObjects_[1] == pageObjects_[0]) pageObjects_[1] = nullptr;
-  if (pageObjects_[3] == pageObjects_[2]) pageObjects_[3] = nullptr;
   if (!pageObjects_[0] && !pageObjects_[1] && !pageObjects_[2] && !pageObjects_[3]) {
     pageObjects_[0] = csp_->getPrevX509Object();
     if (pageObjects_[0] == nullptr) {
@@ -556,8 +568,7 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
   int added = 0;
   for (int i = 0; i < chain.getCount(); ++i) {
     TVyX509* cert = chain.at(i);
-    TVyX509* present = ctx->findCert(cert->getKeyID());
-    if (present != nullptr && present->getIssuerKeyID().compare(cert->getIssuerKeyID()) == 0) continue;
+    if (holdsCertificate(ctx, cert)) continue;
     if (!csp_->addCertificate(cert, false)) {
       ctx->cancelUpdate();
       grabber.stop(false);
@@ -565,7 +576,8 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
       refresh();
       return false;
     }
-    ++added;
+    // The container keeps one certificate a key: one it did not take is not counted.
+    if (holdsCertificate(ctx, cert)) ++added;
   }
   code = csp_->endUpdate(false);
   grabber.stop(false);

@@ -34,7 +34,9 @@ std::string makeRoot() {
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // VY_GUI_PLATFORM runs the widgets on another platform (xcb under Xvfb).
+  const char* platform = getenv("VY_GUI_PLATFORM");
+  setenv("QT_QPA_PLATFORM", platform != nullptr && *platform ? platform : "offscreen", 1);
   setenv("LANG", "C.UTF-8", 1);
   return root;
 }
@@ -73,7 +75,10 @@ const std::string& tempRoot() {
 namespace {
 std::string artefactPath(const std::string& name) {
   QDir().mkpath(VY_TEST_BIN_DIR "/../test-artefacts");
-  return std::string(VY_TEST_BIN_DIR) + "/../test-artefacts/" + name + ".png";
+  // A run on another platform keeps its screenshots beside the offscreen ones.
+  const char* platform = getenv("VY_GUI_PLATFORM");
+  const std::string suffix = platform != nullptr && *platform ? std::string(".") + platform : std::string();
+  return std::string(VY_TEST_BIN_DIR) + "/../test-artefacts/" + name + suffix + ".png";
 }
 
 constexpr int kChannelTolerance = 24;

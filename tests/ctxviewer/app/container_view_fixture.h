@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,7 +29,7 @@
 namespace viewtest {
 
 // The end entity's common name: markup that a view must show as text.
-inline const char* kMarkupName = "<b>Bold</b> & Co";
+inline const char* kMarkupName = "<u>Bold & Co";
 
 // Chooses `path` in the next file dialog (answering Yes to an overwrite question).
 inline void chooseFile(const std::string& path, std::function<void(QFileDialog*)> inspect = {}) {
@@ -41,13 +43,19 @@ inline void chooseFile(const std::string& path, std::function<void(QFileDialog*)
     });
     auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
+    // The dialog fills its name field again when its folder has been read:
+    // the events pending so far run first, then the name is typed in one edit.
+    QApplication::processEvents();
     name->setText(QString::fromStdString(path));
-    auto* buttons = dlg->findChild<QDialogButtonBox*>("buttonBox");
-    ASSERT_NE(buttons, nullptr);
-    QPushButton* accept =
-        buttons->button(dlg->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
-    QTest::mouseClick(accept, Qt::LeftButton);
-    if (dlg->isVisible()) dlg->reject();
+    // A completion pop-up would take the click that follows.
+    if (name->completer() != nullptr && name->completer()->popup() != nullptr) name->completer()->popup()->hide();
+    // The dialog's own acceptance (its button may still wait for the folder
+    // model to learn the typed name).
+    static_cast<QDialog*>(dlg)->accept();
+    if (dlg->isVisible()) {
+      ADD_FAILURE() << "file dialog stayed open: '" << name->text().toStdString() << "'";
+      dlg->reject();
+    }
   });
 }
 

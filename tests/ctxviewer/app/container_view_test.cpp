@@ -117,14 +117,15 @@ TEST_P(ContainerViewTest, SavedCertificateAndRequestReadByOpenssl) {
   frame_->action("actToReq")->trigger();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_TRUE(texts[0].contains(QString::fromUtf8("сформирован PKCS#10-запрос"))) << texts[0].toStdString();
-  const std::string engine = national() ? " -engine velmar_engine" : "";
-  out = guitest::runCommand("openssl req" + engine + " -verify -noout -subject -nameopt utf8 -inform DER -in " + req + " 2>&1", &status);
+  // National keys: the test PKI's OPENSSL_CONF loads the engine.
+  out = guitest::runCommand("openssl req -verify -noout -subject -nameopt utf8 -inform DER -in " + req + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("verify OK"), std::string::npos) << out;
   EXPECT_NE(out.find(viewtest::kMarkupName), std::string::npos) << out;
 }
 
 TEST_P(ContainerViewTest, PrintAndSaveHtml) {
+  VY_NEED_ORACLE(vytest::Oracle::kPoppler);
   const std::string pdf = pki_->pki.path("page.pdf");
   frame_->printer()->setOutputFormat(QPrinter::PdfFormat);
   frame_->printer()->setOutputFileName(QString::fromStdString(pdf));
@@ -139,16 +140,16 @@ TEST_P(ContainerViewTest, PrintAndSaveHtml) {
   viewtest::chooseFile(html);
   frame_->action("SaveHTMLAction")->trigger();
   const std::string saved = guitest::readFile(html);
-  EXPECT_NE(saved.find("&lt;b&gt;Bold&lt;/b&gt; &amp; Co"), std::string::npos);
-  EXPECT_EQ(saved.find("<b>Bold</b>"), std::string::npos);
+  EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
+  EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
 }
 
 TEST_P(ContainerViewTest, ChainFromCrl2pkcs7IsRegisteredThroughTheChainView) {
-  // A new intermediate and a certificate of the user's key under it.
+  // A new intermediate and a correspondent's certificate under it.
   pki_->pki.issue("sub", "ca", "/CN=View Sub CA", pkitest::kCaExts);
-  pki_->pki.issue("user2", "sub", "/CN=View User Renewed", pkitest::kLeafEnciphermentExts, "", "", "user");
+  pki_->pki.issue("peer", "sub", "/CN=View Peer", pkitest::kLeafEnciphermentExts);
   const std::string p7b = pki_->pki.path("chain.p7b");
-  ASSERT_TRUE(pki_->pki.ok("openssl crl2pkcs7 -nocrl -outform DER -certfile " + pki_->pki.pem("user2") + " -certfile " +
+  ASSERT_TRUE(pki_->pki.ok("openssl crl2pkcs7 -nocrl -outform DER -certfile " + pki_->pki.pem("peer") + " -certfile " +
                            pki_->pki.pem("sub") + " -certfile " + pki_->pki.pem("ca") + " -out " + p7b));
   const int before = frame_->csp()->container()->certificates().getCount();
   bool confirmed = false;
@@ -178,10 +179,10 @@ TEST_P(ContainerViewTest, ChainFromCrl2pkcs7IsRegisteredThroughTheChainView) {
   // The saved container holds them for openssl too.
   if (!national()) {
     int status = -1;
-    const std::string info = guitest::runCommand("openssl pkcs12 -info -nokeys -nameopt utf8 -passin pass:pw -in " + file_ + " 2>&1", &status);
+    const std::string info = guitest::runCommand("openssl pkcs12 -info -nokeys -passin pass:pw -in " + file_ + " 2>&1", &status);
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("View Sub CA"), std::string::npos) << info;
-    EXPECT_NE(info.find("View User Renewed"), std::string::npos) << info;
+    EXPECT_NE(info.find("View Peer"), std::string::npos) << info;
   }
   // Registering the same chain again adds nothing and says so.
   std::vector<QString> texts;

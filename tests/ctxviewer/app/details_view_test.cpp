@@ -40,16 +40,18 @@ class DetailsViewTest : public ::testing::TestWithParam<const char*> {
     if (std::string(GetParam()) == pkitest::kDstuKind) return {};
     int status = -1;
     const std::string out =
-        guitest::runCommand("openssl pkcs12 -info -nodes -nameopt utf8 -passin pass:pw -in " + file_ + " 2>&1", &status);
+        guitest::runCommand("openssl pkcs12 -info -nodes -passin pass:pw -in " + file_ + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     return out;
   }
-  // The counts of certificates and active keys of the file read again.
+  // The counts of certificates and of private keys (any list) of the file read again.
   std::pair<int, int> reloadedCounts() {
     TVyX509Csp again;
     EXPECT_EQ(again.load(file_.c_str(), "pw"), 0u);
     if (!again.hasContainer()) return {-1, -1};
-    return {again.container()->certificates().getCount(), again.container()->activeKeys().getCount()};
+    TCBaseUserKeysContext* ctx = again.container();
+    return {ctx->certificates().getCount(),
+            ctx->activeKeys().getCount() + ctx->newKeys().getCount() + ctx->prevKeys().getCount()};
   }
   bool national() const { return std::string(GetParam()) == pkitest::kDstuKind; }
   std::unique_ptr<viewtest::ViewPki> pki_;

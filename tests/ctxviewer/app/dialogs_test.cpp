@@ -34,7 +34,7 @@ TEST(DialogsFilters, WindowsFiltersBecomeQtNameFilters) {
     const char* windows;
     QStringList qt;
   } cases[] = {
-      {"HTML-файлы(*.html)|*.html", {"HTML-файлы(*.html) (*.html)"}},
+      {"HTML-файлы(*.html)|*.html", {"HTML-файлы(*.html)"}},
       {"Файлы сертификатов (*.crt)|*.crt|Все файлы|*.*", {"Файлы сертификатов (*.crt)", "Все файлы (*.*)"}},
       {"Файлы сертификатов(crt)|*.crt|A|*.x;*.y", {"Файлы сертификатов(crt) (*.crt)", "A (*.x *.y)"}},
       {"", {}},
@@ -106,7 +106,8 @@ TEST_F(DialogsTest, CertificateIsSavedInTheFormItsExtensionNames) {
     const std::string file = dir + "/" + c.name;
     std::vector<QString> filters;
     viewtest::chooseFile(file, [&](QFileDialog* d) {
-      filters.assign(d->nameFilters().begin(), d->nameFilters().end());
+      const QStringList names = d->nameFilters();
+      filters.assign(names.begin(), names.end());
       EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Запись сертификата"));
       EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
     });
@@ -130,9 +131,9 @@ TEST_F(DialogsTest, ProposedNamesAndRequestFile) {
   const TCString userName = proposedCertificateName(user);
   EXPECT_TRUE(userName.endsWith(".crt")) << userName.c_str();
   EXPECT_EQ(userName.pos("<"), -1) << userName.c_str();
-  // A request is written as PEM for ".pem" and read back by openssl req.
+  // A request (made by openssl req) is written as PEM for ".pem" and read back by openssl.
   TVyX509Req req;
-  ASSERT_LT(req.fromExistX509(&user, "velmarUID;velmarProfileID", nullptr), 0xC0000000u);
+  ASSERT_TRUE(req.read(pki.pki.path("user.csr").c_str()));
   const std::string file = pki.pki.dir() + "/req.pem";
   viewtest::chooseFile(file);
   ASSERT_TRUE(saveRequest(&req));

@@ -77,6 +77,7 @@ TEST_F(ObjectViewTest, MarkupInNamesIsShownAsTextAndConfirmationAnswersOk) {
 }
 
 TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
+  VY_NEED_ORACLE(vytest::Oracle::kPoppler);
   user_->setIssuerCrt(ca_.get());
   TCViewVyX509BaseForm form;
   form.setObject(user_.get());
@@ -105,12 +106,13 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   viewtest::chooseFile(html);
   form.saveHtmlAction()->trigger();
   const std::string saved = guitest::readFile(html);
-  EXPECT_NE(saved.find("&lt;b&gt;Bold&lt;/b&gt;"), std::string::npos);
-  EXPECT_EQ(saved.find("<b>Bold</b>"), std::string::npos);
+  EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
+  EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
   form.close();
 }
 
 TEST_F(ObjectViewTest, PrintOfTheUserPageReadsBackFromPdf) {
+  VY_NEED_ORACLE(vytest::Oracle::kPoppler);
   TCViewVyX509BaseForm form;
   form.setObject(user_.get());
   const std::string pdf = pki_->pki.dir() + "/user.pdf";
@@ -120,7 +122,7 @@ TEST_F(ObjectViewTest, PrintOfTheUserPageReadsBackFromPdf) {
   form.printAction()->trigger();
   const auto pages = pdftest::pageTexts(pdf);
   ASSERT_FALSE(pages.empty());
-  EXPECT_NE(pages[0].find("<b>Bold</b> & Co"), std::string::npos) << pages[0];
+  EXPECT_NE(pages[0].find(viewtest::kMarkupName), std::string::npos) << pages[0];
 }
 
 TEST_F(ObjectViewTest, RefusedCertificateReopensTheFileDialog) {
