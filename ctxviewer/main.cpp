@@ -1,14 +1,35 @@
 #include <QApplication>
+#include <QStringList>
+#include <exception>
 
+#include "api/flatapi/VyX509API.h"
+#include "core/common/shared_texts.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 #include "ctxviewer/app/abort_signal.h"
+#include "ctxviewer/app/command_line.h"
+#include "ctxviewer/framework/GUIStyle.h"
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/qtext.h"
 
 int main(int argc, char* argv[]) {
   installAbortSignalHandler();
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName("Velmar");
-  QApplication::setApplicationName("VyX509_CTXViewer");
-  TVyXViewCtxForm window;
-  window.show();
-  return app.exec();
+  {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Velmar");
+    QApplication::setApplicationName("VyX509_CTXViewer");
+    try {
+      applyStoredGUIStyle("Light Sky Blue");
+      VyX_IntTranslations(2, 0);
+      if (parseCommandLine(QApplication::arguments().mid(1))) {
+        QApplication::setApplicationDisplayName(trText("Модуль работы с ключевым контейнером"));
+        TVyXViewCtxForm window;
+        if (window.startWork(true)) app.exec();
+        else window.close();
+      }
+    } catch (const std::exception& e) {
+      showMessageView(QString::fromUtf8(e.what()), mkError, msgButton(mbOK));
+    }
+  }
+  doneP11Lib();
+  return 0;
 }

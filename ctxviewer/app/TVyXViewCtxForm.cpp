@@ -1,12 +1,129 @@
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
-TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent) {
-  setObjectName("TVyXViewCtxForm");
-  setWindowTitle(QString::fromUtf8("VyX509 — менеджер ключевого контейнера"));
-  resize(900, 600);
-  auto* placeholder = new QLabel(this);
-  placeholder->setAlignment(Qt::AlignCenter);
-  setCentralWidget(placeholder);
+#include "api/csp/x509_csp.h"
+#include "core/common/cfg_macros.h"
+#include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "ctxviewer/app/TVyXCViewerConfigForm.h"
+#include "ctxviewer/app/startup_switches.h"
+#include "ctxviewer/config/app_macros.h"
+#include "ctxviewer/config/system_descriptor.h"
+#include "ctxviewer/config/update_config.h"
+#include "ctxviewer/config/update_now.h"
+#include "ctxviewer/config/update_run.h"
+#include "ctxviewer/framework/FormsTranslation.h"
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/TCCompStorage.h"
+#include "ctxviewer/framework/qtext.h"
+#include "rtl/files.h"
+#include "rtl/log.h"
+#include "rtl/messages.h"
+
+namespace {
+constexpr uint32_t kEmptyContainer = 0xC0800007u;
+constexpr uint32_t kHsmCertFlagsDisabled = 0x600021u;
+
+// A descriptor shipped beside the program reaches the data folder once, as
+// the settings file shipped beside it does.
+void installShippedDescriptor(const TCString& path) {
+  if (fileExists(path.c_str())) return;
+  const TCString shipped = getMainPathName(extractFileName(path.c_str()).c_str());
+  if (!fileExists(shipped.c_str())) return;
+  makeDirectory(extractDirectory(path.c_str()).c_str(), 0700);
+  copyFile(shipped.c_str(), path.c_str(), true);
+}
+}  // namespace
+
+TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent), csp_(std::make_unique<TVyX509Csp>()) {
+  setObjectName("VyXViewCtxForm");
+  setWindowTitle(trText("Модуль работы с ключевым контейнером"));
+  stat1 = new QStatusBar(this);
+  stat1->setObjectName("stat1");
+  setStatusBar(stat1);
+  pgc1 = new QTabWidget(this);
+  pgc1->setObjectName("pgc1");
+  ts1 = new QWidget(pgc1);
+  ts1->setObjectName("ts1");
+  new QVBoxLayout(ts1);
+  ts2 = new QWidget(pgc1);
+  ts2->setObjectName("ts2");
+  new QVBoxLayout(ts2);
+  pgc1->addTab(ts1, trText("Кратко"));
+  pgc1->addTab(ts2, trText("Подробно"));
+  setCentralWidget(pgc1);
+  cfrmtransl1 = new TCFormTranslator(this);
+  cfrmtransl1->setObjectName("cfrmtransl1");
+  cfrmtransl1->setProperty("DefLanguageID", 1);
+  cfrmtransl1->setProperty("PropsToChange", QString("Caption,Hint,Items"));
+  cfrmtransl1->setProperty("UseMarkers", true);
+  cmpstrg1 = new TCCompStorage(this);
+  cmpstrg1->setObjectName("cmpstrg1");
+  cmpstrg1->setProperty("RegKey", QString("Software\\Velmar\\VyX509\\CtxViewer\\"));
+  cmpstrg1->setProperty("ValueName", QString(TCCompStorage::kFormNameMarker));
+  cmpstrg1->setProperty("StorePosition", true);
+  resize(1072, 598);
+  pgc1->setCurrentWidget(ts1);
+  connect(pgc1, &QTabWidget::currentChanged, this, &TVyXViewCtxForm::pgc1Change);
+  mediaOptions = kMediaHsmOnOpen | kMediaHsmOnSave;
+  openContainer = [this] { return loadContainer("", csp_.get(), 0, nullptr, nullptr); };
+}
+
+TVyXViewCtxForm::~TVyXViewCtxForm() = default;
+
+void TVyXViewCtxForm::pgc1Change() {}
+
+bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
+  installMessageView();
+  enableDebugLog(getDBGLogDir().c_str());
+  setupApplicationMacros(nullptr);
+  show();
+  repaint();
+  TCCtxViewerConfig& settings = programViewerConfig();
+  settings.loadConfig();
+  if (configAtStart) runViewerSettingsDialog(this);
+
+  // Program files: a started update may need the program to end.
+  TCUpdationCtx programUpdate;
+  programUpdate.askUser = &askUserInMessageBox;
+  checkForUpdates(kUpdateRunAtStart, &programUpdate, nullptr, nullptr);
+  if ((programUpdate.resultFlags & kUpdateMustClose) != 0) return false;
+
+  // Service files, when the settings ask for them.
+  const TCString serviceAddress = serviceUpdateAddress(settings);
+  if (!serviceAddress.isEmpty()) {
+    TCUpdationCtx serviceUpdate;
+    VY_HLogFmtText(0, "%s", vlmTranslateString("Поиск обновлений служебных файлов..."));
+    checkForUpdates(kUpdateRunServiceFiles, &serviceUpdate, nullptr, serviceAddress.c_str());
+  }
+
+  const TCString descriptor = getSystemDescriptorPath();
+  installShippedDescriptor(descriptor);
+  if (!loadSystemDescriptor(descriptor.c_str(), false)) {
+    showMessageView(qs(VRTL_lastMesage()) + "!", mkError, msgButton(mbOK));
+    return false;
+  }
+  updateNowVisible_ = readUpdateMode() != 0;
+  checkKeysAfterOpen = getDescriptorBool("app\\flags.startupCheckCtx", true);
+  tokenCopyAllowed = getDescriptorBool("app\\flags.cpytkn", true);
+  return openFirstContainer ? openContainerLoop() : true;
+}
+
+bool TVyXViewCtxForm::openContainerLoop() {
+  registerGlobalIntValue("disabledTknCertFlags", caHsmMode ? 1u : kHsmCertFlagsDisabled);
+  uint32_t rc;
+  do {
+    rc = openContainer ? openContainer() : kCtxCancelled;
+  } while (rc == kCtxWrongPassword);
+  if (rc < 0xC0000000u) return true;
+  if (rc == kEmptyContainer) {
+    pgc1->setCurrentWidget(ts2);
+    pgc1->setTabVisible(pgc1->indexOf(ts1), false);
+    return true;
+  }
+  return false;
 }

@@ -29,13 +29,15 @@ std::string makeRoot() {
   char tmpl[] = "/tmp/vy_guitest_XXXXXX";
   const char* dir = mkdtemp(tmpl);
   std::string root = dir ? dir : "/tmp";
-  for (const char* sub : {"home", "config", "state", "data"}) mkdir((root + "/" + sub).c_str(), 0700);
+  for (const char* sub : {"home", "config", "state", "data", "runtime"}) mkdir((root + "/" + sub).c_str(), 0700);
+  // Qt warns on standard error without a runtime folder (death tests read it).
+  if (getenv("XDG_RUNTIME_DIR") == nullptr) setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
   setenv("HOME", (root + "/home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  // VY_GUI_PLATFORM runs the widgets on another platform (xcb under Xvfb).
-  const char* platform = getenv("VY_GUI_PLATFORM");
+  // Offscreen unless a run on a real X server (Xvfb) asks for its platform.
+  const char* platform = getenv("VY_TEST_QPA");
   setenv("QT_QPA_PLATFORM", platform != nullptr && *platform ? platform : "offscreen", 1);
   setenv("LANG", "C.UTF-8", 1);
   return root;
@@ -75,10 +77,10 @@ const std::string& tempRoot() {
 namespace {
 std::string artefactPath(const std::string& name) {
   QDir().mkpath(VY_TEST_BIN_DIR "/../test-artefacts");
-  // A run on another platform keeps its screenshots beside the offscreen ones.
-  const char* platform = getenv("VY_GUI_PLATFORM");
-  const std::string suffix = platform != nullptr && *platform ? std::string(".") + platform : std::string();
-  return std::string(VY_TEST_BIN_DIR) + "/../test-artefacts/" + name + suffix + ".png";
+  // Screenshots of a run on another platform (Xvfb) keep its name in front.
+  const char* platform = getenv("VY_TEST_QPA");
+  const std::string prefix = platform != nullptr && *platform ? std::string(platform) + "-" : "";
+  return std::string(VY_TEST_BIN_DIR) + "/../test-artefacts/" + prefix + name + ".png";
 }
 
 constexpr int kChannelTolerance = 24;

@@ -7,16 +7,13 @@
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 
 TEST(MainWindow, OpensAndClosesOffscreen) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "test_ctxviewer_app";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  // The test binary's one application (tests/ctxviewer/gui_test_env.cpp).
+  ASSERT_NE(QApplication::instance(), nullptr);
   TVyXViewCtxForm window;
   window.show();
   EXPECT_TRUE(window.isVisible());
   QTimer::singleShot(0, &window, &QWidget::close);
-  QTimer::singleShot(100, &app, &QApplication::quit);
-  app.exec();
+  QTimer::singleShot(100, qApp, &QApplication::quit);
+  qApp->exec();
   EXPECT_FALSE(window.isVisible());
 }

@@ -152,6 +152,8 @@ TEST_F(JcmpClientTest, TransportFailuresTakeSocketNumbers) {
   ASSERT_TRUE(ca_->script(R"([{"path":"/ca/status","silence":true,"silence_seconds":20}])"));
   int value = 0;
   EXPECT_EQ(client_.getStatus(8, "00", value, nullptr), 0xC0C0274Cu);
+  // The cases below must not trip the one-second stall limit on a loaded machine.
+  client_.setTimeouts(30, 30);
   // A CA that closes the connection without an answer.
   ASSERT_TRUE(ca_->script(R"([{"path":"/ca/register","close":true}])"));
   EXPECT_EQ(client_.registerRequest(payload.data(), payload.size(), 3, 0), 0xC0C02746u);

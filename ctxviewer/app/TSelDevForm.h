@@ -1,0 +1,89 @@
+// The device list dialog: the connected media of one kind, searched by a
+// substring and sorted by column; an HSM token can be checked before it is
+// accepted (its owner certificate's rights and profile).
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+
+#include "rtl/TCString.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TCCompStorage;
+class TCStringList;
+class TCXCertsChain;
+class THistoryEdit;
+
+class TSelDevForm : public QDialog {
+  Q_OBJECT
+ public:
+  // list: the device names; check: an HSM token is checked before it is
+  // accepted; simple: only the name column.
+  TSelDevForm(const TCStringList& list, bool check, bool simple, QWidget* owner = nullptr);
+
+  QTreeWidget* list() const { return lv1; }
+  THistoryEdit* searchEdit() const { return hst1; }
+  QWidget* searchPanel() const { return pnl1; }
+  QToolButton* forwardButton() const { return btn3; }
+  QToolButton* backwardButton() const { return btn4; }
+  QAction* selectAction() const { return act1; }
+  QAction* infoAction() const { return actInfo; }
+  QPushButton* selectButton() const { return btn1; }
+  bool simpleMode() const { return simpleMode_; }
+  // The text of the selected item ("" when none).
+  TCString selectedName() const;
+
+  void act1Execute();
+  void actInfoExecute();
+  void hst1Change();
+  void searchForward();
+  void searchBackward();
+  void lv1ColumnClick(int column);
+
+  // The process-wide sort state: column and direction (1 or -1).
+  static int sortColumn();
+  static int sortDirection();
+  static void resetSort();
+
+ private:
+  bool selectionAccepted();
+  void updateActions();
+  // Looks for the search text from index `from` in the direction `step`.
+  void search(int from, int step);
+  void sortItems();
+
+  QTreeWidget* lv1;
+  QWidget* pnl1;
+  QLabel* lbl1;
+  THistoryEdit* hst1;
+  QToolButton* btn3;
+  QToolButton* btn4;
+  QWidget* pnl2;
+  QPushButton* btn1;
+  QPushButton* btn2;
+  QPushButton* btnInfo;
+  QAction* act1;
+  QAction* actInfo;
+  TCCompStorage* cmpstrg1;
+  bool simpleMode_ = true;
+  bool checkOnSelect_ = false;
+};
+
+// Shows the dialog the password prompt's way: simple unless the name is an
+// HSM name ('$' first), with checking; on OK the name becomes the chosen device.
+bool chooseDevice(const TCStringList& list, TCString& name);
+// Whether an HSM token may be used by this program: "" when it may, else the
+// reason it is refused.
+TCString checkToken(const char* tokenName);
+// Where the dialog's "Сертификат" shows a token's certificates: the first
+// one alone (fewer than two) or the whole chain. The main window installs the
+// object and chain views; without a viewer the action only loads them.
+using TTokenCertificatesViewer = std::function<void(QWidget* owner, TCXCertsChain& chain)>;
+void setTokenCertificatesViewer(TTokenCertificatesViewer viewer);

@@ -1,0 +1,74 @@
+#include "ctxviewer/app/command_line.h"
+
+#include "ctxviewer/app/startup_switches.h"
+#include "ctxviewer/config/update_config.h"
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/TCCompStorage.h"
+#include "ctxviewer/framework/qtext.h"
+
+namespace {
+
+bool isKnownOption(const QString& name) {
+  static const QStringList known = {"noupd", "norest", "cahsm", "config", "?", "h", "help"};
+  return known.contains(name);
+}
+
+}  // namespace
+
+TCommandLine readCommandLine(const QStringList& arguments) {
+  TCommandLine line;
+  for (const QString& argument : arguments) {
+    QString option = argument.toLower();
+    if (option.startsWith('/') && isKnownOption(option.mid(1))) option[0] = '-';
+    if (option.startsWith('-')) {
+      if (option == "-noupd") line.noUpdate = true;
+      else if (option == "-norest") line.noRestore = true;
+      else if (option == "-cahsm") line.caHsm = true;
+      else if (option == "-config") line.config = true;
+      if (option == "-?" || option == "-h" || option == "-help") {
+        line.help = true;
+        return line;
+      }
+      continue;
+    }
+    line.containerName = argument;
+  }
+  return line;
+}
+
+QString commandLineHelpText() {
+  // Continuation lines are indented by 58 and 14 blanks.
+  const struct {
+    int indent;
+    const char* text;
+  } lines[] = {
+      {0, "Командная строка:"},
+      {0, "VyX509_CTXViewer.exe <имя контейнера личных ключей> [-noupd] [-norest] [-?]  где:"},
+      {0, "    имя контейнера личных ключей - полный путь к файлу или имя ностителя"},
+      {58, "c контейнером  личных ключей;"},
+      {0, "    -noupd  - не проверять наличие обновлений при старте;"},
+      {0, "    -norest - не восстанавливать сохраненные размеры и позицию"},
+      {14, "окон и элементов управления в процессе работы программы;"},
+      {0, "    -cahsm  - разрешить работу со служебными HSM-токенами ЦСК (OCSP, TSA и т.д.);"},
+      {0, "    -config - показать диалог редактирования конфигурации в процессе старта;"},
+      {0, "    -?, или -h, или -help - вывод данного окна справки."},
+  };
+  QStringList out;
+  for (const auto& line : lines) out << QString(line.indent, ' ') + trText(line.text);
+  return out.join('\n');
+}
+
+bool parseCommandLine(const QStringList& arguments) {
+  const TCommandLine line = readCommandLine(arguments);
+  // Options before a help request have taken effect, as they were read.
+  if (line.noUpdate) setNoStartUpdate(true);
+  if (line.noRestore) cstNoRestoreComponens();
+  if (line.caHsm) caHsmMode = true;
+  if (line.config) configAtStart = true;
+  if (line.help) {
+    showMessageView(commandLineHelpText(), mkInformation, msgButton(mbOK));
+    return false;
+  }
+  if (!line.containerName.isEmpty()) commandLineContainerName = u8(line.containerName).str();
+  return true;
+}

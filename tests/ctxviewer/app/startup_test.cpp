@@ -1,0 +1,133 @@
+// The start of the program: the open loop (a wrong password asks again,
+// an empty container leaves only "Подробно", cancel ends), the HSM
+// certificate flags it registers, and the start routine's system
+// descriptor (missing: an error and the end; present: its flags read).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTabWidget>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/common/cfg_macros.h"
+#include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "ctxviewer/app/TVyXViewCtxForm.h"
+#include "ctxviewer/app/startup_switches.h"
+#include "ctxviewer/config/app_macros.h"
+#include "ctxviewer/config/system_descriptor.h"
+#include "ctxviewer/config/update_config.h"
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/gui_test_env.h"
+#include "rtl/files.h"
+#include "rtl/messages.h"
+
+namespace {
+namespace startup {
+
+// The loop's open operation answers the codes in turn.
+void answerInTurn(TVyXViewCtxForm& window, std::vector<uint32_t> codes, int* calls) {
+  window.openContainer = [codes, calls]() {
+    const size_t i = static_cast<size_t>((*calls)++);
+    return i < codes.size() ? codes[i] : kCtxCancelled;
+  };
+}
+
+std::string descriptorFile() {
+  setupApplicationMacros(nullptr);
+  const std::string path = getSystemDescriptorPath().c_str();
+  makeDirectory(extractDirectory(path.c_str()).c_str());
+  return path;
+}
+
+}  // namespace startup
+}  // namespace
+
+TEST(Startup, OpenLoopAsksAgainAfterAWrongPassword) {
+  const struct {
+    std::vector<uint32_t> codes;
+    bool stays;
+    int calls;
+    bool briefShown;
+  } cases[] = {
+      {{0}, true, 1, true},
+      {{kCtxWrongPassword, kCtxWrongPassword, 0x40800005u}, true, 3, true},
+      {{kCtxWrongPassword, kCtxCancelled}, false, 2, true},
+      {{0xC0800007u}, true, 1, false},
+      {{kCtxWrongPassword, 0xC0800019u}, false, 2, true},
+  };
+  for (const auto& c : cases) {
+    TVyXViewCtxForm window;
+    int calls = 0;
+    startup::answerInTurn(window, c.codes, &calls);
+    EXPECT_EQ(window.openContainerLoop(), c.stays);
+    EXPECT_EQ(calls, c.calls);
+    QTabWidget* tabs = window.pageControl();
+    EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(window.briefPage())), c.briefShown);
+    if (!c.briefShown) {
+      EXPECT_EQ(tabs->currentWidget(), window.detailsPage());
+      window.show();
+      guitest::saveScreenshot(&window, "startup_empty_container");
+    }
+  }
+}
+
+TEST(Startup, HsmCertificateFlagsFollowCaHsmMode) {
+  for (bool caHsm : {false, true}) {
+    caHsmMode = caHsm;
+    TVyXViewCtxForm window;
+    window.openContainer = [] { return kCtxCancelled; };
+    window.openContainerLoop();
+    EXPECT_EQ(getGlobalIntValue("disabledTknCertFlags"), caHsm ? 1u : 0x600021u);
+  }
+  caHsmMode = false;
+}
+
+TEST(Startup, MainWindowOffersTheHsmKindOnOpenAndSave) {
+  mediaOptions = 0;
+  TVyXViewCtxForm window;
+  EXPECT_EQ(mediaOptions, 24u);
+  EXPECT_EQ(window.pageControl()->tabText(0), QString::fromUtf8("Кратко"));
+  EXPECT_EQ(window.pageControl()->tabText(1), QString::fromUtf8("Подробно"));
+  EXPECT_EQ(window.pageControl()->currentWidget(), window.briefPage());
+}
+
+// Without a system descriptor the start ends with the runtime's last message and "!".
+TEST(Startup, MissingSystemDescriptorEndsTheStart) {
+  setNoStartUpdate(true);
+  const std::string path = startup::descriptorFile();
+  std::remove(path.c_str());
+  std::string text;
+  guitest::onModalOf("TMessageViewForm", [&text](QWidget* w) {
+    auto* m = static_cast<TMessageViewForm*>(w);
+    text = m->textLabel()->text().toStdString();
+    guitest::saveScreenshot(m, "startup_no_descriptor");
+    m->done(mrOk);
+  });
+  TVyXViewCtxForm window;
+  TVyShowMessageFunc previous = vyGetShowMessageFunc();
+  EXPECT_FALSE(window.startWork(false));
+  vySetShowMessageFunc(previous);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '!');
+}
+
+// A descriptor read at start gives the flags of its "app" element.
+TEST(Startup, DescriptorFlagsAreReadAtStart) {
+  setNoStartUpdate(true);
+  const std::string path = startup::descriptorFile();
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" id=\"7\">"
+         "<subject><CN/></subject></user></profiles></core><app><flags cpytkn=\"false\"/></app></vpkix>\n";
+  checkKeysAfterOpen = tokenCopyAllowed = false;
+  TVyXViewCtxForm window;
+  TVyShowMessageFunc previous = vyGetShowMessageFunc();
+  EXPECT_TRUE(window.startWork(false));
+  vySetShowMessageFunc(previous);
+  EXPECT_TRUE(checkKeysAfterOpen);
+  EXPECT_FALSE(tokenCopyAllowed);
+  EXPECT_TRUE(window.isVisible());
+  guitest::saveScreenshot(&window, "startup_main_window");
+  window.close();
+  std::remove(path.c_str());
+}
