@@ -27,6 +27,7 @@
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
+#include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
@@ -218,9 +219,8 @@ void TViewPrivatesFrame::setDetailsFrame(TCtxListsViewFrame* frame) {
 }
 
 unsigned TViewPrivatesFrame::openContainer() {
-  // The password prompt and the loader of the main window's start-up open
-  // the container; until one is attached there is nothing to open here.
-  return kViewCancelled;
+  const unsigned code = loadContainer("", csp_, 0, passwordBuffer_, nullptr, static_cast<int>(sizeof passwordBuffer_));
+  return finishOpen(code);
 }
 
 unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
@@ -407,10 +407,16 @@ void TViewPrivatesFrame::actExportX509() {
 
 void TViewPrivatesFrame::actSaveAs() {
   if (containerEmpty()) return;
-  // The save-mode prompt comes with the container loader; without it the
-  // action does nothing but show the container as it is.
+  char password[kCtxPasswordBufferSize] = {};
+  TCString name;
+  if (runPrompt(trText("Запись контейнера"), name, password, static_cast<int>(sizeof password), kPromptSave, nullptr,
+                nullptr)) {
+    const unsigned code = csp_->saveAs(name.c_str(), password);
+    if (viewFailed(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
+  }
+  OPENSSL_cleanse(password, sizeof password);
   refresh();
-  if (detailsFrame_ != nullptr) detailsFrame_->setContainer(csp_->container());
+  if (detailsFrame_ != nullptr) detailsFrame_->setContainer(csp_->hasContainer() ? csp_->container() : nullptr);
 }
 
 void TViewPrivatesFrame::actChangePassword() {

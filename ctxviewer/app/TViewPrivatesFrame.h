@@ -82,7 +82,7 @@ class TViewPrivatesFrame : public QWidget {
 
   TVyX509Csp embeddedCsp_;
   TVyX509Csp* csp_;
-  // 32 characters of UTF-8 and the terminating zero.
+  // The password of the last open: 32 characters of UTF-8 and the terminating zero.
   char passwordBuffer_[32 * 4 + 1] = {};
   TCtxListsViewFrame* detailsFrame_ = nullptr;
   TVyX509Base* pageObjects_[4] = {};
