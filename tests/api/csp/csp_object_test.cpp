@@ -16,6 +16,7 @@
 #include "core/keys_container/container_fixture.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/files.h"
+#include "api/devices/storage_kinds.h"
 
 namespace {
 
@@ -248,7 +249,11 @@ TEST(CspTokens, TokenNamesGetTokenContextsAndSaveAsCopiesOntoTheToken) {
   const std::string file = made.exportP12("user.p12", "pass:pw");
   TVyX509Csp csp;
   ASSERT_EQ(csp.load(file.c_str(), "pw"), 0u);
-  EXPECT_EQ(csp.saveAs("@:TOK_1", "1234"), vyrc::kUnsupportedDevice);  // no token library
+  // The token-storage library installs the real token contexts when it loads;
+  // without any, a token name cannot take a container.
+  VyX_InitSupportedDevices();
+  setVyXTokenContextOps(nullptr);
+  EXPECT_EQ(csp.saveAs("@:TOK_1", "1234"), vyrc::kUnsupportedDevice);
 
   setVyXTokenContextOps(&kTokenOps);
   tokenCalls() = {};

@@ -32,6 +32,7 @@
 #include "p11/cryptoki/p11_key_ref.h"
 #include "tests/p11/support/request_oracles.h"
 #include "tests/p11/support/token_fixture.h"
+#include "api/devices/storage_kinds.h"
 
 namespace {
 namespace roundtrip {
@@ -78,29 +79,14 @@ std::map<std::string, int> Census(const std::vector<vytest::ToolObject>& objects
   return census;
 }
 
-// The token-backed contexts the CSPs work on for "@:" names, installed by
-// the tests (the product installs none yet).
-TCBaseUserKeysContext* MakeTokenContext(int mediaType) {
-  return new TVyXP11KeysContext(true, static_cast<uint32_t>(mediaType));
-}
-unsigned OpenTokenStorage(TCBaseUserKeysContext* context, const char* pin) {
-  return context->initializeNewCtx(pin, false);
-}
-unsigned DuplicateOntoToken(TCBaseUserKeysContext* context, TCBaseUserKeysContext* source) {
-  auto* token = dynamic_cast<TVyXP11KeysContext*>(context);
-  return token != nullptr ? token->duplicateFrom(source) : 0xC080000Fu;
-}
-void CloseTokenStorage(TCBaseUserKeysContext* context) { context->endSession(); }
-const TVyXTokenContextOps kTokenContextOps = {MakeTokenContext, OpenTokenStorage, DuplicateOntoToken,
-                                              CloseTokenStorage};
 
 class TokenRoundTrip : public vytest::SoftHsmToken {
  protected:
   void SetUp() override {
     vytest::SoftHsmToken::SetUp();
-    setVyXTokenContextOps(&kTokenContextOps);
+    // Loads the token-storage library, which gives the CSPs their token contexts.
+    VyX_InitSupportedDevices();
   }
-  void TearDown() override { setVyXTokenContextOps(nullptr); }
 
   std::string Serial() {
     std::string serial = serial_;

@@ -1,0 +1,144 @@
+#include "ctxviewer/app/TNAboutForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "ctxviewer/app/ObjectDialogs.h"
+#include "ctxviewer/framework/qtext.h"
+#include "rtl/modules.h"
+
+QString aboutYearLine(int firstYear, int currentYear) {
+  if (currentYear == firstYear) return QString::number(firstYear);
+  const QChar join = currentYear == firstYear + 1 ? ',' : '-';
+  return QString::number(firstYear) + join + QString::number(currentYear);
+}
+
+QString fileVersionText(const QString& path) {
+  if (!QFileInfo::exists(path)) return {};
+  TCModuleVersionInfo info;
+  if (!getFileVerInfo(u8(path).c_str(), info)) return trText("Нет данных!");
+  return qs(info.asString());
+}
+
+TNAboutForm::TNAboutForm(QWidget* owner) : QDialog(owner) {
+  setObjectName("TNAboutForm");
+  auto* outer = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout();
+  outer->addLayout(top);
+  img1_ = new QLabel(this);
+  img1_->setObjectName("img1");
+  img1_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(64, 64));
+  img2_ = new QLabel(this);
+  img2_->setObjectName("img2");
+  img2_->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(64, 64));
+  img2_->hide();
+  top->addWidget(img1_);
+  top->addWidget(img2_);
+  auto* texts = new QVBoxLayout();
+  top->addLayout(texts, 1);
+  staticText1_ = new QLabel(this);
+  staticText1_->setObjectName("StaticText1");
+  staticText1_->setTextFormat(Qt::PlainText);
+  QFont f = staticText1_->font();
+  f.setBold(true);
+  f.setPointSize(19);
+  staticText1_->setFont(f);
+  staticText1_->setStyleSheet("color: #87ceeb;");
+  staticText3_ = new QLabel(this);
+  staticText3_->setObjectName("StaticText3");
+  staticText3_->setTextFormat(Qt::PlainText);
+  staticText3_->setWordWrap(true);
+  txt1_ = new QLabel(this);
+  txt1_->setObjectName("txt1");
+  txt1_->setTextFormat(Qt::PlainText);
+  txt2_ = new QLabel(this);
+  txt2_->setObjectName("txt2");
+  txt2_->setTextFormat(Qt::PlainText);
+  for (QLabel* l : {staticText1_, staticText3_, txt1_, txt2_}) texts->addWidget(l);
+  texts->addStretch(1);
+  auto* panel3 = new QHBoxLayout();
+  outer->addLayout(panel3);
+  panel3->addStretch(1);
+  button2_ = new QPushButton(trText("Версии >>"), this);
+  button2_->setObjectName("Button2");
+  button1_ = new QPushButton(trText("Закрыть"), this);
+  button1_->setObjectName("Button1");
+  button1_->setDefault(true);
+  panel3->addWidget(button2_);
+  panel3->addWidget(button1_);
+  connect(button1_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(button2_, &QPushButton::clicked, this, [this] { showVersions(!versionsShown_); });
+  panel2_ = new QWidget(this);
+  panel2_->setObjectName("Panel2");
+  auto* p2 = new QVBoxLayout(panel2_);
+  listView1_ = new QTreeWidget(panel2_);
+  listView1_->setObjectName("ListView1");
+  listView1_->setRootIsDecorated(false);
+  listView1_->setHeaderLabels({trText("Модуль"), trText("Версия")});
+  listView1_->setColumnWidth(0, 400);
+  listView1_->setColumnWidth(1, 87);
+  listView1_->header()->setSectionsClickable(false);
+  listView1_->setStyleSheet("color: navy;");
+  p2->addWidget(listView1_);
+  panel2_->setFixedHeight(180);
+  outer->addWidget(panel2_);
+  panel2_->hide();
+  resize(558, 334);
+}
+
+bool TNAboutForm::animationShown() const { return !img2_->isHidden(); }
+
+void TNAboutForm::showVersions(bool show) {
+  const int delta = panel2_->height() - 15;
+  if (show == versionsShown_ && show == !panel2_->isHidden()) return;
+  versionsShown_ = show;
+  if (show) {
+    panel2_->show();
+    button2_->setText(trText("<< Версии"));
+    resize(width(), height() + delta);
+  } else {
+    panel2_->hide();
+    button2_->setText(trText("Версии >>"));
+    resize(width(), std::max(height() - delta, 100));
+  }
+}
+
+void TNAboutForm::setup(int firstYear, const TNAboutModule* modules, const QDate& today) {
+  versionsShown_ = false;
+  panel2_->hide();
+  moduleTable_ = modules;
+  const QString title = QApplication::applicationDisplayName();
+  staticText1_->setText(title);
+  setWindowTitle(trText("Информация"));
+  txt1_->setText("© " + aboutYearLine(firstYear, today.year()));
+  staticText3_->setText(title + trText(" системы криптографической защиты \"Vyrex-X.509\""));
+  listView1_->clear();
+  const QString program = QCoreApplication::applicationFilePath();
+  if (!program.isEmpty()) {
+    const QString version = fileVersionText(program);
+    listView1_->addTopLevelItem(new QTreeWidgetItem({trText("Версия программы"), version}));
+    txt2_->setText("v " + version);
+    const QDir folder = QFileInfo(program).absoluteDir();
+    for (const TNAboutModule* m = modules; m != nullptr && m->caption != nullptr; ++m) {
+      const QString v = fileVersionText(folder.filePath(qs(m->fileName)));
+      if (!v.isEmpty()) listView1_->addTopLevelItem(new QTreeWidgetItem({trText(m->caption), v}));
+    }
+  }
+  const bool firstOfApril = today.month() == 4 && today.day() == 1;
+  img1_->setVisible(!firstOfApril);
+  img2_->setVisible(firstOfApril);
+}
+
+void showAboutBox(int firstYear, const TNAboutModule* modules, int) {
+  TNAboutForm form(activeOrMainForm());
+  form.setup(firstYear, modules, QDate::currentDate());
+  form.exec();
+}

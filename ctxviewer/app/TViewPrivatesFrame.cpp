@@ -1,0 +1,600 @@
+#include "ctxviewer/app/TViewPrivatesFrame.h"
+
+#include <openssl/crypto.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "core/container/keys_context.h"
+#include "core/container/keys_list.h"
+#include "core/container/obj_buffer.h"
+#include "core/objects/class_table.h"
+#include "core/requests/x509_req.h"
+#include "core/x509/certs_chain.h"
+#include "core/x509/x509_cert.h"
+#include "ctxviewer/app/LogGrabber.h"
+#include "ctxviewer/app/ObjectDialogs.h"
+#include "ctxviewer/app/TChainViewForm.h"
+#include "ctxviewer/app/TCtxListsViewFrame.h"
+#include "ctxviewer/app/TKeyViewFormEx.h"
+#include "ctxviewer/app/TLogGrabViewForm.h"
+#include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "ctxviewer/framework/MakePasswordForm.h"
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/qtext.h"
+#include "rtl/files.h"
+#include "rtl/log.h"
+#include "rtl/messages.h"
+#include "rtl/misc.h"
+
+namespace {
+bool g_tokenCopyAllowed = false;
+constexpr unsigned kViewCancelled = 0xC0800024;
+constexpr unsigned kViewNextKeysActivated = 0x40800005;
+constexpr unsigned kViewNothingRegistered = 0xC080002A;
+constexpr bool kViewFileForm = true;
+bool viewFailed(unsigned code) { return code >= 0xC0000000u; }
+
+// Whether the container holds a certificate with the same key identifier and
+// the same issuer key identifier (a key may have several certificates).
+bool holdsCertificate(TCBaseUserKeysContext* ctx, TVyX509* cert) {
+  const TCASN1OctetString keyID = cert->getKeyID();
+  const TCASN1OctetString issuerID = cert->getIssuerKeyID();
+  TCSBaseKeysList& list = ctx->certificates();
+  for (int i = 0; i < list.getCount(); ++i) {
+    TVyX509* held = list.asX509(i);
+    if (held != nullptr && held->getKeyID().compare(keyID) == 0 && held->getIssuerKeyID().compare(issuerID) == 0)
+      return true;
+  }
+  return false;
+}
+
+void viewInfoBox(const TCString& text) { showMessageView(qs(text), mkInformation, msgButton(mbOK)); }
+void viewErrorBox(const TCString& text) { showMessageView(qs(text), mkError, msgButton(mbOK)); }
+
+TCString viewFileSuffix(const TCString& file) {
+  const int dot = file.lastCharPos('.');
+  const int slash = file.lastCharPos('/');
+  if (dot < 0 || dot < slash) return {};
+  return TCString(file.subString(dot).str());
+}
+}  // namespace
+
+void TViewPrivatesFrame::setTokenCopyAllowed(bool on) { g_tokenCopyAllowed = on; }
+
+QAction* TViewPrivatesFrame::makeAction(const char* name, const char* caption, const char* hint) {
+  auto* a = new QAction(trText(caption), this);
+  a->setObjectName(name);
+  const QString h = trText(hint);
+  a->setToolTip(h.section('|', 0, 0));
+  a->setStatusTip(h.contains('|') ? h.section('|', 1) : h);
+  actions_ << a;
+  return a;
+}
+
+QAction* TViewPrivatesFrame::action(const char* name) const {
+  for (QAction* a : actions_)
+    if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&embeddedCsp_) {
+  setObjectName("");
+  resize(852, 609);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QAction* close = makeAction("actClose", "Выход", "Закрыть окно");
+  QAction* create = makeAction("actCreate", "Создать", "");
+  create->setVisible(false);
+  QAction* load = makeAction("actLoad", "Открыть", "Открыть новый контейнер");
+  QAction* save = makeAction("actSave", "Сохранить как",
+                             "Сохранить как|Сохранить загруженный контйенер  на новый носитель (файл)");
+  QAction* exportX509 = makeAction("actExportX509", "Сохранить запрос", "Сохранить запрос");
+  QAction* print = makeAction("PrintAction", "Печатать",
+                              "Печать бумажного удостоверения|Печать бумажного удостоверения текущего объекта");
+  QAction* del = makeAction("actDelete", "Удалить", "Удалить|Удалить отмеченный объект");
+  QAction* saveHtml = makeAction("SaveHTMLAction", "Сохранить в HTML",
+                                 "Сохранить в HTML|Сохранить информацию о текущем объекте  в HTML-файл");
+  QAction* password = makeAction("actChagePassword", "Сменить пароль",
+                                 "Сменить пароль|Сменить пароль шифрования контейнера");
+  QAction* toReq = makeAction("actToReq", "Преобразовать сертификат в запрос",
+                              "Преобразовать сертификат  в запрос|Преобразовать действующий сертификат ЦСК в запрос "
+                              "для передачи на регистрацию в удостоверяющий орган");
+  QAction* importSelf = makeAction("actImportSelfCertificate", "Зарегистрировать свой сертификат",
+                                   "Зарегистрировать свой сертификат|Зарегистрировать цепочку сертификатов для ключей "
+                                   "текущего контейнера");
+  QAction* addCert = makeAction("actAddCert", "Зарегистрировать сертификат",
+                                "Зарегистрировать сертификат|Записать сертификат открытых ключей из файла в текущий "
+                                "контейнер");
+  exportX509->setText(trText("Сохранить"));
+  exportX509->setToolTip(trText("Сохранить"));
+
+  tlb1_ = new QToolBar(this);
+  tlb1_->setObjectName("tlb1");
+  for (QAction* a : {close, create}) tlb1_->addAction(a);
+  tlb1_->addSeparator();
+  for (QAction* a : {load, save, exportX509}) tlb1_->addAction(a);
+  tlb1_->addSeparator();
+  for (QAction* a : {print, del}) tlb1_->addAction(a);
+  tlb1_->hide();
+
+  mm1_ = new QMenuBar(this);
+  mm1_->setObjectName("mm1");
+  mm1_->hide();
+  QMenu* container = mm1_->addMenu(trText("Контейнер"));
+  for (QAction* a : {load, save, password, exportX509, toReq, importSelf, addCert}) container->addAction(a);
+  QAction* chainItem = container->addAction(trText("Зарегистрировать цепочку"));
+  chainItem->setVisible(false);
+  container->addAction(del);
+  container->addAction(close);
+  QMenu* view = mm1_->addMenu(trText("Просмотр"));
+  view->addAction(saveHtml);
+  view->addAction(print);
+
+  pgc1_ = new QTabWidget(this);
+  pgc1_->setObjectName("pgc1");
+  pgc1_->setTabPosition(QTabWidget::South);
+  layout->addWidget(pgc1_);
+  for (int i = 0; i < 4; ++i) {
+    pageWidgets_[i] = new QWidget();
+    pageWidgets_[i]->setObjectName(QString("ts%1").arg(i + 1));
+    auto* l = new QVBoxLayout(pageWidgets_[i]);
+    l->setContentsMargins(0, 0, 0, 0);
+    viewers_[i] = new QTextBrowser(pageWidgets_[i]);
+    viewers_[i]->setObjectName(QString("htmlvwr%1").arg(i + 1));
+    viewers_[i]->setOpenLinks(false);
+    applyHtmlBackground(viewers_[i]);
+    viewers_[i]->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(viewers_[i], &QWidget::customContextMenuRequested, this, [this, i, print, saveHtml, save](const QPoint& at) {
+      QMenu menu(this);
+      menu.addAction(print);
+      menu.addAction(saveHtml);
+      menu.addAction(save);
+      menu.exec(viewers_[i]->mapToGlobal(at));
+    });
+    l->addWidget(viewers_[i]);
+  }
+  connect(pgc1_, &QTabWidget::currentChanged, this, [this](int) {
+    updateActions();
+    removeDoubledSeparators(tlb1_);
+  });
+
+  connect(close, &QAction::triggered, this, [this] {
+    if (QWidget* form = window(); form != nullptr && form != this) form->close();
+  });
+  connect(load, &QAction::triggered, this, [this] { openIfCsp(); });
+  connect(save, &QAction::triggered, this, [this] { actSaveAs(); });
+  connect(exportX509, &QAction::triggered, this, [this] { actExportX509(); });
+  connect(print, &QAction::triggered, this, [this] { actPrint(); });
+  connect(del, &QAction::triggered, this, [this] { actDelete(); });
+  connect(saveHtml, &QAction::triggered, this, [this] { actSaveHtml(); });
+  connect(password, &QAction::triggered, this, [this] { actChangePassword(); });
+  connect(toReq, &QAction::triggered, this, [this] { actToReq(); });
+  connect(importSelf, &QAction::triggered, this, [this] { actImportSelfCertificate(); });
+  connect(addCert, &QAction::triggered, this, [this] { actAddCert(); });
+
+  titleFormat_ = "Работа с ключевым контейнером  владельца \"%s\"";
+  toReq->setVisible(true);
+  importSelf->setVisible(true);
+  printer_.setFromTo(1, 9999);
+  refresh();
+}
+
+TViewPrivatesFrame::~TViewPrivatesFrame() {
+  // The last open's password leaves memory with the view.
+  OPENSSL_cleanse(passwordBuffer_, sizeof passwordBuffer_);
+  // The tool bar may live on the main window.
+  delete tlb1_;
+}
+
+bool TViewPrivatesFrame::containerEmpty() const {
+  return csp_ == nullptr || !csp_->hasContainer() || csp_->empty();
+}
+
+void TViewPrivatesFrame::setCsp(TVyX509Csp* csp, bool onlyIfChanged) {
+  if (csp != nullptr && csp != csp_) csp_ = csp;
+  TCBaseUserKeysContext* ctx = csp_ != nullptr && csp_->hasContainer() ? csp_->container() : nullptr;
+  if (!onlyIfChanged || (ctx != nullptr && ctx->updateTime() != lastUpdateCount_)) refresh();
+  if (detailsFrame_ != nullptr) detailsFrame_->setContainer(ctx);
+}
+
+void TViewPrivatesFrame::setDetailsFrame(TCtxListsViewFrame* frame) {
+  if (frame == detailsFrame_) return;
+  detailsFrame_ = frame;
+  if (frame == nullptr) return;
+  frame->bindMenuItem("Save", action("actExportX509"));
+  frame->bindMenuItem("Delete", action("actDelete"));
+  connect(frame, &TCtxListsViewFrame::selectionChanged, this, [this] { updateActions(); });
+  for (const char* name : {"Status", "Add Encode", "Change", "ActLock"})
+    if (QAction* item = frame->menuItem(name)) item->setVisible(false);
+}
+
+unsigned TViewPrivatesFrame::openContainer() {
+  const unsigned code = loadContainer("", csp_, 0, passwordBuffer_, nullptr, static_cast<int>(sizeof passwordBuffer_));
+  return finishOpen(code);
+}
+
+unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
+  if (loadCode == kViewCancelled) return loadCode;
+  if (detailsFrame_ != nullptr) detailsFrame_->setContainer(nullptr);
+  if (viewFailed(loadCode)) {
+    pgc1_->hide();
+    return loadCode;
+  }
+  if (csp_ != nullptr && csp_->hasContainer()) {
+    if (TVyX509* next = csp_->getSelfNewCrt()) {
+      const TCString owner = next->commonName();
+      if (csp_->VyX_ActivateDefaultNewKeys(true) == kViewNextKeysActivated)
+        viewInfoBox(TCString::format(vlmTranslateString("Очередные ключи владельца \"%s\" успешно введены в действие."),
+                                 owner.c_str()));
+    }
+  }
+  refresh();
+  if (detailsFrame_ != nullptr)
+    detailsFrame_->setContainer(csp_ != nullptr && csp_->hasContainer() ? csp_->container() : nullptr);
+  QAction* password = action("actChagePassword");
+  const bool file = csp_ != nullptr && csp_->hasContainer() && csp_->container()->isFile();
+  password->setText(trText(file ? "Сменить пароль контейнера" : "Сменить пароль токена"));
+  const QString hint = trText(file ? "Сменить пароль|Сменить пароль шифрования контейнера" : "Сменить пароль токена");
+  password->setToolTip(hint.section('|', 0, 0));
+  password->setStatusTip(hint.contains('|') ? hint.section('|', 1) : hint);
+  return loadCode;
+}
+
+bool TViewPrivatesFrame::openIfCsp() {
+  if (csp_ == nullptr) return false;
+  return !viewFailed(openContainer());
+}
+
+void TViewPrivatesFrame::setPageVisible(int page, bool on) {
+  QWidget* w = pageWidgets_[page - 1];
+  const int at = pgc1_->indexOf(w);
+  if (on && at < 0) {
+    // Pages keep their order 1..4 among the shown ones.
+    int insertAt = 0;
+    for (int i = 0; i < page - 1; ++i)
+      if (pgc1_->indexOf(pageWidgets_[i]) >= 0) ++insertAt;
+    pgc1_->insertTab(insertAt, w, QString());
+  } else if (!on && at >= 0) {
+    pgc1_->removeTab(at);
+  }
+}
+
+void TViewPrivatesFrame::showObjectPage(TVyX509Base* object, QTextBrowser* viewer, int page, bool isNext) {
+  pageWidgets_[page - 1]->setProperty("vyViewer", page);
+  if (object == nullptr) {
+    setPageVisible(page, false);
+    viewer->setProperty("vyObject", QVariant::fromValue<void*>(nullptr));
+    return;
+  }
+  const char* label = "Действующий сертификат";
+  if (isNext) {
+    label = object->getClass() == kVyXClassRequest ? "Запрос на сертификат" : "Очередной сертификат";
+  } else if (auto* cert = dynamic_cast<TVyX509*>(object); cert != nullptr && cert->checkDate() < 0) {
+    label = "Окончивший действие сертификат";
+  }
+  const TCString kind = object->getKindDescirption(false);
+  const QString caption = QString("%1 %2%3").arg(trText(label), kind.isEmpty() ? QString() : trText("ключа"), qs(kind));
+  setPageVisible(page, true);
+  pgc1_->setTabText(pgc1_->indexOf(pageWidgets_[page - 1]), caption);
+  TCString view;
+  view.str().reserve(0x8000);
+  object->getView(view, false, nullptr);
+  viewer->setHtml(qs(view));
+  viewer->setProperty("vyObject", QVariant::fromValue<void*>(object));
+  pgc1_->setCurrentWidget(pageWidgets_[page - 1]);
+}
+
+void TViewPrivatesFrame::refresh() {
+  for (auto& o : pageObjects_) o = nullptr;
+  if (csp_ == nullptr || containerEmpty()) {
+    pgc1_->hide();
+    updateActions();
+    return;
+  }
+  TCBaseUserKeysContext* ctx = csp_->container();
+  lastUpdateCount_ = ctx->updateTime();
+  if (detailsFrame_ != nullptr) detailsFrame_->rebuild();
+  if (QWidget* form = window(); form != nullptr && form != this) {
+    const QString title = qs(TCString::format(vlmTranslateString(titleFormat_.c_str()), csp_->commonName().c_str()));
+    form->setWindowTitle(title);
+    QApplication::setApplicationDisplayName(title);
+  }
+  if (TCX509ObjBuffer* act = ctx->getSelfActCrtBuff()) pageObjects_[0] = act->object();
+  if (TCX509ObjBuffer* next = ctx->getSelfNewCrtBuff())
+    pageObjects_[2] = next->object();
+  else if (TCX509ObjBuffer* req = ctx->getSelfReqBuff())
+    pageObjects_[2] = req->object();
+  pageObjects_[1] = ctx->findEncodeKeyX509Object(false);
+  pageObjects_[3] = ctx->findEncodeKeyX509Object(true);
+  if (!pageObjects_[0] && !pageObjects_[1] && !pageObjects_[2] && !pageObjects_[3]) {
+    pageObjects_[0] = csp_->getPrevX509Object();
+    if (pageObjects_[0] == nullptr) {
+      pgc1_->hide();
+      updateActions();
+      return;
+    }
+  }
+  pgc1_->show();
+  const QSignalBlocker block(pgc1_);
+  for (int page : {4, 3, 2, 1}) showObjectPage(pageObjects_[page - 1], viewers_[page - 1], page, page > 2);
+  updateActions();
+  removeDoubledSeparators(tlb1_);
+}
+
+TVyX509Base* TViewPrivatesFrame::currentObject() const {
+  if (detailsFrame_ != nullptr && detailsFrame_->viewActive()) return detailsFrame_->selectedObject();
+  if (pgc1_->isHidden() || pgc1_->currentWidget() == nullptr) return nullptr;
+  const int page = pgc1_->currentWidget()->property("vyViewer").toInt();
+  if (page < 1 || page > 4) return nullptr;
+  return static_cast<TVyX509Base*>(viewers_[page - 1]->property("vyObject").value<void*>());
+}
+
+void TViewPrivatesFrame::updateActions() {
+  const bool details = detailsFrame_ != nullptr && detailsFrame_->viewActive();
+  action("actDelete")->setVisible(details);
+  action("actLoad")->setVisible(!details);
+  action("actSave")->setVisible(!details);
+  TVyX509Base* current = currentObject();
+  QAction* exportX509 = action("actExportX509");
+  if (current != nullptr) {
+    const bool cert = current->getClass() == kVyXClassCertificate;
+    const char* kind = vlmTranslateString(cert ? "сертификат" : "запрос");
+    const TCString caption = TCString::format(vlmTranslateString("Сохранить %s"), kind);
+    exportX509->setText(qs(caption));
+    exportX509->setToolTip(qs(TCString::format(vlmTranslateString("%s в файл"), caption.c_str())));
+    exportX509->setProperty("imageIndex", cert ? 15 : 34);
+  }
+  for (const char* n : {"SaveHTMLAction", "PrintAction", "actExportX509"}) action(n)->setEnabled(current != nullptr);
+  action("actToReq")->setEnabled(current != nullptr && current->getClass() == kVyXClassCertificate);
+  const bool hasContent = !containerEmpty();
+  action("actImportSelfCertificate")->setEnabled(csp_ != nullptr && hasContent);
+  action("actAddCert")->setEnabled(csp_ != nullptr && hasContent);
+  action("actChagePassword")->setEnabled(hasContent);
+  action("actDelete")->setEnabled(details && detailsFrame_->canDelete());
+  bool saveAs = false;
+  if (hasContent) {
+    TCBaseUserKeysContext* ctx = csp_->container();
+    saveAs = !ctx->isActiveToken() && (ctx->isFile() || g_tokenCopyAllowed);
+  }
+  action("actSave")->setEnabled(saveAs);
+}
+
+QString TViewPrivatesFrame::printableHtml() const {
+  TVyX509Base* object = currentObject();
+  if (object == nullptr) return {};
+  TCString view;
+  view.str().reserve(0x8000);
+  object->getView(view, kViewFileForm, nullptr);
+  return qs(view);
+}
+
+void TViewPrivatesFrame::actSaveHtml() {
+  const QString html = printableHtml();
+  if (html.isEmpty()) return;
+  TCString file;
+  if (!saveFileDialog(file, nullptr, vlmTranslateString("HTML-файлы(*.html)|*.html"), "Html")) return;
+  saveStr(file.c_str(), u8(html).c_str());
+}
+
+void TViewPrivatesFrame::actPrint() {
+  const QString html = printableHtml();
+  if (html.isEmpty()) return;
+  QPrintDialog dialog(&printer_, this);
+  dialog.setMinMax(1, 9999);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  TKeyViewFormEx::printHtml(printer_, html);
+}
+
+void TViewPrivatesFrame::actExportX509() {
+  TVyX509Base* object = currentObject();
+  if (object == nullptr) return;
+  if (object->getClass() == kVyXClassCertificate)
+    saveCertificate(dynamic_cast<TVyX509*>(object));
+  else
+    saveRequest(object);
+}
+
+void TViewPrivatesFrame::actSaveAs() {
+  if (containerEmpty()) return;
+  char password[kCtxPasswordBufferSize] = {};
+  TCString name;
+  if (runPrompt(trText("Запись контейнера"), name, password, static_cast<int>(sizeof password), kPromptSave, nullptr,
+                nullptr)) {
+    const unsigned code = csp_->saveAs(name.c_str(), password);
+    if (viewFailed(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
+  }
+  OPENSSL_cleanse(password, sizeof password);
+  refresh();
+  if (detailsFrame_ != nullptr) detailsFrame_->setContainer(csp_->hasContainer() ? csp_->container() : nullptr);
+}
+
+void TViewPrivatesFrame::actChangePassword() {
+  if (containerEmpty()) return;
+  // Room for the longest password the policy allows, in UTF-8.
+  std::vector<char> buffer(static_cast<size_t>(passwordBufferSize()) + 1, '\0');
+  char* fresh = buffer.data();
+  if (askNewPassword(fresh, vlmTranslateString("Введите новый пароль"), this) != 0) {
+    OPENSSL_cleanse(fresh, buffer.size());
+    return;
+  }
+  TCBaseUserKeysContext* ctx = csp_->container();
+  unsigned code;
+  if (ctx->isFile()) {
+    code = ctx->changePassword(ctx->dp(), fresh, false);
+    if (!viewFailed(code)) code = ctx->save(ctx->fileName(), fresh);
+    if (viewFailed(code))
+      vyShowErrorMessage(nullptr, code, 0, "Смена пароля контейнера.");
+    else
+      viewInfoBox(vlmTranslateString("Пароль контейнера сменен успешно"));
+  } else {
+    code = ctx->checkChangeDevPassword(ctx->fileName(), fresh);
+    if (viewFailed(code))
+      vyShowErrorMessage(nullptr, code, 0, "Смена пароля токена.");
+    else
+      viewInfoBox(vlmTranslateString("Пароль токена сменен успешно"));
+  }
+  OPENSSL_cleanse(fresh, buffer.size());
+}
+
+void TViewPrivatesFrame::actToReq() {
+  auto* cert = dynamic_cast<TVyX509*>(currentObject());
+  if (cert == nullptr) return;
+  TVyX509Req request;
+  const unsigned code = request.fromExistX509(cert, "velmarUID;velmarProfileID", nullptr);
+  if (viewFailed(code)) {
+    vyShowErrorMessage(nullptr, code, 0, "Формирование");
+    return;
+  }
+  if (showObject(&request, true, "Формирование") != 1) return;
+  if (!saveRequest(&request)) return;
+  const TCString text = TCString::format(
+      vlmTranslateString("На основе действующего сертификата ключей владельца \"%s\" сформирован PKCS#10-запрос для "
+                         "последующей перерегистрации"),
+      request.commonName().c_str());
+  VY_HLogText(1, text.c_str());
+  viewInfoBox(text);
+}
+
+void TViewPrivatesFrame::actImportSelfCertificate() {
+  if (containerEmpty()) return;
+  TCSortedStringList ids;
+  csp_->container()->getPrivatesKeysIDList(ids, TCFlags<unsigned>(3));
+  const TCString title = TCString::format(vlmTranslateString("Загрузка сертификата ключей владельца \"%s\""),
+                                          csp_->commonName().c_str());
+  registerFromFile(title.c_str(), &ids);
+}
+
+void TViewPrivatesFrame::actAddCert() { registerFromFile(vlmTranslateString("Регистрация сертификата из файла"), nullptr); }
+
+void TViewPrivatesFrame::actDelete() {
+  if (detailsFrame_ != nullptr && detailsFrame_->deleteSelected()) refresh();
+}
+
+bool TViewPrivatesFrame::registerFromFile(const char* title, const TCStringList* keyIDs) {
+  const bool chains = keyIDs != nullptr && keyIDs->getCount() > 1;
+  const char* filter = chains ? "Файлы цепочек сертификатов (*.p7b)|*.p7b|Файлы сертификатов (*.crt)|*.crt|Файлы "
+                                "сертификатов (*.cer)|*.cer|Все файлы|*.*"
+                              : "Файлы сертификатов(crt)|*.crt|Файлы цепочек сертификатов(p7b)|*.p7b|Файлы "
+                                "сертификатов(cer)|*.cer|Все файлы|*.*";
+  TCString file;
+  if (!openFileDialog(file, title, vlmTranslateString(filter), chains ? "p7b" : "crt")) return false;
+  if (viewFileSuffix(file).equalsIC(".p7b")) return registerChainFile(file, keyIDs);
+  return registerCertFile(file, keyIDs);
+}
+
+bool TViewPrivatesFrame::registerCertFile(const TCString& file, const TCStringList* keyIDs) {
+  TVyX509 cert;
+  if (!cert.read(file.c_str()) || cert.empty()) {
+    vyShowErrorLibMessage(nullptr, 0xC0800002, 0, "Ошибка загрузки сертификата ключей из файла \"%s\"", file.c_str());
+    return false;
+  }
+  if (showObject(&cert, true, "Регистрация") != 1) return false;
+  if (keyIDs != nullptr && keyIDs->find(cert.getKeyIDStr().c_str(), true) < 0) {
+    viewErrorBox(vlmTranslateString(
+        "Загруженный сертификат не соответствует ни одному личному ключу, хранящемуся в контейнере!"));
+    return false;
+  }
+  TCXCertsChain chain;
+  if (!buildChain(&cert, chain)) return false;
+  return addChainToContainer(chain);
+}
+
+bool TViewPrivatesFrame::registerChainFile(const TCString& file, const TCStringList* keyIDs) {
+  TCXCertsChain chain;
+  if (!chain.readP7(file) || chain.getCount() == 0) {
+    vyShowErrorLibMessage(nullptr, 0xC0800002, 0, "Ошибка загрузки цепочки сертификатов ключей из файла \"%s\"",
+                          file.c_str());
+    return false;
+  }
+  if (!TChainViewForm::confirmChain(&chain, true)) return false;
+  if (keyIDs != nullptr && !chain.containsAnyCert(*keyIDs)) {
+    viewErrorBox(vlmTranslateString("Загруженная цепочка не содержит ни одного сертификата, который бы соответствовал "
+                                "личным ключам, хранящимся в контейнере!"));
+    return false;
+  }
+  return addChainToContainer(chain);
+}
+
+bool TViewPrivatesFrame::buildChain(TVyX509* certificate, TCXCertsChain& chain) {
+  chain.addCert(certificate, true);
+  // Each step adds an issuer: the walk is bounded by the chain's length limit.
+  for (int steps = 0; steps < chain.maxLength(); ++steps) {
+    TVyX509* last = chain.at(chain.getCount() - 1);
+    if (last == nullptr) return false;
+    if (last->isRootCA()) return true;
+    TVyX509* found = csp_ != nullptr && csp_->hasContainer() ? csp_->container()->findCert(last->getIssuerKeyID())
+                                                             : nullptr;
+    TVyX509 asked;
+    if (found == nullptr) {
+      if (!askIssuer(last, asked)) return false;
+      found = &asked;
+    }
+    chain.addCert(found, true);
+    if (found->isRootCA()) return true;
+  }
+  return false;
+}
+
+bool TViewPrivatesFrame::askIssuer(TVyX509* subject, TVyX509& issuer) {
+  const TCString title = TCString::format(vlmTranslateString("Загрузка сертификата издателя для ключей \"%s\""),
+                                          subject->commonName().c_str());
+  for (;;) {
+    if (!loadCertificateFile(title.c_str(), issuer, true)) return false;
+    const unsigned code = subject->x509verify(&issuer);
+    if (!viewFailed(code)) return true;
+    const TCString text =
+        TCString::format(vlmTranslateString("Проверка сертификата ключей владельца \"%s\", издатель: \"%s\".%s!"),
+                         subject->commonName().c_str(), issuer.getCaption().c_str(), VRTL_GetTextMessage(code));
+    messageBoxView(nullptr, text.c_str(), vlmTranslateString("Ошибка"), RTL_MB_ICONERROR);
+  }
+}
+
+bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
+  if (csp_ == nullptr || !csp_->hasContainer()) return false;
+  int index = -1;
+  unsigned code = chain.verify(&index, nullptr, nullptr);
+  if (viewFailed(code)) {
+    vyShowErrorMessage(nullptr, code, 0, "Проверка %d-го сертификата цепочки", index);
+    return false;
+  }
+  TCLogGrabber grabber;
+  TCBaseUserKeysContext* ctx = csp_->container();
+  csp_->beginUpdate();
+  int added = 0;
+  for (int i = 0; i < chain.getCount(); ++i) {
+    TVyX509* cert = chain.at(i);
+    if (holdsCertificate(ctx, cert)) continue;
+    if (!csp_->addCertificate(cert, false)) {
+      ctx->cancelUpdate();
+      grabber.stop(false);
+      vyShowErrorMessage(nullptr, 0xC0800002, 0, "Регистрация сертификата в контейнере");
+      refresh();
+      return false;
+    }
+    // The container keeps one certificate a key: one it did not take is not counted.
+    if (holdsCertificate(ctx, cert)) ++added;
+  }
+  code = csp_->endUpdate(false);
+  grabber.stop(false);
+  if (added > 0) refresh();
+  if (viewFailed(code)) {
+    vyShowErrorMessage(nullptr, code, 0, "Сохранение контейнера личных ключей");
+  } else if (added == 0) {
+    viewErrorBox(vlmTranslateString("Загруженный сертификат не соответствует ни одному очередному ключу!"));
+    code = kViewNothingRegistered;
+  } else {
+    showGrabbedLines(grabber, 17);
+  }
+  return !viewFailed(code);
+}

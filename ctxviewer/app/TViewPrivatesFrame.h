@@ -1,0 +1,106 @@
+// The container view: one opened key container on four HTML pages and the
+// container actions that need no CA: open, save as, change password, save the
+// current certificate or request, turn a certificate into a request, register
+// certificates and chains from files, delete (through the details view), save
+// the page as HTML and print it. Owns the CSP object that holds the container.
+#pragma once
+
+#include <QPrinter>
+#include <QWidget>
+
+#include "api/csp/x509_csp.h"
+#include "rtl/TCString.h"
+#include "rtl/TCStringList.h"
+
+class QAction;
+class QMenuBar;
+class QTabWidget;
+class QTextBrowser;
+class QToolBar;
+class TCSortedStringList;
+class TCXCertsChain;
+class TCtxListsViewFrame;
+class TVyX509;
+class TVyX509Base;
+
+class TViewPrivatesFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TViewPrivatesFrame(QWidget* owner = nullptr);
+  ~TViewPrivatesFrame() override;
+
+  virtual void setCsp(TVyX509Csp* csp, bool onlyIfChanged);
+  // Opens a container through the password prompt; the load's result code.
+  virtual unsigned openContainer();
+  virtual void setDetailsFrame(TCtxListsViewFrame* frame);
+  virtual void updateActions();
+
+  // The steps after a load (the code the load returned): hides the pages on
+  // an error, activates due next keys, refreshes and names the password action.
+  unsigned finishOpen(unsigned loadCode);
+  void refresh();
+  TVyX509Base* currentObject() const;
+  bool openIfCsp();
+
+  // Registration from files (the actions run these after their file dialogs).
+  bool registerFromFile(const char* title, const TCStringList* keyIDs);
+  bool registerCertFile(const TCString& file, const TCStringList* keyIDs);
+  bool registerChainFile(const TCString& file, const TCStringList* keyIDs);
+  bool addChainToContainer(TCXCertsChain& chain);
+  bool buildChain(TVyX509* certificate, TCXCertsChain& chain);
+
+  // Whether containers on tokens may be copied ("Сохранить как" of a device container).
+  static void setTokenCopyAllowed(bool on);
+
+  TVyX509Csp* csp() const { return csp_; }
+  TCtxListsViewFrame* detailsFrame() const { return detailsFrame_; }
+  QTabWidget* pages() const { return pgc1_; }
+  QTextBrowser* pageViewer(int page) const { return viewers_[page - 1]; }
+  TVyX509Base* pageObject(int page) const { return pageObjects_[page - 1]; }
+  QToolBar* toolBar() const { return tlb1_; }
+  QMenuBar* mainMenu() const { return mm1_; }
+  QAction* action(const char* name) const;
+  QPrinter* printer() { return &printer_; }
+  const char* passwordBuffer() const { return passwordBuffer_; }
+  bool keysGeneratedSinceOpen() const { return keysGeneratedSinceOpen_ != 0; }
+  void setKeysGeneratedSinceOpen(bool on) { keysGeneratedSinceOpen_ = on ? 1 : 0; }
+
+  // What the print action prints (the current object's view in file form).
+  QString printableHtml() const;
+
+ protected:
+  void actSaveHtml();
+  void actPrint();
+  void actExportX509();
+  void actSaveAs();
+  void actChangePassword();
+  void actToReq();
+  void actImportSelfCertificate();
+  void actAddCert();
+  void actDelete();
+  bool askIssuer(TVyX509* subject, TVyX509& issuer);
+
+  TVyX509Csp embeddedCsp_;
+  TVyX509Csp* csp_;
+  // The password of the last open: 32 characters of UTF-8 and the terminating zero.
+  char passwordBuffer_[32 * 4 + 1] = {};
+  TCtxListsViewFrame* detailsFrame_ = nullptr;
+  TVyX509Base* pageObjects_[4] = {};
+  unsigned char keysGeneratedSinceOpen_ = 0;
+  TCString titleFormat_;
+  int32_t lastUpdateCount_ = 0;
+
+ private:
+  void showObjectPage(TVyX509Base* object, QTextBrowser* viewer, int page, bool isNext);
+  void setPageVisible(int page, bool on);
+  QAction* makeAction(const char* name, const char* caption, const char* hint);
+  bool containerEmpty() const;
+
+  QToolBar* tlb1_;
+  QMenuBar* mm1_;
+  QTabWidget* pgc1_;
+  QWidget* pageWidgets_[4];
+  QTextBrowser* viewers_[4];
+  QList<QAction*> actions_;
+  QPrinter printer_;
+};

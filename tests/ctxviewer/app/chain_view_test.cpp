@@ -1,0 +1,159 @@
+// The certificate chain view on chains made by the openssl command line:
+// chains `openssl verify` accepts pass "Продолжить", refused ones name the bad
+// certificate; action states, the issuing path tree, saving the chain (read
+// back by openssl) and the viewed HTML.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include "container_view_fixture.h"
+#include "core/x509/certs_chain.h"
+#include "core/x509/x509_cert.h"
+#include "ctxviewer/app/TChainViewForm.h"
+
+namespace {
+namespace chainviewtest {
+
+// A root, an intermediate, an intermediate that has expired, and leaves under each.
+class ChainViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { installMessageView(); }
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    pki_ = std::make_unique<pkitest::TestPki>("ec");
+    pki_->root("ca", "/CN=Chain Root");
+    pki_->issue("sub", "ca", "/CN=Chain Sub CA", pkitest::kCaExts);
+    pki_->issue("old", "ca", "/CN=Chain Old CA", pkitest::kCaExts, pkitest::caDate(-20), pkitest::caDate(-10));
+    pki_->issue("user", "sub", "/CN=Chain User", pkitest::kLeafExts);
+    pki_->issue("late", "old", "/CN=Chain Late User", pkitest::kLeafExts, pkitest::caDate(-15), pkitest::caDate(10));
+  }
+  // A .p7b of the named certificates, in that order, by openssl crl2pkcs7.
+  std::string p7b(const std::string& name, const std::vector<std::string>& certs) {
+    std::string cmd = "openssl crl2pkcs7 -nocrl -outform DER -out " + pki_->path(name);
+    for (const std::string& c : certs) cmd += " -certfile " + pki_->pem(c);
+    EXPECT_TRUE(pki_->ok(cmd));
+    return pki_->path(name);
+  }
+  std::unique_ptr<pkitest::TestPki> pki_;
+};
+
+}  // namespace chainviewtest
+}  // namespace
+
+using chainviewtest::ChainViewTest;
+
+TEST(ChainViewRows, TypeAndPictureByFlags) {
+  struct Case {
+    unsigned flags;
+    const char* type;
+    int picture;
+  } cases[] = {{1, "CA", 7},           {0x401, "CA", 10},         {0x200000, "OCSP", -1},
+               {0x20 | 0x20000, "TSP", -1}, {0x400000, "CMP", -1}, {0x8000000, "VPN Server", -1},
+               {0x800000, "VPN Client", -1}, {2, "VPN Client", 0},  {0x10000, "-", 8},
+               {0x20000, "-", 9},      {0, "-", -1},              {0x2000, "-", 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(chainCertTypeText(c.flags), QString(c.type)) << std::hex << c.flags;
+    EXPECT_EQ(chainCertPicture(c.flags), c.picture) << std::hex << c.flags;
+  }
+}
+
+TEST_F(ChainViewTest, AcceptedChainsPassRefusedOnesNameTheBadCertificate) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> certs;
+    std::vector<std::string> untrusted;
+    int badIndex;   // -1: accepted
+  } cases[] = {
+      {"good.p7b", {"user", "sub", "ca"}, {"sub"}, -1},
+      {"expired.p7b", {"late", "old", "ca"}, {"old"}, 1},
+      {"broken.p7b", {"user", "ca"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const bool opensslAccepts = pki_->opensslAccepts(c.certs.front(), {"ca"}, c.untrusted, &why);
+    EXPECT_EQ(opensslAccepts, c.badIndex < 0) << c.name << ": " << why;
+    TCXCertsChain chain;
+    TChainViewForm form(&chain);
+    form.prepare(true, false);
+    ASSERT_TRUE(form.loadChainFile(TCString(p7b(c.name, c.certs)))) << c.name;
+    EXPECT_EQ(form.list()->topLevelItemCount(), static_cast<int>(c.certs.size()));
+    EXPECT_TRUE(form.windowTitle().endsWith(QString::fromStdString(std::string(c.name) + "\"")));
+    form.show();
+    QString message;
+    if (c.badIndex >= 0) viewtest::answerMessage(mrOk, &message);
+    form.action("actOk")->trigger();
+    if (c.badIndex < 0) {
+      EXPECT_EQ(form.result(), QDialog::Accepted) << c.name;
+    } else {
+      EXPECT_TRUE(form.isVisible()) << c.name;
+      EXPECT_TRUE(message.startsWith(QString::fromUtf8("Проверка %1-того сертификата цепочки").arg(c.badIndex)))
+          << c.name << ": " << message.toStdString();
+      guitest::saveScreenshot(&form, std::string("chain_view_refused_") + c.name);
+      form.close();
+    }
+  }
+}
+
+TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
+  TCXCertsChain chain;
+  TChainViewForm form(&chain);
+  form.prepare(false, false);
+  // Empty: only building and loading are possible.
+  EXPECT_FALSE(form.action("actOk")->isVisible());
+  EXPECT_FALSE(form.action("actSave")->isEnabled());
+  EXPECT_TRUE(form.action("actAdd")->isEnabled());
+  EXPECT_FALSE(form.action("actVerify")->isEnabled());
+  EXPECT_EQ(form.action("actCancel")->text(), QString::fromUtf8("Закрыть"));
+
+  viewtest::chooseFile(pki_->pem("ca"));
+  form.action("actAdd")->trigger();
+  EXPECT_GE(form.list()->topLevelItemCount(), 1);
+  EXPECT_FALSE(form.action("actAdd")->isEnabled());
+
+  ASSERT_TRUE(form.loadChainFile(TCString(p7b("three.p7b", {"user", "sub", "ca"}))));
+  form.show();
+  // The first certificate is selected: its path has three nodes.
+  ASSERT_EQ(form.tree()->topLevelItemCount(), 1);
+  QTreeWidgetItem* node = form.tree()->topLevelItem(0);
+  EXPECT_EQ(node->text(0), QString("Chain User"));
+  ASSERT_EQ(node->childCount(), 1);
+  ASSERT_EQ(node->child(0)->childCount(), 1);
+  EXPECT_EQ(node->child(0)->child(0)->childCount(), 0);
+  EXPECT_EQ(form.pathLabel()->text(), QString::fromUtf8("  Цепочка сертификатов ключей владельца \"Chain User\""));
+  guitest::saveScreenshot(&form, "chain_view_three");
+  // The root alone: one node.
+  for (int i = 0; i < form.list()->topLevelItemCount(); ++i)
+    if (form.list()->topLevelItem(i)->text(0) == "Chain Root") form.selectRow(i);
+  EXPECT_EQ(form.tree()->topLevelItem(0)->childCount(), 0);
+
+  // "Проверить" on the root: success is reported.
+  QString message;
+  viewtest::answerMessage(mrOk, &message);
+  form.action("actVerify")->trigger();
+  EXPECT_EQ(message, QString::fromUtf8("Цепочка сертификатов ключей владельца \"Chain Root\" проверена успешно."));
+
+  // Viewed twice, written twice.
+  form.selectRow(0);
+  const int viewed = form.viewedHtml().size();
+  EXPECT_GE(viewed, 3);
+  const std::string html = pki_->path("viewed.html");
+  viewtest::chooseFile(html);
+  form.action("actSaveHTML")->trigger();
+  const std::string saved = guitest::readFile(html);
+  size_t roots = 0;
+  for (size_t at = saved.find("Chain Root"); at != std::string::npos; at = saved.find("Chain Root", at + 1)) ++roots;
+  EXPECT_GE(roots, 2u);
+
+  // The saved chain holds the three certificates for openssl.
+  const std::string out = pki_->path("saved.p7b");
+  viewtest::chooseFile(out);
+  form.action("actSave")->trigger();
+  int status = -1;
+  const std::string certs = guitest::runCommand("openssl pkcs7 -inform DER -print_certs -noout -in " + out, &status);
+  EXPECT_EQ(status, 0) << certs;
+  for (const char* cn : {"Chain User", "Chain Sub CA", "Chain Root"}) EXPECT_NE(certs.find(cn), std::string::npos) << certs;
+  form.close();
+}

@@ -1,0 +1,185 @@
+// The PKI object view: outside names shown as text, issuer pages, the two
+// button modes, printing read back from the PDF, saving as HTML, loading a
+// certificate with confirmation, and the desktop-layout INI path.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "container_view_fixture.h"
+#include "core/common/cfg_macros.h"
+#include "core/x509/x509_cert.h"
+#include "ctxviewer/app/ObjectDialogs.h"
+#include "ctxviewer/app/TCViewVyX509BaseForm.h"
+#include "ctxviewer/components/pdf_oracle.h"
+
+namespace {
+namespace objectviewtest {
+
+class ObjectViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { installMessageView(); }
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    pki_ = std::make_unique<viewtest::ViewPki>();
+    user_ = std::make_unique<TVyX509>(TCString(pki_->pki.pem("user")));
+    ca_ = std::make_unique<TVyX509>(TCString(pki_->pki.pem("ca")));
+    ASSERT_FALSE(user_->empty());
+  }
+  std::unique_ptr<viewtest::ViewPki> pki_;
+  std::unique_ptr<TVyX509> user_;
+  std::unique_ptr<TVyX509> ca_;
+};
+
+}  // namespace objectviewtest
+}  // namespace
+
+using objectviewtest::ObjectViewTest;
+
+TEST_F(ObjectViewTest, MarkupInNamesIsShownAsTextAndConfirmationAnswersOk) {
+  QString plain, tab, title, label;
+  bool runVisible = false;
+  guitest::onModalOf("TCViewVyX509BaseForm", [&](QWidget* w) {
+    auto* f = static_cast<TCViewVyX509BaseForm*>(w);
+    plain = f->viewer()->toPlainText();
+    tab = f->pages()->tabText(0);
+    title = f->windowTitle();
+    label = f->titleLabel()->text();
+    runVisible = f->button(2)->isVisible();
+    EXPECT_EQ(f->button(2)->text(), QString::fromUtf8("Выполнить"));
+    EXPECT_EQ(f->button(1)->text(), QString::fromUtf8("Прекратить"));
+    guitest::saveScreenshot(f, "object_view_confirm");
+    QTest::mouseClick(f->button(2), Qt::LeftButton);
+  });
+  EXPECT_EQ(showObject(user_.get(), true, "Регистрация"), 1);
+  EXPECT_TRUE(runVisible);
+  EXPECT_TRUE(plain.contains(QString::fromUtf8(viewtest::kMarkupName))) << plain.toStdString();
+  EXPECT_TRUE(tab.contains(QString::fromUtf8(viewtest::kMarkupName))) << tab.toStdString();
+  EXPECT_TRUE(title.endsWith(QString::fromUtf8(" Регистрация"))) << title.toStdString();
+  EXPECT_TRUE(label.contains(title));
+
+  // The plain view has one "Закрыть" button; closing by the frame is Cancel.
+  guitest::onModalOf("TCViewVyX509BaseForm", [&](QWidget* w) {
+    auto* f = static_cast<TCViewVyX509BaseForm*>(w);
+    EXPECT_FALSE(f->button(2)->isVisible());
+    EXPECT_EQ(f->button(1)->text(), QString::fromUtf8("Закрыть"));
+    EXPECT_TRUE(f->titleLabel()->isHidden());
+    f->close();
+  });
+  EXPECT_NE(showObject(user_.get(), false, "Просмотр"), 1);
+}
+
+TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
+  VY_NEED_ORACLE(vytest::Oracle::kPoppler);
+  user_->setIssuerCrt(ca_.get());
+  TCViewVyX509BaseForm form;
+  form.setObject(user_.get());
+  form.show();
+  ASSERT_EQ(form.pages()->count(), 2);
+  EXPECT_TRUE(form.tabsVisible());
+  EXPECT_EQ(form.pages()->tabText(1), QString::fromUtf8("Издатель: \"View Test CA\""));
+  guitest::saveScreenshot(&form, "object_view_issuer_pages");
+  EXPECT_EQ(form.currentPageObject(), user_.get());
+  form.pages()->setCurrentIndex(1);
+  EXPECT_EQ(form.currentPageObject(), ca_.get());
+
+  // Printing the issuer page: its PDF names the CA.
+  const std::string pdf = pki_->pki.dir() + "/issuer.pdf";
+  form.printer()->setOutputFormat(QPrinter::PdfFormat);
+  form.printer()->setOutputFileName(QString::fromStdString(pdf));
+  viewtest::acceptPrintDialog();
+  form.printAction()->trigger();
+  const auto pages = pdftest::pageTexts(pdf);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_NE(pages[0].find("View Test CA"), std::string::npos) << pages[0];
+
+  // Saving the object page: the markup is escaped in the file.
+  form.pages()->setCurrentIndex(0);
+  const std::string html = pki_->pki.dir() + "/user.html";
+  viewtest::chooseFile(html);
+  form.saveHtmlAction()->trigger();
+  const std::string saved = guitest::readFile(html);
+  EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
+  EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
+  form.close();
+}
+
+TEST_F(ObjectViewTest, PrintOfTheUserPageReadsBackFromPdf) {
+  VY_NEED_ORACLE(vytest::Oracle::kPoppler);
+  TCViewVyX509BaseForm form;
+  form.setObject(user_.get());
+  const std::string pdf = pki_->pki.dir() + "/user.pdf";
+  form.printer()->setOutputFormat(QPrinter::PdfFormat);
+  form.printer()->setOutputFileName(QString::fromStdString(pdf));
+  viewtest::acceptPrintDialog();
+  form.printAction()->trigger();
+  const auto pages = pdftest::pageTexts(pdf);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_NE(pages[0].find(viewtest::kMarkupName), std::string::npos) << pages[0];
+}
+
+TEST_F(ObjectViewTest, RefusedCertificateReopensTheFileDialog) {
+  int dialogs = 0;
+  // First file: refused in the view; second dialog: chosen again and accepted.
+  viewtest::chooseFile(pki_->pki.pem("user"), [&](QFileDialog*) {
+    ++dialogs;
+    guitest::onModalOf("TCViewVyX509BaseForm", [&](QWidget* w) {
+      viewtest::chooseFile(pki_->pki.pem("ca"), [&](QFileDialog*) {
+        ++dialogs;
+        guitest::onModalOf("TCViewVyX509BaseForm", [](QWidget* v) {
+          QTest::mouseClick(static_cast<TCViewVyX509BaseForm*>(v)->button(2), Qt::LeftButton);
+        });
+      });
+      static_cast<QDialog*>(w)->reject();
+    });
+  });
+  TVyX509 loaded;
+  ASSERT_TRUE(loadCertificateFile("Загрузка", loaded, true));
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_STREQ(loaded.commonName().c_str(), "View Test CA");
+  // A file that is no certificate is reported and asked again; cancel ends.
+  const std::string junk = pki_->pki.dir() + "/junk.crt";
+  std::ofstream(junk) << "not a certificate";
+  QString message;
+  viewtest::chooseFile(junk, [&](QFileDialog*) {
+    viewtest::answerMessage(mrOk, &message);
+    guitest::onModalOf("QFileDialog", [](QWidget* w) {
+      // The second dialog opens after the message was answered.
+      static_cast<QDialog*>(w)->reject();
+    });
+  });
+  EXPECT_FALSE(loadCertificateFile("Загрузка", loaded, false));
+  EXPECT_TRUE(message.contains(QString::fromUtf8("Ошибка чтения сертификата"))) << message.toStdString();
+}
+
+TEST(ObjectViewDesktopIni, PathsFromTheFolders) {
+  namespace fs = std::filesystem;
+  const std::string root = guitest::tempRoot() + "/dskini";
+  fs::create_directories(root + "/public");
+  fs::create_directories(root + "/data");
+  setenv("PUBLIC", (root + "/public").c_str(), 1);
+  registerCFGMacro("APPLDATA", (root + "/data").c_str());
+  registerCFGMacro("APPL", "viewer");
+  const std::string pub = root + "/public/viewer_dsk.ini";
+  const std::string data = root + "/data/viewer_dsk.ini";
+  EXPECT_EQ(std::string(desktopIniPath(false).c_str()), pub);
+  EXPECT_EQ(std::string(desktopIniPath(true).c_str()), data);
+  // Neither file: empty; only the data file: the data path; the public one wins.
+  EXPECT_STREQ(findDesktopIni(false).c_str(), "");
+  std::ofstream(data) << "[x]\n";
+  EXPECT_EQ(std::string(findDesktopIni(false).c_str()), data);
+  std::ofstream(pub) << "[x]\n";
+  EXPECT_EQ(std::string(findDesktopIni(false).c_str()), pub);
+  EXPECT_EQ(std::string(findDesktopIni(true).c_str()), pub);
+  unregisterCFGMacro("APPL");
+  EXPECT_EQ(std::string(desktopIniPath(true).c_str()), root + "/data/lst_dsk.ini");
+  unsetenv("PUBLIC");
+  unregisterCFGMacro("APPLDATA");
+}
