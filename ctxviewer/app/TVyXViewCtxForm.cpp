@@ -1,16 +1,27 @@
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "api/csp/x509_csp.h"
 #include "core/common/cfg_macros.h"
+#include "core/x509/certs_chain.h"
+#include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/app/TChainViewForm.h"
+#include "ctxviewer/app/TCtxListsViewFrame.h"
+#include "ctxviewer/app/TKeyViewFormEx.h"
+#include "ctxviewer/app/TSelDevForm.h"
+#include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TVyXCViewerConfigForm.h"
 #include "ctxviewer/app/startup_switches.h"
+#include "ctxviewer/config/TCUpdateParsDlg.h"
 #include "ctxviewer/config/app_macros.h"
 #include "ctxviewer/config/system_descriptor.h"
 #include "ctxviewer/config/update_config.h"
@@ -39,7 +50,7 @@ void installShippedDescriptor(const TCString& path) {
 }
 }  // namespace
 
-TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent), csp_(std::make_unique<TVyX509Csp>()) {
+TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName("VyXViewCtxForm");
   setWindowTitle(trText("Модуль работы с ключевым контейнером"));
   stat1 = new QStatusBar(this);
@@ -67,15 +78,50 @@ TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent), csp_(st
   cmpstrg1->setProperty("ValueName", QString(TCCompStorage::kFormNameMarker));
   cmpstrg1->setProperty("StorePosition", true);
   resize(1072, 598);
+
+  // The brief view brings the menu and the tool bar of the window.
+  briefFrame_ = new TViewPrivatesFrame(this);
+  QMenuBar* menu = briefFrame_->mainMenu();
+  menu->setParent(this);
+  setMenuBar(menu);
+  menu->show();
+  QMenu* language = menu->addMenu(trText("Язык интерфейса "));
+  language->setObjectName("NLang");
+  cfrmtransl1->newLangMenuItem(language);
+  QToolBar* bar = briefFrame_->toolBar();
+  addToolBar(Qt::TopToolBarArea, bar);
+  bar->show();
+  ts1->layout()->setContentsMargins(0, 0, 0, 0);
+  ts1->layout()->addWidget(briefFrame_);
+  translateComponentProperties(briefFrame_);
+  detailsFrame_ = new TCtxListsViewFrame(this, nullptr);
+  ts2->layout()->setContentsMargins(0, 0, 0, 0);
+  ts2->layout()->addWidget(detailsFrame_);
+  briefFrame_->setDetailsFrame(detailsFrame_);
+  translateComponentProperties(detailsFrame_);
+  // Token certificates and update information in the program's own views.
+  setTokenCertificatesViewer([](QWidget*, TCXCertsChain& chain) {
+    if (chain.getCount() < 2) showObject(chain.at(0), false, "Просмотр");
+    else TChainViewForm::showChain(&chain);
+  });
+  setUpdateInfoViewer([](QWidget*, const QString& title, const QString& html) {
+    const QByteArray caption = title.toUtf8();
+    showHtmlText(html, 0, caption.constData(), "");
+  });
   pgc1->setCurrentWidget(ts1);
   connect(pgc1, &QTabWidget::currentChanged, this, &TVyXViewCtxForm::pgc1Change);
   mediaOptions = kMediaHsmOnOpen | kMediaHsmOnSave;
-  openContainer = [this] { return loadContainer("", csp_.get(), 0, nullptr, nullptr); };
+  openContainer = [this] { return static_cast<uint32_t>(briefFrame_->openContainer()); };
 }
 
 TVyXViewCtxForm::~TVyXViewCtxForm() = default;
 
-void TVyXViewCtxForm::pgc1Change() {}
+TVyX509Csp* TVyXViewCtxForm::ownCsp() const { return briefFrame_->csp(); }
+
+void TVyXViewCtxForm::pgc1Change() {
+  detailsFrame_->setViewActive(pgc1->currentWidget() == ts2);
+  briefFrame_->updateActions();
+}
 
 bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
   installMessageView();
@@ -110,6 +156,7 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
   updateNowVisible_ = readUpdateMode() != 0;
   checkKeysAfterOpen = getDescriptorBool("app\\flags.startupCheckCtx", true);
   tokenCopyAllowed = getDescriptorBool("app\\flags.cpytkn", true);
+  TViewPrivatesFrame::setTokenCopyAllowed(tokenCopyAllowed);
   return openFirstContainer ? openContainerLoop() : true;
 }
 

@@ -7,13 +7,14 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 class QStatusBar;
 class QTabWidget;
 class QWidget;
 class TCCompStorage;
 class TCFormTranslator;
+class TCtxListsViewFrame;
+class TViewPrivatesFrame;
 class TVyX509Csp;
 
 class TVyXViewCtxForm : public QMainWindow {
@@ -36,10 +37,12 @@ class TVyXViewCtxForm : public QMainWindow {
   QWidget* detailsPage() const { return ts2; }
   // Whether the "update now" action is offered (updating is configured).
   bool updateNowVisible() const { return updateNowVisible_; }
-  // The open operation of the brief view: its result code. Until a view is
-  // placed, the window opens into a CSP of its own.
+  // The open operation of the brief view: its result code.
   std::function<uint32_t()> openContainer;
-  TVyX509Csp* ownCsp() const { return csp_.get(); }
+  // The CSP of the brief view, which holds the open container.
+  TVyX509Csp* ownCsp() const;
+  TViewPrivatesFrame* briefFrame() const { return briefFrame_; }
+  TCtxListsViewFrame* detailsFrame() const { return detailsFrame_; }
 
  private:
   QStatusBar* stat1;
@@ -48,6 +51,7 @@ class TVyXViewCtxForm : public QMainWindow {
   QWidget* ts2;
   TCFormTranslator* cfrmtransl1;
   TCCompStorage* cmpstrg1;
-  std::unique_ptr<TVyX509Csp> csp_;
+  TViewPrivatesFrame* briefFrame_;
+  TCtxListsViewFrame* detailsFrame_;
   bool updateNowVisible_ = false;
 };
