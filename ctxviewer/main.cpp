@@ -8,6 +8,7 @@
 #include "ctxviewer/app/abort_signal.h"
 #include "ctxviewer/app/command_line.h"
 #include "ctxviewer/framework/GUIStyle.h"
+#include "ctxviewer/framework/MainForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
       if (parseCommandLine(QApplication::arguments().mid(1))) {
         QApplication::setApplicationDisplayName(trText("Модуль работы с ключевым контейнером"));
         TVyXViewCtxForm window;
+        setProgramMainForm(&window);
         if (window.startWork(true)) app.exec();
         else window.close();
       }
