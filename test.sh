@@ -8,6 +8,16 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=ON
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
+# CTest starts the tests it knows to be long first, from the run times it
+# keeps in the build tree. A new build tree has none and would start them in
+# the order they were declared, leaving a long test for the end: it starts
+# from measured times (tests/support/ctest-costs.txt, "name runs seconds"
+# lines as CTest writes them) until its own runs replace them.
+costs=build/Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/support/ctest-costs.txt "$costs"
+fi
 # Tests labelled "slow" (the largest key sizes) are left to a manual run: ctest -L slow.
 # Many tests wait on child processes (openssl, python, java) and loopback
 # servers, so twice as many run side by side as there are processors.

@@ -55,8 +55,11 @@ endfunction()
 # build time; the working folder is the build's bin folder, where the libraries
 # and the engine live. The main prints the run seed (tests/support/test_main.cpp).
 # SETS_TEAMS: the tests choose OpenMP team sizes themselves, so they run one at
-# a time (RUN_SERIAL) and OMP_THREAD_LIMIT caps the threads they start (16:
-# still more than the columns of the smallest parallel product).
+# a time (all hold the resource lock vy_omp_teams) and OMP_THREAD_LIMIT caps
+# the threads they start (16: still more than the columns of the smallest
+# parallel product). Tests without OpenMP teams run beside them: as
+# RUN_SERIAL they waited for the end of the run and left the other
+# processors idle.
 # PORTABLE_RUN runs the suite a second time under VY_PORTABLE_CRYPTO=1, its
 # tests named with the suffix ".portable": the hardware fast paths and the
 # portable code both pass the same tests.
@@ -108,7 +111,7 @@ function(vy_add_gtest)
   endif()
   if(T_SETS_TEAMS)
     list(APPEND env "OMP_THREAD_LIMIT=16")
-    list(APPEND props RUN_SERIAL TRUE)
+    list(APPEND props RESOURCE_LOCK vy_omp_teams)
   endif()
   # The caller's settings come last and win over the ones above.
   if(T_ENV)

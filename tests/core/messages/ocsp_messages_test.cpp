@@ -29,12 +29,14 @@ class OcspExchange : public ::testing::TestWithParam<const char*> {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     PKITEST_NEED_KEY_KIND(GetParam());
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
-    pki_->root("ca", "/CN=OCSP Test CA");
-    pki_->issue("responder", "ca", "/CN=Responder",
-                "basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=OCSPSigning\n");
-    pki_->issue("good", "ca", "/CN=Good");
-    pki_->issue("revoked", "ca", "/CN=Revoked");
-    pki_->issue("unlisted", "ca", "/CN=Unlisted");
+    pki_->made("ocsp", [this] {
+      pki_->root("ca", "/CN=OCSP Test CA");
+      pki_->issue("responder", "ca", "/CN=Responder",
+                  "basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=OCSPSigning\n");
+      pki_->issue("good", "ca", "/CN=Good");
+      pki_->issue("revoked", "ca", "/CN=Revoked");
+      pki_->issue("unlisted", "ca", "/CN=Unlisted");
+    });
     std::ofstream(pki_->path("index.txt")) << "V\t491231235959Z\t\t" << serialHex("good") << "\tunknown\t/CN=Good\n"
                                            << "R\t491231235959Z\t240101000000Z,keyCompromise\t"
                                            << serialHex("revoked") << "\tunknown\t/CN=Revoked\n";

@@ -37,10 +37,12 @@ class TspExchange : public ::testing::TestWithParam<const char*> {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     PKITEST_NEED_KEY_KIND(GetParam());
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
-    pki_->root("ca", "/CN=TSA Test CA");
-    pki_->issue("tsa", "ca", "/CN=Time Stamps",
-                "basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\n"
-                "extendedKeyUsage=critical,timeStamping\nsubjectKeyIdentifier=hash\n");
+    pki_->made("tsa", [this] {
+      pki_->root("ca", "/CN=TSA Test CA");
+      pki_->issue("tsa", "ca", "/CN=Time Stamps",
+                  "basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\n"
+                  "extendedKeyUsage=critical,timeStamping\nsubjectKeyIdentifier=hash\n");
+    });
     std::ofstream(pki_->path("ts.cnf")) << "[tsa]\ndefault_tsa=tsa1\n[tsa1]\nserial=" << pki_->path("tsaserial")
                                         << "\nsigner_cert=" << pki_->pem("tsa") << "\ncerts=" << pki_->pem("ca")
                                         << "\nsigner_key=" << pki_->key("tsa")

@@ -35,11 +35,13 @@ class Pkcs7Exchange : public ::testing::TestWithParam<const char*> {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     PKITEST_NEED_KEY_KIND(GetParam());
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
-    pki_->root("root", "/CN=P7 Root");
-    pki_->issue("inter", "root", "/CN=P7 Intermediate", kCaExts);
-    pki_->issue("signer", "inter", "/CN=P7 Signer");
-    // The signer's key under another serial number.
-    pki_->issue("sameKey", "inter", "/CN=P7 Signer", pkitest::kLeafEnciphermentExts, "", "", "signer");
+    pki_->made("exchange", [this] {
+      pki_->root("root", "/CN=P7 Root");
+      pki_->issue("inter", "root", "/CN=P7 Intermediate", kCaExts);
+      pki_->issue("signer", "inter", "/CN=P7 Signer");
+      // The signer's key under another serial number.
+      pki_->issue("sameKey", "inter", "/CN=P7 Signer", pkitest::kLeafEnciphermentExts, "", "", "signer");
+    });
     std::ofstream(pki_->path("data.bin"), std::ios::binary) << kData;
     for (const char* name : {"root", "inter", "signer", "sameKey"})
       certs_[name] = std::make_unique<TVyX509>(TCString(pki_->pem(name)));

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -157,9 +158,31 @@ class TestPki {
       args = "-engine velmar_engine -algorithm " + std::string(OBJ_nid2sn(vyNid(VyObj::Dstu4145le)));
     else if (alg == "ec")
       args = "-algorithm EC -pkeyopt ec_paramgen_curve:P-256";
-    else
+    else if (!ownKeys_)
       return pooledRsaKey(key(name));
+    else
+      args = "-algorithm RSA -pkeyopt rsa_keygen_bits:2048";
     return ok("openssl genpkey " + args + " -out " + key(name));
+  }
+
+  // Runs `make` (the openssl commands that fill this folder) once per build
+  // tree: the first process keeps the folder's files under <bin>/pki-kept,
+  // later processes of the same test binary copy them instead of running
+  // openssl again. `tag` names what `make` makes, for this key kind. The
+  // certificates count their validity from when they were made, so what is
+  // kept serves one day (UTC) and one build of the binary. A kept PKI has RSA
+  // keys of its own, never pool keys, so that its keys stay distinct from the
+  // pool keys the process takes besides.
+  void made(const std::string& tag, const std::function<void()>& make) {
+    namespace fs = std::filesystem;
+    const fs::path kept = keptFolder(tag);
+    std::error_code ec;
+    if (!kept.empty() && fs::exists(kept / kKeptState, ec) && restore(kept)) return;
+    const bool pooled = !std::exchange(ownKeys_, true);
+    make();
+    ownKeys_ = !pooled;
+    if (kept.empty() || ::testing::Test::HasFailure()) return;
+    keep(kept);
   }
 
   // Marks a made certificate revoked in the CA database; args as `openssl ca`
@@ -321,9 +344,52 @@ class TestPki {
     setenv("OPENSSL_CONF", path("engine.conf").c_str(), 1);
   }
 
+  // Where made(tag) keeps its files: per day, test binary (name and build
+  // time), key kind and tag; empty when the binary cannot be found.
+  std::filesystem::path keptFolder(const std::string& tag) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const auto built = fs::last_write_time(exe, ec).time_since_epoch().count();
+    if (ec) return {};
+    return fs::path(VY_TEST_BIN_DIR) / "pki-kept" / caDate(0).substr(0, 8) /
+           (exe.filename().string() + "-" + std::to_string(built) + "-" + alg_ + "-" + tag);
+  }
+  // Copies this folder's files into `kept` with the serial counter; a process
+  // that kept the same tag first wins, and its files stay.
+  void keep(const std::filesystem::path& kept) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path made = kept.string() + "." + std::to_string(getpid());
+    fs::create_directories(made, ec);
+    fs::copy(dir_ / ".", made, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (!ec) std::ofstream(made / kKeptState) << serial_ << "\n";
+    if (ec || (fs::rename(made, kept, ec), ec)) fs::remove_all(made, ec);
+  }
+  // Takes a kept folder's files, except the settings this folder wrote for
+  // itself (they name its own path).
+  bool restore(const std::filesystem::path& kept) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    int serial = 0;
+    if (!(std::ifstream(kept / kKeptState) >> serial)) return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kept, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name == kKeptState || name == "ca-database.conf" || name == "engine.conf") continue;
+      fs::copy(entry.path(), fs::path(path(name)), fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+               ec);
+      if (ec) return false;
+    }
+    serial_ = serial;
+    return true;
+  }
+  static constexpr const char* kKeptState = "kept-state";
+
   std::string alg_;
   std::string md_ = "sha256";
   int serial_ = 100;
+  bool ownKeys_ = false;  // RSA keys by `openssl genpkey` instead of from the pool (see made)
   exttest::TempDir dir_;
 };
 

@@ -22,18 +22,25 @@ namespace {
 using pkitest::kCaExts;
 using pkitest::kLeafEnciphermentExts;
 
-// The certificates of the tests, made once per key kind and only when a test
-// asks for them: a root, an intermediate and a leaf first.
+// The certificates of the tests, made once per key kind (and kept for the
+// build tree, see TestPki::made): a root, an intermediate and a leaf, the
+// certificates of the verification cases, and a cycle.
 class ChainPki {
  public:
   explicit ChainPki(const std::string& alg) : pki(alg) {
-    pki.root("root", "/CN=Chain Root");
-    pki.issue("inter", "root", "/CN=Chain Intermediate", kCaExts);
-    pki.issue("leaf", "inter", "/CN=Leaf");
+    pki.made("chain", [this] {
+      pki.root("root", "/CN=Chain Root");
+      pki.issue("inter", "root", "/CN=Chain Intermediate", kCaExts);
+      pki.issue("leaf", "inter", "/CN=Leaf");
+      makeCases();
+      makeCycle();
+    });
   }
+  pkitest::TestPki pki;
+
+ private:
   // The certificates of the verification cases.
   void makeCases() {
-    if (std::exchange(casesMade_, true)) return;
     pki.root("otherRoot", "/CN=Other Root");
     pki.issue("expired", "inter", "/CN=Expired Leaf", kLeafEnciphermentExts, "20200101000000Z", "20210101000000Z");
     // A certificate that may sign certificates by its key usage but is no CA.
@@ -63,17 +70,11 @@ class ChainPki {
   }
   // Two CAs that certify each other, without a root, and a leaf under one.
   void makeCycle() {
-    if (std::exchange(cycleMade_, true)) return;
     pki.root("cycleB0", "/CN=Cycle B");
     pki.issue("cycleA", "cycleB0", "/CN=Cycle A", kCaExts);
     pki.issue("cycleB", "cycleA", "/CN=Cycle B", kCaExts, "", "", "cycleB0");
     pki.issue("underCycle", "cycleA", "/CN=Under Cycle");
   }
-  pkitest::TestPki pki;
-
- private:
-  bool casesMade_ = false;
-  bool cycleMade_ = false;
 };
 
 std::map<std::string, std::unique_ptr<ChainPki>>& pkis() {
@@ -116,7 +117,6 @@ class ChainVerify : public ::testing::TestWithParam<const char*> {
     PKITEST_NEED_KEY_KIND(GetParam());
     auto& made = pkis()[GetParam()];
     if (made == nullptr) made = std::make_unique<ChainPki>(GetParam());
-    made_ = made.get();
     pki_ = &made->pki;
   }
   TVyX509* cert(const std::string& name) {
@@ -129,13 +129,11 @@ class ChainVerify : public ::testing::TestWithParam<const char*> {
     return chain;
   }
 
-  ChainPki* made_ = nullptr;
   pkitest::TestPki* pki_ = nullptr;
   std::vector<std::unique_ptr<TVyX509>> owned_;
 };
 
 TEST_P(ChainVerify, AgreesWithOpensslVerify) {
-  made_->makeCases();
   for (const VerifyCase& c : kCases) {
     SCOPED_TRACE(c.title);
     std::vector<std::string> anchors = c.anchors.empty() ? std::vector<std::string>{"root"} : c.anchors;
@@ -168,7 +166,6 @@ TEST_P(ChainVerify, AgreesWithOpensslVerify) {
 }
 
 TEST_P(ChainVerify, CyclesAndOverlongChainsEndWithAnError) {
-  made_->makeCycle();
   auto cycle = chainOf("underCycle", {"cycleA", "cycleB"});
   EXPECT_EQ(cycle->getRoot(), nullptr);
   EXPECT_EQ(cycle->verify(nullptr, nullptr, nullptr), vyrc::kChainBroken);

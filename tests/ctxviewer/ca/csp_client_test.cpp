@@ -55,8 +55,10 @@ class CspClientTest : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(ca_->running());
     // The user's own PKI: a root of the key kind that the CA issues with.
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
-    pki_->root("root", "/CN=CA Client Test Root");
-    pki_->issue("user", "root", "/CN=CA Client User/O=Velmar Test/serialNumber=UA-1234567890", pkitest::kLeafExts);
+    pki_->made("client-user", [this] {
+      pki_->root("root", "/CN=CA Client Test Root");
+      pki_->issue("user", "root", "/CN=CA Client User/O=Velmar Test/serialNumber=UA-1234567890", pkitest::kLeafExts);
+    });
     ASSERT_TRUE(ca_->config(R"({"root":)" + configString(pki_->path("root")) + R"(,"issue_md":)" +
                             configString(dstu() ? "dstu34311" : "sha256") + "}"));
     ASSERT_EQ(csp_.load(csptest::exportP12(*pki_, "user", {"root"}).c_str(), "pw"), 0u);

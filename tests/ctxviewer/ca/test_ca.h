@@ -58,22 +58,26 @@ class TestCa {
  public:
   explicit TestCa(const TestCaOptions& options = TestCaOptions()) {
     // The root is RSA; the other keys are P-256, which are quick to make.
-    pki_.root("root", "/CN=Loopback Test Root/O=Velmar Tests");
-    pki_.newKey("ec_key", "ec");
+    // The certificates are made once per build tree (TestPki::made).
     const std::string loopback = kServerExts + "subjectAltName=IP:127.0.0.1\n";
-    pki_.issue("https", "root", "/CN=127.0.0.1", loopback, "", "", "ec_key");
+    pki_.made(options.tlsVariants ? "test-ca-tls" : "test-ca", [&] {
+      pki_.root("root", "/CN=Loopback Test Root/O=Velmar Tests");
+      pki_.newKey("ec_key", "ec");
+      pki_.issue("https", "root", "/CN=127.0.0.1", loopback, "", "", "ec_key");
+      if (options.tlsVariants) {
+        pki_.newKey("ec_root", "ec");
+        pki_.root("stranger", "/CN=Stranger Root", pkitest::kCaExts, "ec_root");
+        pki_.issue("https_other", "stranger", "/CN=127.0.0.1", loopback, "", "", "ec_key");
+        pki_.issue("https_expired", "root", "/CN=127.0.0.1", loopback, pkitest::caDate(-20), pkitest::caDate(-10),
+                   "ec_key");
+        pki_.issue("https_host", "root", "/CN=elsewhere.example",
+                   kServerExts + "subjectAltName=DNS:elsewhere.example\n", "", "", "ec_key");
+      }
+    });
     std::vector<std::pair<const char*, const char*>> listeners = {{kTrusted, "https"}};
-    if (options.tlsVariants) {
-      pki_.newKey("ec_root", "ec");
-      pki_.root("stranger", "/CN=Stranger Root", pkitest::kCaExts, "ec_root");
-      pki_.issue("https_other", "stranger", "/CN=127.0.0.1", loopback, "", "", "ec_key");
-      pki_.issue("https_expired", "root", "/CN=127.0.0.1", loopback, pkitest::caDate(-20), pkitest::caDate(-10),
-                 "ec_key");
-      pki_.issue("https_host", "root", "/CN=elsewhere.example",
-                 kServerExts + "subjectAltName=DNS:elsewhere.example\n", "", "", "ec_key");
+    if (options.tlsVariants)
       listeners.insert(listeners.end(),
                        {{kOtherRoot, "https_other"}, {kExpired, "https_expired"}, {kOtherHost, "https_host"}});
-    }
     pki_.ok("mkdir -p " + pki_.path("files") + " " + pki_.path("work"));
     const std::string portFile = pki_.path("ports.json");
     std::vector<std::string> args = {"python3", std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/ca/test_ca.py",
