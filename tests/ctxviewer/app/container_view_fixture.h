@@ -99,4 +99,21 @@ class ViewPki {
   pkitest::TestPki pki;
 };
 
+// A test run once a key kind on its own test PKI and the PKCS#12 container
+// made from it (password "pw"). A derived set-up goes on only when made().
+class KindTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() { installMessageView(); }
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    PKITEST_NEED_KEY_KIND(GetParam());
+    pki_ = std::make_unique<ViewPki>(GetParam());
+    file_ = pki_->container();
+  }
+  bool made() const { return pki_ != nullptr && !HasFatalFailure() && !IsSkipped(); }
+
+  std::unique_ptr<ViewPki> pki_;
+  std::string file_;
+};
+
 }  // namespace viewtest

@@ -31,19 +31,15 @@ void answerPrompt(const std::string& path, const char* password, bool ok, const 
   });
 }
 
-class ContainerOpenTest : public ::testing::TestWithParam<const char*> {
+class ContainerOpenTest : public viewtest::KindTest {
  protected:
-  static void SetUpTestSuite() { installMessageView(); }
   void SetUp() override {
-    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-    PKITEST_NEED_KEY_KIND(GetParam());
-    pki_ = std::make_unique<viewtest::ViewPki>(GetParam());
+    viewtest::KindTest::SetUp();
+    if (!made()) return;
     file_ = pki_->pki.path("open.pfx");
     ASSERT_TRUE(pki_->pki.ok("openssl pkcs12 -export -in " + pki_->pki.pem("user") + " -inkey " + pki_->pki.key("user") +
                              " -certfile " + pki_->pki.pem("ca") + " -passout pass:" + kOpenPassword + " -out " + file_));
   }
-  std::unique_ptr<viewtest::ViewPki> pki_;
-  std::string file_;
 };
 
 }  // namespace containeropentest

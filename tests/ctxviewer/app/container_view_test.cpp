@@ -25,14 +25,11 @@
 namespace {
 namespace containerviewtest {
 
-class ContainerViewTest : public ::testing::TestWithParam<const char*> {
+class ContainerViewTest : public viewtest::KindTest {
  protected:
-  static void SetUpTestSuite() { installMessageView(); }
   void SetUp() override {
-    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-    PKITEST_NEED_KEY_KIND(GetParam());
-    pki_ = std::make_unique<viewtest::ViewPki>(GetParam());
-    file_ = pki_->container();
+    viewtest::KindTest::SetUp();
+    if (!made()) return;
     window_ = std::make_unique<QMainWindow>();
     frame_ = new TViewPrivatesFrame(window_.get());
     window_->setCentralWidget(frame_);
@@ -44,8 +41,6 @@ class ContainerViewTest : public ::testing::TestWithParam<const char*> {
   bool national() const { return std::string(GetParam()) == pkitest::kDstuKind; }
   std::string shot(const std::string& step) { return guitest::saveScreenshot(window_.get(), "container_view_" + step + "_" + GetParam()); }
 
-  std::unique_ptr<viewtest::ViewPki> pki_;
-  std::string file_;
   std::unique_ptr<QMainWindow> window_;
   TViewPrivatesFrame* frame_ = nullptr;
 };

@@ -14,14 +14,11 @@
 namespace {
 namespace detailsviewtest {
 
-class DetailsViewTest : public ::testing::TestWithParam<const char*> {
+class DetailsViewTest : public viewtest::KindTest {
  protected:
-  static void SetUpTestSuite() { installMessageView(); }
   void SetUp() override {
-    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-    PKITEST_NEED_KEY_KIND(GetParam());
-    pki_ = std::make_unique<viewtest::ViewPki>(GetParam());
-    file_ = pki_->container();
+    viewtest::KindTest::SetUp();
+    if (!made()) return;
     ASSERT_EQ(csp_.load(file_.c_str(), "pw"), 0u);
   }
   // The tree as text: one line a node, indented by depth.
@@ -54,8 +51,6 @@ class DetailsViewTest : public ::testing::TestWithParam<const char*> {
             ctx->activeKeys().getCount() + ctx->newKeys().getCount() + ctx->prevKeys().getCount()};
   }
   bool national() const { return std::string(GetParam()) == pkitest::kDstuKind; }
-  std::unique_ptr<viewtest::ViewPki> pki_;
-  std::string file_;
   TVyX509Csp csp_;
 };
 
