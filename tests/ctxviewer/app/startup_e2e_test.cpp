@@ -91,6 +91,7 @@ TEST(StartupEndToEnd, CommandLineContainerOpensAfterAWrongPassword) {
   EXPECT_FALSE(window.ownCsp()->empty());
   EXPECT_EQ(std::string(window.ownCsp()->commonName().c_str()), "Startup <User> & Co");
   EXPECT_TRUE(window.isVisible());
+  QApplication::processEvents();  // pending layout requests, as the event loop would run them
   guitest::saveScreenshot(&window, "startup_e2e_main_window");
   window.close();
   std::remove(descriptor.c_str());
