@@ -1,6 +1,6 @@
 // Keys and requests of a new container made through the request-parameter
 // checker: the parameter string is checked against the profile's
-// descriptor, then the maker builds the container on the checker's crypto
+// descriptor, then `createNewCSP_ex` builds the container on the checker's crypto
 // template. The trace shows the parameter string with every password value
 // replaced by "***".
 #include <strings.h>
@@ -26,9 +26,9 @@ bool generateNameIsPassword(const std::string& name) {
   return false;
 }
 
-// The parameter string as a trace may show it: lines split at ';' and line
-// feeds as the maker splits them; a line whose name holds "PASSWORD" (any
-// letter case) keeps its name and shows "***" for its value.
+// The parameter string as a trace may show it: split into lines at ';' and
+// line feeds, as the request template reads it; a line whose name holds
+// "PASSWORD" (any letter case) keeps its name and shows "***" for its value.
 std::string tracedParamString(const char* params) {
   std::string out;
   if (params == nullptr) return out;

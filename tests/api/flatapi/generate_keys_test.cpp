@@ -195,7 +195,7 @@ TEST_F(GenerateKeysEx, BadParameterStringsAndHandlesAnswerTheirCodesAndLeaveNoFi
       {"no common name", "MAIL=a@example.org" + chal, checker_, 0xC0800005u},
       {"empty common name", "COMMON_NAME=" + chal, checker_, 0xC0800005u},
       {"a line without a name", "COMMON_NAME=Ivan" + chal + ";=" + kLockPassword, checker_, 0xC0800014u},
-      {"a name the maker does not know", "COMMON_NAME=Ivan;BOGUS=1" + chal, checker_, 0xC0800049u},
+      {"a name the request template does not know", "COMMON_NAME=Ivan;BOGUS=1" + chal, checker_, 0xC0800049u},
       {"a password without a value", "COMMON_NAME=Ivan;LOCK_PASSWORD=" + chal, checker_, 0xC0800014u},
       {"no checker", "COMMON_NAME=Ivan" + chal, 0, 0xC080001Du},
       {"a destroyed checker", "COMMON_NAME=Ivan" + chal, dead, 0xC080001Du},
