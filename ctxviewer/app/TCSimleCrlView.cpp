@@ -71,10 +71,12 @@ int crlSign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// A record with what its sort key needs of its entry.
+// A record with what its sort key needs of its entry: a number, or for the
+// serial key the serial and the revocation date (compared on equal serials only).
 struct CrlKeyed {
   int64_t primary;
   const ASN1_INTEGER* serial;
+  const ASN1_TIME* revoked;
   TCCrlIndexRecord record;
 };
 
@@ -244,12 +246,18 @@ void TCSimleCrlView::sortRecords() {
   for (int i = 0; i < count_; ++i) {
     CrlKeyed& k = keyed[static_cast<size_t>(i)];
     k.record = records[i];
+    k.primary = 0;
     k.serial = nullptr;
-    const X509_REVOKED* e = crl_ != nullptr ? crl_->at(k.record.position) : nullptr;
+    k.revoked = nullptr;
+    const bool fromEntry = key == kSortSerial || key == kSortRevoked || key == kSortReason;
+    const X509_REVOKED* e = fromEntry && crl_ != nullptr ? crl_->at(k.record.position) : nullptr;
     switch (key) {
       case kSortSerial:
-        k.serial = e != nullptr ? X509_REVOKED_get0_serialNumber(e) : nullptr;
-        [[fallthrough]];
+        if (e != nullptr) {
+          k.serial = X509_REVOKED_get0_serialNumber(e);
+          k.revoked = X509_REVOKED_get0_revocationDate(e);
+        }
+        break;
       case kSortRevoked:
         k.primary = e != nullptr ? crlTimeSeconds(X509_REVOKED_get0_revocationDate(e)) : 0;
         break;
@@ -267,8 +275,12 @@ void TCSimleCrlView::sortRecords() {
   const bool up = ascending_;
   std::sort(keyed.begin(), keyed.end(), [up](const CrlKeyed& a, const CrlKeyed& b) {
     int c = 0;
-    if (a.serial != nullptr && b.serial != nullptr) c = ASN1_INTEGER_cmp(a.serial, b.serial);
-    if (c == 0) c = crlSign(a.primary, b.primary);
+    if (a.serial != nullptr && b.serial != nullptr) {
+      c = crlSign(ASN1_INTEGER_cmp(a.serial, b.serial), 0);
+      if (c == 0) c = crlSign(ASN1_TIME_compare(a.revoked, b.revoked), 0);
+    } else {
+      c = crlSign(a.primary, b.primary);
+    }
     if (c != 0) return up ? c < 0 : c > 0;
     return a.record.position < b.record.position;
   });
