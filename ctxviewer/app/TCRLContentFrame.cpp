@@ -112,7 +112,6 @@ TCRLContentFrame::TCRLContentFrame(QWidget* owner) : QWidget(owner) {
   alv1->verticalHeader()->setDefaultSectionSize(alv1->fontMetrics().height() + 6);
   alv1->horizontalHeader()->setStretchLastSection(false);
   alv1->horizontalHeader()->setHighlightSections(false);
-  alv1->setModel(view_);
   top->addWidget(alv1, 1);
 
   cmpstrg1 = new TCCompStorage(this);

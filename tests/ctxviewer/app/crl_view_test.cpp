@@ -6,6 +6,8 @@
 // object view window. The judge is `openssl crl -text`, read and sorted in
 // Python (crl_view_data.py, run once per build tree).
 #include <gtest/gtest.h>
+#include <openssl/asn1.h>
+#include <openssl/x509.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -194,6 +196,24 @@ TEST_P(CrlViewOrderTest, EachColumnSortsBothWaysAsOpensslTextSays) {
   EXPECT_EQ(view.sortKey(), TCSimleCrlView::kSortIndex);
   for (int r = 0; r < view.count(); r += view.count() > 1000 ? 997 : 1)
     EXPECT_EQ(view.index(r, 0).data().toString().toStdString(), oracle_.entries[static_cast<size_t>(r)].serial);
+
+  if (std::string(GetParam()) == "mixed") {
+    // Both encodings are there, and their texts alone would misorder some dates.
+    int generalized = 0, textMisorders = 0;
+    const std::vector<int>& byDate = oracle_.orders.at({TCSimleCrlView::kSortRevoked, true});
+    for (size_t i = 0; i < byDate.size(); ++i) {
+      const ASN1_TIME* t = X509_REVOKED_get0_revocationDate(crl_->at(byDate[i]));
+      generalized += ASN1_STRING_type(t) == V_ASN1_GENERALIZEDTIME ? 1 : 0;
+      if (i == 0) continue;
+      const ASN1_TIME* before = X509_REVOKED_get0_revocationDate(crl_->at(byDate[i - 1]));
+      const auto* a = reinterpret_cast<const char*>(ASN1_STRING_get0_data(before));
+      const auto* b = reinterpret_cast<const char*>(ASN1_STRING_get0_data(t));
+      textMisorders += std::string(a) > std::string(b) ? 1 : 0;
+    }
+    EXPECT_GT(generalized, 0);
+    EXPECT_LT(generalized, view.count());
+    EXPECT_GT(textMisorders, 0);
+  }
 
   for (int column = 0; column < TCSimleCrlView::kColumnCount; ++column) {
     const uint32_t key = TCSimleCrlView::kColumns[column].tag;
