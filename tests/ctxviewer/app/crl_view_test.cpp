@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -474,4 +475,30 @@ TEST_F(CrlViewTest, ObjectWindowShowsTheEntriesForCrlsOnly) {
   EXPECT_FALSE(form.crlPanel()->isVisible());
   EXPECT_EQ(frame->view()->crl(), nullptr);
   EXPECT_EQ(frame->view()->count(), 0);
+}
+
+TEST_F(CrlViewTest, RebuildFromAPositionAddsTheEntriesFromThereInTheSortOrder) {
+  ASSERT_TRUE(loadCrl("reasons"));
+  TCSimleCrlView view;
+  EXPECT_EQ(view.sortKey(), TCSimleCrlView::kSortIndex);
+  view.setCRL(crl_.get(), false);
+  EXPECT_EQ(view.count(), 0);
+  const int total = static_cast<int>(oracle_.entries.size());
+  view.rebuild(total - 10);
+  std::vector<int> expected;
+  for (int p = total - 10; p < total; ++p) expected.push_back(p);
+  EXPECT_EQ(orderDiff(listed(view), expected), "");
+  // Under a sort column the added entries take their places in its order.
+  view.sortBy(TCSimleCrlView::kSortInvalidity, false);
+  view.rebuild(total - 20);
+  expected.clear();
+  for (int p : oracle_.orders.at({TCSimleCrlView::kSortInvalidity, false}))
+    if (p >= total - 20) expected.push_back(p);
+  std::vector<int> got = listed(view);
+  // Positions from total-10 on were added twice; the order holds each pair together.
+  got.erase(std::unique(got.begin(), got.end()), got.end());
+  EXPECT_EQ(orderDiff(got, expected), "");
+  EXPECT_EQ(view.count(), 30);
+  view.rebuild(0);
+  EXPECT_EQ(orderDiff(listed(view), oracle_.orders.at({TCSimleCrlView::kSortInvalidity, false})), "");
 }
