@@ -17,6 +17,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TCCompStorage;
+class TCP11Slot;
 class TCStringList;
 class TCXCertsChain;
 class THistoryEdit;
@@ -25,7 +26,9 @@ class TSelDevForm : public QDialog {
   Q_OBJECT
  public:
   // list: the device names; check: an HSM token is checked before it is
-  // accepted; simple: only the name column.
+  // accepted; simple: only the name column. In full mode a name whose list
+  // object is a slot (TCP11Slot, alive while the dialog is) shows the token's
+  // label and serial.
   TSelDevForm(const TCStringList& list, bool check, bool simple, QWidget* owner = nullptr);
 
   QTreeWidget* list() const { return lv1; }
@@ -39,6 +42,8 @@ class TSelDevForm : public QDialog {
   bool simpleMode() const { return simpleMode_; }
   // The text of the selected item ("" when none).
   TCString selectedName() const;
+  // The slot object of the selected item (full mode), or null.
+  TCP11Slot* selectedSlot() const;
 
   void act1Execute();
   void actInfoExecute();
