@@ -13,6 +13,7 @@
 #include "core/container/keys_list.h"
 #include "core/container/private_key_record.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
+#include "ctxviewer/components/ResImageList.h"
 
 namespace {
 namespace detailsviewtest {
@@ -121,6 +122,11 @@ TEST_P(DetailsViewTest, TreeShowsTheListsAndThePaneEscapesNames) {
   EXPECT_EQ(key->data(0, TCtxListsViewFrame::kObjectRole).value<void*>(), static_cast<void*>(frame.selectedObject()));
   const int image = key->data(0, TCtxListsViewFrame::kImageRole).toInt();
   EXPECT_TRUE(image == 8 || image == 9);
+  // Pictures from the page-control strip by image index; the top nodes have none.
+  ASSERT_GE(frame.images()->Count(), 11);
+  EXPECT_EQ(key->icon(0).pixmap(16, 16).toImage(), frame.images()->image(image).toImage());
+  EXPECT_EQ(frame.certificatesNode()->icon(0).pixmap(16, 16).toImage(), frame.images()->image(2).toImage());
+  EXPECT_TRUE(frame.tree()->topLevelItem(0)->icon(0).isNull());
   frame.tree()->setCurrentItem(frame.certificatesNode());
   EXPECT_FALSE(frame.canDelete());
   guitest::saveScreenshot(&frame, std::string("details_view_tree_") + GetParam());
