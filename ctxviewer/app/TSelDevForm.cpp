@@ -66,6 +66,20 @@ class SelDevItem : public QTreeWidgetItem {
 
 }  // namespace
 
+QStringList TSelDevList::columnWidths() const {
+  QStringList widths;
+  for (int c = 0; c < columnCount(); ++c) widths << QString::number(columnWidth(c));
+  return widths;
+}
+
+void TSelDevList::setColumnWidths(const QStringList& widths) {
+  for (int c = 0; c < columnCount() && c < widths.size(); ++c) {
+    bool ok = false;
+    const int width = widths[c].toInt(&ok);
+    if (ok && width > 0) setColumnWidth(c, width);
+  }
+}
+
 int TSelDevForm::sortColumn() { return gSortColumn; }
 int TSelDevForm::sortDirection() { return gSortDirection; }
 void TSelDevForm::resetSort() {
@@ -106,7 +120,7 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   top->addWidget(btn4);
   layout->addWidget(pnl1);
 
-  lv1 = new QTreeWidget(this);
+  lv1 = new TSelDevList(this);
   lv1->setObjectName("lv1");
   lv1->setRootIsDecorated(false);
   lv1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -145,6 +159,7 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   cmpstrg1->setProperty("RegKey", QString("Software\\Velmar\\VyX509"));
   cmpstrg1->setProperty("ValueName", QString(simple ? "SelDevForm" : "SelDevForm_W"));
   cmpstrg1->setProperty("StorePosition", true);
+  cmpstrg1->setProperty("StoredProps", QStringList{"lv1.Columns"});
 
   // Fill the list; in full mode an item whose string carries a slot object
   // shows that token's label and serial.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <QTreeWidget>
 #include <cstdint>
 #include <functional>
 
@@ -13,14 +15,23 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
 class TCCompStorage;
 class TCP11Slot;
 class TCStringList;
 class TCXCertsChain;
 class THistoryEdit;
+
+// The device list's view; its column widths are the stored property "Columns".
+class TSelDevList : public QTreeWidget {
+  Q_OBJECT
+  Q_PROPERTY(QStringList Columns READ columnWidths WRITE setColumnWidths)
+ public:
+  using QTreeWidget::QTreeWidget;
+  QStringList columnWidths() const;
+  // Widths in column order; texts that are no positive number leave their column as it is.
+  void setColumnWidths(const QStringList& widths);
+};
 
 class TSelDevForm : public QDialog {
   Q_OBJECT
@@ -64,7 +75,7 @@ class TSelDevForm : public QDialog {
   void search(int from, int step);
   void sortItems();
 
-  QTreeWidget* lv1;
+  TSelDevList* lv1;
   QWidget* pnl1;
   QLabel* lbl1;
   THistoryEdit* hst1;

@@ -236,3 +236,26 @@ TEST(LocationDevices, FullModeShowsTheTokenLabelAndSerial) {
   simple.list()->topLevelItem(0)->setSelected(true);
   EXPECT_EQ(simple.selectedSlot(), nullptr);
 }
+
+// The column widths of the full list are kept between showings (and apart
+// from the simple list's).
+TEST(LocationDevices, FullListKeepsItsColumnWidths) {
+  const TCStringList list = devices::names({"SHM_A", "SHM_B"});
+  {
+    TSelDevForm full(list, false, false);
+    full.show();
+    full.list()->setColumnWidth(1, 155);
+    full.list()->setColumnWidth(2, 77);
+    full.close();
+  }
+  TSelDevForm again(list, false, false);
+  again.show();
+  EXPECT_EQ(again.list()->columnWidth(1), 155);
+  EXPECT_EQ(again.list()->columnWidth(2), 77);
+  again.close();
+  TSelDevForm simple(list, false, true);
+  simple.show();
+  EXPECT_EQ(simple.list()->columnCount(), 1);
+  EXPECT_NE(simple.list()->columnWidth(0), 155);
+  simple.close();
+}
