@@ -21,6 +21,7 @@
 #include "core/requests/x509_req.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
+#include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/LogGrabber.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TChainViewForm.h"
@@ -28,6 +29,7 @@
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
@@ -81,6 +83,12 @@ QAction* TViewPrivatesFrame::makeAction(const char* name, const char* caption, c
   return a;
 }
 
+void TViewPrivatesFrame::setActionImage(QAction* a, int index) {
+  if (a == nullptr) return;
+  a->setProperty("imageIndex", index);
+  a->setIcon(appToolBarIcon(toolImages_, toolHotImages_, index));
+}
+
 QAction* TViewPrivatesFrame::action(const char* name) const {
   for (QAction* a : actions_)
     if (a->objectName() == name) return a;
@@ -117,6 +125,17 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
                                 "контейнер");
   exportX509->setText(trText("Сохранить"));
   exportX509->setToolTip(trText("Сохранить"));
+
+  initAppImages();
+  toolImages_ = new TResImageList(this);
+  toolImages_->setObjectName("ToolBarImages");
+  toolHotImages_ = new TResImageList(this);
+  toolHotImages_->setObjectName("ToolBarHotImages");
+  toolHotImages_->LoadFromResource("BMP_RootCaMainToolBar");
+  if (!toolImages_->LoadFromResource("BMP_RootCaMainToolBar_bl")) toolImages_->LoadFromResource("BMP_RootCaMainToolBar");
+  const std::pair<QAction*, int> imageOf[] = {{close, 0}, {load, 1},  {create, 2},   {save, 3},
+                                              {del, 4},   {print, 5}, {saveHtml, 6}, {exportX509, 15}};
+  for (const auto& [a, index] : imageOf) setActionImage(a, index);
 
   tlb1_ = new QToolBar(this);
   tlb1_->setObjectName("tlb1");
@@ -352,7 +371,7 @@ void TViewPrivatesFrame::updateActions() {
     const TCString caption = TCString::format(vlmTranslateString("Сохранить %s"), kind);
     exportX509->setText(qs(caption));
     exportX509->setToolTip(qs(TCString::format(vlmTranslateString("%s в файл"), caption.c_str())));
-    exportX509->setProperty("imageIndex", cert ? 15 : 34);
+    setActionImage(exportX509, cert ? 15 : 34);
   }
   for (const char* n : {"SaveHTMLAction", "PrintAction", "actExportX509"}) action(n)->setEnabled(current != nullptr);
   action("actToReq")->setEnabled(current != nullptr && current->getClass() == kVyXClassCertificate);

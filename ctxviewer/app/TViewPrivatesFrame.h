@@ -20,6 +20,7 @@ class QToolBar;
 class TCSortedStringList;
 class TCXCertsChain;
 class TCtxListsViewFrame;
+class TResImageList;
 class TVyX509;
 class TVyX509Base;
 
@@ -60,6 +61,8 @@ class TViewPrivatesFrame : public QWidget {
   QToolBar* toolBar() const { return tlb1_; }
   QMenuBar* mainMenu() const { return mm1_; }
   QAction* action(const char* name) const;
+  // Shows the strip's image of the index on the action (its "imageIndex").
+  void setActionImage(QAction* action, int index);
   QPrinter* printer() { return &printer_; }
   const char* passwordBuffer() const { return passwordBuffer_; }
   bool keysGeneratedSinceOpen() const { return keysGeneratedSinceOpen_ != 0; }
@@ -103,4 +106,7 @@ class TViewPrivatesFrame : public QWidget {
   QTextBrowser* viewers_[4];
   QList<QAction*> actions_;
   QPrinter printer_;
+  // Tool-bar images: "BMP_RootCaMainToolBar_bl" (normal), "BMP_RootCaMainToolBar" (hot).
+  TResImageList* toolImages_;
+  TResImageList* toolHotImages_;
 };
