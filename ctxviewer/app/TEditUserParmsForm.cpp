@@ -47,6 +47,7 @@ constexpr int kOwnerLimitedLength = 10;
 constexpr uint32_t kOwnerPresetByPattern = 0x20;
 constexpr const char* kOwnerIdCardMask = "!999999999;0;_";
 constexpr int kOwnerPasswordFieldLimit = 31;
+constexpr int kOwnerTreeWidth = 170;
 // The entry a tree node stands for.
 constexpr int kOwnerEntryRole = Qt::UserRole + 1;
 
@@ -130,7 +131,6 @@ TEditUserParmsForm::TEditUserParmsForm(QWidget* owner) : QDialog(owner) {
   splitter_->addWidget(pnl1_);
   splitter_->addWidget(box_);
   splitter_->setStretchFactor(1, 1);
-  pnl1_->resize(200, pnl1_->height());
   main->addWidget(pages_, 1);
 
   bottom_ = new QWidget(this);
@@ -259,6 +259,10 @@ bool TEditUserParmsForm::loadFromMaker(TCRequestParamMaker* maker) {
     createPropertyFrames(TCString(profile->reqPropsEditors), this, frames);
     for (QWidget* frame : frames) pages_->addTab(frame, frame->windowTitle());
   }
+  // The editors take their caption column from the box's width: the dialog
+  // is laid out at its size before they are made.
+  layout()->activate();
+  splitter_->setSizes({kOwnerTreeWidth, std::max(kOwnerTreeWidth, splitter_->width() - kOwnerTreeWidth)});
   buildTree();
   pages_->setCurrentWidget(ts1_);
   maker_->clearMediaID();
@@ -338,6 +342,7 @@ bool TEditUserParmsForm::CEditorsBox1CreateEditor(TCompoundEdit* editor, int, co
   if (auto* h = qobject_cast<TCompoundHistoryEdit*>(editor); h != nullptr && history) {
     h->SetNewValueName(name + "." + (profile != nullptr ? profile->name().c_str() : ""));
   }
+  editor->installEventFilter(this);
   if (ownerNameIs(name, "email") && profile != nullptr && ((profile->flags & 4) != 0 || profile->id == 1)) {
     const TCString domain = getCFGMacroValue("CA_DOMAIN");
     TCXEditsEntry* entry = entryOfNewEditor(name);
@@ -345,7 +350,6 @@ bool TEditUserParmsForm::CEditorsBox1CreateEditor(TCompoundEdit* editor, int, co
   }
   if (ownerNameIs(name, "sn") || ownerNameIs(name, "gn")) {
     connect(editor, &QLineEdit::textEdited, this, [this] { surnameOrGivenNamesTyped(); });
-    editor->installEventFilter(this);
   } else if (ownerNameIs(name, "cn")) {
     connect(editor, &QLineEdit::textEdited, this, [this] { commonNameTyped(); });
   } else if (ownerNameIs(name, "l")) {
@@ -655,6 +659,20 @@ void TEditUserParmsForm::done(int result) {
   QDialog::done(result);
 }
 
+void TEditUserParmsForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // The box knows its width only now: its editors are made again with the
+  // values entered so far, so that the captions get their column.
+  if (box_->getEntry() != nullptr) {
+    box_->getValues();
+    box_->createEditors();
+    applyLocalityRule();
+    if (box_->GetEditorCount() > 0) box_->GetControls(0)->setFocus();
+  }
+}
+
 void TEditUserParmsForm::keyPressEvent(QKeyEvent* e) {
   // Esc asks before closing, unless it only closes an open drop-down.
   if (e->key() == Qt::Key_Escape && box_->haseDropped()) {
@@ -665,12 +683,22 @@ void TEditUserParmsForm::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
+// Ctrl+Alt+1, Ctrl+Alt+3 and Ctrl+Alt+N once filled the password fields with
+// built-in passwords; they do nothing now, in any field.
+bool ownerFormerPasswordKey(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  if (mods != (Qt::ControlModifier | Qt::AltModifier)) return false;
+  return e->key() == Qt::Key_1 || e->key() == Qt::Key_3 || e->key() == Qt::Key_N;
+}
+
 bool TEditUserParmsForm::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
+    if (ownerFormerPasswordKey(key)) return true;
     if (auto* editor = qobject_cast<TCompoundEdit*>(watched)) {
       TCXEditsEntry* entry = box_->entryOfEditor(editor);
-      if (entry != nullptr && !(entry->getFlags() & xefNoCheckInput) && !ownerKeyPasses(key)) return true;
+      const bool nameField = entry != nullptr && (ownerNameIs(entry->name(), "sn") || ownerNameIs(entry->name(), "gn"));
+      if (nameField && !(entry->getFlags() & xefNoCheckInput) && !ownerKeyPasses(key)) return true;
     }
   }
   return QDialog::eventFilter(watched, e);

@@ -71,6 +71,7 @@ class TEditUserParmsForm : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   // Editors box events.
@@ -114,6 +115,7 @@ class TEditUserParmsForm : public QDialog {
   bool idCardForm_ = false;
   bool unzrFilled_ = false;
   bool changingNode_ = false;
+  bool shownOnce_ = false;
   int passMin_ = 0;
   int passMax_ = 0;
 

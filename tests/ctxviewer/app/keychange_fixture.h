@@ -8,6 +8,7 @@
 #include <openssl/objects.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -121,6 +122,17 @@ class Pki {
   pkitest::TestPki pki_;
   std::string container_;
 };
+
+// Types the text into the widget one character at a time, as a keyboard
+// does (QTest's key clicks know no letters beyond ASCII).
+inline void typeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
 
 // Closes every message form that opens while it lives with the given result
 // and keeps their texts.
