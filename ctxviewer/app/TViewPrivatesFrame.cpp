@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cstring>
 #include <vector>
 
 #include "core/container/keys_context.h"
@@ -25,6 +26,7 @@
 #include "ctxviewer/app/LogGrabber.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TChainViewForm.h"
+#include "ctxviewer/app/TCRequestParamMaker.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
@@ -616,4 +618,76 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
     showGrabbedLines(grabber, 17);
   }
   return !viewFailed(code);
+}
+
+// ---- key change
+
+namespace {
+constexpr unsigned kViewObjectMissing = 0xC0800019;
+constexpr unsigned kViewNoProfile = 0xC0800046;
+constexpr unsigned kViewStartKeysWarning = 0x80800001;
+constexpr uint32_t kViewSignKeys = 0x20000;
+constexpr uint32_t kViewAgreementKeys = 0x10000;
+constexpr uint32_t kViewSignedRequests = 0x10;
+}  // namespace
+
+unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& record) {
+  if (csp == nullptr) csp = csp_;
+  if (csp == nullptr) return kViewObjectMissing;
+  unsigned rc = 0;
+  if (record.flags & kViewSignKeys) {
+    const char* kind = "ключа ЭП";
+    uint32_t bits = kViewSignKeys;
+    if ((record.flags & kViewAgreementKeys) && record.signStatus == kViewStartKeysWarning) {
+      kind = "стартовых ключей";
+      bits = kViewSignKeys | kViewAgreementKeys;
+      record.flags &= ~kViewAgreementKeys;
+    }
+    rc = runKeyChange(csp->getSelfCrt(), bits, vlmTranslateString(kind), csp);
+    if (viewFailed(rc)) return rc;
+  }
+  if (record.flags & kViewAgreementKeys) {
+    auto* agreement = dynamic_cast<TVyX509*>(csp->container()->findEncodeKeyX509Object(false));
+    rc = runKeyChange(agreement, kViewAgreementKeys, vlmTranslateString("ключа связи"), csp);
+  }
+  return rc;
+}
+
+unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText,
+                                          TVyX509Csp* csp) {
+  unsigned rc = kViewObjectMissing;
+  if (certificate != nullptr) {
+    if (csp == nullptr) csp = csp_;
+    TCXProfileDescriptor* profile = certificate->profile();
+    if (profile == nullptr) {
+      rc = kViewNoProfile;
+    } else if (csp == nullptr) {
+      rc = kViewObjectMissing;
+    } else {
+      TCRequestParamMaker maker(profile, csp);
+      maker.setPattern(certificate, true);
+      rc = maker.loadProfileTemplate(nullptr);
+      if (!viewFailed(rc)) {
+        uint32_t options = reqmaker::kChangePasswordTitle;
+        // Only the first key change after an open gives the container a new password.
+        char current[reqmaker::kNewPasswordSize] = {};
+        if (keysGeneratedSinceOpen_ == 0) {
+          options |= reqmaker::kAskNewPassword;
+          const char* stored = csp->container()->dp();
+          std::strncpy(current, stored != nullptr ? stored : "", sizeof current - 1);
+        }
+        rc = maker.prepareRequestParams(options, (options & reqmaker::kAskNewPassword) ? current : nullptr, nullptr);
+        OPENSSL_cleanse(current, sizeof current);
+        if (!viewFailed(rc)) {
+          // Counted before the keys are made: the password has been changed by now.
+          keysGeneratedSinceOpen_ = 1;
+          rc = maker.generateKeys(csp, kindBits | kViewSignedRequests, nullptr);
+        }
+      }
+    }
+  }
+  if (viewFailed(rc) && rc != kViewCancelled)
+    vyShowErrorMessage(nullptr, rc, 0, "Смена %s", kindText != nullptr ? kindText : "");
+  refresh();
+  return rc;
 }

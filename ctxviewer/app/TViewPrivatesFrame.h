@@ -83,6 +83,14 @@ class TViewPrivatesFrame : public QWidget {
   void actDelete();
   bool askIssuer(TVyX509* subject, TVyX509& issuer);
 
+  // Key change of the keys a key check found due (record: kind bits 0x20000
+  // signing, 0x10000 key agreement, and the signing key's warning code; the
+  // key-agreement bit is cleared when both change together as start keys).
+  unsigned changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& record);
+  // New keys and requests for the kinds of one certificate after the owner
+  // data were confirmed; errors but a cancel are shown with "Смена <kind>".
+  unsigned runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText, TVyX509Csp* csp);
+
   TVyX509Csp embeddedCsp_;
   TVyX509Csp* csp_;
   // The password of the last open: 32 characters of UTF-8 and the terminating zero.
