@@ -486,6 +486,43 @@ TEST_F(HsmWindowTest, RemoveExportAndCloseSessions) {
   EXPECT_TRUE(hsmwin::toolLogin("vy-util-a", vytest::kUserPin)) << "the token itself is untouched";
 }
 
+// Viewing: a token without certificates says so; one certificate (made by
+// openssl, written by pkcs11-tool) opens in the object view.
+TEST_F(HsmWindowTest, ViewShowsTheTokenCertificate) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  TCHSMTokenDescriptor* entry = listed("vy-util-b");
+  ASSERT_NE(entry, nullptr);
+  THSMTokensForm form;
+  form.setup(false, "");
+  form.selectEntry(entry);
+  {
+    hsmwin::ModalScript script;
+    script.answer(mrOk);
+    form.actViewExecute();
+    EXPECT_EQ(script.messages, (std::vector<std::string>{"Ошибка загрузки списка сертификатов из выбранного токена!"}));
+  }
+  const std::string der = guitest::tempRoot() + "/hsm-view.der";
+  int status = 0;
+  guitest::runCommand("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=hsm-view "
+                      "-days 1 -keyout /dev/null -outform DER -out " + der + " >/dev/null 2>&1",
+                      &status);
+  ASSERT_EQ(status, 0);
+  guitest::runCommand(std::string("pkcs11-tool --module ") + hsmwin::kSoftHsm + " --token-label vy-util-b --login --pin " +
+                          vytest::kUserPin + " --write-object " + der + " --type cert --id 01 --label c >/dev/null 2>&1",
+                      &status);
+  ASSERT_EQ(status, 0);
+  hsmwin::ModalScript script;
+  std::string title;
+  script.step("TCViewVyX509BaseForm", [&title](QWidget* w) {
+    title = w->windowTitle().toStdString();
+    static_cast<QDialog*>(w)->reject();
+  });
+  form.actViewExecute();
+  EXPECT_TRUE(script.stepsDone());
+  EXPECT_TRUE(hsmwin::contains(title, "hsm-view")) << title;
+  EXPECT_TRUE(script.messages.empty());
+}
+
 TEST_F(HsmWindowTest, LocationFrameChoosesATokenInTheWindow) {
   TCHSMTokenDescriptor* entry = listed("vy-util-b");
   ASSERT_NE(entry, nullptr);
