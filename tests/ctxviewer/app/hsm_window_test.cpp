@@ -486,6 +486,36 @@ TEST_F(HsmWindowTest, RemoveExportAndCloseSessions) {
   EXPECT_TRUE(hsmwin::toolLogin("vy-util-a", vytest::kUserPin)) << "the token itself is untouched";
 }
 
+// The hidden "Создать" initialises SoftHSM's free slot as a new token and lists it.
+TEST_F(HsmWindowTest, NewTokenFromTheFreeSlot) {
+  THSMTokensForm form;
+  form.setup(true, "");
+  hsmwin::ModalScript script;
+  script.step("THsmTokenPropsDlg", [](QWidget* w) {
+    fillProps(w, "hsm-fresh", "admin-fresh-3");
+    static_cast<THsmTokenPropsDlg*>(w)->okButton()->click();
+  });
+  form.action("actNew")->trigger();
+  EXPECT_TRUE(script.stepsDone());
+  EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+  ASSERT_EQ(hsmTokenList().count(), 1);
+  const TCHSMTokenDescriptor* entry = hsmTokenList().at(0);
+  EXPECT_STREQ(entry->nick, "hsm-fresh");
+  const auto ids = hsmwin::toolSlots();
+  ASSERT_EQ(ids.count("hsm-fresh"), 1u);
+  // SoftHSM2 numbers the new token's slot anew only when it is loaded again:
+  // in this process the slot keeps its number.
+  TCP11Slots hsmSlots;
+  P11GetLibs().getSlotList(hsmSlots, vytest::kHsmKind, nullptr, 0);
+  ASSERT_NE(hsmSlots.byLabel("hsm-fresh"), nullptr);
+  EXPECT_EQ(entry->slotId, hsmSlots.byLabel("hsm-fresh")->slotId());
+  EXPECT_STREQ(entry->tokenName, hsmSlots.byLabel("hsm-fresh")->getTokenName());
+  EXPECT_EQ(std::string(entry->serial), hsmwin::toolSerial("hsm-fresh"));
+  EXPECT_TRUE(hsmwin::toolLogin("hsm-fresh", "admin-fresh-3", true));
+  EXPECT_TRUE(hsmwin::toolLogin("hsm-fresh", getCTXDef_p()));
+  EXPECT_NE(std::find(saved_.begin(), saved_.end(), "nick=hsm-fresh"), saved_.end());
+}
+
 // Viewing: a token without certificates says so; one certificate (made by
 // openssl, written by pkcs11-tool) opens in the object view.
 TEST_F(HsmWindowTest, ViewShowsTheTokenCertificate) {
