@@ -4,6 +4,7 @@
 // group and the cancel question; hidden password keys change nothing.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,6 +243,61 @@ TEST_F(OwnerEditorTest, RegisterNumberSwitchesThePassportToTheIdCard) {
   EXPECT_FALSE(form_->idCardForm());
   EXPECT_EQ(passport->editMask(), ownMask);
   EXPECT_EQ(label->text(), ownLabel);
+}
+
+TEST_F(OwnerEditorTest, PassportNumberProposesTheTaxNumber) {
+  struct Case {
+    std::vector<const char*> fields;
+    const char* taxBefore;
+    const char* taxAfter;
+  };
+  const Case cases[] = {
+      {{"CN|Повне ім'я=Іван", "DRFOU_Code|ІПН", "velmarPSPNumber?~str|Паспорт"}, "", "AV123456"},
+      {{"CN|Повне ім'я=Іван", "DRFOU_Code|ІПН", "velmarPSPNumber?~str|Паспорт"}, "1234567890", "1234567890"},
+      {{"CN|Повне ім'я=Іван", "velmarPSPNumber?~str|Паспорт", "DRFOU_Code|ІПН"}, "", ""},  // tax field below
+      {{"CN|Повне ім'я=Іван", "DRFOU_Code?~|ІПН", "velmarPSPNumber?~str|Паспорт"}, "", ""},  // tax field optional
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fields[1]) + " " + c.taxBefore);
+    make(keychangetest::kProfileId, c.fields);
+    editor("DRFOU_Code")->setText(c.taxBefore);
+    // Pasted: the rule runs on each change while the tax number is empty.
+    QApplication::clipboard()->setText(QString::fromUtf8("ав123456"));
+    QTest::keyClick(editor("velmarPSPNumber"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor("DRFOU_Code")->text(), QString(c.taxAfter));
+  }
+}
+
+TEST_F(OwnerEditorTest, TreeOfOwnerDataAndExtensions) {
+  make(keychangetest::kProfileId, {}, 0, [](TCRequestParamMaker& m) {
+    TCXEditsEntry* san = m.editExtensions().addEntry("subjectAltName?set:email,DNS");
+    ASSERT_NE(san, nullptr);
+    san->setFlags(san->getFlags() | xefOptional);
+  });
+  QTreeWidget* tree = form_->tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  QTreeWidgetItem* extensions = tree->topLevelItem(1);
+  EXPECT_EQ(extensions->text(0), QString::fromUtf8("Дополнения X.509"));
+  ASSERT_EQ(extensions->childCount(), 1);
+  // A required field left empty keeps the owner node.
+  editor("CN")->clear();
+  {
+    keychangetest::MessageCatcher catcher;
+    tree->setCurrentItem(extensions->child(0));
+    ASSERT_EQ(catcher.texts.size(), 1u);
+    EXPECT_EQ(catcher.texts[0], "Параметр \"Полное имя\" должен быть обязательно заполнен!");
+  }
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+  // Filled: the extension's node shows its fields; the group node selects its first child.
+  keychangetest::MessageCatcher unexpected;
+  editor("CN")->setText(QString::fromUtf8("Петренко Іван"));
+  tree->setCurrentItem(tree->topLevelItem(0));
+  tree->setCurrentItem(extensions);
+  EXPECT_EQ(tree->currentItem(), extensions->child(0));
+  EXPECT_EQ(form_->editorOf("CN"), nullptr);
+  tree->setCurrentItem(tree->topLevelItem(0));
+  EXPECT_EQ(editor("CN")->text(), QString::fromUtf8("Петренко Іван"));
+  EXPECT_TRUE(unexpected.texts.empty()) << unexpected.joined();
 }
 
 TEST_F(OwnerEditorTest, AcceptWaitsForThePasswordPolicyAndConfirmation) {
