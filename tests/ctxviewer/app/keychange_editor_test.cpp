@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "api/devices/password_dialogs.h"
 #include "core/descr/ext_entry.h"
 #include "ctxviewer/app/TCRequestParamMaker.h"
 #include "ctxviewer/app/TEditUserParmsForm.h"
@@ -355,6 +356,27 @@ TEST_F(OwnerEditorTest, CancelAsksAndNoKeepsTheValues) {
   }
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(form_->result(), QDialog::Rejected);
+}
+
+// While the editor is open, password requests of the library still reach
+// the program's own prompt (the editor answers none with a stored password).
+TEST_F(OwnerEditorTest, LibraryPasswordRequestsKeepTheirPrompt) {
+  static int asked = 0;
+  asked = 0;
+  registerGPCBK(
+      [](void*, char* buffer, int size) {
+        ++asked;
+        snprintf(buffer, static_cast<size_t>(size), "%s", "asked");
+        return true;
+      },
+      nullptr);
+  make(keychangetest::kProfileId, {}, reqmaker::kAskNewPassword);
+  char buffer[33] = {};
+  EXPECT_TRUE(getPassSDKDlg(buffer, sizeof buffer, nullptr));
+  EXPECT_EQ(asked, 1);
+  EXPECT_STREQ(buffer, "asked");
+  form_.reset();
+  registerGPCBK(nullptr, nullptr);
 }
 
 TEST_F(OwnerEditorTest, HiddenPasswordKeysChangeNoField) {
