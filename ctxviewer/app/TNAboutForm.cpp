@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/ObjectDialogs.h"
+#include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/modules.h"
 
@@ -38,8 +41,16 @@ TNAboutForm::TNAboutForm(QWidget* owner) : QDialog(owner) {
   img1_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(64, 64));
   img2_ = new QLabel(this);
   img2_->setObjectName("img2");
-  img2_->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(64, 64));
   img2_->hide();
+  // The 1 April picture: the frames of a strip, one after the other in a loop.
+  initAppImages();
+  animationFrames_ = new TResImageList(this);
+  animationFrames_->setSize(16, 16);
+  animationFrames_->LoadFromResource("BMP_AboutAnimation");
+  animationTimer_ = new QTimer(this);
+  animationTimer_->setInterval(120);
+  connect(animationTimer_, &QTimer::timeout, this, &TNAboutForm::showNextFrame);
+  showNextFrame();
   top->addWidget(img1_);
   top->addWidget(img2_);
   auto* texts = new QVBoxLayout();
@@ -94,7 +105,14 @@ TNAboutForm::TNAboutForm(QWidget* owner) : QDialog(owner) {
   resize(558, 334);
 }
 
-bool TNAboutForm::animationShown() const { return !img2_->isHidden(); }
+bool TNAboutForm::animationShown() const { return !img2_->isHidden() && animationTimer_->isActive(); }
+
+void TNAboutForm::showNextFrame() {
+  const int count = animationFrames_->Count();
+  if (count == 0) return;
+  frameIndex_ = (frameIndex_ + 1) % count;
+  img2_->setPixmap(animationFrames_->image(frameIndex_).scaled(64, 64, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
 
 void TNAboutForm::showVersions(bool show) {
   const int delta = panel2_->height() - 15;
@@ -135,6 +153,10 @@ void TNAboutForm::setup(int firstYear, const TNAboutModule* modules, const QDate
   const bool firstOfApril = today.month() == 4 && today.day() == 1;
   img1_->setVisible(!firstOfApril);
   img2_->setVisible(firstOfApril);
+  if (firstOfApril)
+    animationTimer_->start();
+  else
+    animationTimer_->stop();
 }
 
 void showAboutBox(int firstYear, const TNAboutModule* modules, int) {

@@ -9,6 +9,8 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
+class TResImageList;
 class QTreeWidget;
 
 // One row of the module table: caption (translated when shown) and file name
@@ -39,6 +41,8 @@ class TNAboutForm : public QDialog {
   QPushButton* versionsButton() const { return button2_; }
 
  private:
+  void showNextFrame();
+
   QLabel* img1_;
   QLabel* img2_;
   QLabel* staticText1_;
@@ -51,6 +55,9 @@ class TNAboutForm : public QDialog {
   QTreeWidget* listView1_;
   bool versionsShown_ = false;
   const TNAboutModule* moduleTable_ = nullptr;
+  TResImageList* animationFrames_;
+  QTimer* animationTimer_;
+  int frameIndex_ = -1;
 };
 
 void showAboutBox(int firstYear, const TNAboutModule* modules, int reserved = 0);

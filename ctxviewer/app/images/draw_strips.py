@@ -10,9 +10,12 @@ colour), with the drawing helpers of ../../config/images/draw_strips.py.
   BMP_RootCaMainToolBar_bl.png    tool-bar images, normal (muted colours)
       0 close, 1 open, 2 create, 3 save as, 4 delete, 5 print, 6 save as HTML,
       15 save certificate, 34 save request; the others free
+  BMP_AboutAnimation.png          the about box's 1 April picture: eight frames of
+      a seal whose light runs round its ring, shown one after the other
 
 Run from this folder; only the standard library is needed.
 """
+import math
 import os
 import sys
 
@@ -121,8 +124,21 @@ def tool_bar():
     return s
 
 
+def about_animation():
+    """Eight frames: a red seal on a sheet, a bright spot one eighth further round its ring each time."""
+    s = Strip(8)
+    for i in range(8):
+        certificate(s, i)
+        s.disc(i, 8, 8, 5, RED, ring=DARK_RED)
+        angle = math.pi * 2 * i / 8
+        x, y = round(8 + 4 * math.cos(angle)), round(8 + 4 * math.sin(angle))
+        s.rect(i, x - 1, y - 1, x, y, YELLOW)
+    return s
+
+
 if __name__ == "__main__":
     page_control().png("BMP_RootCaMainPageControl.png", muted=False)
     bar = tool_bar()
     bar.png("BMP_RootCaMainToolBar.png", muted=False)
     bar.png("BMP_RootCaMainToolBar_bl.png", muted=True)
+    about_animation().png("BMP_AboutAnimation.png", muted=False)

@@ -189,6 +189,12 @@ TEST(LogViewAbout, VersionRowsAndFirstOfApril) {
   TNAboutForm box;
   box.setup(2012, modules, QDate(2026, 4, 1));
   EXPECT_TRUE(box.animationShown());
+  // The 1 April picture runs: its frames follow one another.
+  auto* picture = box.findChild<QLabel*>("img2");
+  ASSERT_NE(picture, nullptr);
+  const QImage firstFrame = picture->pixmap().toImage();
+  ASSERT_FALSE(firstFrame.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picture->pixmap().toImage() != firstFrame; }, 2000));
   EXPECT_EQ(box.yearLabel()->text(), QString::fromUtf8("© 2012-2026"));
   EXPECT_TRUE(box.versionLabel()->text().startsWith("v "));
   EXPECT_TRUE(box.productLabel()->text().endsWith(QString::fromUtf8(" системы криптографической защиты \"Vyrex-X.509\"")));
