@@ -200,6 +200,7 @@ TChainViewForm::TChainViewForm(TCXCertsChain* chain, QWidget* owner) : QDialog(o
   store_->setProperty("RegKey", QString("Software\\Velmar\\CX509"));
   store_->setProperty("ValueName", QString("%FORMNAME%"));
   store_->setProperty("StorePosition", true);
+  store_->SetStoredProps({"pnl2.Width", "lv1.Height", "pnl3.Height"});
   printer_.setFromTo(1, 9999);
   fillChainList(true);
 }

@@ -104,11 +104,14 @@ TCtxListsViewFrame::TCtxListsViewFrame(QWidget* owner, TVyX509Csp* csp) : QWidge
   cmpstrg1_ = new TCCompStorage(this);
   cmpstrg1_->setProperty("RegKey", QString("Software\\Velmar\\CX509"));
   cmpstrg1_->setProperty("ValueName", QString("%FORMNAME%"));
+  // A frame keeps its tree's width itself: restored here, stored when it goes.
+  cmpstrg1_->SetStoredProps({"tv1.Width"});
+  cmpstrg1_->restore();
   if (csp != nullptr) setContainer(csp->container());
   else rebuild();
 }
 
-TCtxListsViewFrame::~TCtxListsViewFrame() = default;
+TCtxListsViewFrame::~TCtxListsViewFrame() { cmpstrg1_->store(); }
 
 QAction* TCtxListsViewFrame::menuItem(const char* name) const {
   for (QAction* a : pm1_->actions())

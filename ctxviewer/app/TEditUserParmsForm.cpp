@@ -215,11 +215,12 @@ TEditUserParmsForm::TEditUserParmsForm(QWidget* owner) : QDialog(owner) {
     PasswordEdit_->setMaxLength(passMax_);
     PasswordConfirm_->setMaxLength(passMax_);
   }
-  // The window position is kept between runs.
+  // The window position and the tree's width are kept between runs.
   auto* store = new TCCompStorage(this);
   store->setProperty("RegKey", QString("Software\\Velmar\\VyXForms"));
   store->setProperty("ValueName", QString("%FORMNAME%"));
   store->setProperty("StorePosition", true);
+  store->SetStoredProps({"pnl1.Width"});
   capitalised_ = "o,ou,title";
   checks_ = {checkRequired, checkLengthLimit, checkAnything, checkEmail};
   grpPassw_->hide();

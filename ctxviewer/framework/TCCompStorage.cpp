@@ -1,8 +1,10 @@
 #include "ctxviewer/framework/TCCompStorage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QSplitter>
 #include <QWidget>
 
 #include "ctxviewer/framework/PropInfoList.h"
@@ -12,6 +14,82 @@
 
 namespace {
 bool g_noRestore = false;
+
+// Gives one pane of a splitter its size; the other panes share what is left
+// in their present proportions. False while the splitter has no sizes yet.
+bool applyPaneSize(QSplitter* splitter, int pane, int size) {
+  QList<int> sizes = splitter->sizes();
+  int total = 0;
+  for (int s : sizes) total += s;
+  if (total <= 0 || pane < 0 || pane >= sizes.size() || sizes.size() < 2) return false;
+  const int rest = std::max(total - size, 0);
+  const int othersBefore = total - sizes[pane];
+  for (int i = 0; i < sizes.size(); ++i)
+    if (i != pane) sizes[i] = othersBefore > 0 ? sizes[i] * rest / othersBefore : rest / (sizes.size() - 1);
+  sizes[pane] = size;
+  splitter->setSizes(sizes);
+  return true;
+}
+
+// A pane size restored before its splitter was laid out waits for the
+// splitter's first resize.
+class PendingPaneSize : public QObject {
+ public:
+  PendingPaneSize(QSplitter* splitter, QWidget* pane, int size) : QObject(splitter), pane_(pane), size_(size) {
+    splitter->installEventFilter(this);
+  }
+  // The filter sees the resize before the splitter has laid out its panes:
+  // the size is applied once the event has been handled.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize)
+      QMetaObject::invokeMethod(this, [this, splitter = static_cast<QSplitter*>(watched)] {
+        if (pane_ && applyPaneSize(splitter, splitter->indexOf(pane_), size_)) {
+          splitter->removeEventFilter(this);
+          deleteLater();
+        }
+      }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> pane_;
+  int size_;
+};
+
+// "Width" and "Height" of a widget and "Checked" of a button are stored
+// although Qt publishes them under other names (or not at all). A widget in
+// a splitter takes its stored size through the splitter, which owns the
+// sizes of its panes.
+bool geometryProperty(TCBaseCFGFile& key, QObject* component, const QByteArray& name, const QByteArray& valueName,
+                      bool storing) {
+  auto* widget = qobject_cast<QWidget*>(component);
+  if (widget == nullptr) return false;
+  if (name == "Checked") {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button == nullptr) return false;
+    if (storing) return key.writeInt(valueName.constData(), button->isChecked() ? 1 : 0);
+    uint32_t on = 0;
+    if (!key.readInt(valueName.constData(), on, 0)) return false;
+    button->setChecked(on != 0);
+    return true;
+  }
+  const bool width = name == "Width";
+  if (!width && name != "Height") return false;
+  if (storing) return key.writeInt(valueName.constData(), static_cast<uint32_t>(width ? widget->width() : widget->height()));
+  uint32_t size = 0;
+  if (!key.readInt(valueName.constData(), size, 0) || size == 0 || size > 0x7FFF) return false;
+  auto* splitter = qobject_cast<QSplitter*>(widget->parentWidget());
+  if (splitter != nullptr && (splitter->orientation() == Qt::Horizontal) == width) {
+    if (!applyPaneSize(splitter, splitter->indexOf(widget), static_cast<int>(size)))
+      new PendingPaneSize(splitter, widget, static_cast<int>(size));
+    return true;
+  }
+  if (width)
+    widget->resize(static_cast<int>(size), widget->height());
+  else
+    widget->resize(widget->width(), static_cast<int>(size));
+  return true;
+}
 
 constexpr int kReferenceSize = 1024;
 constexpr int kLineSize = 4096;
@@ -167,7 +245,7 @@ bool TCCompStorage::storeComponentProperty(QObject* component, const QString& sp
 
   QString valueName = prefix + component->objectName() + "." + QString::fromUtf8(propName);
   QMetaProperty p = findProperty(component, propName);
-  if (!p.isValid()) return false;
+  if (!p.isValid()) return geometryProperty(key_, component, propName, b(valueName), storing);
   if (propKindOf(p) == pkClass) return classProperty(component, propName, valueName, subNames, storing);
   return storing ? saveProperty(key_, component, propName, b(valueName))
                  : loadProperty(key_, component, propName, b(valueName));

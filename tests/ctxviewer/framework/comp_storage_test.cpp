@@ -11,7 +11,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "ctxviewer/components/TCompoundHistoryEdit.h"
@@ -214,6 +218,76 @@ TEST(CompStorage, FormStateSurvivesARestart) {
             "sz:True 'sz:'\n"
             "dword:3 sz:three\n"
             "dword:93\n");
+}
+
+namespace {
+// A form with panes in splitters, a free panel and a check box: sizes and
+// check marks that Qt does not publish under the stored names.
+struct PanesForm {
+  QWidget form;
+  QSplitter* across;
+  QWidget* pnl1;
+  QSplitter* down;
+  QWidget* pnl2;
+  QWidget* pnl3;
+  QCheckBox* chk1;
+  PanesForm() {
+    form.setObjectName("PanesForm");
+    auto* storage = new TCCompStorage(&form);
+    storage->setProperty("RegKey", "Software\\Velmar\\CX509");
+    auto* layout = new QVBoxLayout(&form);
+    across = new QSplitter(Qt::Horizontal, &form);
+    pnl1 = new QWidget(across);
+    pnl1->setObjectName("pnl1");
+    down = new QSplitter(Qt::Vertical, across);
+    pnl2 = new QWidget(down);
+    pnl2->setObjectName("pnl2");
+    new QWidget(down);
+    layout->addWidget(across, 1);
+    pnl3 = new QWidget(&form);
+    pnl3->setObjectName("pnl3");
+    pnl3->setGeometry(0, 0, 50, 20);
+    chk1 = new QCheckBox(&form);
+    chk1->setObjectName("chk1");
+    layout->addWidget(chk1);
+    storage->SetStoredProps({"pnl1.Width", "pnl2.Height", "pnl3.Height", "chk1.Checked"});
+    form.resize(600, 400);
+  }
+};
+}  // namespace
+
+TEST(CompStorage, PaneSizesAndCheckMarksSurviveARestart) {
+  int width1 = 0, height2 = 0;
+  {
+    PanesForm f;
+    f.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.form));
+    f.across->setSizes({150, 450});
+    f.down->setSizes({90, 260});
+    f.pnl3->resize(50, 33);
+    f.chk1->setChecked(true);
+    width1 = f.pnl1->width();
+    height2 = f.pnl2->height();
+    f.form.close();
+  }
+  TCRegistryStore::instance().reload();
+  PanesForm g;
+  g.form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.form));
+  EXPECT_EQ(g.pnl1->width(), width1);
+  EXPECT_EQ(g.pnl2->height(), height2);
+  EXPECT_EQ(g.pnl3->height(), 33);
+  EXPECT_TRUE(g.chk1->isChecked());
+
+  // Restored by hand before anything was laid out (as a frame does in its
+  // constructor): the pane takes its size when its splitter gets one.
+  PanesForm h;
+  ASSERT_EQ(h.across->sizes().value(0), 0);
+  h.form.findChild<TCCompStorage*>()->setProperty("Manual", true);
+  ASSERT_TRUE(h.form.findChild<TCCompStorage*>()->restore());
+  h.form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.form));
+  EXPECT_EQ(h.pnl1->width(), width1);
 }
 
 // Values written straight into the store, then restored into a form.
