@@ -79,6 +79,8 @@ class TViewPrivatesFrame : public QWidget {
   void actAddCert();
   void actDelete();
   bool askIssuer(TVyX509* subject, TVyX509& issuer);
+  // A new action of the frame, found by name through action().
+  QAction* makeAction(const char* name, const char* caption, const char* hint);
 
   TVyX509Csp embeddedCsp_;
   TVyX509Csp* csp_;
@@ -93,7 +95,6 @@ class TViewPrivatesFrame : public QWidget {
  private:
   void showObjectPage(TVyX509Base* object, QTextBrowser* viewer, int page, bool isNext);
   void setPageVisible(int page, bool on);
-  QAction* makeAction(const char* name, const char* caption, const char* hint);
   bool containerEmpty() const;
 
   QToolBar* tlb1_;
