@@ -69,6 +69,8 @@ class TViewPrivatesFrame : public QWidget {
   QString printableHtml() const;
 
  protected:
+  // A new action of the frame, found by name through action().
+  QAction* makeAction(const char* name, const char* caption, const char* hint);
   void actSaveHtml();
   void actPrint();
   void actExportX509();
@@ -79,8 +81,6 @@ class TViewPrivatesFrame : public QWidget {
   void actAddCert();
   void actDelete();
   bool askIssuer(TVyX509* subject, TVyX509& issuer);
-  // A new action of the frame, found by name through action().
-  QAction* makeAction(const char* name, const char* caption, const char* hint);
 
   TVyX509Csp embeddedCsp_;
   TVyX509Csp* csp_;
