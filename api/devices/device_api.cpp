@@ -78,6 +78,9 @@ int VyX_GetDevicesList(const char* name, TCStringList& list, unsigned flags) {
   DevicePtr device = makeDevice(name);
   if (device == nullptr) return 0;
   device->getDevicesList(list, flags);
+  // The items' objects belong to the device, which goes on return: no
+  // caller may find them still set.
+  for (int i = 0; i < list.getCount(); ++i) list.setObject(i, nullptr);
   return list.getCount();
 }
 

@@ -18,8 +18,8 @@ class TCStringList;
 class TVyXDeviceDescriptor;
 
 // Empties the list and fills it with the names of the connected media of the
-// name's kind; returns their number (0 when no device can be made). Item
-// objects belong to the device, which is gone on return: use the texts only.
+// name's kind; returns their number (0 when no device can be made). The
+// items carry no objects (the device's own are gone on return).
 int VyX_GetDevicesList(const char* name, TCStringList& list, unsigned flags);
 // Opens the device without PIN; on success sets or clears the object-exists
 // flag of descriptor.flags. 0xC080004A when no device can be made.

@@ -100,6 +100,30 @@ void TCBaseUserKeysContext::parsePfxPrivateKeys(TCSBaseKeysList& keys) {
     key->initID();
     prevKeys().insert(key);
   }
+  // Of two keys of one kind whose certificates are both in force, the one
+  // whose certificate began later (or, begun together, ends later) is a next
+  // key whose time has come: it is filed as such, so that activating it
+  // retires the other.
+  constexpr uint32_t kKindBits = kRecordSigningKey | kRecordAgreementKey;
+  TCSBaseKeysList& active = activeKeys();
+  for (int i = active.getCount() - 1; i >= 0; --i) {
+    TCPrivateEVPKey* key = active.asPrivateKey(i);
+    auto* certificate = key == nullptr ? nullptr : dynamic_cast<TVyX509*>(key->attached());
+    if (certificate == nullptr) continue;
+    for (int j = 0; j < active.getCount(); ++j) {
+      TCPrivateEVPKey* other = active.asPrivateKey(j);
+      auto* otherCertificate = other == nullptr || j == i ? nullptr : dynamic_cast<TVyX509*>(other->attached());
+      if (otherCertificate == nullptr || (other->getFlags() & kKindBits) != (key->getFlags() & kKindBits)) continue;
+      const time_t begins = certificate->getNotBefore_time(false);
+      const time_t otherBegins = otherCertificate->getNotBefore_time(false);
+      if (begins > otherBegins ||
+          (begins == otherBegins && certificate->getNotAfter_time(false) > otherCertificate->getNotAfter_time(false))) {
+        active.remove(key);
+        newKeys().insert(key);
+        break;
+      }
+    }
+  }
 }
 
 TCX509ObjBuffer* TCBaseUserKeysContext::certRecordOf(const TCPrivateEVPKey* key) const {
@@ -408,6 +432,12 @@ unsigned TCBaseUserKeysContext::deleteCertificate(const TCIdentifier& id) {
   if (record == nullptr) return vyrc::kKeyMissing;
   for (TCX509ObjBuffer** slot : {&rootRec_, &selfActRec_, &selfNewRec_})
     if (*slot == record) *slot = nullptr;
+  // Keys attached to the certificate's object forget it: it goes with its record.
+  if (record->object() != nullptr)
+    for (TCSBaseKeysList* list : {&newKeys(), &activeKeys(), &prevKeys()})
+      for (int i = 0; i < list->getCount(); ++i)
+        if (TCPrivateEVPKey* key = list->asPrivateKey(i); key != nullptr && key->attached() == record->object())
+          key->attach(nullptr);
   TCString kind = record->object() == nullptr ? TCString() : record->object()->getKindDescirption(true);
   certificates().deleteBuff(record);
   vyxLog(vyrc::kCertificateDeleted, "Сертификат ключей %s, id=%" PRIX64 " успешно удален из контейнера",

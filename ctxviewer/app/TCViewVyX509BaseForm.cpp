@@ -18,6 +18,7 @@
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_html.h"
 #include "ctxviewer/app/ObjectDialogs.h"
+#include "ctxviewer/app/TCRLContentFrame.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 
@@ -68,6 +69,8 @@ void TCViewVyX509BaseForm::setObject(TVyX509Base* object) {
   pgc1_->widget(0)->setProperty("vyObject", QVariant::fromValue<void*>(object));
   actViewCRLElements_->setVisible(false);
   if (object == nullptr) {
+    pnl2_->hide();
+    if (crlFrame_ != nullptr) crlFrame_->showCRL(nullptr);
     setHtml(objectHtml_);
     return;
   }
@@ -83,9 +86,21 @@ void TCViewVyX509BaseForm::setObject(TVyX509Base* object) {
       objectHtml_ += "<hr>" + qs(view);
     }
   }
-  // The CRL entry list below the view belongs to the CRL views; here the
-  // place stays hidden.
-  pnl2_->hide();
+  // A CRL (archival ones too) lists its entries below the view.
+  if (auto* crl = dynamic_cast<TVyXCrl*>(object)) {
+    if (crlFrame_ == nullptr) {
+      auto* l = new QVBoxLayout(pnl2_);
+      l->setContentsMargins(0, 0, 0, 0);
+      crlFrame_ = new TCRLContentFrame(pnl2_);
+      l->addWidget(crlFrame_);
+    }
+    crlFrame_->resetFilter();
+    crlFrame_->showCRL(crl);
+    pnl2_->show();
+  } else {
+    pnl2_->hide();
+    if (crlFrame_ != nullptr) crlFrame_->showCRL(nullptr);
+  }
   setHtml(objectHtml_);
 
   const TCString owner = object->commonName();
@@ -159,6 +174,8 @@ QString TCViewVyX509BaseForm::saveHtmlText() {
 
 void TCViewVyX509BaseForm::done(int r) {
   store_->store();
+  delete crlFrame_;
+  crlFrame_ = nullptr;
   TKeyViewFormEx::done(r);
 }
 

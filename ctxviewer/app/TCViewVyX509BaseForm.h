@@ -8,6 +8,7 @@
 class QSplitter;
 class QTabWidget;
 class QWidget;
+class TCRLContentFrame;
 class TVyX509Base;
 
 class TCViewVyX509BaseForm : public TKeyViewFormEx {
@@ -22,6 +23,9 @@ class TCViewVyX509BaseForm : public TKeyViewFormEx {
   QTabWidget* pages() const { return pgc1_; }
   bool tabsVisible() const;
   const QString& objectHtml() const { return objectHtml_; }
+  // The CRL entry list below the view: made when a CRL is first shown.
+  TCRLContentFrame* crlFrame() const { return crlFrame_; }
+  QWidget* crlPanel() const { return pnl2_; }
 
  protected:
   QString printHtmlText() override;
@@ -31,7 +35,8 @@ class TCViewVyX509BaseForm : public TKeyViewFormEx {
  private:
   void addIssuerPage(TVyX509Base* issuer, const QString& prefix);
   QTabWidget* pgc1_;
-  QWidget* pnl2_;   // the CRL entry list's place; kept hidden here
+  QWidget* pnl2_;   // the CRL entry list's place, shown for CRLs
+  TCRLContentFrame* crlFrame_ = nullptr;
   QAction* actViewCRLElements_;
   QString objectHtml_;
   TVyX509Base* shownObject_ = nullptr;

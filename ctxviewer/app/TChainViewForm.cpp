@@ -16,9 +16,11 @@
 
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
+#include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TNAboutForm.h"
+#include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
@@ -36,6 +38,10 @@ const TNAboutModule kChainAboutModules[] = {
     {"Библиотека криптопровайдера OpenSSL", "velmar_engine.so"},
     {"Библиотека служебных функций", "librtl.so"},
     {nullptr, nullptr}};
+
+// The colours of the list, window-system values (blue in the high byte).
+constexpr uint32_t kChainSelectedBGR = 0xE8DACC;
+constexpr uint32_t kChainAgreementBGR = 0xF8EADC;
 
 TVyX509* chainCertOf(const QTreeWidgetItem* item) {
   return item != nullptr ? static_cast<TVyX509*>(item->data(0, kChainCertRole).value<void*>()) : nullptr;
@@ -66,6 +72,30 @@ int chainCertPicture(unsigned flags) {
   return 9;
 }
 
+TVyX509* TChainCertList::certAt(int row) const {
+  return row >= 0 && row < Count() ? reinterpret_cast<TVyX509*>(Item(row).data) : nullptr;
+}
+
+QVariant TChainCertList::rowStyle(int row, int role) const {
+  const QVariant found = TCAdvancedListView::rowStyle(row, role);
+  if (found.isValid()) return found;
+  TVyX509* cert = certAt(row);
+  if (cert == nullptr) return {};
+  const unsigned flags = cert->getFlags();
+  if (role == Qt::BackgroundRole) {
+    if (IsSelected(row)) return colorFromBGR(kChainSelectedBGR);
+    if ((flags & 0x10000) && !(flags & 0x20000)) return colorFromBGR(kChainAgreementBGR);
+    return {};
+  }
+  if (role == Qt::ForegroundRole) {
+    if (cert->status() == 0x2006) return QColor(0x80, 0, 0);
+    if (flags & 0x200000) return QColor(0, 0, 0x80);
+    if (flags & 0x400000) return QColor(0, 0x80, 0);
+    if (flags & 0x20) return QColor(0, 0x80, 0x80);
+  }
+  return {};
+}
+
 TChainViewForm::TChainViewForm(TCXCertsChain* chain, QWidget* owner) : QDialog(owner), chain_(chain) {
   setObjectName("TChainViewForm");
   setWindowTitle(trText("Цепочка сертификатов"));
@@ -82,19 +112,24 @@ TChainViewForm::TChainViewForm(TCXCertsChain* chain, QWidget* owner) : QDialog(o
   outer->addWidget(split, 1);
   auto* pnl2 = new QSplitter(Qt::Vertical, split);
   pnl2->setObjectName("pnl2");
-  lv1_ = new QTreeWidget(pnl2);
+  initAppImages();
+  images_ = new TResImageList(this);
+  images_->setObjectName("rsmglstPage");
+  images_->LoadFromResource("BMP_RootCaMainPageControl");
+  lv1_ = new TChainCertList(pnl2);
   lv1_->setObjectName("lv1");
-  lv1_->setRootIsDecorated(false);
-  lv1_->setSortingEnabled(true);
-  lv1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   const char* headers[] = {"Владелец", "Сер. № издателя", "Сер. № сертфиката", "Тип", "Действует с", "Действует по",
                            "Алгоритм"};
   const int widths[] = {250, 140, 260, 40, 110, 110, 100};
-  QStringList labels;
-  for (const char* h : headers) labels << trText(h);
-  lv1_->setHeaderLabels(labels);
-  for (int i = 0; i < 7; ++i) lv1_->setColumnWidth(i, widths[i]);
-  lv1_->sortByColumn(-1, Qt::AscendingOrder);
+  for (int i = 0; i < 7; ++i) lv1_->Columns()->Add(trText(headers[i]), widths[i]);
+  lv1_->SetSmallImages(images_->icons());
+  // The selected row keeps its colour when the list has no focus.
+  QPalette rows = lv1_->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    rows.setColor(g, QPalette::Highlight, colorFromBGR(kChainSelectedBGR));
+    rows.setColor(g, QPalette::HighlightedText, QColor(Qt::black));
+  }
+  lv1_->setPalette(rows);
   auto* pnl3 = new QWidget(pnl2);
   pnl3->setObjectName("pnl3");
   auto* l3 = new QVBoxLayout(pnl3);
@@ -105,6 +140,7 @@ TChainViewForm::TChainViewForm(TCXCertsChain* chain, QWidget* owner) : QDialog(o
   tv1_ = new QTreeWidget(pnl3);
   tv1_->setObjectName("tv1");
   tv1_->setHeaderHidden(true);
+  tv1_->setStyleSheet("QTreeView::item:selected:!active { background: #CCDAE8; color: palette(button-text); }");
   l3->addWidget(lbl1_);
   l3->addWidget(tv1_, 1);
   htmlvwrLite1_ = new QTextBrowser(split);
@@ -148,13 +184,14 @@ TChainViewForm::TChainViewForm(TCXCertsChain* chain, QWidget* owner) : QDialog(o
   toolBar_->addSeparator();
   for (QAction* a : {verify, print, saveHtml}) toolBar_->addAction(a);
 
-  connect(lv1_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-    if (TVyX509* cert = chainCertOf(item)) {
-      buildPathTree(cert);
-      showCertificate(cert);
-    }
-    updateActions();
-  });
+  connect(lv1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current, const QModelIndex&) {
+            if (TVyX509* cert = lv1_->certAt(current.isValid() ? current.row() : -1)) {
+              buildPathTree(cert);
+              showCertificate(cert);
+            }
+            updateActions();
+          });
   connect(tv1_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     if (TVyX509* cert = chainCertOf(item)) showCertificate(cert);
   });
@@ -185,11 +222,11 @@ QAction* TChainViewForm::action(const char* name) const {
   return nullptr;
 }
 
-TVyX509* TChainViewForm::selectedCert() const { return chainCertOf(lv1_->currentItem()); }
+TVyX509* TChainViewForm::selectedCert() const { return lv1_->certAt(lv1_->ItemFocused()); }
 
 void TChainViewForm::updateActions() {
   const bool empty = chain_ == nullptr || chain_->getCount() == 0;
-  const bool row = lv1_->currentItem() != nullptr;
+  const bool row = selectedCert() != nullptr;
   action("actOk")->setEnabled(!empty);
   action("actAdd")->setEnabled(empty);
   action("actSave")->setEnabled(!empty);
@@ -197,37 +234,18 @@ void TChainViewForm::updateActions() {
 }
 
 void TChainViewForm::addChainRow(TVyX509* cert) {
-  auto* item = new QTreeWidgetItem();
   const unsigned flags = cert->getFlags();
-  item->setText(0, qs(cert->commonName()));
-  item->setText(1, qs(cert->getIssuer().getEntryByNid(NID_serialNumber).c_str()));
-  item->setText(2, qs(cert->getSerialStr()));
-  item->setText(3, chainCertTypeText(flags));
-  item->setText(4, qs(dateTimeStr(cert->getNotBefore_time(true))));
-  item->setText(5, qs(dateTimeStr(cert->getNotAfter_time(true))));
-  item->setText(6, qs(cert->algID_ln()));
-  item->setData(0, kChainCertRole, QVariant::fromValue<void*>(cert));
-  item->setData(0, kChainPictureRole, chainCertPicture(flags));
-  QColor text;
-  if (cert->status() == 0x2006)
-    text = QColor(0x80, 0, 0);
-  else if (flags & 0x200000)
-    text = QColor(0, 0, 0x80);
-  else if (flags & 0x400000)
-    text = QColor(0, 0x80, 0);
-  else if (flags & 0x20)
-    text = QColor(0, 0x80, 0x80);
-  for (int c = 0; c < 7; ++c) {
-    if (text.isValid()) item->setForeground(c, text);
-    if ((flags & 0x10000) && !(flags & 0x20000)) item->setBackground(c, colorFromBGR(0xF8EADC));
-  }
-  lv1_->addTopLevelItem(item);
+  lv1_->AddItem(qs(cert->commonName()),
+                {qs(cert->getIssuer().getEntryByNid(NID_serialNumber).c_str()), qs(cert->getSerialStr()),
+                 chainCertTypeText(flags), qs(dateTimeStr(cert->getNotBefore_time(true))),
+                 qs(dateTimeStr(cert->getNotAfter_time(true))), qs(cert->algID_ln())},
+                reinterpret_cast<qintptr>(cert), chainCertPicture(flags));
 }
 
 void TChainViewForm::fillChainList(bool selectFirst) {
   TVyX509* keep = selectFirst ? nullptr : selectedCert();
   if (keep == nullptr && chain_ != nullptr) keep = chain_->getFirst() != nullptr ? chain_->getFirst() : chain_->at(0);
-  lv1_->clear();
+  lv1_->ClearItems();
   tv1_->clear();
   if (chain_ != nullptr) {
     for (int i = 0; i < chain_->getCount(); ++i) {
@@ -238,15 +256,16 @@ void TChainViewForm::fillChainList(bool selectFirst) {
     }
   }
   int row = 0;
-  for (int i = 0; i < lv1_->topLevelItemCount(); ++i)
-    if (chainCertOf(lv1_->topLevelItem(i)) == keep) row = i;
+  for (int i = 0; i < lv1_->Count(); ++i)
+    if (lv1_->certAt(i) == keep) row = i;
   selectRow(row);
   updateActions();
 }
 
 void TChainViewForm::selectRow(int row) {
-  QTreeWidgetItem* item = lv1_->topLevelItem(row);
-  if (item != nullptr) lv1_->setCurrentItem(item);
+  if (row < 0 || row >= lv1_->Count()) return;
+  lv1_->SetSelected(row, true);
+  lv1_->SetItemFocused(row);
 }
 
 void TChainViewForm::buildPathTree(TVyX509* cert) {
@@ -255,6 +274,7 @@ void TChainViewForm::buildPathTree(TVyX509* cert) {
   auto* node = new QTreeWidgetItem({qs(cert->commonName())});
   node->setData(0, kChainCertRole, QVariant::fromValue<void*>(cert));
   node->setData(0, kChainPictureRole, chainCertPicture(cert->getFlags()));
+  node->setIcon(0, appImageIcon(images_, chainCertPicture(cert->getFlags())));
   tv1_->addTopLevelItem(node);
   std::set<TVyX509*> seen{cert};
   TVyX509* current = cert;
@@ -265,6 +285,7 @@ void TChainViewForm::buildPathTree(TVyX509* cert) {
     auto* child = new QTreeWidgetItem({qs(signer->getCaption())});
     child->setData(0, kChainCertRole, QVariant::fromValue<void*>(signer));
     child->setData(0, kChainPictureRole, chainCertPicture(signer->getFlags()));
+    child->setIcon(0, appImageIcon(images_, chainCertPicture(signer->getFlags())));
     node->addChild(child);
     node = child;
     current = signer;

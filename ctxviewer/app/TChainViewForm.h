@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QStringList>
 
+#include "ctxviewer/components/TCAdvancedListView.h"
 #include "rtl/TCString.h"
 
 class QAction;
@@ -19,12 +20,25 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCCompStorage;
 class TCXCertsChain;
+class TResImageList;
 class TVyX509;
 
 // "Тип" of a certificate row by the first matching flag.
 QString chainCertTypeText(unsigned flags);
 // The picture index of a certificate by its flags; -1 for none.
 int chainCertPicture(unsigned flags);
+
+// The chain's certificates, one row each (the row's data is the certificate),
+// coloured by kind and status.
+class TChainCertList : public TCAdvancedListView {
+  Q_OBJECT
+ public:
+  using TCAdvancedListView::TCAdvancedListView;
+  TVyX509* certAt(int row) const;
+
+ protected:
+  QVariant rowStyle(int row, int role) const override;
+};
 
 class TChainViewForm : public QDialog {
   Q_OBJECT
@@ -42,7 +56,9 @@ class TChainViewForm : public QDialog {
 
   // Sets up the actions for the form (see confirmChain) without showing it.
   void prepare(bool confirm, bool viewOnly);
-  QTreeWidget* list() const { return lv1_; }
+  TChainCertList* list() const { return lv1_; }
+  // The pictures of rows and tree nodes ("BMP_RootCaMainPageControl").
+  TResImageList* images() const { return images_; }
   QTreeWidget* tree() const { return tv1_; }
   QTextBrowser* viewer() const { return htmlvwrLite1_; }
   QLabel* pathLabel() const { return lbl1_; }
@@ -73,7 +89,8 @@ class TChainViewForm : public QDialog {
   QStringList viewedHtml_;
   QMenuBar* mm1_;
   QToolBar* toolBar_;
-  QTreeWidget* lv1_;
+  TChainCertList* lv1_;
+  TResImageList* images_;
   QLabel* lbl1_;
   QTreeWidget* tv1_;
   QTextBrowser* htmlvwrLite1_;

@@ -17,7 +17,9 @@
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
 #include "core/objects/pki_base.h"
+#include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/ObjectDialogs.h"
+#include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
@@ -71,6 +73,10 @@ TCtxListsViewFrame::TCtxListsViewFrame(QWidget* owner, TVyX509Csp* csp) : QWidge
   tv1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tv1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tv1_->setStyleSheet("QTreeView::item:selected:!active { background: #CCDAE8; color: palette(button-text); }");
+  initAppImages();
+  rsmglstPage_ = new TResImageList(this);
+  rsmglstPage_->setObjectName("rsmglstPage");
+  rsmglstPage_->LoadFromResource("BMP_RootCaMainPageControl");
   htmlvwr1_ = new QTextBrowser(spl1);
   htmlvwr1_->setObjectName("htmlvwr1");
   htmlvwr1_->setOpenLinks(false);
@@ -216,6 +222,11 @@ void TCtxListsViewFrame::rebuild() {
     showMessageHtml(kChooseObjectHtml);
   } else {
     showMessageHtml(kNoObjectHtml);
+  }
+  // Each node shows the picture of its image index (none for -1).
+  for (QTreeWidgetItemIterator it(tv1_); *it != nullptr; ++it) {
+    const QVariant image = (*it)->data(0, kImageRole);
+    if (image.isValid()) (*it)->setIcon(0, appImageIcon(rsmglstPage_, image.toInt()));
   }
   paintNodes();
   tv1_->setUpdatesEnabled(true);

@@ -13,6 +13,7 @@ class QTreeWidgetItem;
 class TCBaseUserKeysContext;
 class TCCompStorage;
 class TCSBaseKeysList;
+class TResImageList;
 class TVyX509Base;
 class TVyX509Csp;
 
@@ -39,6 +40,8 @@ class TCtxListsViewFrame : public QWidget {
 
   QTreeWidget* tree() const { return tv1_; }
   QTextBrowser* pane() const { return htmlvwr1_; }
+  // The tree's pictures ("BMP_RootCaMainPageControl"), by the nodes' image index.
+  TResImageList* images() const { return rsmglstPage_; }
   QMenu* popupMenu() const { return pm1_; }
   // The pop-up item "Save", "Status", "Delete", "Change", "Add Encode" or "ActLock".
   QAction* menuItem(const char* name) const;
@@ -80,4 +83,5 @@ class TCtxListsViewFrame : public QWidget {
   QTextBrowser* htmlvwr1_;
   QMenu* pm1_;
   TCCompStorage* cmpstrg1_;
+  TResImageList* rsmglstPage_;
 };

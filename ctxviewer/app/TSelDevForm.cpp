@@ -22,6 +22,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
+#include "p11/cryptoki/p11_slot.h"
 #include "p11/token/p11_token_checks.h"
 #include "rtl/log.h"
 
@@ -35,6 +36,8 @@ TTokenCertificatesViewer gCertificatesViewer;
 constexpr int kNameColumn = 0;
 constexpr int kTitleColumn = 1;
 constexpr int kSerialColumn = 2;
+// The slot object an item's string carried (full mode), as item data.
+constexpr int kSlotRole = Qt::UserRole;
 
 // The focused row is painted on the program's selection colour (BGR 0xE8DACC).
 class SelDevFocusDelegate : public QStyledItemDelegate {
@@ -62,6 +65,20 @@ class SelDevItem : public QTreeWidgetItem {
 };
 
 }  // namespace
+
+QStringList TSelDevList::columnWidths() const {
+  QStringList widths;
+  for (int c = 0; c < columnCount(); ++c) widths << QString::number(columnWidth(c));
+  return widths;
+}
+
+void TSelDevList::setColumnWidths(const QStringList& widths) {
+  for (int c = 0; c < columnCount() && c < widths.size(); ++c) {
+    bool ok = false;
+    const int width = widths[c].toInt(&ok);
+    if (ok && width > 0) setColumnWidth(c, width);
+  }
+}
 
 int TSelDevForm::sortColumn() { return gSortColumn; }
 int TSelDevForm::sortDirection() { return gSortDirection; }
@@ -103,7 +120,7 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   top->addWidget(btn4);
   layout->addWidget(pnl1);
 
-  lv1 = new QTreeWidget(this);
+  lv1 = new TSelDevList(this);
   lv1->setObjectName("lv1");
   lv1->setRootIsDecorated(false);
   lv1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -142,11 +159,18 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   cmpstrg1->setProperty("RegKey", QString("Software\\Velmar\\VyX509"));
   cmpstrg1->setProperty("ValueName", QString(simple ? "SelDevForm" : "SelDevForm_W"));
   cmpstrg1->setProperty("StorePosition", true);
+  cmpstrg1->setProperty("StoredProps", QStringList{"lv1.Columns"});
 
-  // Fill the list; in full mode the token label and serial are the sub-items.
+  // Fill the list; in full mode an item whose string carries a slot object
+  // shows that token's label and serial.
   for (int i = 0; i < list.count(); ++i) {
     auto* item = new SelDevItem(lv1);
     item->setText(kNameColumn, qs(list.textAt(i)));
+    auto* slot = static_cast<TCP11Slot*>(list.objectAt(i));
+    if (simple || slot == nullptr) continue;
+    item->setData(kNameColumn, kSlotRole, QVariant::fromValue<void*>(slot));
+    item->setText(kTitleColumn, qs(slot->getLabel()));
+    item->setText(kSerialColumn, qs(slot->getSerial()));
   }
   if (simple) {
     lv1->setColumnCount(1);
@@ -173,6 +197,12 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
 TCString TSelDevForm::selectedName() const {
   const auto items = lv1->selectedItems();
   return items.size() == 1 ? u8(items.front()->text(kNameColumn)) : TCString();
+}
+
+TCP11Slot* TSelDevForm::selectedSlot() const {
+  const auto items = lv1->selectedItems();
+  return items.size() == 1 ? static_cast<TCP11Slot*>(items.front()->data(kNameColumn, kSlotRole).value<void*>())
+                           : nullptr;
 }
 
 void TSelDevForm::updateActions() {

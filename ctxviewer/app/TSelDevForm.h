@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <QTreeWidget>
 #include <cstdint>
 #include <functional>
 
@@ -13,19 +15,31 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
 class TCCompStorage;
+class TCP11Slot;
 class TCStringList;
 class TCXCertsChain;
 class THistoryEdit;
+
+// The device list's view; its column widths are the stored property "Columns".
+class TSelDevList : public QTreeWidget {
+  Q_OBJECT
+  Q_PROPERTY(QStringList Columns READ columnWidths WRITE setColumnWidths)
+ public:
+  using QTreeWidget::QTreeWidget;
+  QStringList columnWidths() const;
+  // Widths in column order; texts that are no positive number leave their column as it is.
+  void setColumnWidths(const QStringList& widths);
+};
 
 class TSelDevForm : public QDialog {
   Q_OBJECT
  public:
   // list: the device names; check: an HSM token is checked before it is
-  // accepted; simple: only the name column.
+  // accepted; simple: only the name column. In full mode a name whose list
+  // object is a slot (TCP11Slot, alive while the dialog is) shows the token's
+  // label and serial.
   TSelDevForm(const TCStringList& list, bool check, bool simple, QWidget* owner = nullptr);
 
   QTreeWidget* list() const { return lv1; }
@@ -39,6 +53,8 @@ class TSelDevForm : public QDialog {
   bool simpleMode() const { return simpleMode_; }
   // The text of the selected item ("" when none).
   TCString selectedName() const;
+  // The slot object of the selected item (full mode), or null.
+  TCP11Slot* selectedSlot() const;
 
   void act1Execute();
   void actInfoExecute();
@@ -59,7 +75,7 @@ class TSelDevForm : public QDialog {
   void search(int from, int step);
   void sortItems();
 
-  QTreeWidget* lv1;
+  TSelDevList* lv1;
   QWidget* pnl1;
   QLabel* lbl1;
   THistoryEdit* hst1;

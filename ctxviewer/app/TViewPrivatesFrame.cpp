@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cstring>
 #include <vector>
 
 #include "core/container/keys_context.h"
@@ -21,13 +22,16 @@
 #include "core/requests/x509_req.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
+#include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/LogGrabber.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TChainViewForm.h"
+#include "ctxviewer/app/TCRequestParamMaker.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
@@ -81,6 +85,12 @@ QAction* TViewPrivatesFrame::makeAction(const char* name, const char* caption, c
   return a;
 }
 
+void TViewPrivatesFrame::setActionImage(QAction* a, int index) {
+  if (a == nullptr) return;
+  a->setProperty("imageIndex", index);
+  a->setIcon(appToolBarIcon(toolImages_, toolHotImages_, index));
+}
+
 QAction* TViewPrivatesFrame::action(const char* name) const {
   for (QAction* a : actions_)
     if (a->objectName() == name) return a;
@@ -117,6 +127,17 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
                                 "контейнер");
   exportX509->setText(trText("Сохранить"));
   exportX509->setToolTip(trText("Сохранить"));
+
+  initAppImages();
+  toolImages_ = new TResImageList(this);
+  toolImages_->setObjectName("ToolBarImages");
+  toolHotImages_ = new TResImageList(this);
+  toolHotImages_->setObjectName("ToolBarHotImages");
+  toolHotImages_->LoadFromResource("BMP_RootCaMainToolBar");
+  if (!toolImages_->LoadFromResource("BMP_RootCaMainToolBar_bl")) toolImages_->LoadFromResource("BMP_RootCaMainToolBar");
+  const std::pair<QAction*, int> imageOf[] = {{close, 0}, {load, 1},  {create, 2},   {save, 3},
+                                              {del, 4},   {print, 5}, {saveHtml, 6}, {exportX509, 15}};
+  for (const auto& [a, index] : imageOf) setActionImage(a, index);
 
   tlb1_ = new QToolBar(this);
   tlb1_->setObjectName("tlb1");
@@ -352,7 +373,7 @@ void TViewPrivatesFrame::updateActions() {
     const TCString caption = TCString::format(vlmTranslateString("Сохранить %s"), kind);
     exportX509->setText(qs(caption));
     exportX509->setToolTip(qs(TCString::format(vlmTranslateString("%s в файл"), caption.c_str())));
-    exportX509->setProperty("imageIndex", cert ? 15 : 34);
+    setActionImage(exportX509, cert ? 15 : 34);
   }
   for (const char* n : {"SaveHTMLAction", "PrintAction", "actExportX509"}) action(n)->setEnabled(current != nullptr);
   action("actToReq")->setEnabled(current != nullptr && current->getClass() == kVyXClassCertificate);
@@ -597,4 +618,76 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
     showGrabbedLines(grabber, 17);
   }
   return !viewFailed(code);
+}
+
+// ---- key change
+
+namespace {
+constexpr unsigned kViewObjectMissing = 0xC0800019;
+constexpr unsigned kViewNoProfile = 0xC0800046;
+constexpr unsigned kViewStartKeysWarning = 0x80800001;
+constexpr uint32_t kViewSignKeys = 0x20000;
+constexpr uint32_t kViewAgreementKeys = 0x10000;
+constexpr uint32_t kViewSignedRequests = 0x10;
+}  // namespace
+
+unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& record) {
+  if (csp == nullptr) csp = csp_;
+  if (csp == nullptr) return kViewObjectMissing;
+  unsigned rc = 0;
+  if (record.flags & kViewSignKeys) {
+    const char* kind = "ключа ЭП";
+    uint32_t bits = kViewSignKeys;
+    if ((record.flags & kViewAgreementKeys) && record.signStatus == kViewStartKeysWarning) {
+      kind = "стартовых ключей";
+      bits = kViewSignKeys | kViewAgreementKeys;
+      record.flags &= ~kViewAgreementKeys;
+    }
+    rc = runKeyChange(csp->getSelfCrt(), bits, vlmTranslateString(kind), csp);
+    if (viewFailed(rc)) return rc;
+  }
+  if (record.flags & kViewAgreementKeys) {
+    auto* agreement = dynamic_cast<TVyX509*>(csp->container()->findEncodeKeyX509Object(false));
+    rc = runKeyChange(agreement, kViewAgreementKeys, vlmTranslateString("ключа связи"), csp);
+  }
+  return rc;
+}
+
+unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText,
+                                          TVyX509Csp* csp) {
+  unsigned rc = kViewObjectMissing;
+  if (certificate != nullptr) {
+    if (csp == nullptr) csp = csp_;
+    TCXProfileDescriptor* profile = certificate->profile();
+    if (profile == nullptr) {
+      rc = kViewNoProfile;
+    } else if (csp == nullptr) {
+      rc = kViewObjectMissing;
+    } else {
+      TCRequestParamMaker maker(profile, csp);
+      maker.setPattern(certificate, true);
+      rc = maker.loadProfileTemplate(nullptr);
+      if (!viewFailed(rc)) {
+        uint32_t options = reqmaker::kChangePasswordTitle;
+        // Only the first key change after an open gives the container a new password.
+        char current[reqmaker::kNewPasswordSize] = {};
+        if (keysGeneratedSinceOpen_ == 0) {
+          options |= reqmaker::kAskNewPassword;
+          const char* stored = csp->container()->dp();
+          std::strncpy(current, stored != nullptr ? stored : "", sizeof current - 1);
+        }
+        rc = maker.prepareRequestParams(options, (options & reqmaker::kAskNewPassword) ? current : nullptr, nullptr);
+        OPENSSL_cleanse(current, sizeof current);
+        if (!viewFailed(rc)) {
+          // Counted before the keys are made: the password has been changed by now.
+          keysGeneratedSinceOpen_ = 1;
+          rc = maker.generateKeys(csp, kindBits | kViewSignedRequests, nullptr);
+        }
+      }
+    }
+  }
+  if (viewFailed(rc) && rc != kViewCancelled)
+    vyShowErrorMessage(nullptr, rc, 0, "Смена %s", kindText != nullptr ? kindText : "");
+  refresh();
+  return rc;
 }

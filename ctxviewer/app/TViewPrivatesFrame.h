@@ -20,6 +20,7 @@ class QToolBar;
 class TCSortedStringList;
 class TCXCertsChain;
 class TCtxListsViewFrame;
+class TResImageList;
 class TVyX509;
 class TVyX509Base;
 
@@ -60,6 +61,8 @@ class TViewPrivatesFrame : public QWidget {
   QToolBar* toolBar() const { return tlb1_; }
   QMenuBar* mainMenu() const { return mm1_; }
   QAction* action(const char* name) const;
+  // Shows the strip's image of the index on the action (its "imageIndex").
+  void setActionImage(QAction* action, int index);
   QPrinter* printer() { return &printer_; }
   const char* passwordBuffer() const { return passwordBuffer_; }
   bool keysGeneratedSinceOpen() const { return keysGeneratedSinceOpen_ != 0; }
@@ -81,6 +84,14 @@ class TViewPrivatesFrame : public QWidget {
   void actAddCert();
   void actDelete();
   bool askIssuer(TVyX509* subject, TVyX509& issuer);
+
+  // Key change of the keys a key check found due (record: kind bits 0x20000
+  // signing, 0x10000 key agreement, and the signing key's warning code; the
+  // key-agreement bit is cleared when both change together as start keys).
+  unsigned changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& record);
+  // New keys and requests for the kinds of one certificate after the owner
+  // data were confirmed; errors but a cancel are shown with "Смена <kind>".
+  unsigned runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText, TVyX509Csp* csp);
 
   TVyX509Csp embeddedCsp_;
   TVyX509Csp* csp_;
@@ -104,4 +115,7 @@ class TViewPrivatesFrame : public QWidget {
   QTextBrowser* viewers_[4];
   QList<QAction*> actions_;
   QPrinter printer_;
+  // Tool-bar images: "BMP_RootCaMainToolBar_bl" (normal), "BMP_RootCaMainToolBar" (hot).
+  TResImageList* toolImages_;
+  TResImageList* toolHotImages_;
 };

@@ -17,8 +17,8 @@ GROUND = (255, 0, 255)
 
 
 class Strip:
-    def __init__(self):
-        self.px = [[GROUND] * (W * N) for _ in range(H)]
+    def __init__(self, count=N):
+        self.px = [[GROUND] * (W * count) for _ in range(H)]
 
     def put(self, i, x, y, c):
         if 0 <= x < W and 0 <= y < H:
@@ -69,7 +69,7 @@ class Strip:
             body = kind + data
             return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-        header = struct.pack(">IIBBBBB", W * N, H, 8, 2, 0, 0, 0)
+        header = struct.pack(">IIBBBBB", len(self.px[0]), H, 8, 2, 0, 0, 0)
         with open(path, "wb") as out:
             out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
                       chunk(b"IEND", b""))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 
+#include <map>
 #include <string>
 
 #include "container_fixture.h"
@@ -211,6 +212,56 @@ TEST_F(KeyRules, EqualActivationDatesKeepTheEarlierRecord) {
   EXPECT_EQ(encode, nullptr);
   TCSBaseKeysList certs(kListCertificates);
   EXPECT_EQ(ctx.findSignEncodeKeys(sign, encode, certs), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two keys of one kind whose certificates are both in force: the later one
+// is a next key whose time has come (activation then retires the other); a
+// key of another kind stays active beside them. Deleting a certificate
+// leaves no key attached to it.
+TEST_F(KeyRules, LaterOfTwoCertificatesInForceIsFiledAsNextKey) {
+  pkitest::TestPki pki("ec");
+  pki.root("ca", "/CN=Renew CA");
+  const time_t now = time(nullptr);
+  auto stamp = [](time_t t) {
+    char buf[32];
+    strftime(buf, sizeof buf, "%Y%m%d%H%M%SZ", gmtime(&t));
+    return std::string(buf);
+  };
+  pki.issue("cur", "ca", "/CN=Cur", pkitest::kLeafEnciphermentExts, stamp(now - 2 * 86400), stamp(now + 10 * 86400));
+  pki.issue("renew", "ca", "/CN=Renew", pkitest::kLeafEnciphermentExts, stamp(now - 86400), stamp(now + 20 * 86400));
+  pki.issue("agree", "ca", "/CN=Agree",
+            "basicConstraints=CA:FALSE\nkeyUsage=critical,keyAgreement\nsubjectKeyIdentifier=hash\n"
+            "authorityKeyIdentifier=keyid:always\n",
+            stamp(now - 3600), stamp(now + 86400));
+  TCBaseUserKeysContext ctx;
+  TCSBaseKeysList keys(kListNewKeys);
+  std::map<std::string, TCPrivateEVPKey*> byName;
+  for (const char* name : {"renew", "cur", "agree"}) {
+    BIO* bio = BIO_new_file(pki.key(name).c_str(), "r");
+    auto* key = new TCPrivateEVPKey(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr), false);
+    BIO_free(bio);
+    key->initID();
+    keys.insert(key);
+    byName[name] = key;
+    const Bytes der = ctxtest::readBytes(pki.der(name));
+    ctx.certificates().addCertificate(der.data(), static_cast<int>(der.size()));
+  }
+  ctx.parsePfxPrivateKeys(keys);
+  ASSERT_EQ(ctx.newKeys().getCount(), 1);
+  EXPECT_EQ(ctx.newKeys().asPrivateKey(0), byName["renew"]);
+  ASSERT_EQ(ctx.activeKeys().getCount(), 2);
+  EXPECT_EQ(ctx.prevKeys().getCount(), 0);
+
+  TCPrivateEVPKey* cur = byName["cur"];
+  ASSERT_NE(cur->attached(), nullptr);
+  const TCIdentifier id = cur->keyID();
+  EXPECT_EQ(ctx.deleteCertificate(id), 0u);
+  EXPECT_EQ(cur->attached(), nullptr);
+  EXPECT_NE(byName["agree"]->attached(), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/app/TChainViewForm.h"
+#include "ctxviewer/components/ResImageList.h"
 
 namespace {
 namespace chainviewtest {
@@ -79,7 +80,7 @@ TEST_F(ChainViewTest, AcceptedChainsPassRefusedOnesNameTheBadCertificate) {
     TChainViewForm form(&chain);
     form.prepare(true, false);
     ASSERT_TRUE(form.loadChainFile(TCString(p7b(c.name, c.certs)))) << c.name;
-    EXPECT_EQ(form.list()->topLevelItemCount(), static_cast<int>(c.certs.size()));
+    EXPECT_EQ(form.list()->Count(), static_cast<int>(c.certs.size()));
     EXPECT_TRUE(form.windowTitle().endsWith(QString::fromStdString(std::string(c.name) + "\"")));
     form.show();
     QString message;
@@ -110,7 +111,7 @@ TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
 
   viewtest::chooseFile(pki_->pem("ca"));
   form.action("actAdd")->trigger();
-  EXPECT_GE(form.list()->topLevelItemCount(), 1);
+  EXPECT_GE(form.list()->Count(), 1);
   EXPECT_FALSE(form.action("actAdd")->isEnabled());
 
   ASSERT_TRUE(form.loadChainFile(TCString(p7b("three.p7b", {"user", "sub", "ca"}))));
@@ -125,8 +126,8 @@ TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
   EXPECT_EQ(form.pathLabel()->text(), QString::fromUtf8("  Цепочка сертификатов ключей владельца \"Chain User\""));
   guitest::saveScreenshot(&form, "chain_view_three");
   // The root alone: one node.
-  for (int i = 0; i < form.list()->topLevelItemCount(); ++i)
-    if (form.list()->topLevelItem(i)->text(0) == "Chain Root") form.selectRow(i);
+  for (int i = 0; i < form.list()->Count(); ++i)
+    if (form.list()->Item(i).caption == "Chain Root") form.selectRow(i);
   EXPECT_EQ(form.tree()->topLevelItem(0)->childCount(), 0);
 
   // "Проверить" on the root: success is reported.
@@ -155,5 +156,70 @@ TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
   const std::string certs = guitest::runCommand("openssl pkcs7 -inform DER -print_certs -noout -in " + out, &status);
   EXPECT_EQ(status, 0) << certs;
   for (const char* cn : {"Chain User", "Chain Sub CA", "Chain Root"}) EXPECT_NE(certs.find(cn), std::string::npos) << certs;
+  form.close();
+}
+
+// The list's rows: columns from the certificates (serials as openssl prints
+// them), the picture of each certificate's kind from the strip, the expired
+// CA in maroon, the selected row on its own colour; a column click sorts.
+TEST_F(ChainViewTest, ListRowsPicturesAndColours) {
+  TCXCertsChain chain;
+  TChainViewForm form(&chain);
+  form.prepare(false, true);
+  ASSERT_TRUE(form.loadChainFile(TCString(p7b("rows.p7b", {"late", "old", "ca"}))));
+  form.resize(1100, 600);
+  form.show();
+  ASSERT_GE(form.images()->Count(), 11) << "the page-control strip";
+  TChainCertList* list = form.list();
+  ASSERT_EQ(list->Count(), 3);
+  ASSERT_EQ(list->Columns()->Count(), 7);
+  EXPECT_EQ(list->Columns()->Items(2)->caption(), QString::fromUtf8("Сер. № сертфиката"));
+  EXPECT_EQ(list->Columns()->Items(0)->width(), 250);
+  QAbstractItemModel* model = list->model();
+  for (int row = 0; row < list->Count(); ++row) {
+    TVyX509* cert = list->certAt(row);
+    ASSERT_NE(cert, nullptr);
+    const TListRow& r = list->Item(row);
+    EXPECT_EQ(r.caption.toStdString(), std::string(cert->commonName().c_str()));
+    EXPECT_EQ(r.imageIndex, chainCertPicture(cert->getFlags())) << r.caption.toStdString();
+    const bool pictured = !model->data(model->index(row, 0), Qt::DecorationRole).value<QIcon>().isNull();
+    EXPECT_EQ(pictured, r.imageIndex >= 0) << r.caption.toStdString();
+    // The serial number column against openssl.
+    const std::string stem = r.caption == "Chain Late User" ? "late" : r.caption == "Chain Old CA" ? "old" : "ca";
+    std::string serial = pki_->output("openssl x509 -noout -serial -in " + pki_->pem(stem));
+    serial = serial.substr(serial.find('=') + 1);
+    serial.erase(serial.find_last_not_of("\n") + 1);
+    EXPECT_EQ(QString::fromStdString(serial).compare(r.subItems.value(1), Qt::CaseInsensitive), 0)
+        << serial << " / " << r.subItems.value(1).toStdString();
+    EXPECT_EQ(r.subItems.value(2), QString(r.caption.endsWith("CA") || r.caption == "Chain Root" ? "CA" : "-"));
+  }
+  int old = -1, root = -1;
+  for (int row = 0; row < list->Count(); ++row) {
+    if (list->Item(row).caption == "Chain Old CA") old = row;
+    if (list->Item(row).caption == "Chain Root") root = row;
+  }
+  ASSERT_GE(old, 0);
+  ASSERT_GE(root, 0);
+  EXPECT_EQ(list->Item(root).imageIndex, 10) << "a root CA";
+  EXPECT_EQ(list->Item(old).imageIndex, 7) << "a CA";
+  form.selectRow(root);
+  EXPECT_EQ(model->data(model->index(old, 1), Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0))
+      << "the expired CA";
+  EXPECT_EQ(model->data(model->index(root, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xCC, 0xDA, 0xE8))
+      << "the selected row";
+  EXPECT_FALSE(model->data(model->index(old, 1), Qt::BackgroundRole).isValid());
+  // The path tree of the root: one node with the CA picture.
+  ASSERT_EQ(form.tree()->topLevelItemCount(), 1);
+  EXPECT_FALSE(form.tree()->topLevelItem(0)->icon(0).isNull());
+  guitest::saveScreenshot(&form, "chain_view_rows");
+
+  // Sorting by the owner column keeps the selection on its certificate.
+  TVyX509* selected = list->certAt(list->ItemFocused());
+  list->SetSortColumn(0);
+  EXPECT_EQ(list->Item(0).caption, QString("Chain Late User"));
+  EXPECT_EQ(list->Item(2).caption, QString("Chain Root"));
+  list->SetSortColumn(0);
+  EXPECT_EQ(list->Item(0).caption, QString("Chain Root"));
+  EXPECT_EQ(list->certAt(list->ItemFocused()), selected);
   form.close();
 }

@@ -1,16 +1,25 @@
 // Opening a container through the password prompt into the container view
 // (a wrong password hides the pages, a cancel changes nothing) and "Сохранить
-// как" in the prompt's save mode, checked by openssl pkcs12 (old password refused).
+// как" in the prompt's save mode, checked by openssl pkcs12 (old password
+// refused); next keys whose certificate is valid take effect at the open.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
 
 #include "container_view_fixture.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "core/container/identifier.h"
+#include "core/container/keys_context.h"
+#include "core/keys/gen_params.h"
+#include "core/keys/private_evp_key.h"
+#include "core/x509/x509_cert.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 
 namespace {
@@ -42,10 +51,113 @@ class ContainerOpenTest : public viewtest::KindTest {
   }
 };
 
+// Counts the message forms shown while it lives, closing each.
+class MessageCounter {
+ public:
+  MessageCounter() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* m = qobject_cast<TMessageViewForm*>(QApplication::activeModalWidget())) {
+        texts_.push_back(m->textLabel()->text());
+        m->done(mrOk);
+      }
+    });
+    timer_.start();
+  }
+  const std::vector<QString>& texts() const { return texts_; }
+
+ private:
+  QTimer timer_;
+  std::vector<QString> texts_;
+};
+
+using NextKeysTest = viewtest::KindTest;
+
 }  // namespace containeropentest
 }  // namespace
 
 using containeropentest::ContainerOpenTest;
+using containeropentest::NextKeysTest;
+
+// A container with next signing keys whose certificate (made by openssl for
+// the next key's public key) is already valid: the open puts them into
+// effect once, with its message; openssl then finds only the new key.
+TEST_P(NextKeysTest, DueNextKeysTakeEffectAtOpen) {
+  pkitest::TestPki& pki = pki_->pki;
+  // Made without a CSP, which would put the keys into effect as soon as
+  // their certificate is registered.
+  TCBaseUserKeysContext maker;
+  ASSERT_EQ(maker.load(file_.c_str(), "pw"), 0u);
+  TVyX509GenParams params;
+  params.setECDSANamedCurve(NID_X9_62_prime256v1);
+  ASSERT_EQ(maker.generateNewSignKeys(&params, nullptr), 0u);
+  TCPrivateEVPKey* next = maker.newSignKey();
+  ASSERT_NE(next, nullptr);
+  const TCIdentifier nextId = next->keyID();
+  BIO* bio = BIO_new_file(pki.path("next.pub").c_str(), "w");
+  ASSERT_NE(bio, nullptr);
+  PEM_write_bio_PUBKEY(bio, next->get());
+  BIO_free(bio);
+  // The same key usage as the current certificate; valid from now and longer than it.
+  pki.write("next.cnf", std::string("[ext]\n") + pkitest::kLeafEnciphermentExts);
+  ASSERT_TRUE(pki.ok("openssl x509 -new -force_pubkey " + pki.path("next.pub") + " -subj '/CN=Next Owner' -CA " +
+                     pki.pem("ca") + " -CAkey " + pki.key("ca") + " -days 60 -set_serial 4660 -extfile " +
+                     pki.path("next.cnf") + " -extensions ext -outform DER -out " + pki.path("next.der")));
+  const std::string der = guitest::readFile(pki.path("next.der"));
+  ASSERT_FALSE(der.empty());
+  ASSERT_EQ(maker.addCertificate(der.data(), static_cast<unsigned>(der.size())), 0u);
+  ASSERT_NE(maker.getSelfNewCrtBuff(), nullptr);
+  ASSERT_EQ(maker.save(file_.c_str(), "pw"), 0u);
+  auto keyCount = [&] {
+    const std::string info = pki.output("openssl pkcs12 -info -nodes -passin pass:pw -in " + file_ + " 2>&1");
+    int n = 0;
+    for (size_t at = info.find("BEGIN PRIVATE KEY"); at != std::string::npos; at = info.find("BEGIN PRIVATE KEY", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(keyCount(), 2) << "the current and the next key";
+
+  TViewPrivatesFrame frame;
+  frame.resize(852, 609);
+  frame.show();
+  std::vector<QString> texts;
+  {
+    containeropentest::MessageCounter messages;
+    ASSERT_EQ(frame.finishOpen(frame.csp()->load(file_.c_str(), "pw")), 0u);
+    texts = messages.texts();
+  }
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], QString::fromUtf8("Очередные ключи владельца \"Next Owner\" успешно введены в действие."));
+  // The new certificate is the current one; no next page remains.
+  ASSERT_NE(frame.pageObject(1), nullptr);
+  EXPECT_STREQ(frame.pageObject(1)->commonName().c_str(), "Next Owner");
+  EXPECT_EQ(frame.pageObject(3), nullptr);
+  EXPECT_TRUE(frame.pages()->tabText(0).startsWith(QString::fromUtf8("Действующий сертификат")));
+  guitest::saveScreenshot(&frame, std::string("container_view_next_keys_active_") + GetParam());
+
+  // openssl: one key left, the next key's.
+  EXPECT_EQ(keyCount(), 1);
+  const std::string left =
+      pki.output("openssl pkcs12 -nocerts -nodes -passin pass:pw -in " + file_ + " | openssl pkey -pubout");
+  EXPECT_EQ(left, guitest::readFile(pki.path("next.pub")));
+  TVyX509Csp again;
+  ASSERT_EQ(again.load(file_.c_str(), "pw"), 0u);
+  EXPECT_EQ(again.container()->newKeys().getCount(), 0);
+  ASSERT_NE(again.container()->activeSignKey(), nullptr);
+  EXPECT_TRUE(again.container()->activeSignKey()->keyID() == nextId);
+
+  // A second open has nothing left to activate.
+  TViewPrivatesFrame second;
+  second.show();
+  {
+    containeropentest::MessageCounter messages;
+    ASSERT_EQ(second.finishOpen(second.csp()->load(file_.c_str(), "pw")), 0u);
+    EXPECT_TRUE(messages.texts().empty());
+  }
+  ASSERT_NE(second.pageObject(1), nullptr);
+  EXPECT_STREQ(second.pageObject(1)->commonName().c_str(), "Next Owner");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NextKeysTest, ::testing::Values("ec"));
 
 TEST_P(ContainerOpenTest, OpenThroughThePromptAndSaveAs) {
   TViewPrivatesFrame frame;

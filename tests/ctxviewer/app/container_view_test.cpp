@@ -72,6 +72,10 @@ TEST_P(ContainerViewTest, PagesCaptionsAndActions) {
   EXPECT_TRUE(frame_->pageViewer(1)->toPlainText().contains(QString::fromUtf8(viewtest::kMarkupName)));
   EXPECT_TRUE(window_->windowTitle().contains(QString::fromUtf8(viewtest::kMarkupName)));
   EXPECT_EQ(frame_->action("actExportX509")->text(), QString::fromUtf8("Сохранить сертификат"));
+  // Tool-bar pictures from the strips: the certificate's image for saving a certificate.
+  EXPECT_EQ(frame_->action("actExportX509")->property("imageIndex").toInt(), 15);
+  for (const char* name : {"actExportX509", "actLoad", "actSave", "PrintAction", "actClose"})
+    EXPECT_FALSE(frame_->action(name)->icon().isNull()) << name;
   EXPECT_TRUE(frame_->action("actToReq")->isEnabled());
   EXPECT_TRUE(frame_->action("actSave")->isEnabled());
   EXPECT_EQ(frame_->action("actChagePassword")->text(), QString::fromUtf8("Сменить пароль контейнера"));
@@ -152,7 +156,7 @@ TEST_P(ContainerViewTest, ChainFromCrl2pkcs7IsRegisteredThroughTheChainView) {
     viewtest::chooseFile(p7b, [&, afterConfirm](QFileDialog*) {
       guitest::onModalOf("TChainViewForm", [&, afterConfirm](QWidget* w) {
         auto* chain = static_cast<TChainViewForm*>(w);
-        EXPECT_EQ(chain->list()->topLevelItemCount(), 3);
+        EXPECT_EQ(chain->list()->Count(), 3);
         EXPECT_TRUE(chain->action("actOk")->isVisible());
         guitest::saveScreenshot(chain, std::string("container_view_chain_confirm_") + GetParam());
         confirmed = true;

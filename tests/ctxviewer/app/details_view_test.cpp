@@ -8,8 +8,12 @@
 #include <QTreeWidget>
 
 #include "container_view_fixture.h"
+#include "core/container/identifier.h"
 #include "core/container/keys_context.h"
+#include "core/container/keys_list.h"
+#include "core/container/private_key_record.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
+#include "ctxviewer/components/ResImageList.h"
 
 namespace {
 namespace detailsviewtest {
@@ -51,6 +55,36 @@ class DetailsViewTest : public viewtest::KindTest {
             ctx->activeKeys().getCount() + ctx->newKeys().getCount() + ctx->prevKeys().getCount()};
   }
   bool national() const { return std::string(GetParam()) == pkitest::kDstuKind; }
+  // Gives the container storage keys of 32 bytes (identifiers 0x51, 0x52, ...),
+  // saves it and opens it again.
+  void addStorageKeys(int count) {
+    TCBaseUserKeysContext* ctx = csp_.container();
+    for (int i = 0; i < count; ++i) {
+      auto* key = new TCPrivateKey();
+      unsigned char bytes[32];
+      for (int b = 0; b < 32; ++b) bytes[b] = static_cast<unsigned char>(i * 32 + b);
+      key->setData(bytes, sizeof bytes);
+      key->getID()->setInt64(0x51 + i);
+      key->setType(7);
+      ctx->storageKeys().insert(key);
+    }
+    ASSERT_EQ(ctx->save(file_.c_str(), "pw"), 0u);
+    ASSERT_EQ(csp_.load(file_.c_str(), "pw"), 0u);
+    ASSERT_EQ(csp_.container()->storageKeys().getCount(), count);
+  }
+  // The storage keys of the file read again.
+  int reloadedStorageKeys() {
+    TVyX509Csp again;
+    EXPECT_EQ(again.load(file_.c_str(), "pw"), 0u);
+    return again.hasContainer() ? again.container()->storageKeys().getCount() : -1;
+  }
+  // The secret bags (the storage keys' bags) openssl lists in the saved container.
+  int opensslSecretBags() {
+    const std::string info = opensslInfo();
+    int n = 0;
+    for (size_t at = info.find("Secret bag"); at != std::string::npos; at = info.find("Secret bag", at + 1)) ++n;
+    return n;
+  }
   TVyX509Csp csp_;
 };
 
@@ -88,6 +122,11 @@ TEST_P(DetailsViewTest, TreeShowsTheListsAndThePaneEscapesNames) {
   EXPECT_EQ(key->data(0, TCtxListsViewFrame::kObjectRole).value<void*>(), static_cast<void*>(frame.selectedObject()));
   const int image = key->data(0, TCtxListsViewFrame::kImageRole).toInt();
   EXPECT_TRUE(image == 8 || image == 9);
+  // Pictures from the page-control strip by image index; the top nodes have none.
+  ASSERT_GE(frame.images()->Count(), 11);
+  EXPECT_EQ(key->icon(0).pixmap(16, 16).toImage(), frame.images()->image(image).toImage());
+  EXPECT_EQ(frame.certificatesNode()->icon(0).pixmap(16, 16).toImage(), frame.images()->image(2).toImage());
+  EXPECT_TRUE(frame.tree()->topLevelItem(0)->icon(0).isNull());
   frame.tree()->setCurrentItem(frame.certificatesNode());
   EXPECT_FALSE(frame.canDelete());
   guitest::saveScreenshot(&frame, std::string("details_view_tree_") + GetParam());
@@ -146,6 +185,75 @@ TEST_P(DetailsViewTest, DeletionsFollowTheAnswers) {
     EXPECT_EQ(info.find("PRIVATE KEY"), std::string::npos) << info;
     EXPECT_NE(info.find("View Test CA"), std::string::npos) << info;
     EXPECT_NE(before, info);
+  }
+}
+
+// Storage keys: a third top node, the key's identifier and length in the
+// pane; deleting asks first, removes the key from the file, and the last one
+// takes its group node with it.
+TEST_P(DetailsViewTest, StorageKeysAreListedAndDeleted) {
+  addStorageKeys(2);
+  if (!national()) EXPECT_EQ(opensslSecretBags(), 2) << opensslInfo();
+  TCtxListsViewFrame frame(nullptr, &csp_);
+  frame.resize(858, 476);
+  frame.show();
+  ASSERT_EQ(frame.tree()->topLevelItemCount(), 3) << treeText(frame.tree());
+  QTreeWidgetItem* group = frame.storageKeysNode();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->text(0), QString::fromUtf8("Ключи хранения"));
+  ASSERT_EQ(group->childCount(), 2);
+  QTreeWidgetItem* first = group->child(0);
+  const QString firstId = first->text(0);
+  TCIdentifier expected;
+  expected.setInt64(0x51);
+  EXPECT_EQ(firstId.toStdString(), std::string(expected.asHex().c_str()));
+  frame.tree()->setCurrentItem(first);
+  EXPECT_EQ(frame.selectedObject(), nullptr);
+  EXPECT_TRUE(frame.canDelete());
+  const QString pane = frame.pane()->toPlainText();
+  EXPECT_TRUE(pane.contains(QString::fromUtf8("ID ключа:"))) << pane.toStdString();
+  EXPECT_TRUE(pane.contains(firstId)) << pane.toStdString();
+  EXPECT_TRUE(pane.contains(QString::fromUtf8("256 бит"))) << pane.toStdString();
+  guitest::saveScreenshot(&frame, std::string("details_view_storage_keys_") + GetParam());
+
+  // No: nothing goes.
+  std::vector<QString> texts;
+  viewtest::answerMessages({mrNo}, &texts);
+  EXPECT_FALSE(frame.deleteSelected());
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("Подтвердите удаление ключа хранения,ID:") + firstId))
+      << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains(QString::fromUtf8(viewtest::kMarkupName))) << "the owner's name";
+  ASSERT_NE(frame.storageKeysNode(), nullptr);
+  EXPECT_EQ(frame.storageKeysNode()->childCount(), 2);
+  EXPECT_EQ(reloadedStorageKeys(), 2);
+
+  // Yes: the first key leaves the tree and the file.
+  frame.tree()->setCurrentItem(frame.storageKeysNode()->child(0));
+  texts.clear();
+  viewtest::answerMessages({mrYes, mrOk}, &texts);
+  EXPECT_TRUE(frame.deleteSelected());
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_TRUE(texts[1].endsWith(QString::fromUtf8("успешно удален из контейнера."))) << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].contains(firstId)) << texts[1].toStdString();
+  ASSERT_NE(frame.storageKeysNode(), nullptr);
+  ASSERT_EQ(frame.storageKeysNode()->childCount(), 1);
+  EXPECT_NE(frame.storageKeysNode()->child(0)->text(0), firstId);
+  EXPECT_EQ(reloadedStorageKeys(), 1);
+  if (!national()) EXPECT_EQ(opensslSecretBags(), 1);
+
+  // The last one: the group node goes too; the other lists stay.
+  frame.tree()->setCurrentItem(frame.storageKeysNode()->child(0));
+  texts.clear();
+  viewtest::answerMessages({mrYes, mrOk}, &texts);
+  EXPECT_TRUE(frame.deleteSelected());
+  EXPECT_EQ(frame.storageKeysNode(), nullptr) << treeText(frame.tree());
+  EXPECT_EQ(frame.tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(reloadedStorageKeys(), 0);
+  EXPECT_EQ(reloadedCounts(), std::make_pair(2, 1)) << "certificates and keys untouched";
+  if (!national()) {
+    EXPECT_EQ(opensslSecretBags(), 0);
+    EXPECT_NE(opensslInfo().find("PRIVATE KEY"), std::string::npos);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "ctxviewer/app/startup_switches.h"
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/gui_test_env.h"
+#include "p11/cryptoki/p11_lib.h"
 #include "rtl/TCStringList.h"
 #include "tests/support/oracle.h"
 
@@ -63,6 +64,18 @@ std::string softHsmSerial() {
     return value;
   }();
   return serial;
+}
+
+// The token's label as pkcs11-tool lists it.
+std::string softHsmLabel() {
+  const std::string list = guitest::runCommand(std::string("pkcs11-tool --module ") + kSoftHsmModule + " -L 2>/dev/null");
+  const size_t at = list.find("token label");
+  if (at == std::string::npos) return std::string();
+  const size_t colon = list.find(':', at);
+  std::string value = list.substr(colon + 1, list.find('\n', colon) - colon - 1);
+  value.erase(0, value.find_first_not_of(' '));
+  value.erase(value.find_last_not_of(' ') + 1);
+  return value;
 }
 
 TCStringList names(std::initializer_list<const char*> texts) {
@@ -168,4 +181,81 @@ TEST(LocationDevices, DeviceListSearchSortAndSelection) {
   simple.act1Execute();
   EXPECT_EQ(simple.result(), QDialog::Accepted) << "simple mode accepts without the token check";
   EXPECT_EQ(simple.selectedName(), TCString("SHM_B"));
+}
+
+// Full mode, as the HSM token window lists its slots: each name carries its
+// slot, whose token label and serial fill the other two columns; a name
+// without a slot (as the device functions list them) shows only its name.
+TEST(LocationDevices, FullModeShowsTheTokenLabelAndSerial) {
+  VY_NEED_ORACLE(vytest::Oracle::kSoftHsm);
+  VY_NEED_ORACLE(vytest::Oracle::kPkcs11Tool);
+  const std::string serial = devices::softHsmSerial();
+  ASSERT_FALSE(serial.empty()) << "SoftHSM2 set-up failed";
+  const std::string label = devices::softHsmLabel();
+  EXPECT_EQ(label, "vy-location");
+
+  TCStringList listed;
+  ASSERT_EQ(VyX_GetDevicesList("#:", listed, 0), 1);
+  EXPECT_EQ(listed.objectAt(0), nullptr) << "the device's slot objects are gone on return";
+
+  TCP11Slots tokenSlots;
+  P11GetLibs().getSlotList(tokenSlots, 0, nullptr, '#');
+  TCStringList withSlots;
+  for (TCP11Slot* slot : tokenSlots)
+    if (slot->getSerial()[0] != 0) withSlots.add(slot->getTokenName(), 0, slot);
+  ASSERT_EQ(withSlots.count(), 1);
+  withSlots.add("SHM_NO_SLOT");
+
+  TSelDevForm::resetSort();
+  TSelDevForm full(withSlots, false, false);
+  ASSERT_EQ(full.list()->columnCount(), 3);
+  EXPECT_EQ(full.list()->headerItem()->text(1), QString::fromUtf8("Название"));
+  EXPECT_EQ(full.list()->headerItem()->text(2), QString::fromUtf8("Серийный №"));
+  QTreeWidgetItem* token = full.list()->findItems(QString::fromUtf8(withSlots.textAt(0)), Qt::MatchExactly, 0).value(0);
+  ASSERT_NE(token, nullptr);
+  EXPECT_EQ(token->text(1).toStdString(), label);
+  EXPECT_EQ(token->text(2).toStdString(), serial) << "the serial pkcs11-tool reports";
+  QTreeWidgetItem* bare = full.list()->findItems("SHM_NO_SLOT", Qt::MatchExactly, 0).value(0);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_TRUE(bare->text(1).isEmpty());
+  EXPECT_TRUE(bare->text(2).isEmpty());
+
+  // Searching looks at the label column too; the chosen item gives its slot.
+  full.searchEdit()->setEditText(QString::fromStdString(label).toUpper());
+  EXPECT_EQ(full.selectedName(), TCString(withSlots.textAt(0)));
+  EXPECT_EQ(full.selectedSlot(), static_cast<TCP11Slot*>(withSlots.objectAt(0)));
+  full.show();
+  guitest::saveScreenshot(&full, "location_device_list_token_columns");
+  full.list()->clearSelection();
+  full.list()->setCurrentItem(bare);
+  EXPECT_EQ(full.selectedSlot(), nullptr);
+
+  // In simple mode the slots are not read.
+  TSelDevForm simple(withSlots, false, true);
+  EXPECT_EQ(simple.list()->columnCount(), 1);
+  simple.list()->topLevelItem(0)->setSelected(true);
+  EXPECT_EQ(simple.selectedSlot(), nullptr);
+}
+
+// The column widths of the full list are kept between showings (and apart
+// from the simple list's).
+TEST(LocationDevices, FullListKeepsItsColumnWidths) {
+  const TCStringList list = devices::names({"SHM_A", "SHM_B"});
+  {
+    TSelDevForm full(list, false, false);
+    full.show();
+    full.list()->setColumnWidth(1, 155);
+    full.list()->setColumnWidth(2, 77);
+    full.close();
+  }
+  TSelDevForm again(list, false, false);
+  again.show();
+  EXPECT_EQ(again.list()->columnWidth(1), 155);
+  EXPECT_EQ(again.list()->columnWidth(2), 77);
+  again.close();
+  TSelDevForm simple(list, false, true);
+  simple.show();
+  EXPECT_EQ(simple.list()->columnCount(), 1);
+  EXPECT_NE(simple.list()->columnWidth(0), 155);
+  simple.close();
 }
