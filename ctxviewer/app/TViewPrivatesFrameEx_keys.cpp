@@ -24,18 +24,15 @@ constexpr unsigned kEarlyChangeStarted = 0x40900006;
 
 bool failed(unsigned code) { return code >= 0xC0000000u; }
 
-// The key change of one certificate is not wired in yet: it counts as cancelled.
-constexpr unsigned kKeyChangePending = 0xC0800024;
-
 }  // namespace exkeys
 }  // namespace
 
 unsigned TViewPrivatesFrameEx::changeDueKeys(TVyNDefKeysChkInfo& record) {
   const unsigned kinds = record.flags;
   TCLogGrabber grabber;
-  const unsigned code = exkeys::kKeyChangePending;
+  const unsigned code = changeKeysOf(csp(), record);
   if (exkeys::failed(code)) {
-    // The key change has shown its error; nothing is passed on.
+    // The key change has shown its error (a cancel shows none); nothing is passed on.
     grabber.stop(true);
     return code;
   }
@@ -96,7 +93,8 @@ void TViewPrivatesFrameEx::actChgKeys() {
     bits = kAgreementKeys;
   else
     return;
-  const unsigned code = exkeys::kKeyChangePending;
+  const char* kindText = vlmTranslateString(bits == kSigningKeys ? "ключа ЭП" : "ключа связи");
+  const unsigned code = runKeyChange(cert, bits, kindText, own);
   if (exkeys::failed(code)) {
     grabber.stop(true);
     return;

@@ -166,13 +166,15 @@ class CaActions : public ::testing::Test {
       ca_ = std::make_unique<catest::TestCa>();
       ASSERT_TRUE(ca_->running());
       const std::string root = "\"" + pki_->path("root") + "\"";
-      ASSERT_TRUE(ca_->config("{\"root\":" + root + ",\"issue_with_root\":" + root + "}"));
+      ASSERT_TRUE(ca_->config("{\"root\":" + root + ",\"issue_with_root\":" + root + ",\"copy_extensions\":true}"));
       // The crypto template of the system: P-256 for both key kinds.
       TVyXP12Template crypto;
       X509_ALGOR* p256 = tmpltest::ecAlg(NID_X9_62_prime256v1);
       ASSERT_EQ(crypto.addParameters(p256, 0, "ЕС P-256"), 0u);
       X509_ALGOR_free(p256);
       ASSERT_NE(crypto.addProfile(0, "Основной", "0", "0"), nullptr);
+      // The profile of the certificates whose keys the tests change.
+      ASSERT_NE(crypto.addProfile(7, "Тестовий", "0", "0"), nullptr);
       ASSERT_TRUE(pki_->ok("mkdir -p " + pki_->path("pft")));
       ASSERT_EQ(saveP12Template(pki_->path("pft/vyx509Template2.pft").c_str(), &crypto), 0u);
     }

@@ -53,6 +53,7 @@ STATE = {
         "issue_with_root": "",   # stem of the issuing root (default: "root")
         "issue_md": "sha256",
         "issue_pubkey": "",      # PEM public key put into issued certificates instead of the request's
+        "copy_extensions": False,  # issued certificates keep the request's other extensions (profile and the like)
         "cmp_signer": {},        # {"cert", "key", "md"}: search answers signed by this certificate
     },
 }
@@ -241,6 +242,8 @@ def issue(key_id, req_der):
            "-" + cfg["issue_md"], "-extfile", ext, "-outform", "DER"]
     if cfg["issue_pubkey"]:
         cmd += ["-force_pubkey", cfg["issue_pubkey"]]
+    if cfg["copy_extensions"]:
+        cmd += ["-copy_extensions", "copy"]
     cmd[2:2] = engine_args()
     rc, out, err = run(cmd)
     os.unlink(req)
