@@ -199,3 +199,64 @@ TEST_F(CaActions, DueKeyChangedEndToEnd) {
     EXPECT_TRUE(csptest::opensslTakesPassword("ec", file, std::string("pass:") + cakeys::kNewPassword, &info)) << info;
   }
 }
+
+// With the service off the changed key's request goes into a file named after
+// the container (the signed request `openssl asn1parse` reads); a cancelled
+// editor changes, sends and saves nothing and shows no error.
+TEST_F(CaActions, KeyChangeWithTheServiceOffAndCancelled) {
+  keychangetest::Environment::get();
+  if (!std::filesystem::exists(pki_->pem("changing")))
+    pki_->issue("changing", "root", std::string("/CN=") + keychangetest::kOwner + "/O=Velmar Test",
+                std::string(pkitest::kLeafExts) + keychangetest::profileExtLine(keychangetest::kProfileId),
+                pkitest::caDate(-1), pkitest::caDate(10));
+  Frame* frame = openWindow();
+  const std::string file = containerOf("changing");
+
+  // Cancelled: the editor's question answered Yes, nothing else appears.
+  load(file);
+  frame->setKeysGeneratedSinceOpen(false);
+  bool passwordShown = false;
+  guitest::onModalOf("TLogGrabViewForm", [&passwordShown](QWidget* w) {
+    guitest::onModalOf("TEditUserParmsForm", [&passwordShown](QWidget* e) {
+      auto* form = static_cast<TEditUserParmsForm*>(e);
+      passwordShown = !form->passwordGroup()->isHidden();
+      QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+    });
+    static_cast<TLogGrabViewForm*>(w)->yesButton()->click();
+  });
+  {
+    ModalSpy spy(mrYes, true);
+    EXPECT_EQ(frame->checkAndChangeKeys(true), 0xC0800024u);
+    EXPECT_EQ(spy.seen().size(), 1u) << spy.all();  // "cancel?" only: no error
+  }
+  EXPECT_TRUE(passwordShown);
+  EXPECT_EQ(frame->csp()->reqCount(), 0);
+  EXPECT_EQ(frame->csp()->container()->newSignKey(), nullptr);
+
+  // Accepted with the service off: the request file.
+  const std::string saved = pki_->path("changed-offline.rq7");
+  std::string proposed, logText;
+  cakeys::EditorSeen editor;
+  caactions::chooseFileAs(saved, &proposed);
+  guitest::onModalOf("TLogGrabViewForm", [&](QWidget* w) {
+    cakeys::acceptEditor(&editor, &logText, "ca_actions_keychange_offline");
+    static_cast<TLogGrabViewForm*>(w)->yesButton()->click();
+  });
+  {
+    ModalSpy spy(mrOk, true);
+    EXPECT_EQ(frame->checkAndChangeKeys(true), 0u);
+    EXPECT_TRUE(spy.seen().empty()) << spy.all();
+  }
+  EXPECT_TRUE(editor.passwordShown);
+  EXPECT_EQ(proposed, extractFileName((file.substr(0, file.size() - 4) + ".rq7").c_str()).c_str());
+  EXPECT_NE(logText.find("сохранен в файл"), std::string::npos) << logText;
+  std::vector<unsigned char> object(0x4000);
+  unsigned len = static_cast<unsigned>(object.size());
+  ASSERT_EQ(frame->csp()->VyX_GetX509Object(object.data(), &len, Frame::kSignedSigningRequest), 0u);
+  object.resize(len);
+  EXPECT_EQ(catest::readFile(saved), object);
+  int status = -1;
+  const std::string parsed = guitest::runCommand("openssl asn1parse -inform DER -in " + saved + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << parsed;
+  EXPECT_NE(parsed.find("pkcs7-signedData"), std::string::npos) << parsed;
+}
