@@ -260,3 +260,85 @@ TEST_F(CaActions, KeyChangeWithTheServiceOffAndCancelled) {
   EXPECT_EQ(status, 0) << parsed;
   EXPECT_NE(parsed.find("pkcs7-signedData"), std::string::npos) << parsed;
 }
+
+// Start keys of both kinds change in one step: one editor, both requests sent
+// and issued at once (the service accepts requests confirmed by start keys),
+// both certificates take effect and verify under the root.
+TEST_F(CaActions, StartKeysChangedTogether) {
+  keychangetest::Environment::get();
+  const std::string startUsage = "extendedKeyUsage=clientAuth,1.3.6.1.4.1.32473.9.2.9\n";
+  if (!std::filesystem::exists(pki_->pem("starting")))
+    pki_->issue("starting", "root", std::string("/CN=") + keychangetest::kOwner + "/O=Velmar Start",
+                std::string(pkitest::kLeafExts) + startUsage + keychangetest::profileExtLine(keychangetest::kProfileId));
+  Frame* frame = openWindow();
+  setService(true, Client::kJsonMode);
+  const std::string file = containerOf("starting");
+  load(file);
+  // Key-agreement keys under a start certificate of their own, issued by openssl from the container's request.
+  TVyXP12Template crypto;
+  ASSERT_EQ(loadP12Template(pki_->path("pft/vyx509Template2.pft").c_str(), &crypto), 0u);
+  unsigned len = 0;
+  ASSERT_EQ(frame->csp()->addEncodeKeys(nullptr, &len, &crypto), 0u);
+  std::vector<unsigned char> p10(0x4000);
+  len = static_cast<unsigned>(p10.size());
+  ASSERT_EQ(frame->csp()->VyX_GetX509Object(p10.data(), &len, 7), 0u);
+  std::ofstream(pki_->path("start-ka.p10"), std::ios::binary).write(reinterpret_cast<const char*>(p10.data()), len);
+  std::ofstream(pki_->path("start-ka.cnf")) << "keyUsage=critical,keyAgreement\n" << startUsage
+                                            << "authorityKeyIdentifier=keyid:always\n";
+  ASSERT_TRUE(pki_->ok("openssl x509 -req -inform DER -in " + pki_->path("start-ka.p10") + " -CA " + pki_->pem("root") +
+                       " -CAkey " + pki_->key("root") + " -set_serial 77 -days 30 -copy_extensions copy -extfile " +
+                       pki_->path("start-ka.cnf") + " -outform DER -out " + pki_->der("start-ka")));
+  const std::vector<unsigned char> kaCert = catest::readFile(pki_->der("start-ka"));
+  ASSERT_LT(frame->csp()->putStorageCertificate(kaCert.data(), static_cast<unsigned>(kaCert.size())), 0xC0000000u);
+  frame->refresh();
+  TCBaseUserKeysContext* ctx = frame->csp()->container();
+  ASSERT_NE(ctx->activeEncodeKey(), nullptr);
+  ASSERT_EQ(ctx->newEncodeKey(), nullptr);
+  const std::string oldSign = ctx->activeSignKey()->keyID().asHex().c_str();
+  const std::string oldAgreement = ctx->activeEncodeKey()->keyID().asHex().c_str();
+  TVyNDefKeysChkInfo record;
+  frame->csp()->VyX_NeedChangeDefaultKeys(14, &record);
+  ASSERT_EQ(record.flags, static_cast<uint32_t>(Frame::kStartKeys));
+  ASSERT_EQ(record.signStatus, 0x80800001u);
+
+  const size_t issuedBefore = ca_->recordsOf("/ca/issue").size();
+  int editors = 0;
+  std::string logText;
+  guitest::onModalOf("TLogGrabViewForm", [&](QWidget* w) {
+    guitest::onModalOf("TEditUserParmsForm", [&](QWidget* e) {
+      ++editors;
+      auto* form = static_cast<TEditUserParmsForm*>(e);
+      if (!form->passwordGroup()->isHidden()) {
+        QTest::keyClicks(form->passwordEdit(), cakeys::kNewPassword);
+        QTest::keyClicks(form->passwordConfirm(), cakeys::kNewPassword);
+      }
+      cakeys::keepLogView(&logText, "ca_actions_start_keys_log");
+      QTest::mouseClick(form->acceptButton(), Qt::LeftButton);
+    });
+    static_cast<TLogGrabViewForm*>(w)->yesButton()->click();
+  });
+  {
+    ModalSpy errors(mrOk, true);
+    EXPECT_EQ(frame->checkAndChangeKeys(true), 0u);
+    EXPECT_TRUE(errors.seen().empty()) << errors.all();
+  }
+  EXPECT_EQ(editors, 1);
+  EXPECT_EQ(ca_->recordsOf("/ca/issue").size(), issuedBefore + 2) << logText;
+  EXPECT_EQ(frame->csp()->reqCount(), 0) << logText;
+
+  TVyX509Csp after;
+  ASSERT_EQ(after.load(file.c_str(), cakeys::kNewPassword), 0u);
+  TCBaseUserKeysContext* changed = after.container();
+  ASSERT_NE(changed->activeSignKey(), nullptr);
+  ASSERT_NE(changed->activeEncodeKey(), nullptr);
+  EXPECT_NE(std::string(changed->activeSignKey()->keyID().asHex().c_str()), oldSign);
+  EXPECT_NE(std::string(changed->activeEncodeKey()->keyID().asHex().c_str()), oldAgreement);
+  int n = 0;
+  for (TCPrivateEVPKey* key : {changed->activeSignKey(), changed->activeEncodeKey()}) {
+    TVyX509* cert = changed->findCert(key);
+    ASSERT_NE(cert, nullptr);
+    const std::string pem = pki_->path("start-changed-" + std::to_string(n++) + ".pem");
+    ASSERT_TRUE(cert->write(pem.c_str(), true));
+    EXPECT_NE(pki_->output("openssl verify -CAfile " + pki_->pem("root") + " " + pem).find(": OK"), std::string::npos);
+  }
+}
