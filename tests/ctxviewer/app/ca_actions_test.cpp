@@ -7,7 +7,10 @@
 // records reason 6) and the sweep. One CA process serves the whole program.
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
 #include "ca_actions_fixture.h"
+#include "ctxviewer/app/TCtxListsViewFrame.h"
 
 using caactions::CaActions;
 using caactions::Client;
@@ -415,4 +418,27 @@ TEST_F(CaActions, SweepWithAndWithoutExpiredItems) {
   TVyX509Csp reloaded;
   ASSERT_EQ(reloaded.load(file.c_str(), "pw"), 0u);
   EXPECT_EQ(reloaded.container()->certificates().getCount(), certs - 1);
+}
+
+// The early change from the details view: the selected active key whose next
+// key already has its request is refused with the message, nothing changes.
+TEST_F(CaActions, EarlyChangeRefusedWhileANextKeyWaits) {
+  Frame* frame = openWindow();
+  load(containerOf("fresh"));
+  ASSERT_FALSE(makeNextSigningKey().empty());
+  window_->pageControl()->setCurrentWidget(window_->detailsPage());
+  TCtxListsViewFrame* details = window_->detailsFrame();
+  ASSERT_TRUE(details->viewActive());
+  QTreeWidgetItem* active = details->activeKeysNode();
+  ASSERT_NE(active, nullptr);
+  ASSERT_GT(active->childCount(), 0);
+  details->tree()->setCurrentItem(active->child(0));
+  ASSERT_NE(frame->currentObject(), nullptr);
+  const int requests = frame->csp()->reqCount();
+  ModalSpy spy;
+  frame->actChgKeys();
+  ASSERT_EQ(spy.seen().size(), 1u) << spy.all();
+  EXPECT_NE(spy.seen()[0].text.find("уже присутствует в данном контейнере!"), std::string::npos) << spy.all();
+  EXPECT_EQ(spy.seen()[0].caption, "Смена ключей");
+  EXPECT_EQ(frame->csp()->reqCount(), requests);
 }
