@@ -117,8 +117,10 @@ void TCRequestParamMaker::applyMediaDetails() {
   TCBaseUserKeysContext* ctx = csp->container();
   const char* name = ctx->fileName();
   if (!ctx->isFile() && mediaID_[0] == '\0') {
+    // The device writes its identifier once it is open, also when it does
+    // not hold the container (the answer is then "missing").
     uint32_t length = sizeof mediaID_ - 1;
-    if (VyX_FileExistsEx(name, ctx->dp(), mediaID_, &length) >= 0xC0000000u) clearMediaID();
+    VyX_FileExistsEx(name, ctx->dp(), mediaID_, &length);
     mediaID_[sizeof mediaID_ - 1] = '\0';
   }
   if (mediaID_[0] != '\0') {

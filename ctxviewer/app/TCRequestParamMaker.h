@@ -39,7 +39,8 @@ class TCRequestParamMaker : public TCBaseRequestParamMaker {
   unsigned initCryptoPars(TCXProfileDescriptor* profile);
   // Everything the requests need, the owner-data editor included. flags:
   // kAskNewPassword and kChangePasswordTitle; currentPassword: a copy of the
-  // container's password (it receives the new one after a change), or null.
+  // container's password in a buffer of reqmaker::kNewPasswordSize bytes (it
+  // receives the new one after a change), or null.
   // 0xC0800024 when the editor was cancelled.
   unsigned prepareRequestParams(uint32_t flags, char* currentPassword, const char* caption);
 

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <string>
 
 #include "api/devices/device_api.h"
 #include "api/devices/storage_kinds.h"
+#include "ctxviewer/app/THSMTokensForm.h"
 #include "ctxviewer/app/TSelDevForm.h"
 #include "ctxviewer/app/startup_switches.h"
 #include "ctxviewer/components/TCFlagsBox.h"
@@ -26,6 +28,7 @@
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
+#include "p11/cryptoki/p11_slot.h"
 
 namespace {
 
@@ -254,9 +257,17 @@ TCString TCtxPtromptFrame::getContainerName() {
 void TCtxPtromptFrame::Button3Click() {
   const char kind = checkedKind();
   if (kind != kFileKind) {
-    // The HSM token window (mediaOptions bit 32) is not offered by this
-    // program: every device kind is chosen from the device list.
     TCString path = u8(getPathText().trimmed());
+    // HSM tokens go through the HSM token window where mediaOptions allow it
+    // (this program's main window never does).
+    const bool hsm = kind == kHsmKind || (!path.isEmpty() && path.c_str()[0] == kHsmKind);
+    if (hsm && (mediaOptions & kMediaHsmWindow) != 0) {
+      TCString chosen = path;
+      if (!selectHSMToken(chosen, saveMode(), deviceLabel_.c_str())) return;
+      if (!chosen.isEmpty() && chosen.c_str()[0] == kind) setPathText(qs(chosen));
+      else setPathText(QString("%1:%2").arg(QChar(kind)).arg(qs(chosen)));
+      return;
+    }
     if (path.isEmpty() || path.c_str()[0] != kind) path = TCString::format("%c:", kind);
     TCStringList list;
     csOutDbgText(kCtxDebugMask, "**Button3Click, Call VyX_GetDevicesList");
@@ -383,4 +394,21 @@ bool TCtxPtromptFrame::checkWritable(const TCString& name) {
                     mkError, msgButton(mbOK));
   }
   return ok;
+}
+
+TCP11Slot* chooseToken(const TCStringList& list, bool check) {
+  TSelDevForm form(list, check, false);
+  // Each device that carries its slot shows the slot's label and serial.
+  QTreeWidget* view = form.list();
+  for (int i = 0; i < view->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = view->topLevelItem(i);
+    const int at = list.find(u8(item->text(0)).c_str());
+    auto* slot = at >= 0 ? static_cast<TCP11Slot*>(list.objectAt(at)) : nullptr;
+    if (slot == nullptr) continue;
+    if (item->text(1).isEmpty()) item->setText(1, qs(slot->getLabel()));
+    if (item->text(2).isEmpty()) item->setText(2, qs(slot->getSerial()));
+  }
+  if (form.exec() != QDialog::Accepted) return nullptr;
+  const int at = list.find(form.selectedName().c_str());
+  return at >= 0 ? static_cast<TCP11Slot*>(list.objectAt(at)) : nullptr;
 }

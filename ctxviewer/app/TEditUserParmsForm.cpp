@@ -230,11 +230,8 @@ TEditUserParmsForm::~TEditUserParmsForm() {
   // The values of the shown entry go back into it once more.
   if (box_->getEntry() != nullptr) box_->getValues();
   box_->Reset();
-  for (QLineEdit* e : {PasswordEdit_, PasswordConfirm_}) {
-    QString text = e->text();
-    text.fill(QChar(' '));
-    e->clear();
-  }
+  PasswordEdit_->clear();
+  PasswordConfirm_->clear();
 }
 
 bool TEditUserParmsForm::loadFromMaker(TCRequestParamMaker* maker) {

@@ -4,6 +4,7 @@
 // group and the cancel question; hidden password keys change nothing.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "api/devices/password_dialogs.h"
 #include "core/descr/ext_entry.h"
 #include "ctxviewer/app/TCRequestParamMaker.h"
 #include "ctxviewer/app/TEditUserParmsForm.h"
@@ -244,6 +246,61 @@ TEST_F(OwnerEditorTest, RegisterNumberSwitchesThePassportToTheIdCard) {
   EXPECT_EQ(label->text(), ownLabel);
 }
 
+TEST_F(OwnerEditorTest, PassportNumberProposesTheTaxNumber) {
+  struct Case {
+    std::vector<const char*> fields;
+    const char* taxBefore;
+    const char* taxAfter;
+  };
+  const Case cases[] = {
+      {{"CN|Повне ім'я=Іван", "DRFOU_Code|ІПН", "velmarPSPNumber?~str|Паспорт"}, "", "AV123456"},
+      {{"CN|Повне ім'я=Іван", "DRFOU_Code|ІПН", "velmarPSPNumber?~str|Паспорт"}, "1234567890", "1234567890"},
+      {{"CN|Повне ім'я=Іван", "velmarPSPNumber?~str|Паспорт", "DRFOU_Code|ІПН"}, "", ""},  // tax field below
+      {{"CN|Повне ім'я=Іван", "DRFOU_Code?~|ІПН", "velmarPSPNumber?~str|Паспорт"}, "", ""},  // tax field optional
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fields[1]) + " " + c.taxBefore);
+    make(keychangetest::kProfileId, c.fields);
+    editor("DRFOU_Code")->setText(c.taxBefore);
+    // Pasted: the rule runs on each change while the tax number is empty.
+    QApplication::clipboard()->setText(QString::fromUtf8("ав123456"));
+    QTest::keyClick(editor("velmarPSPNumber"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor("DRFOU_Code")->text(), QString(c.taxAfter));
+  }
+}
+
+TEST_F(OwnerEditorTest, TreeOfOwnerDataAndExtensions) {
+  make(keychangetest::kProfileId, {}, 0, [](TCRequestParamMaker& m) {
+    TCXEditsEntry* san = m.editExtensions().addEntry("subjectAltName?set:email,DNS");
+    ASSERT_NE(san, nullptr);
+    san->setFlags(san->getFlags() | xefOptional);
+  });
+  QTreeWidget* tree = form_->tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  QTreeWidgetItem* extensions = tree->topLevelItem(1);
+  EXPECT_EQ(extensions->text(0), QString::fromUtf8("Дополнения X.509"));
+  ASSERT_EQ(extensions->childCount(), 1);
+  // A required field left empty keeps the owner node.
+  editor("CN")->clear();
+  {
+    keychangetest::MessageCatcher catcher;
+    tree->setCurrentItem(extensions->child(0));
+    ASSERT_EQ(catcher.texts.size(), 1u);
+    EXPECT_EQ(catcher.texts[0], "Параметр \"Полное имя\" должен быть обязательно заполнен!");
+  }
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+  // Filled: the extension's node shows its fields; the group node selects its first child.
+  keychangetest::MessageCatcher unexpected;
+  editor("CN")->setText(QString::fromUtf8("Петренко Іван"));
+  tree->setCurrentItem(tree->topLevelItem(0));
+  tree->setCurrentItem(extensions);
+  EXPECT_EQ(tree->currentItem(), extensions->child(0));
+  EXPECT_EQ(form_->editorOf("CN"), nullptr);
+  tree->setCurrentItem(tree->topLevelItem(0));
+  EXPECT_EQ(editor("CN")->text(), QString::fromUtf8("Петренко Іван"));
+  EXPECT_TRUE(unexpected.texts.empty()) << unexpected.joined();
+}
+
 TEST_F(OwnerEditorTest, AcceptWaitsForThePasswordPolicyAndConfirmation) {
   make(keychangetest::kProfileId, {}, reqmaker::kAskNewPassword | reqmaker::kChangePasswordTitle);
   ASSERT_FALSE(form_->passwordGroup()->isHidden());
@@ -299,6 +356,27 @@ TEST_F(OwnerEditorTest, CancelAsksAndNoKeepsTheValues) {
   }
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(form_->result(), QDialog::Rejected);
+}
+
+// While the editor is open, password requests of the library still reach
+// the program's own prompt (the editor answers none with a stored password).
+TEST_F(OwnerEditorTest, LibraryPasswordRequestsKeepTheirPrompt) {
+  static int asked = 0;
+  asked = 0;
+  registerGPCBK(
+      [](void*, char* buffer, int size) {
+        ++asked;
+        snprintf(buffer, static_cast<size_t>(size), "%s", "asked");
+        return true;
+      },
+      nullptr);
+  make(keychangetest::kProfileId, {}, reqmaker::kAskNewPassword);
+  char buffer[33] = {};
+  EXPECT_TRUE(getPassSDKDlg(buffer, sizeof buffer, nullptr));
+  EXPECT_EQ(asked, 1);
+  EXPECT_STREQ(buffer, "asked");
+  form_.reset();
+  registerGPCBK(nullptr, nullptr);
 }
 
 TEST_F(OwnerEditorTest, HiddenPasswordKeysChangeNoField) {

@@ -61,7 +61,7 @@ class KeyChangeMakerTest : public ::testing::Test {
     purposeNid("iitThokenIDCard", "1.3.6.1.4.1.32473.99.3");
     registerMediaDescriptor(TCMediaDescriptor(kType338, "TKA", "Тестовий автор", "iitThokenAuthor", kType338));
     registerMediaDescriptor(TCMediaDescriptor(9, "TKC", "Тестова картка", "iitThokenIDCard", 9));
-    registerMediaDescriptor(TCMediaDescriptor(10, "TKN", "Без призначення", "", 10));
+    registerMediaDescriptor(TCMediaDescriptor(11, "TKN", "Без призначення", "", 11));
   }
   // The purposes of the extended key usage the request will carry.
   static std::vector<std::string> requestPurposes(TCRequestParamMaker& maker) {
@@ -77,7 +77,7 @@ class KeyChangeMakerTest : public ::testing::Test {
 TEST_F(KeyChangeMakerTest, UsageOfAMediaDescriptor) {
   const TCMediaDescriptor author(kType338, "TKA", "", "iitThokenAuthor", kType338);
   const TCMediaDescriptor card(9, "TKC", "", "iitThokenIDCard", 9);
-  const TCMediaDescriptor none(10, "TKN", "", "", 10);
+  const TCMediaDescriptor none(11, "TKN", "", "", 11);
   struct Case {
     const TCMediaDescriptor* descriptor;
     const char* model;

@@ -1,0 +1,143 @@
+#include "ctxviewer/app/THsmTokenPropsDlg.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ctxviewer/components/TCompoundHistoryEdit.h"
+#include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/qtext.h"
+#include "rtl/translit.h"
+
+namespace {
+
+// A password field's text without surrounding blanks, as UTF-8 held as a secret.
+TCSecret trimmedSecret(const QLineEdit* edit) {
+  QByteArray bytes = edit->text().trimmed().toUtf8();
+  TCSecret secret(bytes.constData(), static_cast<size_t>(bytes.size()));
+  bytes.fill('\0');
+  return secret;
+}
+
+}  // namespace
+
+void showKeyboardLayout(QLabel* indicator) {
+  const TCString layout = getKBLayoutNameSN3();
+  indicator->setText(qs(layout).toUpper());
+  QPalette palette = indicator->palette();
+  palette.setColor(QPalette::WindowText, layout == "eng" ? QColor(Qt::black) : QColor(0x80, 0, 0));
+  indicator->setPalette(palette);
+}
+
+THsmTokenPropsDlg::THsmTokenPropsDlg(TCHSMTokenDescriptor* entry, QWidget* owner)
+    : QDialog(owner), entry_(entry) {
+  setObjectName("HsmTokenPropsDlg");
+  setWindowTitle(trText("Инициализация HSM-токена"));
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout();
+  chedt1 = new TCompoundHistoryEdit(this);
+  chedt1->setObjectName("chedt1");
+  chedt1->regInfo()->SetKey("Software\\Velmar\\HsmTokenPropsDlg");
+  chedt1->regInfo()->SetValueName("chedt1");
+  chedt1->SetMaxHistCount(20);
+  chedt1->SetSaveHistory(true);
+  chedt1->Load();
+  edt3 = new QLineEdit(this);
+  edt3->setObjectName("edt3");
+  edt3->setReadOnly(true);
+  edt1 = new QLineEdit(this);
+  edt1->setObjectName("edt1");
+  edt1->setEchoMode(QLineEdit::Password);
+  edt2 = new QLineEdit(this);
+  edt2->setObjectName("edt2");
+  edt2->setEchoMode(QLineEdit::Password);
+  form->addRow(trText("Название слота"), chedt1);
+  form->addRow(trText("Имя носителя"), edt3);
+  form->addRow(trText("Пароль администратора"), edt1);
+  form->addRow(trText("Подтверждение"), edt2);
+  layout->addLayout(form);
+
+  auto* buttons = new QHBoxLayout();
+  pnl3 = new QLabel(trText("УКР"), this);
+  pnl3->setObjectName("pnl3");
+  pnl3->setFrameShape(QFrame::Panel);
+  pnl3->setFrameShadow(QFrame::Sunken);
+  OKBtn = new QPushButton(trText("Выполнить"), this);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setEnabled(false);
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton(trText("Отменить"), this);
+  CancelBtn->setObjectName("CancelBtn");
+  buttons->addWidget(pnl3);
+  buttons->addStretch(1);
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  layout->addLayout(buttons);
+
+  if (entry_ != nullptr) {
+    chedt1->setUCTextValue(qs(entry_->nick));
+    edt3->setText(qs(entry_->tokenName));
+  }
+  tmr1 = new QTimer(this);
+  tmr1->setObjectName("tmr1");
+  tmr1->setInterval(200);
+  connect(tmr1, &QTimer::timeout, this, &THsmTokenPropsDlg::tmr1Timer);
+  tmr1->start();
+  connect(edt1, &QLineEdit::textChanged, this, &THsmTokenPropsDlg::passwordsChanged);
+  connect(edt2, &QLineEdit::textChanged, this, &THsmTokenPropsDlg::passwordsChanged);
+  connect(OKBtn, &QPushButton::clicked, this, &THsmTokenPropsDlg::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  resize(380, sizeHint().height());
+}
+
+THsmTokenPropsDlg::~THsmTokenPropsDlg() { clearPasswords(); }
+
+TCString THsmTokenPropsDlg::slotName() const {
+  TCString name = u8(chedt1->getUCTextValue());
+  name.trim();
+  return name;
+}
+
+TCSecret THsmTokenPropsDlg::adminPassword() const { return trimmedSecret(edt2); }
+
+void THsmTokenPropsDlg::clearPasswords() {
+  edt1->clear();
+  edt2->clear();
+}
+
+void THsmTokenPropsDlg::passwordsChanged() {
+  OKBtn->setEnabled(edt1->text().trimmed() == edt2->text().trimmed());
+}
+
+void THsmTokenPropsDlg::tmr1Timer() { showKeyboardLayout(pnl3); }
+
+void THsmTokenPropsDlg::OKBtnClick() {
+  if (!OKBtn->isEnabled()) return;
+  const TCString name = slotName();
+  if (name.isEmpty()) {
+    showMessageView(trText("Заполните поле 'Название слота'"), mkError, msgButton(mbOK));
+    return;
+  }
+  // A label with control characters would break the token list.
+  if (!hsmListTextAcceptable(name.c_str())) {
+    showMessageView(trText("Название слота содержит недопустимые (управляющие) символы!"), mkError,
+                    msgButton(mbOK));
+    return;
+  }
+  TCHSMTokens* list = entry_ != nullptr && entry_->list != nullptr ? entry_->list : &hsmTokenList();
+  const TCHSMTokenDescriptor* same = list->findByLabel(name.c_str());
+  if (same != nullptr && (entry_ == nullptr || same->slotId != entry_->slotId)) {
+    showMessageView(qs(TCString::format(vlmTranslateString("Слот с названием '%s' уже присутствует в списке!"),
+                                        name.c_str())),
+                    mkError, msgButton(mbOK));
+    return;
+  }
+  chedt1->AddHistoryStr(name);
+  chedt1->Save();
+  accept();
+}
