@@ -210,7 +210,8 @@ unsigned TVyX509Csp::doChangeKeys(TCPrivateEVPKey* key, void* out, unsigned* len
   if (cert == nullptr) return vyrc::kParameterMissing;
   TX509v3ExtList exts;
   exts.setFrom(cert->extensions());
-  delete exts.delEKUTempFlag();
+  // The rewritten usage extension stays owned by the list.
+  exts.delEKUTempFlag();
   exts.delByNid(vyNid(VyObj::ExtKeyAgreementParams));
 
   TCBaseUserKeysContext* ctx = container();
@@ -276,7 +277,8 @@ unsigned TVyX509Csp::genEncodeRequest(TVyX509* cert, void* out, unsigned* len, b
   exts.chageKU(kKeyAgreementUsage, kSigningUsages);
   exts.delByNid(vyNid(VyObj::ExtKeyAgreementCopyMark));
   exts.delByNid(vyNid(VyObj::ExtKeyAgreementParams));
-  delete exts.delEKUTempFlag();
+  // The rewritten usage extension stays owned by the list.
+  exts.delEKUTempFlag();
 
   unsigned rc = generateNewEncodeKeys(nullptr, chosen);
   if (rc >= vyrc::kErrorBase) return rc;

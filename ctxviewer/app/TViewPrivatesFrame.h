@@ -72,6 +72,8 @@ class TViewPrivatesFrame : public QWidget {
   QString printableHtml() const;
 
  protected:
+  // A new action of the frame, found by name through action().
+  QAction* makeAction(const char* name, const char* caption, const char* hint);
   void actSaveHtml();
   void actPrint();
   void actExportX509();
@@ -104,7 +106,6 @@ class TViewPrivatesFrame : public QWidget {
  private:
   void showObjectPage(TVyX509Base* object, QTextBrowser* viewer, int page, bool isNext);
   void setPageVisible(int page, bool on);
-  QAction* makeAction(const char* name, const char* caption, const char* hint);
   bool containerEmpty() const;
 
   QToolBar* tlb1_;

@@ -17,7 +17,7 @@
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TSelDevForm.h"
-#include "ctxviewer/app/TViewPrivatesFrame.h"
+#include "ctxviewer/app/TViewPrivatesFrameEx.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TVyXCViewerConfigForm.h"
 #include "ctxviewer/app/startup_switches.h"
@@ -80,7 +80,7 @@ TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent) {
   resize(1072, 598);
 
   // The brief view brings the menu and the tool bar of the window.
-  briefFrame_ = new TViewPrivatesFrame(this);
+  briefFrame_ = new TViewPrivatesFrameEx(this);
   QMenuBar* menu = briefFrame_->mainMenu();
   menu->setParent(this);
   setMenuBar(menu);

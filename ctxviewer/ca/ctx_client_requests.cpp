@@ -146,7 +146,7 @@ uint32_t TVyXCspJCMPClient::sendRequestByKeyID(const TCASN1OctetString& keyID, b
   unsigned size = static_cast<unsigned>(buffer.size());
   const unsigned read = request->getReqData(buffer.data(), &size);
   if (vyIsError(read)) return read;
-  const int type = request->getType() == kSignedRequest ? kSignedRequest : kPkcs10;
+  const int type = request->getType() == VYX_REQ_P7 ? kSignedRequest : kPkcs10;
   if (mode_ == kCmpMode)
     return sendObjectEnvelope(buffer.data(), size, type, keyID.getData(), static_cast<size_t>(keyID.getLength()));
   if (immediateIssueAllowed && type == kSignedRequest && mayIssueDirectly(buffer.data(), size)) {

@@ -53,6 +53,7 @@ STATE = {
         "issue_with_root": "",   # stem of the issuing root (default: "root")
         "issue_md": "sha256",
         "issue_pubkey": "",      # PEM public key put into issued certificates instead of the request's
+        "copy_extensions": False,  # issued certificates keep the request's other extensions (profile and the like)
         "cmp_signer": {},        # {"cert", "key", "md"}: search answers signed by this certificate
     },
 }
@@ -116,12 +117,17 @@ def engine_args():
     return ["-engine", ARGS.engine] if ARGS.engine else []
 
 
-def key_id_of_request(der_bytes):
+def request_text(der_bytes):
+    """`openssl req -text` of a PKCS#10 request ("" when openssl cannot read it)."""
     path = scratch(der_bytes)
     rc, out, _ = run(["openssl", "req"] + engine_args() + ["-inform", "DER", "-in", path, "-noout", "-text"])
     os.unlink(path)
-    match = re.search(r"Subject Key Identifier:\s*\n\s*([0-9A-F:]+)", out.decode("utf-8", "replace"))
-    return match.group(1).replace(":", "") if rc == 0 and match else None
+    return out.decode("utf-8", "replace") if rc == 0 else ""
+
+
+def key_id_of_request(der_bytes):
+    match = re.search(r"Subject Key Identifier:\s*\n\s*([0-9A-F:]+)", request_text(der_bytes))
+    return match.group(1).replace(":", "") if match else None
 
 
 def der_read(buf, pos=0):
@@ -204,11 +210,22 @@ def request_of(obj_type, der_bytes):
     return None
 
 
+def revocation_reason(entry):
+    """The reason code of a CRL entry (its reasonCode extension) read with `openssl asn1parse`; None without one."""
+    path = scratch(entry)
+    rc, out, _ = run(["openssl", "asn1parse", "-inform", "DER", "-in", path])
+    os.unlink(path)
+    match = re.search(r"X509v3 CRL Reason Code[^\n]*\n[^\n]*OCTET STRING\s+\[HEX DUMP\]:0A01([0-9A-F]{2})",
+                      out.decode("utf-8", "replace"))
+    return int(match.group(1), 16) if rc == 0 and match else None
+
+
 def revocation_of(record, der_bytes):
-    """Records the CRL entry of a signed revocation request; True when its signature verifies."""
+    """Records the CRL entry of a signed revocation request and its reason code; True when its signature verifies."""
     entry = signed_content(der_bytes, record)
     record["revocation"] = {"verified": entry is not None,
-                            "entry_b64": base64.b64encode(entry or b"").decode()}
+                            "entry_b64": base64.b64encode(entry or b"").decode(),
+                            "reason": revocation_reason(entry) if entry else None}
     return entry is not None
 
 
@@ -216,14 +233,17 @@ def issue(key_id, req_der):
     cfg = STATE["config"]
     req = scratch(req_der)
     # The certificate names the key by the request's own key identifier.
+    usage = "keyAgreement" if "Key Agreement" in request_text(req_der) else "digitalSignature"
     ext = scratch(f"subjectKeyIdentifier={key_id}\nauthorityKeyIdentifier=keyid:always\n"
-                  "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n".encode(), ".cnf")
+                  f"basicConstraints=CA:FALSE\nkeyUsage=critical,{usage}\n".encode(), ".cnf")
     root = issuing_root()
     cmd = ["openssl", "x509", "-req", "-inform", "DER", "-in", req, "-CA", root + ".pem",
            "-CAkey", root + ".key", "-set_serial", str(secrets.randbits(63)), "-days", str(cfg["issue_days"]),
            "-" + cfg["issue_md"], "-extfile", ext, "-outform", "DER"]
     if cfg["issue_pubkey"]:
         cmd += ["-force_pubkey", cfg["issue_pubkey"]]
+    if cfg["copy_extensions"]:
+        cmd += ["-copy_extensions", "copy"]
     cmd[2:2] = engine_args()
     rc, out, err = run(cmd)
     os.unlink(req)
