@@ -334,7 +334,8 @@ void TViewPrivatesFrame::refresh() {
   if (TCX509ObjBuffer* next = ctx->getSelfNewCrtBuff())
     pageObjects_[2] = next->object();
   else if (TCX509ObjBuffer* req = ctx->getSelfReqBuff())
-    pageObjects_[2] = req->object();
+    // The record holds the request's container (its signed form); the page shows the request in it.
+    pageObjects_[2] = req->asReq() != nullptr ? static_cast<TVyX509Base*>(req->asReq()) : req->object();
   pageObjects_[1] = ctx->findEncodeKeyX509Object(false);
   pageObjects_[3] = ctx->findEncodeKeyX509Object(true);
   if (!pageObjects_[0] && !pageObjects_[1] && !pageObjects_[2] && !pageObjects_[3]) {

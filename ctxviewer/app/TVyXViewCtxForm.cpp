@@ -131,7 +131,13 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
   repaint();
   TCCtxViewerConfig& settings = programViewerConfig();
   settings.loadConfig();
-  if (configAtStart) runViewerSettingsDialog(this);
+  // "-config": the container view's settings dialog, which also sets up the CA client and the digest mapping.
+  if (configAtStart) {
+    if (auto* brief = dynamic_cast<TViewPrivatesFrameEx*>(briefFrame_))
+      brief->editSettings();
+    else
+      runViewerSettingsDialog(this);
+  }
 
   // Program files: a started update may need the program to end.
   TCUpdationCtx programUpdate;

@@ -7,6 +7,7 @@
 // records reason 6) and the sweep. One CA process serves the whole program.
 #include <gtest/gtest.h>
 
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 #include "ca_actions_fixture.h"
@@ -292,6 +293,10 @@ TEST_F(CaActions, SelectedRequestSentStatusAndImport) {
     ASSERT_FALSE(keyID.empty());
     showPage(3);
     ASSERT_NE(frame->currentObject(), nullptr);
+    // The pending request's page is named and shown as a request.
+    EXPECT_TRUE(frame->pages()->tabText(frame->pages()->currentIndex()).startsWith(QString::fromUtf8("Запрос на сертификат")))
+        << frame->pages()->tabText(frame->pages()->currentIndex()).toStdString();
+    EXPECT_FALSE(frame->pageViewer(3)->toPlainText().trimmed().isEmpty());
     // A request selected with the client: drop-down button, sub-menu, status only for JSON.
     EXPECT_EQ(frame->requestButton()->menu() != nullptr, true);
     EXPECT_EQ(frame->requestMenuEntry()->menu() != nullptr, true);

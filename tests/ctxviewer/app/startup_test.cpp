@@ -4,7 +4,11 @@
 // descriptor (missing: an error and the end; present: its flags read).
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <fstream>
 #include <string>
@@ -12,8 +16,13 @@
 
 #include "core/common/cfg_macros.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "ctxviewer/app/TVyXCViewerConfigForm.h"
+#include "ctxviewer/app/TViewPrivatesFrameEx.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 #include "ctxviewer/app/startup_switches.h"
+#include "ctxviewer/ca/VyX509jCMP_CtxClient.h"
+#include "ctxviewer/components/THistoryEdit.h"
+#include "ctxviewer/components/TRadioGroup.h"
 #include "ctxviewer/config/app_macros.h"
 #include "ctxviewer/config/system_descriptor.h"
 #include "ctxviewer/config/update_config.h"
@@ -110,6 +119,47 @@ TEST(Startup, MissingSystemDescriptorEndsTheStart) {
   vySetShowMessageFunc(previous);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '!');
+}
+
+// "-config" runs the container view's settings dialog at start: accepting it
+// with the CA service on sets up the view's CA client there and then.
+TEST(Startup, ConfigOptionSetsUpTheCAClient) {
+  setNoStartUpdate(true);
+  std::ofstream(startup::descriptorFile(), std::ios::binary | std::ios::trunc)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" id=\"7\">"
+         "<subject><CN/></subject></user></profiles></core></vpkix>\n";
+  TVyXViewCtxForm window;
+  auto* brief = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
+  ASSERT_NE(brief, nullptr);
+  ASSERT_FALSE(brief->hasCAClient());
+  auto serviceOn = [](bool on) {
+    return [on](QWidget* w) {
+      auto* form = static_cast<TVyXCViewerConfigForm*>(w);
+      if (on) {
+        // The fields the dialog requires besides the service's.
+        if (form->addressEdit()->currentText().isEmpty()) form->addressEdit()->setEditText("127.0.0.1");
+        if (auto* ntp = form->findChild<QComboBox*>("hstrydt1"); ntp != nullptr && ntp->currentText().isEmpty())
+          ntp->setEditText("ntp.test");
+        form->caAddressEdit()->setEditText("https://127.0.0.1:9/");
+        form->protocolGroup()->button(0)->click();
+      }
+      form->sendRequestsBox()->setChecked(on);
+      form->okButton()->click();
+    };
+  };
+  guitest::onModalOf("TVyXCViewerConfigForm", serviceOn(true));
+  configAtStart = true;
+  TVyShowMessageFunc previous = vyGetShowMessageFunc();
+  const bool started = window.startWork(false);
+  vySetShowMessageFunc(previous);
+  configAtStart = false;
+  EXPECT_TRUE(started);
+  ASSERT_TRUE(brief->hasCAClient());
+  EXPECT_EQ(std::string(brief->caClient()->baseURL().c_str()).rfind("https://127.0.0.1:9/", 0), 0u);
+  // The service off again for the tests after this one.
+  guitest::onModalOf("TVyXCViewerConfigForm", serviceOn(false));
+  EXPECT_TRUE(brief->editSettings());
+  EXPECT_FALSE(brief->hasCAClient());
 }
 
 // A descriptor read at start gives the flags of its "app" element.
