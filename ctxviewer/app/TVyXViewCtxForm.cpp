@@ -18,6 +18,7 @@
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TSelDevForm.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
+#include "api/db/filter_descriptors.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TVyXCViewerConfigForm.h"
 #include "ctxviewer/app/startup_switches.h"
@@ -159,6 +160,9 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
     showMessageView(qs(VRTL_lastMesage()) + "!", mkError, msgButton(mbOK));
     return false;
   }
+  // The choices of the filter boxes (revocation reasons of the CRL view and
+  // the like), with the profiles the descriptor just named.
+  initFBDescriptors();
   updateNowVisible_ = readUpdateMode() != 0;
   checkKeysAfterOpen = getDescriptorBool("app\\flags.startupCheckCtx", true);
   tokenCopyAllowed = getDescriptorBool("app\\flags.cpytkn", true);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/common/cfg_macros.h"
+#include "core/descr/flag_sets.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TVyXCViewerConfigForm.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
@@ -176,6 +177,10 @@ TEST(Startup, DescriptorFlagsAreReadAtStart) {
   vySetShowMessageFunc(previous);
   EXPECT_TRUE(checkKeysAfterOpen);
   EXPECT_FALSE(tokenCopyAllowed);
+  // The filter boxes' choices are registered (the CRL view's reasons among them).
+  const TCFlagsBoxDescriptor* reasons = findFBFields("RevokeReason");
+  ASSERT_NE(reasons, nullptr);
+  EXPECT_EQ(reasons->values().size(), 9u);
   EXPECT_TRUE(window.isVisible());
   guitest::saveScreenshot(&window, "startup_main_window");
   window.close();
