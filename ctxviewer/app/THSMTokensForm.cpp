@@ -103,6 +103,17 @@ struct PinBuffer {
   PinBuffer& operator=(const PinBuffer&) = delete;
 };
 
+// Opens a read-write session on the slot and logs in as the token's
+// administrator; the token library's code.
+uint32_t loginAsAdministrator(TCP11Token& token, TCP11Slot& slot, const TCSecret& admin) {
+  uint32_t rc = token.startSession(&slot, true);
+  if (rc == 0) {
+    PinBuffer pin(admin);
+    rc = token.login(pin.text, true);
+  }
+  return rc;
+}
+
 }  // namespace hsmform
 }  // namespace
 
@@ -385,11 +396,7 @@ uint32_t THSMTokensForm::initToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot,
   slot.initSlot(slot.mediaType(), slot.slotId());
   VY_HLogFmtText(0, vlmTranslateString("Выполнена инициализация HSM-токена '%s', '%s'"), slot.getLabel(),
                  slot.getTokenName());
-  rc = token.startSession(&slot, true);
-  if (rc == 0) {
-    hsmform::PinBuffer pin(admin);
-    rc = token.login(pin.text, true);
-  }
+  rc = hsmform::loginAsAdministrator(token, slot, admin);
   if (rc != 0) {
     errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
   } else {
@@ -521,11 +528,7 @@ bool THSMTokensForm::resetUserPin(TCHSMTokenDescriptor* entry) {
   if (!askUnlock(entry, admin, fresh)) return false;
   TCP11Token token;
   TCString errorText;
-  uint32_t rc = token.startSession(&slot, true);
-  if (rc == 0) {
-    hsmform::PinBuffer pin(admin);
-    rc = token.login(pin.text, true);
-  }
+  uint32_t rc = hsmform::loginAsAdministrator(token, slot, admin);
   if (rc != 0) {
     errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
   } else {

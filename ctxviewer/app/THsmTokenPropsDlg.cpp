@@ -1,43 +1,19 @@
 #include "ctxviewer/app/THsmTokenPropsDlg.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ctxviewer/components/TCompoundHistoryEdit.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
-#include "rtl/translit.h"
-
-namespace {
-
-// A password field's text without surrounding blanks, as UTF-8 held as a secret.
-TCSecret trimmedSecret(const QLineEdit* edit) {
-  QByteArray bytes = edit->text().trimmed().toUtf8();
-  TCSecret secret(bytes.constData(), static_cast<size_t>(bytes.size()));
-  bytes.fill('\0');
-  return secret;
-}
-
-}  // namespace
-
-void showKeyboardLayout(QLabel* indicator) {
-  const TCString layout = getKBLayoutNameSN3();
-  indicator->setText(qs(layout).toUpper());
-  QPalette palette = indicator->palette();
-  palette.setColor(QPalette::WindowText, layout == "eng" ? QColor(Qt::black) : QColor(0x80, 0, 0));
-  indicator->setPalette(palette);
-}
 
 THsmTokenPropsDlg::THsmTokenPropsDlg(TCHSMTokenDescriptor* entry, QWidget* owner)
-    : QDialog(owner), entry_(entry) {
+    : THsmPasswordDialog(owner), entry_(entry) {
   setObjectName("HsmTokenPropsDlg");
   setWindowTitle(trText("Инициализация HSM-токена"));
-  setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout();
   chedt1 = new TCompoundHistoryEdit(this);
@@ -62,36 +38,15 @@ THsmTokenPropsDlg::THsmTokenPropsDlg(TCHSMTokenDescriptor* entry, QWidget* owner
   form->addRow(trText("Подтверждение"), edt2);
   layout->addLayout(form);
 
-  auto* buttons = new QHBoxLayout();
-  pnl3 = new QLabel(trText("УКР"), this);
-  pnl3->setObjectName("pnl3");
-  pnl3->setFrameShape(QFrame::Panel);
-  pnl3->setFrameShadow(QFrame::Sunken);
-  OKBtn = new QPushButton(trText("Выполнить"), this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setEnabled(false);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(trText("Отменить"), this);
-  CancelBtn->setObjectName("CancelBtn");
-  buttons->addWidget(pnl3);
-  buttons->addStretch(1);
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  layout->addLayout(buttons);
+  addButtonRow(layout);
 
   if (entry_ != nullptr) {
     chedt1->setUCTextValue(qs(entry_->nick));
     edt3->setText(qs(entry_->tokenName));
   }
-  tmr1 = new QTimer(this);
-  tmr1->setObjectName("tmr1");
-  tmr1->setInterval(200);
-  connect(tmr1, &QTimer::timeout, this, &THsmTokenPropsDlg::tmr1Timer);
-  tmr1->start();
   connect(edt1, &QLineEdit::textChanged, this, &THsmTokenPropsDlg::passwordsChanged);
   connect(edt2, &QLineEdit::textChanged, this, &THsmTokenPropsDlg::passwordsChanged);
   connect(OKBtn, &QPushButton::clicked, this, &THsmTokenPropsDlg::OKBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   resize(380, sizeHint().height());
 }
 
@@ -113,8 +68,6 @@ void THsmTokenPropsDlg::clearPasswords() {
 void THsmTokenPropsDlg::passwordsChanged() {
   OKBtn->setEnabled(edt1->text().trimmed() == edt2->text().trimmed());
 }
-
-void THsmTokenPropsDlg::tmr1Timer() { showKeyboardLayout(pnl3); }
 
 void THsmTokenPropsDlg::OKBtnClick() {
   if (!OKBtn->isEnabled()) return;

@@ -3,22 +3,13 @@
 // administrator password with its confirmation.
 #pragma once
 
-#include <QDialog>
-
 #include "ctxviewer/app/TCHSMTokens.h"
-#include "rtl/secret.h"
+#include "ctxviewer/app/THsmPasswordDialog.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTimer;
 class TCompoundHistoryEdit;
 
-// Shows the keyboard layout's three-letter name in the indicator: black for
-// the English layout, maroon for any other.
-void showKeyboardLayout(QLabel* indicator);
-
-class THsmTokenPropsDlg : public QDialog {
+class THsmTokenPropsDlg : public THsmPasswordDialog {
   Q_OBJECT
  public:
   // entry: the entry being edited (its label and token name are shown).
@@ -29,9 +20,6 @@ class THsmTokenPropsDlg : public QDialog {
   QLineEdit* tokenNameEdit() const { return edt3; }
   QLineEdit* passwordEdit() const { return edt1; }
   QLineEdit* confirmEdit() const { return edt2; }
-  QPushButton* okButton() const { return OKBtn; }
-  QPushButton* cancelButton() const { return CancelBtn; }
-  QLabel* layoutIndicator() const { return pnl3; }
 
   // The slot name without surrounding blanks.
   TCString slotName() const;
@@ -42,7 +30,6 @@ class THsmTokenPropsDlg : public QDialog {
 
   void OKBtnClick();
   void passwordsChanged();
-  void tmr1Timer();
 
  private:
   TCHSMTokenDescriptor* entry_;
@@ -50,8 +37,4 @@ class THsmTokenPropsDlg : public QDialog {
   QLineEdit* edt3;
   QLineEdit* edt1;
   QLineEdit* edt2;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
-  QLabel* pnl3;
-  QTimer* tmr1;
 };

@@ -2,17 +2,13 @@
 // password, the new user password and its confirmation.
 #pragma once
 
-#include <QDialog>
-
 #include "ctxviewer/app/TCHSMTokens.h"
-#include "rtl/secret.h"
+#include "ctxviewer/app/THsmPasswordDialog.h"
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTimer;
 
-class THsmTokenUnlockDlg : public QDialog {
+class THsmTokenUnlockDlg : public THsmPasswordDialog {
   Q_OBJECT
  public:
   explicit THsmTokenUnlockDlg(TCHSMTokenDescriptor* entry, QWidget* owner = nullptr);
@@ -22,9 +18,6 @@ class THsmTokenUnlockDlg : public QDialog {
   QLineEdit* adminEdit() const { return edt3; }
   QLineEdit* newPasswordEdit() const { return edt1; }
   QLineEdit* confirmEdit() const { return edt2; }
-  QPushButton* okButton() const { return OKBtn; }
-  QPushButton* cancelButton() const { return CancelBtn; }
-  QLabel* layoutIndicator() const { return pnl3; }
 
   // The texts without surrounding blanks.
   TCSecret adminPassword() const;
@@ -33,7 +26,6 @@ class THsmTokenUnlockDlg : public QDialog {
   void clearPasswords();
 
   void fieldsChanged();
-  void tmr1Timer();
 
  private:
   TCHSMTokenDescriptor* entry_;
@@ -41,10 +33,6 @@ class THsmTokenUnlockDlg : public QDialog {
   QLineEdit* edt3;
   QLineEdit* edt1;
   QLineEdit* edt2;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
-  QLabel* pnl3;
-  QTimer* tmr1;
 };
 
 // Asks for the administrator password and the new user password of the
