@@ -455,8 +455,12 @@ void TEditUserParmsForm::passportChanged(const QString& text) {
   if (tax == nullptr || taxEditor == nullptr || tax->canEmpty() || !editorAbove("DRFOU_Code", "velmarPSPNumber"))
     return;
   const TCString passport = u8(trimBlanks(text));
-  if (passport.isEmpty() || !ownerEditorText(taxEditor).isEmpty()) return;
-  taxEditor->setText(qs(uaTranslit(passport.c_str())).toUpper());
+  // The proposal follows the passport number as it is typed, until the user
+  // writes a tax number of his own.
+  const QString current = qs(ownerEditorText(taxEditor));
+  if (passport.isEmpty() || (!current.isEmpty() && current != taxProposal_)) return;
+  taxProposal_ = qs(uaTranslit(passport.c_str())).toUpper();
+  taxEditor->setText(taxProposal_);
 }
 
 // ---- field checks

@@ -112,6 +112,8 @@ class TEditUserParmsForm : public QDialog {
   std::vector<FieldCheck> checks_;
   TCString capitalised_;
   QString passportMask_;
+  // The tax number last proposed from the passport number.
+  QString taxProposal_;
   bool idCardForm_ = false;
   bool unzrFilled_ = false;
   bool changingNode_ = false;

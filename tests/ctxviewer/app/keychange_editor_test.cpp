@@ -267,6 +267,14 @@ TEST_F(OwnerEditorTest, PassportNumberProposesTheTaxNumber) {
     QTest::keyClick(editor("velmarPSPNumber"), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor("DRFOU_Code")->text(), QString(c.taxAfter));
   }
+  // Typed key by key, the proposal follows every key; a tax number the user
+  // wrote himself stays.
+  make(keychangetest::kProfileId, {"CN|Повне ім'я=Іван", "DRFOU_Code|ІПН", "velmarPSPNumber?~str|Паспорт"});
+  QTest::keyClicks(editor("velmarPSPNumber"), "ab123");
+  EXPECT_EQ(editor("DRFOU_Code")->text(), QString("AB123"));
+  editor("DRFOU_Code")->setText("1234567890");
+  QTest::keyClicks(editor("velmarPSPNumber"), "4");
+  EXPECT_EQ(editor("DRFOU_Code")->text(), QString("1234567890"));
 }
 
 TEST_F(OwnerEditorTest, TreeOfOwnerDataAndExtensions) {
