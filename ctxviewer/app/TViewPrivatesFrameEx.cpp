@@ -677,7 +677,9 @@ void TViewPrivatesFrameEx::actSweep() {
 // ------------------------------------------------------------ service menu
 
 void TViewPrivatesFrameEx::actEditUpdatePars() {
-  action("actUpdateNow")->setVisible(editUpdateSettings(true) != 0);
+  // A cancelled dialog changed no mode and leaves the action as it was.
+  const int mode = editUpdateSettings(true);
+  if (mode != kUpdateSettingsCancelled) action("actUpdateNow")->setVisible(mode != 0);
 }
 
 void TViewPrivatesFrameEx::actUpdateNow() { updateNow(window() != this ? window() : activeOrMainForm()); }

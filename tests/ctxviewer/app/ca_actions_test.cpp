@@ -32,6 +32,15 @@ TEST_F(CaActions, ClientFollowsTheSettings) {
     if (!a->isSeparator()) service << a->text() + (a->isVisible() ? "" : "(hidden)");
   EXPECT_EQ(service.join(";"), QString::fromUtf8("Настройки;Параметры обновления программы;Обновить  сейчас(hidden);"
                                                   "Стиль... ;Язык интерфейса (hidden);О программе"));
+  // A cancelled update-settings dialog leaves "Обновить  сейчас" as it was.
+  bool updateDialogShown = false;
+  guitest::onModalOf("TCUpdateParsDlg", [&updateDialogShown](QWidget* w) {
+    updateDialogShown = true;
+    static_cast<QDialog*>(w)->reject();
+  });
+  frame->action("actEditUpdatePars")->trigger();
+  EXPECT_TRUE(updateDialogShown);
+  EXPECT_FALSE(frame->action("actUpdateNow")->isVisible());
 
   TCCtxViewerConfig& s = programViewerConfig();
   const struct {
