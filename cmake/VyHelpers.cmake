@@ -25,11 +25,11 @@ endfunction()
 
 # Test code mostly calls library code compiled at full optimisation, so the
 # test binaries themselves are compiled with less: the optimiser's time on
-# GoogleTest's macros buys nothing. The crypto library's suites loop over
-# many cases and reference models in the test code itself, so they keep a
-# little optimisation (tests/cryptolib sets VY_TEST_OPT_FLAGS to
-# VY_CRYPTO_TEST_OPT_FLAGS for its folders). Targets whose tests instantiate
-# the crypto templates themselves (typed suites over sizes) say OPTIMIZED.
+# GoogleTest's macros buys nothing. The few crypto suites that loop over many
+# cases and reference models in the test code itself keep a little
+# optimisation: their folders set VY_TEST_OPT_FLAGS to
+# VY_CRYPTO_TEST_OPT_FLAGS. Targets whose tests instantiate the crypto
+# templates themselves (typed suites over sizes) say OPTIMIZED.
 set(VY_TEST_OPT_FLAGS -O0 CACHE STRING "Optimisation of test code in Release and RelWithDebInfo builds")
 set(VY_CRYPTO_TEST_OPT_FLAGS -O1 CACHE STRING "Optimisation of the crypto library's test code in Release and RelWithDebInfo builds")
 # The tests labelled "slow" (the largest key sizes, run by hand with
