@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh deps-build.txt deps-test.txt
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=ON \
+  -DVY_BUILD_SLOW_TESTS=OFF
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # CTest starts the tests it knows to be long first, from the run times it
@@ -18,7 +19,8 @@ if [ ! -f "$costs" ]; then
   mkdir -p "$(dirname "$costs")"
   cp tests/support/ctest-costs.txt "$costs"
 fi
-# Tests labelled "slow" (the largest key sizes) are left to a manual run: ctest -L slow.
+# Tests labelled "slow" (the largest key sizes) are left to a manual run, and
+# their programs unbuilt: -DVY_BUILD_SLOW_TESTS=ON, then ctest -L slow.
 # Many tests wait on child processes (openssl, python, java) and loopback
 # servers, so twice as many run side by side as there are processors.
 ctest --test-dir build --output-on-failure -j "$((jobs * 2))" --timeout 600 -LE slow

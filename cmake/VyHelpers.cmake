@@ -25,13 +25,17 @@ endfunction()
 
 # Test code mostly calls library code compiled at full optimisation, so the
 # test binaries themselves are compiled with less: the optimiser's time on
-# GoogleTest's macros buys nothing. The crypto library's suites loop over
-# many cases and reference models in the test code itself, so they keep a
-# little optimisation (tests/cryptolib sets VY_TEST_OPT_FLAGS to
-# VY_CRYPTO_TEST_OPT_FLAGS for its folders). Targets whose tests instantiate
-# the crypto templates themselves (typed suites over sizes) say OPTIMIZED.
+# GoogleTest's macros buys nothing. The few crypto suites that loop over many
+# cases and reference models in the test code itself keep a little
+# optimisation: their folders set VY_TEST_OPT_FLAGS to
+# VY_CRYPTO_TEST_OPT_FLAGS. Targets whose tests instantiate the crypto
+# templates themselves (typed suites over sizes) say OPTIMIZED.
 set(VY_TEST_OPT_FLAGS -O0 CACHE STRING "Optimisation of test code in Release and RelWithDebInfo builds")
 set(VY_CRYPTO_TEST_OPT_FLAGS -O1 CACHE STRING "Optimisation of the crypto library's test code in Release and RelWithDebInfo builds")
+# The tests labelled "slow" (the largest key sizes, run by hand with
+# ctest -L slow) are built unless this is OFF: ./test.sh never runs them, so
+# it does not build them either.
+option(VY_BUILD_SLOW_TESTS "Build the test programs whose tests are all labelled slow" ON)
 # Test sources are compiled in batches (unity build): one parse of
 # GoogleTest, OpenSSL and the project headers serves several files.
 set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
