@@ -209,38 +209,48 @@ int dstu_pkey_sign(EVP_PKEY_CTX* ctx, unsigned char* signature, size_t* length, 
   return 1;
 }
 
-// The signature's bytes: the content of a DER OCTET STRING that is the whole
-// input and holds 2L bytes, else the input as it stands (a plain signature
-// may begin like an OCTET STRING).
-size_t SignatureContent(const unsigned char* signature, size_t length, size_t bytes, unsigned char* out) {
+// The content of a DER OCTET STRING that is the whole input, copied to out;
+// 0 when the input is not one (or its content does not fit).
+size_t OctetStringContent(const unsigned char* signature, size_t length, unsigned char* out) {
+  if (length > kWork + 8) return 0;
+  ERR_set_mark();
   const unsigned char* p = signature;
-  ASN1_OCTET_STRING* octets =
-      length <= kWork + 8 ? d2i_ASN1_OCTET_STRING(nullptr, &p, static_cast<long>(length)) : nullptr;
+  ASN1_OCTET_STRING* octets = d2i_ASN1_OCTET_STRING(nullptr, &p, static_cast<long>(length));
   size_t taken = 0;
-  if (octets != nullptr && p == signature + length && static_cast<size_t>(ASN1_STRING_length(octets)) == bytes &&
-      bytes <= kWork) {
-    std::memcpy(out, ASN1_STRING_get0_data(octets), bytes);
-    taken = bytes;
-  } else if (length <= kWork) {
-    std::memcpy(out, signature, length);
-    taken = length;
+  if (octets != nullptr && p == signature + length && static_cast<size_t>(ASN1_STRING_length(octets)) <= kWork) {
+    taken = static_cast<size_t>(ASN1_STRING_length(octets));
+    std::memcpy(out, ASN1_STRING_get0_data(octets), taken);
   }
   ASN1_OCTET_STRING_free(octets);
+  ERR_pop_to_mark();
   return taken;
 }
 
+// Checks r and s given as one byte string (in the key type's order).
+int VerifySignatureBytes(const EVP_PKEY* pkey, const DSTU_KEY* key, const unsigned char* digest, size_t digestLength,
+                         unsigned char* bytes, size_t length) {
+  if (length == 0 || length % 2 != 0) return 0;
+  if (dstu_is_little_endian(EVP_PKEY_get_id(pkey))) dstu_reverse(bytes, length);
+  return velmar_dstu_4145_do_verify(key->ec, digest, digestLength, bytes, length);
+}
+
+// A signature is the content of a DER OCTET STRING that is the whole input,
+// else the input as it stands. Signers that write r and s in their shortest
+// lengths (Bouncy Castle among them) can make an OCTET STRING of 2L bytes in
+// all, the length of a bare signature, and a bare signature may begin like an
+// OCTET STRING: for an input of 2L bytes both readings are checked.
 int dstu_pkey_verify(EVP_PKEY_CTX* ctx, const unsigned char* signature, size_t length, const unsigned char* digest,
                      size_t digestLength) {
   EVP_PKEY* pkey = nullptr;
   const DSTU_KEY* key = OwnKey(ctx, kFuncPkeyVerify, &pkey);
   if (key == nullptr || signature == nullptr) return 0;
-  ERR_set_mark();
   unsigned char work[kWork];
-  const size_t bytes = SignatureContent(signature, length, SignatureBytes(key), work);
-  ERR_pop_to_mark();
-  if (bytes == 0 || bytes % 2 != 0) return 0;
-  if (dstu_is_little_endian(EVP_PKEY_get_id(pkey))) dstu_reverse(work, bytes);
-  return velmar_dstu_4145_do_verify(key->ec, digest, digestLength, work, bytes);
+  const size_t content = OctetStringContent(signature, length, work);
+  if (content > 0 && VerifySignatureBytes(pkey, key, digest, digestLength, work, content) == 1) return 1;
+  if (content > 0 && length != SignatureBytes(key)) return 0;
+  if (length > kWork) return 0;
+  std::memcpy(work, signature, length);
+  return VerifySignatureBytes(pkey, key, digest, digestLength, work, length);
 }
 
 int dstu_pkey_derive(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* length) {

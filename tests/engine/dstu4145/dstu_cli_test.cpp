@@ -119,4 +119,31 @@ TEST_F(DstuCli, BouncyCastleCertificatesVerifyHere) {
   }
 }
 
+// A certificate Bouncy Castle made on uacurve0 whose r and s both have fewer
+// bytes than the order: its signature's OCTET STRING (40 bytes of content)
+// has in all the 42 bytes of a bare signature on this curve.
+const char kShortSignatureCertificate[] =
+    "3081FC3081BDA003020102020101300D060B2A8624020101010103010130223120301E06035504030C17426F756E63792043"
+    "6173746C6520445354552034313435301E170D3236313231353134333531365A170D3237303131343135333531365A302231"
+    "20301E06035504030C17426F756E637920436173746C6520445354552034313435303C3020060D2A86240201010101030101"
+    "0101300F060D2A862402010101010301010200031800041505FAB3359B3E03199297C51EAFD35E2FC4EA8CBA61300D060B2A"
+    "86240201010101030101032B000428672851723D4FC8D0BCEDFB6DD55FD76A1C57EF62BC20ABDF9CFEB31101281ADF366461"
+    "2CF26B0E51";
+
+TEST_F(DstuCli, ShortBouncyCastleSignatureVerifiesHere) {
+  const std::string der = TempPath("bcshort.der"), pem = TempPath("bcshort.pem");
+  Bytes cert = FromHex(kShortSignatureCertificate);
+  enginetest::WriteFile(der, cert);
+  Run("x509" + kEngine + "-inform DER -in " + der + " -out " + pem);
+  EXPECT_NE(Run("asn1parse -inform DER -in " + der).find("l=  43 prim: BIT STRING"), std::string::npos);
+  const std::string verified = Run("verify" + kEngine + "-no_check_time -check_ss_sig -CAfile " + pem + " " + pem);
+  EXPECT_NE(verified.find("OK"), std::string::npos) << verified;
+  // A changed signature byte is refused.
+  cert[cert.size() - 5] ^= 0x40;
+  enginetest::WriteFile(der, cert);
+  Run("x509" + kEngine + "-inform DER -in " + der + " -out " + pem);
+  const auto refused = RunCommand("openssl verify" + kEngine + "-no_check_time -check_ss_sig -CAfile " + pem + " " + pem);
+  EXPECT_NE(refused.status, 0) << refused.output;
+}
+
 }  // namespace
