@@ -1,5 +1,7 @@
 #include "ctxviewer/framework/TCCompStorage.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
