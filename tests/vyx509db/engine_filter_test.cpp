@@ -138,8 +138,9 @@ TEST(EngineFilters, EnumerationConditionTextAndMemoryAgree) {
       registered.push_back(reg);
     }
     EXPECT_EQ(byEngine, inMemory) << fc.what;
-    if (prepared.inForce(F::kRegistrationDateFrom) || prepared.inForce(F::kRegistrationDateTo))
+    if (prepared.inForce(F::kRegistrationDateFrom) || prepared.inForce(F::kRegistrationDateTo)) {
       EXPECT_TRUE(std::is_sorted(registered.rbegin(), registered.rend())) << fc.what;  // newest first
+    }
 
     // The condition text covers bounds and status sets, not the field masks.
     if (fc.cnMask != nullptr || fc.flags != 0 || (fc.status != 0 && (fc.status & F::kStatusSetMask) == 0)) continue;

@@ -75,7 +75,9 @@ TEST(P11Attributes, NumbersAreUnsignedBigEndianBytes) {
   for (const auto& c : cases) {
     TCP11BinAttr attr(CKA_PUBLIC_EXPONENT, c.value);
     ASSERT_EQ(attr.size(), c.bytes.size()) << c.value;
-    if (!c.bytes.empty()) EXPECT_EQ(memcmp(attr.data(), c.bytes.data(), c.bytes.size()), 0);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(memcmp(attr.data(), c.bytes.data(), c.bytes.size()), 0);
+    }
     BIGNUM* back = attr.getBignum();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(BN_get_word(back), c.value);

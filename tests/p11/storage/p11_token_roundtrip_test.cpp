@@ -162,8 +162,11 @@ TEST_P(TokenRoundTripByKind, PassiveAndActiveContainers) {
         EXPECT_EQ(o.access.find(", extractable"), std::string::npos) << o.access;
       }
     }
-    for (const auto& o : objects)
-      if (o.kind != "Data") EXPECT_EQ(o.id, pairId) << o.kind;
+    for (const auto& o : objects) {
+      if (o.kind != "Data") {
+        EXPECT_EQ(o.id, pairId) << o.kind;
+      }
+    }
 
     TVyX509Csp user;
     ASSERT_EQ(user.load(active.c_str(), vytest::kUserPin), 0u);

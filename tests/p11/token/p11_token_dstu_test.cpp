@@ -181,7 +181,9 @@ TEST_F(DstuToken, ContainerKeyStoredLoadedAndSigningByTheFlag) {
     // when it is no valid key of the curve.
     const std::vector<uint8_t> request = vytest::SignedRequest(original, loaded->get(), "DSTU container owner");
     EVP_PKEY_free(original);
-    if (c.signs) EXPECT_FALSE(request.empty());
+    if (c.signs) {
+      EXPECT_FALSE(request.empty());
+    }
     if (!request.empty()) {
       const std::string verdict = vytest::OpensslRequestVerify(request, label_ + "-dstu-store");
       EXPECT_EQ(verdict.find("verify OK") != std::string::npos, c.signs) << verdict;
