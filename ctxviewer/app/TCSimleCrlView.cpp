@@ -152,31 +152,35 @@ void TCSimleCrlView::listChanged() {
   if (list_ != nullptr) columns_->attach(list_->horizontalHeader());
 }
 
-void TCSimleCrlView::restoreColumnWidths() {
-  if (list_ == nullptr) return;
+namespace {
+// The layout file that keeps the column widths, read; false when there is none.
+bool loadLayoutIni(TCMemIniFile& ini) {
   const TCString path = findDesktopIni(false);
-  if (path.isEmpty()) return;
+  return !path.isEmpty() && ini.load(path.c_str()) == 0;
+}
+
+// The value name of a column's width: "w" and the column's tag in hexadecimal.
+TCString widthKey(const TListColumn* column) { return TCString::format("w%X", static_cast<unsigned>(column->tag())); }
+}  // namespace
+
+void TCSimleCrlView::restoreColumnWidths() {
   TCMemIniFile ini;
-  if (ini.load(path.c_str()) != 0) return;
+  if (list_ == nullptr || !loadLayoutIni(ini)) return;
   const QByteArray section = list_->objectName().toUtf8();
   for (int i = 0; i < columns_->Count(); ++i) {
     TListColumn* c = columns_->Items(i);
-    const TCString key = TCString::format("w%X", static_cast<unsigned>(c->tag()));
-    const int width = ini.readInt(section.constData(), key.c_str(), 0);
+    const int width = ini.readInt(section.constData(), widthKey(c).c_str(), 0);
     if (width > 0) c->setWidth(width);
   }
 }
 
 void TCSimleCrlView::storeColumnWidths() {
-  if (list_ == nullptr || columns_->Count() == 0) return;
-  const TCString path = findDesktopIni(false);
-  if (path.isEmpty()) return;
   TCMemIniFile ini;
-  if (ini.load(path.c_str()) != 0) return;
+  if (list_ == nullptr || columns_->Count() == 0 || !loadLayoutIni(ini)) return;
   const QByteArray section = list_->objectName().toUtf8();
   for (int i = 0; i < columns_->Count(); ++i) {
     const TListColumn* c = columns_->Items(i);
-    ini.writeInt(section.constData(), TCString::format("w%X", static_cast<unsigned>(c->tag())).c_str(), c->width());
+    ini.writeInt(section.constData(), widthKey(c).c_str(), c->width());
   }
   ini.save();
 }

@@ -13,6 +13,7 @@
 #include "core/support/openssl_pki.h"
 #include "core/support/template_algs.h"
 #include "rtl/log.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ int curveOf(const TVyX509GenParams* params) {
   const X509_ALGOR* alg = params ? params->params() : nullptr;
   if (!alg || !alg->parameter || alg->parameter->type != V_ASN1_OBJECT) return 0;
   return OBJ_obj2nid(alg->parameter->value.object);
-}
-
-std::vector<std::string>& logged() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-int keepLine(uint32_t code, const char* text) {
-  char head[16];
-  snprintf(head, sizeof head, "%08X ", code);
-  logged().push_back(head + std::string(text ? text : ""));
-  return 0;
 }
 
 // Sets 0 (RSA 2048) and 1 (P-256) sign for profile 7, set 2 (P-384) agrees
@@ -51,8 +41,8 @@ class MakerCrypto : public ::testing::Test {
     }
     ASSERT_NE(t.addProfile(7, "Тестовий", "0,1", "2"), nullptr);
     ASSERT_NE(t.addProfile(8, "Без узгодження", "0", ""), nullptr);
-    logged().clear();
-    prev_ = csSetVY_HLogOutFunc(keepLine);
+    vytest::caughtLogLines().clear();
+    prev_ = csSetVY_HLogOutFunc(vytest::catchLogLine);
   }
   void TearDown() override { csSetVY_HLogOutFunc(prev_); }
   TCBaseRequestParamMaker maker_;
@@ -76,7 +66,7 @@ TEST_F(MakerCrypto, ProfileSetsAreChosenByIndex) {
   EXPECT_EQ(curveOf(maker_.signPars()), NID_X9_62_prime256v1);
   ASSERT_NE(maker_.encodePars(), nullptr);
   EXPECT_EQ(curveOf(maker_.encodePars()), NID_secp384r1);
-  EXPECT_TRUE(logged().empty());
+  EXPECT_TRUE(vytest::caughtLogLines().empty());
 
   struct Case {
     const char* params;
@@ -108,7 +98,7 @@ TEST_F(MakerCrypto, ProfileSetsAreChosenByIndex) {
   const std::string expected =
       "C080004B Инициализация криптопараметров подписи для профиля \"Тестовий\", id: 7.";
   int lines = 0;
-  for (const auto& l : logged()) lines += l.rfind(expected, 0) == 0;
+  for (const auto& l : vytest::caughtLogLines()) lines += l.rfind(expected, 0) == 0;
   EXPECT_EQ(lines, 1);
 }
 

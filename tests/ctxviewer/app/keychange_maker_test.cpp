@@ -17,20 +17,10 @@
 #include "keychange_fixture.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 namespace keychangemaker {
-
-std::vector<std::string>& logged() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-int keepLine(uint32_t code, const char* text) {
-  char head[16];
-  snprintf(head, sizeof head, "%08X ", code);
-  logged().push_back(head + std::string(text != nullptr ? text : ""));
-  return 0;
-}
 
 // A container on a token whose medium reports a model text.
 class TokenContext : public TCBaseUserKeysContext {
@@ -170,8 +160,8 @@ TEST_F(KeyChangeMakerTest, TemplateFromTheDataFolderElseTheProgramsFolder) {
   // An empty "APPLDATA": the program's folder, where the tests keep no template.
   const TCString saved = getCFGMacroValue("APPLDATA");
   unregisterCFGMacro("APPLDATA");
-  logged().clear();
-  TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(keepLine);
+  vytest::caughtLogLines().clear();
+  TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(vytest::catchLogLine);
   TCRequestParamMaker maker(profile, nullptr);
   const unsigned rc = maker.loadProfileTemplate(nullptr);
   csSetVY_HLogOutFunc(previous);
@@ -181,8 +171,8 @@ TEST_F(KeyChangeMakerTest, TemplateFromTheDataFolderElseTheProgramsFolder) {
   const std::string expected = "Загрузка шаблона криптопараметров системы из файла \"" +
                                std::string(getMainPath().c_str()) + "/nctx/vyx509Template2.pft\".";
   bool found = false;
-  for (const std::string& line : logged()) found = found || line.find(expected) != std::string::npos;
-  EXPECT_TRUE(found) << expected << "\n" << (logged().empty() ? "(nothing logged)" : logged().back());
+  for (const std::string& line : vytest::caughtLogLines()) found = found || line.find(expected) != std::string::npos;
+  EXPECT_TRUE(found) << expected << "\n" << (vytest::caughtLogLines().empty() ? "(nothing logged)" : vytest::caughtLogLines().back());
   EXPECT_EQ(maker.signPars(), nullptr);
 }
 
