@@ -12,7 +12,8 @@ class TCXProfileDescriptor;
 class TVyX509Csp;
 class TVyXP12Template;
 
-// Bits of the maker's flag word that this program uses.
+// Bits of the request parameters' option word (options()) that the key change
+// and the owner-data editor set.
 namespace reqmaker {
 inline constexpr uint32_t kAskNewPassword = 8;       // the editor asks for a new container password
 inline constexpr uint32_t kChangePasswordTitle = 128;  // the password group reads "Смена пароля"

@@ -1,7 +1,8 @@
 // The owner-data and new-key parameter editor: the owner's name fields and
 // the editable extensions of new keys in an editors box beside a tree of the
 // entries, and, on the first key change after an open, the new container
-// password. Values go back into the maker's field descriptors.
+// password. The edited values go back into the field descriptors of the
+// request parameters (TCRequestParamMaker).
 #pragma once
 
 #include <QDialog>
