@@ -318,7 +318,6 @@ void TViewPrivatesFrameEx::updateActions() {
     if (containerMenu_ != nullptr) buildRequestSaveMenu(containerMenu_, requestEntry_, requestSubMenu_, false);
     if (detailsFrame() != nullptr)
       buildRequestSaveMenu(detailsFrame()->popupMenu(), detailsRequestEntry_, detailsRequestSubMenu_, false);
-    requestDropDown_ = true;
     btnRequest_->setMenu(pm1_);
     btnRequest_->setPopupMode(QToolButton::MenuButtonPopup);
     btnRequest_->setToolTip(trText("Сохранить отмеченный запрос в файл или отправить на регистрацию"));
@@ -329,7 +328,6 @@ void TViewPrivatesFrameEx::updateActions() {
     if (containerMenu_ != nullptr) buildRequestSaveMenu(containerMenu_, requestEntry_, requestSubMenu_, true);
     if (detailsFrame() != nullptr)
       buildRequestSaveMenu(detailsFrame()->popupMenu(), detailsRequestEntry_, detailsRequestSubMenu_, true);
-    requestDropDown_ = false;
     btnRequest_->setMenu(nullptr);
     btnRequest_->setPopupMode(QToolButton::DelayedPopup);
     btnRequest_->setToolTip(exportX509->toolTip());
@@ -429,7 +427,6 @@ void TViewPrivatesFrameEx::updateCertificateImportMenu() {
       containerMenu_->insertAction(importSelf, importSubMenu_->menuAction());
       containerMenu_->removeAction(importSelf);
       importSelf->setText(trText("Из файла..."));
-      importDropDown_ = true;
       btnImportCert_->setMenu(pm2_);
       btnImportCert_->setPopupMode(QToolButton::MenuButtonPopup);
     }
@@ -444,7 +441,6 @@ void TViewPrivatesFrameEx::updateCertificateImportMenu() {
     containerMenu_->removeAction(importSubMenu_->menuAction());
     importSubMenu_->clear();
     importSelf->setText(trText("Получить сертификат"));
-    importDropDown_ = false;
     btnImportCert_->setMenu(nullptr);
     btnImportCert_->setPopupMode(QToolButton::DelayedPopup);
     sendSel->setVisible(false);
@@ -454,14 +450,15 @@ void TViewPrivatesFrameEx::updateCertificateImportMenu() {
 }
 
 void TViewPrivatesFrameEx::requestButtonClicked() {
-  if (requestDropDown_)
+  // With a drop-down the button sends; as a plain button it saves.
+  if (btnRequest_->menu() != nullptr)
     actSendSelReq();
   else
     action("actExportX509")->trigger();
 }
 
 void TViewPrivatesFrameEx::importButtonClicked() {
-  if (importDropDown_)
+  if (btnImportCert_->menu() != nullptr)
     actImportCertHTTP();
   else
     action("actImportSelfCertificate")->trigger();

@@ -110,6 +110,4 @@ class TViewPrivatesFrameEx : public TViewPrivatesFrame {
   QToolButton* btnImportCert_ = nullptr;
   QAction* importSlot_ = nullptr;
   QAction* chgKeysSeparator_ = nullptr;
-  bool requestDropDown_ = false;
-  bool importDropDown_ = false;
 };
