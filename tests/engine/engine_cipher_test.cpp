@@ -2,7 +2,8 @@
 // GOST 28147, Kalyna and Strumok vectors, Debian's GOST engine (gost89,
 // gost89-cnt), Bouncy Castle (Kalyna), OpenSSL's legacy provider (DES,
 // triple DES); every message split into two calls at every offset gives the
-// output of one call; the parameter DER, exact.
+// output of one call, on every record with padding on and off; the
+// parameter DER, exact.
 #include <gtest/gtest.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
@@ -416,7 +417,75 @@ TEST_F(EngineCiphers, LongIvRecordsRefuseWithoutTheirIv) {
   }
 }
 
-// `openssl enc -engine velmar_engine` agrees with the EVP results checked above.
+// Every record the engine lists, and the DES records it serves when asked.
+std::vector<int> EveryCipherNid() {
+  const int* nids = nullptr;
+  const int count = ENGINE_get_ciphers(Engine())(Engine(), nullptr, &nids, 0);
+  std::vector<int> out(nids, nids + count);
+  for (int nid : {NID_des_ecb, NID_des_cbc, NID_des_cfb64, NID_des_ofb64, NID_des_ede3_ecb, NID_des_ede3_cbc,
+                  NID_des_ede3_cfb64, NID_des_ede3_ofb64})
+    out.push_back(nid);
+  return out;
+}
+
+// A call with a random key and IV; records whose IV is longer than OpenSSL
+// carries take it through the control (Strumok 32 bytes, Kalyna its block).
+CipherCall RandomCall(const EVP_CIPHER* cipher, bool padding) {
+  CipherCall c{cipher, Engine(), true, enginetest::RandomBytes(size_t(EVP_CIPHER_key_length(cipher)))};
+  c.padding = padding;
+  if ((EVP_CIPHER_flags(cipher) & EVP_CIPH_CUSTOM_IV) != 0)
+    c.fullIv = enginetest::RandomBytes(std::string(OBJ_nid2sn(EVP_CIPHER_nid(cipher))).rfind("Dstu8845", 0) == 0
+                                           ? 32
+                                           : c.key.size());
+  else
+    c.iv = enginetest::RandomBytes(size_t(EVP_CIPHER_iv_length(cipher)));
+  return c;
+}
+
+// Both directions, whole blocks and not, padding on and off: a message given
+// in two calls, split anywhere, gives what one call gives (the same bytes, or
+// the same refusal), and what one call encrypts decrypts back, except GOST
+// 28147 ECB's last partial block, which its tail rule leaves undecryptable.
+TEST_F(EngineCiphers, EveryRecordEverySplitEqualsOneCall) {
+  vytest::StartTestStream("EveryRecordEverySplitEqualsOneCall");
+  const std::vector<int> nids = EveryCipherNid();
+  ASSERT_EQ(nids.size(), 28u);
+  enginetest::StderrCapture quiet;  // the refusals' log lines
+  for (int nid : nids) {
+    const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nid);
+    ASSERT_NE(cipher, nullptr) << OBJ_nid2sn(nid);
+    const bool gostEcb = nid == EVP_CIPHER_nid(EVP_get_cipherbyname("Gost28147ecb"));
+    for (bool padding : {false, true}) {
+      for (size_t length : {64, 70}) {
+        const std::string where = std::string(OBJ_nid2sn(nid)) + (padding ? " padded " : " unpadded ") +
+                                  std::to_string(length);
+        CipherCall c = RandomCall(cipher, padding);
+        const Bytes message = enginetest::RandomBytes(length);
+        const auto encrypted = Crypt(c, message);
+        c.encrypt = false;
+        const Bytes input = encrypted.value_or(message);
+        const auto decrypted = Crypt(c, input);
+        if (encrypted && !(gostEcb && length % 8 != 0))
+          EXPECT_EQ(ToHex(decrypted.value_or(Bytes{})), ToHex(message)) << where;
+        for (size_t split = 1; split < length; ++split) {
+          c.encrypt = true;
+          const auto parts = Crypt(c, message, {split});
+          EXPECT_EQ(parts.has_value(), encrypted.has_value()) << where << " split " << split;
+          if (parts && encrypted) EXPECT_EQ(ToHex(*parts), ToHex(*encrypted)) << where << " split " << split;
+          c.encrypt = false;
+          const auto back = Crypt(c, input, {split});
+          EXPECT_EQ(back.has_value(), decrypted.has_value()) << where << " split " << split;
+          if (back && decrypted) EXPECT_EQ(ToHex(*back), ToHex(*decrypted)) << where << " split " << split;
+        }
+      }
+    }
+  }
+  quiet.Stop();
+  ERR_clear_error();
+}
+
+// `openssl enc -engine velmar_engine` agrees with the EVP results checked
+// above, with its default buffer and with a 5-byte one.
 TEST_F(EngineCiphers, OpensslEncCommand) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   vytest::StartTestStream("OpensslEncCommand");
@@ -440,6 +509,11 @@ TEST_F(EngineCiphers, OpensslEncCommand) {
                                ToHex(key) + " -iv " + ToHex(iv) + " -in " + in + " -out " + out);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected));
+    const auto small =
+        enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -bufsize 5 -" + std::string(name) + " -K " +
+                               ToHex(key) + " -iv " + ToHex(iv) + " -in " + in + " -out " + out);
+    ASSERT_EQ(small.status, 0) << small.output;
+    EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected)) << "-bufsize 5";
   }
 }
 
