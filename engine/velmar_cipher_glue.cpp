@@ -37,6 +37,7 @@ int Restart(CipherState& s) {
   s.started = 0;
   s.used = s.object->GetBlockSize();
   s.pendingLength = 0;
+  s.finished = 0;
   if (!NeedsIv(s.code)) {
     s.started = 1;
     return 1;
@@ -123,9 +124,9 @@ bool Pads(EVP_CIPHER_CTX* ctx, const CipherState& s) {
 // An update of a custom block record: the bytes held back and the new input
 // form one stream; its whole blocks are written, except that a decryption
 // with padding keeps its last whole block for the final call. The output
-// runs ahead of the input by the bytes held back, so with some held back each
-// block's input is read before the block is written (the input may be the
-// output). Bytes written, or -1.
+// runs ahead of the input by the bytes held back, so the input a block
+// overwrites is moved to the buffer before the block is written (the input
+// may be the output). Bytes written, or -1.
 int UpdateBuffered(EVP_CIPHER_CTX* ctx, CipherState& s, unsigned char* out, const unsigned char* in,
                    size_t length) {
   const size_t block = s.object->GetBlockSize();
@@ -181,15 +182,11 @@ int FinishBuffered(EVP_CIPHER_CTX* ctx, CipherState& s, unsigned char* out) {
   if (s.encrypt && Pads(ctx, s)) {
     std::memset(last + held, static_cast<int>(block - held), block - held);
     if (s.object->ProcessBlocks(out, last, 1) == 0) written = static_cast<int>(block);
-  } else if (held == 0) {
-    written = 0;
-  } else if (s.encrypt && UsesTailRule(s)) {
-    if (s.object->ProcessBlocks(last, last, 1) == 0) {
-      std::memcpy(out, last, held);
-      written = static_cast<int>(held);
-    }
-  } else if (!s.encrypt && Pads(ctx, s) && held == block) {
-    if (s.object->ProcessBlocks(last, last, 1) == 0) {
+  } else if (Pads(ctx, s)) {
+    // A padded message is at least one whole block.
+    if (held != block) {
+      written = RefusePartialBlock(held);
+    } else if (s.object->ProcessBlocks(last, last, 1) == 0) {
       const uint32_t pad = last[block - 1];
       bool good = pad >= 1 && pad <= block;
       for (uint32_t i = 0; good && i < pad; ++i) good = last[block - 1 - i] == pad;
@@ -200,6 +197,13 @@ int FinishBuffered(EVP_CIPHER_CTX* ctx, CipherState& s, unsigned char* out) {
         VELMAR_LOG() << "do cipher: bad padding ret->" << 0;
         DSTU_PUT_ERROR(0, kReasonCipherBadPadding);
       }
+    }
+  } else if (held == 0) {
+    written = 0;
+  } else if (s.encrypt && UsesTailRule(s)) {
+    if (s.object->ProcessBlocks(last, last, 1) == 0) {
+      std::memcpy(out, last, held);
+      written = static_cast<int>(held);
     }
   } else {
     written = RefusePartialBlock(held);
@@ -269,8 +273,16 @@ int velmar_cipher_do(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned cha
     return failed;
   }
   if (buffered) {
+    // A message is finished once: a later final call adds nothing, and more
+    // data before a restart is refused.
+    if (s.finished && in == nullptr) return 0;
+    if (s.finished) {
+      VELMAR_LOG() << "do cipher: data after the final call ret->" << 0;
+      return -1;
+    }
     const int written = in == nullptr ? FinishBuffered(ctx, s, out) : UpdateBuffered(ctx, s, out, in, length);
     if (written < 0) s.pendingLength = 0;
+    if (in == nullptr) s.finished = 1;
     return written;
   }
   // OpenSSL hands the other block records whole blocks only.

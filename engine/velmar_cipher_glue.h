@@ -45,9 +45,12 @@ struct CipherState {
   unsigned char keystream[kMaxStreamBlock];
   unsigned char feedback[kMaxStreamBlock];
   uint32_t used;
-  // Block modes run as custom ciphers: the bytes held back for a later call.
+  // Block modes run as custom ciphers: the bytes held back for a later call,
+  // and whether the message has been finished (OpenSSL also calls with no
+  // input for an empty update, which looks like the final call).
   unsigned char pending[kMaxCipherBlock];
   uint32_t pendingLength;
+  int finished;
 };
 
 CipherState& StateOf(EVP_CIPHER_CTX* ctx);

@@ -22,20 +22,21 @@ namespace cryptolib {
 
 template <int N>
 class TEdDSASignature final : public ISignature, public TMemAligner<16> {
+  // Holds the components and reads every byte form the EC value reads.
+  TECSignature<N> value_;
+
  public:
   using Number = TBigNum<N>;
   static constexpr uint32_t kHalf = TEdDSASizes<N>::kKeyBytes;
 
-  Number r;
-  Number s;
+  Number& r = value_.r;
+  Number& s = value_.s;
 
-  TEdDSASignature() { Clear(); }
-  ~TEdDSASignature() override { Clear(); }
+  TEdDSASignature() = default;
+  TEdDSASignature(const TEdDSASignature&) = delete;
+  TEdDSASignature& operator=(const TEdDSASignature&) = delete;
 
-  void Clear() {
-    std::memset(r.w, 0, sizeof r.w);
-    std::memset(s.w, 0, sizeof s.w);
-  }
+  void Clear() { value_.Clear(); }
 
   int32_t Release() override {
     delete this;
@@ -43,12 +44,7 @@ class TEdDSASignature final : public ISignature, public TMemAligner<16> {
   }
 
   int32_t SetEncoded(const uint8_t* data, uint32_t length, uint8_t order, uint8_t bigEndian) override {
-    TECSignature<N> value;
-    const int32_t status = value.SetEncoded(data, length, order, bigEndian);
-    if (status != kOk) return status;
-    r = value.r;
-    s = value.s;
-    return kOk;
+    return value_.SetEncoded(data, length, order, bigEndian);
   }
 
   int32_t GetEncoded(uint8_t* out, uint32_t* length, uint8_t order, uint8_t bigEndian) const override {

@@ -231,6 +231,46 @@ TEST_F(EngineCiphers, KalynaMatchesBouncyCastle) {
   }
 }
 
+// Kalyna ECB and CBC of every block size pad as OpenSSL pads Kalyna-128:
+// PKCS#7 on encryption (a whole block more at a block boundary), checked and
+// stripped on decryption; an empty input or a block whose padding is wrong
+// does not decrypt.
+TEST_F(EngineCiphers, KalynaRecordsPadAlike) {
+  vytest::StartTestStream("KalynaRecordsPadAlike");
+  enginetest::StderrCapture quiet;
+  for (int bits : {128, 256, 512}) {
+    for (const char* mode : {"ecb", "cbc"}) {
+      const size_t block = size_t(bits / 8);
+      SCOPED_TRACE(KalynaName(bits, mode));
+      CipherCall plain = KalynaCall(KalynaName(bits, mode), true, enginetest::RandomBytes(block),
+                                    enginetest::RandomBytes(block));
+      ASSERT_NE(plain.cipher, nullptr);
+      CipherCall padded = plain;
+      padded.padding = true;
+      for (size_t length : {size_t{0}, size_t{1}, block - 1, block, block + 5}) {
+        const Bytes message = enginetest::RandomBytes(length);
+        Bytes withPadding = message;
+        withPadding.resize(length + block - length % block, static_cast<uint8_t>(block - length % block));
+        const auto expected = Crypt(plain, withPadding);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(ToHex(Crypt(padded, message).value_or(Bytes{})), ToHex(*expected)) << length;
+        padded.encrypt = false;
+        EXPECT_EQ(ToHex(Crypt(padded, *expected).value_or(Bytes{1})), ToHex(message)) << length;
+        padded.encrypt = true;
+      }
+      Bytes badPadding = enginetest::RandomBytes(block);
+      badPadding.back() = 0;
+      const auto bad = Crypt(plain, badPadding);
+      ASSERT_TRUE(bad.has_value());
+      padded.encrypt = false;
+      EXPECT_FALSE(Crypt(padded, *bad).has_value());
+      EXPECT_FALSE(Crypt(padded, Bytes{}).has_value());
+    }
+  }
+  quiet.Stop();
+  ERR_clear_error();
+}
+
 // The key stream of the standard's examples: the encryption of zeros.
 TEST_F(EngineCiphers, StrumokVectorsAtEverySplit) {
   int checked = 0;
@@ -465,17 +505,22 @@ TEST_F(EngineCiphers, EveryRecordEverySplitEqualsOneCall) {
         c.encrypt = false;
         const Bytes input = encrypted.value_or(message);
         const auto decrypted = Crypt(c, input);
-        if (encrypted && !(gostEcb && length % 8 != 0))
+        if (encrypted && !(gostEcb && length % 8 != 0)) {
           EXPECT_EQ(ToHex(decrypted.value_or(Bytes{})), ToHex(message)) << where;
+        }
         for (size_t split = 1; split < length; ++split) {
           c.encrypt = true;
           const auto parts = Crypt(c, message, {split});
           EXPECT_EQ(parts.has_value(), encrypted.has_value()) << where << " split " << split;
-          if (parts && encrypted) EXPECT_EQ(ToHex(*parts), ToHex(*encrypted)) << where << " split " << split;
+          if (parts && encrypted) {
+            EXPECT_EQ(ToHex(*parts), ToHex(*encrypted)) << where << " split " << split;
+          }
           c.encrypt = false;
           const auto back = Crypt(c, input, {split});
           EXPECT_EQ(back.has_value(), decrypted.has_value()) << where << " split " << split;
-          if (back && decrypted) EXPECT_EQ(ToHex(*back), ToHex(*decrypted)) << where << " split " << split;
+          if (back && decrypted) {
+            EXPECT_EQ(ToHex(*back), ToHex(*decrypted)) << where << " split " << split;
+          }
         }
       }
     }
