@@ -103,10 +103,9 @@ TEST_F(EngineCiphers, Gost28147VectorsAtEverySplit) {
   const struct {
     const char* vector;
     const char* name;
-    size_t step;  // ECB: one-byte records, but blocks stay whole across calls
-  } cases[] = {{"GOST28147_DKE1_ECB", "Gost28147ecb", 8},
-               {"GOST28147_DKE1_CFB", "Gost28147cfb", 1},
-               {"GOST28147_DKE1_CTR", "Gost28147ctr", 1}};
+  } cases[] = {{"GOST28147_DKE1_ECB", "Gost28147ecb"},
+               {"GOST28147_DKE1_CFB", "Gost28147cfb"},
+               {"GOST28147_DKE1_CTR", "Gost28147ctr"}};
   for (const auto& t : cases) {
     SCOPED_TRACE(t.vector);
     const auto& v = vectors[t.vector];
@@ -114,9 +113,9 @@ TEST_F(EngineCiphers, Gost28147VectorsAtEverySplit) {
     ASSERT_NE(cipher, nullptr);
     ASSERT_EQ(cipher, EngineCipher(OBJ_nid2sn(EVP_CIPHER_nid(cipher))));
     CipherCall c{cipher, Engine(), true, Hex(v.at("key")), v.count("iv") ? Hex(v.at("iv")) : Bytes(8)};
-    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")), t.step);
+    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")));
     c.encrypt = false;
-    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")), t.step);
+    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")));
   }
   // ECB writes a last partial block as the first bytes of the encrypted
   // zero-filled block, and refuses to decrypt one.
