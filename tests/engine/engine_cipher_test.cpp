@@ -76,13 +76,12 @@ std::optional<Bytes> Crypt(const CipherCall& c, const Bytes& data, std::vector<s
   return out;
 }
 
-// One call, then two calls split at every offset (at every multiple of
-// `step`), all equal to `expected`.
-void ExpectEverySplit(const CipherCall& c, const Bytes& in, const Bytes& expected, size_t step = 1) {
+// One call, then two calls split at every offset, all equal to `expected`.
+void ExpectEverySplit(const CipherCall& c, const Bytes& in, const Bytes& expected) {
   const auto whole = Crypt(c, in);
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(ToHex(*whole), ToHex(expected));
-  for (size_t split = 0; split <= in.size(); split += step) {
+  for (size_t split = 0; split <= in.size(); ++split) {
     const auto parts = Crypt(c, in, {split});
     ASSERT_TRUE(parts.has_value()) << "split " << split;
     EXPECT_EQ(ToHex(*parts), ToHex(expected)) << "split " << split;
@@ -186,14 +185,12 @@ TEST_F(EngineCiphers, KalynaVectorsAtEverySplit) {
     if (mode != "ECB" && mode != "CBC" && mode != "CFB" && mode != "OFB" && mode != "CTR") continue;
     SCOPED_TRACE(name);
     const int bits = std::stoi(v.at("block_bits"));
-    const bool stream = mode != "ECB" && mode != "CBC";
-    const size_t step = stream ? 1 : size_t(bits / 8);
     const Bytes iv = v.count("iv") ? Hex(v.at("iv")) : Bytes(size_t(bits / 8));
     CipherCall c = KalynaCall(KalynaName(bits, mode), true, Hex(v.at("key")), iv);
     ASSERT_NE(c.cipher, nullptr);
-    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")), step);
+    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")));
     c.encrypt = false;
-    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")), step);
+    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")));
     ++checked;
   }
   EXPECT_GE(checked, 12);
