@@ -18,6 +18,8 @@ ERR_STRING_DATA g_reasons[] = {
     {kReasonAmethInitFailed, "ameth init failed"},
     {kReasonAsn1ParameterEncodeFailed, "asn1 parameter encode failed"},
     {kReasonCipherIvNotSet, "cipher iv not set: the full iv comes through its control or parameters"},
+    {kReasonCipherBadPadding, "cipher bad padding"},
+    {kReasonCipherNotPbe, "cipher pads nothing and cannot encrypt a container: choose another cipher"},
     {kReasonCipherPartialBlock, "cipher input not whole blocks"},
     {kReasonIncorrectFieldType, "incorrect field type"},
     {kReasonInvalidAsn1Parameters, "invalid asn1 parameters"},

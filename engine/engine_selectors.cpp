@@ -202,11 +202,29 @@ void AddAliases(const Row<Record> (&rows)[R], int nameType) {
   }
 }
 
+// OpenSSL's PBES2 reader looks the cipher up by the text of its object: the
+// long name, cut to 79 bytes. Longer names (the Kalyna modes' Ukrainian ones
+// are 81 bytes of UTF-8) get that cut as an alias, so the record is found
+// whichever side bound the object; the object keeps its names. The name
+// table keeps the alias's pointer: the texts live as long as the module.
+void AddCutLongNameAliases() {
+  constexpr size_t kLookupText = 80;  // the reader's buffer, terminator included
+  static char cut[sizeof kCipherRows / sizeof kCipherRows[0]][kLookupText];
+  for (size_t i = 0; i < sizeof kCipherRows / sizeof kCipherRows[0]; ++i) {
+    const int nid = NidOf(kCipherRows[i]);
+    const ASN1_OBJECT* object = nid != 0 ? OBJ_nid2obj(nid) : nullptr;
+    if (object == nullptr || OBJ_obj2txt(cut[i], kLookupText, object, 0) < static_cast<int>(kLookupText)) continue;
+    if (OBJ_NAME_get(cut[i], OBJ_NAME_TYPE_CIPHER_METH) == nullptr)
+      OBJ_NAME_add(cut[i], OBJ_NAME_TYPE_CIPHER_METH | OBJ_NAME_ALIAS, OBJ_nid2sn(nid));
+  }
+}
+
 }  // namespace
 
 void AddSystemNameAliases() {
   AddAliases(kDigestRows, OBJ_NAME_TYPE_MD_METH);
   AddAliases(kCipherRows, OBJ_NAME_TYPE_CIPHER_METH);
+  AddCutLongNameAliases();
 }
 
 }  // namespace velmar

@@ -24,7 +24,9 @@ int velmar_pkey_asn1_meths(ENGINE* e, EVP_PKEY_ASN1_METHOD** method, const int**
 int ServedDigests(const EVP_MD** out, int capacity);
 int ServedCiphers(const EVP_CIPHER** out, int capacity);
 // The system's names of served objects that OpenSSL names otherwise (e.g.
-// Gost28147ctr for dstu28147-ofb), as aliases in OpenSSL's name table.
+// Gost28147ctr for dstu28147-ofb), as aliases in OpenSSL's name table; and
+// the cut long names OpenSSL's PBES2 reader looks ciphers up by, where a long
+// name is longer than its 79 bytes.
 void AddSystemNameAliases();
 
 }  // namespace velmar

@@ -8,6 +8,13 @@
 // calls gives the output of one call. The stream modes (CFB, OFB, CTR,
 // Strumok) process any length: a partial block takes bytes from a cached
 // key-stream block, and the next call goes on from there.
+//
+// ECB and CBC records that run as custom ciphers (GOST 28147 ECB, Kalyna-256
+// and -512) keep their block buffer here, as OpenSSL does for the others:
+// an unfinished block waits for the next call, and when decrypting with
+// padding the last whole block waits for the final call. The final call
+// pads (PKCS#7) and strips the padding for Kalyna; GOST 28147 pads nothing
+// and encrypts a last partial block zero-filled, writing its first bytes.
 #pragma once
 
 #include <openssl/evp.h>
@@ -21,6 +28,7 @@ class ISymCipher;
 namespace velmar {
 
 inline constexpr int kMaxCipherIv = 64;
+inline constexpr int kMaxCipherBlock = 64;  // Kalyna-512
 inline constexpr int kMaxStreamBlock = 128;  // Strumok's key-stream block
 
 struct CipherState {
@@ -37,6 +45,12 @@ struct CipherState {
   unsigned char keystream[kMaxStreamBlock];
   unsigned char feedback[kMaxStreamBlock];
   uint32_t used;
+  // Block modes run as custom ciphers: the bytes held back for a later call,
+  // and whether the message has been finished (OpenSSL also calls with no
+  // input for an empty update, which looks like the final call).
+  unsigned char pending[kMaxCipherBlock];
+  uint32_t pendingLength;
+  int finished;
 };
 
 CipherState& StateOf(EVP_CIPHER_CTX* ctx);

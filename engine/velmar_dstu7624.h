@@ -5,9 +5,9 @@
 // Kalyna-128 ECB and CBC declare 16-byte blocks; the stream modes declare
 // one-byte blocks. Kalyna-256/512 and Strumok have blocks or IVs beyond what
 // OpenSSL's records hold: they declare one-byte blocks and an IV of at most
-// 16 bytes, run as custom ciphers (ECB and CBC then take whole blocks per
-// call, without padding) and take their full IV through kCtrlSetFullIv or
-// their parameters.
+// 16 bytes, run as custom ciphers (ECB and CBC then keep their block buffer
+// and padding in the cipher data, as OpenSSL does for Kalyna-128) and take
+// their full IV through kCtrlSetFullIv or their parameters.
 #pragma once
 
 #include <openssl/evp.h>

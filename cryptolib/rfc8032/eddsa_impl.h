@@ -11,6 +11,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/ec_signature.h"
 #include "cryptolib/rfc8032/eddsa_keys.h"
+#include "cryptolib/rfc8032/eddsa_signature.h"
 
 namespace cryptolib {
 
@@ -246,14 +247,14 @@ int32_t TEdDSASigner<N>::GetPublicKey(IDSPublicKey** out) const {
 
 template <int N>
 int32_t TEdDSASigner<N>::CreateSignature(ISignature** out) const {
-  return CreateInto<TECSignature<N>>(out);
+  return CreateInto<TEdDSASignature<N>>(out);
 }
 
 template <int N>
 int32_t TEdDSASigner<N>::Sign(const uint8_t* message, uint32_t length, ISignature* signature) {
   if ((message == nullptr && length != 0) || signature == nullptr) return kNullPointer;
   if (!hasKey_ || !hasPublicKey_) return kMissingKey;
-  auto* sig = dynamic_cast<TECSignature<N>*>(signature);
+  auto* sig = dynamic_cast<TEdDSASignature<N>*>(signature);
   if (sig == nullptr) return kBadValue;
   int32_t status = domain_.Check();
   if (status != kOk) return status;
@@ -436,7 +437,7 @@ int32_t TEdDSAVerifier<N>::GetPublicKey(uint8_t* out, uint32_t* length, uint32_t
 
 template <int N>
 int32_t TEdDSAVerifier<N>::CreateSignature(ISignature** out) const {
-  return CreateInto<TECSignature<N>>(out);
+  return CreateInto<TEdDSASignature<N>>(out);
 }
 
 // [S]B = R + [k]A without the cofactor, k = H(dom, R, A, M') mod L.
@@ -444,7 +445,7 @@ template <int N>
 int32_t TEdDSAVerifier<N>::Verify(const uint8_t* message, uint32_t length, const ISignature* signature) const {
   if ((message == nullptr && length != 0) || signature == nullptr) return kNullPointer;
   if (!hasKey_) return kMissingKey;
-  const auto* sig = dynamic_cast<const TECSignature<N>*>(signature);
+  const auto* sig = dynamic_cast<const TEdDSASignature<N>*>(signature);
   if (sig == nullptr) return kBadValue;
   const Scalar& order = *params_->GetOrder();
   if (!InSignatureRange<Scalar>(sig->s, order)) return kBadLength;

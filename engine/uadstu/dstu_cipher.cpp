@@ -100,6 +100,11 @@ int dstu_gost28147_get_asn1_params(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
   return SetIvAndRestart(ctx, der + 4, kGostIv) ? 1 : -1;
 }
 
+int dstu_refuse_asn1_params(EVP_CIPHER_CTX*, ASN1_TYPE*) {
+  DSTU_PUT_ERROR(0, kReasonCipherNotPbe);
+  return -1;
+}
+
 template <int IvLength>
 int dstu_full_iv_ctrl(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr) {
   if (type != velmar_contract::kCtrlSetFullIv) return velmar_cipher_ctrl(ctx, type, arg, ptr);

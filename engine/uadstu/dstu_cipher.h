@@ -20,6 +20,9 @@ namespace velmar {
 int dstu_gost28147_ctrl(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr);
 int dstu_gost28147_set_asn1_params(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
 int dstu_gost28147_get_asn1_params(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
+// The writer of a record that pads nothing (GOST 28147 ECB): -1 with the
+// engine's error, so that no container is written that could not be read.
+int dstu_refuse_asn1_params(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
 
 // kCtrlSetFullIv with an IV of exactly IvLength bytes.
 template <int IvLength>

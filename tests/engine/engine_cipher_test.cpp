@@ -2,7 +2,8 @@
 // GOST 28147, Kalyna and Strumok vectors, Debian's GOST engine (gost89,
 // gost89-cnt), Bouncy Castle (Kalyna), OpenSSL's legacy provider (DES,
 // triple DES); every message split into two calls at every offset gives the
-// output of one call; the parameter DER, exact.
+// output of one call, on every record with padding on and off; the
+// parameter DER, exact.
 #include <gtest/gtest.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
@@ -75,13 +76,12 @@ std::optional<Bytes> Crypt(const CipherCall& c, const Bytes& data, std::vector<s
   return out;
 }
 
-// One call, then two calls split at every offset (at every multiple of
-// `step`), all equal to `expected`.
-void ExpectEverySplit(const CipherCall& c, const Bytes& in, const Bytes& expected, size_t step = 1) {
+// One call, then two calls split at every offset, all equal to `expected`.
+void ExpectEverySplit(const CipherCall& c, const Bytes& in, const Bytes& expected) {
   const auto whole = Crypt(c, in);
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(ToHex(*whole), ToHex(expected));
-  for (size_t split = 0; split <= in.size(); split += step) {
+  for (size_t split = 0; split <= in.size(); ++split) {
     const auto parts = Crypt(c, in, {split});
     ASSERT_TRUE(parts.has_value()) << "split " << split;
     EXPECT_EQ(ToHex(*parts), ToHex(expected)) << "split " << split;
@@ -102,10 +102,9 @@ TEST_F(EngineCiphers, Gost28147VectorsAtEverySplit) {
   const struct {
     const char* vector;
     const char* name;
-    size_t step;  // ECB: one-byte records, but blocks stay whole across calls
-  } cases[] = {{"GOST28147_DKE1_ECB", "Gost28147ecb", 8},
-               {"GOST28147_DKE1_CFB", "Gost28147cfb", 1},
-               {"GOST28147_DKE1_CTR", "Gost28147ctr", 1}};
+  } cases[] = {{"GOST28147_DKE1_ECB", "Gost28147ecb"},
+               {"GOST28147_DKE1_CFB", "Gost28147cfb"},
+               {"GOST28147_DKE1_CTR", "Gost28147ctr"}};
   for (const auto& t : cases) {
     SCOPED_TRACE(t.vector);
     const auto& v = vectors[t.vector];
@@ -113,9 +112,9 @@ TEST_F(EngineCiphers, Gost28147VectorsAtEverySplit) {
     ASSERT_NE(cipher, nullptr);
     ASSERT_EQ(cipher, EngineCipher(OBJ_nid2sn(EVP_CIPHER_nid(cipher))));
     CipherCall c{cipher, Engine(), true, Hex(v.at("key")), v.count("iv") ? Hex(v.at("iv")) : Bytes(8)};
-    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")), t.step);
+    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")));
     c.encrypt = false;
-    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")), t.step);
+    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")));
   }
   // ECB writes a last partial block as the first bytes of the encrypted
   // zero-filled block, and refuses to decrypt one.
@@ -186,14 +185,12 @@ TEST_F(EngineCiphers, KalynaVectorsAtEverySplit) {
     if (mode != "ECB" && mode != "CBC" && mode != "CFB" && mode != "OFB" && mode != "CTR") continue;
     SCOPED_TRACE(name);
     const int bits = std::stoi(v.at("block_bits"));
-    const bool stream = mode != "ECB" && mode != "CBC";
-    const size_t step = stream ? 1 : size_t(bits / 8);
     const Bytes iv = v.count("iv") ? Hex(v.at("iv")) : Bytes(size_t(bits / 8));
     CipherCall c = KalynaCall(KalynaName(bits, mode), true, Hex(v.at("key")), iv);
     ASSERT_NE(c.cipher, nullptr);
-    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")), step);
+    ExpectEverySplit(c, Hex(v.at("plaintext")), Hex(v.at("ciphertext")));
     c.encrypt = false;
-    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")), step);
+    ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")));
     ++checked;
   }
   EXPECT_GE(checked, 12);
@@ -228,6 +225,46 @@ TEST_F(EngineCiphers, KalynaMatchesBouncyCastle) {
     const size_t block = cases[i].key.size();
     EXPECT_EQ(ToHex(Crypt(c, cases[i].data, {block}).value_or(Bytes{})), answers[i]);
   }
+}
+
+// Kalyna ECB and CBC of every block size pad as OpenSSL pads Kalyna-128:
+// PKCS#7 on encryption (a whole block more at a block boundary), checked and
+// stripped on decryption; an empty input or a block whose padding is wrong
+// does not decrypt.
+TEST_F(EngineCiphers, KalynaRecordsPadAlike) {
+  vytest::StartTestStream("KalynaRecordsPadAlike");
+  enginetest::StderrCapture quiet;
+  for (int bits : {128, 256, 512}) {
+    for (const char* mode : {"ecb", "cbc"}) {
+      const size_t block = size_t(bits / 8);
+      SCOPED_TRACE(KalynaName(bits, mode));
+      CipherCall plain = KalynaCall(KalynaName(bits, mode), true, enginetest::RandomBytes(block),
+                                    enginetest::RandomBytes(block));
+      ASSERT_NE(plain.cipher, nullptr);
+      CipherCall padded = plain;
+      padded.padding = true;
+      for (size_t length : {size_t{0}, size_t{1}, block - 1, block, block + 5}) {
+        const Bytes message = enginetest::RandomBytes(length);
+        Bytes withPadding = message;
+        withPadding.resize(length + block - length % block, static_cast<uint8_t>(block - length % block));
+        const auto expected = Crypt(plain, withPadding);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(ToHex(Crypt(padded, message).value_or(Bytes{})), ToHex(*expected)) << length;
+        padded.encrypt = false;
+        EXPECT_EQ(ToHex(Crypt(padded, *expected).value_or(Bytes{1})), ToHex(message)) << length;
+        padded.encrypt = true;
+      }
+      Bytes badPadding = enginetest::RandomBytes(block);
+      badPadding.back() = 0;
+      const auto bad = Crypt(plain, badPadding);
+      ASSERT_TRUE(bad.has_value());
+      padded.encrypt = false;
+      EXPECT_FALSE(Crypt(padded, *bad).has_value());
+      EXPECT_FALSE(Crypt(padded, Bytes{}).has_value());
+    }
+  }
+  quiet.Stop();
+  ERR_clear_error();
 }
 
 // The key stream of the standard's examples: the encryption of zeros.
@@ -416,7 +453,80 @@ TEST_F(EngineCiphers, LongIvRecordsRefuseWithoutTheirIv) {
   }
 }
 
-// `openssl enc -engine velmar_engine` agrees with the EVP results checked above.
+// Every record the engine lists, and the DES records it serves when asked.
+std::vector<int> EveryCipherNid() {
+  const int* nids = nullptr;
+  const int count = ENGINE_get_ciphers(Engine())(Engine(), nullptr, &nids, 0);
+  std::vector<int> out(nids, nids + count);
+  for (int nid : {NID_des_ecb, NID_des_cbc, NID_des_cfb64, NID_des_ofb64, NID_des_ede3_ecb, NID_des_ede3_cbc,
+                  NID_des_ede3_cfb64, NID_des_ede3_ofb64})
+    out.push_back(nid);
+  return out;
+}
+
+// A call with a random key and IV; records whose IV is longer than OpenSSL
+// carries take it through the control (Strumok 32 bytes, Kalyna its block).
+CipherCall RandomCall(const EVP_CIPHER* cipher, bool padding) {
+  CipherCall c{cipher, Engine(), true, enginetest::RandomBytes(size_t(EVP_CIPHER_key_length(cipher)))};
+  c.padding = padding;
+  if ((EVP_CIPHER_flags(cipher) & EVP_CIPH_CUSTOM_IV) != 0)
+    c.fullIv = enginetest::RandomBytes(std::string(OBJ_nid2sn(EVP_CIPHER_nid(cipher))).rfind("Dstu8845", 0) == 0
+                                           ? 32
+                                           : c.key.size());
+  else
+    c.iv = enginetest::RandomBytes(size_t(EVP_CIPHER_iv_length(cipher)));
+  return c;
+}
+
+// Both directions, whole blocks and not, padding on and off: a message given
+// in two calls, split anywhere, gives what one call gives (the same bytes, or
+// the same refusal), and what one call encrypts decrypts back, except GOST
+// 28147 ECB's last partial block, which its tail rule leaves undecryptable.
+TEST_F(EngineCiphers, EveryRecordEverySplitEqualsOneCall) {
+  vytest::StartTestStream("EveryRecordEverySplitEqualsOneCall");
+  const std::vector<int> nids = EveryCipherNid();
+  ASSERT_EQ(nids.size(), 28u);
+  enginetest::StderrCapture quiet;  // the refusals' log lines
+  for (int nid : nids) {
+    const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nid);
+    ASSERT_NE(cipher, nullptr) << OBJ_nid2sn(nid);
+    const bool gostEcb = nid == EVP_CIPHER_nid(EVP_get_cipherbyname("Gost28147ecb"));
+    for (bool padding : {false, true}) {
+      for (size_t length : {64, 70}) {
+        const std::string where = std::string(OBJ_nid2sn(nid)) + (padding ? " padded " : " unpadded ") +
+                                  std::to_string(length);
+        CipherCall c = RandomCall(cipher, padding);
+        const Bytes message = enginetest::RandomBytes(length);
+        const auto encrypted = Crypt(c, message);
+        c.encrypt = false;
+        const Bytes input = encrypted.value_or(message);
+        const auto decrypted = Crypt(c, input);
+        if (encrypted && !(gostEcb && length % 8 != 0)) {
+          EXPECT_EQ(ToHex(decrypted.value_or(Bytes{})), ToHex(message)) << where;
+        }
+        for (size_t split = 1; split < length; ++split) {
+          c.encrypt = true;
+          const auto parts = Crypt(c, message, {split});
+          EXPECT_EQ(parts.has_value(), encrypted.has_value()) << where << " split " << split;
+          if (parts && encrypted) {
+            EXPECT_EQ(ToHex(*parts), ToHex(*encrypted)) << where << " split " << split;
+          }
+          c.encrypt = false;
+          const auto back = Crypt(c, input, {split});
+          EXPECT_EQ(back.has_value(), decrypted.has_value()) << where << " split " << split;
+          if (back && decrypted) {
+            EXPECT_EQ(ToHex(*back), ToHex(*decrypted)) << where << " split " << split;
+          }
+        }
+      }
+    }
+  }
+  quiet.Stop();
+  ERR_clear_error();
+}
+
+// `openssl enc -engine velmar_engine` agrees with the EVP results checked
+// above, with its default buffer and with a 5-byte one.
 TEST_F(EngineCiphers, OpensslEncCommand) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   vytest::StartTestStream("OpensslEncCommand");
@@ -440,6 +550,11 @@ TEST_F(EngineCiphers, OpensslEncCommand) {
                                ToHex(key) + " -iv " + ToHex(iv) + " -in " + in + " -out " + out);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected));
+    const auto small =
+        enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -bufsize 5 -" + std::string(name) + " -K " +
+                               ToHex(key) + " -iv " + ToHex(iv) + " -in " + in + " -out " + out);
+    ASSERT_EQ(small.status, 0) << small.output;
+    EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected)) << "-bufsize 5";
   }
 }
 

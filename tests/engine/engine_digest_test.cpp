@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/objects.h>
 
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/engine/engine_evp.h"
+#include "tests/support/bc_oracle.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -275,6 +279,91 @@ TEST_F(EngineDigests, OpensslDgstCommand) {
     for (auto& ch : expected) ch = static_cast<char>(std::tolower(ch));
     EXPECT_NE(result.output.find(expected + " *"), std::string::npos) << d.option << "\n" << result.output;
   }
+}
+
+// OpenSSL's HMAC (HMAC_CTX, which takes the record's block size) on an
+// engine record; empty on failure.
+Bytes EngineHmac(const EVP_MD* md, const Bytes& key, const Bytes& data) {
+  HMAC_CTX* ctx = HMAC_CTX_new();
+  Bytes out(EVP_MAX_MD_SIZE);
+  unsigned length = 0;
+  const bool ok = ctx != nullptr && HMAC_Init_ex(ctx, key.data(), int(key.size()), md, Engine()) == 1 &&
+                  HMAC_Update(ctx, data.data(), data.size()) == 1 && HMAC_Final(ctx, out.data(), &length) == 1;
+  HMAC_CTX_free(ctx);
+  out.resize(ok ? length : 0);
+  return out;
+}
+
+// Python's hmac for "name keyhex datahex" lines (hashlib names), one hex
+// answer a line.
+std::vector<std::string> PythonHmac(const std::vector<std::string>& lines) {
+  const std::string script = enginetest::TempPath("hmac.py"), input = enginetest::TempPath("hmac.in");
+  std::ofstream(script) << "import hashlib, hmac, sys\n"
+                           "for line in open(sys.argv[1]):\n"
+                           "    name, key, data = line.split()\n"
+                           "    print(hmac.new(bytes.fromhex(key), bytes.fromhex(data), name).hexdigest().upper())\n";
+  {
+    std::ofstream file(input);
+    for (const auto& line : lines) file << line << '\n';
+  }
+  const auto result = enginetest::RunCommand("python3 " + script + " " + input);
+  std::vector<std::string> answers;
+  std::istringstream text(result.output);
+  for (std::string line; std::getline(text, line);) answers.push_back(line);
+  return answers;
+}
+
+// Every digest record under OpenSSL's HMAC, keys shorter than, as long as and
+// longer than the block: SHA against Python's hmac (standard blocks), the
+// national hashes against HMAC over Bouncy Castle's digests with the block
+// the records report (32 bytes).
+TEST_F(EngineDigests, HmacOnEveryRecordMatchesPythonAndBouncyCastle) {
+  VY_NEED_ORACLE(vytest::Oracle::kPython3);
+  VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
+  const struct {
+    const char* record;
+    const char* python;  // hashlib name, or null: Bouncy Castle's operation
+    const char* bouncyCastle;
+    int block;
+  } digests[] = {{"SHA1", "sha1", nullptr, 64},           {"SHA224", "sha224", nullptr, 64},
+                 {"SHA256", "sha256", nullptr, 64},       {"SHA384", "sha384", nullptr, 128},
+                 {"SHA512", "sha512", nullptr, 128},      {"SHA3-224", "sha3_224", nullptr, 144},
+                 {"SHA3-256", "sha3_256", nullptr, 136},  {"SHA3-384", "sha3_384", nullptr, 104},
+                 {"SHA3-512", "sha3_512", nullptr, 72},   {"dstu34311", nullptr, "hmac-gost3411", 32},
+                 {"Dstu7564_256", nullptr, "hmac-dstu7564-256", 32},
+                 {"Dstu7564_384", nullptr, "hmac-dstu7564-384", 32},
+                 {"Dstu7564_512", nullptr, "hmac-dstu7564-512", 32}};
+  const int* nids = nullptr;
+  ASSERT_EQ(ENGINE_get_digests(Engine())(Engine(), nullptr, &nids, 0), int(std::size(digests)));
+  vytest::StartTestStream("HmacOnEveryRecordMatchesPythonAndBouncyCastle");
+  std::vector<std::string> ours, pythonLines, pythonOurs;
+  std::vector<vytest::BcRequest> requests;
+  std::vector<std::string> bcOurs;
+  for (const auto& d : digests) {
+    const EVP_MD* md = EngineDigest(d.record);
+    ASSERT_NE(md, nullptr) << d.record;
+    EXPECT_EQ(EVP_MD_block_size(md), d.block) << d.record;
+    for (size_t keyLength : {size_t{16}, size_t(d.block), size_t(d.block) + 1, size_t{200}}) {
+      const Bytes key = enginetest::RandomBytes(keyLength), data = enginetest::RandomBytes(1 + keyLength % 97);
+      const std::string mac = ToHex(EngineHmac(md, key, data));
+      ASSERT_FALSE(mac.empty()) << d.record;
+      if (d.python != nullptr) {
+        pythonLines.push_back(std::string(d.python) + " " + ToHex(key) + " " + ToHex(data));
+        pythonOurs.push_back(std::string(d.record) + " key " + std::to_string(keyLength) + ": " + mac);
+      } else {
+        requests.push_back({d.bouncyCastle, true, uint32_t(8 * d.block), key, {}, data});
+        bcOurs.push_back(std::string(d.record) + " key " + std::to_string(keyLength) + ": " + mac);
+      }
+    }
+  }
+  const auto pythonAnswers = PythonHmac(pythonLines);
+  ASSERT_EQ(pythonAnswers.size(), pythonOurs.size());
+  for (size_t i = 0; i < pythonOurs.size(); ++i)
+    EXPECT_EQ(pythonOurs[i].substr(pythonOurs[i].find(": ") + 2), pythonAnswers[i]) << pythonOurs[i];
+  const auto bcAnswers = vytest::RunBouncyCastle(requests);
+  ASSERT_EQ(bcAnswers.size(), bcOurs.size());
+  for (size_t i = 0; i < bcOurs.size(); ++i)
+    EXPECT_EQ(bcOurs[i].substr(bcOurs[i].find(": ") + 2), bcAnswers[i]) << bcOurs[i];
 }
 
 }  // namespace

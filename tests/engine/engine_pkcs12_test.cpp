@@ -2,7 +2,10 @@
 // PRF hmacWithDstu34311 (chosen by the cipher's control) and a GOST 34.311
 // MAC, written by `openssl pkcs12 -export -engine velmar_engine` and read by
 // `openssl pkcs12 -info` and PKCS12_parse; Kalyna-256 is refused by
-// PKCS12_create with the engine's error.
+// PKCS12_create with the engine's error; every cipher the engine offers as
+// the PBES2 cipher of the command, a file that opens or a clear failure and
+// no file; Kalyna-128 files read by Bouncy Castle; SHA MACs written while the
+// engine serves the digests are the standard ones.
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -12,9 +15,12 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/engine/engine_evp.h"
+#include "tests/support/bc_oracle.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -104,6 +110,103 @@ TEST_F(EnginePkcs12, Kalyna256IsRefusedByPkcs12Create) {
   PKCS12_free(p12);
   EVP_PKEY_free(key);
   X509_free(certificate);
+}
+
+// `openssl pkcs12 -export` with the engine and the cipher for keys and
+// certificates; the file is removed first.
+enginetest::CommandResult ExportWith(const KeyAndCertificate& files, const std::string& cipher,
+                                     const std::string& p12) {
+  std::remove(p12.c_str());
+  return RunCommand("openssl pkcs12 -export -engine velmar_engine -keypbe " + cipher + " -certpbe " + cipher +
+                    " -in " + files.certificate + " -inkey " + files.key + " -out " + p12 + " -passout pass:" +
+                    kPassword);
+}
+
+bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Each cipher the engine lists as PBES2 cipher: the Kalyna-128 records and
+// GOST 28147 CFB and CTR write a file that opens with the key in it; the
+// records that cannot carry a padded message (GOST 28147 ECB) or their IV
+// (Kalyna-256/512, Strumok) fail with the engine's reason and leave no file.
+TEST_F(EnginePkcs12, EveryEngineCipherAsPbeCipher) {
+  const int* nids = nullptr;
+  const int count = ENGINE_get_ciphers(Engine())(Engine(), nullptr, &nids, 0);
+  ASSERT_EQ(count, 20);
+  const std::string p12 = TempPath("pbe.p12");
+  int written = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = OBJ_nid2sn(nids[i]);
+    SCOPED_TRACE(name);
+    const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nids[i]);
+    ASSERT_NE(cipher, nullptr);
+    const bool longIv = (EVP_CIPHER_flags(cipher) & EVP_CIPH_CUSTOM_IV) != 0;
+    const bool padsNothing = nids[i] == EVP_CIPHER_nid(EVP_get_cipherbyname("Gost28147ecb"));
+    const auto result = ExportWith(files_, name, p12);
+    if (longIv || padsNothing) {
+      EXPECT_NE(result.status, 0) << result.output;
+      EXPECT_FALSE(FileExists(p12));
+      EXPECT_NE(result.output.find(longIv ? "cipher iv not set" : "cipher pads nothing"), std::string::npos)
+          << result.output;
+      continue;
+    }
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto info =
+        RunCommand("openssl pkcs12 -info -nodes -engine velmar_engine -in " + p12 + " -passin pass:" + kPassword);
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("PBES2, PBKDF2, " + name), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("BEGIN PRIVATE KEY"), std::string::npos) << info.output;
+    ++written;
+  }
+  EXPECT_EQ(written, 7);
+}
+
+// The Kalyna-128 CBC and CFB files, read with Bouncy Castle: the MAC holds
+// and the key bag decrypts to the key that went in.
+TEST_F(EnginePkcs12, KalynaFilesReadByBouncyCastle) {
+  VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
+  const std::string der = TempPath("p12_key.der");
+  ASSERT_EQ(RunCommand("openssl pkcs8 -topk8 -nocrypt -in " + files_.key + " -outform DER -out " + der).status, 0);
+  const std::string expected = vytest::ToHex(enginetest::ReadFile(der));
+  std::vector<vytest::BcRequest> requests;
+  for (const char* cipher : {"Dstu7624cbc_128", "Dstu7624cfb_128"}) {
+    const std::string p12 = TempPath(std::string(cipher) + ".p12");
+    const auto result = ExportWith(files_, cipher, p12);
+    ASSERT_EQ(result.status, 0) << cipher << "\n" << result.output;
+    const std::string password = kPassword;
+    requests.push_back({"p12-key", true, 0, enginetest::Bytes(password.begin(), password.end()), {},
+                        enginetest::ReadFile(p12)});
+  }
+  requests.push_back(requests.front());
+  requests.back().key = enginetest::AsciiBytes("wrong");
+  const auto answers = vytest::RunBouncyCastle(requests);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], expected);
+  EXPECT_EQ(answers[1], expected);
+  EXPECT_EQ(answers[2].rfind("error", 0), 0u) << answers[2];
+}
+
+// A process whose configuration makes the engine the default for every
+// digest writes SHA MACs that OpenSSL without the engine verifies: the MAC
+// never took the record's block size, so no file needs another.
+TEST_F(EnginePkcs12, ShaMacsWrittenUnderTheEngineAreStandard) {
+  const std::string conf = TempPath("engine_default.cnf");
+  std::ofstream(conf) << "openssl_conf = init\n[init]\nengines = engines\n[engines]\nvelmar_engine = velmar\n"
+                         "[velmar]\ndynamic_path = " << enginetest::EnginePath()
+                      << "\ndefault_algorithms = ALL\ninit = 1\n";
+  for (const char* md : {"sha1", "sha256", "sha512", "sha3-256"}) {
+    SCOPED_TRACE(md);
+    const std::string p12 = TempPath(std::string("mac_") + md + ".p12");
+    const auto written = RunCommand("OPENSSL_CONF=" + conf + " openssl pkcs12 -export -macalg " + md + " -in " +
+                                    files_.certificate + " -inkey " + files_.key + " -out " + p12 +
+                                    " -passout pass:" + kPassword);
+    ASSERT_EQ(written.status, 0) << written.output;
+    const auto stock = RunCommand("OPENSSL_CONF=/dev/null openssl pkcs12 -info -noout -in " + p12 +
+                                  " -passin pass:" + kPassword);
+    EXPECT_EQ(stock.status, 0) << stock.output;
+    const auto ours = RunCommand("openssl pkcs12 -info -noout -engine velmar_engine -in " + p12 + " -passin pass:" +
+                                 kPassword);
+    EXPECT_EQ(ours.status, 0) << ours.output;
+  }
 }
 
 }  // namespace

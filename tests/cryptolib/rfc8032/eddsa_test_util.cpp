@@ -31,18 +31,12 @@ struct Releaser {
   }
 };
 
-// R || S of a signature value: each half of its byte form zero-extended to L.
-Bytes RawSignature(const ISignature& sig, uint32_t bits) {
+// A signature value's byte form as the signer writes it (R || S, flags 0).
+Bytes RawSignature(const ISignature& sig) {
   uint8_t buffer[256];
   uint32_t length = sizeof buffer;
   if (sig.GetEncoded(buffer, &length, 0, 0) != 0) return {};
-  const uint32_t L = EdKeyBytes(bits), half = length / 2;
-  Bytes out(2 * L, 0);
-  for (uint32_t i = 0; i < half && i < L; ++i) {
-    out[i] = buffer[i];
-    out[L + i] = buffer[half + i];
-  }
-  return out;
+  return Bytes(buffer, buffer + length);
 }
 
 }  // namespace
@@ -66,7 +60,7 @@ Bytes EdSign(const EdDSAKind& kind, const Bytes& secret, const Bytes& context, c
   std::unique_ptr<ISignature, Releaser> sig(sigRaw);
   if (result == 0) result = signer->Sign(message.data(), static_cast<uint32_t>(message.size()), sig.get());
   if (status != nullptr) *status = result;
-  return result == 0 ? RawSignature(*sig, kind.bits) : Bytes();
+  return result == 0 ? RawSignature(*sig) : Bytes();
 }
 
 int32_t EdVerify(const EdDSAKind& kind, const Bytes& publicKey, const Bytes& context, const Bytes& message,

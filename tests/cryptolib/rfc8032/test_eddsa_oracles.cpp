@@ -60,6 +60,23 @@ TEST(EdDSAOracles, OpensslPlainEd25519AndEd448BothWays) {
   }
 }
 
+// Every signature is 2 L bytes (64 and 114), whatever the last bytes of R
+// and S: an Ed448 R ends in a zero byte for half of all keys.
+TEST(EdDSAOracles, FullLengthSignaturesEqualOpensslOn200Keys) {
+  const EdDSAKind kinds[] = {{255, 2, "ed25519"}, {448, 0, "ed448"}};
+  for (const auto& kind : kinds) {
+    int zeroEnded = 0;
+    for (const EdCase& c : RandomCases(kind.bits, 200, 0)) {
+      const Bytes ours = EdSign(kind, c.secret, {}, c.message);
+      const Bytes theirs = OpensslEdSign(kind.bits, c.secret, c.message);
+      ASSERT_EQ(ours.size(), 2 * EdKeyBytes(kind.bits)) << kind.name << " secret " << vytest::ToHex(c.secret);
+      ASSERT_EQ(vytest::ToHex(ours), vytest::ToHex(theirs)) << kind.name << " secret " << vytest::ToHex(c.secret);
+      zeroEnded += ours[EdKeyBytes(kind.bits) - 1] == 0 ? 1 : 0;
+    }
+    if (kind.bits == 448) EXPECT_GT(zeroEnded, 50);  // the case that lost a byte is well covered
+  }
+}
+
 TEST(EdDSAOracles, BouncyCastleContextAndPrehashVariantsBothWays) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   struct Batch {

@@ -57,6 +57,18 @@
 // empty):
 //   eddsa-sign kind secret context message          -> the signature
 //   eddsa-verify kind public context message sig    -> "01" valid, "00" not
+// HMAC over the national hashes with the HMAC block of blockBits (the
+// digest records' block), keys longer than the block hashed first:
+//   hmac-gost3411 enc blockBits key - data     (GOST 34.311 under the DKE S-box)
+//   hmac-dstu7564-256|384|512 enc blockBits key - data
+//
+// PKCS#12 read with Bouncy Castle's ASN.1 classes and primitives: the MAC
+// (PKCS#12 key derivation over the MAC's digest) checked, every encrypted
+// safe and shrouded key bag decrypted (PBES2: PBKDF2 with its PRF, Kalyna-128
+// in CBC or ECB with PKCS#7 padding, or in CFB, OFB or CTR; the Kalyna IV as
+// SEQUENCE { OCTET STRING }); key: the password's UTF-8 bytes:
+//   p12-key enc 0 password - der   -> the private key's PrivateKeyInfo DER
+//
 // X25519 and X448 of RFC 7748 (the scalar and u as their RFC 7748 bytes):
 //   x25519 scalar u | x448 scalar u                 -> the shared secret
 import java.io.BufferedReader;
@@ -179,6 +191,26 @@ public final class BcOracle {
     return out;
   }
 
+  // HMAC (RFC 2104) over a digest with the given block size.
+  private static byte[] hmac(org.bouncycastle.crypto.Digest digest, int block, byte[] key, byte[] data) {
+    if (key.length > block) key = digestOf(digest, key);
+    byte[] inner = new byte[block], outer = new byte[block];
+    for (int i = 0; i < block; ++i) {
+      byte k = i < key.length ? key[i] : 0;
+      inner[i] = (byte) (k ^ 0x36);
+      outer[i] = (byte) (k ^ 0x5C);
+    }
+    digest.reset();
+    digest.update(inner, 0, block);
+    digest.update(data, 0, data.length);
+    byte[] h = new byte[digest.getDigestSize()];
+    digest.doFinal(h, 0);
+    digest.update(outer, 0, block);
+    digest.update(h, 0, h.length);
+    digest.doFinal(h, 0);
+    return h;
+  }
+
   private static final byte[] GOST_WRAP_SECOND_IV = Hex.decode("4ADDA22C79E82105");
 
   private static void reverse(byte[] b) {
@@ -290,6 +322,14 @@ public final class BcOracle {
         // key carries the 128 S-box cells, then the 32 key bytes.
         return gostKeyWrap(enc, java.util.Arrays.copyOf(key, 128), java.util.Arrays.copyOfRange(key, 128, 160), iv,
                            data);
+      case "hmac-gost3411":
+        return hmac(new GOST3411Digest(defaultDke()), blockBits / 8, key, data);
+      case "hmac-dstu7564-256":
+      case "hmac-dstu7564-384":
+      case "hmac-dstu7564-512":
+        return hmac(new DSTU7564Digest(Integer.parseInt(op.substring(op.length() - 3))), blockBits / 8, key, data);
+      case "p12-key":
+        return Pkcs12Reader.privateKey(new String(key, "UTF-8").toCharArray(), data);
       case "gost-p12-pbe":
       case "gost-p12-mac":
         return gostPkcs12(op.endsWith("mac"), enc, java.util.Arrays.copyOf(key, 128),
@@ -576,6 +616,109 @@ public final class BcOracle {
     byte[] out = new byte[a.getAgreementSize()];
     a.calculateAgreement(new X448PublicKeyParameters(u, 0), out, 0);
     return answer(out);
+  }
+
+  // Reads a PKCS#12 file with Bouncy Castle's ASN.1 classes and primitives
+  // (its key store finds no key size for Kalyna in PBES2 and refuses).
+  static final class Pkcs12Reader {
+    private static org.bouncycastle.crypto.Digest digestFor(ASN1ObjectIdentifier oid) {
+      if (oid.equals(org.bouncycastle.asn1.oiw.OIWObjectIdentifiers.idSHA1)
+          || oid.equals(org.bouncycastle.asn1.pkcs.PKCSObjectIdentifiers.id_hmacWithSHA1))
+        return new org.bouncycastle.crypto.digests.SHA1Digest();
+      if (oid.equals(org.bouncycastle.asn1.nist.NISTObjectIdentifiers.id_sha256)
+          || oid.equals(org.bouncycastle.asn1.pkcs.PKCSObjectIdentifiers.id_hmacWithSHA256))
+        return new SHA256Digest();
+      if (oid.equals(org.bouncycastle.asn1.nist.NISTObjectIdentifiers.id_sha512)
+          || oid.equals(org.bouncycastle.asn1.pkcs.PKCSObjectIdentifiers.id_hmacWithSHA512))
+        return new org.bouncycastle.crypto.digests.SHA512Digest();
+      throw new IllegalArgumentException("digest " + oid);
+    }
+
+    private static void checkMac(char[] password, org.bouncycastle.asn1.pkcs.Pfx pfx, byte[] content) {
+      org.bouncycastle.asn1.pkcs.MacData mac = pfx.getMacData();
+      if (mac == null) throw new IllegalArgumentException("no MAC");
+      org.bouncycastle.crypto.Digest digest = digestFor(mac.getMac().getAlgorithmId().getAlgorithm());
+      PKCS12ParametersGenerator g = new PKCS12ParametersGenerator(digest);
+      g.init(PBEParametersGenerator.PKCS12PasswordToBytes(password), mac.getSalt(), mac.getIterationCount().intValue());
+      HMac hmac = new HMac(digestFor(mac.getMac().getAlgorithmId().getAlgorithm()));
+      hmac.init(g.generateDerivedMacParameters(digest.getDigestSize() * 8));
+      hmac.update(content, 0, content.length);
+      byte[] out = new byte[hmac.getMacSize()];
+      hmac.doFinal(out, 0);
+      if (!java.util.Arrays.equals(out, mac.getMac().getDigest())) throw new IllegalArgumentException("MAC differs");
+    }
+
+    // PBES2 with PBKDF2 and a Kalyna-128 cipher.
+    private static byte[] decrypt(char[] password, AlgorithmIdentifier algorithm, byte[] data) throws Exception {
+      org.bouncycastle.asn1.pkcs.PBES2Parameters pbes2 =
+          org.bouncycastle.asn1.pkcs.PBES2Parameters.getInstance(algorithm.getParameters());
+      org.bouncycastle.asn1.pkcs.PBKDF2Params kdf =
+          org.bouncycastle.asn1.pkcs.PBKDF2Params.getInstance(pbes2.getKeyDerivationFunc().getParameters());
+      org.bouncycastle.crypto.generators.PKCS5S2ParametersGenerator g =
+          new org.bouncycastle.crypto.generators.PKCS5S2ParametersGenerator(digestFor(kdf.getPrf().getAlgorithm()));
+      g.init(PBEParametersGenerator.PKCS5PasswordToUTF8Bytes(password), kdf.getSalt(), kdf.getIterationCount().intValue());
+      byte[] key = ((KeyParameter) g.generateDerivedParameters(128)).getKey();
+      org.bouncycastle.asn1.pkcs.EncryptionScheme scheme = pbes2.getEncryptionScheme();
+      ASN1Encodable ivField = scheme.getParameters();
+      if (ivField instanceof org.bouncycastle.asn1.ASN1Sequence)
+        ivField = ((org.bouncycastle.asn1.ASN1Sequence) ivField).getObjectAt(0);
+      byte[] iv = ASN1OctetString.getInstance(ivField).getOctets();
+      ASN1ObjectIdentifier oid = scheme.getAlgorithm();
+      ParametersWithIV withIv = new ParametersWithIV(new KeyParameter(key), iv);
+      if (oid.equals(UAObjectIdentifiers.dstu7624cbc_128) || oid.equals(UAObjectIdentifiers.dstu7624ecb_128)) {
+        BlockCipher engine = new DSTU7624Engine(128);
+        org.bouncycastle.crypto.paddings.PaddedBufferedBlockCipher c =
+            new org.bouncycastle.crypto.paddings.PaddedBufferedBlockCipher(
+                oid.equals(UAObjectIdentifiers.dstu7624ecb_128) ? engine : new CBCBlockCipher(engine));
+        c.init(false, oid.equals(UAObjectIdentifiers.dstu7624ecb_128) ? new KeyParameter(key) : withIv);
+        byte[] out = new byte[c.getOutputSize(data.length)];
+        int n = c.processBytes(data, 0, data.length, out, 0);
+        n += c.doFinal(out, n);
+        return java.util.Arrays.copyOf(out, n);
+      }
+      org.bouncycastle.crypto.StreamCipher stream;
+      if (oid.equals(UAObjectIdentifiers.dstu7624cfb_128))
+        stream = new CFBBlockCipher(new DSTU7624Engine(128), 128);
+      else if (oid.equals(UAObjectIdentifiers.dstu7624ofb_128))
+        stream = new OFBBlockCipher(new DSTU7624Engine(128), 128);
+      else if (oid.equals(UAObjectIdentifiers.dstu7624ctr_128))
+        stream = new KCTRBlockCipher(new DSTU7624Engine(128));
+      else
+        throw new IllegalArgumentException("cipher " + oid);
+      stream.init(false, withIv);
+      byte[] out = new byte[data.length];
+      stream.processBytes(data, 0, data.length, out, 0);
+      return out;
+    }
+
+    static byte[] privateKey(char[] password, byte[] der) throws Exception {
+      org.bouncycastle.asn1.pkcs.Pfx pfx = org.bouncycastle.asn1.pkcs.Pfx.getInstance(der);
+      byte[] content = ASN1OctetString.getInstance(pfx.getAuthSafe().getContent()).getOctets();
+      checkMac(password, pfx, content);
+      byte[] key = null;
+      for (org.bouncycastle.asn1.pkcs.ContentInfo info :
+           org.bouncycastle.asn1.pkcs.AuthenticatedSafe.getInstance(content).getContentInfo()) {
+        byte[] bags;
+        if (info.getContentType().equals(org.bouncycastle.asn1.pkcs.PKCSObjectIdentifiers.encryptedData)) {
+          org.bouncycastle.asn1.pkcs.EncryptedData data =
+              org.bouncycastle.asn1.pkcs.EncryptedData.getInstance(info.getContent());
+          bags = decrypt(password, data.getEncryptionAlgorithm(), data.getContent().getOctets());
+        } else {
+          bags = ASN1OctetString.getInstance(info.getContent()).getOctets();
+        }
+        for (ASN1Encodable item : org.bouncycastle.asn1.ASN1Sequence.getInstance(bags)) {
+          org.bouncycastle.asn1.pkcs.SafeBag bag = org.bouncycastle.asn1.pkcs.SafeBag.getInstance(item);
+          if (!bag.getBagId().equals(org.bouncycastle.asn1.pkcs.PKCSObjectIdentifiers.pkcs8ShroudedKeyBag)) continue;
+          org.bouncycastle.asn1.pkcs.EncryptedPrivateKeyInfo shrouded =
+              org.bouncycastle.asn1.pkcs.EncryptedPrivateKeyInfo.getInstance(bag.getBagValue());
+          key = org.bouncycastle.asn1.pkcs.PrivateKeyInfo
+                    .getInstance(decrypt(password, shrouded.getEncryptionAlgorithm(), shrouded.getEncryptedData()))
+                    .getEncoded(ASN1Encoding.DER);
+        }
+      }
+      if (key == null) throw new IllegalArgumentException("no key bag");
+      return key;
+    }
   }
 
   public static void main(String[] args) throws Exception {
