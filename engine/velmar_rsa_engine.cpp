@@ -15,6 +15,7 @@
 #include "engine/engine_log.h"
 #include "engine/engine_rand.h"
 #include "engine/velmar_rsa_key_converter.h"
+#include "engine/velmar_rsa_padding.h"
 
 namespace velmar {
 namespace {
@@ -367,15 +368,8 @@ int PrivateDecrypt(int flen, const unsigned char* from, unsigned char* to, RSA* 
     VELMAR_LOG() << "priv_dec failed ret-> " << status;
     return 0;
   }
-  int opened = -1;
-  switch (padding) {
-    case RSA_PKCS1_PADDING: opened = RSA_padding_check_PKCS1_type_2(to, k, block.data(), k, k); break;
-    case RSA_NO_PADDING: opened = RSA_padding_check_none(to, k, block.data(), k, k); break;
-    default: opened = RSA_padding_check_PKCS1_OAEP(to, k, block.data(), k, k, nullptr, 0); break;
-  }
   // A bad padding answers as OpenSSL's own method does, without a log line.
-  if (opened < 0) ERR_raise(ERR_LIB_RSA, RSA_R_PADDING_CHECK_FAILED);
-  return opened;
+  return velmar_rsa_open_private_block(to, k, block.data(), padding);
 }
 
 // No exception leaves a callback: it is logged and answered as a failure.

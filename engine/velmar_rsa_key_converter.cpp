@@ -2,17 +2,17 @@
 
 #include <openssl/bn.h>
 
-#include <algorithm>
-
 #include "engine/engine_log.h"
 
 namespace velmar {
 namespace {
 
-// a | b, each little-endian in L = the longer byte length.
+// n | x, each little-endian in L = the byte length of n. x (e or d) lies
+// below n; its own length is never asked, a private exponent's being secret.
+// An x longer than n does not fit and fails the conversion.
 int LoadPairForm(const BIGNUM* a, const BIGNUM* b, uint8_t* buffer, uint32_t* length) {
   if (a == nullptr || b == nullptr || length == nullptr) return 0;
-  const uint32_t width = static_cast<uint32_t>(std::max(BN_num_bytes(a), BN_num_bytes(b)));
+  const uint32_t width = static_cast<uint32_t>(BN_num_bytes(a));
   const uint32_t needed = 2 * width;
   if (buffer == nullptr) {
     *length = needed;

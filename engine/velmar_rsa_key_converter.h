@@ -1,6 +1,6 @@
 // Crypto-library RSA keys in the template library's byte forms, and back.
 // Every number is little-endian:
-//   public form:    n | e, each padded to L = the longer byte length (2L bytes);
+//   public form:    n | e, each padded to L = the byte length of n (2L bytes);
 //   private form:   n | d, likewise (the library's first representation);
 //   generated form: n (L) | e (4) | d | p | q | d mod (p - 1) | d mod (q - 1) |
 //                   q^-1 mod p (L each), 4 + 7L bytes.

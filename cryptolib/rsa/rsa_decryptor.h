@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/common/wiped_scratch.h"
@@ -53,7 +55,9 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
   static constexpr uint32_t kFullLength = 7 * kBytes + 4;
   using TN = T<N>;
   using RN = typename TRSABackEnd<T>::template Reducer<N>;
-  using Exponentiator = TIntMontRingPre<N, TBigReg<N>, TN, RN>;
+  // The private exponent is fixed in the ring and raised in constant time;
+  // the ring keeps no recoding of it.
+  using Exponentiator = TIntMontRing<N, TBigReg<N>, TN, RN>;
   using Params = TIFSystemParams<N>;
   using Generator = RSAKeyGenerator<N, T>;
 
@@ -187,9 +191,16 @@ int32_t TRSADecryptor<N, T>::LoadPair(const uint8_t* data, uint32_t length, TBig
 
 template <int N, template <int> class T>
 int32_t TRSADecryptor<N, T>::CheckPair(const TBigReg<N>& n, const TBigReg<N>& d) {
-  // d below n keeps every exponentiation on the constant-time path.
-  if (!IsOddModulus(n, N) || TopBitOfReg(d) >= N || TBigNum<N>::Compare(d, n) >= 0) return kBadLength;
-  if ((d.w[0] & 1u) == 0) return kPrivateKeyOutOfRange;
+  if (!IsOddModulus(n, N)) return kBadLength;
+  // d below n keeps every exponentiation on the constant-time path. d is
+  // judged by the borrow of d - n over the whole register and by its low
+  // bit, without a branch on its words; only the verdicts are public.
+  constexpr int kRegWords = static_cast<int>(sizeof d.w / sizeof d.w[0]);
+  TBigReg<N> difference;
+  const uint32_t below = SubtractWords(d.w, n.w, difference.w, kRegWords);
+  SecureWipe(&difference, sizeof difference);
+  if (!Declassified(below == 1)) return kBadLength;
+  if (!Declassified((d.w[0] & 1u) == 1)) return kPrivateKeyOutOfRange;
   return kOk;
 }
 

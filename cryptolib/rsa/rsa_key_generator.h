@@ -41,7 +41,7 @@ class RSAKeyGenerator : public TMemAligner<16> {
   using TN = T<N>;
   using TH = T<H>;
   using RN = typename TRSABackEnd<T>::template Reducer<N>;
-  using Exponentiator = TIntMontRingPre<N, TBigReg<N>, TN, RN>;
+  using Exponentiator = TIntMontRing<N, TBigReg<N>, TN, RN>;
   using FirstRep = TRSAPrivateKeyFirstRep<N>;
   using SecondRep = TRSAPrivateKeySecondRep<H>;
   using PublicRegs = TRSAPublicRegs<N>;
