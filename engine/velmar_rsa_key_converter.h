@@ -26,6 +26,12 @@ inline constexpr uint32_t kRsaGeneratedFormLimit = 7 * kRsaNumberLimit + 4;
 int load_openssl_rsa_public_key(const RSA* key, uint8_t* buffer, uint32_t* length);
 int load_openssl_rsa_private_key(const RSA* key, uint8_t* buffer, uint32_t* length);
 
+// The generated form of a key whose CRT values the library can take: n of
+// exactly an offered size L = 8 bits, e of at most 32 bits, p, q, dP, dQ and
+// qInv of at most L/2 bytes each. 1 with the form written (room for
+// kRsaGeneratedFormLimit bytes) and *length set, 0 for any other key.
+int load_openssl_rsa_crt_key(const RSA* key, uint8_t* buffer, uint32_t* length);
+
 // Replaces the key's eight numbers (the old ones freed) by those of a
 // generated form; the private ones are marked for constant-time use.
 // 1, or 0 when the form's length is out of range (the key unchanged) or a
