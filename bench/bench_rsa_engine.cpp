@@ -118,6 +118,30 @@ void BM_VelmarEngine_RsaKeygen(benchmark::State& state) {
   BN_free(e);
 }
 
+// The engine's bare private and public operations (no padding, no digest):
+// against OurDecrypt and OurEncrypt of the same size, the engine's cost per
+// call over the library call (conversion lookup, blinding, byte order).
+void RawOperation(benchmark::State& state, bool usePrivate) {
+  EVP_PKEY* key = EngineKey(static_cast<int>(state.range(0)));
+  if (key == nullptr) {
+    state.SkipWithError("no key");
+    return;
+  }
+  RSA* rsa = const_cast<RSA*>(EVP_PKEY_get0_RSA(key));
+  std::vector<unsigned char> in(RSA_size(rsa), 0x5A), out(RSA_size(rsa));
+  in[0] = 0x01;
+  for (auto _ : state) {
+    const int done = usePrivate ? RSA_private_decrypt(static_cast<int>(in.size()), in.data(), out.data(), rsa,
+                                                      RSA_NO_PADDING)
+                                : RSA_public_encrypt(static_cast<int>(in.size()), in.data(), out.data(), rsa,
+                                                     RSA_NO_PADDING);
+    if (done <= 0) state.SkipWithError("the engine's operation failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+void BM_VelmarEngine_RsaPrivateRaw(benchmark::State& state) { RawOperation(state, true); }
+void BM_VelmarEngine_RsaPublicRaw(benchmark::State& state) { RawOperation(state, false); }
+
 void BM_OpenSSL_RsaKeygen(benchmark::State& state) {
   for (auto _ : state) {
     EVP_PKEY* key = EVP_RSA_gen(static_cast<unsigned>(state.range(0)));
@@ -132,5 +156,7 @@ BENCHMARK(BM_VelmarEngine_RsaSign)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchm
 BENCHMARK(BM_OpenSSL_RsaSign)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VelmarEngine_RsaVerify)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSSL_RsaVerify)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VelmarEngine_RsaKeygen)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSL_RsaKeygen)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmarEngine_RsaPrivateRaw)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VelmarEngine_RsaPublicRaw)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VelmarEngine_RsaKeygen)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSSL_RsaKeygen)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);

@@ -14,16 +14,15 @@
 #include "cryptolib/rsa/asym_keys.h"
 #include "engine/engine_log.h"
 #include "engine/engine_rand.h"
+#include "engine/velmar_rsa_key_cache.h"
 #include "engine/velmar_rsa_key_converter.h"
+#include "engine/velmar_rsa_padding.h"
 
 namespace velmar {
 namespace {
 
 using cryptolib::IEPrivateKey;
-using cryptolib::IEPublicKey;
 
-// The library's RSA decryption key (category 5, algorithm 41).
-constexpr uint32_t kRsaDecryptorCode = 0x05000029;
 // Draws of a blinding factor before giving up (each fails with chance ~2/n).
 constexpr int kBlindingDraws = 8;
 constexpr uint32_t kOfferedExponents[] = {3, 5, 17, 257, 65537};
@@ -44,14 +43,7 @@ class WipedBuffer {
   std::vector<uint8_t> bytes_;
 };
 
-struct LibraryKeyRelease {
-  template <class Key>
-  void operator()(Key* key) const {
-    cryptolib::ReleaseKey(key);
-  }
-};
-using DecryptorPtr = std::unique_ptr<IEPrivateKey, LibraryKeyRelease>;
-using EncryptorPtr = std::unique_ptr<IEPublicKey, LibraryKeyRelease>;
+using DecryptorPtr = std::unique_ptr<IEPrivateKey, RsaLibraryKeyRelease>;
 
 struct BnCtxRelease {
   void operator()(BN_CTX* ctx) const {
@@ -82,31 +74,26 @@ void Reverse(const uint8_t* from, size_t length, uint8_t* to) { std::reverse_cop
 
 // x^y mod n by the library for a k-byte big-endian x below n: y = d (the
 // private form), or y = e (the public form: through the public key when e
-// fits a word, as the private key's exponent otherwise). Answers a library
-// status.
-int32_t LibraryPower(const RSA* rsa, bool usePrivate, const uint8_t* inBe, int k, uint8_t* outBe) {
-  WipedBuffer form(usePrivate ? kRsaPrivateFormLimit : kRsaPublicFormLimit);
-  uint32_t formLength = static_cast<uint32_t>(form.size());
-  const int loaded = usePrivate ? load_openssl_rsa_private_key(rsa, form.data(), &formLength)
-                                : load_openssl_rsa_public_key(rsa, form.data(), &formLength);
-  if (loaded != 1) return cryptolib::kBadLength;
-  DecryptorPtr decryptor;
-  int32_t status = MakeDecryptor(8 * (formLength / 2), &decryptor);
-  if (status != cryptolib::kOk) return status;
+// fits a word, as a private key's exponent otherwise). The library's keys
+// are those kept with the OpenSSL key, converted again only when its numbers
+// changed. Answers a library status.
+int32_t LibraryPower(const RSA* rsa, bool usePrivate, const uint8_t* inBe, int k, uint8_t* outBe,
+                     std::shared_ptr<VelmarRsaConverted> converted = nullptr) {
+  const BIGNUM* e = RSA_get0_e(rsa);
+  const VelmarRsaUse use = usePrivate                  ? VelmarRsaUse::kPrivate
+                           : e != nullptr && BN_num_bits(e) <= 32 ? VelmarRsaUse::kPublic
+                                                                  : VelmarRsaUse::kPublicAsPrivate;
+  int32_t status = cryptolib::kOk;
+  if (!converted) converted = velmar_rsa_converted(rsa, use, &status, &g_counters.keyConversions);
+  if (!converted) return status;
   WipedBuffer inLe(static_cast<size_t>(k));
   Reverse(inBe, static_cast<size_t>(k), inLe.data());
   WipedBuffer outLe(kRsaNumberLimit);
   uint32_t outLength = kRsaNumberLimit;
-  const BIGNUM* e = RSA_get0_e(rsa);
-  if (!usePrivate && BN_num_bits(e) <= 32) {
-    IEPublicKey* raw = nullptr;
-    status = decryptor->CreatePublicKey(&raw);
-    EncryptorPtr encryptor(raw);
-    if (status == cryptolib::kOk) status = encryptor->SetPublicKey(form.data(), formLength, 0, 0);
-    if (status == cryptolib::kOk) status = encryptor->Encrypt(inLe.data(), static_cast<uint32_t>(k), outLe.data(), &outLength);
+  if (use == VelmarRsaUse::kPublic) {
+    status = velmar_rsa_public_of(*converted)->Encrypt(inLe.data(), static_cast<uint32_t>(k), outLe.data(), &outLength);
   } else {
-    status = decryptor->SetPrivateKey(form.data(), formLength, 0, 0);
-    if (status == cryptolib::kOk) status = decryptor->Decrypt(inLe.data(), static_cast<uint32_t>(k), outLe.data(), &outLength);
+    status = velmar_rsa_private_of(*converted)->Decrypt(inLe.data(), static_cast<uint32_t>(k), outLe.data(), &outLength);
   }
   if (status == cryptolib::kOk) Reverse(outLe.data(), static_cast<size_t>(k), outBe);
   return status;
@@ -134,7 +121,8 @@ bool DrawUnit(const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
 }
 
 // m = c^d mod n for the k-byte big-endian c, which must lie below n; when e
-// is known the library sees only c·r^e, and m is c^d·r·r^-1.
+// is known the library sees only c·r^e, and m is c^d·r·r^-1, with the pair
+// (r^e, r^-1) kept with the key and squared between uses.
 bool PrivatePower(RSA* rsa, const uint8_t* inBe, int k, uint8_t* outBe, int32_t* status) {
   const BIGNUM* n = RSA_get0_n(rsa);
   const BIGNUM* e = RSA_get0_e(rsa);
@@ -143,7 +131,6 @@ bool PrivatePower(RSA* rsa, const uint8_t* inBe, int k, uint8_t* outBe, int32_t*
   BnCtxPtr ctx = NewBnCtx();
   if (!ctx) return false;
   BIGNUM* c = BN_CTX_get(ctx.get());
-  BIGNUM* r = BN_CTX_get(ctx.get());
   BIGNUM* rInverse = BN_CTX_get(ctx.get());
   BIGNUM* rToE = BN_CTX_get(ctx.get());
   if (rToE == nullptr || BN_bin2bn(inBe, k, c) == nullptr) return false;
@@ -153,18 +140,21 @@ bool PrivatePower(RSA* rsa, const uint8_t* inBe, int k, uint8_t* outBe, int32_t*
     return false;
   }
   const bool blind = e != nullptr && !BN_is_zero(e);
+  std::shared_ptr<VelmarRsaConverted> converted =
+      velmar_rsa_converted(rsa, VelmarRsaUse::kPrivate, status, &g_counters.keyConversions);
+  if (!converted) return false;
   WipedBuffer block(static_cast<size_t>(k));
   if (blind) {
     *status = cryptolib::kNoRandomElement;
-    BN_set_flags(r, BN_FLG_CONSTTIME);
+    BN_set_flags(rToE, BN_FLG_CONSTTIME);
     BN_set_flags(rInverse, BN_FLG_CONSTTIME);
-    if (!DrawUnit(n, ctx.get(), r, rInverse) || !BN_mod_exp(rToE, r, e, n, ctx.get()) ||
+    if (!velmar_rsa_next_blinding(*converted, n, e, ctx.get(), DrawUnit, rToE, rInverse) ||
         !BN_mod_mul(c, c, rToE, n, ctx.get())) {
       return false;
     }
   }
   if (!ToBlock(c, block.data(), k)) return false;
-  *status = LibraryPower(rsa, true, block.data(), k, outBe);
+  *status = LibraryPower(rsa, true, block.data(), k, outBe, converted);
   if (*status != cryptolib::kOk) return false;
   if (blind) {
     if (BN_bin2bn(outBe, k, c) == nullptr || !BN_mod_mul(c, c, rInverse, n, ctx.get()) || !ToBlock(c, outBe, k)) {
@@ -367,15 +357,8 @@ int PrivateDecrypt(int flen, const unsigned char* from, unsigned char* to, RSA* 
     VELMAR_LOG() << "priv_dec failed ret-> " << status;
     return 0;
   }
-  int opened = -1;
-  switch (padding) {
-    case RSA_PKCS1_PADDING: opened = RSA_padding_check_PKCS1_type_2(to, k, block.data(), k, k); break;
-    case RSA_NO_PADDING: opened = RSA_padding_check_none(to, k, block.data(), k, k); break;
-    default: opened = RSA_padding_check_PKCS1_OAEP(to, k, block.data(), k, k, nullptr, 0); break;
-  }
   // A bad padding answers as OpenSSL's own method does, without a log line.
-  if (opened < 0) ERR_raise(ERR_LIB_RSA, RSA_R_PADDING_CHECK_FAILED);
-  return opened;
+  return velmar_rsa_open_private_block(to, k, block.data(), padding);
 }
 
 // No exception leaves a callback: it is logged and answered as a failure.

@@ -23,6 +23,9 @@ struct VelmarRsaCounters {
   std::atomic<uint64_t> keyGeneration{0};
   // Key generations handed to OpenSSL's own generator.
   std::atomic<uint64_t> ownGeneratorKeyGeneration{0};
+  // Conversions of an OpenSSL key into the library's: once per key and use,
+  // again after the key's numbers change.
+  std::atomic<uint64_t> keyConversions{0};
 };
 
 // The largest modulus served.

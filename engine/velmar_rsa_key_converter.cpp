@@ -1,18 +1,22 @@
 #include "engine/velmar_rsa_key_converter.h"
 
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 
-#include <algorithm>
+#include <cstring>
 
+#include "cryptolib/rsa/asym_factory.h"
 #include "engine/engine_log.h"
 
 namespace velmar {
 namespace {
 
-// a | b, each little-endian in L = the longer byte length.
+// n | x, each little-endian in L = the byte length of n. x (e or d) lies
+// below n; its own length is never asked, a private exponent's being secret.
+// An x longer than n does not fit and fails the conversion.
 int LoadPairForm(const BIGNUM* a, const BIGNUM* b, uint8_t* buffer, uint32_t* length) {
   if (a == nullptr || b == nullptr || length == nullptr) return 0;
-  const uint32_t width = static_cast<uint32_t>(std::max(BN_num_bytes(a), BN_num_bytes(b)));
+  const uint32_t width = static_cast<uint32_t>(BN_num_bytes(a));
   const uint32_t needed = 2 * width;
   if (buffer == nullptr) {
     *length = needed;
@@ -39,6 +43,35 @@ int load_openssl_rsa_public_key(const RSA* key, uint8_t* buffer, uint32_t* lengt
 
 int load_openssl_rsa_private_key(const RSA* key, uint8_t* buffer, uint32_t* length) {
   return LoadPairForm(RSA_get0_n(key), RSA_get0_d(key), buffer, length);
+}
+
+int load_openssl_rsa_crt_key(const RSA* key, uint8_t* buffer, uint32_t* length) {
+  const BIGNUM* parts[8] = {};  // n, e, d, p, q, dP, dQ, qInv
+  RSA_get0_key(key, &parts[0], &parts[1], &parts[2]);
+  RSA_get0_factors(key, &parts[3], &parts[4]);
+  RSA_get0_crt_params(key, &parts[5], &parts[6], &parts[7]);
+  for (const BIGNUM* part : parts) {
+    if (part == nullptr) return 0;
+  }
+  const uint32_t width = static_cast<uint32_t>(BN_num_bytes(parts[0]));
+  const uint32_t bits = 8 * width;
+  if (width == 0 || width > kRsaNumberLimit || cryptolib::RoundRSAModulusSize(bits) != bits ||
+      BN_num_bits(parts[1]) > 32) {
+    return 0;
+  }
+  const uint32_t offsets[8] = {0, width, width + 4, 2 * width + 4, 3 * width + 4,
+                               4 * width + 4, 5 * width + 4, 6 * width + 4};
+  std::memset(buffer, 0, 7 * width + 4);
+  for (int i = 0; i < 8; ++i) {
+    // A number longer than its field fails the padding, whatever its value.
+    const int size = i == 1 ? 4 : (i < 3 ? static_cast<int>(width) : static_cast<int>(width / 2));
+    if (BN_bn2lebinpad(parts[i], buffer + offsets[i], size) < 0) {
+      OPENSSL_cleanse(buffer, 7 * width + 4);
+      return 0;
+    }
+  }
+  *length = 7 * width + 4;
+  return 1;
 }
 
 int velmar_rsa_fill_key(const uint8_t* form, uint32_t length, RSA* key) {

@@ -1,6 +1,6 @@
 // Crypto-library RSA keys in the template library's byte forms, and back.
 // Every number is little-endian:
-//   public form:    n | e, each padded to L = the longer byte length (2L bytes);
+//   public form:    n | e, each padded to L = the byte length of n (2L bytes);
 //   private form:   n | d, likewise (the library's first representation);
 //   generated form: n (L) | e (4) | d | p | q | d mod (p - 1) | d mod (q - 1) |
 //                   q^-1 mod p (L each), 4 + 7L bytes.
@@ -25,6 +25,12 @@ inline constexpr uint32_t kRsaGeneratedFormLimit = 7 * kRsaNumberLimit + 4;
 // answer 0. Otherwise the form is written, *length = 2L, answer 1.
 int load_openssl_rsa_public_key(const RSA* key, uint8_t* buffer, uint32_t* length);
 int load_openssl_rsa_private_key(const RSA* key, uint8_t* buffer, uint32_t* length);
+
+// The generated form of a key whose CRT values the library can take: n of
+// exactly an offered size L = 8 bits, e of at most 32 bits, p, q, dP, dQ and
+// qInv of at most L/2 bytes each. 1 with the form written (room for
+// kRsaGeneratedFormLimit bytes) and *length set, 0 for any other key.
+int load_openssl_rsa_crt_key(const RSA* key, uint8_t* buffer, uint32_t* length);
 
 // Replaces the key's eight numbers (the old ones freed) by those of a
 // generated form; the private ones are marked for constant-time use.

@@ -198,15 +198,7 @@ class TDSTU9041AffineEdCFpPoint final : public IAEdCPoint {
     for (uint32_t i = 0; i < length; ++i) c.w[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
   }
 
-  static void PrintCoordinate(std::ostream& out, const T& c) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (uint32_t k = 0; k < kL; ++k) {
-      if (k > 0 && k % 16 == 0) out << '\n';
-      const uint32_t i = kL - 1 - k;
-      const uint8_t b = static_cast<uint8_t>(c.w[i / 4] >> (8 * (i % 4)));
-      out << kHex[b >> 4] << kHex[b & 15] << ' ';
-    }
-  }
+  static void PrintCoordinate(std::ostream& out, const T& c) { point_bytes::PrintHex(out, c.w, kL, 1, 1, ' '); }
 };
 
 // (X : Y : Z) standing for (X/Z, Y/Z); the neutral element in any scaling is

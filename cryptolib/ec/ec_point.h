@@ -204,11 +204,8 @@ class TAffineECPoint final : public IAECPoint {
     std::memcpy(c.w, bytes, length);
   }
 
-  static void PrintCoordinate(std::ostream& out, const E& c) {
-    static const char kHex[] = "0123456789ABCDEF";
-    const auto* bytes = reinterpret_cast<const uint8_t*>(c.w);
-    for (uint32_t i = 0; i < kL; ++i) out << kHex[bytes[i] >> 4] << kHex[bytes[i] & 15] << ',';
-  }
+  // Memory order, a comma after every byte.
+  static void PrintCoordinate(std::ostream& out, const E& c) { point_bytes::PrintHex(out, c.w, kL, 0, 0, ','); }
 };
 
 template <int n, class E>

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "cryptolib/common/hex_dump.h"
 #include "cryptolib/common/status.h"
 
 namespace cryptolib::point_bytes {
@@ -65,14 +68,17 @@ inline void StoreWords(uint32_t* words, int count, const uint8_t* bytes, uint32_
     words[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
 }
 
-// The L low bytes of a coordinate in hex, most significant first.
-inline void PrintHex(std::ostream& out, const uint32_t* words, uint32_t L) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (uint32_t k = 0; k < L; ++k) {
-    const uint32_t i = L - 1 - k;
-    const uint8_t b = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
-    out << kHex[b >> 4] << kHex[b & 15];
-  }
+// The L low bytes of a coordinate as HexDump writes them: in memory order
+// (least significant first) or reversed, with line breaks and a separator
+// as HexDump takes them.
+inline void PrintHex(std::ostream& out, const uint32_t* words, uint32_t L, uint8_t reverse, uint8_t lineBreaks,
+                     int8_t separator) {
+  std::vector<uint8_t> bytes(L);
+  for (uint32_t i = 0; i < L; ++i) bytes[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
+  uint32_t capacity = 0;
+  HexDump(bytes.data(), L, nullptr, &capacity, reverse, lineBreaks, separator);
+  std::string text(capacity, '\0');
+  if (HexDump(bytes.data(), L, text.data(), &capacity, reverse, lineBreaks, separator)) out << text.c_str();
 }
 
 }  // namespace cryptolib::point_bytes

@@ -57,6 +57,19 @@ int32_t TECKASPrivateKey<N, E, P, C>::ReadPeer(const IKASPublicKey* key, Affine&
   return ImportPublicPoint(encoded, length, 0, *params_->GetCurve(), *params_->GetOrder(), q);
 }
 
+// A failed agreement leaves no secret behind: the shared points of an
+// earlier agreement are wiped and the object holds no result.
+template <int N, class E, class P, class C>
+int32_t TECKASPrivateKey<N, E, P, C>::DropShared(int32_t status) {
+  for (int i = 0; i < 2; ++i) {
+    SecureWipe(shared_[i].x.w, sizeof shared_[i].x.w);
+    SecureWipe(shared_[i].y.w, sizeof shared_[i].y.w);
+    shared_[i].SetInfinity();
+    state_[i] = Result::kNone;
+  }
+  return status;
+}
+
 template <int N, class E, class P, class C>
 int32_t TECKASPrivateKey<N, E, P, C>::StoreProduct(int i, const Scalar& t, const Affine& q) {
   params_->GetCurve()->Multiply(q, t, shared_[i]);
@@ -77,11 +90,11 @@ void TECKASPrivateKey<N, E, P, C>::HalfLengthRepresentative(const Affine& p, boo
 template <int N, class E, class P, class C>
 int32_t TECKASPrivateKey<N, E, P, C>::Agree(const IKASPublicKey* peer) {
   if (scheme_ != eckas::kDH1) return kWrongCategory;
-  if (peer == nullptr) return kNullPointer;
-  if (!keySet_) return kMissingKey;
+  if (peer == nullptr) return DropShared(kNullPointer);
+  if (!keySet_) return DropShared(kMissingKey);
   Affine q;
   const int32_t status = ReadPeer(peer, q);
-  if (status != kOk) return status;
+  if (status != kOk) return DropShared(status);
   Scalar t;
   SecretScalar(d_, noCofactor_ != 0, t);
   const int32_t result = StoreProduct(0, t, q);
@@ -115,14 +128,14 @@ int32_t TECKASPrivateKey<N, E, P, C>::AgreeDH2(const IKASPrivateKey* second, con
   const bool swapped = scheme_ == eckas::kDH2U;
   const bool both = singleSecret_ == 0;
   const bool needsSecond = swapped || both;
-  if (peer1 == nullptr || (needsSecond && second == nullptr) || (both && peer2 == nullptr)) return kNullPointer;
-  if (!keySet_) return kMissingKey;
+  if (peer1 == nullptr || (needsSecond && second == nullptr) || (both && peer2 == nullptr)) return DropShared(kNullPointer);
+  if (!keySet_) return DropShared(kMissingKey);
   const TECKASPrivateKey* other = this;
   int32_t status = needsSecond ? SameClass(second, &other) : kOk;
   Affine q1, q2;
   if (status == kOk) status = ReadPeer(peer1, q1);
   if (status == kOk && both) status = ReadPeer(peer2, q2);
-  if (status != kOk) return status;
+  if (status != kOk) return DropShared(status);
 
   state_[1] = Result::kNone;
   Scalar t;
@@ -149,13 +162,13 @@ int32_t TECKASPrivateKey<N, E, P, C>::AgreeEGU(const IKASPrivateKey* second, con
                                                const IKASPublicKey* peer2) {
   const bool initiator = scheme_ == eckas::kEGUInitiator;
   const IKASPublicKey* peer = initiator ? peer1 : peer2;
-  if (peer == nullptr || (initiator && second == nullptr)) return kNullPointer;
-  if (!keySet_) return kMissingKey;
+  if (peer == nullptr || (initiator && second == nullptr)) return DropShared(kNullPointer);
+  if (!keySet_) return DropShared(kMissingKey);
   const TECKASPrivateKey* keyOwner = this;
   int32_t status = initiator ? SameClass(second, &keyOwner) : kOk;
   Affine q;
   if (status == kOk) status = ReadPeer(peer, q);
-  if (status != kOk) return status;
+  if (status != kOk) return DropShared(status);
   Scalar t;
   SecretScalar(keyOwner->d_, noCofactor_ != 0, t);
   status = StoreProduct(0, t, q);
@@ -176,16 +189,16 @@ int32_t TECKASPrivateKey<N, E, P, C>::AgreeMQV(const IKASPrivateKey* second, con
   const bool responder = scheme_ == eckas::kMQV1UResponder;
   const bool onePass = scheme_ == eckas::kMQV1UInitiator;
   const bool full = scheme_ == eckas::kMQV1;
-  if (secondPublic == nullptr || peer1 == nullptr) return kNullPointer;
-  if ((!responder && second == nullptr) || (!onePass && peer2 == nullptr)) return kNullPointer;
-  if (!keySet_) return kMissingKey;
+  if (secondPublic == nullptr || peer1 == nullptr) return DropShared(kNullPointer);
+  if ((!responder && second == nullptr) || (!onePass && peer2 == nullptr)) return DropShared(kNullPointer);
+  if (!keySet_) return DropShared(kMissingKey);
   const TECKASPrivateKey* ephemeral = this;
   int32_t status = responder ? kOk : SameClass(second, &ephemeral);
   Affine v, w, vPeer;
   if (status == kOk) status = ReadPeer(secondPublic, v);
   if (status == kOk) status = ReadPeer(peer1, w);
   if (status == kOk) status = onePass ? ReadPeer(peer1, vPeer) : ReadPeer(peer2, vPeer);
-  if (status != kOk) return status;
+  if (status != kOk) return DropShared(status);
 
   const auto& orderField = *params_->GetOrderField();
   Scalar tv, tw, s, u, e;

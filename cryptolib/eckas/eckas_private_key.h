@@ -93,6 +93,8 @@ class TECKASPrivateKey : public IKASPrivateKey, public TMemAligner<16> {
   int32_t SameClass(const IKASPrivateKey* other, const TECKASPrivateKey** out) const;
   // r = t * q into result i, with its state; kResultNotAvailable at infinity.
   int32_t StoreProduct(int i, const Scalar& t, const Affine& q);
+  // Wipes both results (the object then holds none) and answers status.
+  int32_t DropShared(int32_t status);
   // x(p) mod 2^h, plus 2^h when full (h = ceil(bitlen(n) / 2)).
   void HalfLengthRepresentative(const Affine& p, bool full, Scalar& r) const;
 

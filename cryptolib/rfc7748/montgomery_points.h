@@ -122,9 +122,9 @@ class TAffineMCFpPoint final : public IAMCPoint {
 
   std::ostream& Print(std::ostream& out) const override {
     out << "{ ";
-    point_bytes::PrintHex(out, x.w, kL);
+    point_bytes::PrintHex(out, x.w, kL, 0, 0, ',');
     out << " }, { ";
-    point_bytes::PrintHex(out, y.w, kL);
+    point_bytes::PrintHex(out, y.w, kL, 0, 0, ',');
     return out << " }";
   }
 

@@ -194,17 +194,24 @@ int32_t TEdCKASDH1Initiator<N>::SetParam(uint32_t option, const uint8_t* value, 
 
 template <int N>
 int32_t TEdCKASDH1Initiator<N>::Agree(const IKASPublicKey* peer) {
-  if (peer == nullptr) return kNullPointer;
-  if (!hasKey_) return kMissingKey;
+  // A failed agreement leaves no secret of an earlier one: the object then
+  // holds no result.
+  auto fail = [this](int32_t status) {
+    WipeResult();
+    outcome_ = Outcome::kNone;
+    return status;
+  };
+  if (peer == nullptr) return fail(kNullPointer);
+  if (!hasKey_) return fail(kMissingKey);
   uint8_t encoded[256];
   uint32_t length = sizeof encoded;
   int32_t status = peer->GetPublicKey(encoded, &length, 0);
-  if (status != kOk) return status;
+  if (status != kOk) return fail(status);
   const auto& curve = *params_->GetCurve();
   Affine q;
   status = q.SetEncoded(encoded, length, 0);
   if (status == kOk && q.GetForm() == 0) status = curve.Decompress(q.x, q);
-  if (status != kOk) return status;
+  if (status != kOk) return fail(status);
   curve.Multiply(q, k_, result_);
   if (ed_detail::IsZero<TBigNum<N>::kWords>(result_.x.w)) {  // K = 0: the peer's point has small order
     WipeResult();

@@ -109,9 +109,9 @@ class TRFC8032AffineEdCFpPoint final : public IAEdCPoint {
 
   std::ostream& Print(std::ostream& out) const override {
     out << "{ ";
-    point_bytes::PrintHex(out, x.w, kL);
+    point_bytes::PrintHex(out, x.w, kL, 0, 0, ',');
     out << ", ";
-    point_bytes::PrintHex(out, y.w, kL);
+    point_bytes::PrintHex(out, y.w, kL, 0, 0, ',');
     return out << " }";
   }
 

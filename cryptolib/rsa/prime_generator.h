@@ -38,9 +38,14 @@ class TPrimeGenerator : public TMemAligner<16> {
   // random bases passed. False otherwise, and when the generator fails or the
   // test ring cannot be built; *status then tells which (0 for a composite).
   bool IsProbablePrime(const TBigReg<K>& n, uint32_t rounds, int32_t* status = nullptr);
+  // The Miller-Rabin rounds alone, for an odd n without small factors.
+  bool PassesMillerRabin(const TBigReg<K>& n, uint32_t rounds, int32_t* status = nullptr);
 
   // out = an odd probable prime in [lower, upper] with gcd(out - 1, e) = 1,
-  // walked up from a random start and wrapping inside the interval. False
+  // walked up from a random start and wrapping inside the interval. The walk
+  // keeps the candidate's residues modulo the small primes and steps them
+  // with it (a sieve), so only candidates without a small factor reach the
+  // gcd and the Miller-Rabin rounds. False
   // with the status when the generator fails, the ring cannot be built, or
   // the bounds on draws and steps are used up.
   bool GeneratePrime(const TBigReg<K>& lower, const TBigReg<K>& upper, const TBigReg<K>& e, TBigReg<K>& out,
@@ -53,11 +58,30 @@ class TPrimeGenerator : public TMemAligner<16> {
     if (status != nullptr) *status = value;
   }
   // c = c - upper + lower - 1 when c > upper: the interval is a cycle.
-  static void Wrap(TBigReg<K>& c, const TBigReg<K>& lower, const TBigReg<K>& upper) {
-    if (Words::Compare(c, upper) <= 0) return;
+  // True when it wrapped.
+  static bool Wrap(TBigReg<K>& c, const TBigReg<K>& lower, const TBigReg<K>& upper) {
+    if (Words::Compare(c, upper) <= 0) return false;
     Words::SubAssign(c, upper);
     Words::AddAssign(c, lower);
     Words::SubWordAssign(c, 1);
+    return true;
+  }
+  static void Residues(const TBigReg<K>& c, uint32_t* residues) {
+    for (int i = 0; i < kSmallPrimeCount; ++i) residues[i] = WordsModSmall(c.w, kWords, kSmallPrimes[i]);
+  }
+  // True when c has none of the small primes as a factor; the residues
+  // then step by 2 with c.
+  static bool Sieved(const uint32_t* residues) {
+    for (int i = 0; i < kSmallPrimeCount; ++i) {
+      if (residues[i] == 0) return false;
+    }
+    return true;
+  }
+  static void StepResidues(uint32_t* residues) {
+    for (int i = 0; i < kSmallPrimeCount; ++i) {
+      const uint32_t next = residues[i] + 2;
+      residues[i] = next >= kSmallPrimes[i] ? next - kSmallPrimes[i] : next;
+    }
   }
 
   IRNG* rng_;
@@ -70,6 +94,12 @@ bool TPrimeGenerator<K, TK, RK>::IsProbablePrime(const TBigReg<K>& n, uint32_t r
   for (int i = 0; i < kSmallPrimeCount; ++i) {
     if (WordsModSmall(n.w, kWords, kSmallPrimes[i]) == 0) return false;
   }
+  return PassesMillerRabin(n, rounds, status);
+}
+
+template <int K, class TK, class RK>
+bool TPrimeGenerator<K, TK, RK>::PassesMillerRabin(const TBigReg<K>& n, uint32_t rounds, int32_t* status) {
+  SetStatus(status, kOk);
   // n - 1 = 2^s d with d odd.
   TBigReg<K> nMinus1;
   ClearReg(nMinus1);
@@ -130,6 +160,7 @@ bool TPrimeGenerator<K, TK, RK>::GeneratePrime(const TBigReg<K>& lower, const TB
   TBigReg<K> c;
   TBigReg<K> cMinus1;
   TBigReg<K> g;
+  uint32_t residues[kSmallPrimeCount];
   bool found = false;
   int32_t result = kNoRandomElement;
   for (int draw = 0; draw < kMaxDraws && !found; ++draw) {
@@ -146,7 +177,17 @@ bool TPrimeGenerator<K, TK, RK>::GeneratePrime(const TBigReg<K>& lower, const TB
       Words::AddWordAssign(c, 1);
       Wrap(c, lower, upper);
     }
+    Residues(c, residues);
     for (int step = 0; step < kMaxSteps; ++step) {
+      if (!Sieved(residues)) {
+        Words::AddWordAssign(c, 2);
+        if (Wrap(c, lower, upper)) {
+          Residues(c, residues);
+        } else {
+          StepResidues(residues);
+        }
+        continue;
+      }
       ClearReg(cMinus1);
       Words::Copy(cMinus1, c);
       cMinus1.w[0] &= ~1u;
@@ -154,7 +195,7 @@ bool TPrimeGenerator<K, TK, RK>::GeneratePrime(const TBigReg<K>& lower, const TB
       TBigNum<K>::Gcd(g, cMinus1, e);
       if (g.w[0] == 1 && Words::TopBit(g) == 0) {
         int32_t tested = kOk;
-        if (IsProbablePrime(c, rounds, &tested)) {
+        if (PassesMillerRabin(c, rounds, &tested)) {
           found = true;
           break;
         }
@@ -165,7 +206,11 @@ bool TPrimeGenerator<K, TK, RK>::GeneratePrime(const TBigReg<K>& lower, const TB
         }
       }
       Words::AddWordAssign(c, 2);
-      Wrap(c, lower, upper);
+      if (Wrap(c, lower, upper)) {
+        Residues(c, residues);
+      } else {
+        StepResidues(residues);
+      }
     }
   }
   if (found) {
@@ -175,6 +220,7 @@ bool TPrimeGenerator<K, TK, RK>::GeneratePrime(const TBigReg<K>& lower, const TB
   }
   SecureWipe(&c, sizeof c);
   SecureWipe(&cMinus1, sizeof cMinus1);
+  SecureWipe(residues, sizeof residues);
   SetStatus(status, result);
   return found;
 }

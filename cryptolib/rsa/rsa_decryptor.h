@@ -1,5 +1,8 @@
 // The RSA private key: loads, exports and generates keys, computes
-// m = c^d mod n in constant time, and hands out public keys.
+// m = c^d mod n in constant time, and hands out public keys. A key with its
+// CRT values and e computes by the Chinese remainder theorem and releases
+// only results that pass the fault check (m^e = c); a key of (n, d) alone
+// raises c to the full d.
 //
 // Key formats (little-endian numbers):
 //   0: n | d, two halves of equal length (an odd last byte ignored);
@@ -14,12 +17,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/common/wiped_scratch.h"
 #include "cryptolib/rings/int_mont_ring.h"
 #include "cryptolib/rsa/asym_keys.h"
 #include "cryptolib/rsa/if_system_params.h"
+#include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/rsa/rsa_encryptor.h"
 #include "cryptolib/rsa/rsa_key_generator.h"
 #include "cryptolib/rsa/rsa_key_math.h"
@@ -53,7 +59,9 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
   static constexpr uint32_t kFullLength = 7 * kBytes + 4;
   using TN = T<N>;
   using RN = typename TRSABackEnd<T>::template Reducer<N>;
-  using Exponentiator = TIntMontRingPre<N, TBigReg<N>, TN, RN>;
+  // The private exponent is fixed in the ring and raised in constant time;
+  // the ring keeps no recoding of it.
+  using Exponentiator = TIntMontRing<N, TBigReg<N>, TN, RN>;
   using Params = TIFSystemParams<N>;
   using Generator = RSAKeyGenerator<N, T>;
 
@@ -129,10 +137,18 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
   int32_t Clone(IEPrivateKey** out) override;
 
   // What the signers over this key body read: whether a key is held, its
-  // modulus, and x^d mod n in constant time for an x below n.
+  // modulus, and x^d mod n in constant time for an x below n. False, with
+  // the result zero, when the CRT result fails the fault check.
   bool HasKey() const { return keySet_; }
   const TBigReg<N>& Modulus() const { return firstRep_.n; }
-  void PowPrivate(const TN& x, TN& result) const { exponentiator_->PowFixed(x, result); }
+  bool PowPrivate(const TN& x, TN& result) const {
+    if (!crt_.IsSet()) {
+      exponentiator_->PowFixed(x, result);
+      return true;
+    }
+    ClearReg(result);
+    return crt_.Power(x.w, result.w);
+  }
 
  private:
   // A key as loaded, checked before it is taken; wiped with its scratch.
@@ -146,6 +162,11 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
 
   ~TRSADecryptor() override {
     delete exponentiator_;
+  }
+
+  // The CRT form of the key held, when its values make one of n.
+  void LoadCrt(uint32_t e) {
+    crt_.Load(firstRep_.n, e, secondRep_.p, secondRep_.q, secondRep_.dP, secondRep_.dQ, secondRep_.qInv);
   }
 
   int32_t LoadPair(const uint8_t* data, uint32_t length, TBigReg<N>& n, TBigReg<N>& d) const;
@@ -174,6 +195,7 @@ class TRSADecryptor final : public IEPrivateKey, public TMemAligner<16> {
   std::shared_ptr<Params> systemParams_;
   uint32_t publicExponent_;
   Exponentiator* exponentiator_ = nullptr;
+  TRSACrtKey<N> crt_;
 };
 
 template <int N, template <int> class T>
@@ -187,9 +209,16 @@ int32_t TRSADecryptor<N, T>::LoadPair(const uint8_t* data, uint32_t length, TBig
 
 template <int N, template <int> class T>
 int32_t TRSADecryptor<N, T>::CheckPair(const TBigReg<N>& n, const TBigReg<N>& d) {
-  // d below n keeps every exponentiation on the constant-time path.
-  if (!IsOddModulus(n, N) || TopBitOfReg(d) >= N || TBigNum<N>::Compare(d, n) >= 0) return kBadLength;
-  if ((d.w[0] & 1u) == 0) return kPrivateKeyOutOfRange;
+  if (!IsOddModulus(n, N)) return kBadLength;
+  // d below n keeps every exponentiation on the constant-time path. d is
+  // judged by the borrow of d - n over the whole register and by its low
+  // bit, without a branch on its words; only the verdicts are public.
+  constexpr int kRegWords = static_cast<int>(sizeof d.w / sizeof d.w[0]);
+  TBigReg<N> difference;
+  const uint32_t below = SubtractWords(d.w, n.w, difference.w, kRegWords);
+  SecureWipe(&difference, sizeof difference);
+  if (!Declassified(below == 1)) return kBadLength;
+  if (!Declassified((d.w[0] & 1u) == 1)) return kPrivateKeyOutOfRange;
   return kOk;
 }
 
@@ -261,6 +290,8 @@ int32_t TRSADecryptor<N, T>::Install(const TBigReg<N>& n, const TBigReg<N>& d, u
   ClearReg(publicKey_.exponent);
   publicKey_.exponent.w[0] = e;
   TakeExponentiator(ring, e);
+  crt_.Clear();
+  if (crt != nullptr) LoadCrt(e);
   return kOk;
 }
 
@@ -270,6 +301,7 @@ void TRSADecryptor<N, T>::DropKey() {
   exponentiator_ = nullptr;
   firstRep_.Clear();
   secondRep_.Clear();
+  crt_.Clear();
   keySet_ = false;
 }
 
@@ -327,6 +359,7 @@ int32_t TRSADecryptor<N, T>::GenerateKeyPair() {
     return status;
   }
   TakeExponentiator(ring, e);
+  LoadCrt(e);
   return kOk;
 }
 
@@ -341,8 +374,8 @@ int32_t TRSADecryptor<N, T>::Decrypt(const uint8_t* input, uint32_t inputLength,
   }
   alignas(16) TN m;
   ClearReg(m);
-  PowPrivate(c, m);
-  const int32_t status = StoreResult<N>(m, output, outputLength);
+  // A result that fails the fault check is not released.
+  const int32_t status = PowPrivate(c, m) ? StoreResult<N>(m, output, outputLength) : kResultNotAvailable;
   SecureWipe(&m, sizeof m);
   SecureWipe(&c, sizeof c);
   return status;
@@ -361,6 +394,7 @@ int32_t TRSADecryptor<N, T>::Clone(IEPrivateKey** out) {
       return status;
     }
     copy->secondRep_ = secondRep_;
+    copy->crt_ = crt_;
   }
   copy->publicExponent_ = publicExponent_;
   copy->publicKey_.exponent = publicKey_.exponent;

@@ -31,7 +31,10 @@ template <int N, template <int> class T>
 class RSAKeyGenerator : public TMemAligner<16> {
  public:
   static constexpr int H = N / 2;
-  static constexpr uint32_t kRounds = 50;
+  // Miller-Rabin rounds for the primes: FIPS 186-5, Table B.1 (M-R tests
+  // only) for primes of 1024 bits and more, 7 rounds for 512-bit primes
+  // and 50 below (no table row), whose work is small anyway.
+  static constexpr uint32_t kRounds = H >= 1536 ? 4 : (H >= 1024 ? 5 : (H >= 512 ? 7 : 50));
   // Passes of the loop that replaces q while n is one bit short, and fresh
   // pairs after a failed check of d (which gcd(p - 1, e) = 1 rules out).
   static constexpr int kMaxLengthPasses = 256;
@@ -41,7 +44,7 @@ class RSAKeyGenerator : public TMemAligner<16> {
   using TN = T<N>;
   using TH = T<H>;
   using RN = typename TRSABackEnd<T>::template Reducer<N>;
-  using Exponentiator = TIntMontRingPre<N, TBigReg<N>, TN, RN>;
+  using Exponentiator = TIntMontRing<N, TBigReg<N>, TN, RN>;
   using FirstRep = TRSAPrivateKeyFirstRep<N>;
   using SecondRep = TRSAPrivateKeySecondRep<H>;
   using PublicRegs = TRSAPublicRegs<N>;

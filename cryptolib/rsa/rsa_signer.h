@@ -147,7 +147,11 @@ int32_t TRSASigner<N, T, Scheme>::Sign(const uint8_t* representative, uint32_t l
   }
   alignas(16) TN t;
   ClearReg(t);
-  body_->PowPrivate(f, t);
+  // A result that fails the fault check is not released.
+  if (!body_->PowPrivate(f, t)) {
+    SecureWipe(&f, sizeof f);
+    return kResultNotAvailable;
+  }
   if (Scheme == 2) {
     alignas(16) TN rest;
     ClearReg(rest);

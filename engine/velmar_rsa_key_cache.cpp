@@ -1,0 +1,183 @@
+#include "engine/velmar_rsa_key_cache.h"
+
+#include <openssl/crypto.h>
+
+#include <mutex>
+#include <vector>
+
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/status.h"
+#include "cryptolib/rsa/asym_factory.h"
+#include "engine/engine_rand.h"
+#include "engine/velmar_rsa_key_converter.h"
+
+namespace velmar {
+
+struct VelmarRsaConverted {
+  VelmarRsaUse use;
+  std::vector<uint8_t> form;  // the numbers it was made from; key material
+  std::unique_ptr<cryptolib::IEPrivateKey, RsaLibraryKeyRelease> privateKey;
+  std::unique_ptr<cryptolib::IEPublicKey, RsaLibraryKeyRelease> publicKey;
+  // The blinding pair kept between operations, and its uses since drawn.
+  std::mutex blindingLock;
+  BIGNUM* rToE = nullptr;
+  BIGNUM* rInverse = nullptr;
+  int blindingUses = 0;
+  ~VelmarRsaConverted() {
+    OPENSSL_cleanse(form.data(), form.size());
+    BN_clear_free(rToE);
+    BN_clear_free(rInverse);
+  }
+};
+
+namespace {
+
+// What an RSA key keeps in its ex_data: the private and the public half.
+struct KeyCache {
+  std::mutex lock;
+  std::shared_ptr<VelmarRsaConverted> privatePart;
+  std::shared_ptr<VelmarRsaConverted> publicPart;
+  std::shared_ptr<VelmarRsaConverted>& For(VelmarRsaUse use) {
+    return use == VelmarRsaUse::kPrivate ? privatePart : publicPart;
+  }
+};
+
+void FreeCache(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<KeyCache*>(ptr); }
+
+int CacheIndex() {
+  static const int index = RSA_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeCache);
+  return index;
+}
+
+// The cache of the key, made on first use; null when ex_data fails.
+KeyCache* CacheOf(const RSA* rsa) {
+  static std::mutex attachLock;
+  RSA* key = const_cast<RSA*>(rsa);  // ex_data is bookkeeping beside the numbers
+  const int index = CacheIndex();
+  if (index < 0) return nullptr;
+  std::lock_guard<std::mutex> hold(attachLock);
+  auto* cache = static_cast<KeyCache*>(RSA_get_ex_data(key, index));
+  if (cache != nullptr) return cache;
+  cache = new KeyCache();
+  if (RSA_set_ex_data(key, index, cache) != 1) {
+    delete cache;
+    return nullptr;
+  }
+  return cache;
+}
+
+// The key's current numbers in the form the library takes; the format
+// SetPrivateKey reads it in (1 the CRT form, 0 a pair).
+bool CurrentForm(const RSA* rsa, VelmarRsaUse use, std::vector<uint8_t>& form, uint32_t* format) {
+  const bool usePrivate = use == VelmarRsaUse::kPrivate;
+  form.assign(usePrivate ? kRsaGeneratedFormLimit : kRsaPublicFormLimit, 0);
+  uint32_t length = static_cast<uint32_t>(form.size());
+  *format = 0;
+  int written = 0;
+  if (usePrivate) {
+    written = load_openssl_rsa_crt_key(rsa, form.data(), &length);
+    if (written == 1) {
+      *format = 1;
+    } else {
+      length = static_cast<uint32_t>(form.size());
+      written = load_openssl_rsa_private_key(rsa, form.data(), &length);
+    }
+  } else {
+    written = load_openssl_rsa_public_key(rsa, form.data(), &length);
+  }
+  if (written != 1) return false;
+  OPENSSL_cleanse(form.data() + length, form.size() - length);
+  form.resize(length);
+  return true;
+}
+
+bool SameForm(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  return a.size() == b.size() && cryptolib::ConstantTimeEqual(a.data(), b.data(), a.size());
+}
+
+// The library objects for a form: the private key, or the public one.
+int32_t Convert(std::vector<uint8_t>& form, uint32_t format, VelmarRsaUse use, VelmarRsaConverted& out) {
+  cryptolib::IRNG* generator = SharedGenerator();
+  if (generator == nullptr) return cryptolib::kNotCreated;
+  const uint32_t bits = format == 1 ? 8 * ((static_cast<uint32_t>(form.size()) - 4) / 7)
+                                    : 8 * (static_cast<uint32_t>(form.size()) / 2);
+  cryptolib::IEPrivateKey* made = nullptr;
+  int32_t status = cryptolib::CreateAsymmetricEncryption(kRsaDecryptorCode, generator, bits, 0, 0, &made);
+  out.privateKey.reset(made);
+  if (status != cryptolib::kOk) return status;
+  const uint32_t length = static_cast<uint32_t>(form.size());
+  if (use != VelmarRsaUse::kPublic) return out.privateKey->SetPrivateKey(form.data(), length, 0, format);
+  cryptolib::IEPublicKey* publicKey = nullptr;
+  status = out.privateKey->CreatePublicKey(&publicKey);
+  out.publicKey.reset(publicKey);
+  out.privateKey.reset();
+  if (status != cryptolib::kOk) return status;
+  return out.publicKey->SetPublicKey(form.data(), length, 0, 0);
+}
+
+}  // namespace
+
+std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarRsaUse use, int32_t* status,
+                                                         std::atomic<uint64_t>* conversions) {
+  *status = cryptolib::kBadLength;
+  KeyCache* cache = CacheOf(rsa);
+  auto current = std::make_shared<VelmarRsaConverted>();
+  current->use = use;
+  uint32_t format = 0;
+  if (!CurrentForm(rsa, use, current->form, &format)) return nullptr;
+  if (cache != nullptr) {
+    std::lock_guard<std::mutex> hold(cache->lock);
+    const std::shared_ptr<VelmarRsaConverted>& kept = cache->For(use);
+    if (kept && kept->use == use && SameForm(kept->form, current->form)) {
+      *status = cryptolib::kOk;
+      return kept;
+    }
+  }
+  ++*conversions;
+  *status = Convert(current->form, format, use, *current);
+  if (*status != cryptolib::kOk) return nullptr;
+  if (cache != nullptr) {
+    std::lock_guard<std::mutex> hold(cache->lock);
+    cache->For(use) = current;
+  }
+  return current;
+}
+
+cryptolib::IEPrivateKey* velmar_rsa_private_of(const VelmarRsaConverted& converted) {
+  return converted.privateKey.get();
+}
+
+cryptolib::IEPublicKey* velmar_rsa_public_of(const VelmarRsaConverted& converted) {
+  return converted.publicKey.get();
+}
+
+bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, const BIGNUM* e, BN_CTX* ctx,
+                              VelmarRsaDrawUnit draw, BIGNUM* rToE, BIGNUM* rInverse) {
+  constexpr int kUsesPerDraw = 32;
+  std::lock_guard<std::mutex> hold(converted.blindingLock);
+  if (converted.rToE == nullptr) {
+    converted.rToE = BN_secure_new();
+    converted.rInverse = BN_secure_new();
+    if (converted.rToE == nullptr || converted.rInverse == nullptr) return false;
+    BN_set_flags(converted.rToE, BN_FLG_CONSTTIME);
+    BN_set_flags(converted.rInverse, BN_FLG_CONSTTIME);
+    converted.blindingUses = kUsesPerDraw;
+  }
+  if (converted.blindingUses >= kUsesPerDraw) {
+    // r itself goes to rToE first, then is raised in place.
+    if (!draw(n, ctx, converted.rToE, converted.rInverse) ||
+        !BN_mod_exp(converted.rToE, converted.rToE, e, n, ctx)) {
+      converted.blindingUses = kUsesPerDraw;
+      return false;
+    }
+    converted.blindingUses = 0;
+  } else if (!BN_mod_sqr(converted.rToE, converted.rToE, n, ctx) ||
+             !BN_mod_sqr(converted.rInverse, converted.rInverse, n, ctx)) {
+    converted.blindingUses = kUsesPerDraw;
+    return false;
+  }
+  ++converted.blindingUses;
+  return BN_copy(rToE, converted.rToE) != nullptr && BN_copy(rInverse, converted.rInverse) != nullptr;
+}
+
+}  // namespace velmar

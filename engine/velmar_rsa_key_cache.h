@@ -1,0 +1,58 @@
+// The library's keys converted from an OpenSSL RSA key, kept with that key
+// (its ex_data) so that the conversion and the library's key set-up run once
+// and not on every call. The numbers are compared with the kept ones on each
+// use: a key changed since (RSA_set0_key and the like) is converted again.
+// The kept keys are wiped and freed with the RSA key.
+#pragma once
+
+#include <openssl/bn.h>
+#include <openssl/rsa.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/rsa/asym_keys.h"
+
+namespace velmar {
+
+// The library's RSA decryption key (category 5, algorithm 41).
+inline constexpr uint32_t kRsaDecryptorCode = 0x05000029;
+
+// Gives a library key back through the library.
+struct RsaLibraryKeyRelease {
+  template <class Key>
+  void operator()(Key* key) const {
+    cryptolib::ReleaseKey(key);
+  }
+};
+
+// One converted key: the form it was made from and the library object.
+struct VelmarRsaConverted;
+
+enum class VelmarRsaUse {
+  kPrivate,          // the private key: its CRT form when the library takes it, else n and d
+  kPublic,           // the public key, n and e, for an e of at most 32 bits
+  kPublicAsPrivate,  // n and a longer e, as a private key's (n, d)
+};
+
+// The library's key for the RSA key's current numbers, as `use` asks. Null,
+// with the library status in *status, when the key cannot be converted. The
+// object stays valid while the returned handle lives, even if the RSA key
+// changes meanwhile. Each conversion counts one in *conversions.
+std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarRsaUse use, int32_t* status,
+                                                         std::atomic<uint64_t>* conversions);
+cryptolib::IEPrivateKey* velmar_rsa_private_of(const VelmarRsaConverted& converted);
+
+// The blinding pair (r^e mod n, r^-1 mod n) of a converted private key for
+// one operation, into rToE and rInverse. The kept pair is squared after each
+// use, as OpenSSL updates its blinding, and drawn anew by `draw` (which
+// fills r and r^-1) on first use and every 32 uses. False when a draw or a
+// product fails.
+using VelmarRsaDrawUnit = bool (*)(const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse);
+bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, const BIGNUM* e, BN_CTX* ctx,
+                              VelmarRsaDrawUnit draw, BIGNUM* rToE, BIGNUM* rInverse);
+cryptolib::IEPublicKey* velmar_rsa_public_of(const VelmarRsaConverted& converted);
+
+}  // namespace velmar
