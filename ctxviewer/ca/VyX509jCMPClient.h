@@ -75,6 +75,8 @@ class TCjCMPClient {
   uint32_t getStatus(int type, const char* id, int& value, TCString* description);
   uint32_t loadData(int type, const char* id, void* buffer, size_t& size);
   uint32_t loadObject(TVyX509Base& object, const char* id);
+  // Loads the chain of the object and verifies it to a configured CA root
+  // (ca_trust_roots.h); with none configured it says so and trusts nothing.
   uint32_t loadChain(TCXCertsChain& chain, const char* id);
 
   // CMP envelope operations.

@@ -323,6 +323,7 @@ TEST_F(CrlCacheTest, RefreshedCrlFailingItsCheckKeepsTheLastGoodOne) {
 // A CA certificate that does not chain to the asking root is not cached, so
 // the CA chains of the administrator functions never hand it out.
 TEST_F(CrlCacheTest, CaRefusedByTheRootCheckIsNeitherCachedNorHandedOut) {
+  crlCacheList().clear();  // the process-wide cache, as earlier tests may have left it
   put(6, "crl1.der", 1);
   const std::vector<unsigned char> foreignDer = pkiFile("foreign.der");
   TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
