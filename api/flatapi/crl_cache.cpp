@@ -66,6 +66,8 @@ uint32_t loadDeltaCrl(TVyXCRLEntry& entry, HVyXDB db, const std::string& deltaId
 }
 
 // 0 when the stored CRL is the one held, kCrlReloaded after reading it again.
+// The stored CRL is read and checked apart: only one whose signature and
+// issuer pass replaces the held one, which otherwise stays as it was.
 uint32_t reloadCrlIfChanged(TVyXCRLEntry& entry, HVyXDB db, TVyXCrl& crl, const std::string& id) {
   TVyXObjectRec row;
   if (!crlCacheRow(db, kCrlCacheCrlClass, id, row)) {
@@ -73,8 +75,11 @@ uint32_t reloadCrlIfChanged(TVyXCRLEntry& entry, HVyXDB db, TVyXCrl& crl, const 
     return vyapi::kNoCrlForIssuer;
   }
   if (row.Status == crl.crlNumber()) return 0;
-  const uint32_t rc = readCachedCrl(entry, db, crl, id);
-  return rc != 0 ? rc : vyapi::kCrlReloaded;
+  TVyXCrl fresh(kCrlCacheCrlClass);
+  const uint32_t rc = readCachedCrl(entry, db, fresh, id);
+  if (rc != 0) return rc;
+  crl.set(fresh.get(true));
+  return vyapi::kCrlReloaded;
 }
 
 std::string deltaIdOf(const std::string& caKeyId) {
@@ -120,17 +125,6 @@ uint32_t refreshCrlEntry(TVyXCRLEntry& entry, HVyXDB db) {
   entry.loadTime = crlCacheNow();
   if (full == vyapi::kCrlReloaded || delta == vyapi::kCrlReloaded) entry.map().rebuild(entry);
   return 0;
-}
-
-uint32_t ensureCrlEntry(TVyXLibCrlList& list, HVyXDB db, const std::string& caKeyId, TVyXCRLEntry** out) {
-  *out = list.find(caKeyId);
-  if (*out != nullptr) return refreshCrlEntry(**out, db);
-  auto entry = std::make_unique<TVyXCRLEntry>(caKeyId);
-  const uint32_t rc = loadCrlEntry(*entry, db);
-  if (rc >= vyrc::kErrorBase) return rc;
-  *out = entry.get();
-  list.entries.push_back(std::move(entry));
-  return rc;
 }
 
 std::string certificateDigest(TVyX509& cert) {
@@ -214,14 +208,33 @@ uint32_t caKeyIdOfCertificate(HVyXDB db, const char* keyId, std::string& caKeyId
   return vyapi::kUnknownIssuer;
 }
 
+// The cached entry of the CA, refreshed, or a new one read from the
+// database. A new entry joins the cache only when its CA certificate chains
+// to root: a CA the check refuses is neither cached nor handed out. A cached
+// entry passed that check for an earlier caller's root and stays.
+uint32_t trustedCrlEntry(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const std::string& caKeyId,
+                         TVyXCRLEntry** out) {
+  *out = list.find(caKeyId);
+  if (*out != nullptr) {
+    const uint32_t rc = refreshCrlEntry(**out, db);
+    return rc >= vyrc::kErrorBase ? rc : checkTrustedRoot(**out, db, root);
+  }
+  auto entry = std::make_unique<TVyXCRLEntry>(caKeyId);
+  uint32_t rc = loadCrlEntry(*entry, db);
+  if (rc >= vyrc::kErrorBase) return rc;
+  rc = checkTrustedRoot(*entry, db, root);
+  if (rc >= vyrc::kErrorBase) return rc;
+  *out = entry.get();
+  list.entries.push_back(std::move(entry));
+  return rc;
+}
+
 uint32_t statusFromCache(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const std::string& caKeyId,
                          const char* serial, VyXCrlStatus* status) {
   TVyXCRLEntry* entry = nullptr;
-  uint32_t rc = ensureCrlEntry(list, db, caKeyId, &entry);
+  const uint32_t rc = trustedCrlEntry(list, db, root, caKeyId, &entry);
   if (rc >= vyrc::kErrorBase) return rc;
   if (entry == nullptr) return vyapi::kUnknownIssuer;
-  rc = checkTrustedRoot(*entry, db, root);
-  if (rc >= vyrc::kErrorBase) return rc;
   return lookupSerial(*entry, serial, status);
 }
 

@@ -5,9 +5,11 @@
 //
 // One lock (the cache's) covers the list, every refresh and every lookup;
 // it is taken before a map's lock, which is taken before a CRL's own lock.
-// A CA certificate read from the database counts only when it chains to
-// the asking context's root certificate; a CRL past its next update gives
-// vyapi::kCrlOutdated.
+// A CA certificate read from the database counts, and its entry is cached,
+// only when it chains to the asking context's root certificate; a CRL
+// enters an entry only after its signature and issuer were checked (a
+// refresh that fails keeps the last good CRL and answers the failure); a
+// CRL past its next update gives vyapi::kCrlOutdated.
 #pragma once
 
 #include <cstdint>

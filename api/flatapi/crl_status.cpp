@@ -47,7 +47,9 @@ extern "C" uint32_t VyX_CheckCertCRLStatus(HVyXCnt ctx, const char* keyId, void*
   const uint32_t rc = crlStatusCall(ctx, &status, [&](HVyXDB db, TVyX509* root) {
     return checkCertificate(crlCacheList(), db, root, keyId, &status);
   });
-  if (result != nullptr && rc < vyrc::kErrorBase) memcpy(result, &status.Reason, 12);
+  // A revoked certificate's answer is an error code that comes with its revocation data.
+  if (result != nullptr && (rc < vyrc::kErrorBase || rc == vyapi::kCertificateRevoked))
+    memcpy(result, &status.Reason, 12);
   return rc;
 }
 VYX_UNDERSCORE_ALIAS(VyX_CheckCertCRLStatus)

@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/pkcs7.h>
+#include <openssl/sha.h>
 #include <openssl/x509v3.h>
 
 #include <cstring>
@@ -20,6 +21,7 @@ constexpr int kReasonNoContent = PKCS7_R_NO_CONTENT;                     // 122
 constexpr int kReasonUnknownDigest = PKCS7_R_UNKNOWN_DIGEST_TYPE;        // 149
 constexpr int kReasonDigestFailure = PKCS7_R_DIGEST_FAILURE;             // 101
 constexpr int kReasonNoDigest = PKCS7_R_UNABLE_TO_FIND_MESSAGE_DIGEST;  // 132
+constexpr int kReasonDigestTooWeak = PKCS7_R_DIGEST_FAILURE;
 
 void raise(int reason) { ERR_raise(ERR_LIB_PKCS7, reason); }
 
@@ -63,6 +65,11 @@ const EVP_MD* signerDigest(const NSKZ_PKCS7_SIGNER_INFO* si, EVP_PKEY* key) {
   if (key == nullptr || EVP_PKEY_get_default_digest_nid(key, &defNid) < 1) return nullptr;
   return EVP_get_digestbyname(OBJ_nid2sn(defNid));
 }
+
+// Digests that OpenSSL's default security level refuses in signatures:
+// under 80 bits of collision resistance (MD5 and weaker, whose output is
+// shorter than SHA-1's). SHA-1, SHA-2, GOST 34.311 and DSTU 7564 pass.
+bool tooWeakForSignatures(const EVP_MD* md) { return EVP_MD_get_size(md) < SHA_DIGEST_LENGTH; }
 
 // Checks one candidate signature value over the bytes: 1 valid, 0 not.
 int verifyOver(EVP_PKEY* key, const EVP_MD* md, const unsigned char* data, size_t length,
@@ -338,6 +345,10 @@ int NSKZ_PKCS7_signatureVerify(NSKZ_PKCS7_SIGNED* sign, NSKZ_PKCS7_SIGNER_INFO* 
   const EVP_MD* md = key ? signerDigest(si, key.get()) : nullptr;
   if (md == nullptr) {
     raise(kReasonUnknownDigest);
+    return -1;
+  }
+  if (tooWeakForSignatures(md)) {
+    raise(kReasonDigestTooWeak);
     return -1;
   }
   const ASN1_STRING* content = NSKZ_PKCS7_get_data(sign);

@@ -272,13 +272,10 @@ unsigned TCXCertsChain::validatePath(TVyX509* leaf, const std::vector<TVyX509*>&
   StoreCtxPtr ctx(X509_STORE_CTX_new());
   StackPtr untrusted(sk_X509_new_null());
   if (store == nullptr || ctx == nullptr || untrusted == nullptr) return vyrc::kCryptoOpFailed;
-  if (anchors_.getCount() > 0) {
-    for (TVyX509* anchor : anchors_)
-      if (anchor->getCert() != nullptr) X509_STORE_add_cert(store.get(), anchor->getCert());
-  } else {
-    TVyX509* root = path.empty() ? leaf : path.back();
-    X509_STORE_add_cert(store.get(), root->getCert());
-  }
+  // Only configured anchors are trusted: a chain's own self-signed top
+  // proves nothing, so without anchors every path is refused.
+  for (TVyX509* anchor : anchors_)
+    if (anchor->getCert() != nullptr) X509_STORE_add_cert(store.get(), anchor->getCert());
   for (TVyX509* issuer : path) sk_X509_push(untrusted.get(), issuer->getCert());
   if (X509_STORE_CTX_init(ctx.get(), store.get(), leaf->getCert(), untrusted.get()) != 1) {
     ERR_clear_error();

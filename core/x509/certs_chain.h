@@ -3,7 +3,8 @@
 // second list or a caller's issuer look-up, and verifies every link from the
 // first certificate to a root. Verification runs the system's own link checks
 // (start-certificate rights, issuer link, signature) and then the RFC 5280
-// path validation of the crypto library against the trust anchors: validity
+// path validation of the crypto library against the trust anchors the
+// caller configured (without them nothing verifies): validity
 // periods, basicConstraints and path length, key usage of every issuer and
 // names compared in their canonical form. Every walk is bounded: a cycle or a
 // chain longer than the bound is reported as a missing link.
@@ -60,7 +61,8 @@ class TCXCertsChain : public TVyX509List {
   bool containsAnyCert(const TCStringList& keyIDs);
 
   // The certificates a verified path must end in; copies are kept. With
-  // none configured the root that the chain ends in is the anchor.
+  // none configured no path verifies: the root a chain ends in is not
+  // trusted for being there.
   void setTrustAnchors(const TVyX509List* anchors);
   int trustAnchorCount() const { return anchors_.getCount(); }
   // Bound of every walk and of the verified path (at least 1).

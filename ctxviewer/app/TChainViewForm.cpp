@@ -20,6 +20,7 @@
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TNAboutForm.h"
+#include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
@@ -302,7 +303,7 @@ void TChainViewForm::showCertificate(TVyX509* cert) {
 }
 
 void TChainViewForm::onOk() {
-  if (chain_ == nullptr || chain_->getCount() == 0) return;
+  if (chain_ == nullptr || chain_->getCount() == 0 || !haveTrustAnchors()) return;
   int index = -1;
   const unsigned code = chain_->verify(&index, nullptr, nullptr);
   if (code < 0xC0000000u) {
@@ -376,16 +377,18 @@ void TChainViewForm::onPrint() {
 
 void TChainViewForm::onSaveHtml() {
   if (selectedCert() == nullptr) return;
-  TCString file;
-  if (!saveFileDialog(file, vlmTranslateString("Сохранить в HTML"), vlmTranslateString("HTML-файлы(*.html)|*.html"),
-                      "Html"))
-    return;
-  saveStr(file.c_str(), u8(viewedHtml_.join("\n") + "\n").c_str());
+  TKeyViewFormEx::saveHtmlToFile(viewedHtml_.join("\n") + "\n", vlmTranslateString("Сохранить в HTML"));
+}
+
+bool TChainViewForm::haveTrustAnchors() {
+  if (chain_->trustAnchorCount() > 0 || anchorAtConfiguredRoots(nullptr, *chain_)) return true;
+  chainShowError(this, VRTL_lastMesage() + "!");
+  return false;
 }
 
 void TChainViewForm::onVerify() {
   TVyX509* cert = selectedCert();
-  if (cert == nullptr || chain_ == nullptr) return;
+  if (cert == nullptr || chain_ == nullptr || !haveTrustAnchors()) return;
   const unsigned code = chain_->verifyCert(cert, nullptr, nullptr);
   const TCString owner = cert->commonName();
   if (code < 0xC0000000u) {

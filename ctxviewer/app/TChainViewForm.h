@@ -81,6 +81,9 @@ class TChainViewForm : public QDialog {
   void onPrint();
   void onSaveHtml();
   void onVerify();
+  // The chain's trust anchors: those its caller set, else the configured CA
+  // roots; false, with the reason shown, when there are none.
+  bool haveTrustAnchors();
   void setFileCaption();
   QAction* makeAction(const char* name, const char* caption, const QKeySequence& key);
 

@@ -18,6 +18,7 @@
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/files.h"
+#include "rtl/messages.h"
 
 TKeyViewFormEx::TKeyViewFormEx(QWidget* owner) : QDialog(owner) {
   setObjectName("TKeyViewFormEx");
@@ -141,14 +142,19 @@ void TKeyViewFormEx::onPrint() {
   printHtml(printer_, html);
 }
 
+bool TKeyViewFormEx::saveHtmlToFile(const QString& html, const char* title) {
+  TCString file;
+  if (!saveFileDialog(file, title, vlmTranslateString("HTML-файлы(*.html)|*.html"), "Html")) return false;
+  const int written = saveStr(file.c_str(), u8(html).c_str());
+  if (written >= 0) return true;
+  vyShowErrorMessage(nullptr, rtlErrorCode(written), 0, "Сохранение в HTML-файл \"%s\"", file.c_str());
+  return false;
+}
+
 void TKeyViewFormEx::onSaveHtml() {
   const QString html = saveHtmlText();
   if (html.isEmpty()) return;
-  TCString file;
-  if (!saveFileDialog(file, vlmTranslateString("Сохранить в HTML"), vlmTranslateString("HTML-файлы(*.html)|*.html"),
-                      "Html"))
-    return;
-  saveStr(file.c_str(), u8(html).c_str());
+  saveHtmlToFile(html, vlmTranslateString("Сохранить в HTML"));
 }
 
 void TKeyViewFormEx::keyPressEvent(QKeyEvent* e) {

@@ -41,6 +41,10 @@ class TKeyViewFormEx : public QDialog {
 
   // Prints an HTML text on the printer: the printer's page range, or pages 1 to 9999.
   static void printHtml(QPrinter& printer, const QString& html);
+  // "Сохранить в HTML" of the views: asks for a file (the dialog titled
+  // title) and writes the page there; a failed write is shown with the
+  // file's name. True when the page was saved.
+  static bool saveHtmlToFile(const QString& html, const char* title);
 
  protected:
   // What the print and save actions work on; empty: nothing happens.

@@ -31,6 +31,7 @@
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
+#include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
@@ -403,9 +404,7 @@ QString TViewPrivatesFrame::printableHtml() const {
 void TViewPrivatesFrame::actSaveHtml() {
   const QString html = printableHtml();
   if (html.isEmpty()) return;
-  TCString file;
-  if (!saveFileDialog(file, nullptr, vlmTranslateString("HTML-файлы(*.html)|*.html"), "Html")) return;
-  saveStr(file.c_str(), u8(html).c_str());
+  TKeyViewFormEx::saveHtmlToFile(html, nullptr);
 }
 
 void TViewPrivatesFrame::actPrint() {
@@ -539,6 +538,11 @@ bool TViewPrivatesFrame::registerChainFile(const TCString& file, const TCStringL
                           file.c_str());
     return false;
   }
+  // The chain view checks the chain against the same roots as the registration.
+  if (!anchorAtConfiguredRoots(csp_, chain)) {
+    viewErrorBox(VRTL_lastMesage() + "!");
+    return false;
+  }
   if (!TChainViewForm::confirmChain(&chain, true)) return false;
   if (keyIDs != nullptr && !chain.containsAnyCert(*keyIDs)) {
     viewErrorBox(vlmTranslateString("Загруженная цепочка не содержит ни одного сертификата, который бы соответствовал "
@@ -584,6 +588,11 @@ bool TViewPrivatesFrame::askIssuer(TVyX509* subject, TVyX509& issuer) {
 
 bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
   if (csp_ == nullptr || !csp_->hasContainer()) return false;
+  // Whatever root the chain ends in, it counts only when it is a configured one.
+  if (!anchorAtConfiguredRoots(csp_, chain)) {
+    viewErrorBox(VRTL_lastMesage() + "!");
+    return false;
+  }
   int index = -1;
   unsigned code = chain.verify(&index, nullptr, nullptr);
   if (viewFailed(code)) {

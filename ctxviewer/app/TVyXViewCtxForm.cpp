@@ -156,7 +156,7 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
 
   const TCString descriptor = getSystemDescriptorPath();
   installShippedDescriptor(descriptor);
-  if (!loadSystemDescriptor(descriptor.c_str(), false)) {
+  if (!loadSystemDescriptor(descriptor.c_str(), descriptorMacCheckEnabled())) {
     showMessageView(qs(VRTL_lastMesage()) + "!", mkError, msgButton(mbOK));
     return false;
   }

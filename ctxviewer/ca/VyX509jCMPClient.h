@@ -16,6 +16,7 @@
 
 class TVyX509Base;
 class TVyX509List;
+class TVyX509Csp;
 class TCXCertsChain;
 class TCStringList;
 
@@ -67,9 +68,15 @@ class TCjCMPClient {
   uint32_t registerObject(TVyX509Base& object, uint32_t options);
   uint32_t issueCertificate(int type, const void* data, size_t size, int& outType, void* outBuffer,
                             size_t& outSize, const TCjCMPIssuePars* parameters);
+  // The same with the whole issued object in `out`, whatever its size: the
+  // CA is asked once, as issuing changes its state.
+  uint32_t issueCertificate(int type, const void* data, size_t size, int& outType, std::vector<uint8_t>& out,
+                            const TCjCMPIssuePars* parameters);
   uint32_t getStatus(int type, const char* id, int& value, TCString* description);
   uint32_t loadData(int type, const char* id, void* buffer, size_t& size);
   uint32_t loadObject(TVyX509Base& object, const char* id);
+  // Loads the chain of the object and verifies it to a configured CA root
+  // (ca_trust_roots.h); with none configured it says so and trusts nothing.
   uint32_t loadChain(TCXCertsChain& chain, const char* id);
 
   // CMP envelope operations.
@@ -95,8 +102,15 @@ class TCjCMPClient {
   bool jsonString(const char* path, TCString& out, const char* def, TCString* errorText) const;
   bool jsonBool(const char* path, bool def) const;
   int64_t jsonInt(const char* path, int64_t def, TCString* errorText) const;
-  // Decodes a Base64 member into the caller's buffer: the shared tail of issue and load.
+  // Decodes the answer's Base64 object member: the shared tail of issue and load.
+  uint32_t takeBase64(const char* prefix, std::vector<uint8_t>& bytes);
+  // The same into the caller's buffer; a buffer too small answers its needed size.
   uint32_t takeBase64(const char* prefix, const char* sizeFormat, void* buffer, size_t& size);
+  // The container whose root CA certificates count among the trust anchors
+  // of loaded chains, besides the configured roots; none here.
+  virtual TVyX509Csp* trustContainer() const { return nullptr; }
+  // Posts the issue request and reads the answer's object type.
+  uint32_t postIssue(int type, const void* data, size_t size, int& outType, const TCjCMPIssuePars* parameters);
   // At the end of a successful operation: an HTTP error status overrides a success code.
   uint32_t finish();
   void dumpExchange();

@@ -3,7 +3,7 @@
 // mode, the binary envelope), asks for immediate issue where the service's
 // restrictions allow it, loads issued certificates back into the container
 // and builds, signs and sends revocation requests. Certificates reach the
-// container only when their chain verifies to a root the container holds
+// container only when their chain verifies to a configured CA root
 // and their key is the request's own.
 #pragma once
 
@@ -67,6 +67,9 @@ class TVyXCspJCMPClient : public TCjCMPClient {
   }
   uint32_t revokeCertificate(TVyXRevReq* out, TVyX509& certificate, int reason, time_t revocationTime,
                              time_t invalidityTime);
+
+ protected:
+  TVyX509Csp* trustContainer() const override { return csp_; }
 
  private:
   bool containerReady() const;

@@ -28,9 +28,6 @@ constexpr int kAgreementP10 = 7;
 constexpr int kAgreementSigned = 8;
 
 constexpr size_t kRequestRoom = 64 * 1024;
-constexpr size_t kIssueRoom = 32 * 1024;
-// Largest answer an immediate issue takes after its size query.
-constexpr size_t kMaxIssuedBytes = 4u << 20;
 
 }  // namespace
 
@@ -185,16 +182,13 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
     return setResult(vyrc::kAsn1DecodeFailed, "");
   TCjCMPIssuePars parameters;
   parameters.flags = 1;
-  // A first try with the usual room; an answer that needs more is asked once more at its size, within a bound.
-  std::vector<unsigned char> answer(kIssueRoom);
-  size_t answerSize = answer.size();
+  // Issuing changes the CA's state: it is asked once and its whole answer
+  // is taken, whatever its size.
+  std::vector<unsigned char> answer;
   int outType = 0;
-  uint32_t result = issueCertificate(kSignedRequest, der, size, outType, answer.data(), answerSize, &parameters);
-  if (result == jcmp::kBufferTooSmall && answerSize <= kMaxIssuedBytes) {
-    answer.resize(answerSize);
-    result = issueCertificate(kSignedRequest, der, size, outType, answer.data(), answerSize, &parameters);
-  }
+  const uint32_t result = issueCertificate(kSignedRequest, der, size, outType, answer, &parameters);
   if (vyIsError(result)) return result;
+  const size_t answerSize = answer.size();
   VY_HLogFmtText(result,
                  vlmTranslateString("Запрос на сертификат ключей  %s, владелец \"%s\",успешно удовлетворен на службе "
                                     "сертификатов, расположенной по адресу: %s."),

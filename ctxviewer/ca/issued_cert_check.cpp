@@ -14,6 +14,7 @@
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_list.h"
+#include "ctxviewer/ca/ca_trust_roots.h"
 
 namespace {
 
@@ -69,19 +70,11 @@ namespace cacheck {
 
 uint32_t verifyToContainerRoot(TVyX509Csp& csp, TVyX509& certificate, const TVyX509List* received,
                                TCXCertsChain& chain) {
-  TCBaseUserKeysContext* container = csp.container();
-  TVyX509List roots;
-  TCSBaseKeysList& certs = container->certificates();
-  for (int i = 0; i < certs.getCount(); ++i) {
-    TVyX509* candidate = certs.asX509(i);
-    if (candidate != nullptr && candidate->isRootCA()) roots.addCert(candidate, true);
-  }
-  if (roots.getCount() == 0) return vyrc::kIssuerNotFound;
   chain.clean();
   chain.addCert(&certificate, true);
   chain.setFirst(certificate.getSubjectKeyID());
-  chain.setTrustAnchors(&roots);
-  IssuerSources sources{received, container};
+  if (!anchorAtConfiguredRoots(&csp, chain)) return vyrc::kIssuerNotFound;
+  IssuerSources sources{received, csp.container()};
   int index = 0;
   return chain.verify(&index, &lookUpIssuer, &sources);
 }

@@ -5,7 +5,9 @@
 
 #include "core/objects/class_table.h"
 #include "core/objects/pki_base.h"
+#include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
+#include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/ca/VyX509jCMPClient.h"
 #include "ctxviewer/ca/jcmp_texts.h"
 #include "rtl/messages.h"
@@ -16,7 +18,8 @@
 namespace {
 
 constexpr const char* kJsonContentType = "application/json; charset=utf-8";
-// Largest object a load or an immediate issue takes after its size query.
+constexpr const char* kIssueAnswerPrefix = "Обработка отклика издания сертификатата, id запроса:";
+// Largest object a load takes after its size query.
 constexpr size_t kMaxObjectBytes = 4u << 20;
 
 TCString objectBody(int type, const void* data, size_t size, const TCString& options) {
@@ -65,14 +68,19 @@ TCString issueOptions(const TCjCMPIssuePars* parameters) {
 
 }  // namespace
 
-uint32_t TCjCMPClient::takeBase64(const char* prefix, const char* sizeFormat, void* buffer, size_t& size) {
+uint32_t TCjCMPClient::takeBase64(const char* prefix, std::vector<uint8_t>& bytes) {
   TCString fieldError;
   TCString text;
   if (!jsonString("x509object.base64object", text, "", &fieldError))
     return report(jcmp::kMissingValue, "%s. %s!", prefix, fieldError.c_str());
-  std::vector<uint8_t> bytes;
   if (!base64Decode(text.c_str(), text.str().size(), bytes) || bytes.empty())
     return report(jcmp::kParseError, "%s. Ошибка декодирования принятых данных!", prefix);
+  return result_;
+}
+
+uint32_t TCjCMPClient::takeBase64(const char* prefix, const char* sizeFormat, void* buffer, size_t& size) {
+  std::vector<uint8_t> bytes;
+  if (vyIsError(takeBase64(prefix, bytes))) return result_;
   if (size < bytes.size()) {
     size = bytes.size();
     return report(jcmp::kBufferTooSmall, sizeFormat, prefix, static_cast<int>(bytes.size()));
@@ -102,18 +110,32 @@ uint32_t TCjCMPClient::registerObject(TVyX509Base& object, uint32_t options) {
   return result;
 }
 
-uint32_t TCjCMPClient::issueCertificate(int type, const void* data, size_t size, int& outType, void* outBuffer,
-                                        size_t& outSize, const TCjCMPIssuePars* parameters) {
+uint32_t TCjCMPClient::postIssue(int type, const void* data, size_t size, int& outType,
+                                 const TCjCMPIssuePars* parameters) {
   prepareRequest(kJsonContentType, true);
   requestBody_ = objectBody(type, data, size, issueOptions(parameters)).str();
   if (!exchange("POST", makeURL("issue"))) return result_;
   if (vyIsError(parseResult())) return result_;
-  const TCString prefix = vlmTranslateString("Обработка отклика издания сертификатата, id запроса:");
   TCString fieldError;
   outType = static_cast<int>(jsonInt("x509object.type", 0, &fieldError));
-  if (outType == 0) return report(jcmp::kMissingValue, "%s. %s!", prefix.c_str(), fieldError.c_str());
+  if (outType == 0)
+    return report(jcmp::kMissingValue, "%s. %s!", vlmTranslateString(kIssueAnswerPrefix), fieldError.c_str());
+  return result_;
+}
+
+uint32_t TCjCMPClient::issueCertificate(int type, const void* data, size_t size, int& outType, void* outBuffer,
+                                        size_t& outSize, const TCjCMPIssuePars* parameters) {
+  if (vyIsError(postIssue(type, data, size, outType, parameters))) return result_;
+  const TCString prefix = vlmTranslateString(kIssueAnswerPrefix);
   if (vyIsError(takeBase64(prefix.c_str(), "%s. Размер буфера данных ментше требуемого (%d)!", outBuffer, outSize)))
     return result_;
+  return finish();
+}
+
+uint32_t TCjCMPClient::issueCertificate(int type, const void* data, size_t size, int& outType,
+                                        std::vector<uint8_t>& out, const TCjCMPIssuePars* parameters) {
+  if (vyIsError(postIssue(type, data, size, outType, parameters))) return result_;
+  if (vyIsError(takeBase64(vlmTranslateString(kIssueAnswerPrefix), out))) return result_;
   return finish();
 }
 
@@ -195,6 +217,10 @@ uint32_t TCjCMPClient::loadChain(TCXCertsChain& chain, const char* id) {
   if (TVyX509* wanted = chain.byKeyIDStr(id)) chain.setFirst(wanted->getSubjectKeyID());
   if (chain.isBroken(&index))
     return report(0xC0800031, "Проверка загруженной цепочки сертификата, id:%s. %s!", id, vyMessageByCode(0xC0800031));
+  // The chain must end in a configured root, not merely in a root of its own.
+  if (!anchorAtConfiguredRoots(trustContainer(), chain))
+    return report(vyrc::kIssuerNotFound, "Проверка загруженной цепочки сертификата, id:%s. %s!", id,
+                  VRTL_lastMesage().c_str());
   const uint32_t verified = chain.verify(&index, nullptr, nullptr);
   if (vyIsError(verified)) {
     TVyX509* failing = index >= 0 && index < chain.getCount() ? chain.at(index) : chain.getFirst();

@@ -94,7 +94,6 @@ TCString getSystemDescriptorPath(TCString* ldapPath) {
 
 bool loadSystemDescriptor(const char* path, bool verifyMac) {
   const TCString folder = extractDirectory(path);
-  loadObjectList(folder.c_str());
   TCXMLNodeParser& parser = systemDescriptor();
   parser.clear();
   if (parser.load(path) != 0 || parser.rootPtr() == nullptr) return false;
@@ -103,6 +102,9 @@ bool loadSystemDescriptor(const char* path, bool verifyMac) {
     parser.clear();
     return false;
   }
+  // Objects of the list beside the descriptor are registered only once the
+  // descriptor passed its check; the profiles below may name them.
+  loadObjectList(folder.c_str());
   TCXMLNode* root = parser.rootPtr();
   if (!registerProfiles(root)) return false;
   registerExtensionFormat(getDescriptorValue("core\\defs\\defExtFormat.val", "").c_str());

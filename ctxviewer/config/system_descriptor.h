@@ -17,10 +17,11 @@ TCXMLNodeParser& systemDescriptor();
 // else the program file's name with ".xcfg". ldapPath receives the folder's
 // "ldap.xcfg".
 TCString getSystemDescriptorPath(TCString* ldapPath = nullptr);
-// Loads the object list beside it and the descriptor, checks the MAC of its
-// "vpkix" element when verifyMac, and registers profiles, extension format,
-// new-key list, certificate lifetime, flag sets and print layouts. False on
-// a load error, a bad MAC (nothing registered) or a missing profile section.
+// Loads the descriptor, checks the MAC of its "vpkix" element when
+// verifyMac, then registers the object list beside it, profiles, extension
+// format, new-key list, certificate lifetime, flag sets and print layouts.
+// False on a load error, a bad MAC (nothing registered, not even the object
+// list) or a missing profile section.
 bool loadSystemDescriptor(const char* path, bool verifyMac);
 // Whether start-up checks the descriptor's MAC: the program settings'
 // "verifyDescriptorMac" (section with the empty name), off by default.

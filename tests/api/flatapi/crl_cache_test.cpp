@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -292,6 +293,53 @@ TEST_F(CrlCacheTest, CrlWithBadSignatureLeavesNoEntry) {
   EXPECT_GE(rc, vyrc::kErrorBase);
   EXPECT_NE(rc, vyapi::kNoCrlForIssuer);
   EXPECT_TRUE(list_.entries.empty());
+}
+
+// A refreshed CRL whose signature fails (u1's serial changed after
+// signing) answers the failure and never replaces the last good one: once
+// the good CRL is back under its number, the statuses are its own.
+TEST_F(CrlCacheTest, RefreshedCrlFailingItsCheckKeepsTheLastGoodOne) {
+  put(6, "crl1.der", 1);
+  VyXCrlStatus st;
+  ASSERT_EQ(statusOfUser(1, &st), vyapi::kCertificateRevoked);
+  std::vector<unsigned char> der = pkiFile("crl1.der");
+  const unsigned char u1Serial[] = {0x02, 0x02, 0x10, 0x00};  // the first serial the CA gave
+  auto at = std::search(der.begin(), der.end(), std::begin(u1Serial), std::end(u1Serial));
+  ASSERT_NE(at, der.end());
+  at[3] = 0x07;  // a serial the CA never gave
+  ASSERT_EQ(VyXDB_PutX509Object(writer_, 6, der.data(), static_cast<uint32_t>(der.size()), 2), 0u);
+  now += vyapi::kCrlRefreshSeconds;
+  const uint32_t failed = statusOfUser(1, &st);
+  EXPECT_GE(failed, vyrc::kErrorBase);
+  EXPECT_NE(failed, vyapi::kCertificateRevoked);
+  ASSERT_EQ(list_.entries.size(), 1u);
+  EXPECT_EQ(list_.entries[0]->crlNumber(), 1);
+
+  put(6, "crl1.der", 1);
+  now += vyapi::kCrlRefreshSeconds;
+  expectListing({"crl1.pem"});
+}
+
+// A CA certificate that does not chain to the asking root is not cached, so
+// the CA chains of the administrator functions never hand it out.
+TEST_F(CrlCacheTest, CaRefusedByTheRootCheckIsNeitherCachedNorHandedOut) {
+  crlCacheList().clear();  // the process-wide cache, as earlier tests may have left it
+  put(6, "crl1.der", 1);
+  const std::vector<unsigned char> foreignDer = pkiFile("foreign.der");
+  TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
+  VyXCrlStatus st;
+  const std::string u1 = keyIdOf("u1.der");
+  EXPECT_GE(checkCertificate(crlCacheList(), db_, &foreign, u1.c_str(), &st), vyrc::kErrorBase);
+  EXPECT_TRUE(crlCacheList().entries.empty());
+  for (int flags : {4, 8}) {
+    TCXCertsChain chain;
+    EXPECT_EQ(initCAsChain(&chain, flags, nullptr), 0) << flags;
+  }
+  // The CA's own root admits it.
+  EXPECT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), u1.c_str(), &st), vyapi::kCertificateRevoked);
+  TCXCertsChain chain;
+  EXPECT_EQ(initCAsChain(&chain, 8, nullptr), 1);
+  crlCacheList().clear();
 }
 
 TEST_F(CrlCacheTest, QueriesFromThreadsWhileCrlsChange) {

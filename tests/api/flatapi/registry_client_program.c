@@ -10,7 +10,8 @@
    puts both CRLs into the database and asks the revocation status of each
    new user and of the administrator twice (the second answer comes from the
    cache). Prints "issued NAME KEYID", "filed lock|revoke RC",
-   "status NAME RC REASON REVOKED INVALIDITY HOLDS" and "FAIL: ..." for each
+   "status NAME RC REASON REVOKED INVALIDITY HOLDS", its 12-byte form as
+   "short NAME RC REASON REVOKED INVALIDITY" and "FAIL: ..." for each
    failed step; exit status 0 when all steps held. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -125,11 +126,16 @@ static void putCrl(HVyXDB db, const char* folder, const char* name, int32_t numb
 
 static void printStatus(HVyXCnt admin, const char* name, const char* keyId) {
   VyXCrlStatus st;
-  uint32_t rc;
+  uint32_t rc, shortRc, shortForm[3];
   memset(&st, 0, sizeof st);
   rc = VyX_CheckCertCRLStatusEx(admin, keyId, &st);
   printf("status %s %08X %u %u %u %u\n", name, (unsigned)rc, (unsigned)st.Reason, (unsigned)st.RevocationDate,
          (unsigned)st.InvalidityDate, (unsigned)st.HoldCount);
+  /* The 12-byte form: reason, revocation time, invalidity time. */
+  memset(shortForm, 0xFF, sizeof shortForm);
+  shortRc = VyX_CheckCertCRLStatus(admin, keyId, shortForm);
+  printf("short %s %08X %u %u %u\n", name, (unsigned)shortRc, (unsigned)shortForm[0], (unsigned)shortForm[1],
+         (unsigned)shortForm[2]);
 }
 
 static int registry(char** argv) {

@@ -93,8 +93,26 @@ TEST_F(RegistryProgram, OneCProgramIssuesFilesRequestsAndReadsStatusesFromCached
   std::istringstream lines(out);
   std::string line;
   int answers = 0;
+  std::map<std::string, std::string> fullForms;
   while (std::getline(lines, line)) {
+    if (line.rfind("short ", 0) == 0) {
+      // The 12-byte form answers as the full one and carries its first three values.
+      std::istringstream fields(line.substr(6));
+      std::string name;
+      fields >> name;
+      const std::string full = fullForms[name];
+      SCOPED_TRACE(line);
+      ASSERT_FALSE(full.empty());
+      EXPECT_EQ(line.substr(6), full.substr(0, full.rfind(' ')));
+      continue;
+    }
     if (line.rfind("status ", 0) != 0) continue;
+    {
+      std::istringstream fields(line.substr(7));
+      std::string name;
+      fields >> name;
+      fullForms[name] = line.substr(7);
+    }
     std::istringstream fields(line.substr(7));
     std::string name, rc;
     long reason = 0, revoked = 0, invalidity = 0, holds = 0;

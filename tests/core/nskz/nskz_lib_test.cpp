@@ -148,6 +148,29 @@ TEST_F(NskzLib, SignedAttributesWithOtherDigest) {
   }
 }
 
+// The verifier refuses the digests OpenSSL's default security level refuses
+// in signatures (MD5 and weaker) and keeps SHA-1 and SHA-2, whatever the
+// envelope names.
+TEST_F(NskzLib, WeakDigestsAreRefused) {
+  struct Case {
+    const char* name;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"MD5", false}, Case{"SHA1", true}, Case{"SHA224", true}, Case{"SHA256", true},
+                        Case{"SHA512", true}}) {
+    SCOPED_TRACE(c.name);
+    const EVP_MD* md = EVP_get_digestbyname(c.name);
+    ASSERT_NE(md, nullptr);
+    P7Ptr p7(createNSKZMessage(kContent, sizeof kContent));
+    ASSERT_EQ(signNSKZRequestEx(p7.get(), signer_->getCert(), key("signer")->get(), md, false), 1);
+    EXPECT_EQ(verifyNSKZRequest(p7.get(), signer_->getCert()), c.accepted ? 0u : vyrc::kSignatureInvalid);
+    // Read back from its DER, as a received envelope is.
+    P7Ptr received = decode(derOf(p7.get()));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(verifyNSKZRequest(received.get(), signer_->getCert()), c.accepted ? 0u : vyrc::kSignatureInvalid);
+  }
+}
+
 // Types other than data and signedData stay opaque; only an OCTET STRING is content.
 TEST_F(NskzLib, ForeignContentTypes) {
   struct Case {

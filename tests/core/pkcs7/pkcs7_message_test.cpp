@@ -174,6 +174,9 @@ TEST_P(Pkcs7Exchange, SignedByOpensslVerifiedHere) {
   TCXCertsChain chain;
   for (int i = 0; i < message.numCert(); ++i) chain.addCert(message.getCert(i), false);
   chain.addCert(cert("root"), true);
+  TVyX509List anchors;
+  anchors.addCert(cert("root"), true);
+  chain.setTrustAnchors(&anchors);
   EXPECT_EQ(chain.verify(nullptr, nullptr, nullptr), 0u);
 
   // A changed content no longer verifies.

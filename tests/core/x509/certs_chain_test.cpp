@@ -86,27 +86,27 @@ struct VerifyCase {
   const char* title;
   const char* leaf;
   std::vector<std::string> others;   // chain members after the leaf
-  std::vector<std::string> anchors;  // configured anchors; empty: the chain's root
+  std::vector<std::string> anchors;  // configured anchors
   unsigned code;                     // expected result
   int reason;                        // expected X509_V_ERR_ of the path validation
   const char* failedAt = nullptr;    // common name of the refused link
 };
 
 const VerifyCase kCases[] = {
-    {"valid", "leaf", {"inter", "root"}, {}, 0, X509_V_OK},
+    {"valid", "leaf", {"inter", "root"}, {"root"}, 0, X509_V_OK},
     {"valid under configured anchor", "leaf", {"inter", "root"}, {"otherRoot", "root"}, 0, X509_V_OK},
     {"root not among the anchors", "leaf", {"inter", "root"}, {"otherRoot"}, vyrc::kChainBroken,
      X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, "Chain Root"},
-    {"expired leaf", "expired", {"inter", "root"}, {}, vyrc::kCertificateExpired, X509_V_ERR_CERT_HAS_EXPIRED,
+    {"expired leaf", "expired", {"inter", "root"}, {"root"}, vyrc::kCertificateExpired, X509_V_ERR_CERT_HAS_EXPIRED,
      "Expired Leaf"},
-    {"issuer is no CA", "underNotCa", {"notCa", "root"}, {}, vyrc::kNoIssuingRights, X509_V_ERR_INVALID_CA,
+    {"issuer is no CA", "underNotCa", {"notCa", "root"}, {"root"}, vyrc::kNoIssuingRights, X509_V_ERR_INVALID_CA,
      "Not A CA"},
-    {"issuer without keyCertSign", "underNoCertSign", {"noCertSign", "root"}, {}, vyrc::kNoIssuingRights,
+    {"issuer without keyCertSign", "underNoCertSign", {"noCertSign", "root"}, {"root"}, vyrc::kNoIssuingRights,
      X509_V_ERR_INVALID_CA, "No CertSign"},
-    {"path length exceeded", "tooDeep", {"len0Sub", "len0", "root"}, {}, vyrc::kNoIssuingRights,
+    {"path length exceeded", "tooDeep", {"len0Sub", "len0", "root"}, {"root"}, vyrc::kNoIssuingRights,
      X509_V_ERR_PATH_LENGTH_EXCEEDED, "Path Length Zero"},
-    {"names differ in case and inner spaces", "underCase", {"inter", "root"}, {}, 0, X509_V_OK},
-    {"one RDN against two", "underMv", {"interRdn", "root"}, {}, vyrc::kChainBroken,
+    {"names differ in case and inner spaces", "underCase", {"inter", "root"}, {"root"}, 0, X509_V_OK},
+    {"one RDN against two", "underMv", {"interRdn", "root"}, {"root"}, vyrc::kChainBroken,
      X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, "Issuer Name As One RDN"},
 };
 
@@ -129,6 +129,13 @@ class ChainVerify : public ::testing::TestWithParam<const char*> {
     return chain;
   }
 
+  // The chain trusts the test root, as a caller configures it.
+  void anchorAtRoot(TCXCertsChain& chain) {
+    TVyX509List anchors;
+    anchors.addCert(cert("root"), true);
+    chain.setTrustAnchors(&anchors);
+  }
+
   pkitest::TestPki* pki_ = nullptr;
   std::vector<std::unique_ptr<TVyX509>> owned_;
 };
@@ -136,7 +143,7 @@ class ChainVerify : public ::testing::TestWithParam<const char*> {
 TEST_P(ChainVerify, AgreesWithOpensslVerify) {
   for (const VerifyCase& c : kCases) {
     SCOPED_TRACE(c.title);
-    std::vector<std::string> anchors = c.anchors.empty() ? std::vector<std::string>{"root"} : c.anchors;
+    const std::vector<std::string>& anchors = c.anchors;
     std::vector<std::string> untrusted;
     for (const std::string& name : c.others)
       if (std::find(anchors.begin(), anchors.end(), name) == anchors.end()) untrusted.push_back(name);
@@ -147,7 +154,7 @@ TEST_P(ChainVerify, AgreesWithOpensslVerify) {
     auto chain = chainOf(c.leaf, c.others);
     TVyX509List anchorList;
     for (const std::string& name : c.anchors) anchorList.addCert(cert(name), true);
-    chain->setTrustAnchors(c.anchors.empty() ? nullptr : &anchorList);
+    chain->setTrustAnchors(&anchorList);
     int index = -2;
     EXPECT_EQ(chain->verify(&index, nullptr, nullptr), c.code);
     EXPECT_EQ(chain->lastVerifyError(), c.reason) << chain->lastVerifyErrorText();
@@ -165,6 +172,30 @@ TEST_P(ChainVerify, AgreesWithOpensslVerify) {
   }
 }
 
+// Without configured anchors no chain verifies, not even one that ends in a
+// valid self-signed root: `openssl verify` that trusts only an unrelated
+// root refuses it for the same reason.
+TEST_P(ChainVerify, WithoutAnchorsNothingVerifies) {
+  std::string why;
+  EXPECT_FALSE(pki_->opensslAccepts("leaf", {"otherRoot"}, {"inter", "root"}, &why));
+  EXPECT_EQ(pkitest::TestPki::verifyErrorOf(why), X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN) << why;
+  auto chain = chainOf("leaf", {"inter", "root"});
+  int index = -2;
+  EXPECT_EQ(chain->verify(&index, nullptr, nullptr), vyrc::kChainBroken);
+  EXPECT_EQ(chain->lastVerifyError(), X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN);
+  EXPECT_EQ(chain->at(index)->commonName().str(), "Chain Root");
+  EXPECT_EQ(chain->verifyCert(chain->getFirst(), nullptr, nullptr), vyrc::kChainBroken);
+  // Anchors given and taken away again.
+  anchorAtRoot(*chain);
+  EXPECT_EQ(chain->verify(nullptr, nullptr, nullptr), 0u);
+  chain->setTrustAnchors(nullptr);
+  EXPECT_EQ(chain->verify(nullptr, nullptr, nullptr), vyrc::kChainBroken);
+  // A lone root is not its own anchor either.
+  TCXCertsChain lone(cert("root"));
+  EXPECT_EQ(lone.verify(nullptr, nullptr, nullptr), vyrc::kChainBroken);
+  EXPECT_EQ(lone.lastVerifyError(), X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT);
+}
+
 TEST_P(ChainVerify, CyclesAndOverlongChainsEndWithAnError) {
   auto cycle = chainOf("underCycle", {"cycleA", "cycleB"});
   EXPECT_EQ(cycle->getRoot(), nullptr);
@@ -176,6 +207,7 @@ TEST_P(ChainVerify, CyclesAndOverlongChainsEndWithAnError) {
   EXPECT_FALSE(pki_->opensslAccepts("underCycle", {"cycleA"}, {"cycleB"}));
 
   auto chain = chainOf("leaf", {"inter", "root"});
+  anchorAtRoot(*chain);
   chain->setMaxLength(2);
   EXPECT_EQ(chain->verify(nullptr, nullptr, nullptr), vyrc::kChainBroken);
   EXPECT_EQ(chain->verifyCert(chain->getFirst(), nullptr, nullptr), vyrc::kChainBroken);
@@ -200,6 +232,7 @@ TEST_P(ChainVerify, CompletionThroughLookUpAndList) {
 
   // verifyCert finds issuers through the look-up and adds none of them.
   TCXCertsChain lone(cert("leaf"));
+  anchorAtRoot(lone);
   EXPECT_EQ(lone.verifyCert(lone.getFirst(), lookUpIn, &pool), 0u);
   EXPECT_EQ(lone.getCount(), 1);
   EXPECT_EQ(lone.verifyCert(lone.getFirst(), nullptr, nullptr), vyrc::kChainBroken);
@@ -213,6 +246,7 @@ TEST_P(ChainVerify, CompletionThroughLookUpAndList) {
   EXPECT_FALSE(lone.isBroken(nullptr));
 
   TCXCertsChain viaVerify(cert("leaf"));
+  anchorAtRoot(viaVerify);
   int index = -2;
   EXPECT_EQ(viaVerify.verify(&index, lookUpIn, &pool), 0u);
   EXPECT_EQ(index, 2);
@@ -259,6 +293,9 @@ TEST(CertsChain, EmptyAndOneRoot) {
   TVyX509 leaf{TCString(pki.pem("leaf"))};
   chain.addCert(&root, true);
   EXPECT_FALSE(chain.isBroken(&index));
+  TVyX509List anchors;
+  anchors.addCert(&root, true);
+  chain.setTrustAnchors(&anchors);
   EXPECT_EQ(chain.verify(&index, nullptr, nullptr), 0u);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(chain.getRoot(), chain.getFirst());

@@ -31,6 +31,13 @@ class ChainViewTest : public ::testing::Test {
     pki_->issue("user", "sub", "/CN=Chain User", pkitest::kLeafExts);
     pki_->issue("late", "old", "/CN=Chain Late User", pkitest::kLeafExts, pkitest::caDate(-15), pkitest::caDate(10));
   }
+  // The chain trusts the test root, as the container view gives it its container's roots.
+  void anchorAtRoot(TCXCertsChain& chain) {
+    TVyX509 root{TCString(pki_->pem("ca"))};
+    TVyX509List anchors;
+    anchors.addCert(&root, true);
+    chain.setTrustAnchors(&anchors);
+  }
   // A .p7b of the named certificates, in that order, by openssl crl2pkcs7.
   std::string p7b(const std::string& name, const std::vector<std::string>& certs) {
     std::string cmd = "openssl crl2pkcs7 -nocrl -outform DER -out " + pki_->path(name);
@@ -77,6 +84,7 @@ TEST_F(ChainViewTest, AcceptedChainsPassRefusedOnesNameTheBadCertificate) {
     const bool opensslAccepts = pki_->opensslAccepts(c.certs.front(), {"ca"}, c.untrusted, &why);
     EXPECT_EQ(opensslAccepts, c.badIndex < 0) << c.name << ": " << why;
     TCXCertsChain chain;
+    anchorAtRoot(chain);
     TChainViewForm form(&chain);
     form.prepare(true, false);
     ASSERT_TRUE(form.loadChainFile(TCString(p7b(c.name, c.certs)))) << c.name;
@@ -98,8 +106,28 @@ TEST_F(ChainViewTest, AcceptedChainsPassRefusedOnesNameTheBadCertificate) {
   }
 }
 
+// Without trust anchors, and none configured, "Продолжить" and "Проверить"
+// say that no trusted root is configured instead of accepting the chain.
+TEST_F(ChainViewTest, WithoutConfiguredRootsNothingIsAccepted) {
+  TCXCertsChain chain;
+  TChainViewForm form(&chain);
+  form.prepare(true, false);
+  ASSERT_TRUE(form.loadChainFile(TCString(p7b("unanchored.p7b", {"user", "sub", "ca"}))));
+  form.show();
+  for (const char* action : {"actOk", "actVerify"}) {
+    SCOPED_TRACE(action);
+    QString message;
+    viewtest::answerMessage(mrOk, &message);
+    form.action(action)->trigger();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(message.contains(QString::fromUtf8("ЦС:"))) << message.toStdString();
+  }
+  form.close();
+}
+
 TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
   TCXCertsChain chain;
+  anchorAtRoot(chain);
   TChainViewForm form(&chain);
   form.prepare(false, false);
   // Empty: only building and loading are possible.
@@ -147,6 +175,12 @@ TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
   size_t roots = 0;
   for (size_t at = saved.find("Chain Root"); at != std::string::npos; at = saved.find("Chain Root", at + 1)) ++roots;
   EXPECT_GE(roots, 2u);
+  // A write that fails is shown with the file's name; the file keeps the first save.
+  guitest::expectFailedSavesKeepFile(html, [&] {
+    viewtest::chooseFile(html);
+    form.action("actSaveHTML")->trigger();
+    return guitest::readFile(html) != saved;
+  }, {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
 
   // The saved chain holds the three certificates for openssl.
   const std::string out = pki_->path("saved.p7b");

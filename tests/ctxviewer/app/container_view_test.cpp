@@ -141,6 +141,12 @@ TEST_P(ContainerViewTest, PrintAndSaveHtml) {
   const std::string saved = guitest::readFile(html);
   EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
   EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
+  // A write that fails is shown with the file's name; the file keeps the first save.
+  guitest::expectFailedSavesKeepFile(html, [&] {
+    viewtest::chooseFile(html);
+    frame_->action("SaveHTMLAction")->trigger();
+    return guitest::readFile(html) != saved;
+  }, {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
 }
 
 TEST_P(ContainerViewTest, ChainFromCrl2pkcs7IsRegisteredThroughTheChainView) {
@@ -188,6 +194,30 @@ TEST_P(ContainerViewTest, ChainFromCrl2pkcs7IsRegisteredThroughTheChainView) {
   EXPECT_FALSE(registerChain([&] { viewtest::answerMessages({mrOk}, &texts); }));
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], QString::fromUtf8("Загруженный сертификат не соответствует ни одному очередному ключу!"));
+}
+
+// A chain that ends in a self-signed root the container does not hold (and
+// no setting names) is refused in the chain view; nothing is registered.
+TEST_P(ContainerViewTest, ChainUnderAnUnknownRootIsRefused) {
+  pki_->pki.root("stranger", "/CN=View Stranger Root");
+  pki_->pki.issue("strangerPeer", "stranger", "/CN=View Stranger Peer", pkitest::kLeafEnciphermentExts);
+  const std::string p7b = pki_->pki.path("stranger.p7b");
+  ASSERT_TRUE(pki_->pki.ok("openssl crl2pkcs7 -nocrl -outform DER -out " + p7b + " -certfile " +
+                           pki_->pki.pem("strangerPeer") + " -certfile " + pki_->pki.pem("stranger")));
+  const int before = frame_->csp()->container()->certificates().getCount();
+  QString refusal;
+  viewtest::chooseFile(p7b, [&](QFileDialog*) {
+    guitest::onModalOf("TChainViewForm", [&](QWidget* w) {
+      auto* chain = static_cast<TChainViewForm*>(w);
+      viewtest::answerMessage(mrOk, &refusal);
+      chain->action("actOk")->trigger();
+      EXPECT_TRUE(chain->isVisible());
+      chain->reject();
+    });
+  });
+  EXPECT_FALSE(frame_->registerFromFile("Регистрация сертификата из файла", nullptr));
+  EXPECT_TRUE(refusal.startsWith(QString::fromUtf8("Проверка 1-того сертификата цепочки"))) << refusal.toStdString();
+  EXPECT_EQ(frame_->csp()->container()->certificates().getCount(), before);
 }
 
 TEST_P(ContainerViewTest, PasswordChangeOldPasswordRefused) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -108,6 +109,14 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   const std::string saved = guitest::readFile(html);
   EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
   EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
+  // A write that fails is shown with the file's name; the file keeps the first save.
+  form.pages()->setCurrentIndex(1);
+  const std::string chosen = QDir::cleanPath(QString::fromStdString(html)).toStdString();  // as the dialog names it
+  guitest::expectFailedSavesKeepFile(chosen, [&] {
+    viewtest::chooseFile(html);
+    form.saveHtmlAction()->trigger();
+    return guitest::readFile(html) != saved;
+  }, {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
   form.close();
 }
 

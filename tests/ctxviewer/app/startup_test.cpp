@@ -1,7 +1,8 @@
 // The start of the program: the open loop (a wrong password asks again,
 // an empty container leaves only "Подробно", cancel ends), the HSM
 // certificate flags it registers, and the start routine's system
-// descriptor (missing: an error and the end; present: its flags read).
+// descriptor (missing: an error and the end; present: its flags read; its
+// MAC checked when the settings ask).
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
@@ -11,11 +12,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/common/cfg_macros.h"
 #include "core/descr/flag_sets.h"
+#include "core/oid/oid_table.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TVyXCViewerConfigForm.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
@@ -25,10 +28,12 @@
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/components/TRadioGroup.h"
 #include "ctxviewer/config/app_macros.h"
+#include "ctxviewer/config/object_list.h"
 #include "ctxviewer/config/system_descriptor.h"
 #include "ctxviewer/config/update_config.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/gui_test_env.h"
+#include "ctxviewer/program_setting.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
 
@@ -185,4 +190,60 @@ TEST(Startup, DescriptorFlagsAreReadAtStart) {
   guitest::saveScreenshot(&window, "startup_main_window");
   window.close();
   std::remove(path.c_str());
+}
+
+// With the settings' descriptor check on, a descriptor that fails its MAC
+// ends the start with the integrity error, and the object list beside it
+// stays unregistered; the same files with a valid MAC start and register it.
+TEST(Startup, DescriptorMacCheckFromTheSettings) {
+  setNoStartUpdate(true);
+  const std::string path = startup::descriptorFile();
+  const std::string folder = extractDirectory(path.c_str()).c_str();
+  std::ofstream(folder + "/" + kObjectListFile, std::ios::binary | std::ios::trunc)
+      << "<objects oid=\"1.3.6.1.4.1.99999.7\"><vyMacGuarded ln=\"MAC guarded object\" "
+         "oid=\"1.3.6.1.4.1.99999.7.1\"/></objects>";
+  guitest::ScopedProgramSetting macCheck("verifyDescriptorMac", "1");
+  TCXMLNodeParser signer;
+  ASSERT_EQ(signer.doParse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user "
+                           "capt=\"Користувач\" id=\"7\"><subject><CN/></subject></user></profiles></core></vpkix>\n"),
+            0);
+  ASSERT_TRUE(signer.addHesh("vpkix", nullptr));
+  ASSERT_EQ(signer.save(path.c_str()), 0);
+  std::stringstream saved;
+  saved << std::ifstream(path, std::ios::binary).rdbuf();
+  const std::string signedText = saved.str();
+  std::string edited = signedText;
+  const size_t at = edited.find("id=\"7\"");
+  ASSERT_NE(at, std::string::npos);
+  edited.replace(at, 6, "id=\"9\"");
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << edited;
+  std::string text;
+  guitest::onModalOf("TMessageViewForm", [&text](QWidget* w) {
+    auto* m = static_cast<TMessageViewForm*>(w);
+    text = m->textLabel()->text().toStdString();
+    m->done(mrOk);
+  });
+  {
+    TVyXViewCtxForm window;
+    TVyShowMessageFunc previous = vyGetShowMessageFunc();
+    EXPECT_FALSE(window.startWork(false));
+    vySetShowMessageFunc(previous);
+  }
+  EXPECT_TRUE(text.find("Порушено цілісність") != std::string::npos ||
+              text.find("Нарушена целостность") != std::string::npos)
+      << text;
+  EXPECT_EQ(OID_descrBySN("vyMacGuarded"), nullptr);
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << signedText;
+  {
+    TVyXViewCtxForm window;
+    TVyShowMessageFunc previous = vyGetShowMessageFunc();
+    EXPECT_TRUE(window.startWork(false));
+    vySetShowMessageFunc(previous);
+    window.close();
+  }
+  EXPECT_NE(OID_descrBySN("vyMacGuarded"), nullptr);
+  std::remove(path.c_str());
+  std::remove((folder + "/" + kObjectListFile).c_str());
 }

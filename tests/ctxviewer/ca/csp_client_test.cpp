@@ -228,6 +228,25 @@ TEST_P(CspClientEdges, ImmediateIssuePerRestrictionsAndConfirmationMode) {
   EXPECT_TRUE(opensslVerifies(*stored));
 }
 
+// An immediate issue whose answer is larger than the client's first room
+// (a certificate of 40 KiB) is read whole from the one answer: the CA gets
+// one issue request and issues one certificate, which the container stores.
+TEST_P(CspClientEdges, LargeImmediateIssueAnswerIsReadWithoutAskingAgain) {
+  const std::string keyID = changeSigningKey();
+  ASSERT_FALSE(keyID.empty());
+  ASSERT_TRUE(ca_->config(R"({"issue_padding":40960})"));
+  const size_t issuesBefore = ca_->recordsOf("/ca/issue").size();
+  auto client = makeClient(Client::kJsonMode, nullptr);
+  const uint32_t result = client->sendRequest(Client::kSignRequest | Client::kImmediateIssue);
+  ASSERT_TRUE(ca_->config(R"({"issue_padding":0})"));
+  EXPECT_LT(result, 0xC0000000u) << client->lastMessage().c_str();
+  EXPECT_EQ(ca_->recordsOf("/ca/issue").size() - issuesBefore, 1u);
+  TVyX509* stored = certificateOf(keyID);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_GT(i2d_X509(stored->getCert(), nullptr), 40960);
+  EXPECT_TRUE(opensslVerifies(*stored));
+}
+
 // A chain without the request's certificate, a certificate under a root the
 // container does not hold, and one for another key: nothing is stored, by
 // import in both protocols and by immediate issue.

@@ -7,9 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
 #include "ctxviewer/ca/VyX509jCMPClient.h"
 #include "ctxviewer/ca/jcmp_texts.h"
+#include "ctxviewer/ca/ca_trust_roots.h"
+#include "ctxviewer/program_setting.h"
 #include "test_ca.h"
 
 namespace {
@@ -62,6 +65,8 @@ class JcmpClientTest : public ::testing::Test {
     client_.setBaseURL(ca_->url("/ca").c_str());
     client_.setTrustFile(ca_->rootPem().c_str());
     client_.setTimeouts(5, 5);
+    // Loaded chains verify against the CA's root, named in the settings.
+    roots_ = std::make_unique<guitest::ScopedProgramSetting>(kCaRootsSetting, ca_->rootPem());
   }
 
   // A PKCS#10 request with a subject key identifier, made by `openssl req`.
@@ -75,6 +80,7 @@ class JcmpClientTest : public ::testing::Test {
 
 
   std::unique_ptr<catest::TestCa> ca_;
+  std::unique_ptr<guitest::ScopedProgramSetting> roots_;
   TCjCMPClient client_;
 };
 
@@ -369,8 +375,38 @@ TEST(JcmpClientDstu, DstuRequestIsRegisteredAndItsChainLoaded) {
   TCjCMPClient client(ca.url("/ca/").c_str());
   ASSERT_EQ(client.registerRequest(request.data(), request.size(), 3, 0), 0u) << client.lastMessage().c_str();
   TCXCertsChain chain;
+  guitest::ScopedProgramSetting roots(kCaRootsSetting, ca.rootPem());
   ASSERT_EQ(client.loadChain(chain, id.c_str()), 0u) << client.lastMessage().c_str();
   EXPECT_NE(chain.byKeyIDStr(id.c_str()), nullptr);
+}
+
+// A loaded chain counts only when it ends in a configured root: with none
+// configured the client says so, under another root it is refused.
+TEST_F(JcmpClientTest, LoadedChainMustEndInAConfiguredRoot) {
+  const std::vector<unsigned char> request = makeRequest("anchored");
+  const std::string id = requestKeyID(request);
+  ASSERT_EQ(client_.registerRequest(request.data(), request.size(), 3, 0), 0u) << client_.lastMessage().c_str();
+  auto& pki = ca_->pki();
+  pki.root("elsewhere", "/CN=Elsewhere Root");
+  const struct {
+    const char* what;
+    std::string roots;
+    uint32_t code;
+  } rows[] = {
+      {"none configured", "", vyrc::kIssuerNotFound},
+      {"another root", pki.pem("elsewhere"), vyrc::kChainBroken},
+      {"the CA's root", ca_->rootPem(), 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    roots_->set(row.roots);
+    TCXCertsChain chain;
+    EXPECT_EQ(client_.loadChain(chain, id.c_str()), row.code) << client_.lastMessage().c_str();
+    if (row.code == vyrc::kIssuerNotFound) {
+      EXPECT_NE(std::string(client_.lastMessage().c_str()).find("ЦС:"), std::string::npos)
+          << client_.lastMessage().c_str();
+    }
+  }
 }
 
 }  // namespace

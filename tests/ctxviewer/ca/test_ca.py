@@ -54,6 +54,7 @@ STATE = {
         "issue_md": "sha256",
         "issue_pubkey": "",      # PEM public key put into issued certificates instead of the request's
         "copy_extensions": False,  # issued certificates keep the request's other extensions (profile and the like)
+        "issue_padding": 0,      # bytes of a filler extension that make issued certificates that much larger
         "cmp_signer": {},        # {"cert", "key", "md"}: search answers signed by this certificate
     },
 }
@@ -234,8 +235,9 @@ def issue(key_id, req_der):
     req = scratch(req_der)
     # The certificate names the key by the request's own key identifier.
     usage = "keyAgreement" if "Key Agreement" in request_text(req_der) else "digitalSignature"
+    filler = f"1.3.6.1.4.1.32473.99.40=ASN1:UTF8String:{'x' * cfg['issue_padding']}\n" if cfg["issue_padding"] else ""
     ext = scratch(f"subjectKeyIdentifier={key_id}\nauthorityKeyIdentifier=keyid:always\n"
-                  f"basicConstraints=CA:FALSE\nkeyUsage=critical,{usage}\n".encode(), ".cnf")
+                  f"basicConstraints=CA:FALSE\nkeyUsage=critical,{usage}\n{filler}".encode(), ".cnf")
     root = issuing_root()
     cmd = ["openssl", "x509", "-req", "-inform", "DER", "-in", req, "-CA", root + ".pem",
            "-CAkey", root + ".key", "-set_serial", str(secrets.randbits(63)), "-days", str(cfg["issue_days"]),
