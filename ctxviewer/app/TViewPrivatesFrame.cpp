@@ -34,6 +34,7 @@
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/components/ResImageList.h"
+#include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
@@ -172,7 +173,7 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
     pageWidgets_[i]->setObjectName(QString("ts%1").arg(i + 1));
     auto* l = new QVBoxLayout(pageWidgets_[i]);
     l->setContentsMargins(0, 0, 0, 0);
-    viewers_[i] = new QTextBrowser(pageWidgets_[i]);
+    viewers_[i] = newHtmlView(pageWidgets_[i]);
     viewers_[i]->setObjectName(QString("htmlvwr%1").arg(i + 1));
     viewers_[i]->setOpenLinks(false);
     applyHtmlBackground(viewers_[i]);
