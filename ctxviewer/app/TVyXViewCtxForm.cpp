@@ -83,6 +83,8 @@ TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent) {
   menu->show();
   QMenu* language = menu->addMenu(trText("Язык интерфейса "));
   language->setObjectName("NLang");
+  // The main window's translator lists the languages; the choice applies at the next start.
+  cfrmtransl1->setProperty("Active", true);
   cfrmtransl1->newLangMenuItem(language);
   QToolBar* bar = briefFrame_->toolBar();
   addToolBar(Qt::TopToolBarArea, bar);

@@ -10,7 +10,7 @@
 namespace {
 // The level of the quality test every new password passes.
 constexpr int kQualityLevel = 6;
-constexpr int kDefaultMaxLength = 31;
+constexpr int kNoPolicyMaxLength = 31;  // the forms' limit without a policy maximum
 }  // namespace
 
 QString passwordRuleText() {
@@ -21,7 +21,7 @@ QString passwordRuleText() {
       vlmTranslateString("Пароль: от %d до %d символов; не менее трёх видов символов (строчные буквы, прописные "
                          "буквы, цифры, прочие) или не менее 12 символов двух видов; не один повторённый символ, не "
                          "ряд подряд идущих символов и не пароль по умолчанию."),
-      minLen > 0 ? minLen : 1, maxLen > 0 ? maxLen : kDefaultMaxLength);
+      minLen > 0 ? minLen : 1, maxLen > 0 ? maxLen : kNoPolicyMaxLength);
   return qs(text);
 }
 
