@@ -11,7 +11,8 @@
 #include "tests/support/log_lines.h"
 
 TEST(CfgBuiltins, AllUsersFoldersDefaultToTheDataFolderWithoutAWarning) {
-  ASSERT_STREQ(std::getenv("ALLUSERSPROFILE"), "");
+  const char* allUsersVariable = std::getenv("ALLUSERSPROFILE");
+  ASSERT_TRUE(allUsersVariable == nullptr || *allUsersVariable == '\0');
   vytest::caughtLogLines().clear();
   const TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(vytest::catchLogLine);
   const TCString allUsers = getCFGMacroValue("ALLUSERS");  // the built-ins are taken here

@@ -6,11 +6,14 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "api/devices/device_api.h"
+#include "api/flatapi/VyX509API.h"
 #include "core/common/cfg_macros.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
@@ -21,8 +24,10 @@
 #include "ctxviewer/config/shipped_data.h"
 #include "ctxviewer/config/system_descriptor.h"
 #include "rtl/files.h"
+#include "rtl/TCStringList.h"
 #include "rtl/log.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
 namespace {
@@ -109,5 +114,29 @@ TEST(ShippedData, TemplateGeneratesNationalAndInternationalKeys) {
     TVyX509GenParams agreement;
     EXPECT_EQ(t.findSutableKAParamters(agreement, kUserProfile, sign), 0u) << set;
     EXPECT_EQ(isDSTU4145_nid(agreement.type()), isDSTU4145_nid(sign.type())) << set;
+  }
+}
+
+// A SoftHSM2 token is listed, under both token kinds, with the shipped
+// token-kind descriptor alone: its module is the one p11-kit registers.
+TEST(ShippedData, SoftHsmTokenIsListedWithoutAHandWrittenDescriptor) {
+  VY_NEED_ORACLE(vytest::Oracle::kSoftHsm);
+  VY_NEED_ORACLE(vytest::Oracle::kPkcs11Tool);
+  const std::string folder = freshFolder();
+  const std::string tokens = folder + "-tokens";
+  std::filesystem::create_directories(tokens);
+  std::ofstream(folder + "-softhsm2.conf")
+      << "directories.tokendir = " << tokens << "\nobjectstore.backend = file\nlog.level = ERROR\n";
+  setenv("SOFTHSM2_CONF", (folder + "-softhsm2.conf").c_str(), 1);
+  ASSERT_EQ(std::system("softhsm2-util --init-token --free --label vy-shipped --so-pin 12345678 --pin 11111111 "
+                        ">/dev/null 2>&1"),
+            0);
+  ASSERT_EQ(installShippedData(folder.c_str()), 3);
+  registerCFGMacro("APPLDATA", folder.c_str());
+  initP11Lib();
+  for (const char* kind : {"#:", "@:"}) {
+    TCStringList list;
+    EXPECT_EQ(VyX_GetDevicesList(kind, list, 0), 1) << kind;
+    if (list.count() > 0) EXPECT_EQ(std::string(list.textAt(0)).rfind("SHM", 0), 0u) << list.textAt(0);
   }
 }

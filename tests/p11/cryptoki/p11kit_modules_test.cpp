@@ -1,15 +1,21 @@
 // The modules p11-kit registers: the user's registration wins over the
 // packages'; a registration's module must exist; SoftHSM2's package
-// registration names the module file the tests load by its own path.
+// registration names the module file the tests load by its own path. The
+// start-up line of a missing token-kind descriptor.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/common/cfg_macros.h"
+#include "p11/cryptoki/p11_descriptor.h"
 #include "p11/cryptoki/p11kit_modules.h"
+#include "rtl/log.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -50,4 +56,22 @@ TEST(P11KitModules, SoftHsmPackageRegistrationNamesItsModule) {
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path[0], '/');
   EXPECT_TRUE(sameFile(path, VY_SOFTHSM_MODULE)) << path;
+}
+
+// Without a descriptor the log line names the places it was looked for.
+TEST(P11Descriptor, MissingDescriptorNamesThePlacesSearched) {
+  const std::string appData = vytest::ProcessTempDir() + "no-descriptor";
+  std::filesystem::create_directories(appData);
+  const std::string beside = std::string(VY_TEST_BIN_DIR) + "/p11Depot.xcfg";
+  if (access(beside.c_str(), F_OK) == 0) GTEST_SKIP() << "a descriptor lies beside the library";
+  registerCFGMacro("APPLDATA", appData.c_str());
+  vytest::caughtLogLines().clear();
+  const TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(vytest::catchLogLine);
+  EXPECT_EQ(P11InitializeByDefList(), 0);
+  csSetVY_HLogOutFunc(previous);
+  unregisterCFGMacro("APPLDATA");
+  ASSERT_EQ(vytest::caughtLogLines().size(), 1u);
+  const std::string& line = vytest::caughtLogLines()[0];
+  EXPECT_NE(line.find(appData + "/p11Depot.xcfg"), std::string::npos) << line;
+  EXPECT_NE(line.find(beside), std::string::npos) << line;
 }
