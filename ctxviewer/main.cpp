@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "api/flatapi/VyX509API.h"
-#include "core/common/shared_texts.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 #include "ctxviewer/app/abort_signal.h"
 #include "ctxviewer/app/command_line.h"
+#include "ctxviewer/app/start_language.h"
 #include "ctxviewer/framework/GUIStyle.h"
 #include "ctxviewer/framework/MainForm.h"
 #include "ctxviewer/framework/MessageView.h"
@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("VyX509_CTXViewer");
     try {
       applyStoredGUIStyle("Light Sky Blue");
-      VyX_IntTranslations(2, 0);
+      applyStartLanguage();
       if (parseCommandLine(QApplication::arguments().mid(1))) {
         QApplication::setApplicationDisplayName(trText("Модуль работы с ключевым контейнером"));
         TVyXViewCtxForm window;

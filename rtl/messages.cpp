@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <unordered_set>
 
@@ -20,6 +21,8 @@ struct Facility {
 struct MsgState {
   std::mutex m;
   std::map<uint32_t, Facility> facilities;
+  // Texts of another module whose codes share a facility, asked after the facility's own.
+  std::multimap<uint32_t, TVRTLTextFunc> supplements;
   TVyShowMessageFunc show = nullptr;
   void* showUser = nullptr;
   TVyShowMessageFuncEx showEx = nullptr;
@@ -53,6 +56,17 @@ bool VRTL_AddFacilityMessages(uint32_t facility, TVRTLTextFunc textFunc, const c
   return true;
 }
 
+bool VRTL_AddFacilitySupplement(uint32_t facility, TVRTLTextFunc textFunc) {
+  if (!textFunc) return false;
+  if (facility > 0xFFF) facility = vyFacilityOf(facility);
+  MsgState& s = messageState();
+  std::lock_guard<std::mutex> g(s.m);
+  for (auto [it, end] = s.supplements.equal_range(facility); it != end; ++it)
+    if (it->second == textFunc) return true;
+  s.supplements.emplace(facility, textFunc);
+  return true;
+}
+
 bool VRTL_RemoveFacilityMessages(uint32_t facility) {
   if (facility > 0xFFF) facility = vyFacilityOf(facility);
   MsgState& s = messageState();
@@ -69,12 +83,28 @@ static bool lookup(uint32_t code, Facility& out) {
   return true;
 }
 
+static std::vector<TVRTLTextFunc> supplementsOf(uint32_t code) {
+  MsgState& s = messageState();
+  std::lock_guard<std::mutex> g(s.m);
+  std::vector<TVRTLTextFunc> out;
+  for (auto [it, end] = s.supplements.equal_range(vyFacilityOf(code)); it != end; ++it) out.push_back(it->second);
+  return out;
+}
+
+// A text function's answer that names a text ("UNDEF" is the token
+// library's answer for a code it does not know).
+static bool isText(const char* t) { return t != nullptr && *t != '\0' && std::strcmp(t, "UNDEF") != 0; }
+
 const char* VRTL_GetTextMessage(uint32_t code) {
   Facility f;
-  if (lookup(code, f)) {
-    const char* t = f.func(code);  // outside the lock: the function may use the runtime
-    if (t && *t) return intern(t);
+  const bool registered = lookup(code, f);
+  const char* own = registered ? f.func(code) : nullptr;  // outside the lock: the function may use the runtime
+  if (isText(own)) return intern(own);
+  for (TVRTLTextFunc supplement : supplementsOf(code)) {
+    const char* t = supplement(code);
+    if (isText(t)) return intern(t);
   }
+  if (own && *own) return intern(own);
   if (vyFacilityOf(code) == VY_FACILITY_OS && vyIsError(code)) {
     char buf[256];
     int e = static_cast<int>(code & 0xFFFFF);

@@ -24,6 +24,9 @@ using TVRTLTextFunc = const char* (*)(uint32_t code);
 // Registers (or replaces) the texts of a facility; false for a null function.
 RTL_API bool VRTL_AddFacilityMessages(uint32_t facility, TVRTLTextFunc textFunc,
                                       const char* shortName, const char* caption);
+// Adds the texts of another module whose codes share the facility: asked,
+// in the order added, when the facility's own function has no text.
+RTL_API bool VRTL_AddFacilitySupplement(uint32_t facility, TVRTLTextFunc textFunc);
 RTL_API bool VRTL_RemoveFacilityMessages(uint32_t facility);
 // The registered text of a code ("" when there is none; never null).
 RTL_API const char* VRTL_GetTextMessage(uint32_t code);

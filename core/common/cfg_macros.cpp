@@ -6,6 +6,7 @@
 #include "core/common/core_log.h"
 #include "core/common/result_codes.h"
 #include "rtl/files.h"
+#include "rtl/settings.h"
 #include "rtl/TCStringList.h"
 
 namespace {
@@ -51,7 +52,11 @@ void setUpBuiltins() {
   MacroStore& s = store();
   if (s.builtinsDone || s.lines.count() != 0) return;
   s.builtinsDone = true;
+  // Without the variable the all-users data live in the documented folder
+  // of this system (${XDG_DATA_HOME:-~/.local/share}/Velmar).
+  const TCString dataDir = TCSettings::dataDir();
   const char* allUsers = envValue("ALLUSERSPROFILE");
+  if (allUsers == nullptr && !dataDir.isEmpty()) allUsers = dataDir.c_str();
   const char* pub = envValue("PUBLIC");
   if (pub == nullptr) pub = allUsers;
   if (pub != nullptr) setLine("PUBLIC", pub);

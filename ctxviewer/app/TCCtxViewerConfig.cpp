@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/common/cfg_macros.h"
+#include "ctxviewer/ca/ca_client_settings.h"
 #include "ctxviewer/config/ca_config.h"
 #include "ctxviewer/config/system_descriptor.h"
 
@@ -74,9 +75,12 @@ bool TCCtxViewerConfig::readValues(TCBaseCFGFile& store) {
   cmpMode = readViewerNumber(store, "cmpMode", 0);
   jCmpAddress = readViewerText(store, "jCmp", kJCmpAddressCapacity);
   registerGlobalIntValue("HTTP_TIMEOUT", static_cast<unsigned>(static_cast<int>(jCmpTimeout)));
+  registerGlobalIntValue("HTTP_STALL_TIMEOUT", static_cast<unsigned>(readStallSeconds(store)));
   sntp.port = static_cast<uint16_t>(readViewerNumber(store, "sntpsntpPort", 123));
   sntp.delta = static_cast<uint16_t>(readViewerNumber(store, "sntpDelta", 120));
   sntpSwitchFromFlags();
+  // Time control needs a server: without one it starts switched off.
+  if (sntp.server[0] == '\0') sntp.off = 1;
   return true;
 }
 

@@ -72,7 +72,7 @@ unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, char* current
   } else {
     title = this->caption();
     if (signPars() != nullptr && signParamsIndex() >= 0) {
-      const TCString algorithm = signPars()->caption();
+      const TCString algorithm = vlmTranslateString(signPars()->caption().c_str());
       if (!algorithm.isEmpty()) title.cat_printf("%s%s", vlmTranslateString(", алгоритм: "), algorithm.c_str());
     }
   }

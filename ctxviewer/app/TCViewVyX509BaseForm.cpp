@@ -19,6 +19,7 @@
 #include "core/x509/x509_html.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TCRLContentFrame.h"
+#include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 
@@ -132,7 +133,7 @@ void TCViewVyX509BaseForm::addIssuerPage(TVyX509Base* issuer, const QString& pre
   page->setProperty("vyObject", QVariant::fromValue<void*>(issuer));
   auto* l = new QVBoxLayout(page);
   l->setContentsMargins(0, 0, 0, 0);
-  auto* viewer = new QTextBrowser(page);
+  auto* viewer = newHtmlView(page);
   viewer->setObjectName(QString("issuerViewer%1").arg(pgc1_->count()));
   viewer->setOpenLinks(false);
   viewer->setFont(htmlLite1_->font());

@@ -22,6 +22,7 @@
 #include "ctxviewer/app/TNAboutForm.h"
 #include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/components/ResImageList.h"
+#include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
@@ -144,7 +145,7 @@ TChainViewForm::TChainViewForm(TCXCertsChain* chain, QWidget* owner) : QDialog(o
   tv1_->setStyleSheet("QTreeView::item:selected:!active { background: #CCDAE8; color: palette(button-text); }");
   l3->addWidget(lbl1_);
   l3->addWidget(tv1_, 1);
-  htmlvwrLite1_ = new QTextBrowser(split);
+  htmlvwrLite1_ = newHtmlView(split);
   htmlvwrLite1_->setObjectName("htmlvwrLite1");
   htmlvwrLite1_->setOpenLinks(false);
   htmlvwrLite1_->setFont(QFont("Tahoma", 8));

@@ -20,6 +20,7 @@
 #include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/components/ResImageList.h"
+#include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
@@ -77,7 +78,7 @@ TCtxListsViewFrame::TCtxListsViewFrame(QWidget* owner, TVyX509Csp* csp) : QWidge
   rsmglstPage_ = new TResImageList(this);
   rsmglstPage_->setObjectName("rsmglstPage");
   rsmglstPage_->LoadFromResource("BMP_RootCaMainPageControl");
-  htmlvwr1_ = new QTextBrowser(spl1);
+  htmlvwr1_ = newHtmlView(spl1);
   htmlvwr1_->setObjectName("htmlvwr1");
   htmlvwr1_->setOpenLinks(false);
   htmlvwr1_->setFont(QFont("Tahoma", 8));

@@ -33,6 +33,7 @@
 #include "ctxviewer/config/TCUpdateParsDlg.h"
 #include "ctxviewer/framework/MainForm.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/PasswordPolicy.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/TCStringList.h"
@@ -166,6 +167,10 @@ TEditUserParmsForm::TEditUserParmsForm(QWidget* owner) : QDialog(owner) {
   grid->addWidget(confirmLabel_, 1, 0);
   grid->addWidget(PasswordConfirm_, 1, 1);
   grid->addWidget(layoutPanel_, 1, 2);
+  ruleLabel_ = new QLabel(passwordRuleText(), grpPassw_);
+  ruleLabel_->setObjectName("lblPasswordRule");
+  ruleLabel_->setWordWrap(true);
+  grid->addWidget(ruleLabel_, 2, 0, 1, 3);
   bottomLayout->addWidget(grpPassw_, 0, Qt::AlignTop | Qt::AlignLeft);
   bottomLayout->addStretch(1);
   auto* buttons = new QVBoxLayout;
@@ -647,6 +652,11 @@ void TEditUserParmsForm::takePassword(char* out, int size) {
 
 void TEditUserParmsForm::done(int result) {
   if (result == QDialog::Accepted) {
+    // A new password passes the policy before the keys are made.
+    if (!grpPassw_->isHidden() && !passwordMeetsPolicy(PasswordEdit_->text())) {
+      PasswordEdit_->setFocus();
+      return;
+    }
     box_->hideDropped();
     QDialog::done(result);
     return;

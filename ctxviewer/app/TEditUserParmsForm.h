@@ -58,6 +58,7 @@ class TEditUserParmsForm : public QDialog {
   QPushButton* acceptButton() const { return act1_; }
   QPushButton* cancelButton() const { return cancel_; }
   QLabel* layoutPanel() const { return layoutPanel_; }
+  QLabel* passwordRuleLabel() const { return ruleLabel_; }
   QTabWidget* pages() const { return pages_; }
   // The editor of a field of the entry shown in the box, or null.
   TCompoundEdit* editorOf(const char* name) const;
@@ -135,6 +136,7 @@ class TEditUserParmsForm : public QDialog {
   QLineEdit* PasswordEdit_;
   QLineEdit* PasswordConfirm_;
   QLabel* layoutPanel_;
+  QLabel* ruleLabel_;
   QPushButton* act1_;
   QPushButton* cancel_;
   QTimer* tmr1_;

@@ -15,6 +15,7 @@
 
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/components/WaitCursor.h"
+#include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/files.h"
@@ -35,7 +36,7 @@ TKeyViewFormEx::TKeyViewFormEx(QWidget* owner) : QDialog(owner) {
   top->addWidget(lbl1_);
   body_ = new QVBoxLayout();
   top->addLayout(body_, 1);
-  htmlLite1_ = new QTextBrowser(this);
+  htmlLite1_ = newHtmlView(this);
   htmlLite1_->setObjectName("htmlLite1");
   htmlLite1_->setOpenLinks(false);
   htmlLite1_->setFont(QFont("Tahoma", 8));

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/devices/storage_kinds.h"
 #include "core/container/keys_context.h"
 #include "core/container/keys_list.h"
 #include "core/container/obj_buffer.h"
@@ -33,6 +35,7 @@
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/components/ResImageList.h"
+#include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
@@ -171,7 +174,7 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
     pageWidgets_[i]->setObjectName(QString("ts%1").arg(i + 1));
     auto* l = new QVBoxLayout(pageWidgets_[i]);
     l->setContentsMargins(0, 0, 0, 0);
-    viewers_[i] = new QTextBrowser(pageWidgets_[i]);
+    viewers_[i] = newHtmlView(pageWidgets_[i]);
     viewers_[i]->setObjectName(QString("htmlvwr%1").arg(i + 1));
     viewers_[i]->setOpenLinks(false);
     applyHtmlBackground(viewers_[i]);
@@ -426,12 +429,28 @@ void TViewPrivatesFrame::actExportX509() {
     saveRequest(object);
 }
 
+namespace {
+// A file container saved under a new name gets the password typed in the
+// prompt confirmed in the new-password form, which states and applies the
+// policy; a token keeps its own PIN. False when cancelled.
+bool confirmNewFilePassword(const TCString& name, char* password, int size, QWidget* owner) {
+  if (VyX_GetContainerType(name.c_str()) != 0) return true;
+  TMakePasswordForm form(vlmTranslateString("Пароль нового контейнера"), owner);
+  form.passwordEdit()->setText(QString::fromUtf8(password));
+  OPENSSL_cleanse(password, static_cast<size_t>(size));
+  if (form.exec() != QDialog::Accepted) return false;
+  form.takePassword(password, size);
+  return true;
+}
+}  // namespace
+
 void TViewPrivatesFrame::actSaveAs() {
   if (containerEmpty()) return;
   char password[kCtxPasswordBufferSize] = {};
   TCString name;
   if (runPrompt(trText("Запись контейнера"), name, password, static_cast<int>(sizeof password), kPromptSave, nullptr,
-                nullptr)) {
+                nullptr) &&
+      confirmNewFilePassword(name, password, static_cast<int>(sizeof password), this)) {
     const unsigned code = csp_->saveAs(name.c_str(), password);
     if (viewFailed(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
   }

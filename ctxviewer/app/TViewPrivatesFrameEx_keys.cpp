@@ -67,6 +67,16 @@ void TViewPrivatesFrameEx::actChgKeys() {
     return;
   }
   const unsigned kinds = cert->getFlags() & kStartKeys;
+  // Decided before anything is asked: a certificate of neither key kind has no keys to change.
+  const unsigned bits = (kinds & kSigningKeys) != 0 ? kSigningKeys : kinds & kAgreementKeys;
+  if (bits == 0) {
+    const TCString text = TCString::format(
+        vlmTranslateString("Сертификат владельца \"%s\" не указывает вид ключа (ЭП или связи): сменить его ключи "
+                           "невозможно!"),
+        cert->commonName().c_str());
+    showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
+    return;
+  }
   if (own->container()->alreadyGenerated(kinds, true)) {
     const TCString text =
         TCString::format(vlmTranslateString("Запрос на сертификат ключа %s уже присутствует в данном контейнере!"),
@@ -86,13 +96,6 @@ void TViewPrivatesFrameEx::actChgKeys() {
                    kindWord, owner.c_str());
   }
   TCLogGrabber grabber;
-  unsigned bits = 0;
-  if (kinds & kSigningKeys)
-    bits = kSigningKeys;
-  else if (kinds & kAgreementKeys)
-    bits = kAgreementKeys;
-  else
-    return;
   const char* kindText = vlmTranslateString(bits == kSigningKeys ? "ключа ЭП" : "ключа связи");
   const unsigned code = runKeyChange(cert, bits, kindText, own);
   if (exkeys::failed(code)) {

@@ -16,6 +16,7 @@
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/components/TRadioGroup.h"
 #include "ctxviewer/config/TCSNTPCfgFrame.h"
+#include "ctxviewer/config/system_descriptor.h"
 #include "ctxviewer/config/TCUpdateParsDlg.h"
 #include "ctxviewer/framework/FormsTranslation.h"
 #include "ctxviewer/framework/qtext.h"
@@ -91,6 +92,10 @@ TVyXCViewerConfigForm::TVyXCViewerConfigForm(QWidget* owner) : TVyXBaseConfigFor
   g2->addWidget(rdgrp1, 2, 0, 1, 3);
   g2->addWidget(chk1, 3, 0, 1, 3);
   g2->addWidget(chk2, 4, 0, 1, 3);
+  lblUsed = new QLabel(grp2);
+  lblUsed->setObjectName("lblUsed");
+  lblUsed->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  g2->addWidget(lblUsed, 5, 0, 1, 3);
   grid->addWidget(grp2, 2, 0, 1, 4);
 
   btn8 = new QPushButton(trText("Параметры  обновления программы"), ts1);
@@ -169,9 +174,18 @@ void TVyXCViewerConfigForm::chedt1Change() {
   // The CA-service address field itself stays editable.
   lbl30->setEnabled(on);
   if (on) rdgrp1Click();
+  else showUsedAddress();
+}
+
+void TVyXCViewerConfigForm::showUsedAddress() {
+  const TCString typed = u8(chedt1->currentText().trimmed());
+  const bool binary = rdgrp1->itemIndex() == static_cast<int>(kCmpModeBinary);
+  const TCString used = binary ? typed : caServiceAddressFor(typed);
+  lblUsed->setText(used.isEmpty() ? QString() : trText("Адрес обращения к службе:") + " " + qs(used));
 }
 
 void TVyXCViewerConfigForm::rdgrp1Click() {
+  showUsedAddress();
   if (rdgrp1->itemIndex() == static_cast<int>(kCmpModeBinary)) {
     chk2->setEnabled(false);
     chk2->setChecked(false);

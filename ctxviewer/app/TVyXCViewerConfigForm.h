@@ -44,8 +44,11 @@ class TVyXCViewerConfigForm : public TVyXBaseConfigForm {
   TRadioGroup* hashGroup() const { return rg1; }
   QLabel* caAddressLabel() const { return lbl30; }
   QLabel* timeoutLabel() const { return lbl31; }
+  // The full address of the CA service the settings reach, in the chosen protocol.
+  QLabel* usedAddressLabel() const { return lblUsed; }
 
  private:
+  void showUsedAddress();
   QWidget* ts1;
   QWidget* ts2;
   QLabel* lbl1;
@@ -56,6 +59,7 @@ class TVyXCViewerConfigForm : public TVyXBaseConfigForm {
   QLabel* lbl30;
   THistoryEdit* chedt1;
   QLabel* lbl31;
+  QLabel* lblUsed;
   TCNumberEdit* nedt4;
   TRadioGroup* rdgrp1;
   QCheckBox* chk1;

@@ -24,6 +24,7 @@
 #include "ctxviewer/app/startup_switches.h"
 #include "ctxviewer/config/TCUpdateParsDlg.h"
 #include "ctxviewer/config/app_macros.h"
+#include "ctxviewer/config/shipped_data.h"
 #include "ctxviewer/config/system_descriptor.h"
 #include "ctxviewer/config/update_config.h"
 #include "ctxviewer/config/update_now.h"
@@ -40,15 +41,9 @@ namespace {
 constexpr uint32_t kEmptyContainer = 0xC0800007u;
 constexpr uint32_t kHsmCertFlagsDisabled = 0x600021u;
 
-// A descriptor shipped beside the program reaches the data folder once, as
-// the settings file shipped beside it does.
-void installShippedDescriptor(const TCString& path) {
-  if (fileExists(path.c_str())) return;
-  const TCString shipped = getMainPathName(extractFileName(path.c_str()).c_str());
-  if (!fileExists(shipped.c_str())) return;
-  makeDirectory(extractDirectory(path.c_str()).c_str(), 0700);
-  copyFile(shipped.c_str(), path.c_str(), true);
-}
+// The shipped data files (the descriptor among them, which is read next)
+// reach the user's data folder once; files already there stay.
+void installShippedDescriptor(const TCString&) { installShippedData(); }
 }  // namespace
 
 TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent) {
@@ -88,6 +83,8 @@ TVyXViewCtxForm::TVyXViewCtxForm(QWidget* parent) : QMainWindow(parent) {
   menu->show();
   QMenu* language = menu->addMenu(trText("Язык интерфейса "));
   language->setObjectName("NLang");
+  // The main window's translator lists the languages; the choice applies at the next start.
+  cfrmtransl1->setProperty("Active", true);
   cfrmtransl1->newLangMenuItem(language);
   QToolBar* bar = briefFrame_->toolBar();
   addToolBar(Qt::TopToolBarArea, bar);

@@ -1,15 +1,20 @@
 #include "ctxviewer/app/command_line.h"
 
+#include <cstdio>
+
+#include "api/devices/storage_kinds.h"
 #include "ctxviewer/app/startup_switches.h"
 #include "ctxviewer/config/update_config.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
+#include "rtl/files.h"
+#include "rtl/translate.h"
 
 namespace {
 
 bool isKnownOption(const QString& name) {
-  static const QStringList known = {"noupd", "norest", "cahsm", "config", "?", "h", "help"};
+  static const QStringList known = {"noupd", "norest", "cahsm", "config", "?", "h", "help", "-help"};
   return known.contains(name);
 }
 
@@ -25,7 +30,7 @@ TCommandLine readCommandLine(const QStringList& arguments) {
       else if (option == "-norest") line.noRestore = true;
       else if (option == "-cahsm") line.caHsm = true;
       else if (option == "-config") line.config = true;
-      if (option == "-?" || option == "-h" || option == "-help") {
+      if (option == "-?" || option == "-h" || option == "-help" || option == "--help") {
         line.help = true;
         return line;
       }
@@ -43,7 +48,7 @@ QString commandLineHelpText() {
     const char* text;
   } lines[] = {
       {0, "Командная строка:"},
-      {0, "VyX509_CTXViewer.exe <имя контейнера личных ключей> [-noupd] [-norest] [-?]  где:"},
+      {0, "VyX509_CTXViewer <имя контейнера личных ключей> [-noupd] [-norest] [-?]  где:"},
       {0, "    имя контейнера личных ключей - полный путь к файлу или имя ностителя"},
       {58, "c контейнером  личных ключей;"},
       {0, "    -noupd  - не проверять наличие обновлений при старте;"},
@@ -66,9 +71,22 @@ bool parseCommandLine(const QStringList& arguments) {
   if (line.caHsm) caHsmMode = true;
   if (line.config) configAtStart = true;
   if (line.help) {
+    // On the terminal it was started from, and in the help box.
+    std::fputs((commandLineHelpText() + '\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
     showMessageView(commandLineHelpText(), mkInformation, msgButton(mbOK));
     return false;
   }
-  if (!line.containerName.isEmpty()) commandLineContainerName = u8(line.containerName).str();
+  if (line.containerName.isEmpty()) return true;
+  const TCString name = u8(line.containerName);
+  // A file that is not there is said before any password is asked; the
+  // prompt then opens without it.
+  if (VyX_GetContainerType(name.c_str()) == 0 && !fileExists(name.c_str())) {
+    const TCString text =
+        TCString::format(vlmTranslateString("Файл контейнера личных ключей \"%s\" не найден!"), name.c_str());
+    showMessageView(qs(text), mkError, msgButton(mbOK));
+    return true;
+  }
+  commandLineContainerName = name.str();
   return true;
 }

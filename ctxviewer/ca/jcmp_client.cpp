@@ -59,6 +59,7 @@ uint32_t socketNumberOf(const THttpOutcome& outcome) {
 }  // namespace
 
 TCjCMPClient::TCjCMPClient(const char* baseURL) : baseURL_(baseURL) {
+  jcmp::registerTexts();
   http_.connectTimeout = kDefaultStallSeconds;
   http_.stallTimeout = kDefaultStallSeconds;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "ctxviewer/ca/code_table.h"
+#include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace jcmp {
@@ -114,6 +115,14 @@ const char* errorText(uint32_t code) {
   if (*text == '\0') text = low > 10000 ? kSocketGeneric : kServiceGeneric;
   return vlmTranslateString(text);
 }
+
+const char* knownText(uint32_t code) {
+  const uint32_t low = code & 0xFFFFF;
+  const char* text = low > 10000 ? socketText(low) : serviceText(code);
+  return *text == '\0' ? "" : vlmTranslateString(text);
+}
+
+void registerTexts() { VRTL_AddFacilitySupplement(kHttpBase, knownText); }
 
 int serviceCodes(const uint32_t** codes) {
   *codes = codesOf(kService);

@@ -1,6 +1,7 @@
 // Texts of the CA client's result codes. The client's codes share facility
-// 0x0C0 with the token storage, so they are not registered with the runtime's
-// message registry: the client answers them itself. A code whose low 20 bits
+// 0x0C0 with the token storage, whose texts the facility registers: the
+// client's are added to the runtime's message registry as the facility's
+// supplement, asked for the codes the token storage has no text of. A code whose low 20 bits
 // exceed 10000 carries a socket error number (refused 10061, time-out 10060,
 // ...); any other code is looked up whole in the service table.
 #pragma once
@@ -34,6 +35,11 @@ const char* socketText(uint32_t number);
 // 10000, else the service table; a code that its table lacks gets the
 // table's generic text.
 const char* errorText(uint32_t code);
+
+// The translated text of a code either table lists, else "".
+const char* knownText(uint32_t code);
+// Adds knownText to the message registry's texts of facility 0x0C0 (once).
+void registerTexts();
 
 // Every code of each table, for callers that list them.
 int serviceCodes(const uint32_t** codes);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/common/cfg_macros.h"
+#include "ctxviewer/ca/ca_client_settings.h"
 #include "ctxviewer/config/enciphered_setting.h"
 #include "rtl/log.h"
 #include "rtl/settings.h"
@@ -195,6 +196,7 @@ bool TVyxCaConfig::readValues(TCBaseCFGFile& store) {
   if (!caServiceAddress.isEmpty()) registerCFGMacro("jCMP_URI", caServiceAddress.c_str());
   caServiceTimeout = static_cast<uint16_t>(readCaNumber(store, "jCMP_timeout", 1));
   registerGlobalIntValue("HTTP_TIMEOUT", caServiceTimeout);
+  registerGlobalIntValue("HTTP_STALL_TIMEOUT", static_cast<unsigned>(readStallSeconds(store)));
   // Roots the CA service's TLS certificate may chain to beside the system's.
   readCaText(store, "jCMP_trustFile", caServiceTrustFile, 260, "");
   registerCFGMacro("jCMP_TRUST_FILE", caServiceTrustFile.c_str());

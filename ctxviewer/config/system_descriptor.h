@@ -36,10 +36,13 @@ bool getDescriptorBool(const char* path, bool def);
 TCXMLNode* parseXMLFile(const char* path);
 
 class TVyXCABaseConfig;
-// The CA service's address of a settings object: its CA address, '/' when
-// missing, then the descriptor's "\core\jcmpURL.val" (default "JCMP");
-// empty without a CA address.
+// The CA service's address of a settings object: a CA address with a path
+// below its server is the service's own address, used as it is; a bare
+// server address gets '/' when missing, then the descriptor's
+// "\core\jcmpURL.val" (default "JCMP"); empty without a CA address.
 TCString caServiceAddressOf(TVyXCABaseConfig& config);
+// The same for a CA address as typed.
+TCString caServiceAddressFor(const TCString& address);
 // The same with "\core\updateURL.val" (default "update/updates.sxml"): the
 // registry of the service files the CA offers.
 TCString serviceUpdateRegistryAddressOf(TVyXCABaseConfig& config);

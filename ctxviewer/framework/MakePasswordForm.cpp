@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/PasswordPolicy.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/password.h"
 #include "rtl/translit.h"
@@ -67,6 +68,9 @@ TMakePasswordForm::TMakePasswordForm(const char* caption, QWidget* owner) : QDia
   StaticText1->setFont(bold);
   StaticText1->setStyleSheet("color: navy");
   StaticText1->setText(qs(getKBLayoutName()));
+  RuleText = new QLabel(passwordRuleText(), this);
+  RuleText->setObjectName("RuleText");
+  RuleText->setWordWrap(true);
   Button1 = new QPushButton(trText("&Сохранить"), this);
   Button1->setDefault(true);
   Button2 = new QPushButton(trText("&Отменить"), this);
@@ -88,7 +92,8 @@ TMakePasswordForm::TMakePasswordForm(const char* caption, QWidget* owner) : QDia
   buttons->addStretch(1);
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
-  grid->addLayout(buttons, 3, 0, 1, 3);
+  grid->addWidget(RuleText, 3, 0, 1, 3);
+  grid->addLayout(buttons, 4, 0, 1, 3);
 
   getPassMinMax(&minLen_, nullptr);
   Button1->setEnabled(minLen_ == 0);
@@ -110,15 +115,9 @@ void TMakePasswordForm::editChange() {
 void TMakePasswordForm::Timer1Timer() { StaticText1->setText(qs(getKBLayoutName())); }
 
 void TMakePasswordForm::done(int result) {
-  if (result == QDialog::Accepted) {
-    QByteArray pw = PasswordEdit->text().toUtf8();
-    const bool good = testPassword(pw.constData(), 6) != 0;
-    rtlWipe(pw.data(), static_cast<size_t>(pw.size()));
-    if (!good) {
-      messageBoxView(nullptr, "Пароль имеет плохое качество!", "Ошибка", 0x2010);
-      PasswordEdit->setFocus();
-      return;
-    }
+  if (result == QDialog::Accepted && !passwordMeetsPolicy(PasswordEdit->text())) {
+    PasswordEdit->setFocus();
+    return;
   }
   QDialog::done(result);
 }

@@ -21,6 +21,7 @@ class TMakePasswordForm : public QDialog {
   QPushButton* saveButton() const { return Button1; }
   QPushButton* cancelButton() const { return Button2; }
   QLabel* layoutName() const { return StaticText1; }
+  QLabel* ruleText() const { return RuleText; }
   int minLength() const { return minLen_; }
   // Copies the password (at most size - 1 bytes and a zero) and wipes the
   // form's own copy.
@@ -41,6 +42,7 @@ class TMakePasswordForm : public QDialog {
   QLineEdit* PasswordEdit;
   QLineEdit* PasswordConfirm;
   QLabel* StaticText1;
+  QLabel* RuleText;
   QPushButton* Button1;
   QPushButton* Button2;
   QTimer* Timer1;

@@ -13,6 +13,7 @@
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/cryptoki/p11_result_texts.h"
 #include "p11/cryptoki/p11_slot.h"
+#include "p11/cryptoki/p11kit_modules.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
@@ -42,6 +43,13 @@ TCString libraryFolder() {
 
 bool fileExists(const TCString& path) { return !path.isEmpty() && access(path.c_str(), R_OK) == 0; }
 
+// The two places the descriptor is looked for, in that order.
+TCString primaryDescriptorPath() {
+  const TCString appData = getCFGMacroValue("APPLDATA");
+  return (appData.isEmpty() ? userDataFolder() : appData) + "/" + kFileName;
+}
+TCString besideLibraryPath() { return libraryFolder() + "/" + kFileName; }
+
 TCString hsmAddress() {
   TCString address = getCFGMacroValue("HSM_URI");
   if (address.isEmpty()) {
@@ -53,6 +61,20 @@ TCString hsmAddress() {
   else
     csOutDbgText(DBG_MASK_PKCS11, "Use HSM address %s", address.c_str());
   return address;
+}
+
+// The kind's module: the one p11-kit registers under the name "p11kit",
+// else the file "dll". A module that is not installed is no fault: the kind
+// stays without module.
+std::string moduleOf(TCXMLNode& node) {
+  const std::string dll = node.getStringAttr("dll", "");
+  const std::string registered = node.getStringAttr("p11kit", "");
+  if (registered.empty()) return dll;
+  const std::string path = p11KitModulePath(registered);
+  if (!path.empty()) return path;
+  if (!dll.empty() && fileExists(dll.c_str())) return dll;
+  csOutDbgText(DBG_MASK_PKCS11, "P11 module %s is not installed", registered.c_str());
+  return {};
 }
 
 void addKind(TCXMLNode& node, bool haveHsmAddress) {
@@ -69,7 +91,7 @@ void addKind(TCXMLNode& node, bool haveHsmAddress) {
   if (compat == 0) compat = id;
   registerMediaDescriptor(TCMediaDescriptor(static_cast<uint32_t>(id), node.name().c_str(), caption.c_str(),
                                             eku.c_str(), static_cast<uint32_t>(compat)));
-  const std::string dll = node.getStringAttr("dll", "");
+  const std::string dll = moduleOf(node);
   if (dll.empty()) return;
   TCP11Lib* lib = P11LoadLib(dll.c_str());
   if (lib == nullptr) return;  // the module layer has logged why
@@ -89,10 +111,10 @@ int readDescriptor() {
   const bool haveHsmAddress = !hsmAddress().isEmpty();
   const TCString path = p11DescriptorPath();
   if (path.isEmpty()) {
-    const TCString expected = userDataFolder() + "/" + kFileName;
+    const TCString searched = primaryDescriptorPath() + ", " + besideLibraryPath();
     VY_HLogFmtText(p11rc::kDescriptorMissing,
                    vlmTranslateString("Отсутствует необходимый файл описателей поддерживаемых носителей %s"),
-                   expected.c_str());
+                   searched.c_str());
     return 0;
   }
   TCXMLNodeParser parser(true);
@@ -111,10 +133,9 @@ int readDescriptor() {
 }  // namespace
 
 TCString p11DescriptorPath() {
-  const TCString appData = getCFGMacroValue("APPLDATA");
-  const TCString first = (appData.isEmpty() ? userDataFolder() : appData) + "/" + kFileName;
+  const TCString first = primaryDescriptorPath();
   if (fileExists(first)) return first;
-  const TCString beside = libraryFolder() + "/" + kFileName;
+  const TCString beside = besideLibraryPath();
   return fileExists(beside) ? beside : TCString();
 }
 

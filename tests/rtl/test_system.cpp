@@ -738,3 +738,26 @@ TEST(Abort, HooksRunInOrderAndMayClearTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+const char* ownTexts(uint32_t code) { return code == 0xC0C00001 ? "own one" : (code == 0xC0C00002 ? "" : "UNDEF"); }
+const char* supplementTexts(uint32_t code) { return code == 0xC0C00001 || code == 0xC0C00003 ? "supplement" : ""; }
+}  // namespace
+
+// Two modules whose codes share a facility: the facility's own texts first,
+// then the supplement's; a code neither knows keeps the generic text.
+TEST(Messages, FacilitySupplementAnswersWhatTheOwnTextsDoNot) {
+  ASSERT_TRUE(VRTL_AddFacilityMessages(0x0C0, ownTexts, "P11", "Tokens"));
+  ASSERT_TRUE(VRTL_AddFacilitySupplement(0xC0C00000, supplementTexts));
+  ASSERT_TRUE(VRTL_AddFacilitySupplement(0x0C0, supplementTexts));  // once only
+  const struct {
+    uint32_t code;
+    const char* text;
+  } cases[] = {{0xC0C00001, "own one"}, {0xC0C00002, ""}, {0xC0C00003, "supplement"}, {0xC0C00004, "UNDEF"}};
+  for (const auto& c : cases) EXPECT_STREQ(VRTL_GetTextMessage(c.code), c.text) << std::hex << c.code;
+  // The own registration replaced (as the token library repeats it) keeps the supplement.
+  ASSERT_TRUE(VRTL_AddFacilityMessages(0x0C0, ownTexts, "P11", "Tokens"));
+  EXPECT_STREQ(VRTL_GetTextMessage(0xC0C00003), "supplement");
+  VRTL_RemoveFacilityMessages(0x0C0);
+  EXPECT_STREQ(VRTL_GetTextMessage(0xC0C00003), "supplement");
+}

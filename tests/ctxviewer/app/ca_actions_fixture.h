@@ -162,6 +162,9 @@ class CaActions : public ::testing::Test {
         pki_->issue("fresh", "root", "/CN=Fresh Owner/O=Velmar Test", pkitest::kLeafExts);
         pki_->issue("old", "root", "/CN=Old Owner/O=Velmar Test", pkitest::kLeafExts, pkitest::caDate(-20),
                     pkitest::caDate(-10));
+        // A certificate that names no key kind (no key usage).
+        pki_->issue("kindless", "root", "/CN=Kindless Owner/O=Velmar Test",
+                    "basicConstraints=CA:FALSE\nsubjectKeyIdentifier=hash\n");
       });
       ca_ = std::make_unique<catest::TestCa>();
       ASSERT_TRUE(ca_->running());

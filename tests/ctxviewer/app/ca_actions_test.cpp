@@ -456,3 +456,24 @@ TEST_F(CaActions, EarlyChangeRefusedWhileANextKeyWaits) {
   EXPECT_EQ(spy.seen()[0].caption, "Смена ключей");
   EXPECT_EQ(frame->csp()->reqCount(), requests);
 }
+
+// A certificate that names no key kind: the key change says why nothing can
+// be changed before it asks anything, and changes nothing.
+TEST_F(CaActions, KeyChangeOfAKindlessCertificateSaysWhyFirst) {
+  Frame* frame = openWindow();
+  load(containerOf("kindless"));
+  window_->pageControl()->setCurrentWidget(window_->detailsPage());
+  TCtxListsViewFrame* details = window_->detailsFrame();
+  QTreeWidgetItem* active = details->activeKeysNode();
+  ASSERT_NE(active, nullptr);
+  ASSERT_GT(active->childCount(), 0);
+  details->tree()->setCurrentItem(active->child(0));
+  const int requests = frame->csp()->reqCount();
+  ModalSpy spy(mrYes);
+  frame->actChgKeys();
+  ASSERT_EQ(spy.seen().size(), 1u) << spy.all();
+  EXPECT_NE(spy.seen()[0].text.find("Kindless Owner"), std::string::npos) << spy.all();
+  EXPECT_NE(spy.seen()[0].text.find("сменить его ключи невозможно!"), std::string::npos) << spy.all();
+  EXPECT_EQ(spy.seen()[0].caption, "Смена ключей");
+  EXPECT_EQ(frame->csp()->reqCount(), requests);
+}

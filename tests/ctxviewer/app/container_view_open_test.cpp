@@ -21,6 +21,7 @@
 #include "core/keys/private_evp_key.h"
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
+#include "ctxviewer/framework/MakePasswordForm.h"
 
 namespace {
 namespace containeropentest {
@@ -188,10 +189,19 @@ TEST_P(ContainerOpenTest, OpenThroughThePromptAndSaveAs) {
   EXPECT_TRUE(frame.pages()->tabText(0).startsWith(QString::fromUtf8("Действующий сертификат")));
   guitest::saveScreenshot(&frame, std::string("container_view_opened_") + GetParam());
 
-  // "Сохранить как" into a new file under a new password.
+  // "Сохранить как" into a new file under a new password, typed in the
+  // prompt and confirmed in the new-password form, which states the rule.
   const std::string copy = pki_->pki.path("copy.pfx");
   containeropentest::answerPrompt(copy, "Copy-Pass-5678", true);
+  QString rule;
+  guitest::onModalOf("TMakePasswordForm", [&rule](QWidget* w) {
+    auto* form = static_cast<TMakePasswordForm*>(w);
+    rule = form->ruleText()->text();
+    form->passwordConfirm()->setText("Copy-Pass-5678");
+    form->saveButton()->click();
+  });
   frame.action("actSave")->trigger();
+  EXPECT_FALSE(rule.isEmpty());
   std::string info;
   EXPECT_TRUE(csptest::opensslTakesPassword(GetParam(), copy, "pass:Copy-Pass-5678", &info)) << info;
   EXPECT_FALSE(csptest::opensslTakesPassword(GetParam(), copy, std::string("pass:") + containeropentest::kOpenPassword, &info))

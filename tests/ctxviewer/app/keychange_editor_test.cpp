@@ -19,6 +19,7 @@
 #include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/components/CEditorsBox.h"
 #include "ctxviewer/components/TCompoundEdit.h"
+#include "ctxviewer/framework/PasswordPolicy.h"
 #include "keychange_fixture.h"
 
 namespace {
@@ -339,6 +340,28 @@ TEST_F(OwnerEditorTest, AcceptWaitsForThePasswordPolicyAndConfirmation) {
   make();
   EXPECT_TRUE(form_->passwordGroup()->isHidden());
   EXPECT_TRUE(form_->acceptButton()->isEnabled());
+}
+
+// The password group states the policy's rule; a new password that fails it
+// keeps the form open with the rule, a good one closes it.
+TEST_F(OwnerEditorTest, NewPasswordPassesThePolicyBeforeTheKeysAreMade) {
+  make(keychangetest::kProfileId, {}, reqmaker::kAskNewPassword);
+  EXPECT_EQ(form_->passwordRuleLabel()->text(), passwordRuleText());
+  form_->show();
+  for (const char* weak : {"aaaaaaaa", "12345678"}) {
+    SCOPED_TRACE(weak);
+    form_->passwordEdit()->setText(weak);
+    form_->passwordConfirm()->setText(weak);
+    keychangetest::MessageCatcher ok;
+    form_->done(QDialog::Accepted);
+    ASSERT_EQ(ok.texts.size(), 1u);
+    EXPECT_EQ(ok.texts[0], "Пароль имеет плохое качество!\n" + passwordRuleText().toStdString());
+    EXPECT_TRUE(form_->isVisible());
+  }
+  form_->passwordEdit()->setText("Xk7#pq2Lm");
+  form_->passwordConfirm()->setText("Xk7#pq2Lm");
+  form_->done(QDialog::Accepted);
+  EXPECT_EQ(form_->result(), QDialog::Accepted);
 }
 
 TEST_F(OwnerEditorTest, CancelAsksAndNoKeepsTheValues) {

@@ -284,3 +284,54 @@ TEST_F(ViewerSettingsTest, NoPropertyFramesAreRegistered) {
     EXPECT_EQ(createPropertyFrames(names, &owner, frames), 0) << names;
   EXPECT_TRUE(frames.isEmpty());
 }
+
+// Time control needs a server: a start without one has it off, so the
+// settings save without one; the stall limit of the CA exchange is a setting.
+TEST_F(ViewerSettingsTest, TimeControlStartsOffWithoutAServerAndTheStallLimitIsASetting) {
+  const struct {
+    const char* ini;
+    bool off;
+    unsigned stall;
+  } cases[] = {
+      {"[]\nflags=0\n", true, 60},
+      {"[]\nflags=0\nsntpServer=ntp.test\njCMP_stallTimeout=5\n", false, 5},
+      {"[]\nflags=128\nsntpServer=ntp.test\njCMP_stallTimeout=0\n", true, 60},
+  };
+  for (const auto& c : cases) {
+    viewercfg::writeIni(c.ini);
+    ASSERT_TRUE(programViewerConfig().loadConfig()) << c.ini;
+    EXPECT_EQ(sntpSettings().off != 0, c.off) << c.ini;
+    EXPECT_EQ(getGlobalIntValue("HTTP_STALL_TIMEOUT"), c.stall) << c.ini;
+    TVyXCViewerConfigForm form;
+    form.loadFromSettings(programViewerConfig());
+    EXPECT_TRUE(form.sntpFrame()->validateSettings(form.timePage())) << c.ini;
+  }
+}
+
+// The dialog shows the full address of the CA service in the chosen protocol:
+// the service address a CA publishes as it is, a bare server address with
+// the descriptor's service path (JSON) or as it is (CMP).
+TEST_F(ViewerSettingsTest, DialogShowsTheServiceAddressUsed) {
+  TVyXCViewerConfigForm form;
+  form.loadFromSettings(programViewerConfig());
+  const struct {
+    const char* typed;
+    int protocol;
+    const char* used;
+  } cases[] = {
+      {"http://ca.test", 0, "http://ca.test/JCMP"},
+      {"http://127.0.0.1:8080/ca/", 0, "http://127.0.0.1:8080/ca/"},
+      {"http://127.0.0.1:8080/cmp/", 1, "http://127.0.0.1:8080/cmp/"},
+      {"http://ca.test", 1, "http://ca.test"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    form.caAddressEdit()->setEditText(c.typed);
+    form.protocolGroup()->button(c.protocol)->click();
+    const QString shown = form.usedAddressLabel()->text();
+    if (*c.used == '\0')
+      EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+    else
+      EXPECT_TRUE(shown.endsWith(QString(" ") + c.used)) << shown.toStdString();
+  }
+}

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "api/csp/error_texts.h"
+#include "ctxviewer/ca/VyX509jCMPClient.h"
 #include "ctxviewer/ca/jcmp_texts.h"
+#include "p11/cryptoki/p11_result_texts.h"
+#include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace {
@@ -85,6 +90,27 @@ TEST_P(JcmpTextsTest, LowBitsAboveTenThousandNameTheSocketRow) {
   // The rows 10014 and 10022 share one text, as do 10048 and 10056.
   EXPECT_STREQ(jcmp::socketText(10014), jcmp::socketText(10022));
   EXPECT_STREQ(jcmp::socketText(10048), jcmp::socketText(10056));
+}
+
+// The client's codes share facility 0x0C0 with the token storage, whose text
+// function the facility registers: through the system's text of a code
+// (VyX_GetTextByCode) every client code has its text, the token storage's
+// where it knows the code, the client's otherwise.
+TEST_P(JcmpTextsTest, EveryClientCodeHasItsTextThroughTheSystem) {
+  VRTL_AddFacilityMessages(0xC00000u, getP11ErrorText, "P11", "PKCS#11");
+  TCjCMPClient client("http://127.0.0.1/");  // a client adds its texts
+  std::vector<uint32_t> codes;
+  const uint32_t* table = nullptr;
+  for (int i = 0, n = jcmp::serviceCodes(&table); i < n; ++i) codes.push_back(table[i]);
+  for (int i = 0, n = jcmp::socketNumbers(&table); i < n; ++i) codes.push_back(jcmp::httpCode(table[i]));
+  for (uint32_t code : codes) {
+    SCOPED_TRACE(testing::Message() << std::hex << code);
+    const std::string tokenText = getP11ErrorText(code);
+    const std::string text = VyX_GetTextByCode(code);
+    EXPECT_EQ(text, tokenText != "UNDEF" ? tokenText : std::string(jcmp::knownText(code)));
+    EXPECT_NE(text, "");
+    EXPECT_NE(text, "UNDEF");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, JcmpTextsTest, ::testing::Values(VLM_LANG_RUSSIAN, VLM_LANG_UKRAINIAN),

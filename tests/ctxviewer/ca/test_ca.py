@@ -586,6 +586,10 @@ def main():
         ports["tls"][name] = listen(Handler, tuple(files.split(":", 1)))
     if ARGS.proxy_user:
         ports["proxy"] = listen(ProxyHandler)
+    # The service addresses a user copies into the program's settings.
+    ports["services"] = {"json": "http://127.0.0.1:%d/ca/" % ports["http"],
+                         "cmp": "http://127.0.0.1:%d/cmp/" % ports["http"]}
+    print("JSON service: %s\nCMP service: %s" % (ports["services"]["json"], ports["services"]["cmp"]), flush=True)
     with open(ARGS.port_file + ".tmp", "w") as f:
         json.dump(ports, f)
     os.rename(ARGS.port_file + ".tmp", ARGS.port_file)

@@ -144,6 +144,9 @@ TEST_F(SystemDescriptor, NamedValuesBeforeAnyLoad) {
   const Case cases[] = {
       {"http://ca.example:8080", "http://ca.example:8080/JCMP", "http://ca.example:8080/update/updates.sxml"},
       {"http://ca.example/", "http://ca.example/JCMP", "http://ca.example/update/updates.sxml"},
+      // The service address a CA publishes is used as it is.
+      {"http://127.0.0.1:8080/ca/", "http://127.0.0.1:8080/ca/", "http://127.0.0.1:8080/ca/update/updates.sxml"},
+      {"https://ca.example/JCMP", "https://ca.example/JCMP", "https://ca.example/JCMP/update/updates.sxml"},
       {"", "", ""},
   };
   for (const Case& c : cases) {

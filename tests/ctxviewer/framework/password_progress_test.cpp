@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ctxviewer/framework/MakePasswordForm.h"
+#include "ctxviewer/framework/PasswordPolicy.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/gui_test_env.h"
@@ -84,7 +85,9 @@ TEST_F(PasswordForm, WeakPasswordsAreRefusedTheDefaultToo) {
   EXPECT_TRUE(inertKeys);
   EXPECT_STREQ(out, "Xk7#pq2Lm");
   ASSERT_EQ(messages.size(), 3u);
-  for (const QString& m : messages) EXPECT_EQ(m, QString::fromUtf8("Пароль имеет плохое качество!"));
+  // The message states the rule, as the form does.
+  for (const QString& m : messages) EXPECT_EQ(m, QString::fromUtf8("Пароль имеет плохое качество!\n") + passwordRuleText());
+  EXPECT_NE(passwordRuleText().indexOf(QString::fromUtf8("от 8 до 31 символов")), -1) << passwordRuleText().toStdString();
 }
 
 TEST_F(PasswordForm, CancelNeverTestsQuality) {
