@@ -124,6 +124,16 @@ TCString getMainPathName(const char* fileName) {
   return makePathName(getMainPath().c_str(), fileName);
 }
 
+TCString getShippedDataPath() {
+  const TCString libraries = getModulePath(nullptr);
+  const TCString installed = makePathName(libraries.c_str(), VY_LIBDIR_TO_DATADIR);
+  return dirExists(installed.c_str()) ? installed : libraries;
+}
+
+TCString getShippedDataPathName(const char* fileName) {
+  return makePathName(getShippedDataPath().c_str(), fileName);
+}
+
 // ------------------------------------------------------------ existence, folders
 bool fileExists(const char* path) {
   struct stat st;

@@ -44,7 +44,7 @@ constexpr uint32_t kHsmCertFlagsDisabled = 0x600021u;
 // the settings file shipped beside it does.
 void installShippedDescriptor(const TCString& path) {
   if (fileExists(path.c_str())) return;
-  const TCString shipped = getMainPathName(extractFileName(path.c_str()).c_str());
+  const TCString shipped = getShippedDataPathName(extractFileName(path.c_str()).c_str());
   if (!fileExists(shipped.c_str())) return;
   makeDirectory(extractDirectory(path.c_str()).c_str(), 0700);
   copyFile(shipped.c_str(), path.c_str(), true);
