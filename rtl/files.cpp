@@ -124,6 +124,21 @@ TCString getMainPathName(const char* fileName) {
   return makePathName(getMainPath().c_str(), fileName);
 }
 
+TCString getShippedDataPath() {
+  const TCString libraries = getModulePath(nullptr);
+  // The installed tree's data folder; the build tree keeps the libraries in
+  // bin/ and the data in share/velmar/ beside it.
+  for (const char* relative : {VY_LIBDIR_TO_DATADIR, "../share/velmar"}) {
+    const TCString folder = makePathName(libraries.c_str(), relative);
+    if (dirExists(folder.c_str())) return folder;
+  }
+  return libraries;
+}
+
+TCString getShippedDataPathName(const char* fileName) {
+  return makePathName(getShippedDataPath().c_str(), fileName);
+}
+
 // ------------------------------------------------------------ existence, folders
 bool fileExists(const char* path) {
   struct stat st;

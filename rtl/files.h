@@ -36,6 +36,12 @@ RTL_API TCString getModulePath(const void* addressInModule = nullptr);
 // A file in the running program's folder ("" gives the folder itself).
 RTL_API TCString getMainPathName(const char* fileName = "");
 RTL_API TCString getMainPath();
+// The folder of the data files shipped with the system (descriptors,
+// templates, translations): the data folder of an installed tree or of the
+// build tree, found relative to the libraries' folder, else the libraries'
+// own folder.
+RTL_API TCString getShippedDataPath();
+RTL_API TCString getShippedDataPathName(const char* fileName);
 
 // --- existence and folders
 RTL_API bool fileExists(const char* path);                  // a regular file

@@ -220,7 +220,7 @@ static TCString findTranslationFile(const char* fileName) {
   TCString candidates[4];
   int n = 0;
   if (env && *env) candidates[n++] = makePathName(env, fileName);
-  candidates[n++] = makePathName(getModulePath(nullptr).c_str(), fileName);
+  candidates[n++] = getShippedDataPathName(fileName);
   candidates[n++] = getMainPathName(fileName);
   const char* data = getenv("XDG_DATA_HOME");
   const char* home = getenv("HOME");

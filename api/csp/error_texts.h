@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "api/flatapi/VyX509Texts.h"
+
 inline constexpr uint32_t kFacilityVyX = 0x00800000u;
 inline constexpr uint32_t kFacilityDB = 0x00B00000u;
 
@@ -31,9 +33,8 @@ const char* getNCTXErrorText(uint32_t code);
 const char* _getNCTXErrorText(uint32_t code);
 const char* getDBErrorText(uint32_t code);
 
-// The text of any code of any registered facility (owned by the registry).
-const char* VyXGetErrorText(uint32_t code);
+// The text of any code of any registered facility (owned by the registry):
+// VyX_GetTextByCode and VyXGetErrorText of the C header, underscored here.
 const char* _VyXGetErrorText(uint32_t code);
-const char* VyX_GetTextByCode(uint32_t code);
 const char* _VyX_GetTextByCode(uint32_t code);
 }

@@ -3,14 +3,12 @@
 // certificate's validity start with the switch that turns it off.
 #pragma once
 
+#include "api/flatapi/VyX509Services.h"
+
 extern "C" {
-// The constant description of the container's algorithm.
-const char* VyX_GetAlgIDDescription(int reserved1, int reserved2);
+// VyX_GetAlgIDDescription and VyX_RegisterOID of the C header, underscored.
 const char* _VyX_GetAlgIDDescription(int reserved1, int reserved2);
 
-// Registers an object identifier (dotted text) with the crypto library;
-// answers its numeric identifier, 0 on failure.
-int VyX_RegisterOID(const char* oid, const char* shortName, const char* longName);
 int _VyX_RegisterOID(const char* oid, const char* shortName, const char* longName);
 
 // Switches the not-before adjustment off (true) or on; answers the flag.

@@ -15,6 +15,7 @@
 
 #include "api/devices/media_records.h"
 #include "rtl/TCString.h"
+#include "api/flatapi/VyX509Devices.h"
 
 class TCStringList;
 
@@ -120,17 +121,10 @@ class TVyXBaseDevStorage {
   TVyXDeviceDescriptor descriptor_;
 };
 
-// Progress display around device reads and writes: show(text, user), hide(user).
-using TVyXDevProgressShow = void (*)(const char* text, void* user);
-using TVyXDevProgressHide = void (*)(void* user);
-// PIN request: writes a PIN of at most kDevPinBufferSize - 1 characters into
-// the buffer; true when one was entered.
-using TVyXDevPinRequest = bool (*)(char* pin, void* user);
-
-extern "C" void VyX_SetDevPogress(TVyXDevProgressShow show, TVyXDevProgressHide hide, void* user);
-extern "C" void VyX_SetGetDevPin(TVyXDevPinRequest request, void* user);
-// False when no PIN request is installed, else the request's answer.
-extern "C" bool VyX_GetDevPin(char* pin);
+// The progress display and PIN request callbacks (VyX_SetDevPogress,
+// VyX_SetGetDevPin, VyX_GetDevPin) are declared in the C header; a PIN request
+// writes at most kDevPinBufferSize - 1 characters.
+static_assert(kDevPinBufferSize == 65, "VyX_GetDevPin's buffer size is part of the flat interface");
 // The progress display's show and hide; the core library calls them through
 // its vy_ShowDevProgress / vy_HideDevProgress.
 void VyX_ShowDevProgress(const char* text);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "rtl/TCString.h"
+#include "api/flatapi/VyX509Devices.h"
 
 class TCStringList;
 class TVyXBaseDevStorage;
@@ -38,7 +39,7 @@ using TVyXGetOptions = uint32_t (*)(char devChar);
 
 // Fills the list with '@', '#' and '$' served by libp11Depot.so when it is
 // empty; returns true.
-extern "C" bool VyX_InitSupportedDevices();
+// (VyX_InitSupportedDevices in the C header.)
 extern "C" bool _VyX_InitSupportedDevices();
 // Appends the HSM kind '$' once more (look-ups find the first entry).
 void addHSMDevicesSupport();
@@ -48,8 +49,8 @@ bool VyX_AddStorageKind(const TVyXStorageDescriptor& descriptor);
 
 // True when the name's first character is the character of no kind. Inside
 // the system the core library's VyX_IsFileContainer answers the same; the
-// plain C symbol of that name is this function, for outside callers.
-extern "C" bool VyX_IsFileContainerC(const char* name) __asm__("VyX_IsFileContainer");
+// plain C symbol of that name is this function, for outside callers
+// (VyX_IsFileContainerC in the C header).
 extern "C" bool _VyX_IsFileContainer(const char* name);
 // 0 for a file container, else the name's first character.
 char VyX_GetContainerType(const char* name);
@@ -60,8 +61,7 @@ uint32_t VyX_GetStorageOptions(const char* name);
 int VyX_GetSupportedDevices(TCStringList& list, bool withFile);
 // The password to use for a container: see the definition for the order.
 // A default is kept per thread and stays valid until a call of the same
-// thread answers another default.
-extern "C" const char* VyX_CheckDefPassword(const char* name, const char* password);
+// thread answers another default (VyX_CheckDefPassword in the C header).
 extern "C" const char* _VyX_CheckDefPassword(const char* name, const char* password);
 
 // A flag that callers keep; the library itself does not consult it.

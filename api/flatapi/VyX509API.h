@@ -527,4 +527,10 @@ uint32_t VyX_GenerateKeysEx(HVyXCnt ctx, HVyXPChk checker, int32_t profileId, co
 }
 #endif
 
+/* The rest of the flat interface: storage media, result-code texts and the
+   library-wide services. */
+#include "VyX509Devices.h"
+#include "VyX509Services.h"
+#include "VyX509Texts.h"
+
 #endif /* VYX509API_H */

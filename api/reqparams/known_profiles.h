@@ -2,6 +2,8 @@
 // crypto library and their captions.
 #pragma once
 
+#include "api/flatapi/VyX509Services.h"
+
 struct TVyXKnownProfile {
   const char* name;     // short name of the profile object
   int id;
@@ -15,8 +17,4 @@ const TVyXKnownProfile* getKnownProfileInfo(int i);
 // Creates the profile object of every known profile (the OID made from its ID
 // under the profile arc); answers how many exist afterwards.
 int registerKnownProfileObjects();
-
-extern "C" {
-// The translated caption of a profile ID; owned by the translation layer.
-const char* VyX_GetProfileName(int id);
-}
+// VyX_GetProfileName of the C header answers a profile ID's translated caption.

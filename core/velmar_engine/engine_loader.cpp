@@ -1,6 +1,7 @@
 #include "core/velmar_engine/engine_loader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <openssl/bio.h>
 #include <openssl/conf.h>
 #include <openssl/err.h>
@@ -94,6 +95,16 @@ std::string pathBesideCoreModule(const std::string& fileName) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return path.substr(0, slash + 1) + fileName;
+}
+
+std::string engineModulePath(const std::string& fileName) {
+  const std::string beside = pathBesideCoreModule(fileName);
+  struct stat st {};
+  if (beside.empty() || stat(beside.c_str(), &st) == 0) return beside;
+  // An installed tree keeps the engine in OpenSSL's engines folder, which
+  // the build names relative to the library folder.
+  const std::string installed = pathBesideCoreModule(std::string(VY_LIBDIR_TO_ENGINESDIR) + "/" + fileName);
+  return stat(installed.c_str(), &st) == 0 ? installed : beside;
 }
 
 }  // namespace vyx

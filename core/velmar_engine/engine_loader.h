@@ -22,4 +22,9 @@ ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& eng
 // module path cannot be read.
 std::string pathBesideCoreModule(const std::string& fileName);
 
+// The engine module: beside this library (the build tree), else in the
+// engines folder of an installed tree; the path beside the library when
+// neither exists.
+std::string engineModulePath(const std::string& fileName);
+
 }  // namespace vyx

@@ -95,7 +95,7 @@ unsigned VyX_OSSLInit() {
   // The registrations do not depend on the engine: a library without its
   // engine still handles the system's objects and extensions.
   registerOnce();
-  const std::string path = vyx::pathBesideCoreModule(velmar_contract::kEngineFileName);
+  const std::string path = vyx::engineModulePath(velmar_contract::kEngineFileName);
   ENGINE* e = vyx::loadEngineFromConf(path.empty() ? velmar_contract::kEngineId : path, velmar_contract::kEngineId);
   if (e == nullptr) return vyrc::kEngineNotLoaded;
   // OpenSSL keeps the random method it chose first; one taken before the

@@ -12,10 +12,7 @@ namespace {
 constexpr int kMaxShippedFiles = 256;  // the walk is bounded; a few files ship
 }
 
-TCString shippedDataFolder() {
-  const std::filesystem::path program(getMainPath().c_str());
-  return (program.parent_path() / "share" / "velmar").lexically_normal().string().c_str();
-}
+TCString shippedDataFolder() { return getShippedDataPath(); }
 
 int installShippedData(const char* toFolder) {
   const TCString target = toFolder != nullptr && *toFolder ? TCString(toFolder) : getCFGMacroValue("APPLDATA");

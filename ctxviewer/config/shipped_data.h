@@ -7,7 +7,7 @@
 
 #include "rtl/TCString.h"
 
-// "<prefix>/share/velmar" where the program is "<prefix>/bin/<program>".
+// The system's shipped data folder (getShippedDataPath: "<prefix>/share/velmar").
 TCString shippedDataFolder();
 // Copies every shipped file missing below the folder (the APPLDATA macro's
 // when empty); the number copied.

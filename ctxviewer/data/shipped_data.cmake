@@ -7,7 +7,7 @@ set(VIEWER_SHIPPED_DATA
   xcfg/VyX509_CTXViewer.xcfg
   nctx/vyx509Template2.pft
   p11Depot.xcfg)
-set(VIEWER_DATA_OUT_DIR ${CMAKE_BINARY_DIR}/share/velmar)
+set(VIEWER_DATA_OUT_DIR ${VY_BUILD_DATADIR})
 
 add_executable(make_crypto_template ${CMAKE_CURRENT_LIST_DIR}/make_crypto_template.cpp)
 target_include_directories(make_crypto_template PRIVATE ${PROJECT_SOURCE_DIR})

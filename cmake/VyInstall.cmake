@@ -1,0 +1,73 @@
+# What `cmake --install` lays out: the libraries with their SONAMEs, the C
+# headers of the flat interface and the C++ headers of the libraries under
+# include/vyx509/, pkg-config and CMake package files, the engine in
+# OpenSSL's engines folder, the program with its data and desktop entry.
+include(CMakePackageConfigHelpers)
+
+set(VY_INSTALLED_LIBRARIES rtl VyX509Core VyX509API p11Depot VyX509db)
+if(TARGET VyX509APIDialogs)
+  list(APPEND VY_INSTALLED_LIBRARIES VyX509APIDialogs)
+endif()
+foreach(lib IN LISTS VY_INSTALLED_LIBRARIES)
+  set_target_properties(${lib} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN")
+endforeach()
+set_target_properties(rtl PROPERTIES EXPORT_NAME rtl)
+set_target_properties(VyX509Core PROPERTIES EXPORT_NAME Core)
+set_target_properties(VyX509API PROPERTIES EXPORT_NAME API)
+
+# The installed tree's relative paths (cmake/VyInstallDirs.cmake), used by
+# the build tree too, where they lead nowhere and everything is found beside
+# the libraries.
+target_compile_definitions(rtl PRIVATE VY_LIBDIR_TO_DATADIR="${VY_LIBDIR_TO_DATADIR}")
+target_compile_definitions(VyX509Core PRIVATE VY_LIBDIR_TO_ENGINESDIR="${VY_LIBDIR_TO_ENGINESDIR}")
+
+install(TARGETS rtl VyX509Core VyX509API EXPORT VyX509Targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS p11Depot VyX509db LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(TARGET VyX509APIDialogs)
+  install(TARGETS VyX509APIDialogs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+install(TARGETS velmar_engine LIBRARY DESTINATION ${VY_INSTALL_ENGINESDIR})
+
+# The flat interface for C callers: <vyx509/VyX509API.h> and its companions.
+set(VY_C_HEADERS
+  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509API.h
+  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Devices.h
+  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Services.h
+  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Texts.h)
+install(FILES ${VY_C_HEADERS} DESTINATION ${VY_INSTALL_INCLUDEDIR})
+# The libraries' C++ headers keep their folders, as the sources include them
+# ("core/x509/x509_cert.h" below include/vyx509/).
+install(DIRECTORY rtl core api DESTINATION ${VY_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+
+# pkg-config files for the core and API libraries.
+foreach(pc VyX509Core VyX509API)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+# find_package(VyX509): the imported targets VyX509::rtl, VyX509::Core, VyX509::API.
+install(EXPORT VyX509Targets NAMESPACE VyX509:: DESTINATION ${VY_INSTALL_CMAKEDIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VyX509Config.cmake.in
+  ${PROJECT_BINARY_DIR}/cmake/VyX509Config.cmake INSTALL_DESTINATION ${VY_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/VyX509ConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/cmake/VyX509Config.cmake ${PROJECT_BINARY_DIR}/cmake/VyX509ConfigVersion.cmake
+  DESTINATION ${VY_INSTALL_CMAKEDIR})
+
+# Data the libraries read: the translation table.
+install(FILES ${PROJECT_SOURCE_DIR}/core/translations/VyX509Translations.transl DESTINATION ${VY_INSTALL_DATADIR})
+
+if(TARGET VyX509_CTXViewer)
+  set_target_properties(VyX509_CTXViewer PROPERTIES INSTALL_RPATH "$ORIGIN/${VY_BINDIR_TO_LIBDIR}")
+  install(TARGETS VyX509_CTXViewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Every data file the program reads, as the build lays them out (the
+  # crypto template is made at build time).
+  install(DIRECTORY ${VY_BUILD_DATADIR}/ DESTINATION ${VY_INSTALL_DATADIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/ctxviewer/desktop/vyx509-ctxviewer.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/ctxviewer/desktop/vyx509-ctxviewer.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix and uses the installed tree
+# as an outside developer and user would:
+# - every installed C header compiles alone as C (and as C++);
+# - a C program builds against it through pkg-config, and again through a
+#   CMake project's find_package(VyX509), and each opens a container made by
+#   openssl, reads its certificate's subject and turns a result code into text,
+#   loading the libraries and the engine of the installed tree only;
+# - OpenSSL finds the engine in the installed engines folder.
+# usage: check_install.sh BUILD_DIR THIS_SOURCE_DIR
+set -euo pipefail
+build=$1
+here=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+pc=$(find "$prefix" -name VyX509API.pc -print -quit)
+[ -n "$pc" ] || fail "no VyX509API.pc installed"
+libdir=$(dirname "$(dirname "$pc")")
+engine=$(find "$prefix" -name velmar_engine.so -print -quit)
+[ "$(dirname "$engine")" = "$libdir/engines-3" ] || fail "engine installed at '$engine', not in $libdir/engines-3"
+for lib in VyX509Core VyX509API rtl p11Depot; do
+  soname=$(objdump -p "$libdir/lib$lib.so" | awk '$1 == "SONAME" {print $2}')
+  [[ "$soname" == "lib$lib.so."[0-9]* ]] || fail "lib$lib.so has SONAME '$soname'"
+done
+
+# Every installed C header on its own, as C and as C++.
+headers=("$prefix"/include/vyx509/*.h)
+[ ${#headers[@]} -ge 4 ] || fail "C headers missing: ${headers[*]}"
+for h in "${headers[@]}"; do
+  name=$(basename "$h")
+  printf '#include <vyx509/%s>\n' "$name" > "$work/one.c"
+  cc -std=c11 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" "$work/one.c" || fail "$name does not compile alone as C"
+  c++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" -x c++ "$work/one.c" ||
+    fail "$name does not compile alone as C++"
+done
+
+# A fresh user: the container, its password and the libraries' settings
+# live in folders of this run.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
+openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Installed Tree User" -days 30 \
+  -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passout pass:install-test-1 \
+  -out "$work/user.p12"
+
+run_client() {  # program, what it was built with
+  local out
+  out=$(LD_DEBUG=files "$1" "$work/user.p12" install-test-1 2> "$work/ld.log") || { echo "$out"; fail "$2: client failed"; }
+  grep -qx "subject Installed Tree User" <<< "$out" || { echo "$out"; fail "$2: subject not read"; }
+  grep -q "^text ." <<< "$out" && ! grep -q "^text .*UNDEF" <<< "$out" || { echo "$out"; fail "$2: no code text"; }
+  grep -q "^version VyX509API v" <<< "$out" || { echo "$out"; fail "$2: no version"; }
+  # Every library of the system and the engine come from the installed tree.
+  local loaded
+  loaded=$(grep -oE 'file=/[^ ]*(libVyX509|librtl|libp11Depot|velmar_engine)[^ ]*' "$work/ld.log" | sort -u)
+  grep -q "file=$libdir/engines-3/velmar_engine.so" <<< "$loaded" || { echo "$loaded"; fail "$2: the engine was not loaded from the installed tree"; }
+  if grep -v "file=$prefix/" <<< "$loaded" | grep -q .; then echo "$loaded"; fail "$2: a library from outside the installed tree"; fi
+}
+
+# pkg-config.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Werror -o "$work/client_pc" "$here/installed_client.c" $(pkg-config --cflags --libs VyX509API) ||
+  fail "pkg-config build"
+LD_LIBRARY_PATH=$libdir run_client "$work/client_pc" "pkg-config"
+
+# find_package (the imported targets carry the library paths).
+cmake -S "$here/find_package" -B "$work/fp" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCLIENT_SOURCE="$here/installed_client.c" > "$work/fp.log" 2>&1 || { cat "$work/fp.log"; fail "find_package configure"; }
+cmake --build "$work/fp" > "$work/fpb.log" 2>&1 || { cat "$work/fpb.log"; fail "find_package build"; }
+run_client "$work/fp/installed_client" "find_package"
+
+# OpenSSL finds the engine where the README tells users to point it.
+OPENSSL_ENGINES=$libdir/engines-3 openssl engine -t velmar_engine | grep -q "\[ available \]" ||
+  fail "openssl engine -t velmar_engine"
+echo "installed tree checked"
