@@ -6,7 +6,8 @@
 #   CMake project's find_package(VyX509), and each opens a container made by
 #   openssl, reads its certificate's subject and turns a result code into text,
 #   loading the libraries and the engine of the installed tree only;
-# - OpenSSL finds the engine in the installed engines folder.
+# - OpenSSL finds the engine in the installed engines folder;
+# - the installed program starts and finds the data it ships.
 # usage: check_install.sh BUILD_DIR THIS_SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -76,4 +77,17 @@ run_client "$work/fp/installed_client" "find_package"
 # OpenSSL finds the engine where the README tells users to point it.
 OPENSSL_ENGINES=$libdir/engines-3 openssl engine -t velmar_engine | grep -q "\[ available \]" ||
   fail "openssl engine -t velmar_engine"
+# The installed program: its usage on the terminal, then a start with a fresh
+# HOME (offscreen, ended after a few seconds), in which it copies the data it
+# ships from the installed prefix into the user's data folder and logs no
+# warning.
+program=$prefix/bin/VyX509_CTXViewer
+QT_QPA_PLATFORM=offscreen "$program" --help > "$work/help.txt" 2>&1 || fail "the installed program's --help"
+grep -q "VyX509_CTXViewer" "$work/help.txt" || { cat "$work/help.txt"; fail "no usage from --help"; }
+status=0
+QT_QPA_PLATFORM=offscreen timeout 15 "$program" > "$work/start.txt" 2>&1 || status=$?
+[ "$status" = 124 ] || { cat "$work/start.txt"; fail "the installed program ended at start (status $status)"; }
+for shipped in vyx509Template2.pft VyX509_CTXViewer.xcfg p11Depot.xcfg; do
+  find "$HOME" -name "$shipped" | grep -q . || fail "$shipped did not reach the user's data folder from $prefix"
+done
 echo "installed tree checked"
