@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "core/common/object_routines.h"
+#include "core/common/ossl_providers.h"
 #include "core/objects/attr_getters.h"
 #include "core/objects/pki_base.h"
 #include "core/oid/oid_table.h"
@@ -32,6 +33,7 @@ void onCryptoShutdown() {
 }
 
 __attribute__((constructor)) void coreAttach() {
+  vyLoadOpenSSLProviders();
   // A missing or failing engine is not fatal: stock algorithms still work.
   VyX_OSSLInit();
   VyXRegisterObjects();

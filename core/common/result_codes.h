@@ -26,6 +26,8 @@ inline constexpr uint32_t kKeyGenerationFailed = 0xC0800010u;
 inline constexpr uint32_t kWrongObjectType = 0xC0800011u;
 inline constexpr uint32_t kFileOpenFailed = 0xC0800013u;
 inline constexpr uint32_t kWrongStructure = 0xC0800014u;
+// A password-protected container asked to be written without a password.
+inline constexpr uint32_t kPasswordMissing = 0xC0800015u;
 inline constexpr uint32_t kNextKeyExists = 0xC0800016u;
 inline constexpr uint32_t kUnsupportedAlgorithm = 0xC0800017u;
 inline constexpr uint32_t kWrongPassword = 0xC0800018u;

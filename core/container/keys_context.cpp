@@ -69,7 +69,6 @@ TCBaseUserKeysContext::~TCBaseUserKeysContext() {
     delete list;
     list = nullptr;
   }
-  OPENSSL_cleanse(dp_, sizeof dp_);
 }
 
 void TCBaseUserKeysContext::initDefCtxLists(ListFactory factory) {
@@ -96,7 +95,7 @@ void TCBaseUserKeysContext::clear() {
   clearShortcuts();
   for (TCSBaseKeysList* list : lists_)
     if (list != nullptr) list->freeAll();
-  name_[0] = '\0';
+  name_.clear();
   cpy_dp(getCTXDef_p());
   setModified(false);
   updateCount_ = 0;
@@ -117,20 +116,13 @@ bool TCBaseUserKeysContext::empty() const {
 // --- name, password and kind
 
 void TCBaseUserKeysContext::setFileName(const char* name) {
-  if (name == name_) return;
-  memset(name_, 0, sizeof name_);
-  if (name != nullptr) strncpy(name_, name, kNameSize - 1);
+  if (name == name_.c_str()) return;
+  name_.assign(name != nullptr ? name : "");
 }
 
-bool TCBaseUserKeysContext::cpy_dp(const char* text) {
-  OPENSSL_cleanse(dp_, sizeof dp_);
-  if (text == nullptr) return true;
-  const size_t n = strnlen(text, kDpSize);
-  memcpy(dp_, text, std::min<size_t>(n, kDpSize - 1));
-  return n < kDpSize;
-}
+void TCBaseUserKeysContext::cpy_dp(const char* text) { dp_.assign(text); }
 
-bool TCBaseUserKeysContext::isFile() const { return VyX_IsFileContainer(name_); }
+bool TCBaseUserKeysContext::isFile() const { return VyX_IsFileContainer(name_.c_str()); }
 
 unsigned TCBaseUserKeysContext::checkChangeDevPassword(const char* name, const char* newPin) {
   if (VyX_IsFileContainer(name)) return 0;
@@ -141,9 +133,11 @@ unsigned TCBaseUserKeysContext::checkChangeDevPassword(const char* name, const c
 unsigned TCBaseUserKeysContext::changePassword(const char* oldPassword, const char* newPassword,
                                                bool onlyIfDefault) {
   if (!isFile()) return devChangePin(oldPassword, newPassword, nullptr, onlyIfDefault);
+  // A protected container never loses its protection by a password change.
+  if ((newPassword == nullptr || *newPassword == '\0') && !dp_.empty()) return vyrc::kPasswordMissing;
   cpy_dp(newPassword);
   // The file is rewritten at once so that it never stays under the old password.
-  if (name_[0] != '\0') setModified(true);
+  if (!name_.empty()) setModified(true);
   return update();
 }
 
@@ -188,7 +182,7 @@ unsigned TCBaseUserKeysContext::saveAs(const char* name, bool removeOld) {
 }
 
 unsigned TCBaseUserKeysContext::update() {
-  if (name_[0] == '\0' || !modified_ || updateCount_ > 0) return 0;
+  if (name_.empty() || !modified_ || updateCount_ > 0) return 0;
   modified_ = false;
   const TCSecret pass(dp_);
   const TCString name(name_);
@@ -229,15 +223,19 @@ unsigned TCBaseUserKeysContext::fileLoad(const char* name, const char* password)
 
 unsigned TCBaseUserKeysContext::fileSave(const char* name, const char* password) {
   if (!VyX_IsFileContainer(name)) return vyrc::kNotSupported;
-  // Private keys are never written in the clear to a new file; an old
-  // unprotected file may be written back as it was.
-  if ((password == nullptr || *password == '\0') && !fileExists(name)) return vyrc::kParameterMissing;
+  if ((password == nullptr || *password == '\0') && !emptyPasswordAllowed(name)) return vyrc::kPasswordMissing;
   TCMemoryIOStream stream;
   unsigned rc = saveToStream(stream, password);
   if (rc != 0) return rc;
   // Atomic: a temporary file, fsync, rename; a failure keeps the old file.
   const int e = stream.saveToFile(name);
   return e < 0 ? rtlErrorCode(e) : 0;
+}
+
+// Private keys are never written in the clear to a new file nor over a
+// protected one; an old unprotected file may be written back as it was.
+bool TCBaseUserKeysContext::emptyPasswordAllowed(const char* name) const {
+  return dp_.empty() && name != nullptr && name_ == name && fileExists(name);
 }
 
 unsigned TCBaseUserKeysContext::saveToStream(TCMemoryIOStream& stream, const char* password) {
@@ -277,7 +275,7 @@ unsigned TCBaseUserKeysContext::finishImageLoad(unsigned rc, const char* passwor
 }
 
 unsigned TCBaseUserKeysContext::devLoad(const char* name, const char* pin) {
-  OPENSSL_cleanse(dp_, sizeof dp_);
+  dp_.wipe();
   const dpHider progress(deviceText("Чтение данных из устройства \"%s\"", name).c_str());
   TVyXBaseDevStorage* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
@@ -287,6 +285,7 @@ unsigned TCBaseUserKeysContext::devLoad(const char* name, const char* pin) {
 }
 
 unsigned TCBaseUserKeysContext::readImageFrom(TVyXBaseDevStorage& device, const char* pin) {
+  if (!VyX_PinFitsDevice(pin)) return devrc::kWrongPin;
   TVyXPinBuffer buffer(pin);
   unsigned short size = 0;
   unsigned rc = device.open(buffer.text);
@@ -298,7 +297,7 @@ unsigned TCBaseUserKeysContext::readImageFrom(TVyXBaseDevStorage& device, const 
   }
   // A device image is guarded by the device's PIN, not by a password.
   if (rc == 0) rc = loadFromStream(stream, "");
-  cpy_dp(buffer.text);
+  cpy_dp(pin);
   setModified(false);
   return rc;
 }
@@ -309,11 +308,12 @@ unsigned TCBaseUserKeysContext::devSave(const char* name, const char* pin) {
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   const unsigned rc = writeImageTo(*device, pin);
   VyX_DestroyDevice(device);
-  if (rc == 0 && name != name_) setFileName(name);
+  if (rc == 0) setFileName(name);
   return rc;
 }
 
 unsigned TCBaseUserKeysContext::writeImageTo(TVyXBaseDevStorage& device, const char* pin) {
+  if (!VyX_PinFitsDevice(pin)) return devrc::kWrongPin;
   TCMemoryIOStream stream;
   unsigned rc = saveToStream(stream, "");
   // Object sizes cross the device interface as 16-bit values.
@@ -324,7 +324,7 @@ unsigned TCBaseUserKeysContext::writeImageTo(TVyXBaseDevStorage& device, const c
   // write never leaves the device without a container.
   if (rc == 0) rc = device.writeObject(stream.data(), static_cast<unsigned short>(stream.size()));
   if (rc == 0) {
-    cpy_dp(buffer.text);
+    cpy_dp(pin);
     setModified(false);
   }
   return rc;
@@ -332,9 +332,10 @@ unsigned TCBaseUserKeysContext::writeImageTo(TVyXBaseDevStorage& device, const c
 
 unsigned TCBaseUserKeysContext::devChangePin(const char* oldPin, const char* newPin, const char* name,
                                              bool onlyIfDefault) {
-  if (newPin != nullptr && strcmp(dp_, newPin) == 0) return 0;
-  const dpHider progress(deviceText("Смена пароля доступа к устройству \"%s\"", name_).c_str());
-  TVyXBaseDevStorage* device = VyX_CreateDevice(name != nullptr ? name : name_);
+  if (newPin != nullptr && dp_.equals(newPin)) return 0;
+  if (!VyX_PinFitsDevice(oldPin) || !VyX_PinFitsDevice(newPin)) return devrc::kWrongPin;
+  const dpHider progress(deviceText("Смена пароля доступа к устройству \"%s\"", name_.c_str()).c_str());
+  TVyXBaseDevStorage* device = VyX_CreateDevice(name != nullptr ? name : name_.c_str());
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   unsigned rc = 0;
   if (onlyIfDefault && !device->isDefPass(oldPin)) {

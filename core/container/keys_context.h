@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/container/keys_list.h"
 #include "rtl/TCString.h"
+#include "rtl/secret.h"
 
 class TCMemoryIOStream;
 class TCPrivateEVPKey;
@@ -29,8 +31,6 @@ inline constexpr unsigned kKindRetireAll = 0x80000;
 class TCBaseUserKeysContext {
  public:
   using ListFactory = TCSBaseKeysList* (*)(unsigned char type, TCBaseUserKeysContext* owner);
-  static constexpr int kNameSize = 260;
-  static constexpr int kDpSize = 65;
 
   explicit TCBaseUserKeysContext(bool shouldFree = false);
   explicit TCBaseUserKeysContext(ListFactory factory);
@@ -79,13 +79,13 @@ class TCBaseUserKeysContext {
   TCSBaseKeysList& prevKeys() const { return *lists_[5]; }
 
   // --- name, password and kind
-  const char* fileName() const { return name_; }
-  const char* dp() const { return dp_; }
-  // Keeps at most 64 characters; false when the text was longer.
-  bool cpy_dp(const char* text);
+  // The name and the password or PIN are kept whole, whatever their length.
+  const char* fileName() const { return name_.c_str(); }
+  const char* dp() const { return dp_.c_str(); }
+  void cpy_dp(const char* text);
   bool isFile() const;
-  bool isActiveMode() const { return name_[0] == '$' || name_[0] == '@'; }
-  bool isHSM() const { return name_[0] == '$'; }
+  bool isActiveMode() const { return name_.c_str()[0] == '$' || name_.c_str()[0] == '@'; }
+  bool isHSM() const { return name_.c_str()[0] == '$'; }
   bool needChangeStatupPassword() const { return isFile() || isHSM(); }
   unsigned checkChangeDevPassword(const char* name, const char* newPin);
 
@@ -177,8 +177,13 @@ class TCBaseUserKeysContext {
   void detachKey(TCPrivateEVPKey* key);
   TCX509ObjBuffer* certRecordOf(const TCPrivateEVPKey* key) const;
 
-  char name_[kNameSize]{};
-  char dp_[kDpSize]{};
+  // An empty password may only be written to the container's own file when
+  // that file was read or written without one.
+  bool emptyPasswordAllowed(const char* name) const;
+
+  std::string name_;
+  // The password (file) or PIN (device) the container was opened or last saved with.
+  TCSecret dp_;
   uint64_t uid_ = 0;
   TVyXCspInterface* csp_ = nullptr;
   TCX509ObjBuffer* rootRec_ = nullptr;

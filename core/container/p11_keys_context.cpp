@@ -206,6 +206,7 @@ void TVyXP11KeysContext::setFileName(const char* name) {
 unsigned TVyXP11KeysContext::changePassword(const char* oldPin, const char* newPin, bool) {
   if (!token_) return vyrc::kUnsupportedDevice;
   const TCSecret old(oldPin != nullptr && *oldPin != '\0' ? oldPin : dp());
+  if (!VyX_PinFitsDevice(old.c_str())) return devrc::kWrongPin;
   if (!token_->isOpened()) {
     TVyXPinBuffer buffer(old.c_str());
     const unsigned rc = token_->storage()->open(buffer.text);
@@ -218,6 +219,7 @@ unsigned TVyXP11KeysContext::changePassword(const char* oldPin, const char* newP
 unsigned TVyXP11KeysContext::initializeNewCtx(const char* pin, bool) {
   if (!token_) return vyrc::kUnsupportedDevice;
   if (token_->isOpened()) return 0;
+  if (!VyX_PinFitsDevice(pin)) return devrc::kWrongPin;
   TVyXPinBuffer buffer(pin);
   const unsigned rc = token_->storage()->open(buffer.text);
   if (rc == 0) {

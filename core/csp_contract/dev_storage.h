@@ -24,5 +24,8 @@ TVyXBaseDevStorage* VyX_CreateDevice(const char* name);
 void VyX_DestroyDevice(TVyXBaseDevStorage* device);
 // True when the name is a plain file path (its first character names no storage kind).
 bool VyX_IsFileContainer(const char* name);
+// True when the PIN fits the device interface's PIN buffer (no PIN fits
+// too): a longer PIN is refused, never cut.
+inline bool VyX_PinFitsDevice(const char* pin) { return pin == nullptr || strlen(pin) < kDevPinBufferSize; }
 void vy_ShowDevProgress(const char* text);
 void vy_HideDevProgress();

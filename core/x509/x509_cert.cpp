@@ -380,26 +380,42 @@ bool TVyX509::cacheExtensions() const {
   return true;
 }
 
+namespace {
+
+// The identifier handed out before stays when the certificate still holds
+// the same value, so that callers may keep it as long as the certificate;
+// a changed value replaces it.
+const ASN1_OCTET_STRING* keepUnlessChanged(ASN1_OCTET_STRING*& kept, ASN1_OCTET_STRING* decoded) {
+  if (kept != nullptr && decoded != nullptr && ASN1_OCTET_STRING_cmp(kept, decoded) == 0) {
+    ASN1_OCTET_STRING_free(decoded);
+    return kept;
+  }
+  ASN1_OCTET_STRING_free(kept);
+  kept = decoded;
+  return kept;
+}
+
+}  // namespace
+
 // Read from the extensions themselves: the crypto library's own cache is
 // filled once and misses what is added to a certificate being made.
 const ASN1_OCTET_STRING* TVyX509::getSubjectKeyID() const {
-  ASN1_OCTET_STRING_free(ski_);
-  ski_ = x_ == nullptr ? nullptr
-                       : static_cast<ASN1_OCTET_STRING*>(X509_get_ext_d2i(x_, NID_subject_key_identifier, nullptr, nullptr));
-  return ski_;
+  auto* decoded = x_ == nullptr ? nullptr
+                                : static_cast<ASN1_OCTET_STRING*>(
+                                      X509_get_ext_d2i(x_, NID_subject_key_identifier, nullptr, nullptr));
+  return keepUnlessChanged(ski_, decoded);
 }
 
 const ASN1_OCTET_STRING* TVyX509::getIssuerSubjectKeyID() const {
-  ASN1_OCTET_STRING_free(aki_);
-  aki_ = nullptr;
+  ASN1_OCTET_STRING* decoded = nullptr;
   auto* akid = x_ == nullptr ? nullptr
                              : static_cast<AUTHORITY_KEYID*>(X509_get_ext_d2i(x_, NID_authority_key_identifier, nullptr, nullptr));
   if (akid != nullptr) {
-    aki_ = akid->keyid;
+    decoded = akid->keyid;
     akid->keyid = nullptr;
     AUTHORITY_KEYID_free(akid);
   }
-  return aki_;
+  return keepUnlessChanged(aki_, decoded);
 }
 
 TCASN1OctetString TVyX509::getKeyID() const {

@@ -118,7 +118,8 @@ class TVyX509 : public TVyX509Base {
   ASN1_INTEGER* serialNumber() const;
   TCASN1Integer getSerial() const override;
   TCString getSubjectSerial();
-  // Valid until the next call or the certificate's replacement; null when absent.
+  // Owned by the certificate object and valid while the certificate holds
+  // the same identifier (until it is changed or replaced); null when absent.
   const ASN1_OCTET_STRING* getSubjectKeyID() const;
   const ASN1_OCTET_STRING* getIssuerSubjectKeyID() const;
   TCASN1OctetString getKeyID() const override;
@@ -207,7 +208,7 @@ class TVyX509 : public TVyX509Base {
   TCString subjectSerial_;
   mutable TX509v3ExtList exts_;
   mutable unsigned char sha1_[20] = {};
-  // Decoded copies of the key identifiers last asked for.
+  // Decoded copies of the key identifiers, kept while their values stay.
   mutable ASN1_OCTET_STRING* ski_ = nullptr;
   mutable ASN1_OCTET_STRING* aki_ = nullptr;
 };

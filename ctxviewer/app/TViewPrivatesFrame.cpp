@@ -461,30 +461,24 @@ void TViewPrivatesFrame::actSaveAs() {
 
 void TViewPrivatesFrame::actChangePassword() {
   if (containerEmpty()) return;
-  // Room for the longest password the policy allows, in UTF-8.
-  std::vector<char> buffer(static_cast<size_t>(passwordBufferSize()) + 1, '\0');
-  char* fresh = buffer.data();
-  if (askNewPassword(fresh, vlmTranslateString("Введите новый пароль"), this) != 0) {
-    OPENSSL_cleanse(fresh, buffer.size());
-    return;
-  }
+  TCSecret fresh;
+  if (askNewPassword(fresh, vlmTranslateString("Введите новый пароль"), this) != 0) return;
   TCBaseUserKeysContext* ctx = csp_->container();
   unsigned code;
   if (ctx->isFile()) {
-    code = ctx->changePassword(ctx->dp(), fresh, false);
-    if (!viewFailed(code)) code = ctx->save(ctx->fileName(), fresh);
+    code = ctx->changePassword(ctx->dp(), fresh.c_str(), false);
+    if (!viewFailed(code)) code = ctx->save(ctx->fileName(), fresh.c_str());
     if (viewFailed(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля контейнера.");
     else
       viewInfoBox(vlmTranslateString("Пароль контейнера сменен успешно"));
   } else {
-    code = ctx->checkChangeDevPassword(ctx->fileName(), fresh);
+    code = ctx->checkChangeDevPassword(ctx->fileName(), fresh.c_str());
     if (viewFailed(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля токена.");
     else
       viewInfoBox(vlmTranslateString("Пароль токена сменен успешно"));
   }
-  OPENSSL_cleanse(fresh, buffer.size());
 }
 
 void TViewPrivatesFrame::actToReq() {

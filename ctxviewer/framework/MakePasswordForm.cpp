@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
-#include <cstring>
+#include <QValidator>
 
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/PasswordPolicy.h"
@@ -24,6 +24,27 @@ int policyMaxLength() {
   getPassMinMax(nullptr, &maxLen);
   return maxLen > 0 ? maxLen : kDefaultMaxLength;
 }
+
+// Characters as the policy counts them: a pair of UTF-16 surrogates is one.
+int characterCount(const QString& text) {
+  int n = 0;
+  for (const QChar c : text)
+    if (!c.isLowSurrogate()) ++n;
+  return n;
+}
+
+// Refuses an edit that would make the text longer than the policy allows, so
+// that a typed or pasted text is never cut, neither inside a character.
+class PasswordLengthValidator : public QValidator {
+ public:
+  PasswordLengthValidator(int maxLength, QObject* owner) : QValidator(owner), maxLength_(maxLength) {}
+  State validate(QString& input, int&) const override {
+    return characterCount(input) <= maxLength_ ? Acceptable : Invalid;
+  }
+
+ private:
+  int maxLength_;
+};
 
 // Overwrites an edit's text where the edit keeps it: text() shares the
 // edit's buffer, so the characters are wiped in place before it is cleared.
@@ -53,10 +74,12 @@ TMakePasswordForm::TMakePasswordForm(const char* caption, QWidget* owner) : QDia
   PasswordEdit->setObjectName("PasswordEdit");
   PasswordConfirm = new QLineEdit(this);
   PasswordConfirm->setObjectName("PasswordConfirm");
+  maxLen_ = policyMaxLength();
+  auto* lengthLimit = new PasswordLengthValidator(maxLen_, this);
   for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) {
     e->setFont(bold);
     e->setEchoMode(QLineEdit::Password);
-    e->setMaxLength(policyMaxLength());
+    e->setValidator(lengthLimit);
     connect(e, &QLineEdit::textChanged, this, [this] { editChange(); });
   }
   Label1->setBuddy(PasswordEdit);
@@ -109,7 +132,7 @@ TMakePasswordForm::~TMakePasswordForm() { wipeEdits(); }
 void TMakePasswordForm::editChange() {
   // Compares the edits' own texts without keeping copies.
   const bool same = PasswordEdit->text() == PasswordConfirm->text();
-  Button1->setEnabled(PasswordEdit->text().size() >= minLen_ && same);
+  Button1->setEnabled(characterCount(PasswordEdit->text()) >= minLen_ && same);
 }
 
 void TMakePasswordForm::Timer1Timer() { StaticText1->setText(qs(getKBLayoutName())); }
@@ -122,29 +145,26 @@ void TMakePasswordForm::done(int result) {
   QDialog::done(result);
 }
 
-void TMakePasswordForm::takePassword(char* out, int size) {
+TCSecret TMakePasswordForm::takePassword() {
   QByteArray pw = PasswordEdit->text().toUtf8();
-  const int n = std::min<int>(pw.size(), size - 1);
-  memcpy(out, pw.constData(), static_cast<size_t>(n));
-  out[n] = 0;
+  TCSecret out(pw.constData(), static_cast<size_t>(pw.size()));
   rtlWipe(pw.data(), static_cast<size_t>(pw.size()));
   wipeEdits();
+  return out;
 }
 
 void TMakePasswordForm::wipeEdits() {
   for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) wipeEdit(e);
 }
 
-int passwordBufferSize() { return policyMaxLength() + 1; }
-
-bool makePasswordDialog(char* out, const char* caption, QWidget* owner) {
+bool makePasswordDialog(TCSecret& out, const char* caption, QWidget* owner) {
   if (!owner) owner = QApplication::activeWindow();
   TMakePasswordForm form(caption, owner);
   const bool ok = form.exec() == QDialog::Accepted;
-  if (ok) form.takePassword(out, passwordBufferSize());
+  if (ok) out = form.takePassword();
   return !ok;
 }
 
-int askNewPassword(char* buffer, const char* title, QWidget* owner) {
-  return makePasswordDialog(buffer, title, owner) ? 1 : 0;
+int askNewPassword(TCSecret& out, const char* title, QWidget* owner) {
+  return makePasswordDialog(out, title, owner) ? 1 : 0;
 }

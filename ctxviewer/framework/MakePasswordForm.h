@@ -1,9 +1,11 @@
 // The new-password form: the password twice, the keyboard layout, and the
-// runtime's password policy (length limits and the quality test, which every
-// password passes through, the policy's default included).
+// runtime's password policy (length limits in characters and the quality
+// test, which every password passes through, the policy's default included).
 #pragma once
 
 #include <QDialog>
+
+#include "rtl/secret.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,9 +25,10 @@ class TMakePasswordForm : public QDialog {
   QLabel* layoutName() const { return StaticText1; }
   QLabel* ruleText() const { return RuleText; }
   int minLength() const { return minLen_; }
-  // Copies the password (at most size - 1 bytes and a zero) and wipes the
-  // form's own copy.
-  void takePassword(char* out, int size);
+  // The most characters the edits take: the policy's maximum, 31 without one.
+  int maxLength() const { return maxLen_; }
+  // The whole password in UTF-8; the form's own copy is wiped.
+  TCSecret takePassword();
   // Closing with OK runs the quality test first; a weak password keeps the
   // form open with a message.
   void done(int result) override;
@@ -47,13 +50,11 @@ class TMakePasswordForm : public QDialog {
   QPushButton* Button2;
   QTimer* Timer1;
   int minLen_ = 0;
+  int maxLen_ = 0;
 };
 
-// The size of the buffer the dialogs fill: the policy's maximum length (31
-// without one) and the terminating zero.
-int passwordBufferSize();
 // Runs the form (owner: the given one, else the active window); true when it
-// was not closed with OK; the entered password in out (passwordBufferSize bytes).
-bool makePasswordDialog(char* out, const char* caption, QWidget* owner);
-// The same dialog answering 0 when a password was entered into buffer.
-int askNewPassword(char* buffer, const char* title, QWidget* owner);
+// was not closed with OK; the entered password in out (unchanged on cancel).
+bool makePasswordDialog(TCSecret& out, const char* caption, QWidget* owner);
+// The same dialog answering 0 when a password was entered into out.
+int askNewPassword(TCSecret& out, const char* title, QWidget* owner);

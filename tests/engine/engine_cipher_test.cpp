@@ -303,7 +303,7 @@ TEST_F(EngineCiphers, DesMatchesLegacyProvider) {
   for (const auto& r : records) {
     SCOPED_TRACE(r.name);
     // Single DES from the legacy provider, triple DES from the default one.
-    EVP_CIPHER* legacy = EVP_CIPHER_fetch(nullptr, r.name, nullptr);
+    EVP_CIPHER* legacy = EVP_CIPHER_fetch(vytest::LegacyOracleContext(), r.name, nullptr);
     ASSERT_NE(legacy, nullptr);
     const EVP_CIPHER* ours = ENGINE_get_cipher(Engine(), r.nid);
     ASSERT_NE(ours, nullptr);

@@ -69,14 +69,18 @@ inline bool OnPath(const char* program) {
   return false;
 }
 
-// Loads the legacy provider beside the default one, once; false when it is missing.
-inline bool LegacyProviderLoaded() {
-  static const bool loaded = [] {
-    const bool legacy = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
-    OSSL_PROVIDER_load(nullptr, "default");  // loading one provider stops the default from loading itself
-    return legacy;
+// OpenSSL's legacy provider beside the default one, in a library context of
+// the oracle's own: the process's default context keeps only what the
+// product loaded itself. Null when the legacy provider is missing.
+inline OSSL_LIB_CTX* LegacyOracleContext() {
+  static OSSL_LIB_CTX* const context = []() -> OSSL_LIB_CTX* {
+    OSSL_LIB_CTX* c = OSSL_LIB_CTX_new();
+    if (c != nullptr && OSSL_PROVIDER_load(c, "legacy") != nullptr && OSSL_PROVIDER_load(c, "default") != nullptr)
+      return c;
+    OSSL_LIB_CTX_free(c);
+    return nullptr;
   }();
-  return loaded;
+  return context;
 }
 
 inline bool OracleAvailable(Oracle oracle) {
@@ -90,7 +94,7 @@ inline bool OracleAvailable(Oracle oracle) {
     case Oracle::kXmllint:
       return OnPath("xmllint");
     case Oracle::kLegacyProvider:
-      return LegacyProviderLoaded();
+      return LegacyOracleContext() != nullptr;
     case Oracle::kBouncyCastle:
       return OnPath("java") && BouncyCastleHelperPresent();
     case Oracle::kReadelf:

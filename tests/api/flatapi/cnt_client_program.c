@@ -93,6 +93,7 @@ static int container(const char* file, const char* password) {
   handles(file, password);
   EXPECT(VyX_CreateCnt(&h, 17) == 0, "create");
   printf("load %08X\n", VyX_LoadCnt(h, file, password));
+  EXPECT(VyX_SetNewPassword(h, "") == 0xC0800015u, "an empty new password is refused for a protected container");
   EXPECT(VyX_DecodeCnt(h, 1, 2) == 0xC080000Fu && VyX_GetPutStorageRequest(h) == 0xC080000Fu,
          "kept-for-compatibility functions");
   VyX_GetStorageCertsCount(h, &count);

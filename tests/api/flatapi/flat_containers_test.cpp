@@ -188,4 +188,25 @@ TEST(FlatContainersRsa, NoDstuParameters) {
   EXPECT_EQ(one(lines, "params"), std::vector<std::string>{"C0800019"});
 }
 
+// `openssl pkcs12 -export -legacy` protects the certificates with RC2-40, as
+// OpenSSL 1.x and many Windows tools do: such a container opens in a program
+// that loads nothing of OpenSSL itself, and a refused empty password leaves
+// the file as it was.
+TEST(FlatContainersLegacy, Rc2ProtectedContainerOpens) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
+  ctxtest::OpensslContainer rsa("rsa");
+  const std::string p12 = rsa.exportP12("legacy.p12", "pass:pw", "-legacy");
+  const std::string info = rsa.pki.output("openssl pkcs12 -info -noout -legacy -passin pass:pw -in " + p12);
+  ASSERT_NE(info.find("RC2"), std::string::npos) << info;
+  const ctxtest::Bytes before = ctxtest::readBytes(p12);
+  std::string out;
+  const Lines lines = runProgram(p12, rsa.pki.path("."), &out);
+  ASSERT_EQ(one(lines, "load").size(), 1u) << out;
+  EXPECT_LT(std::stoul(one(lines, "load").at(0), nullptr, 16), 0xC0000000ul) << out;
+  EXPECT_EQ(one(lines, "certs"), std::vector<std::string>{"2"});
+  EXPECT_EQ(one(lines, "active"), std::vector<std::string>{"1"});
+  EXPECT_EQ(ctxtest::readBytes(p12), before);
+}
+
 }  // namespace

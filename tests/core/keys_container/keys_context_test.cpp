@@ -1,7 +1,9 @@
 // Loading and saving of the key container: atomic file saves under injected
 // write, fsync and rename failures, the device double (one object, size
-// limit, failed writes), the update bracket, passwords and PINs.
+// limit, failed writes), the update bracket, passwords and PINs of any
+// length, paths of any length.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -13,6 +15,18 @@
 namespace {
 
 using ctxtest::Bytes;
+
+// 33 Cyrillic letters: 66 bytes of UTF-8, more than a 64-byte buffer holds.
+const std::string kLongPassword = "ПарольКонтейнераДляПодписиДокумен";
+
+bool pkcs12HasMac(const std::string& file) {
+  const Bytes der = ctxtest::readBytes(file);
+  const unsigned char* p = der.data();
+  PKCS12* pfx = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
+  const bool mac = pfx != nullptr && PKCS12_mac_present(pfx) == 1;
+  PKCS12_free(pfx);
+  return mac;
+}
 
 class ContextFile : public ::testing::Test {
  protected:
@@ -84,7 +98,7 @@ TEST_F(ContextFile, SaveAsMovesOrKeepsTheFile) {
 
 TEST_F(ContextFile, EmptyPasswordIsRefusedForNewFiles) {
   const std::string fresh = made_.pki.path("fresh.p12");
-  EXPECT_EQ(ctx_.save(fresh.c_str(), ""), vyrc::kParameterMissing);
+  EXPECT_EQ(ctx_.save(fresh.c_str(), ""), vyrc::kPasswordMissing);
   EXPECT_FALSE(fileExists(fresh.c_str()));
   // Old unprotected files are read, and written back as they were.
   made_.exportP12("open.p12", "pass:", "-nomac -keypbe NONE -certpbe NONE");
@@ -109,16 +123,81 @@ TEST_F(ContextFile, FailedLoadLeavesTheContextEmpty) {
   EXPECT_EQ(ctx_.load(made_.pki.path("missing.p12").c_str(), "x"), 0xC0400000u | ENOENT);
 }
 
-TEST(ContextNames, PasswordTextIsCappedAt64) {
+TEST_F(ContextFile, EmptyNewPasswordLeavesAProtectedFileAsItWas) {
+  const Bytes before = ctxtest::readBytes(file_);
+  EXPECT_EQ(ctx_.changePassword("old-pw", "", false), vyrc::kPasswordMissing);
+  EXPECT_EQ(ctx_.changePassword("old-pw", nullptr, false), vyrc::kPasswordMissing);
+  EXPECT_EQ(ctx_.save(file_.c_str(), ""), vyrc::kPasswordMissing);
+  EXPECT_EQ(ctxtest::readBytes(file_), before);
+  EXPECT_STREQ(ctx_.dp(), "old-pw");
+  // Later saves keep the old password.
+  ctx_.setModified(true);
+  ASSERT_EQ(ctx_.update(), 0u);
+  std::string info;
+  EXPECT_TRUE(ctxtest::opensslInfo(file_, "pass:old-pw", &info)) << info;
+  EXPECT_TRUE(pkcs12HasMac(file_));
+}
+
+TEST_F(ContextFile, EmptyNewPasswordWritesAnUnprotectedFileBackAsItWas) {
+  const std::string open = made_.exportP12("open.p12", "pass:", "-nomac -keypbe NONE -certpbe NONE");
+  TCBaseUserKeysContext old;
+  ASSERT_EQ(old.load(open.c_str(), ""), 0u);
+  const Bytes before = ctxtest::readBytes(open);
+  EXPECT_EQ(old.changePassword("", "", false), 0u);
+  EXPECT_NE(ctxtest::readBytes(open), before) << "written at once";
+  EXPECT_FALSE(pkcs12HasMac(open));
+  TCBaseUserKeysContext back;
+  ASSERT_EQ(back.load(open.c_str(), ""), 0u);
+  EXPECT_EQ(back.activeKeys().getCount(), 1);
+}
+
+TEST(ContextPasswords, LongPasswordsKeepOpeningAfterSavesHere) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  vyBindNationalObjects();
+  ctxtest::OpensslContainer made("ec");
+  const std::string file = made.exportP12("long.p12", "pass:" + kLongPassword);
   TCBaseUserKeysContext ctx;
-  EXPECT_STREQ(ctx.dp(), getCTXDef_p());
-  const std::string seventy(70, 'p');
-  EXPECT_FALSE(ctx.cpy_dp(seventy.c_str()));
-  EXPECT_EQ(std::string(ctx.dp()), seventy.substr(0, 64));
-  EXPECT_TRUE(ctx.cpy_dp(seventy.substr(0, 64).c_str()));
-  const std::string longName(300, 'n');
-  ctx.setFileName(longName.c_str());
-  EXPECT_EQ(std::string(ctx.fileName()), longName.substr(0, 259));
+  ASSERT_EQ(ctx.load(file.c_str(), kLongPassword.c_str()), 0u);
+  EXPECT_EQ(std::string(ctx.dp()), kLongPassword);
+  std::string info;
+  // A save after loading.
+  ctx.setModified(true);
+  ASSERT_EQ(ctx.update(), 0u);
+  EXPECT_TRUE(ctxtest::opensslInfo(file, "pass:" + kLongPassword, &info)) << info;
+  // A change to a longer password still.
+  const std::string longer = kLongPassword + "-ЁжикВТумане";
+  ASSERT_EQ(ctx.changePassword(ctx.dp(), longer.c_str(), false), 0u);
+  EXPECT_TRUE(ctxtest::opensslInfo(file, "pass:" + longer, &info)) << info;
+  EXPECT_FALSE(ctxtest::opensslInfo(file, "pass:" + longer.substr(0, 64), &info));
+  EXPECT_EQ(TCBaseUserKeysContext().load(file.c_str(), longer.c_str()), 0u);
+  EXPECT_EQ(TCBaseUserKeysContext().load(file.c_str(), longer.substr(0, 64).c_str()), vyrc::kWrongPassword);
+}
+
+TEST(ContextNames, PathsLongerThan259BytesAreKeptWhole) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  vyBindNationalObjects();
+  ctxtest::OpensslContainer made("ec");
+  const std::string file = made.exportP12("c.p12", "pass:pw");
+  // Eight folders of 120 characters: a path of about a thousand bytes.
+  std::string dir = made.pki.path("");
+  for (char c = 'a'; c < 'i'; ++c) {
+    dir += "/" + std::string(120, c);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
+  }
+  const std::string deep = dir + "/deep.p12";
+  TCBaseUserKeysContext ctx;
+  ASSERT_EQ(ctx.load(file.c_str(), "pw"), 0u);
+  ASSERT_EQ(ctx.save(deep.c_str(), "pw"), 0u);
+  EXPECT_EQ(std::string(ctx.fileName()), deep);
+  // Later saves go to the same file.
+  const Bytes saved = ctxtest::readBytes(deep);
+  ASSERT_EQ(ctx.changePassword("pw", "pw-2", false), 0u);
+  EXPECT_NE(ctxtest::readBytes(deep), saved);
+  std::string info;
+  EXPECT_TRUE(ctxtest::opensslInfo(deep, "pass:pw-2", &info)) << info;
+  TCBaseUserKeysContext back;
+  ASSERT_EQ(back.load(deep.c_str(), "pw-2"), 0u);
+  EXPECT_EQ(std::string(back.fileName()), deep);
 }
 
 // --- devices
@@ -203,6 +282,22 @@ TEST_F(ContextDevice, PinChanges) {
   EXPECT_EQ(medium().pin, "5678");
   EXPECT_STREQ(ctx_.dp(), "0000");
   EXPECT_EQ(TCBaseUserKeysContext().devChangePin("x", "y", "%:none", false), vyrc::kUnsupportedDevice);
+}
+
+TEST_F(ContextDevice, PinsLongerThanTheDeviceTakesAreRefusedNotCut) {
+  const std::string pin(64, '7');
+  const std::string longer = pin + "8";
+  medium().pin = pin;
+  EXPECT_EQ(ctx_.save("#:tok", longer.c_str()), devrc::kWrongPin);
+  EXPECT_FALSE(medium().hasImage);
+  ASSERT_EQ(ctx_.save("#:tok", pin.c_str()), 0u);
+  EXPECT_EQ(TCBaseUserKeysContext().load("#:tok", longer.c_str()), devrc::kWrongPin);
+  EXPECT_EQ(ctx_.changePassword(pin.c_str(), longer.c_str(), false), devrc::kWrongPin);
+  EXPECT_EQ(medium().pin, pin);
+  EXPECT_EQ(std::string(ctx_.dp()), pin);
+  TCBaseUserKeysContext back;
+  ASSERT_EQ(back.load("#:tok", pin.c_str()), 0u);
+  EXPECT_EQ(std::string(back.dp()), pin);
 }
 
 }  // namespace

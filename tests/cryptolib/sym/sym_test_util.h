@@ -83,8 +83,10 @@ inline Bytes Crypt(uint32_t code, const Bytes& key, const Bytes& iv, const Bytes
 
 // OpenSSL's answer, no padding; empty on failure (cipher not available).
 inline Bytes Openssl(const std::string& name, const Bytes& key, const Bytes& iv, const Bytes& in, bool encrypt) {
-  vytest::LegacyProviderLoaded();  // DES and RC2 live there; the default provider stays loaded
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr);
+  // DES and RC2 live in the legacy provider, which the oracle keeps in a context of its own.
+  OSSL_LIB_CTX* oracle = vytest::LegacyOracleContext();
+  if (oracle == nullptr) return {};
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(oracle, name.c_str(), nullptr);
   if (cipher == nullptr) return {};
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   Bytes out(in.size() + 64);

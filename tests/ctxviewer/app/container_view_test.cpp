@@ -21,9 +21,25 @@
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "ctxviewer/components/pdf_oracle.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
+#include "rtl/password.h"
 
 namespace {
 namespace containerviewtest {
+
+// Changes the container's password through the new-password dialog; the messages shown then.
+std::vector<QString> changePasswordInDialog(TViewPrivatesFrame* frame, const QString& password) {
+  std::vector<QString> texts;
+  guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
+    auto* f = static_cast<TMakePasswordForm*>(w);
+    // A key a character: keyClicks takes only ASCII.
+    for (QLineEdit* e : {f->passwordEdit(), f->passwordConfirm()})
+      for (const QChar c : password) QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    viewtest::answerMessages({mrOk}, &texts);
+    QTest::mouseClick(f->saveButton(), Qt::LeftButton);
+  });
+  frame->action("actChagePassword")->trigger();
+  return texts;
+}
 
 class ContainerViewTest : public viewtest::KindTest {
  protected:
@@ -221,15 +237,7 @@ TEST_P(ContainerViewTest, ChainUnderAnUnknownRootIsRefused) {
 }
 
 TEST_P(ContainerViewTest, PasswordChangeOldPasswordRefused) {
-  std::vector<QString> texts;
-  guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
-    auto* f = static_cast<TMakePasswordForm*>(w);
-    QTest::keyClicks(f->passwordEdit(), "Xk7#pq2Lm");
-    QTest::keyClicks(f->passwordConfirm(), "Xk7#pq2Lm");
-    viewtest::answerMessages({mrOk}, &texts);
-    QTest::mouseClick(f->saveButton(), Qt::LeftButton);
-  });
-  frame_->action("actChagePassword")->trigger();
+  const std::vector<QString> texts = containerviewtest::changePasswordInDialog(frame_, "Xk7#pq2Lm");
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], QString::fromUtf8("Пароль контейнера сменен успешно"));
   std::string info;
@@ -238,6 +246,23 @@ TEST_P(ContainerViewTest, PasswordChangeOldPasswordRefused) {
   TVyX509Csp again;
   EXPECT_EQ(again.load(file_.c_str(), "pw"), 0xC0800018u);
   EXPECT_EQ(again.load(file_.c_str(), "Xk7#pq2Lm"), 0u);
+}
+
+// 33 Cyrillic letters are 66 bytes of UTF-8: the file takes the whole password.
+TEST_P(ContainerViewTest, LongCyrillicPasswordIsKeptWhole) {
+  const std::string password = "ПарольКонтейнераДляПодписиДокумен";
+  int minLen = 0, maxLen = 0;
+  const TCSecret defaultPassword = getPassMinMax(&minLen, &maxLen);
+  setPassMinMax(minLen, 40, defaultPassword.c_str());
+  const std::vector<QString> texts =
+      containerviewtest::changePasswordInDialog(frame_, QString::fromStdString(password));
+  setPassMinMax(minLen, maxLen, defaultPassword.c_str());
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], QString::fromUtf8("Пароль контейнера сменен успешно"));
+  std::string info;
+  EXPECT_TRUE(csptest::opensslTakesPassword(GetParam(), file_, "pass:" + password, &info)) << info;
+  TVyX509Csp again;
+  EXPECT_EQ(again.load(file_.c_str(), password.c_str()), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ContainerViewTest, ::testing::Values("rsa", "ec", pkitest::kDstuKind));

@@ -39,7 +39,7 @@ TEST_F(KeyChangeTokenTest, TokenContainerGetsTheMediumsPurposeAndIdentifier) {
 
   TCBaseUserKeysContext ctx;
   ctx.setFileName(name.c_str());
-  ASSERT_TRUE(ctx.cpy_dp(vytest::kUserPin));
+  ctx.cpy_dp(vytest::kUserPin);
   TVyX509Csp csp;
   csp.setContainer(&ctx);
   TCXProfileDescriptor profile("pf_token", "Токен", "", 7, "CN");

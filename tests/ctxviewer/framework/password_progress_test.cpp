@@ -26,11 +26,16 @@ class PasswordForm : public testing::Test {
   void TearDown() override { setPassMinMax(0, 0, nullptr); }
 };
 
+// Types the text a key a character (keyClicks takes only ASCII).
+void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 void typeBoth(TMakePasswordForm* f, const QString& pw, const QString& confirm) {
   f->passwordEdit()->clear();
   f->passwordConfirm()->clear();
-  QTest::keyClicks(f->passwordEdit(), pw);
-  QTest::keyClicks(f->passwordConfirm(), confirm);
+  typeText(f->passwordEdit(), pw);
+  typeText(f->passwordConfirm(), confirm);
 }
 
 TEST_F(PasswordForm, SaveFollowsLengthAndConfirmation) {
@@ -52,7 +57,7 @@ TEST_F(PasswordForm, SaveFollowsLengthAndConfirmation) {
     typeBoth(&f, c.pw, c.confirm);
     EXPECT_EQ(f.saveButton()->isEnabled(), c.enabled) << c.pw << " / " << c.confirm;
   }
-  EXPECT_EQ(f.passwordEdit()->maxLength(), 31);
+  EXPECT_EQ(f.maxLength(), 31);
   EXPECT_FALSE(f.layoutName()->text().isEmpty());
   guitest::saveScreenshot(&f, "make_password_form");
 }
@@ -60,7 +65,7 @@ TEST_F(PasswordForm, SaveFollowsLengthAndConfirmation) {
 TEST_F(PasswordForm, WeakPasswordsAreRefusedTheDefaultToo) {
   std::vector<QString> messages;
   bool inertKeys = false;
-  char out[64] = "untouched";
+  TCSecret out("untouched");
   guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
     auto* f = static_cast<TMakePasswordForm*>(w);
     // No hidden keys and no double-click fill.
@@ -83,7 +88,7 @@ TEST_F(PasswordForm, WeakPasswordsAreRefusedTheDefaultToo) {
   });
   EXPECT_FALSE(makePasswordDialog(out, "Создание пароля", nullptr));
   EXPECT_TRUE(inertKeys);
-  EXPECT_STREQ(out, "Xk7#pq2Lm");
+  EXPECT_STREQ(out.c_str(), "Xk7#pq2Lm");
   ASSERT_EQ(messages.size(), 3u);
   // The message states the rule, as the form does.
   for (const QString& m : messages) EXPECT_EQ(m, QString::fromUtf8("Пароль имеет плохое качество!\n") + passwordRuleText());
@@ -91,7 +96,7 @@ TEST_F(PasswordForm, WeakPasswordsAreRefusedTheDefaultToo) {
 }
 
 TEST_F(PasswordForm, CancelNeverTestsQuality) {
-  char out[64] = "untouched";
+  TCSecret out("untouched");
   bool messageShown = false;
   guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
     auto* f = static_cast<TMakePasswordForm*>(w);
@@ -103,9 +108,36 @@ TEST_F(PasswordForm, CancelNeverTestsQuality) {
     QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
   });
   EXPECT_EQ(askNewPassword(out, "Введите новый пароль", nullptr), 1);
-  EXPECT_STREQ(out, "untouched");
+  EXPECT_STREQ(out.c_str(), "untouched");
   QApplication::processEvents();
   EXPECT_FALSE(messageShown);
+}
+
+// The policy's lengths count characters: a Cyrillic password of the
+// policy's maximum comes back whole in UTF-8 (twice as many bytes), and a
+// character past the maximum is refused by the edit, never cut in half.
+TEST_F(PasswordForm, LengthsCountCharactersAndNothingIsCut) {
+  const QString letters = QString::fromUtf8("ПарольКонтейнераДляПодписиДокумен");  // 33 letters
+  struct Case {
+    int maxLen;
+    int kept;  // letters the edit keeps
+  } cases[] = {{40, 33}, {33, 33}, {31, 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxLen);
+    setPassMinMax(8, c.maxLen, "Dflt#Pass9");
+    TCSecret out;
+    guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
+      auto* f = static_cast<TMakePasswordForm*>(w);
+      EXPECT_EQ(f->maxLength(), c.maxLen);
+      typeBoth(f, letters, letters);
+      EXPECT_EQ(f->passwordEdit()->text(), letters.left(c.kept));
+      QTest::mouseClick(f->saveButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(makePasswordDialog(out, "Создание пароля", nullptr));
+    const QByteArray expected = letters.left(c.kept).toUtf8();
+    EXPECT_EQ(out.size(), static_cast<size_t>(expected.size()));
+    EXPECT_STREQ(out.c_str(), expected.constData());
+  }
 }
 
 TEST(ProgressForm, SavedTextsAndBar) {
