@@ -52,7 +52,7 @@ __attribute__((target("sse4.1"))) inline U128 ToU128(__m128i v) {
 // x^128 = x^7 + x^2 + x + 1 modulo the GCM polynomial.
 U128 TimesLowTerms(U128 v) { return v ^ (v >> 1) ^ (v >> 2) ^ (v >> 7); }
 
-__attribute__((target("pclmul,sse4.1"))) U128 Reduce(const WideProduct& p) {
+__attribute__((target("pclmul,sse4.1"), always_inline)) inline U128 Reduce(const WideProduct& p) {
   const U128 mid = ToU128(p.mid);
   U128 low = ToU128(p.low) ^ (mid << 64);
   U128 high = ToU128(p.high) ^ (mid >> 64);
