@@ -216,11 +216,14 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   // k blocks of keystream: inc32 of the counter block before each, then their
   // encryption (several blocks in flight where the cipher offers it).
   void NextKeystream(uint32_t k) {
+    // Each block is built in place: copying the whole counter block right
+    // after a narrow store into it would stall on store forwarding.
     for (uint32_t i = 0; i < k; ++i) {
       ++counter_;
-      StoreBe32(counterBlock_ + 12, counter_);
-      std::memcpy(keystream_ + B * i, counterBlock_, B);
+      std::memcpy(keystream_ + B * i, counterBlock_, 12);
+      StoreBe32(keystream_ + B * i + 12, counter_);
     }
+    StoreBe32(counterBlock_ + 12, counter_);
     dataLength_ += uint64_t(B) * k;
     if constexpr (ManyBlockCipher<C>) {
       if (C::EncryptEcbMany(keystream_, keystream_, k)) return;
