@@ -44,37 +44,47 @@ __attribute__((target("pclmul,sse4.1"))) inline void MultiplyAdd(WideProduct& ac
   acc.mid = _mm_xor_si128(acc.mid, _mm_xor_si128(_mm_clmulepi64_si128(a, b, 0x01), _mm_clmulepi64_si128(a, b, 0x10)));
 }
 
-__attribute__((target("sse4.1"))) inline U128 ToU128(__m128i v) {
-  return (U128(static_cast<uint64_t>(_mm_extract_epi64(v, 1))) << 64) | static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+// 128-bit shifts of a whole register (lane 1 the high half), s in 1..63.
+__attribute__((target("sse4.1"))) inline __m128i ShiftLeft128(__m128i v, int s) {
+  return _mm_or_si128(_mm_slli_epi64(v, s), _mm_slli_si128(_mm_srli_epi64(v, 64 - s), 8));
+}
+__attribute__((target("sse4.1"))) inline __m128i ShiftRight128(__m128i v, int s) {
+  return _mm_or_si128(_mm_srli_epi64(v, s), _mm_srli_si128(_mm_slli_epi64(v, 64 - s), 8));
 }
 
 // In this representation multiplying by x^s is a right shift by s.
 // x^128 = x^7 + x^2 + x + 1 modulo the GCM polynomial.
-U128 TimesLowTerms(U128 v) { return v ^ (v >> 1) ^ (v >> 2) ^ (v >> 7); }
+__attribute__((target("sse4.1"))) inline __m128i TimesLowTerms(__m128i v) {
+  return _mm_xor_si128(_mm_xor_si128(v, ShiftRight128(v, 1)), _mm_xor_si128(ShiftRight128(v, 2), ShiftRight128(v, 7)));
+}
 
-__attribute__((target("pclmul,sse4.1"), always_inline)) inline U128 Reduce(const WideProduct& p) {
-  const U128 mid = ToU128(p.mid);
-  U128 low = ToU128(p.low) ^ (mid << 64);
-  U128 high = ToU128(p.high) ^ (mid >> 64);
+__attribute__((target("pclmul,sse4.1"), always_inline)) inline __m128i Reduce(const WideProduct& p) {
+  __m128i low = _mm_xor_si128(p.low, _mm_slli_si128(p.mid, 8));
+  __m128i high = _mm_xor_si128(p.high, _mm_srli_si128(p.mid, 8));
   // The product's bit k is the coefficient of x^(254 - k): one more bit
   // aligns it to 256 bits, so that `high` holds degrees 0-127 and `low`
   // degrees 128-255 (low's bit m is x^(255 - m) = x^128 * x^(127 - m)).
-  high = (high << 1) | (low >> 127);
-  low <<= 1;
+  high = _mm_or_si128(ShiftLeft128(high, 1), _mm_srli_si128(_mm_srli_epi64(low, 63), 8));
+  low = ShiftLeft128(low, 1);
   // x^128 * low = low * (x^7 + x^2 + x + 1); what the shifts push past x^127
-  // (low's bits 0-6, degrees up to 134) folds once more the same way.
-  const U128 overflow = (low << 127) ^ (low << 126) ^ (low << 121);
-  return high ^ TimesLowTerms(low) ^ TimesLowTerms(overflow);
+  // (low's bits 0-6, degrees up to 134) folds once more the same way: that
+  // overflow is low shifted left by 127, 126 and 121, all from its low lane.
+  const __m128i spill = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi64(low, 63), _mm_slli_epi64(low, 62)),
+                                      _mm_slli_epi64(low, 57));
+  return _mm_xor_si128(high, TimesLowTerms(_mm_xor_si128(low, _mm_slli_si128(spill, 8))));
 }
 
 __attribute__((target("pclmul,sse4.1"))) inline __m128i FromU128(U128 v) {
   return _mm_set_epi64x(static_cast<long long>(v >> 64), static_cast<long long>(static_cast<uint64_t>(v)));
 }
+__attribute__((target("sse4.1"))) inline U128 ToU128(__m128i v) {
+  return (U128(static_cast<uint64_t>(_mm_extract_epi64(v, 1))) << 64) | static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+}
 
 __attribute__((target("pclmul,sse4.1"))) U128 Multiply(U128 a, U128 b) {
   WideProduct p{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
   MultiplyAdd(p, FromU128(a), FromU128(b));
-  return Reduce(p);
+  return ToU128(Reduce(p));
 }
 
 }  // namespace
@@ -110,13 +120,13 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulBlocks(uint8_t x[1
       MultiplyAdd(p, LoadLanes(data + 16), h3);
       MultiplyAdd(p, LoadLanes(data + 32), h2);
       MultiplyAdd(p, LoadLanes(data + 48), h1);
-      acc = FromU128(Reduce(p));
+      acc = Reduce(p);
     }
   }
   for (; blocks > 0; --blocks, data += 16) {
     WideProduct p{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     MultiplyAdd(p, _mm_xor_si128(acc, LoadLanes(data)), h1);
-    acc = FromU128(Reduce(p));
+    acc = Reduce(p);
   }
   StoreReflected(x, ToU128(acc));
 }
