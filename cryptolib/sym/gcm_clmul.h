@@ -3,6 +3,7 @@
 // a handful of instructions and independent of the data by construction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace cryptolib {
@@ -14,5 +15,15 @@ bool GhashClmulInUse();
 // (bit 0 = the most significant bit of byte 0 = the coefficient of x^0).
 // Callers check GhashClmulInUse() first.
 void GhashClmulMultiply(uint8_t x[16], const uint8_t h[16]);
+
+// H, H^2, H^3 and H^4, so that four blocks share one reduction:
+// (x + d0)H^4 + d1 H^3 + d2 H^2 + d3 H is four GHASH steps at once.
+struct GhashClmulKey {
+  alignas(16) uint8_t powers[4][16];  // powers[i] = H^(i + 1), in the byte order of x
+};
+void GhashClmulInit(GhashClmulKey& key, const uint8_t h[16]);
+
+// x = GHASH of `blocks` whole 16-byte blocks of data, starting from x.
+void GhashClmulBlocks(uint8_t x[16], const GhashClmulKey& key, const uint8_t* data, std::size_t blocks);
 
 }  // namespace cryptolib

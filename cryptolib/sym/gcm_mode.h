@@ -35,6 +35,7 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   T_GCM() { this->routine_ = &T_GCM::EncryptBlocks; }
   ~T_GCM() {
     ghash_.Wipe();
+    SecureWipe(&clmulKey_, sizeof clmulKey_);
     SecureWipe(h_, B);
     SecureWipe(j0_, B);
     SecureWipe(counterBlock_, B);
@@ -71,7 +72,8 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   void LoadIV(const uint8_t* iv, uint32_t n) {
     std::memset(h_, 0, B);
     C::Forward(h_, h_);
-    if (!clmul_) ghash_.Init(h_);
+    if (clmul_) GhashClmulInit(clmulKey_, h_);
+    else ghash_.Init(h_);
     if (n == 12) {
       std::memcpy(j0_, iv, 12);
       StoreBe32(j0_ + 12, 1);
@@ -90,22 +92,19 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     for (uint32_t done = 0; done < count;) {
       const uint32_t k = count - done < kBatch ? count - done : kBatch;
       NextKeystream(k);
-      for (uint32_t i = 0; i < k; ++i, ++done) {
-        mode_detail::Xor(out + B * done, in + B * done, keystream_ + B * i, B);
-        mode_detail::Xor(x_, x_, out + B * done, B);
-        MultiplyByH(x_);
-      }
+      mode_detail::Xor(out + B * done, in + B * done, keystream_, B * k);
+      HashBlocks(x_, out + B * done, k);
+      done += k;
     }
   }
   void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
     for (uint32_t done = 0; done < count;) {
       const uint32_t k = count - done < kBatch ? count - done : kBatch;
       NextKeystream(k);
-      for (uint32_t i = 0; i < k; ++i, ++done) {
-        mode_detail::Xor(x_, x_, in + B * done, B);
-        MultiplyByH(x_);
-        mode_detail::Xor(out + B * done, in + B * done, keystream_ + B * i, B);
-      }
+      // Hashed before the output is written: out may be in.
+      HashBlocks(x_, in + B * done, k);
+      mode_detail::Xor(out + B * done, in + B * done, keystream_, B * k);
+      done += k;
     }
   }
 
@@ -174,12 +173,24 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     else ghash_.Multiply(x);
   }
 
+  // acc = GHASH_H(acc, count whole blocks): four blocks a reduction with the
+  // instruction, one table multiplication a block without it.
+  void HashBlocks(uint8_t* acc, const uint8_t* data, uint64_t count) {
+    if (clmul_) {
+      GhashClmulBlocks(acc, clmulKey_, data, count);
+      return;
+    }
+    for (; count > 0; --count, data += B) {
+      mode_detail::Xor(acc, acc, data, B);
+      ghash_.Multiply(acc);
+    }
+  }
+
   // acc = GHASH_H(acc, data zero-padded to whole blocks).
   void Absorb(uint8_t* acc, const uint8_t* data, uint64_t n) {
-    for (; n >= B; n -= B, data += B) {
-      mode_detail::Xor(acc, acc, data, B);
-      MultiplyByH(acc);
-    }
+    HashBlocks(acc, data, n / B);
+    data += n - n % B;
+    n %= B;
     if (n > 0) {
       mode_detail::Xor(acc, acc, data, static_cast<uint32_t>(n));
       MultiplyByH(acc);
@@ -205,11 +216,14 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   // k blocks of keystream: inc32 of the counter block before each, then their
   // encryption (several blocks in flight where the cipher offers it).
   void NextKeystream(uint32_t k) {
+    // Each block is built in place: copying the whole counter block right
+    // after a narrow store into it would stall on store forwarding.
     for (uint32_t i = 0; i < k; ++i) {
       ++counter_;
-      StoreBe32(counterBlock_ + 12, counter_);
-      std::memcpy(keystream_ + B * i, counterBlock_, B);
+      std::memcpy(keystream_ + B * i, counterBlock_, 12);
+      StoreBe32(keystream_ + B * i + 12, counter_);
     }
+    StoreBe32(counterBlock_ + 12, counter_);
     dataLength_ += uint64_t(B) * k;
     if constexpr (ManyBlockCipher<C>) {
       if (C::EncryptEcbMany(keystream_, keystream_, k)) return;
@@ -248,6 +262,7 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   }
 
   CAesImpl::tagGCM_STATE_t ghash_;  // the table, built only for the portable path
+  GhashClmulKey clmulKey_ = {};  // the powers of H, only for the instruction path
   const bool clmul_ = GhashClmulInUse();
   alignas(16) uint8_t h_[B] = {};
   alignas(16) uint8_t j0_[B] = {};

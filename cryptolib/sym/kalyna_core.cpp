@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/hash/byte_order.h"
 #include "cryptolib/sym/kalyna_tables.h"
 
 namespace cryptolib {
@@ -11,17 +12,12 @@ namespace {
 
 inline uint8_t Row(uint64_t column, uint32_t r) { return static_cast<uint8_t>(column >> (8 * r)); }
 
-inline void LoadColumns(uint64_t* words, const uint8_t* bytes, uint32_t n) {
-  for (uint32_t c = 0; c < n; ++c) {
-    uint64_t w = 0;
-    for (uint32_t r = 0; r < 8; ++r) w |= uint64_t(bytes[8 * c + r]) << (8 * r);
-    words[c] = w;
-  }
+inline void LoadColumns(uint64_t* words, const uint8_t* data, uint32_t n) {
+  for (uint32_t c = 0; c < n; ++c) words[c] = bytes::LoadLe64(data + 8 * c);
 }
 
-inline void StoreColumns(uint8_t* bytes, const uint64_t* words, uint32_t n) {
-  for (uint32_t c = 0; c < n; ++c)
-    for (uint32_t r = 0; r < 8; ++r) bytes[8 * c + r] = Row(words[c], r);
+inline void StoreColumns(uint8_t* data, const uint64_t* words, uint32_t n) {
+  for (uint32_t c = 0; c < n; ++c) bytes::StoreLe64(data + 8 * c, words[c]);
 }
 
 }  // namespace
@@ -32,22 +28,27 @@ TDSTU76242014<BB, KB, R>::~TDSTU76242014() {
   SecureWipe(RoundKeys, sizeof RoundKeys);
 }
 
-// Row r moves by floor(r * nb / 8) columns.
+// Row r moves by floor(r * nb / 8) columns. Both loops are unrolled so that
+// every column index is a constant and the state stays in registers.
 template <uint32_t BB, uint32_t KB, uint32_t R>
-void TDSTU76242014<BB, KB, R>::TableRound(const State in, State out) {
+inline void TDSTU76242014<BB, KB, R>::TableRound(const State in, State out) {
   const TRoundTables& t = kKalynaRoundTables;
+#pragma GCC unroll 8
   for (uint32_t j = 0; j < kNb; ++j) {
     uint64_t v = 0;
+#pragma GCC unroll 8
     for (uint32_t r = 0; r < 8; ++r) v ^= t[r][Row(in[(j + kNb - r * kNb / 8) % kNb], r)];
     out[j] = v;
   }
 }
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
-void TDSTU76242014<BB, KB, R>::InverseTableRound(const State in, State out) {
+inline void TDSTU76242014<BB, KB, R>::InverseTableRound(const State in, State out) {
   const TRoundTables& t = kKalynaInverseRoundTables;
+#pragma GCC unroll 8
   for (uint32_t j = 0; j < kNb; ++j) {
     uint64_t v = 0;
+#pragma GCC unroll 8
     for (uint32_t r = 0; r < 8; ++r) v ^= t[r][Row(in[(j + r * kNb / 8) % kNb], r)];
     out[j] = v;
   }
@@ -65,55 +66,81 @@ void TDSTU76242014<BB, KB, R>::InverseMix(State s) {
   }
 }
 
+// The state lives in a local array (not in Block) so that the compiler can
+// keep it in registers across rounds; t is the other half of the ping-pong.
+template <uint32_t BB, uint32_t KB, uint32_t R>
+inline void TDSTU76242014<BB, KB, R>::EncryptState(State s, State t) const {
+#pragma GCC unroll 8
+  for (uint32_t c = 0; c < kNb; ++c) s[c] += RoundKeys[0][c];
+  for (uint32_t i = 1; i < R; ++i) {
+    TableRound(s, t);
+#pragma GCC unroll 8
+    for (uint32_t c = 0; c < kNb; ++c) s[c] = t[c] ^ RoundKeys[i][c];
+  }
+  TableRound(s, t);
+#pragma GCC unroll 8
+  for (uint32_t c = 0; c < kNb; ++c) s[c] = t[c] + RoundKeys[R][c];
+}
+
+template <uint32_t BB, uint32_t KB, uint32_t R>
+inline void TDSTU76242014<BB, KB, R>::DecryptState(State s, State t) const {
+#pragma GCC unroll 8
+  for (uint32_t c = 0; c < kNb; ++c) s[c] -= RoundKeys[R][c];
+  InverseMix(s);
+  for (uint32_t i = R - 1; i >= 1; --i) {
+    InverseTableRound(s, t);
+#pragma GCC unroll 8
+    for (uint32_t c = 0; c < kNb; ++c) s[c] = t[c] ^ RoundKeys[i][c];
+  }
+#pragma GCC unroll 8
+  for (uint32_t j = 0; j < kNb; ++j) {
+    uint64_t v = 0;
+#pragma GCC unroll 8
+    for (uint32_t r = 0; r < 8; ++r)
+      v |= uint64_t(kKalynaInverseSBoxes[r % 4][Row(s[(j + r * kNb / 8) % kNb], r)]) << (8 * r);
+    t[j] = v;
+  }
+#pragma GCC unroll 8
+  for (uint32_t c = 0; c < kNb; ++c) s[c] = t[c] - RoundKeys[0][c];
+}
+
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::EncryptBlock() {
   State t;
-  for (uint32_t c = 0; c < kNb; ++c) Block[c] += RoundKeys[0][c];
-  for (uint32_t i = 1; i < R; ++i) {
-    TableRound(Block, t);
-    for (uint32_t c = 0; c < kNb; ++c) Block[c] = t[c] ^ RoundKeys[i][c];
-  }
-  TableRound(Block, t);
-  for (uint32_t c = 0; c < kNb; ++c) Block[c] = t[c] + RoundKeys[R][c];
+  EncryptState(Block, t);
   SecureWipe(t, sizeof t);
 }
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlock() {
   State t;
-  for (uint32_t c = 0; c < kNb; ++c) Block[c] -= RoundKeys[R][c];
-  InverseMix(Block);
-  for (uint32_t i = R - 1; i >= 1; --i) {
-    InverseTableRound(Block, t);
-    for (uint32_t c = 0; c < kNb; ++c) Block[c] = t[c] ^ RoundKeys[i][c];
+  DecryptState(Block, t);
+  SecureWipe(t, sizeof t);
+}
+
+// The working state is wiped once per call rather than once per block.
+template <uint32_t BB, uint32_t KB, uint32_t R>
+void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  State s, t;
+  for (uint32_t i = 0; i < count; ++i) {
+    LoadColumns(s, in + kBlockSize * i, kNb);
+    EncryptState(s, t);
+    StoreColumns(out + kBlockSize * i, s, kNb);
   }
-  for (uint32_t j = 0; j < kNb; ++j) {
-    uint64_t v = 0;
-    for (uint32_t r = 0; r < 8; ++r)
-      v |= uint64_t(kKalynaInverseSBoxes[r % 4][Row(Block[(j + r * kNb / 8) % kNb], r)]) << (8 * r);
-    t[j] = v;
-  }
-  for (uint32_t c = 0; c < kNb; ++c) Block[c] = t[c] - RoundKeys[0][c];
+  SecureWipe(s, sizeof s);
   SecureWipe(t, sizeof t);
 }
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
-void TDSTU76242014<BB, KB, R>::RunBlocks(void (TDSTU76242014::*op)(), uint8_t* out, const uint8_t* in, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    LoadColumns(Block, in + kBlockSize * i, kNb);
-    (this->*op)();
-    StoreColumns(out + kBlockSize * i, Block, kNb);
-  }
-}
-
-template <uint32_t BB, uint32_t KB, uint32_t R>
-void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-  RunBlocks(&TDSTU76242014::EncryptBlock, out, in, count);
-}
-
-template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-  RunBlocks(&TDSTU76242014::DecryptBlock, out, in, count);
+  State s, t;
+  for (uint32_t i = 0; i < count; ++i) {
+    LoadColumns(s, in + kBlockSize * i, kNb);
+    DecryptState(s, t);
+    StoreColumns(out + kBlockSize * i, s, kNb);
+  }
+  SecureWipe(s, sizeof s);
+  SecureWipe(t, sizeof t);
 }
 
 template <uint32_t BB, uint32_t KB, uint32_t R>

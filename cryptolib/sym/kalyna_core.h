@@ -46,8 +46,9 @@ class TDSTU76242014 {
 
  private:
   using State = uint64_t[kNb];
-  // Loads each block into Block, runs op on it and stores it back.
-  void RunBlocks(void (TDSTU76242014::*op)(), uint8_t* out, const uint8_t* in, uint32_t count);
+  // One block in s; t is scratch of the same size.
+  void EncryptState(State s, State t) const;
+  void DecryptState(State s, State t) const;
   static void TableRound(const State in, State out);
   static void InverseTableRound(const State in, State out);
   static void InverseMix(State s);

@@ -21,7 +21,7 @@ class T_DSTU7624_CTR : public TModeBase<C, T_DSTU7624_CTR<C>> {
   T_DSTU7624_CTR() { this->routine_ = &T_DSTU7624_CTR::CryptBlocks; }
   ~T_DSTU7624_CTR() {
     SecureWipe(counter_, B);
-    SecureWipe(keystream_, B);
+    SecureWipe(keystream_, sizeof keystream_);
   }
 
   int32_t SetKey(const uint8_t* key, uint32_t bits, bool encrypt) {
@@ -33,26 +33,34 @@ class T_DSTU7624_CTR : public TModeBase<C, T_DSTU7624_CTR<C>> {
     C::Forward(counter_, counter_);
   }
   void TransformTail(uint8_t* t) {
-    NextKeystream();
+    NextKeystream(1);
     mode_detail::Xor(t, t, keystream_, B);
   }
 
   void CryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      NextKeystream();
-      mode_detail::Xor(out + B * i, in + B * i, keystream_, B);
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t k = count - done < kBatch ? count - done : kBatch;
+      NextKeystream(k);
+      mode_detail::Xor(out + B * done, in + B * done, keystream_, B * k);
+      done += k;
     }
   }
 
  private:
-  void NextKeystream() {
-    for (uint32_t i = 0; i < B / 2; ++i)
-      if (++counter_[i] != 0) break;
-    C::Forward(counter_, keystream_);
+  static constexpr uint32_t kBatch = 8;  // keystream blocks made in one cipher call
+
+  // The next k counter values, encrypted together.
+  void NextKeystream(uint32_t k) {
+    for (uint32_t j = 0; j < k; ++j) {
+      for (uint32_t i = 0; i < B / 2; ++i)
+        if (++counter_[i] != 0) break;
+      std::memcpy(keystream_ + B * j, counter_, B);
+    }
+    C::EncryptBlocks(keystream_, keystream_, k);
   }
 
   alignas(16) uint8_t counter_[B] = {};
-  alignas(16) uint8_t keystream_[B] = {};
+  alignas(16) uint8_t keystream_[B * kBatch] = {};
 };
 
 }  // namespace cryptolib

@@ -85,6 +85,28 @@ TEST(Gcm, MatchesOpensslOnRandomMessages) {
   }
 }
 
+// Every message length 0-300 with additional data of 0-96 bytes: whole
+// groups of four blocks, the blocks left after them and a partial last block
+// in both the data and the additional data, sealed and opened.
+TEST(Gcm, MatchesOpensslAtEveryLengthUpTo300) {
+  for (size_t n = 0; n <= 300; ++n) {
+    const bool wide = n % 2 == 1;
+    const Bytes key = RandomBytes(wide ? 32 : 16), iv = RandomBytes(12), aad = RandomBytes(n % 97);
+    const Bytes msg = RandomBytes(n);
+    const uint32_t split = static_cast<uint32_t>(n % 7);
+    const std::string where = "n=" + std::to_string(n) + " aad=" + std::to_string(aad.size());
+    Bytes expected;
+    ASSERT_TRUE(OpensslAead(wide ? "AES-256-GCM" : "AES-128-GCM", key, iv, aad, msg, 16, true, expected)) << where;
+    const uint32_t code = Code(kCipher, kGcm, AesByte(key.size()));
+    const auto sealed = AeadRun(code, key, iv, aad, msg, true, kGcmAad, 16, split);
+    ASSERT_EQ(sealed.status, 0) << where;
+    ASSERT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
+    const auto opened = AeadRun(code, key, iv, aad, expected, false, kGcmAad, 16, split, 16);
+    ASSERT_EQ(opened.status, 0) << where;
+    ASSERT_EQ(ToHex(opened.out), ToHex(msg)) << where;
+  }
+}
+
 // OpenSSL opens what we seal with a changed byte anywhere only when nothing
 // changed: a flipped ciphertext, tag or additional-data byte is -15 here too.
 TEST(Gcm, AnyChangedByteFailsTheTag) {
