@@ -432,14 +432,17 @@ void TViewPrivatesFrame::actExportX509() {
 namespace {
 // A file container saved under a new name gets the password typed in the
 // prompt confirmed in the new-password form, which states and applies the
-// policy; a token keeps its own PIN. False when cancelled.
-bool confirmNewFilePassword(const TCString& name, char* password, int size, QWidget* owner) {
-  if (VyX_GetContainerType(name.c_str()) != 0) return true;
+// policy; a token keeps its own PIN. False when cancelled; `chosen` holds the
+// password to save with.
+bool confirmNewFilePassword(const TCString& name, const char* typed, TCSecret& chosen, QWidget* owner) {
+  if (VyX_GetContainerType(name.c_str()) != 0) {
+    chosen.assign(typed);
+    return true;
+  }
   TMakePasswordForm form(vlmTranslateString("Пароль нового контейнера"), owner);
-  form.passwordEdit()->setText(QString::fromUtf8(password));
-  OPENSSL_cleanse(password, static_cast<size_t>(size));
+  form.passwordEdit()->setText(QString::fromUtf8(typed));
   if (form.exec() != QDialog::Accepted) return false;
-  form.takePassword(password, size);
+  chosen = form.takePassword();
   return true;
 }
 }  // namespace
@@ -448,10 +451,12 @@ void TViewPrivatesFrame::actSaveAs() {
   if (containerEmpty()) return;
   char password[kCtxPasswordBufferSize] = {};
   TCString name;
+  TCSecret chosen;
   if (runPrompt(trText("Запись контейнера"), name, password, static_cast<int>(sizeof password), kPromptSave, nullptr,
                 nullptr) &&
-      confirmNewFilePassword(name, password, static_cast<int>(sizeof password), this)) {
-    const unsigned code = csp_->saveAs(name.c_str(), password);
+      confirmNewFilePassword(name, password, chosen, this)) {
+    OPENSSL_cleanse(password, sizeof password);
+    const unsigned code = csp_->saveAs(name.c_str(), chosen.c_str());
     if (viewFailed(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
   }
   OPENSSL_cleanse(password, sizeof password);
