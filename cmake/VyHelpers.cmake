@@ -170,3 +170,26 @@ function(vy_stamp_version target)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.c.in ${note} @ONLY)
   target_sources(${target} PRIVATE ${note})
 endfunction()
+
+# vy_add_memcheck_test(<name> <target> <gtest filter> [WILL_FAIL] [ENV <var=value> ...])
+# One constant-time check (label consttime): the test binary under valgrind's
+# memcheck, where a branch or an address taken from a value marked undefined
+# fails the run. WILL_FAIL: the case must be reported (a path that branches on
+# the secret by design). Without valgrind the test skips visibly, and fails
+# where the oracles are required (VY_REQUIRE_ORACLES=1).
+function(vy_add_memcheck_test name target filter)
+  cmake_parse_arguments(M "WILL_FAIL" "" "ENV" ${ARGN})
+  find_program(VY_VALGRIND valgrind)
+  if(VY_VALGRIND)
+    add_test(NAME ${name}
+             COMMAND ${VY_VALGRIND} --tool=memcheck --error-exitcode=1 --quiet
+                     $<TARGET_FILE:${target}> --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES WILL_FAIL ${M_WILL_FAIL})
+  else()
+    add_test(NAME ${name}
+             COMMAND sh -c "echo 'valgrind not found: constant-time check not run'; [ \"$VY_REQUIRE_ORACLES\" = 1 ] && exit 1; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+  set(environment OMP_WAIT_POLICY=PASSIVE ${M_ENV})
+  set_tests_properties(${name} PROPERTIES LABELS consttime TIMEOUT 600 ENVIRONMENT "${environment}")
+endfunction()

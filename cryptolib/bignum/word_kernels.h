@@ -3,11 +3,15 @@
 //
 // Arithmetic is modulo 2^(32W): carries, borrows and bits shifted past the top
 // word are dropped. Unless noted, an output may be the same array as an input.
-// Nothing here allocates, keeps state or runs in constant time.
+// Nothing here allocates or keeps state. Compare, Add, Sub and the word
+// additions run in constant time; the bit searches, shifts by a count,
+// division, gcd and recoding do not.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "cryptolib/common/constant_time.h"
 
 namespace cryptolib {
 
@@ -15,8 +19,8 @@ namespace cryptolib {
 inline int32_t HighBitOfWord(uint32_t x) { return 31 - __builtin_clz(x); }
 inline int32_t LowBitOfWord(uint32_t x) { return __builtin_ctz(x); }
 
-// Compares words `top` down to 0 of a and b: 1, -1 or 0; a negative `top`
-// gives 0 without reading either array.
+// Compares words `top` down to 0 of a and b: 1, -1 or 0, reading every word
+// whatever the values; a negative `top` gives 0 without reading either array.
 int32_t CompareWordsFrom(const uint32_t* a, const uint32_t* b, int32_t top);
 
 // Binary long division on Width-word registers (long_division.h).
@@ -37,13 +41,8 @@ struct TWordKernels {
     return any == 0;
   }
 
-  // 1 if a > b, -1 if a < b, 0 if equal; decided by the highest differing word.
-  static int32_t Compare(const uint32_t* a, const uint32_t* b) {
-    for (int i = W - 1; i >= 0; --i) {
-      if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
-    }
-    return 0;
-  }
+  // 1 if a > b, -1 if a < b, 0 if equal; every word is read.
+  static int32_t Compare(const uint32_t* a, const uint32_t* b) { return CompareWordsConstantTime(a, b, W); }
 
   // Index of the highest set bit over all W words, -1 for zero.
   static int32_t TopBit(const uint32_t* a) {
@@ -80,7 +79,7 @@ struct TWordKernels {
       dst[i] = static_cast<uint32_t>(diff);
       borrow = static_cast<uint32_t>(diff >> 63);
     }
-    return borrow ? 0 : 0xFF;
+    return static_cast<uint8_t>(MaskFromBit(borrow ^ 1u));
   }
 
   static void SubAssign(uint32_t* a, const uint32_t* b) { Sub(a, a, b); }

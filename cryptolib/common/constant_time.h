@@ -64,6 +64,36 @@ inline void AddMaskedWords(uint32_t* a, const uint32_t* b, uint32_t mask, int co
   }
 }
 
+// All ones when a < b as count-word numbers, zero otherwise: the borrow of
+// a - b, taken through every word.
+inline uint32_t LessMask(const uint32_t* a, const uint32_t* b, int count) {
+  uint32_t borrow = 0;
+  for (int i = 0; i < count; ++i) borrow = static_cast<uint32_t>((static_cast<uint64_t>(a[i]) - b[i] - borrow) >> 63);
+  return MaskFromBit(borrow);
+}
+
+// 1, 0 or -1 as a is above, equal to or below b (count words): every word is
+// read and the order is decided by masks, not by where the words differ.
+inline int32_t CompareWordsConstantTime(const uint32_t* a, const uint32_t* b, int count) {
+  const uint32_t below = LessMask(a, b, count);
+  const uint32_t above = LessMask(b, a, count);
+  return static_cast<int32_t>(above & 1u) - static_cast<int32_t>(below & 1u);
+}
+
+// r = r - m when r >= m, r unchanged otherwise (count words): the masked
+// final subtraction of modular arithmetic. Returns the mask of the
+// subtraction taken.
+inline uint32_t SubtractIfNotBelow(uint32_t* r, const uint32_t* m, int count) {
+  const uint32_t taken = ~LessMask(r, m, count);
+  uint32_t borrow = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint64_t d = static_cast<uint64_t>(r[i]) - (m[i] & taken) - borrow;
+    r[i] = static_cast<uint32_t>(d);
+    borrow = static_cast<uint32_t>(d >> 63);
+  }
+  return taken;
+}
+
 // Exchanges the count words of a and b where mask is all ones.
 inline void SwapWords(uint32_t mask, uint32_t* a, uint32_t* b, int count) {
   for (int i = 0; i < count; ++i) {

@@ -137,8 +137,9 @@ int32_t TDSTU4145Signer<m>::GeneratePreSignature() {
     group.MultiplyBase(pre_.e, R);
     Words::Copy(pre_.fe.w, R.x.w);
     R.Clear();
-    // e = 0 gives the point at infinity, x = 0: drawn again.
-    if (!Words::IsZero(pre_.fe.w)) return kOk;
+    // e = 0 gives the point at infinity, x = 0: drawn again. Only that
+    // verdict leaves the secret nonce.
+    if (PublicVerdict(~ZeroMask(pre_.fe.w, Element::kWords))) return kOk;
   }
   pre_.Wipe();
   return kNoRandomElement;
@@ -173,11 +174,13 @@ int32_t TDSTU4145Signer<m>::Sign(const uint8_t* hash, uint32_t hashLength, ISign
   sig->Clear();
   const auto& orderField = *params_->GetOrderField();
   dstu4145_math::ElementToR<m>(y, orderField.GetBitLength(), sig->r);
+  DeclassifyPublic(sig->r.w, sizeof sig->r.w);  // the signature's r
   int32_t status = kNoPresignature;
   if (!Scalar::Words::IsZero(sig->r.w)) {
     orderField.Mul(sig->r, d_, sig->s);
     orderField.AddInPlace(pre_.e, sig->s);
     for (int i = Scalar::kWords; i < Scalar::kDoubleWords; ++i) sig->s.w[i] = 0;
+    DeclassifyPublic(sig->s.w, sizeof sig->s.w);  // the signature's s
     if (!Scalar::Words::IsZero(sig->s.w)) status = kOk;
   }
   if (status != kOk) sig->Clear();

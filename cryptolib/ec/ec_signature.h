@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/isignature.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
@@ -111,11 +113,13 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
 
 // 1 <= v <= n - 1 over every word a load can fill (SetEncoded accepts
 // halves longer than the order), so that r + j*2^(32W) is never taken for r.
+// Decided by masks over every word, so that a secret (a drawn nonce or key)
+// may be checked: only the verdict is public.
 template <class Scalar>
 bool InSignatureRange(const Scalar& v, const Scalar& n) {
-  for (int i = Scalar::kWords; i < Scalar::kDoubleWords; ++i)
-    if (v.w[i] != 0) return false;
-  return !Scalar::Words::IsZero(v.w) && Scalar::Compare(v.w, n.w) < 0;
+  const uint32_t spareZero = ZeroMask(v.w + Scalar::kWords, Scalar::kDoubleWords - Scalar::kWords);
+  const uint32_t inRange = spareZero & ~ZeroMask(v.w, Scalar::kWords) & LessMask(v.w, n.w, Scalar::kWords);
+  return PublicVerdict(inRange);
 }
 
 }  // namespace cryptolib

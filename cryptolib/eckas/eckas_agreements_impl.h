@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/ec/secret_scalar.h"
@@ -73,7 +75,12 @@ int32_t TECKASPrivateKey<N, E, P, C>::DropShared(int32_t status) {
 template <int N, class E, class P, class C>
 int32_t TECKASPrivateKey<N, E, P, C>::StoreProduct(int i, const Scalar& t, const Affine& q) {
   params_->GetCurve()->Multiply(q, t, shared_[i]);
-  state_[i] = shared_[i].IsInfinity() ? Result::kFailed : Result::kValid;
+  // Meeting the point at infinity is reported, so only that verdict leaves
+  // the secret product: taken by masks over every word, then made public.
+  constexpr int kWords = TPointElement<E>::kCompareWords;
+  const Affine& p = shared_[i];
+  const bool atInfinity = PublicVerdict(ZeroMask(p.x.w, kWords) & ZeroMask(p.y.w, kWords));
+  state_[i] = atInfinity ? Result::kFailed : Result::kValid;
   return state_[i] == Result::kValid ? kOk : kResultNotAvailable;
 }
 

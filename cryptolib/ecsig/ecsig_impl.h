@@ -39,9 +39,10 @@ void HashNumber(const uint8_t* hash, uint32_t hashLength, const OrderField& orde
 // x(R) mod n, with the point at infinity giving 0.
 template <int N, class Affine, class OrderField>
 void XModOrder(const Affine& R, const OrderField& orderField, TBigNum<N>& v) {
+  // The point at infinity has x = 0, so it needs no branch of its own.
   TBigNum<N> x;
   std::memset(x.w, 0, sizeof x.w);
-  if (!R.IsInfinity()) std::memcpy(x.w, R.x.w, sizeof(uint32_t) * TBigNum<N>::kValueWords);
+  std::memcpy(x.w, R.x.w, sizeof(uint32_t) * TBigNum<N>::kValueWords);
   orderField.Reduce(x, v);
   for (int i = TBigNum<N>::kWords; i < TBigNum<N>::kDoubleWords; ++i) v.w[i] = 0;
   SecureWipe(x.w, sizeof x.w);
@@ -182,6 +183,7 @@ int32_t TECSigner<N, E, P, S>::Sign(const uint8_t* hash, uint32_t hashLength, IS
     group.MultiplyBase(k, R);
     ecdsa_detail::XModOrder<N>(R, orderField, r);
     R.Clear();
+    DeclassifyPublic(r.w, sizeof r.w);  // the signature's r
     status = kNoRandomElement;
     if (Scalar::Words::IsZero(r.w)) continue;
     if constexpr (S == EcScheme::kEcgdsa) {
@@ -194,6 +196,7 @@ int32_t TECSigner<N, E, P, S>::Sign(const uint8_t* hash, uint32_t hashLength, IS
       orderField.AddInPlace(e, rd);
       orderField.Mul(rd, kInv, s);
     }
+    DeclassifyPublic(s.w, sizeof s.w);  // the signature's s
     if (Scalar::Words::IsZero(s.w)) continue;
     sig->Clear();
     std::memcpy(sig->r.w, r.w, sizeof(uint32_t) * Scalar::kWords);

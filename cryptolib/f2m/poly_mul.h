@@ -23,52 +23,22 @@ inline void StoreDigit(uint32_t* words, int digit, uint64_t value) {
   words[2 * digit + 1] = static_cast<uint32_t>(value >> 32);
 }
 
-// 4-bit window table of a digit with its three top bits split off, so that
-// every entry i(x) * a fits in 64 bits.
-struct TDigitWindow {
-  uint64_t entry[16];
-  uint64_t top;  // bits 61..63 of the digit, moved to bits 0..2
-
-  explicit TDigitWindow(uint64_t a) {
-    const uint64_t a1 = a & 0x1FFFFFFFFFFFFFFFull;
-    top = a >> 61;
-    entry[0] = 0;
-    entry[1] = a1;
-    entry[2] = a1 << 1;
-    entry[4] = a1 << 2;
-    entry[8] = a1 << 3;
-    entry[3] = entry[2] ^ entry[1];
-    entry[5] = entry[4] ^ entry[1];
-    entry[6] = entry[4] ^ entry[2];
-    entry[7] = entry[4] ^ entry[3];
-    entry[9] = entry[8] ^ entry[1];
-    entry[10] = entry[8] ^ entry[2];
-    entry[11] = entry[8] ^ entry[3];
-    entry[12] = entry[8] ^ entry[4];
-    entry[13] = entry[8] ^ entry[5];
-    entry[14] = entry[8] ^ entry[6];
-    entry[15] = entry[8] ^ entry[7];
+// 128-bit carry-less product of two digits in plain integer arithmetic: a
+// shifted copy of a for every bit of b, kept or dropped by a mask. No table
+// is indexed and no branch is taken by the operands' bits, so secret
+// elements may pass through (the portable path has no PCLMULQDQ to hide
+// behind).
+inline void MulDigits(uint64_t a, uint64_t b, uint64_t& lo, uint64_t& hi) {
+  uint64_t l = a & (0 - (b & 1));
+  uint64_t h = 0;
+  for (int j = 1; j < 64; ++j) {
+    const uint64_t mask = 0 - ((b >> j) & 1);
+    l ^= (a << j) & mask;
+    h ^= (a >> (64 - j)) & mask;
   }
-
-  // 128-bit carry-less product of the table digit and b.
-  void Multiply(uint64_t b, uint64_t& lo, uint64_t& hi) const {
-    uint64_t l = entry[b & 15];
-    uint64_t h = 0;
-    for (int k = 1; k < 16; ++k) {
-      const uint64_t e = entry[(b >> (4 * k)) & 15];
-      l ^= e << (4 * k);
-      h ^= e >> (64 - 4 * k);
-    }
-    // The split-off top bits, by masks rather than branches.
-    for (int j = 0; j < 3; ++j) {
-      const uint64_t mask = 0 - ((top >> j) & 1);
-      l ^= (b << (61 + j)) & mask;
-      h ^= (b >> (3 - j)) & mask;
-    }
-    lo = l;
-    hi = h;
-  }
-};
+  lo = l;
+  hi = h;
+}
 
 // Inserts a zero bit above every bit of a 32-bit word: the square of a
 // polynomial over GF(2) has no cross terms.
@@ -100,7 +70,8 @@ struct TPolyMul {
   static constexpr int kDoubleWords = 4 * n + 2;
 
   // t (4n + 2 words, all written) = a * b: by the carry-less multiply
-  // instruction where the processor has it, by product scanning otherwise.
+  // instruction where the processor has it, by product scanning otherwise;
+  // both in constant time.
   static void Mul(uint32_t* t, const uint32_t* a, const uint32_t* b) {
     if constexpr (n <= kClmulMaxDigits) {
       if (UseClmul()) {
@@ -112,10 +83,10 @@ struct TPolyMul {
     for (int i = 0; i < n; ++i) bd[i] = LoadDigit(b, i);
     uint64_t column[2 * n] = {};
     for (int i = 0; i < n; ++i) {
-      const TDigitWindow window(LoadDigit(a, i));
+      const uint64_t ad = LoadDigit(a, i);
       for (int j = 0; j < n; ++j) {
         uint64_t lo, hi;
-        window.Multiply(bd[j], lo, hi);
+        MulDigits(ad, bd[j], lo, hi);
         column[i + j] ^= lo;
         column[i + j + 1] ^= hi;
       }
@@ -141,9 +112,8 @@ struct TPolyMul {
   static void MulWord(uint32_t* t, const uint32_t* a, uint32_t w) {
     uint32_t carry = 0;
     for (int i = 0; i < n; ++i) {
-      const TDigitWindow window(LoadDigit(a, i));
       uint64_t lo, hi;
-      window.Multiply(w, lo, hi);
+      MulDigits(LoadDigit(a, i), w, lo, hi);
       StoreDigit(t, i, lo ^ carry);
       carry = static_cast<uint32_t>(hi);  // a product with w has at most 95 bits
     }

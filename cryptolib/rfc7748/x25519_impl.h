@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/create_into.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rfc7748/x25519_keys.h"
@@ -213,7 +215,9 @@ int32_t TEdCKASDH1Initiator<N>::Agree(const IKASPublicKey* peer) {
   if (status == kOk && q.GetForm() == 0) status = curve.Decompress(q.x, q);
   if (status != kOk) return fail(status);
   curve.Multiply(q, k_, result_);
-  if (ed_detail::IsZero<TBigNum<N>::kWords>(result_.x.w)) {  // K = 0: the peer's point has small order
+  // K = 0: the peer's point has small order. Only that verdict leaves the
+  // secret product.
+  if (PublicVerdict(ZeroMask(result_.x.w, TBigNum<N>::kWords))) {
     WipeResult();
     outcome_ = Outcome::kFailed;
     return kResultNotAvailable;

@@ -6,6 +6,7 @@
 
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/create_into.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/omp_nesting.h"
 #include "cryptolib/common/secure_wipe.h"
@@ -239,6 +240,7 @@ int32_t TEdDSASigner<N>::GetPublicKey(IDSPublicKey** out) const {
   Affine a;
   params_->GetGroup()->MultiplyBase(s_, a);
   params_->GetCurve()->Encode(a, publicKey_);
+  DeclassifyPublic(publicKey_, sizeof publicKey_);
   hasPublicKey_ = true;
   verifier->SetDerivedKey(a, publicKey_);
   *out = verifier;
@@ -276,6 +278,7 @@ int32_t TEdDSASigner<N>::Sign(const uint8_t* message, uint32_t length, ISignatur
     params_->GetGroup()->MultiplyBase(r, R);
     params_->GetCurve()->Encode(R, rBytes);
     R.Clear();
+    DeclassifyPublic(rBytes, sizeof rBytes);  // the signature's R
     domain_.Start(hash_);
     hash_.Update(rBytes, L);
     hash_.Update(publicKey_, L);
@@ -285,6 +288,7 @@ int32_t TEdDSASigner<N>::Sign(const uint8_t* message, uint32_t length, ISignatur
   if (status == kOk) {
     params_->GetOrderField()->Mul(k, s_, ks);
     AddModMasked(ks, r, order, s, Scalar::kWords);
+    DeclassifyPublic(s.w, sizeof s.w);  // the signature's S
     sig->Clear();
     eddsa_detail::SetComponent<N>(sig->r, rBytes);
     std::memcpy(sig->s.w, s.w, sizeof(uint32_t) * Scalar::kWords);

@@ -8,6 +8,7 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/rings/ifield.h"
+#include "cryptolib/rings/reduce_product.h"
 #include "cryptolib/rings/residue_arith.h"
 #include "cryptolib/rings/exp/fp_sqrt.h"
 #include "cryptolib/rings/exp/plain_exp.h"
@@ -34,21 +35,21 @@ class TFpField : public IField<N, TBigNum<N>>, public R {
     Element prod;
     std::memset(&prod, 0, sizeof prod);
     TMulKernels<kValueWords>::MulWord(prod, a, w);
-    R::Reduce(prod, r);
+    ReduceProductWith<R>(*this, prod, r);
   }
 
   void Mul(const Element& a, const Element& b, Element& r) const override {
     Element prod;
     std::memset(&prod, 0, sizeof prod);
     TMulKernels<kValueWords>::Mul(prod, a, b);
-    R::Reduce(prod, r);
+    ReduceProductWith<R>(*this, prod, r);
   }
 
   void Sqr(const Element& a, Element& r) const override {
     Element prod;
     std::memset(&prod, 0, sizeof prod);
     TMulKernels<kValueWords>::Sqr(prod, a);
-    R::Reduce(prod, r);
+    ReduceProductWith<R>(*this, prod, r);
   }
 
   void ShiftLeft1(const Element& a, Element& r) const override { Arith::ShiftLeft1(a, this->m, r); }

@@ -9,6 +9,7 @@
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/rings/int_inverse.h"
 #include "cryptolib/rings/iring.h"
+#include "cryptolib/rings/reduce_product.h"
 #include "cryptolib/rings/residue_arith.h"
 #include "cryptolib/rings/exp/plain_exp.h"
 
@@ -47,21 +48,21 @@ class TIntRing : public IRing<N, T, E>, public R {
     T prod;
     std::memset(&prod, 0, sizeof prod);
     TLargeNum<N>::MulWord(prod, a, w);
-    R::Reduce(prod, r);
+    ReduceProductWith<R>(*this, prod, r);
   }
 
   void Mul(const T& a, const T& b, T& r) const override {
     T prod;
     std::memset(&prod, 0, sizeof prod);
     T::Mul(prod, a, b);
-    R::Reduce(prod, r);
+    ReduceProductWith<R>(*this, prod, r);
   }
 
   void Sqr(const T& a, T& r) const override {
     T prod;
     std::memset(&prod, 0, sizeof prod);
     T::Sqr(prod, a);
-    R::Reduce(prod, r);
+    ReduceProductWith<R>(*this, prod, r);
   }
 
   void ShiftLeft1(const T& a, T& r) const override { Arith::ShiftLeft1(a, this->m, r); }

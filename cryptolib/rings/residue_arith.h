@@ -1,11 +1,14 @@
 // Additive arithmetic on residues of W words (the top word spare), shared by
-// the rings and the prime fields. One body per word count.
+// the rings and the prime fields. One body per word count. Sums, differences
+// and halvings run in constant time: the final correction by m is a masked
+// addition or subtraction, never a branch, so secret residues pass through.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "cryptolib/bignum/word_kernels.h"
+#include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/crand.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
@@ -17,9 +20,7 @@ struct TResidueArith {
   using K = TWordKernels<W>;
 
   // One subtraction of m when r >= m: enough after adding two residues.
-  static void ReduceOnce(uint32_t* r, const uint32_t* m) {
-    if (K::Compare(r, m) >= 0) K::SubAssign(r, m);
-  }
+  static void ReduceOnce(uint32_t* r, const uint32_t* m) { SubtractIfNotBelow(r, m, W); }
 
   static void Add(const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t* r) {
     K::Add(r, a, b);
@@ -33,31 +34,18 @@ struct TResidueArith {
   }
 
   // r = a - b mod m for b in [0, m) and a in [0, m]; a = m with b = 0 gives 0,
-  // so the result always lies in [0, m).
+  // so the result always lies in [0, m). m is added back under the borrow's
+  // mask, and the one subtraction that a = m needs is masked too.
   static void Sub(const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t* r) {
-    if (K::Compare(a, b) >= 0) {
-      K::Sub(r, a, b);
-      ReduceOnce(r, m);
-    } else {
-      alignas(16) uint32_t t[W];
-      K::Sub(t, m, b);
-      K::Add(r, t, a);
-    }
+    const uint32_t borrow = SubtractWords(a, b, r, W);
+    AddMaskedWords(r, m, MaskFromBit(borrow), W);
+    ReduceOnce(r, m);
   }
 
   static void SubWord(const uint32_t* a, uint32_t w, const uint32_t* m, uint32_t* r) {
-    bool below = a[0] < w;
-    for (int i = 1; below && i < W; ++i) below = a[i] == 0;
-    if (!below) {
-      K::Copy(r, a);
-      K::SubWordAssign(r, w);
-      ReduceOnce(r, m);
-    } else {
-      alignas(16) uint32_t t[W];
-      K::Copy(t, m);
-      K::SubWordAssign(t, w);
-      K::Add(r, t, a);
-    }
+    alignas(16) uint32_t word[W] = {};
+    word[0] = w;
+    Sub(a, word, m, r);
   }
 
   static void ShiftLeft1(const uint32_t* a, const uint32_t* m, uint32_t* r) {

@@ -11,6 +11,7 @@
 #include "cryptolib/bignum/limb_products.h"
 #include "cryptolib/bignum/reducers/reducer_base.h"
 #include "cryptolib/bignum/word_kernels.h"
+#include "cryptolib/common/constant_time.h"
 
 namespace cryptolib {
 
@@ -47,8 +48,13 @@ class TBarrettReducer : public TReducerBase<N, T> {
   ~TBarrettReducer() override { SecureWipe(&mu, sizeof mu); }
 
   // r = x mod m for a double-length x (every word of it counts); x and r may
-  // be the same object. Only the low kWords words of r are written.
+  // be the same object. Only the low kWords words of r are written. The steps
+  // depend on the modulus's length only, never on x.
   void Reduce(const T& x, T& r) const override;
+
+  // The same for x below m^2 (a product of two residues, or a residue times
+  // a word): words 0 ... 2k - 1 of x are read, in one Barrett step.
+  void ReduceProduct(const T& x, T& r) const;
 
   // mu = floor(x / y) by binary shift-and-subtract on double-length operands;
   // the quotient is kept whole, and a zero y gives zero rather than a loop.
@@ -59,8 +65,14 @@ class TBarrettReducer : public TReducerBase<N, T> {
   // Limbs for the widest operand of the products: mu, of k + 2 words.
   static constexpr int kScratchLimbs = limbs::LimbsOf(kValueWords + 2);
 
-  // rem (k + 1 words) = a mod m for a < b^(2k) given as 2k words.
+  // rem (k + 1 words) = a mod m for a < b^(2k) given as 2k words, in
+  // constant time.
   void ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const;
+  // The k words of rem into the kWords words of out, the rest zero.
+  void Store(const uint32_t* rem, uint32_t* out) const;
+
+  // The estimated quotient is at most this far below the true one.
+  static constexpr int kMaxSubtractions = 3;
 
   int32_t muWords_;
 };
@@ -143,20 +155,9 @@ void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) 
   limbs::Load(x, a, kPlus1);
   limbs::Sub(x, x, p, remLimbs);
   limbs::Store(rem, x, kPlus1);
-  uint32_t borrow = 0;
-  for (;;) {
-    int cmp = rem[k] != 0 ? 1 : 0;
-    for (int i = k - 1; cmp == 0 && i >= 0; --i) {
-      if (rem[i] != m[i]) cmp = rem[i] > m[i] ? 1 : -1;
-    }
-    if (cmp < 0) break;
-    borrow = 0;
-    for (int i = 0; i < kPlus1; ++i) {
-      const uint64_t d = static_cast<uint64_t>(rem[i]) - (i < k ? m[i] : 0u) - borrow;
-      rem[i] = static_cast<uint32_t>(d);
-      borrow = static_cast<uint32_t>(d >> 63);
-    }
-  }
+  // rem is below 4m: three masked subtractions of m (word k of m is zero),
+  // each over all k + 1 words, whatever the value.
+  for (int round = 0; round < kMaxSubtractions; ++round) SubtractIfNotBelow(rem, m, kPlus1);
 }
 
 template <int N, class T>
@@ -164,27 +165,35 @@ void TBarrettReducer<N, T>::Reduce(const T& x, T& r) const {
   uint32_t* out = Base::WordsOf(r);
   if (this->ClearIfRefused(out)) return;
   const uint32_t* xw = Base::WordsOf(x);
-  int len = kDoubleWords;
-  while (len > 0 && xw[len - 1] == 0) --len;
-
   alignas(16) uint32_t window[2 * kValueWords] = {};
   alignas(16) uint32_t rem[kValueWords + 1] = {};
-  if (len <= 2 * k) {
-    std::memcpy(window, xw, sizeof(uint32_t) * len);
+  // The top 2k words first, then k words at a time below them, each step
+  // below m * b^k: how many steps depends on k alone, not on the value.
+  int i = kDoubleWords - 2 * k;
+  std::memcpy(window, xw + i, sizeof(uint32_t) * 2 * k);
+  ReduceBelowSquare(window, rem);
+  while (i > 0) {
+    const int c = i < k ? i : k;
+    std::memset(window, 0, sizeof window);
+    std::memcpy(window, xw + (i - c), sizeof(uint32_t) * c);
+    std::memcpy(window + c, rem, sizeof(uint32_t) * k);
     ReduceBelowSquare(window, rem);
-  } else {
-    // Wider than the constant covers (a short modulus in a wide number):
-    // bring the value down k words at a time, each step below m * b^k.
-    int i = len;
-    while (i > 0) {
-      const int c = i < k ? i : k;
-      std::memset(window, 0, sizeof window);
-      std::memcpy(window, xw + (i - c), sizeof(uint32_t) * c);
-      std::memcpy(window + c, rem, sizeof(uint32_t) * k);
-      ReduceBelowSquare(window, rem);
-      i -= c;
-    }
+    i -= c;
   }
+  Store(rem, out);
+}
+
+template <int N, class T>
+void TBarrettReducer<N, T>::ReduceProduct(const T& x, T& r) const {
+  uint32_t* out = Base::WordsOf(r);
+  if (this->ClearIfRefused(out)) return;
+  alignas(16) uint32_t rem[kValueWords + 1] = {};
+  ReduceBelowSquare(Base::WordsOf(x), rem);
+  Store(rem, out);
+}
+
+template <int N, class T>
+void TBarrettReducer<N, T>::Store(const uint32_t* rem, uint32_t* out) const {
   std::memset(out, 0, sizeof(uint32_t) * kWords);
   std::memcpy(out, rem, sizeof(uint32_t) * k);
 }

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
 
@@ -42,16 +41,12 @@ class SecretScalarStepsTest : public ::testing::Test {
   static void Reveal(Affine& p) {
     VALGRIND_MAKE_MEM_DEFINED(&p, sizeof p);
   }
-  // The portable field multiply reads a window table at addresses taken
-  // from the operands; the carry-less multiply does not.
-  static bool HasClmul() { return CpuHas(CpuFeature::kPclmul); }
 };
 
 using Cases = ::testing::Types<CurveCase<257, 0, 0>, CurveCase<163, 1, NID_sect163r2>>;
 TYPED_TEST_SUITE(SecretScalarStepsTest, Cases, CurveCaseNames);
 
 TYPED_TEST(SecretScalarStepsTest, Ladder) {
-  if (!this->HasClmul()) GTEST_SKIP() << "no carry-less multiply on this processor";
   auto& w = this->w();
   const auto k = this->SecretScalar();
   typename TestFixture::Affine r;
@@ -61,7 +56,6 @@ TYPED_TEST(SecretScalarStepsTest, Ladder) {
 }
 
 TYPED_TEST(SecretScalarStepsTest, Comb) {
-  if (!this->HasClmul()) GTEST_SKIP() << "no carry-less multiply on this processor";
   auto& w = this->w();
   using Pre = TAdditiveGroupPre<TypeParam::m, typename TypeParam::Affine, typename TypeParam::Projective,
                                 typename TypeParam::Curve, NoBuiltInTable>;
