@@ -121,6 +121,35 @@ def db_row(texts, fill=b"\x01\x00"):
     return out
 
 
+# A token's attribute answers (fuzz/p11_token_attributes.cpp): per record
+# the object and attribute, the results of the size query and of the value
+# read, how each states its length (0 true, 1 one more, 2 one less, 3 none,
+# 4 unavailable, 5 far too large, 6 double) and the value.
+P11_TYPES = ["ID", "KEY_TYPE", "DERIVE", "SIGN", "EC_PARAMS", "EC_POINT", "MODULUS", "PUBLIC_EXPONENT", "CLASS",
+             "LABEL", "VALUE"]
+P11_RESULTS = ["OK", "BUFFER_TOO_SMALL", "ATTRIBUTE_TYPE_INVALID", "ATTRIBUTE_SENSITIVE", "GENERAL_ERROR"]
+
+
+def p11_answer(public, attribute, value, size_result="OK", read_result="OK", size_mode=0, read_mode=0):
+    head = (0x80 if public else 0) | P11_TYPES.index(attribute)
+    results = P11_RESULTS.index(size_result) | (P11_RESULTS.index(read_result) << 4)
+    return bytes([head, results, size_mode | (read_mode << 4), len(value)]) + value
+
+
+def ck_ulong(v):
+    return v.to_bytes(8, "little")
+
+
+P256_POINT = bytes.fromhex("046B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296"
+                           "4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5")
+
+
+def p11_key(key_type, public_answers, private_extra=b""):
+    return (p11_answer(False, "ID", b"\x01\x02") + p11_answer(False, "KEY_TYPE", ck_ulong(key_type))
+            + p11_answer(False, "DERIVE", b"\x00") + p11_answer(True, "ID", b"\x01\x02") + public_answers
+            + private_extra)
+
+
 SEEDS = {
     "core_json": {
         "object": b'{"a": 1, "b": "two", "c": [true, false, null], "d": {"e": -1.5e3}}',
@@ -296,6 +325,21 @@ SEEDS = {
         "continue": b"\x84HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nLocation: /x\r\n\r\n",
         "bare-lf": b"\x05HTTP/1.0 200 OK\nContent-Type: text/plain\n\nbody",
         "no-status": b"\x04garbage\r\n\r\n",
+    },
+    "p11_token_attributes": {
+        "ec-key": p11_key(3, p11_answer(True, "EC_PARAMS", oid("1.2.840.10045.3.1.7"))
+                          + p11_answer(True, "EC_POINT", der(0x04, P256_POINT))),
+        "rsa-key": p11_key(0, p11_answer(True, "MODULUS", b"\xc3" + bytes(range(1, 64)))
+                           + p11_answer(True, "PUBLIC_EXPONENT", b"\x01\x00\x01")),
+        "dstu-key": p11_key(0x80420131, p11_answer(True, "EC_PARAMS", DSTU_NAMED)
+                            + p11_answer(True, "EC_POINT", der(0x04, bytes(range(1, 34))))),
+        # The smallest answers that broke the rules: a read stating twice the
+        # buffer's length as a success, and "unavailable" with an error.
+        "read-states-double": p11_answer(False, "ID", b"\x01\x02\x03\x04", read_mode=6),
+        "read-unavailable": p11_answer(False, "ID", b"\x01\x02", read_result="ATTRIBUTE_SENSITIVE", read_mode=4),
+        "size-far-too-large": p11_answer(False, "ID", b"\x01", size_mode=5),
+        "size-unavailable-ok": p11_answer(False, "ID", b"\x01", size_mode=4),
+        "key-type-short": p11_answer(False, "ID", b"\x01") + p11_answer(False, "KEY_TYPE", b"\x03", read_mode=6),
     },
     "rtl_text_readers": {
         "hex": b"\x0e0A1B:2C-3d ff",
