@@ -294,6 +294,8 @@ SEEDS = {
         "cyrillic": "[Розділ]\nКлюч=значення\n".encode("utf-8"),
         "repeated": b"[a]\nk=1\n[A]\nK=2\n[a]\nk=3\n",
         "odd-headers": b"[[x]\n[ y ]z=1\n[\n=v\n",
+        # Found by the target: carriage returns kept in a line were read back as its end.
+        "carriage-returns": b"url=x\r\r\n",
     },
     "core_descr_ext": {
         "text-utf8": b"\x00" + der(0x04, "Київ".encode("utf-8") * 3000),

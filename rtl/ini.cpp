@@ -59,7 +59,9 @@ bool TCMemIniFile::loadFromText(const char* text) {
     while (*e && *e != '\n') ++e;
     std::string raw(p, e);
     p = *e ? e + 1 : e;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    // Every carriage return before the line end goes with it: one kept in
+    // the line would be written back before a line end and read as part of it.
+    while (!raw.empty() && raw.back() == '\r') raw.pop_back();
     std::string t = trimmed(raw);
     if (!t.empty() && t[0] == '[') {
       size_t close = t.find(']');

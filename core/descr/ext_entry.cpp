@@ -213,7 +213,8 @@ bool textViewByType(int type, X509_EXTENSION* ext, std::string& text) {
     case xvtStr: {
       ASN1_OCTET_STRING* os = d2i_ASN1_OCTET_STRING(nullptr, &p, len);
       if (!os) return false;
-      std::string raw(reinterpret_cast<const char*>(ASN1_STRING_get0_data(os)), static_cast<size_t>(ASN1_STRING_length(os)));
+      std::string raw(reinterpret_cast<const char*>(ASN1_STRING_get0_data(os)),
+                      static_cast<size_t>(ASN1_STRING_length(os)));
       ASN1_OCTET_STRING_free(os);
       // At most kMaxShownTextBytes are shown. UTF-8 is cut on a character
       // boundary: cut inside one it would no longer be UTF-8 and be shown

@@ -325,29 +325,32 @@ bool TCXMLNode::moveDown() {
   return true;
 }
 
-int TCXMLNode::subtreeSize(int limit) const {
-  int n = 0;
-  std::vector<const TCXMLNode*> stack{this};
-  while (!stack.empty() && n < limit) {
-    const TCXMLNode* x = stack.back();
-    stack.pop_back();
-    ++n;
-    for (const TCXMLNode* c : x->children_) stack.push_back(c);
-  }
-  return n;
-}
-
-size_t TCXMLNode::subtreeBytes(size_t limit) const {
+// The sum of cost over the subtree's nodes, walked without recursion and
+// stopped once it reaches limit.
+size_t TCXMLNode::subtreeTotal(size_t limit, size_t (*cost)(const TCXMLNode&)) const {
   size_t n = 0;
   std::vector<const TCXMLNode*> stack{this};
   while (!stack.empty() && n < limit) {
     const TCXMLNode* x = stack.back();
     stack.pop_back();
-    n += 1 + x->str().size() + x->value_.size();
-    for (const auto& a : x->attributes_) n += a->name().size() + a->value().size();
+    n += cost(*x);
     for (const TCXMLNode* c : x->children_) stack.push_back(c);
   }
   return std::min(n, limit);
+}
+
+int TCXMLNode::subtreeSize(int limit) const {
+  const size_t nodes =
+      subtreeTotal(static_cast<size_t>(std::max(limit, 0)), [](const TCXMLNode&) -> size_t { return 1; });
+  return static_cast<int>(nodes);
+}
+
+size_t TCXMLNode::subtreeBytes(size_t limit) const {
+  return subtreeTotal(limit, [](const TCXMLNode& x) {
+    size_t n = 1 + x.str().size() + x.value_.size();
+    for (const auto& a : x.attributes_) n += a->name().size() + a->value().size();
+    return n;
+  });
 }
 
 int TCXMLNode::subtreeHeight(int limit) const {

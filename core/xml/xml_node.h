@@ -165,6 +165,7 @@ class TCXMLNode : public TCString {
  private:
   size_t attributeSlot(const std::string& name) const;
   void mergeAttributes(std::vector<std::unique_ptr<TCXMLAttribute>>& added);
+  size_t subtreeTotal(size_t limit, size_t (*cost)(const TCXMLNode&)) const;
   std::vector<std::unique_ptr<TCXMLAttribute>> attributes_;  // sorted by name
   std::vector<TCXMLNode*> children_;                         // owned
   std::string value_;

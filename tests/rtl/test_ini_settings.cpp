@@ -143,6 +143,21 @@ TEST(IniFile, ByteOrderMarksSurviveASave) {
   EXPECT_EQ(one.readString("", "a").str(), "1");
 }
 
+// The text a file is written as reads back to the same bytes: a line with
+// several carriage returns before its end (the smallest input that changed
+// on the second save) keeps none of them.
+TEST(IniFile, WrittenTextWritesTheSameBytesAgain) {
+  for (const char* text : {"url=x\r\r\n", "[s]\r\r\r\nk=v\r\n;c\r\r", "a=1\rb=2\n"}) {
+    TCMemIniFile first;
+    ASSERT_TRUE(first.loadFromText(text));
+    const std::string written = first.toText().str();
+    TCMemIniFile second;
+    ASSERT_TRUE(second.loadFromText(written.c_str()));
+    EXPECT_EQ(second.toText().str(), written) << text;
+    EXPECT_EQ(allEntries(second), allEntries(first)) << text;
+  }
+}
+
 TEST(Settings, TypedRoundTripInPrivateConfigFolder) {
   const char* key = "Software\\Velmar\\VyX509\\Editors";
   {

@@ -98,7 +98,8 @@ TEST(InterruptedSave, TemporaryOfALiveWriterAndOtherNamesAreKept) {
   const std::string target = dir + "/keys.p12";
   ASSERT_TRUE(save(target, "old"));
   // Look-alikes that are not temporaries of this file's saves.
-  for (const char* other : {".keys.p12.0123456789aZ", ".keys.p12.0123456789a", ".other.p12.0123456789ab", "keys.p12.0123456789ab"})
+  for (const char* other :
+       {".keys.p12.0123456789aZ", ".keys.p12.0123456789a", ".other.p12.0123456789ab", "keys.p12.0123456789ab"})
     rtltest::writeAll(dir + "/" + other, "x");
   const PausedSave child = startPausedSave(target, "child's");
   ASSERT_GT(child.pid, 0);

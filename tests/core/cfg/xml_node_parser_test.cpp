@@ -380,9 +380,10 @@ TEST(XcfgParser, CopiedBytesAreBoundedByTheDocumentSize) {
 
   // Near the bound: a document of a large value has room for one copy of
   // it, but not for twelve (more than eight times its size).
-  const std::string big = "<r><v>" + std::string(TCXMLNodeParser::kMinCopyBytes, 'v') + "</v><c __inherits=\"\\r\\v\"/></r>";
+  const std::string value = "<r><v>" + std::string(TCXMLNodeParser::kMinCopyBytes, 'v') + "</v>";
+  const std::string big = value + "<c __inherits=\"\\r\\v\"/></r>";
   EXPECT_EQ(p.doParse(big.c_str()), 0);
-  std::string twelve = "<r><v>" + std::string(TCXMLNodeParser::kMinCopyBytes, 'v') + "</v>";
+  std::string twelve = value;
   for (int i = 0; i < 12; ++i) twelve += "<c" + std::to_string(i) + " __inherits=\"\\r\\v\"/>";
   twelve += "</r>";
   EXPECT_NE(p.doParse(twelve.c_str()), 0);
