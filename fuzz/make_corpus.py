@@ -68,6 +68,88 @@ def flat_record(texts, used, object_class=2, fill=0):
 with open(os.path.join(HERE, "corpus", "core_x509", "ca"), "rb") as ca_file:
     CERT_B64 = base64.b64encode(ca_file.read())
 
+# The crypto template (core/p12template): parameter sets, profiles naming
+# them, and its file form, a PKCS#12 PFX whose secret bag holds the DER.
+PARS_ARC = "1.3.6.1.4.1.32473.4.1.2"
+PROFILE_ARC = "1.3.6.1.4.1.32473.2.1.12"
+BAG_CRYPTO_TEMPLATE = "1.3.6.1.4.1.32473.9.4.3"
+
+
+def template(with_certs=False):
+    ec = der(0x30, oid("1.2.840.10045.2.1") + oid("1.2.840.10045.3.1.7"))
+    pars = (der(0x30, oid(PARS_ARC + ".0") + ec + der(0x0C, "P-256 підпис".encode("utf-8")))
+            + der(0x30, oid(PARS_ARC + ".1") + der(0x30, oid(DSTU_LE) + DSTU_NAMED)))
+    attribute = der(0x30, oid("1.3.6.1.4.1.32473.9.5.1") + der(0x0C, b'{"pf": {"fields": [{"name": "CN"}]}}'))
+    profiles = (der(0x30, oid(PROFILE_ARC + ".0") + der(0x0C, "Користувач".encode("utf-8")) + oid(PARS_ARC + ".0")
+                    + der(0xA0, oid(PARS_ARC + ".1")) + der(0xA1, der(0x30, attribute)))
+                + der(0x30, oid(PROFILE_ARC + ".1") + der(0x0C, b"staff")
+                      + der(0xA1, der(0x30, oid(PARS_ARC + ".0") + oid(PARS_ARC + ".1")))))
+    body = der(0x02, b"\x01") + der(0x30, pars) + der(0x30, profiles)
+    if with_certs:
+        with open(os.path.join(HERE, "corpus", "core_x509", "ca"), "rb") as cert:
+            body += der(0xA0, der(0x30, cert.read()))
+        body += der(0xA1, der(0x30, der(0x30, oid("2.5.18.2") + der(0x31, der(0x17, b"240101120000Z")))))
+    return der(0x30, body)
+
+
+def template_file(tmpl):
+    data_oid = oid("1.2.840.113549.1.7.1")
+    secret = der(0x30, oid(BAG_CRYPTO_TEMPLATE) + der(0xA0, der(0x04, tmpl)))
+    bag = der(0x30, oid("1.2.840.113549.1.12.10.1.5") + der(0xA0, secret))
+    safe = der(0x30, data_oid + der(0xA0, der(0x04, der(0x30, bag))))
+    return der(0x30, der(0x02, b"\x03") + der(0x30, data_oid + der(0xA0, der(0x04, der(0x30, safe)))))
+
+
+# One row of the object database: per column a type byte (0 integer of 8
+# bytes, 1 small integer, 2 text, 3 blob, 4 null), then the value.
+def db_int(v):
+    return b"\x00" + (v & 0xFFFFFFFFFFFFFFFF).to_bytes(8, "big")
+
+
+def db_text(t):
+    return b"\x02" + bytes([len(t)]) + t
+
+
+def db_blob(b):
+    return b"\x03" + bytes([len(b)]) + b
+
+
+def db_row(texts, fill=b"\x01\x00"):
+    """RowID, ObjectClass, UsedFields, the field columns (the texts first), the object, Archived, StatusChanged."""
+    out = db_int(7) + db_int(2) + db_int(0x8001)
+    out += b"".join(texts) + fill * 60
+    return out
+
+
+# A token's attribute answers (fuzz/p11_token_attributes.cpp): per record
+# the object and attribute, the results of the size query and of the value
+# read, how each states its length (0 true, 1 one more, 2 one less, 3 none,
+# 4 unavailable, 5 far too large, 6 double) and the value.
+P11_TYPES = ["ID", "KEY_TYPE", "DERIVE", "SIGN", "EC_PARAMS", "EC_POINT", "MODULUS", "PUBLIC_EXPONENT", "CLASS",
+             "LABEL", "VALUE"]
+P11_RESULTS = ["OK", "BUFFER_TOO_SMALL", "ATTRIBUTE_TYPE_INVALID", "ATTRIBUTE_SENSITIVE", "GENERAL_ERROR"]
+
+
+def p11_answer(public, attribute, value, size_result="OK", read_result="OK", size_mode=0, read_mode=0):
+    head = (0x80 if public else 0) | P11_TYPES.index(attribute)
+    results = P11_RESULTS.index(size_result) | (P11_RESULTS.index(read_result) << 4)
+    return bytes([head, results, size_mode | (read_mode << 4), len(value)]) + value
+
+
+def ck_ulong(v):
+    return v.to_bytes(8, "little")
+
+
+P256_POINT = bytes.fromhex("046B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296"
+                           "4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5")
+
+
+def p11_key(key_type, public_answers, private_extra=b""):
+    return (p11_answer(False, "ID", b"\x01\x02") + p11_answer(False, "KEY_TYPE", ck_ulong(key_type))
+            + p11_answer(False, "DERIVE", b"\x00") + p11_answer(True, "ID", b"\x01\x02") + public_answers
+            + private_extra)
+
+
 SEEDS = {
     "core_json": {
         "object": b'{"a": 1, "b": "two", "c": [true, false, null], "d": {"e": -1.5e3}}',
@@ -196,6 +278,70 @@ SEEDS = {
         "odd-names": ('{"p": {"fields": [{"name": "A=B"}, {"name": " SP "}, {"name": "\\u0000Z"},'
                       '{"name": "NL\\n"}, {"name": "long", "caption": "' + "Ж" * 80 + '", "default": "'
                       + "d" * 200 + '"}]}}\0A=B=C\nlong=').encode("utf-8"),
+    },
+    "core_p12template": {
+        "file": b"\x00" + template_file(template()),
+        "file-with-certs": b"\x00" + template_file(template(True)),
+        "der": b"\x01" + template(),
+        "der-with-certs": b"\x01" + template(True),
+        "der-empty-lists": b"\x01" + der(0x30, der(0x02, b"\x00") + der(0x30, b"") + der(0x30, b"")),
+    },
+    "rtl_ini": {
+        "sections": b"top=1\n[]\nempty = 2\n[Sec]\nkey = value=with=equals\nquoted = \"  spaced  \"\n;comment=no\n"
+                    b"novalue=\n[sec2]\n",
+        "bom": b"\xef\xbb\xbf[update]\nurl=https://example.org/x\r\n",
+        "two-boms": b"\xef\xbb\xbf\xef\xbb\xbfa=1",
+        "cyrillic": "[Розділ]\nКлюч=значення\n".encode("utf-8"),
+        "repeated": b"[a]\nk=1\n[A]\nK=2\n[a]\nk=3\n",
+        "odd-headers": b"[[x]\n[ y ]z=1\n[\n=v\n",
+        # Found by the target: carriage returns kept in a line were read back as its end.
+        "carriage-returns": b"url=x\r\r\n",
+    },
+    "core_descr_ext": {
+        "text-utf8": b"\x00" + der(0x04, "Київ".encode("utf-8") * 3000),
+        "text-cp1251": b"\x00" + der(0x04, "Київ".encode("cp1251")),
+        "integer": b"\x01" + der(0x02, b"\x01\x00"),
+        "integer-long": b"\x01" + der(0x02, b"\x01" + bytes(12)),
+        "date": b"\x02" + der(0x17, b"240229120000Z"),
+        "bytes": b"\x05" + der(0x04, bytes(range(40))),
+        "key-usage": bytes([6 * 0]) + der(0x03, b"\x07\x80"),
+        "basic-constraints": bytes([6 * 1]) + der(0x30, der(0x01, b"\xff") + der(0x02, b"\x00")),
+        "ext-key-usage": bytes([6 * 2]) + der(0x30, oid("1.3.6.1.5.5.7.3.2") + oid("1.3.6.1.5.5.7.3.4")),
+        "alt-name": bytes([6 * 3 + 5]) + der(0x30, der(0x81, b"a@example.org") + der(0x82, b"example.org")),
+        "policies": bytes([6 * 4]) + der(0x30, der(0x30, oid("1.2.804.2.1.1.1.2.2"))),
+    },
+    "vyx509db_rows": {
+        "texts": db_row([db_text("Іван Петренко".encode("utf-8")), db_text(b"Org"), db_text(b"Unit")]),
+        "long-text": db_row([db_text(b"x" * 255), db_text("ї".encode("utf-8") * 100)]),
+        "blobs-in-texts": db_row([db_blob(b"\x00\xff\x00"), db_blob(b"abc")]),
+        "big-numbers": db_int(-1) + db_int(2**63) + db_int(-1) + db_int(2**40) * 70,
+        "nulls": b"\x04" * 80,
+    },
+    "ca_http_transport": {
+        "json": b"\x04HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 14\r\n\r\n"
+                b"{\"result\": 0}\n",
+        "over-cap": b"\x02HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n" + b"x" * 40,
+        "chunked": b"\x03HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        "short-body": b"\x04HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort",
+        "error-post": b"\x84HTTP/1.1 500 Internal\r\nX-A: 1\r\nX-A: 2\r\n\r\n{\"result\": {\"code\": -1}}",
+        "continue": b"\x84HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nLocation: /x\r\n\r\n",
+        "bare-lf": b"\x05HTTP/1.0 200 OK\nContent-Type: text/plain\n\nbody",
+        "no-status": b"\x04garbage\r\n\r\n",
+    },
+    "p11_token_attributes": {
+        "ec-key": p11_key(3, p11_answer(True, "EC_PARAMS", oid("1.2.840.10045.3.1.7"))
+                          + p11_answer(True, "EC_POINT", der(0x04, P256_POINT))),
+        "rsa-key": p11_key(0, p11_answer(True, "MODULUS", b"\xc3" + bytes(range(1, 64)))
+                           + p11_answer(True, "PUBLIC_EXPONENT", b"\x01\x00\x01")),
+        "dstu-key": p11_key(0x80420131, p11_answer(True, "EC_PARAMS", DSTU_NAMED)
+                            + p11_answer(True, "EC_POINT", der(0x04, bytes(range(1, 34))))),
+        # The smallest answers that broke the rules: a read stating twice the
+        # buffer's length as a success, and "unavailable" with an error.
+        "read-states-double": p11_answer(False, "ID", b"\x01\x02\x03\x04", read_mode=6),
+        "read-unavailable": p11_answer(False, "ID", b"\x01\x02", read_result="ATTRIBUTE_SENSITIVE", read_mode=4),
+        "size-far-too-large": p11_answer(False, "ID", b"\x01", size_mode=5),
+        "size-unavailable-ok": p11_answer(False, "ID", b"\x01", size_mode=4),
+        "key-type-short": p11_answer(False, "ID", b"\x01") + p11_answer(False, "KEY_TYPE", b"\x03", read_mode=6),
     },
     "rtl_text_readers": {
         "hex": b"\x0e0A1B:2C-3d ff",

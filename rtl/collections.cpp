@@ -1,5 +1,6 @@
 #include "rtl/collections.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,11 @@ TCNSCollection::~TCNSCollection() {
 void TCNSCollection::setLimit(int limit) {
   if (limit > static_cast<int>(items_.size())) items_.reserve(static_cast<size_t>(limit));
 }
+// Geometric growth: at least the delta, at least doubling, so that n inserts
+// cost O(n) copies in all and not O(n^2 / delta).
 void TCNSCollection::grow() {
-  if (items_.size() == items_.capacity()) items_.reserve(items_.capacity() + static_cast<size_t>(delta_));
+  if (items_.size() == items_.capacity())
+    items_.reserve(items_.capacity() + std::max(items_.capacity(), static_cast<size_t>(delta_)));
 }
 void* TCNSCollection::at(int i) const {
   return (i >= 0 && i < getCount()) ? items_[static_cast<size_t>(i)] : nullptr;
@@ -154,8 +158,8 @@ int TCVector::insert(const void* record) { return TCVector::atInsert(count_, rec
 int TCVector::atInsert(int i, const void* record) {
   if (i < 0) i = 0;
   if (i > count_) i = count_;
-  if (buf_.size() + size_ > buf_.capacity())
-    buf_.reserve(buf_.capacity() + static_cast<size_t>(delta_) * size_);
+  if (buf_.size() + size_ > buf_.capacity())  // geometric, as TCNSCollection::grow
+    buf_.reserve(buf_.capacity() + std::max(buf_.capacity(), static_cast<size_t>(delta_) * size_));
   std::vector<uint8_t> rec(static_cast<size_t>(size_), 0);
   if (record) memcpy(rec.data(), record, static_cast<size_t>(size_));
   buf_.insert(buf_.begin() + static_cast<size_t>(i) * size_, rec.begin(), rec.end());

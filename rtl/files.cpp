@@ -1,7 +1,9 @@
 #include "rtl/files.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 namespace {
 
 std::atomic<TFileFault> gNextFault{TFileFault::None};
+std::atomic<TAtomicWritePause> gWritePause{nullptr};
 
 // True (once) when the test hook asked for this operation to fail.
 bool faultRequested(TFileFault op) {
@@ -35,6 +38,7 @@ int syncFile(int fd) {
 }  // namespace
 
 void rtlFailNextFileOp(TFileFault fault) { gNextFault.store(fault); }
+void rtlSetAtomicWritePause(TAtomicWritePause hook) { gWritePause.store(hook); }
 
 // ------------------------------------------------------------------ paths
 TCString normalisePath(const char* path) {
@@ -287,8 +291,48 @@ void freeFileBuff(void* buf) { free(buf); }
 
 namespace {
 
+// Temporary files of an atomic write are named ".NAME.<12 hex digits>" beside
+// the target, and the writer holds an exclusive flock on one for as long as
+// it exists under that name. flock, not fcntl: its locks belong to the open
+// file, so that a check from another thread of the same process sees them.
+constexpr size_t kTempSuffixDigits = 12;
+
+bool isTempNameOf(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (entry.size() != prefix.size() + kTempSuffixDigits || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < entry.size(); ++i)
+    if (!((entry[i] >= '0' && entry[i] <= '9') || (entry[i] >= 'a' && entry[i] <= 'f'))) return false;
+  return true;
+}
+
+// True when fd is still the file linked at path.
+bool isLinkedAt(int fd, const std::string& path) {
+  struct stat held, linked;
+  return fstat(fd, &held) == 0 && lstat(path.c_str(), &linked) == 0 && held.st_dev == linked.st_dev &&
+         held.st_ino == linked.st_ino;
+}
+
+// Removes the temporary files a write of `name` left behind when its
+// process died mid-way: those no live writer holds locked.
+void removeStaleTemps(const TCString& dir, const TCString& name) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    if (!isTempNameOf(e->d_name, name.str())) continue;
+    const std::string path = makePathName(dir.c_str(), e->d_name).str();
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && isLinkedAt(fd, path))
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(d);
+}
+
 // A new file beside the target, made with O_EXCL so that the kernel applies
-// the umask to its mode; its path in tmpPath.
+// the umask to its mode, and locked (see above); its path in tmpPath. A file
+// removed as stale between its creation and its lock is made anew.
 int createTempBeside(const TCString& dir, const TCString& name, unsigned mode, std::string& tmpPath) {
   static std::atomic<uint64_t> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -297,11 +341,22 @@ int createTempBeside(const TCString& dir, const TCString& name, unsigned mode, s
     const uint64_t n = (counter.fetch_add(1) << 20) ^ static_cast<uint64_t>(ts.tv_nsec) ^
                        (static_cast<uint64_t>(getpid()) << 40);
     char suffix[24];
-    snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(n & 0xFFFFFFFFFFFFULL));
+    snprintf(suffix, sizeof suffix, ".%0*llx", static_cast<int>(kTempSuffixDigits),
+             static_cast<unsigned long long>(n & 0xFFFFFFFFFFFFULL));
     tmpPath = makePathName(dir.c_str(), ("." + name.str() + suffix).c_str()).str();
     int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
+    if (fd < 0) {
+      if (errno != EEXIST) return -errno;
+      continue;
+    }
+    if (flock(fd, LOCK_EX) != 0) {
+      const int err = -errno;
+      unlink(tmpPath.c_str());
+      close(fd);
+      return err;
+    }
+    if (isLinkedAt(fd, tmpPath)) return fd;
+    close(fd);
   }
   return -EEXIST;
 }
@@ -314,8 +369,10 @@ int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mod
   TCString target = normalisePath(path);
   TCString dir = extractDirectory(target.c_str());
   if (dir.isEmpty()) dir = ".";
+  const TCString name = extractFileName(target.c_str());
+  removeStaleTemps(dir, name);
   std::string t;
-  int fd = createTempBeside(dir, extractFileName(target.c_str()), mode, t);
+  int fd = createTempBeside(dir, name, mode, t);
   if (fd < 0) return fd;
   int r = 0;
   // A replaced file keeps its mode, less what the given mode does not grant.
@@ -327,12 +384,15 @@ int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mod
     else if (static_cast<size_t>(w) != len) r = -EIO;
   }
   if (r == 0) r = syncFile(fd);
-  if (close(fd) != 0 && r == 0) r = -errno;
-  if (r == 0) r = renameFile(t.c_str(), target.c_str());
-  if (r != 0) {
-    unlink(t.c_str());
-    return r;
+  if (r == 0) {
+    if (const TAtomicWritePause pause = gWritePause.load()) pause(t.c_str());
   }
+  // Renamed while still open and locked: under its temporary name the file
+  // is never unlocked, so that no other save takes it for a stale one.
+  if (r == 0) r = renameFile(t.c_str(), target.c_str());
+  if (r != 0) unlink(t.c_str());
+  if (close(fd) != 0 && r == 0) r = -errno;
+  if (r != 0) return r;
   // Make the rename itself durable.
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

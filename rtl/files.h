@@ -63,6 +63,11 @@ constexpr unsigned kFileModePrivate = 0600;  // keys, containers, passwords, set
 // fsync or rename of this layer fails with EIO; the request is used once.
 enum class TFileFault { None, Write, Fsync, Rename };
 RTL_API void rtlFailNextFileOp(TFileFault fault);
+// --- test hook: a pause inside every atomic write (null: none), called with
+// the temporary file's path once it is written and synced, before it takes
+// the target's place. Tests stop a writer there to kill it mid-way.
+using TAtomicWritePause = void (*)(const char* tempPath);
+RTL_API void rtlSetAtomicWritePause(TAtomicWritePause hook);
 
 // --- handle-based access (file descriptors)
 enum : int {
@@ -86,7 +91,10 @@ RTL_API int closeFile(int h);
 // A file longer than maxLen (when not negative) is refused with -EFBIG.
 RTL_API uint8_t* readFileBuff(const char* path, int64_t* len, int* err = nullptr, int64_t maxLen = -1);
 RTL_API void freeFileBuff(void* buf);
-// 0 or negative; mode as described at the top.
+// 0 or negative; mode as described at the top. Atomic writes go through a
+// temporary file beside the target, which then replaces it; a write first
+// removes the temporaries of earlier writes of the same file whose
+// processes died mid-way.
 RTL_API int writeBuff(const char* path, const void* data, int64_t len, unsigned mode = kFileModeShared);
 RTL_API int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mode = kFileModeShared);
 RTL_API int saveStr(const char* path, const char* text, unsigned mode = kFileModeShared);

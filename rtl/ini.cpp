@@ -18,6 +18,8 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 bool sameName(const std::string& a, const char* b) { return strCompareIC(a.c_str(), b ? b : "") == 0; }
 
 // Settings files may hold passwords: their text is wiped before it is dropped.
@@ -37,12 +39,19 @@ void TCMemIniFile::clear() {
     }
   sections_.clear();
   modified_ = false;
+  hasBom_ = false;
 }
 
 bool TCMemIniFile::loadFromText(const char* text) {
   clear();
   if (!text) return true;
-  if (strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+  // Every byte-order mark at the start goes (a file can carry two after an
+  // editor added one to a file that had one): the writer puts back one, so
+  // that the first key reads the same after a save.
+  while (strncmp(text, kUtf8Bom, 3) == 0) {
+    text += 3;
+    hasBom_ = true;
+  }
   sections_.push_back(Section{"", false, {}});  // keys before the first header
   const char* p = text;
   while (*p) {
@@ -50,7 +59,9 @@ bool TCMemIniFile::loadFromText(const char* text) {
     while (*e && *e != '\n') ++e;
     std::string raw(p, e);
     p = *e ? e + 1 : e;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    // Every carriage return before the line end goes with it: one kept in
+    // the line would be written back before a line end and read as part of it.
+    while (!raw.empty() && raw.back() == '\r') raw.pop_back();
     std::string t = trimmed(raw);
     if (!t.empty() && t[0] == '[') {
       size_t close = t.find(']');
@@ -90,7 +101,7 @@ int TCMemIniFile::load(const char* fileName) {
 }
 
 TCString TCMemIniFile::toText() const {
-  std::string out;
+  std::string out = hasBom_ ? kUtf8Bom : "";
   for (const auto& s : sections_) {
     if (s.hasHeader) out += "[" + s.name + "]\n";
     for (const auto& l : s.lines) out += l.raw + "\n";

@@ -10,8 +10,9 @@
 //    that come before the first section header;
 //  - with a null key, the key names of the section are listed; with a null
 //    section, the section names.
-// Files are UTF-8 (a BOM is skipped). Writes keep the other lines, comments
-// and order, and save atomically, as files for the user alone (settings).
+// Files are UTF-8 (leading BOMs are skipped; a save writes one back).
+// Writes keep the other lines, comments and order, and save atomically, as
+// files for the user alone (settings).
 #pragma once
 
 #include "rtl/TCString.h"
@@ -67,6 +68,7 @@ class RTL_API TCMemIniFile {
   std::vector<Section> sections_;
   TCString file_;
   bool modified_ = false;
+  bool hasBom_ = false;  // the text read began with a byte-order mark: written back with one
 };
 
 // Plain-function forms, as the Windows API (file names are paths).

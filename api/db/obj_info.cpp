@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/velmar_engine/gost_mac.h"
+#include "core/xml/doc_text.h"
 #include "rtl/textutil.h"
 #include "rtl/timeutil.h"
 
@@ -184,12 +185,7 @@ void TVyX509ObjInfo::setValueFromText(uint64_t bit, const char* text) {
   }
 }
 
-size_t utf8Prefix(const char* s, size_t len, size_t maxBytes) {
-  if (len <= maxBytes) return len;
-  size_t n = maxBytes;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
+size_t utf8Prefix(const char* s, size_t len, size_t maxBytes) { return vydoc::utf8PrefixLength({s, len}, maxBytes); }
 
 // ---- BLOB ----
 

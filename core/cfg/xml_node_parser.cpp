@@ -1,5 +1,6 @@
 #include "core/cfg/xml_node_parser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,22 +86,31 @@ void TCXMLNodeParser::clear() {
   ignoredEnds_.clear();
   pendingText_.clear();
   substitutedNodes_ = 0;
+  substitutedBytes_ = 0;
+  includedBytes_ = 0;
   copyRefused_ = false;
 }
 
-int TCXMLNodeParser::doParse(const char* text) { return dropRefusedTree(TCXMLBaseParser::doParse(text)); }
-
-int TCXMLNodeParser::doParse(const std::vector<std::string>& lines) {
-  return dropRefusedTree(TCXMLBaseParser::doParse(lines));
+int TCXMLNodeParser::doParse(const char* text) {
+  documentBytes_ = text ? strlen(text) : 0;
+  return dropTreeOnError(TCXMLBaseParser::doParse(text));
 }
 
-// A document whose copies went beyond the limits is refused whole: a tree
-// cut off at the refused copy would look like a complete one.
-int TCXMLNodeParser::dropRefusedTree(int rc) {
-  if (!copyRefused_) return rc;
+int TCXMLNodeParser::doParse(const std::vector<std::string>& lines) {
+  documentBytes_ = 0;
+  for (const std::string& l : lines) documentBytes_ += l.size();
+  return dropTreeOnError(TCXMLBaseParser::doParse(lines));
+}
+
+int TCXMLNodeParser::dropTreeOnError(int rc) {
+  if (rc == 0 && !copyRefused_) return 0;
   delete root_;
   root_ = current_ = macroNode_ = nullptr;
   return rc != 0 ? rc : static_cast<int>(vyrc::kOperationFailed);
+}
+
+size_t TCXMLNodeParser::copyByteBudget() const {
+  return std::max(kMinCopyBytes, kCopyGrowthFactor * (documentBytes_ + includedBytes_));
 }
 
 void TCXMLNodeParser::refuseCopy(const char* format, const char* path) {
@@ -118,7 +128,9 @@ bool TCXMLNodeParser::fitsBelowCurrent(int height) const {
 bool TCXMLNodeParser::admitCopy(const TCXMLNode& src, const char* path) {
   const int budget = kMaxSubstitutedNodes - substitutedNodes_;
   const int size = src.subtreeSize(budget + 2) - 1;
-  if (size > budget) {
+  const size_t byteBudget = copyByteBudget() - std::min(copyByteBudget(), substitutedBytes_);
+  const size_t bytes = src.subtreeBytes(byteBudget + 1);
+  if (size > budget || bytes > byteBudget) {
     refuseCopy("Макроподстановка \"%s\" слишком велика!", path);
     return false;
   }
@@ -127,6 +139,7 @@ bool TCXMLNodeParser::admitCopy(const TCXMLNode& src, const char* path) {
     return false;
   }
   substitutedNodes_ += size;
+  substitutedBytes_ += bytes;
   return true;
 }
 
@@ -153,16 +166,13 @@ int TCXMLNodeParser::initParser(unsigned char b) {
 
 bool TCXMLNodeParser::parseLine(const char*, const char** atts) {
   if (!current_ || !atts) return true;
-  // One attribute at a time, in document order: an inherited copy replaces
-  // what came before it and is checked against the document's limits first.
-  for (int i = 0; atts[i] && atts[i + 1]; i += 2) {
-    if (vydoc::equalsIC(atts[i], "__inherits")) {
-      const TCXMLNode* src = current_->findNode(atts[i + 1]);
-      if (src && src != current_ && !admitCopy(*src, atts[i + 1])) return true;
-    }
-    const char* one[] = {atts[i], atts[i + 1], nullptr};
-    current_->setAttributes(one);
-  }
+  // An inherited copy is checked against the document's limits first; a
+  // refused one has stopped the parse. Without copy directives "__inherits"
+  // is an attribute like any other.
+  TCXMLNode::InheritRule rule;
+  rule.copies = canSubstRefs();
+  rule.admit = [this](const TCXMLNode& src, const char* path) { return admitCopy(src, path); };
+  current_->setAttributes(atts, rule);
   return true;
 }
 
@@ -323,6 +333,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
       return -1;
     }
     child.setRoot(nullptr);
+    includedBytes_ += child.documentBytes_ + child.includedBytes_;
     included->setFlag(xnfIncludedRoot, true);
     if (current_) current_->insert(included);
     current_ = included;

@@ -32,6 +32,12 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   // file's length. A copy beyond it, or one that would hang deeper than
   // kMaxDepth, fails the parse and leaves no tree.
   static constexpr int kMaxSubstitutedNodes = 100000;
+  // Bytes (TCXMLNode::subtreeBytes) one document may gain by copies: this
+  // many times the bytes it was read from (its included files counted in),
+  // and never less than kMinCopyBytes, so that a small file keeps room for
+  // its templates. Beyond it the parse fails and leaves no tree.
+  static constexpr size_t kCopyGrowthFactor = 8;
+  static constexpr size_t kMinCopyBytes = 64 * 1024;
 
   // registerForMacros: this parser's "__defines" resolve attribute macros on
   // this thread until it is destroyed (on the same thread).
@@ -58,6 +64,8 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   void doEndTag(const char* name) override;
   void doCharData(const char* s, int len) override;
   void onData(const char*, int) override {}
+  // A parse that fails leaves no tree: a tree cut short at the error
+  // (too deep, a refused copy, a bad include) would look like a whole one.
   int doParse(const char* text) override;
   int doParse(const std::vector<std::string>& lines) override;
   void toXML(std::vector<std::string>& out, bool append) override;
@@ -92,7 +100,8 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   // Levels above the current node plus height stay within kMaxDepth.
   bool fitsBelowCurrent(int height) const;
   void refuseCopy(const char* format, const char* path);
-  int dropRefusedTree(int rc);
+  int dropTreeOnError(int rc);
+  size_t copyByteBudget() const;
   bool includeAllowed(const std::string& path, const std::string& href);
 
   TCXMLNode* root_ = nullptr;
@@ -108,6 +117,9 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   std::string pendingText_;         // text of the current element, read whole
   std::vector<std::string> includeChain_;  // files being read above this one
   int substitutedNodes_ = 0;
+  size_t substitutedBytes_ = 0;
+  size_t documentBytes_ = 0;  // bytes of the text being parsed
+  size_t includedBytes_ = 0;  // bytes of the files included so far
   bool copyRefused_ = false;
 };
 

@@ -188,7 +188,7 @@ std::string TCXEditsEntry::membersText() const {
 void TCXEditsEntry::setValue(const std::string& text) {
   if (getValueType() == xvtSet) {
     TCXEditsList* members = getSubEntries();
-    members->fromShortNames(text.c_str());
+    members->fromShortNames(text.c_str(), true);
     for (int i = 0; i < members->count(); ++i) members->at(i)->unescapeMember();
     return;
   }
@@ -197,12 +197,15 @@ void TCXEditsEntry::setValue(const std::string& text) {
 
 std::string TCXEditsEntry::typePart(int bareType) const {
   const bool optional = flags_ & xefOptional, disabled = flags_ & xefDisabled;
+  // "?undef" reads back as a bare name does: an undefined type is written
+  // as the type it will be read as.
+  const int type = type_ == xvtUndef ? bareType : type_;
   // The reader upper-cases an item of one or two characters ("cn" is "CN"):
   // such a name whose case would change keeps its type part, which makes
   // the item longer.
   const bool wouldChangeCase = str().size() <= 2 && vydoc::toUpperAscii(str()) != str();
-  if (type_ == bareType && !optional && !disabled && !wouldChangeCase) return {};
-  return std::string("?") + (optional ? "~" : "") + (disabled ? "#" : "") + xvtByType(type_);
+  if (type == bareType && !optional && !disabled && !wouldChangeCase) return {};
+  return std::string("?") + (optional ? "~" : "") + (disabled ? "#" : "") + xvtByType(type);
 }
 
 // A bare name reads back with type -1.

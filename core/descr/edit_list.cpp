@@ -134,12 +134,15 @@ TCXEditsEntry* TCXEditsList::entrybyNid(int nid) const {
 
 TCXEditsEntry* TCXEditsList::newEntry(const char* description) const { return new TCXEditsEntry(description); }
 
-void TCXEditsList::fromShortNames(const char* text) {
-  std::vector<std::string> items = vydoc::split(text ? text : "", ",;");
+void TCXEditsList::fromShortNames(const char* text, bool keepEmptyItems) {
   freeAll();
-  for (std::string p : items) {
+  if (!text || !*text) return;
+  for (std::string p : vydoc::split(text, ",;")) {
     p = vydoc::trim(p);
-    if (p.empty()) continue;
+    if (p.empty()) {
+      if (keepEmptyItems) append(newEntry(""));
+      continue;
+    }
     if (p.size() <= 2) p = vydoc::toUpperAscii(p);
     // An item with nothing before its type part names no member: it could
     // not be written back, so it is not read either.

@@ -35,7 +35,9 @@ class TCXEditsList {
   TCXEditsEntry* findByPath(const char* path) const;
   TCXEditsEntry* entrybyNid(int nid) const;
   virtual TCXEditsEntry* newEntry(const char* description) const;
-  void fromShortNames(const char* text);
+  // keepEmptyItems: an empty item ("a,,b") is kept as a nameless member,
+  // as a set's value is written back item for item.
+  void fromShortNames(const char* text, bool keepEmptyItems = false);
   TCXEditsEntry* addEntry(TCXEditsEntry* e);
   int copyEnries(const TCXEditsList& other);
   bool deleteEntry(TCXEditsEntry* e);

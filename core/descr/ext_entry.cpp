@@ -5,6 +5,7 @@
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -201,6 +202,8 @@ std::string hexView(const unsigned char* d, int len) {
   return out;
 }
 
+constexpr size_t kMaxShownTextBytes = 8192;
+
 bool textViewByType(int type, X509_EXTENSION* ext, std::string& text) {
   const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(ext);
   if (!data) return false;
@@ -210,11 +213,19 @@ bool textViewByType(int type, X509_EXTENSION* ext, std::string& text) {
     case xvtStr: {
       ASN1_OCTET_STRING* os = d2i_ASN1_OCTET_STRING(nullptr, &p, len);
       if (!os) return false;
-      int n = ASN1_STRING_length(os);
-      if (n > 8192) n = 8192;
-      std::string raw(reinterpret_cast<const char*>(ASN1_STRING_get0_data(os)), static_cast<size_t>(n));
+      std::string raw(reinterpret_cast<const char*>(ASN1_STRING_get0_data(os)),
+                      static_cast<size_t>(ASN1_STRING_length(os)));
       ASN1_OCTET_STRING_free(os);
-      text = vydoc::isValidUtf8(raw) ? raw : vydoc::cp1251ToUtf8(raw);
+      // At most kMaxShownTextBytes are shown. UTF-8 is cut on a character
+      // boundary: cut inside one it would no longer be UTF-8 and be shown
+      // as Windows-1251.
+      if (vydoc::isValidUtf8(raw)) {
+        raw.resize(vydoc::utf8PrefixLength(raw, kMaxShownTextBytes));
+        text = raw;
+      } else {
+        raw.resize(std::min(raw.size(), kMaxShownTextBytes));
+        text = vydoc::cp1251ToUtf8(raw);
+      }
       return true;
     }
     case xvtInt: {

@@ -17,6 +17,29 @@
 
 namespace {
 
+// The DER of a name built anew from the entries of n, relative
+// distinguished names kept together: unlike i2d of n itself, which returns
+// the bytes n was read from.
+std::vector<unsigned char> encodeEntriesAfresh(const X509_NAME* n) {
+  X509_NAME* fresh = X509_NAME_new();
+  if (!fresh) return {};
+  bool built = true;
+  for (int i = 0; built && i < X509_NAME_entry_count(n); ++i) {
+    const X509_NAME_ENTRY* e = X509_NAME_get_entry(n, i);
+    const bool sameRdn = i > 0 && X509_NAME_ENTRY_set(e) == X509_NAME_ENTRY_set(X509_NAME_get_entry(n, i - 1));
+    built = X509_NAME_add_entry(fresh, e, -1, sameRdn ? -1 : 0) == 1;
+  }
+  std::vector<unsigned char> out;
+  const int len = built ? i2d_X509_NAME(fresh, nullptr) : 0;
+  if (len > 0) {
+    out.resize(static_cast<size_t>(len));
+    unsigned char* w = out.data();
+    if (i2d_X509_NAME(fresh, &w) != len) out.clear();
+  }
+  X509_NAME_free(fresh);
+  return out;
+}
+
 std::string asn1Text(const ASN1_STRING* s) {
   if (!s) return {};
   const unsigned char* d = ASN1_STRING_get0_data(s);
@@ -100,16 +123,13 @@ const unsigned char* TVyX509Name::_do_d2i(const unsigned char* p, int size) {
   X509_NAME* n = d2i_X509_NAME(nullptr, &q, size);
   if (!n) return p;
   // The name keeps the bytes it was read from and writes them back: a lax
-  // encoding (a long-form length, for one) would then be written out as it
-  // came. Only a name whose encoding reads back to the same bytes is taken.
-  unsigned char* der = nullptr;
-  const int len = i2d_X509_NAME(n, &der);
-  const unsigned char* r = der;
-  X509_NAME* again = len > 0 ? d2i_X509_NAME(nullptr, &r, len) : nullptr;
-  const bool roundTrips = again && r == der + len && len == q - p && std::memcmp(der, p, static_cast<size_t>(len)) == 0;
-  X509_NAME_free(again);
-  OPENSSL_free(der);
-  if (!roundTrips) {
+  // encoding (a long-form or indefinite length, for one) would then be
+  // written out as it came. Only a name whose entries, encoded afresh, give
+  // the same bytes is taken.
+  const std::vector<unsigned char> fresh = encodeEntriesAfresh(n);
+  const bool canonical = !fresh.empty() && static_cast<long>(fresh.size()) == q - p &&
+                         std::memcmp(fresh.data(), p, fresh.size()) == 0;
+  if (!canonical) {
     X509_NAME_free(n);
     return p;
   }

@@ -14,6 +14,13 @@ namespace vydoc {
 // The UTF-8 coding itself is the runtime layer's.
 bool isValidUtf8(std::string_view s) { return ::isValidUtf8(s.data(), s.size()); }
 
+size_t utf8PrefixLength(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s.size();
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 long nextCodePoint(std::string_view s, size_t& i) { return utf8CharAt(s.data(), s.size(), i); }
 
 void appendUtf8(std::string& out, unsigned long cp) { utf8AppendChar(out, static_cast<uint32_t>(cp)); }

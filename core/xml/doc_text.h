@@ -16,6 +16,9 @@ namespace vydoc {
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool isValidUtf8(std::string_view s);
+// Bytes of the longest prefix of s of at most maxBytes that ends on a
+// character boundary.
+size_t utf8PrefixLength(std::string_view s, size_t maxBytes);
 
 // Windows-1251 bytes to UTF-8. The one byte the code page leaves undefined
 // (0x98) becomes '?'.

@@ -111,17 +111,46 @@ void TCXMLNode::addNumAttribute(const char* name, unsigned value) {
   addAttribute(name, std::to_string(value).c_str());
 }
 
-bool TCXMLNode::setAttributes(const char** atts) {
+bool TCXMLNode::setAttributes(const char** atts, const InheritRule& rule) {
   if (!atts) return true;
+  std::vector<std::unique_ptr<TCXMLAttribute>> run;
   for (int i = 0; atts[i] && atts[i + 1]; i += 2) {
-    if (vydoc::equalsIC(atts[i], "__inherits")) {
-      TCXMLNode* src = findNode(atts[i + 1]);
-      if (src && src != this && src->subtreeSize(kMaxInheritedNodes + 1) <= kMaxInheritedNodes) copyFrom(*src);
+    if (rule.copies && vydoc::equalsIC(atts[i], "__inherits")) {
+      mergeAttributes(run);
+      const TCXMLNode* src = findNode(atts[i + 1]);
+      if (!src || src == this) continue;
+      if (rule.admit ? !rule.admit(*src, atts[i + 1]) : src->subtreeSize(kMaxInheritedNodes + 1) > kMaxInheritedNodes)
+        return !rule.admit;
+      copyFrom(*src);
       continue;
     }
-    parcerAddAttribute(atts[i], atts[i + 1]);
+    run.push_back(std::make_unique<TCXMLAttribute>(xmlSubstDocumentMacro(atts[i]).c_str(),
+                                                   xmlSubstDocumentMacro(atts[i + 1]).c_str()));
   }
+  mergeAttributes(run);
   return true;
+}
+
+// The new attributes join the sorted ones in one stable sort, the older
+// first among equal names, so that the newest of a name is the one kept.
+void TCXMLNode::mergeAttributes(std::vector<std::unique_ptr<TCXMLAttribute>>& added) {
+  if (added.size() == 1) addAttribute(added[0]->name().c_str(), added[0]->value().c_str());
+  if (added.size() <= 1) {
+    added.clear();
+    return;
+  }
+  for (auto& a : added) attributes_.push_back(std::move(a));
+  added.clear();
+  std::stable_sort(attributes_.begin(), attributes_.end(),
+                   [](const std::unique_ptr<TCXMLAttribute>& a, const std::unique_ptr<TCXMLAttribute>& b) {
+                     return a->name() < b->name();
+                   });
+  size_t kept = 0;
+  for (size_t i = 0; i < attributes_.size(); ++i) {
+    if (i + 1 < attributes_.size() && attributes_[i + 1]->name() == attributes_[i]->name()) continue;
+    attributes_[kept++] = std::move(attributes_[i]);
+  }
+  attributes_.resize(kept);
 }
 
 TCXMLAttribute* TCXMLNode::getNodeAttributeEx(const char* path, bool create) const {
@@ -296,16 +325,32 @@ bool TCXMLNode::moveDown() {
   return true;
 }
 
-int TCXMLNode::subtreeSize(int limit) const {
-  int n = 0;
+// The sum of cost over the subtree's nodes, walked without recursion and
+// stopped once it reaches limit.
+size_t TCXMLNode::subtreeTotal(size_t limit, size_t (*cost)(const TCXMLNode&)) const {
+  size_t n = 0;
   std::vector<const TCXMLNode*> stack{this};
   while (!stack.empty() && n < limit) {
     const TCXMLNode* x = stack.back();
     stack.pop_back();
-    ++n;
+    n += cost(*x);
     for (const TCXMLNode* c : x->children_) stack.push_back(c);
   }
-  return n;
+  return std::min(n, limit);
+}
+
+int TCXMLNode::subtreeSize(int limit) const {
+  const size_t nodes =
+      subtreeTotal(static_cast<size_t>(std::max(limit, 0)), [](const TCXMLNode&) -> size_t { return 1; });
+  return static_cast<int>(nodes);
+}
+
+size_t TCXMLNode::subtreeBytes(size_t limit) const {
+  return subtreeTotal(limit, [](const TCXMLNode& x) {
+    size_t n = 1 + x.str().size() + x.value_.size();
+    for (const auto& a : x.attributes_) n += a->name().size() + a->value().size();
+    return n;
+  });
 }
 
 int TCXMLNode::subtreeHeight(int limit) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,20 @@ class TCXMLNode : public TCString {
   virtual void parcerAddAttribute(const char* name, const char* value);
   virtual void addNumAttribute(const char* name, unsigned value);
   bool removeAttribute(const char* name);
-  bool setAttributes(const char** atts);
+  // How setAttributes treats "__inherits": as a copy of the node it names
+  // (attributes, value and children, replacing what came before), each
+  // copy first passed to admit, which may refuse it and end the list; or,
+  // without copies, as an ordinary attribute.
+  struct InheritRule {
+    bool copies = true;
+    std::function<bool(const TCXMLNode& src, const char* path)> admit;
+  };
+  // The name/value pairs of a null-ended list, each through the parser's
+  // macro substitution, merged in at once: n attributes cost O(n log n)
+  // whatever their order; of one name the last pair wins. False when a
+  // copy was refused.
+  bool setAttributes(const char** atts, const InheritRule& rule);
+  bool setAttributes(const char** atts) { return setAttributes(atts, InheritRule()); }
 
   TCXMLAttribute* getNodeAttribute(const char* path) const { return getNodeAttributeEx(path, false); }
   TCXMLAttribute* getNodeAttributeEx(const char* path, bool create) const;
@@ -128,6 +142,9 @@ class TCXMLNode : public TCString {
   int subtreeSize(int limit) const;
   // Levels of the subtree (1 for a node without children), counted up to limit.
   int subtreeHeight(int limit) const;
+  // Bytes of the names, values and attributes of the subtree, one more for
+  // each node, counted up to limit (then limit).
+  size_t subtreeBytes(size_t limit) const;
   // Largest subtree "__inherits" copies: copies of copies must not let a
   // small file grow without bound.
   static constexpr int kMaxInheritedNodes = 10000;
@@ -147,6 +164,8 @@ class TCXMLNode : public TCString {
 
  private:
   size_t attributeSlot(const std::string& name) const;
+  void mergeAttributes(std::vector<std::unique_ptr<TCXMLAttribute>>& added);
+  size_t subtreeTotal(size_t limit, size_t (*cost)(const TCXMLNode&)) const;
   std::vector<std::unique_ptr<TCXMLAttribute>> attributes_;  // sorted by name
   std::vector<TCXMLNode*> children_;                         // owned
   std::string value_;

@@ -15,11 +15,32 @@ namespace {
 
 constexpr CK_ULONG kMaxTextBytes = 32767;
 
+// The largest attribute value taken from a token (a certificate or a data
+// object's contents stays far below it).
+constexpr CK_ULONG kMaxValueBytes = CK_ULONG(64) << 20;
+
+// A token's answer is held to the standard. A value read that states more
+// bytes than the buffer holds (also "unavailable" with an error) keeps the
+// buffer's length, so that nothing reads or wipes past it, and is "buffer
+// too small" when the token called it a success; a size query that states
+// no size, or more than kMaxValueBytes, is refused.
+CK_RV checkedAnswer(CK_RV rv, CK_ATTRIBUTE& attr, CK_ULONG capacity) {
+  if (attr.pValue != nullptr && attr.ulValueLen > capacity) {
+    attr.ulValueLen = capacity;
+    return rv == CKR_OK ? CKR_BUFFER_TOO_SMALL : rv;
+  }
+  if (rv != CKR_OK) return rv;
+  if (attr.pValue == nullptr && attr.ulValueLen == CK_UNAVAILABLE_INFORMATION) return CKR_ATTRIBUTE_TYPE_INVALID;
+  if (attr.pValue == nullptr && attr.ulValueLen > kMaxValueBytes) return CKR_HOST_MEMORY;
+  return CKR_OK;
+}
+
 uint32_t readAttribute(TCP11Slot* slot, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE& attr,
                   const char* caller, const char* failure) {
   if (slot == nullptr || !slot->isValid()) return p11rc::kSlotInvalid;
   pkcs11debug("C_GetAttributeValue", caller, slot, static_cast<long long>(session));
-  const CK_RV rv = slot->API()->C_GetAttributeValue(session, object, &attr, 1);
+  const CK_ULONG capacity = attr.pValue != nullptr ? attr.ulValueLen : 0;
+  const CK_RV rv = checkedAnswer(slot->API()->C_GetAttributeValue(session, object, &attr, 1), attr, capacity);
   return rv == CKR_OK ? 0 : pkcs11Error(failure, rv, slot, session);
 }
 
@@ -79,10 +100,7 @@ TCP11Attribute* TCP11Attribute::clone() const {
 }
 
 uint32_t TCP11Attribute::load(TCP11Slot* slot, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object) {
-  if (slot == nullptr || !slot->isValid()) return p11rc::kSlotInvalid;
-  pkcs11debug("C_GetAttribute", "TCP11Attribute::load", slot, static_cast<long long>(session));
-  const CK_RV rv = slot->API()->C_GetAttributeValue(session, object, &attr_, 1);
-  return rv == CKR_OK ? 0 : pkcs11Error("C_GetAttribute()", rv, slot, session);
+  return readAttribute(slot, session, object, attr_, "TCP11Attribute::load", "C_GetAttribute()");
 }
 
 uint32_t TCP11Attribute::store(TCP11Slot* slot, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object) {

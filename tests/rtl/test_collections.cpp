@@ -189,6 +189,39 @@ TEST(Collections, SortedVectorHoldsRecordsByValue) {
   EXPECT_EQ(memcmp(w.data(), v.data(), 3 * sizeof(Rec)), 0);
 }
 
+// Appends grow the storage geometrically: 200,000 items take a few dozen
+// reallocations, not one per delta (which made long lists quadratic).
+TEST(Collections, GrowthIsGeometric) {
+  constexpr int kItems = 200000;
+  TCNSCollection c(16, 8);
+  c.setFreeItemFunc(defNoFreeItemFunc);
+  int limits = 0;
+  int limit = c.getLimit();
+  for (int i = 0; i < kItems; ++i) {
+    c.insert(&limit);
+    if (c.getLimit() != limit) {
+      limit = c.getLimit();
+      ++limits;
+    }
+  }
+  EXPECT_EQ(c.getCount(), kItems);
+  EXPECT_LE(limits, 40);
+
+  TCVector v(sizeof(int), 16, 8);
+  int moves = 0;
+  const void* buffer = v.data();
+  for (int i = 0; i < kItems; ++i) {
+    v.insert(&i);
+    if (v.data() != buffer) {
+      buffer = v.data();
+      ++moves;
+    }
+  }
+  ASSERT_EQ(v.getCount(), kItems);
+  EXPECT_EQ(*static_cast<int*>(v.at(kItems - 1)), kItems - 1);
+  EXPECT_LE(moves, 40);
+}
+
 TEST(StringList, SplittingAndNameValue) {
   struct { const char* text; const char* seps; int count; const char* joined; } cases[] = {
       {"a,,b", ",", 3, "a||b"},

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "rtl/rtl.h"
 #include "rtl_test_env.h"
@@ -95,6 +97,65 @@ TEST(IniFile, WritesKeepOtherLinesAndRoundTrip) {
   std::string g = rtltest::freshDir("ini") + "/new.ini";
   ASSERT_TRUE(writePrivateProfileString("S", "k", "v", g.c_str()));
   EXPECT_EQ(getPrivateProfileString("s", "K", "", g.c_str()).str(), "v");
+}
+
+// Every section's "key=value" lines, in order.
+std::vector<std::string> allEntries(const TCMemIniFile& ini) {
+  std::vector<std::string> out;
+  TCStringList sections;
+  ini.readSections(sections);
+  for (int i = 0; i < sections.count(); ++i) {
+    TCStringList lines;
+    ini.readSectionValues(sections.at(i)->c_str(), lines);
+    for (int k = 0; k < lines.count(); ++k) out.push_back(sections.at(i)->str() + "|" + lines.at(k)->str());
+  }
+  return out;
+}
+
+// Load, save, load: every key stays as it was read, and the saved file
+// starts with a byte-order mark exactly when the one read did.
+TEST(IniFile, ByteOrderMarksSurviveASave) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string text;
+    bool bom;
+  } cases[] = {
+      {bom + bom + "a=1", true},  // the smallest: the first key must not take the second mark
+      {bom + bom + "=", true},
+      {bom + bom + bom + "k=v\n[s]\nx=y\n", true},
+      {bom + "top=1\n", true},
+      {"plain=1\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string f = rtltest::freshDir("inibom") + "/b.ini";
+    rtltest::writeAll(f, c.text);
+    TCMemIniFile first(f.c_str());
+    const std::vector<std::string> read = allEntries(first);
+    ASSERT_EQ(first.save(), 0);
+    const std::string saved = rtltest::readAll(f);
+    EXPECT_EQ(saved.compare(0, 3, bom) == 0, c.bom) << c.text;
+    EXPECT_NE(saved.compare(3, 3, bom), 0) << c.text;
+    TCMemIniFile second(f.c_str());
+    EXPECT_EQ(allEntries(second), read) << c.text;
+  }
+  TCMemIniFile one;
+  ASSERT_TRUE(one.loadFromText((bom + bom + "a=1").c_str()));
+  EXPECT_EQ(one.readString("", "a").str(), "1");
+}
+
+// The text a file is written as reads back to the same bytes: a line with
+// several carriage returns before its end (the smallest input that changed
+// on the second save) keeps none of them.
+TEST(IniFile, WrittenTextWritesTheSameBytesAgain) {
+  for (const char* text : {"url=x\r\r\n", "[s]\r\r\r\nk=v\r\n;c\r\r", "a=1\rb=2\n"}) {
+    TCMemIniFile first;
+    ASSERT_TRUE(first.loadFromText(text));
+    const std::string written = first.toText().str();
+    TCMemIniFile second;
+    ASSERT_TRUE(second.loadFromText(written.c_str()));
+    EXPECT_EQ(second.toText().str(), written) << text;
+    EXPECT_EQ(allEntries(second), allEntries(first)) << text;
+  }
 }
 
 TEST(Settings, TypedRoundTripInPrivateConfigFolder) {

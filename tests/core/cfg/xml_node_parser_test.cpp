@@ -361,4 +361,70 @@ TEST(XcfgParser, CopiesAreBoundedPerDocument) {
   EXPECT_EQ(q.rootPtr()->findNode("x1")->at(2)->name(), "y");
 }
 
+// Bytes grown by copies are bounded by the document's own size: one large
+// text copied twice a level, level upon level, is refused long before it
+// fills the memory, and leaves no tree.
+TEST(XcfgParser, CopiedBytesAreBoundedByTheDocumentSize) {
+  std::string doc = "<r><l0>" + std::string(65000, 'v') + "</l0>";
+  for (int i = 1; i <= 19; ++i) {
+    const std::string prev = "\\r\\l" + std::to_string(i - 1);
+    doc += "<l" + std::to_string(i) + "><a __inherits=\"" + prev + "\"/><b __inherits=\"" + prev + "\"/></l" +
+           std::to_string(i) + ">";
+  }
+  doc += "</r>";
+  vydoc::clearLogHistory();
+  TCXMLNodeParser p;
+  EXPECT_NE(p.doParse(doc.c_str()), 0);
+  EXPECT_TRUE(logged("слишком велика"));
+  EXPECT_EQ(p.rootPtr(), nullptr);
+
+  // Near the bound: a document of a large value has room for one copy of
+  // it, but not for twelve (more than eight times its size).
+  const std::string value = "<r><v>" + std::string(TCXMLNodeParser::kMinCopyBytes, 'v') + "</v>";
+  const std::string big = value + "<c __inherits=\"\\r\\v\"/></r>";
+  EXPECT_EQ(p.doParse(big.c_str()), 0);
+  std::string twelve = value;
+  for (int i = 0; i < 12; ++i) twelve += "<c" + std::to_string(i) + " __inherits=\"\\r\\v\"/>";
+  twelve += "</r>";
+  EXPECT_NE(p.doParse(twelve.c_str()), 0);
+  EXPECT_EQ(p.rootPtr(), nullptr);
+}
+
+// Without directives (signed files, the update registry) neither copy
+// directive is honoured: "__inherits" is kept as an attribute, "__subst" as
+// an element.
+TEST(XcfgParser, NoDirectiveModeMakesNoCopies) {
+  TCXMLNodeParser p;
+  p.setMacroMode(0);
+  ASSERT_EQ(p.doParse("<r><a x=\"1\">t<k/></a><b __inherits=\"\\r\\a\" y=\"2\"/>"
+                      "<c><__subst href=\"\\r\\a\"/></c></r>"),
+            0);
+  const TCXMLNode* b = p.rootPtr()->findNode("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->getStringAttrNC("__inherits", ""), "\\r\\a");
+  EXPECT_EQ(b->getStringAttrNC("y", ""), "2");
+  EXPECT_EQ(b->getAttribute("x"), nullptr);
+  EXPECT_EQ(b->nodesCount(), 0);
+  const TCXMLNode* c = p.rootPtr()->findNode("c");
+  ASSERT_EQ(c->nodesCount(), 1);
+  EXPECT_EQ(c->at(0)->name(), "__subst");
+}
+
+// A document nested one level too deep is an error and leaves no tree.
+TEST(XcfgParser, DepthOverflowLeavesNoTree) {
+  const int n = TCXMLBaseParser::kMaxDepth + 1;
+  std::string doc;
+  for (int i = 0; i < n; ++i) doc += "<e>";
+  for (int i = 0; i < n; ++i) doc += "</e>";
+  TCXMLNodeParser p;
+  EXPECT_NE(p.doParse(doc.c_str()), 0);
+  EXPECT_EQ(p.rootPtr(), nullptr);
+  std::vector<std::string> lines{doc.substr(0, doc.size() / 2), doc.substr(doc.size() / 2)};
+  EXPECT_NE(p.doParse(lines), 0);
+  EXPECT_EQ(p.rootPtr(), nullptr);
+  const std::string fits = doc.substr(3, doc.size() - 7);
+  EXPECT_EQ(p.doParse(fits.c_str()), 0);
+  EXPECT_NE(p.rootPtr(), nullptr);
+}
+
 }  // namespace

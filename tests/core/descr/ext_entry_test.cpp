@@ -281,4 +281,39 @@ TEST(ExtList, MoveFromAndRegisteredViews) {
   X509_EXTENSION_free(ext);
 }
 
+// A long text value is shown cut: UTF-8 is cut on a character boundary and
+// stays UTF-8 (cut inside a character it was shown as Windows-1251).
+TEST(ExtEntry, LongTextViewIsCutOnACharacterBoundary) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {std::string(8191, 'a') + "\xD1\x97", std::string(8191, 'a')},  // the smallest: "ї" across the cut
+      {std::string(8190, 'a') + "\xD1\x97", std::string(8190, 'a') + "\xD1\x97"},
+      {std::string(9000, 'a'), std::string(8192, 'a')},
+  };
+  for (const auto& c : cases) {
+    ASN1_OCTET_STRING* inner = ASN1_OCTET_STRING_new();
+    ASSERT_EQ(ASN1_OCTET_STRING_set(inner, reinterpret_cast<const unsigned char*>(c.text.data()),
+                                    static_cast<int>(c.text.size())),
+              1);
+    unsigned char* der = nullptr;
+    const int n = i2d_ASN1_OCTET_STRING(inner, &der);
+    ASN1_OCTET_STRING* value = ASN1_OCTET_STRING_new();
+    ASSERT_EQ(ASN1_OCTET_STRING_set(value, der, n), 1);
+    ASN1_OBJECT* obj = OBJ_txt2obj("1.2.3.4.8", 1);
+    X509_EXTENSION* ext = X509_EXTENSION_create_by_OBJ(nullptr, obj, 0, value);
+    ASSERT_NE(ext, nullptr);
+    TCX509ExtEntry e("1.2.3.4.8?str");
+    std::string view;
+    EXPECT_TRUE(e.getExtensionTextView(ext, view));
+    EXPECT_EQ(view, c.shown) << c.text.size();
+    X509_EXTENSION_free(ext);
+    ASN1_OBJECT_free(obj);
+    ASN1_OCTET_STRING_free(value);
+    OPENSSL_free(der);
+    ASN1_OCTET_STRING_free(inner);
+  }
+}
+
 }  // namespace

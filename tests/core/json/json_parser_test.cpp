@@ -168,4 +168,18 @@ TEST(JsonTokenizer, AgreesWithPythonJson) {
   fclose(vf);
 }
 
+// A long array is read in time linear in its length: 200,000 numbers
+// (about 1.3 MB, an answer from outside can be that long).
+TEST(JsonParser, LongArrayOfNumbers) {
+  constexpr int kNumbers = 200000;
+  std::string text = "[";
+  for (int i = 0; i < kNumbers; ++i) text += (i ? "," : "") + std::to_string(i);
+  text += "]";
+  TCJSParser p;
+  ASSERT_GE(p.parse(text.c_str(), static_cast<unsigned>(text.size())), 0);
+  ASSERT_EQ(p.root().count(), kNumbers);
+  EXPECT_EQ(p.root().at(0)->value(), "0");
+  EXPECT_EQ(p.root().at(kNumbers - 1)->value(), std::to_string(kNumbers - 1));
+}
+
 }  // namespace

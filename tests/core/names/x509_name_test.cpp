@@ -279,4 +279,57 @@ TEST(X509Name, LaxHeadersAreRefused) {
   EXPECT_EQ(e.entryCount(), 0);
 }
 
+// A name with entries is kept by OpenSSL with the bytes it was read from:
+// lax forms of its lengths (long-form where the short form fits, an
+// indefinite length) must be refused all the same, at every level.
+TEST(X509Name, LaxLengthsOfANameWithEntriesAreRefused) {
+  auto tlv = [](unsigned char tag, const std::vector<unsigned char>& head, const std::vector<unsigned char>& body) {
+    std::vector<unsigned char> out{tag};
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  auto shortLen = [](const std::vector<unsigned char>& body) {
+    return std::vector<unsigned char>{static_cast<unsigned char>(body.size())};
+  };
+  auto longLen = [](const std::vector<unsigned char>& body) {
+    return std::vector<unsigned char>{0x81, static_cast<unsigned char>(body.size())};
+  };
+  const std::vector<unsigned char> oidC{0x06, 0x03, 0x55, 0x04, 0x06};
+  const std::vector<unsigned char> ua{'U', 'A'};
+  auto name = [&](bool longString, bool longRdn, int outer) {
+    std::vector<unsigned char> atv = oidC;
+    const auto value = tlv(0x13, longString ? longLen(ua) : shortLen(ua), ua);
+    atv.insert(atv.end(), value.begin(), value.end());
+    const auto seq = tlv(0x30, shortLen(atv), atv);
+    const auto rdn = tlv(0x31, longRdn ? longLen(seq) : shortLen(seq), seq);
+    if (outer == 2) {
+      auto indefinite = tlv(0x30, {0x80}, rdn);
+      indefinite.insert(indefinite.end(), {0x00, 0x00});
+      return indefinite;
+    }
+    return tlv(0x30, outer == 1 ? longLen(rdn) : shortLen(rdn), rdn);
+  };
+  const std::vector<unsigned char> canonical = name(false, false, 0);
+  TVyX509Name good;
+  EXPECT_EQ(good._do_d2i(canonical.data(), static_cast<int>(canonical.size())), canonical.data() + canonical.size());
+  EXPECT_EQ(good.asDn(), "C=UA");
+  EXPECT_EQ(good.toDer(), canonical);
+  const struct {
+    const char* what;
+    std::vector<unsigned char> der;
+  } lax[] = {
+      {"long-form outer length", name(false, false, 1)},
+      {"indefinite outer length", name(false, false, 2)},
+      {"long-form set length", name(false, true, 0)},
+      {"long-form value length", name(true, false, 0)},
+  };
+  for (const auto& c : lax) {
+    TVyX509Name n;
+    n.addEntryByName("CN", "kept");
+    EXPECT_EQ(n._do_d2i(c.der.data(), static_cast<int>(c.der.size())), c.der.data()) << c.what;
+    EXPECT_EQ(n.asDn(), "CN=kept") << c.what;
+  }
+}
+
 }  // namespace

@@ -185,6 +185,48 @@ TEST_F(Profiles, SetMembersReloadEqual) {
   EXPECT_EQ(again.presetExtList.at(0)->subEntries()->at(0)->Value(), "x, y; %41 ");
 }
 
+// The text a profile is saved as.
+std::string savedText(TCXProfileDescriptor& p) {
+  TCXMLNode out("p");
+  EXPECT_TRUE(saveProfileToXML(&p, &out));
+  std::vector<std::string> lines;
+  EXPECT_TRUE(out.putStrings(lines, -1, true));
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// Save, load, save: a set extension is written the same bytes both times,
+// its empty items kept. Members of no type (written "?undef" before, then
+// read as text and written "?str") and an empty item between two others
+// are the smallest inputs that changed.
+TEST_F(Profiles, SetExtensionSavesTheSameBytesAgain) {
+  const struct {
+    const char* ext;
+    const char* firstVal;  // the set's value as first saved
+  } rows[] = {
+      {"<ku type=\"set\"><a val=\"1.2.3\"/></ku>", "a?str=1.2.3"},
+      {"<ku type=\"set\" val=\"a?undef=1.2.3\"/>", "a?str=1.2.3"},
+      {"<ku type=\"set\" val=\"digitalSignature,,nonRepudiation\"/>", "digitalSignature,,nonRepudiation"},
+      {"<ku type=\"set\" val=\"xx1,yy1,\"/>", "xx1,yy1,"},
+      {"<ku type=\"set\" val=\",\"/>", ","},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ext);
+    const std::string xml = std::string("<p capt=\"x\" id=\"1\"><subject><CN/></subject><presetExts>") + row.ext +
+                            "</presetExts><editedExts/></p>";
+    auto doc = parse(xml.c_str());
+    TCXProfileDescriptor first;
+    ASSERT_TRUE(initProfile(doc->rootPtr(), &first));
+    const std::string saved = savedText(first);
+    EXPECT_NE(saved.find(std::string("val=\"") + row.firstVal + "\""), std::string::npos) << saved;
+    auto reread = parse(saved.c_str());
+    TCXProfileDescriptor second;
+    ASSERT_TRUE(initProfile(reread->rootPtr(), &second));
+    EXPECT_EQ(savedText(second), saved);
+  }
+}
+
 TEST_F(Profiles, ChangeTouchesOnlyWhatTheElementHolds) {
   auto doc = parse(kProfileXml);
   TCXProfileDescriptor p;

@@ -265,4 +265,40 @@ TEST(XmlNodeRoundTrip, DeclaredUtf8FileStaysUtf8) {
   EXPECT_NE(xmltest::readFile(path).find("Ї✓"), std::string::npos);
 }
 
+// An element with 200,000 attributes, named in descending order (each one
+// sorted in ahead of all before it), is read whole, its attributes sorted
+// by name and each one found.
+TEST(XmlNode, ManyAttributesInDescendingOrder) {
+  constexpr int kAttributes = 200000;
+  auto attrName = [](int i) {
+    std::string digits = std::to_string(i);
+    return "a" + std::string(6 - digits.size(), '0') + digits;
+  };
+  std::string doc = "<r";
+  for (int i = kAttributes - 1; i >= 0; --i) doc += " " + attrName(i) + "=\"" + std::to_string(i) + "\"";
+  doc += "/>";
+  TCXMLNodeParser p;
+  ASSERT_EQ(p.doParse(doc.c_str()), 0);
+  const auto& attrs = p.rootPtr()->getAttributes();
+  ASSERT_EQ(attrs.size(), static_cast<size_t>(kAttributes));
+  for (int i : {0, 1, kAttributes / 2, kAttributes - 1}) {
+    EXPECT_EQ(attrs[static_cast<size_t>(i)]->name(), attrName(i));
+    ASSERT_NE(p.rootPtr()->getAttribute(attrName(i).c_str()), nullptr);
+    EXPECT_EQ(p.rootPtr()->getAttribute(attrName(i).c_str())->value(), std::to_string(i));
+  }
+}
+
+// Attributes set in one list: of one name the last value is kept, also over
+// an attribute the node already had.
+TEST(XmlNode, AttributeListKeepsTheLastValueOfAName) {
+  TCXMLNode n("e");
+  n.addAttribute("b", "old");
+  const char* atts[] = {"c", "1", "b", "2", "a", "3", "c", "4", nullptr};
+  ASSERT_TRUE(n.setAttributes(atts));
+  ASSERT_EQ(n.getAttributes().size(), 3u);
+  EXPECT_EQ(n.getAttributes()[0]->name(), "a");
+  EXPECT_EQ(n.getStringAttrNC("b", ""), "2");
+  EXPECT_EQ(n.getStringAttrNC("c", ""), "4");
+}
+
 }  // namespace

@@ -312,6 +312,22 @@ TEST_F(XmlSigner, SignsNodesAndNamesOutputFiles) {
   EXPECT_EQ(none.saveToFile(path("none.xml").c_str()), vyrc::kContainerEmpty);
 }
 
+// A signed file is read without directives: "__inherits" is an attribute
+// it signs and checks like any other, never a copy made before the check.
+TEST_F(XmlSigner, CopyDirectiveIsAnOrdinaryAttribute) {
+  std::unique_ptr<TCXMLNode> doc =
+      parse("<Registry><Base size=\"big\">text</Base><File __inherits=\"\\Registry\\Base\" name=\"x\"/></Registry>");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(signer_.signXMLNode(doc.release(), path("inherits.xml").c_str()), 0u);
+  TVyXMLSigner checker(lookupCert, &userDer_);
+  ASSERT_EQ(checker.verifyXMLFile(path("inherits.xml").c_str()), 0u);
+  const TCXMLNode* file = checker.getObject(false)->findNode("Registry\\File");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->getStringAttrNC("__inherits", ""), "\\Registry\\Base");
+  EXPECT_EQ(file->getAttribute("size"), nullptr);
+  EXPECT_EQ(file->getValue(), "");
+}
+
 // Malformed signed documents: what is missing or misplaced, and its code.
 TEST_F(XmlSigner, MalformedSignedFormsAreRefused) {
   const std::string text = readText(signDocument("doc"));
