@@ -20,7 +20,8 @@ if [ ! -f "$costs" ]; then
   cp tests/support/ctest-costs.txt "$costs"
 fi
 # Tests labelled "slow" (the largest key sizes) are left to a manual run, and
-# their programs unbuilt: -DVY_BUILD_SLOW_TESTS=ON, then ctest -L slow.
+# their programs unbuilt: -DVY_BUILD_SLOW_TESTS=ON, then ctest -L slow. The
+# runs of whole test binaries (label "whole") are left to .ci/run.
 # Many tests wait on child processes (openssl, python, java) and loopback
 # servers, so twice as many run side by side as there are processors.
-ctest --test-dir build --output-on-failure -j "$((jobs * 2))" --timeout 600 -LE slow
+ctest --test-dir build --output-on-failure -j "$((jobs * 2))" --timeout 600 -LE 'slow|whole'

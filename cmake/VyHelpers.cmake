@@ -40,6 +40,10 @@ option(VY_BUILD_SLOW_TESTS "Build the test programs whose tests are all labelled
 # GoogleTest, OpenSSL and the project headers serves several files.
 set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
 
+# A whole test binary's run (its tests in one process) may take as long as
+# all of its tests one after the other.
+set(VY_WHOLE_RUN_TIMEOUT 1800 CACHE STRING "Seconds for the run of a whole test binary")
+
 # vy_unity_batches(<target> <size>): the target's sources are compiled in
 # batches of <size> a translation unit (unity build), so that one parse of
 # the large headers they share serves several files. Sources of one batch
@@ -145,6 +149,14 @@ function(vy_add_gtest)
       TEST_SUFFIX ".portable"
       PROPERTIES ${props} ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
   endif()
+  # The whole binary in one process, its tests shuffled: a test that needs
+  # what another left behind, or leaves something behind that breaks another,
+  # fails here. Labelled "whole": ./test.sh leaves these runs out, .ci/run
+  # runs them after the other tests.
+  add_test(NAME ${T_NAME}.whole COMMAND ${T_NAME} --gtest_shuffle WORKING_DIRECTORY ${VY_OUT_DIR})
+  set_tests_properties(${T_NAME}.whole PROPERTIES ${props})
+  set_tests_properties(${T_NAME}.whole PROPERTIES TIMEOUT ${VY_WHOLE_RUN_TIMEOUT})
+  set_property(TEST ${T_NAME}.whole APPEND PROPERTY LABELS whole)
   foreach(filter IN LISTS T_GROUPED)
     string(REGEX REPLACE "[./]\\*$" "" group ${filter})
     set(runs "${T_NAME}.${group}")

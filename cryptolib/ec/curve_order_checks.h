@@ -30,19 +30,11 @@ inline Bn FromWords(const uint32_t* words, int count) {
 inline bool IsProbablePrime(const BIGNUM* x, BN_CTX* ctx) { return BN_check_prime(x, ctx, nullptr) == 1; }
 
 // h n in [q + 1 - 2 sqrt(q), q + 1 + 2 sqrt(q)]: (h n - q - 1)^2 <= 4 q.
-inline bool InHasseInterval(const BIGNUM* n, uint32_t h, const BIGNUM* q, BN_CTX* ctx) {
-  Bn hn(BN_dup(n)), diff(BN_new()), square(BN_new()), bound(BN_new());
-  if (!hn || !diff || !square || !bound || h == 0 || !BN_mul_word(hn.get(), h)) return false;
-  if (!BN_sub(diff.get(), hn.get(), q) || !BN_sub_word(diff.get(), 1) || !BN_sqr(square.get(), diff.get(), ctx) ||
-      !BN_lshift(bound.get(), q, 2))
-    return false;
-  return BN_cmp(square.get(), bound.get()) <= 0;
-}
+// (Compiled once, in curve_order_checks.cpp: many files include this.)
+bool InHasseInterval(const BIGNUM* n, uint32_t h, const BIGNUM* q, BN_CTX* ctx);
 
 // n a probable prime of at most maxBits bits (and above 1), h n in the
 // Hasse interval of q.
-inline bool OrderFits(const BIGNUM* n, uint32_t h, int maxBits, const BIGNUM* q, BN_CTX* ctx) {
-  return BN_num_bits(n) >= 2 && BN_num_bits(n) <= maxBits && IsProbablePrime(n, ctx) && InHasseInterval(n, h, q, ctx);
-}
+bool OrderFits(const BIGNUM* n, uint32_t h, int maxBits, const BIGNUM* q, BN_CTX* ctx);
 
 }  // namespace cryptolib::curve_checks

@@ -246,4 +246,15 @@ class TPrjECPoint final : public IPECPoint {
   bool IsInfinity() const override { return ec_detail::WordsZero<Traits::kCompareWords>(Z.w); }
 };
 
+// The points of the curve sizes that many files use, compiled once (their
+// virtual functions and vtables) in inst_points.cpp.
+#define VY_EC_POINT_PRIME_SIZES(X) X(160) X(192) X(224) X(225) X(256) X(320) X(384) X(512) X(521)
+#define VY_EC_POINT_BINARY_SIZES(X) \
+  X(163) X(167) X(173) X(179) X(191) X(233) X(257) X(283) X(307) X(367) X(409) X(431) X(571)
+#define VY_EC_POINTS_OF(KIND, N, E) KIND template class TAffineECPoint<N, E<N>>; KIND template class TPrjECPoint<N, E<N>>;
+#define VY_EC_POINTS_PRIME_EXTERN(N) VY_EC_POINTS_OF(extern, N, TBigNum)
+#define VY_EC_POINTS_BINARY_EXTERN(N) VY_EC_POINTS_OF(extern, N, TBigPoly)
+VY_EC_POINT_PRIME_SIZES(VY_EC_POINTS_PRIME_EXTERN)
+VY_EC_POINT_BINARY_SIZES(VY_EC_POINTS_BINARY_EXTERN)
+
 }  // namespace cryptolib

@@ -14,10 +14,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "rtl/files.h"
 #include "rtl/messages.h"
@@ -176,18 +179,91 @@ std::string runCommand(const std::string& command, int* status) {
 }
 
 namespace {
-void pollModal(const char* className, std::function<void(QWidget*)> action, int triesLeft) {
+// How often onModalOf looks for its dialog: every 10 ms of the event loop running, about five seconds.
+constexpr int kModalTries = 500;
+
+// A hook waiting for a modal dialog. It belongs to the test that armed it:
+// when that test ends, a hook still waiting is disarmed (its action, which may
+// refer to the test's locals, never runs later) and, unless the dialog was
+// optional, the test fails.
+struct ModalHook {
+  std::string className;  // empty: any dialog
+  std::function<void(QWidget*)> action;
+  bool required;
+  const char* file;
+  int line;
+  uint64_t number;  // in the order hooks were armed
+  bool finished = false;
+};
+
+uint64_t g_hooksArmed = 0;
+
+std::vector<std::shared_ptr<ModalHook>>& armedHooks() {
+  static std::vector<std::shared_ptr<ModalHook>> hooks;
+  return hooks;
+}
+
+void finish(const std::shared_ptr<ModalHook>& hook) {
+  hook->finished = true;
+  auto& hooks = armedHooks();
+  hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
+}
+
+void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
   // Runs once the dialog's event loop has started.
-  QTimer::singleShot(triesLeft < 0 ? 0 : 10, [className, action, triesLeft] {
+  QTimer::singleShot(triesLeft < 0 ? 0 : 10, [hook, triesLeft] {
+    if (hook->finished) return;
     QWidget* w = QApplication::activeModalWidget();
-    if (w && (!className || w->inherits(className))) action(w);
-    else if (triesLeft != 0) pollModal(className, action, triesLeft - 1);
+    if (w && (hook->className.empty() || w->inherits(hook->className.c_str()))) {
+      finish(hook);
+      hook->action(w);
+    } else if (triesLeft != 0) {
+      pollModal(hook, triesLeft - 1);
+    }
   });
 }
+
+void arm(const char* className, std::function<void(QWidget*)> action, int tries, bool required, const char* file,
+         int line) {
+  auto hook = std::make_shared<ModalHook>(
+      ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++});
+  armedHooks().push_back(hook);
+  pollModal(hook, tries);
+}
+
+// Disarms the hooks armed as number `first` or later that still wait; a
+// required one fails the current test.
+void disarmFrom(uint64_t first) {
+  const auto armed = armedHooks();
+  for (const auto& hook : armed) {
+    if (hook->number < first) continue;
+    finish(hook);
+    if (hook->required)
+      ADD_FAILURE_AT(hook->file, hook->line) << "no modal dialog"
+                                             << (hook->className.empty() ? "" : " of class " + hook->className)
+                                             << " came for this hook";
+  }
+}
+
+// Disarms, at the end of each test, the hooks it left waiting.
+class ModalHookReaper : public ::testing::EmptyTestEventListener {
+  // The test is still the current one here: a failure added now is its own.
+  void OnTestEnd(const ::testing::TestInfo&) override { disarmFrom(0); }
+};
+
+const bool reaperRegistered = (::testing::UnitTest::GetInstance()->listeners().Append(new ModalHookReaper), true);
 }  // namespace
 
-void onNextModal(std::function<void(QWidget*)> action) { pollModal(nullptr, std::move(action), -1); }
-void onModalOf(const char* className, std::function<void(QWidget*)> action) {
-  pollModal(className, std::move(action), 500);
+ModalHookScope::ModalHookScope() : first_(g_hooksArmed) {}
+ModalHookScope::~ModalHookScope() { disarmFrom(first_); }
+
+void onNextModal(std::function<void(QWidget*)> action, const char* file, int line) {
+  arm(nullptr, std::move(action), -1, true, file, line);
+}
+void onModalOf(const char* className, std::function<void(QWidget*)> action, const char* file, int line) {
+  arm(className, std::move(action), kModalTries, true, file, line);
+}
+void onModalIfAny(const char* className, std::function<void(QWidget*)> action, const char* file, int line) {
+  arm(className, std::move(action), kModalTries, false, file, line);
 }
 }  // namespace guitest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -34,9 +35,29 @@ void expectFailedSavesKeepFile(const std::string& file, const std::function<bool
                                std::initializer_list<TFileFault> faults);
 // Runs a command and returns its standard output; exit status in *status.
 std::string runCommand(const std::string& command, int* status = nullptr);
+// Hooks on modal dialogs. A hook belongs to the test that armed it: when the
+// test ends, a hook still waiting is disarmed, and the test fails unless the
+// dialog was optional (the failure names the line that armed the hook).
 // Runs the action on the next modal dialog that opens (then returns).
-void onNextModal(std::function<void(QWidget*)> action);
+void onNextModal(std::function<void(QWidget*)> action, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE());
 // Runs the action on the next modal dialog of the class (a nested one too);
 // gives up after about five seconds of the event loop running without one.
-void onModalOf(const char* className, std::function<void(QWidget*)> action);
+void onModalOf(const char* className, std::function<void(QWidget*)> action, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE());
+// As onModalOf, for a dialog that may not open (an overwrite question).
+void onModalIfAny(const char* className, std::function<void(QWidget*)> action, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE());
+// Ends, with its own life, the hooks armed during it (as the end of a test
+// does): for a helper whose hook's action refers to the helper's locals.
+class ModalHookScope {
+ public:
+  ModalHookScope();
+  ~ModalHookScope();
+  ModalHookScope(const ModalHookScope&) = delete;
+  ModalHookScope& operator=(const ModalHookScope&) = delete;
+
+ private:
+  uint64_t first_;
+};
 }  // namespace guitest

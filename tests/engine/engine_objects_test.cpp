@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/engine/engine_loading.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/process_temp_dir.h"
 
 namespace {
@@ -70,7 +71,9 @@ void ExpectOneNidPerOid() {
   for (const Row& row : EngineRows()) EXPECT_EQ(holders[row.oid], 1) << row.oid;
 }
 
+// The engine's objects are created by the first load in a process.
 TEST(EngineObjects, StockRowsKeptOthersCreatedOnce) {
+  VY_ALONE_IN_A_PROCESS();
   const std::vector<Row> rows = EngineRows();
   ASSERT_EQ(rows.size(), 55u);
   std::vector<int> stock;
@@ -137,28 +140,20 @@ TEST(EngineObjects, SignatureTriplesAreKnown) {
 
 // Engine first, then the core library (which binds its own objects and loads
 // the engine again from beside itself); the other order is every program's.
+// Each order in a fresh process.
 TEST(EngineObjects, EitherLoadOrderGivesOneNidPerOid) {
-  for (bool engineFirst : {true, false}) {
-    if (engineFirst) {
-      ENGINE* e = enginetest::LoadDynamic(enginetest::EnginePath(), nullptr);
-      ASSERT_NE(e, nullptr);
-      ENGINE_free(e);
-      void* core = dlopen(enginetest::CorePath().c_str(), RTLD_NOW | RTLD_GLOBAL);
-      ASSERT_NE(core, nullptr) << dlerror();
-      ExpectOneNidPerOid();
-      continue;
-    }
-    // In a fresh process: the core library loaded first.
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command = self + " --gtest_also_run_disabled_tests --gtest_filter=EngineObjects.DISABLED_CoreFirst 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char chunk[512];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  }
+  vytest::RunAlone("EngineObjects.DISABLED_EngineFirst");
+  vytest::RunAlone("EngineObjects.DISABLED_CoreFirst");
+}
+
+// Run by the test above in a child process.
+TEST(EngineObjects, DISABLED_EngineFirst) {
+  ENGINE* e = enginetest::LoadDynamic(enginetest::EnginePath(), nullptr);
+  ASSERT_NE(e, nullptr);
+  ENGINE_free(e);
+  void* core = dlopen(enginetest::CorePath().c_str(), RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(core, nullptr) << dlerror();
+  ExpectOneNidPerOid();
 }
 
 // Run by the test above in a child process.
@@ -176,8 +171,10 @@ TEST(EngineObjects, DISABLED_CoreFirst) {
 namespace {
 
 // OpenSSL keeps the random method it chose first: one chosen before the core
-// library came must not bypass the engine the library loads.
+// library came must not bypass the engine the library loads (so the process
+// has not loaded the core library before).
 TEST(EngineRandMethod, CachedMethodIsReplacedByTheEngines) {
+  VY_ALONE_IN_A_PROCESS();
   unsigned char buffer[16];
   ASSERT_EQ(RAND_bytes(buffer, sizeof buffer), 1);
   ASSERT_EQ(RAND_get_rand_method(), RAND_OpenSSL());

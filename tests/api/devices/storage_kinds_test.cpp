@@ -60,10 +60,13 @@ bool tokenStorageServes() {
 TEST(StorageKinds, FolderPluginServesAnExtraKind) {
   ASSERT_TRUE(VyX_InitSupportedDevices());
   const std::string builtin = tokenStorageServes() ? "@#$" : "";
-  EXPECT_EQ(kindChars(), builtin);
+  // The list lives for the process: tests that ran before this one may have
+  // appended kinds of their own after the built-in ones.
+  const std::string before = kindChars();
+  EXPECT_EQ(before.substr(0, builtin.size()), builtin) << before;
   ASSERT_TRUE(VyX_AddStorageKind(kindOf('%', VY_FILE_DEVICE, "Folders", "4321")));
   EXPECT_TRUE(VyX_InitSupportedDevices());
-  EXPECT_EQ(kindChars(), builtin + "%") << "a second fill adds nothing";
+  EXPECT_EQ(kindChars(), before + "%") << "a second fill adds nothing";
 
   struct Name {
     const char* name;
@@ -96,7 +99,7 @@ TEST(StorageKinds, FolderPluginServesAnExtraKind) {
   TCStringList list;
   list.add("kept");
   const int count = VyX_GetSupportedDevices(list, true);
-  EXPECT_EQ(count, static_cast<int>(builtin.size()) + 3);
+  EXPECT_EQ(count, static_cast<int>(before.size()) + 3);
   EXPECT_STREQ(list.textAt(0), "kept") << "the list is not emptied";
   EXPECT_STREQ(list.textAt(count - 2), "Folders");
   EXPECT_EQ(list.tagAt(count - 2), '%');

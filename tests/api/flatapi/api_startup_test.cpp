@@ -13,6 +13,7 @@
 #include "core/keys/private_evp_key.h"
 #include "rtl/log.h"
 #include "rtl/settings.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/process_temp_dir.h"
 #include "tests/support/shell.h"
 
@@ -55,7 +56,9 @@ const SettingsCase kSettingsCases[] = {
     {"export off", "[]\nallowPrivateKeyExport=n\n", 0600, kMDMapKObjects, 0, "", "", false},
 };
 
+// The table starts from a process that never read the settings.
 TEST(ApiStartup, SettingsFileTable) {
+  VY_ALONE_IN_A_PROCESS();
   for (const SettingsCase& c : kSettingsCases) {
     SCOPED_TRACE(c.name);
     remove(settingsFile().c_str());

@@ -13,6 +13,7 @@
 
 #include "core/common/core_settings.h"
 #include "core/container/base_key.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ testing::Environment* const kCleanup = testing::AddGlobalTestEnvironment(new Rem
 
 }  // namespace
 
+// The settings as the first read of a process takes them from the file.
 TEST(CoreSettings, FileOverridesDefaultsAndSettersOverrideBoth) {
+  VY_ALONE_IN_A_PROCESS();
   // From the file.
   for (int i = 0; i < 32; ++i) EXPECT_EQ(dmmKey().bytes()[i], i);
   EXPECT_EQ(VyX_DefContainerPassword(), "12345678");

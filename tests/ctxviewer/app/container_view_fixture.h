@@ -36,7 +36,7 @@ inline void chooseFile(const std::string& path, std::function<void(QFileDialog*)
   guitest::onModalOf("QFileDialog", [path, inspect](QWidget* w) {
     auto* dlg = static_cast<QFileDialog*>(w);
     if (inspect) inspect(dlg);
-    guitest::onModalOf("QMessageBox", [](QWidget* box) {
+    guitest::onModalIfAny("QMessageBox", [](QWidget* box) {
       auto* mb = static_cast<QMessageBox*>(box);
       QAbstractButton* answer = mb->button(QMessageBox::Yes) ? mb->button(QMessageBox::Yes) : mb->button(QMessageBox::Ok);
       if (answer) QTest::mouseClick(answer, Qt::LeftButton);

@@ -42,6 +42,7 @@
 #include "rtl/log.h"
 #include "rtl/password.h"
 #include "tests/p11/support/softhsm_env.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 namespace hsmwin {
@@ -152,6 +153,9 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 }  // namespace hsmwin
 }  // namespace
 
+// The window's tests change SoftHSM's tokens (labels, PINs, the free slot),
+// which the module loaded in the process keeps: each test starts with them
+// as made, in a process of its own (VY_ALONE_IN_A_PROCESS).
 class HsmWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,6 +206,7 @@ class HsmWindowTest : public ::testing::Test {
 };
 
 TEST_F(HsmWindowTest, AddOffersTokensWithSerialsAndInitialisesTheChosenOne) {
+  VY_ALONE_IN_A_PROCESS();
   THSMTokensForm form;
   form.setup(true, "");
   form.show();
@@ -300,6 +305,7 @@ TEST_F(HsmWindowTest, AddOffersTokensWithSerialsAndInitialisesTheChosenOne) {
 }
 
 TEST_F(HsmWindowTest, SlotNameOfAnotherEntryKeepsTheDialogOpen) {
+  VY_ALONE_IN_A_PROCESS();
   TCHSMTokenDescriptor* alpha = listed("vy-util-a");
   TCHSMTokenDescriptor* beta = listed("vy-util-b");
   ASSERT_NE(alpha, nullptr);
@@ -336,6 +342,7 @@ TEST_F(HsmWindowTest, SlotNameOfAnotherEntryKeepsTheDialogOpen) {
 }
 
 TEST_F(HsmWindowTest, TokenWithKeysIsRefusedUnderOnlyEmptyTokens) {
+  VY_ALONE_IN_A_PROCESS();
   int status = 0;
   guitest::runCommand(std::string("pkcs11-tool --module ") + hsmwin::kSoftHsm +
                           " --token-label vy-util-b --login --pin " + vytest::kUserPin +
@@ -373,6 +380,7 @@ TEST_F(HsmWindowTest, TokenWithKeysIsRefusedUnderOnlyEmptyTokens) {
 }
 
 TEST_F(HsmWindowTest, UnlockIsRefusedForAnUnblockedTokenAndSetsTheNewPinOfABlockedOne) {
+  VY_ALONE_IN_A_PROCESS();
   TCHSMTokenDescriptor* entry = listed("vy-util-a");
   ASSERT_NE(entry, nullptr);
   THSMTokensForm form;
@@ -431,6 +439,7 @@ TEST_F(HsmWindowTest, UnlockIsRefusedForAnUnblockedTokenAndSetsTheNewPinOfABlock
 }
 
 TEST_F(HsmWindowTest, RemoveExportAndCloseSessions) {
+  VY_ALONE_IN_A_PROCESS();
   TCHSMTokenDescriptor* a = listed("vy-util-a");
   TCHSMTokenDescriptor* b = listed("vy-util-b");
   ASSERT_NE(a, nullptr);
@@ -488,6 +497,7 @@ TEST_F(HsmWindowTest, RemoveExportAndCloseSessions) {
 
 // The hidden "Создать" initialises SoftHSM's free slot as a new token and lists it.
 TEST_F(HsmWindowTest, NewTokenFromTheFreeSlot) {
+  VY_ALONE_IN_A_PROCESS();
   THSMTokensForm form;
   form.setup(true, "");
   hsmwin::ModalScript script;
@@ -519,6 +529,7 @@ TEST_F(HsmWindowTest, NewTokenFromTheFreeSlot) {
 // Viewing: a token without certificates says so; one certificate (made by
 // openssl, written by pkcs11-tool) opens in the object view.
 TEST_F(HsmWindowTest, ViewShowsTheTokenCertificate) {
+  VY_ALONE_IN_A_PROCESS();
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   TCHSMTokenDescriptor* entry = listed("vy-util-b");
   ASSERT_NE(entry, nullptr);
@@ -554,6 +565,7 @@ TEST_F(HsmWindowTest, ViewShowsTheTokenCertificate) {
 }
 
 TEST_F(HsmWindowTest, LocationFrameChoosesATokenInTheWindow) {
+  VY_ALONE_IN_A_PROCESS();
   TCHSMTokenDescriptor* entry = listed("vy-util-b");
   ASSERT_NE(entry, nullptr);
   const std::string tokenName = entry->tokenName;

@@ -32,10 +32,12 @@ struct Outcome {
 // a dialog that stays open is cancelled.
 Outcome browse(TCFileNameEdit& edit, const QString& path) {
   Outcome out;
+  // The hooks refer to out: they end with this function.
+  guitest::ModalHookScope scope;
   guitest::onModalOf("QFileDialog", [&](QWidget* w) {
     auto* dlg = static_cast<QFileDialog*>(w);
     out.filters = dlg->nameFilters();
-    guitest::onModalOf("QMessageBox", [&](QWidget* box) {
+    guitest::onModalIfAny("QMessageBox", [&](QWidget* box) {
       auto* mb = static_cast<QMessageBox*>(box);
       out.prompt = mb->button(QMessageBox::Yes) ? Prompt::Overwrite : Prompt::Warning;
       QAbstractButton* answer = mb->button(QMessageBox::Yes) ? mb->button(QMessageBox::Yes) : mb->button(QMessageBox::Ok);

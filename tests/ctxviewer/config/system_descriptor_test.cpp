@@ -19,6 +19,7 @@
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/settings.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/process_temp_dir.h"
 
 namespace {
@@ -85,7 +86,9 @@ class AddressedConfig : public TVyXCABaseConfig {
   TCString address_;
 };
 
+// The first load of a process: what it registers stays for the process.
 TEST_F(SystemDescriptor, LoadsAndRegisters) {
+  VY_ALONE_IN_A_PROCESS();
   write("VyX509_objects.xcfg",
         "<objects oid=\"1.3.6.1.4.1.99999.9\"><vyListed ln=\"Listed object\" oid=\"1.3.6.1.4.1.99999.9.1\"/></objects>");
   write("printKeys.xcfg", "<prints><user><Header>Заголовок</Header><Footer>Подпись</Footer></user></prints>");
@@ -134,6 +137,7 @@ TEST_F(SystemDescriptor, LoadsAndRegisters) {
 }
 
 TEST_F(SystemDescriptor, NamedValuesBeforeAnyLoad) {
+  VY_ALONE_IN_A_PROCESS();
   EXPECT_TRUE(getDescriptorBool("app\\flags.cpytkn", true));
   EXPECT_EQ(getDescriptorValue("\\core\\jcmpURL.val", "JCMP"), "JCMP");
   struct Case {

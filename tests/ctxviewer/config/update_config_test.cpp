@@ -43,6 +43,9 @@ class UpdateSettings : public ::testing::Test {
     ASSERT_EQ(makeDirectory(TCSettings::settingsDir().c_str(), 0700), 0);
     setUpdationClock(fixedClock);
     setNoStartUpdate(false);
+    // The macros are process-wide: forget the name an earlier test set up, so
+    // that they follow this test's folders.
+    registerCFGMacro("APPL", nullptr);
     setupApplicationMacros("UpdTest");
   }
   void TearDown() override { setUpdationClock(nullptr); }

@@ -143,6 +143,9 @@ class UpdateFolders : public ::testing::Test {
     ASSERT_EQ(makeDirectory(TCSettings::settingsDir().c_str(), 0700), 0);
     setUpdationClock(fixedClock);
     setNoStartUpdate(false);
+    // The macros are process-wide: forget the name an earlier test set up, so
+    // that they follow this test's folders.
+    registerCFGMacro("APPL", nullptr);
     setupApplicationMacros(kApplication);
     ASSERT_EQ(makeDirectory(appData().c_str(), 0755), 0);
   }

@@ -43,7 +43,8 @@ class TwoPageDialog : public TConfigFormTemplate {
 // Clicks OK and answers the message that appears (its text, "" without one).
 QString clickOk(TConfigFormTemplate* dialog) {
   QString text;
-  guitest::onModalOf("TMessageViewForm", [&](QWidget* m) {
+  guitest::ModalHookScope scope;
+  guitest::onModalIfAny("TMessageViewForm", [&](QWidget* m) {
     text = static_cast<TMessageViewForm*>(m)->textLabel()->text();
     static_cast<QDialog*>(m)->done(mrOk);
   });

@@ -101,7 +101,8 @@ TEST_F(PasswordForm, CancelNeverTestsQuality) {
   guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
     auto* f = static_cast<TMakePasswordForm*>(w);
     typeBoth(f, "aaaaaaaa", "aaaaaaaa");
-    guitest::onModalOf("TMessageViewForm", [&](QWidget* m) {
+    // Must not come: the hook only records it.
+    guitest::onModalIfAny("TMessageViewForm", [&](QWidget* m) {
       messageShown = true;
       static_cast<QDialog*>(m)->done(mrOk);
     });
