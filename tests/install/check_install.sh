@@ -82,7 +82,9 @@ OPENSSL_ENGINES=$libdir/engines-3 openssl engine -t velmar_engine | grep -q "\[ 
 # ships from the installed prefix into the user's data folder and logs no
 # warning.
 program=$prefix/bin/VyX509_CTXViewer
-QT_QPA_PLATFORM=offscreen "$program" --help > "$work/help.txt" 2>&1 || fail "the installed program's --help"
+# The usage goes to the terminal at once; the help box then waits for the
+# user, so the run is ended.
+QT_QPA_PLATFORM=offscreen timeout 15 "$program" --help > "$work/help.txt" 2>&1 || true
 grep -q "VyX509_CTXViewer" "$work/help.txt" || { cat "$work/help.txt"; fail "no usage from --help"; }
 status=0
 QT_QPA_PLATFORM=offscreen timeout 15 "$program" > "$work/start.txt" 2>&1 || status=$?

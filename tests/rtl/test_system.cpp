@@ -629,7 +629,9 @@ TEST(Password, GettersRacingSettersSeeWholeValues) {
 TEST(Modules, AbsoluteOrBesideAModuleOnly) {
   TCString self = getModuleFileName(reinterpret_cast<const void*>(&zCrc32c));
   ASSERT_FALSE(self.isEmpty());
-  EXPECT_TRUE(self.endsWith("/librtl.so"));
+  // The library's real file: librtl.so.<version>, behind the links of its
+  // SONAME and of the plain name.
+  EXPECT_EQ(std::string(extractFileName(self.c_str()).c_str()).rfind("librtl.so.", 0), 0u) << self.c_str();
   void* h = loadLibraryEx(self.c_str());
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(getProcAddress(h, "no_such_symbol_vy"), nullptr);

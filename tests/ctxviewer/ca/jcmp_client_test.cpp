@@ -14,6 +14,7 @@
 #include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/program_setting.h"
 #include "test_ca.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace {
 
@@ -55,6 +56,15 @@ std::string quoted(const std::string& text) {
   }
   return out + "\"";
 }
+
+// CTest runs the tests of this program side by side, each in a process of its
+// own, and they would share one settings file: a test that removes its roots
+// setting at its end took it from another's feet. Each process keeps its
+// settings in a folder of its own, from its start.
+const bool kJcmpOwnSettingsFolder = [] {
+  setenv("XDG_CONFIG_HOME", (vytest::ProcessTempDir() + "config").c_str(), 1);
+  return true;
+}();
 
 class JcmpClientTest : public ::testing::Test {
  protected:
