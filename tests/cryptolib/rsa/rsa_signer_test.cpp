@@ -361,8 +361,10 @@ TEST_F(IFSignerKeys, SignAndVerifyRangeTable) {
   const OracleKey& key = GenpkeyKey(1024);
   const uint32_t k = 128;
   const Bytes n = BnToLe(key["n"], k);
+  // n + 1, little-endian: an odd low byte of 0xFF carries into the next one.
   Bytes nPlusOne = n;
-  nPlusOne[0] += 1;  // n is odd: no carry
+  for (size_t i = 0; i < nPlusOne.size() && ++nPlusOne[i] == 0; ++i) {
+  }
   Bytes nMinusOne = n;
   nMinusOne[0] -= 1;
   Bytes tooLong(k + 1, 0);

@@ -15,6 +15,7 @@
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/cryptoki/p11_slot.h"
 #include "rtl/log.h"
+#include "tests/support/fresh_process.h"
 #include "tests/p11/support/softhsm_env.h"
 
 namespace {
@@ -83,6 +84,9 @@ TEST(P11Descriptor, RegistersKindsAndLoadsTheirModules) {
 }
 
 TEST(P11Modules, DriverInformationComesFromTheModule) {
+  // It reads how the forwarding module met SoftHSM when the modules were first
+  // loaded: another test's module work before it changes that.
+  VY_ALONE_IN_A_PROCESS();
   VY_NEED_SOFTHSM();
   const TCP11Lib* shm = SoftHsmLib();
   ASSERT_NE(shm, nullptr);
