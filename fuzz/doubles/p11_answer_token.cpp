@@ -111,7 +111,9 @@ CK_RV getAttributeValue(CK_SESSION_HANDLE, CK_OBJECT_HANDLE object, CK_ATTRIBUTE
       a.ulValueLen = it->second.sizeLength;
       rv = it->second.sizeResult;
     } else {
-      memcpy(a.pValue, it->second.bytes.data(), std::min<size_t>(a.ulValueLen, it->second.bytes.size()));
+      // An empty answer has no bytes to copy (and no pointer to copy from).
+      const size_t copied = std::min<size_t>(a.ulValueLen, it->second.bytes.size());
+      if (copied != 0) memcpy(a.pValue, it->second.bytes.data(), copied);
       a.ulValueLen = it->second.readLength;
       rv = it->second.readResult;
     }
