@@ -151,8 +151,8 @@ function(vy_add_gtest)
   endif()
   # The whole binary in one process, its tests shuffled: a test that needs
   # what another left behind, or leaves something behind that breaks another,
-  # fails here. Labelled "whole": ./test.sh leaves these runs out, .ci/run
-  # runs them after the other tests.
+  # fails here. Labelled "whole": ./test.sh leaves these runs out; they are
+  # run by hand with ctest -L whole.
   add_test(NAME ${T_NAME}.whole COMMAND ${T_NAME} --gtest_shuffle WORKING_DIRECTORY ${VY_OUT_DIR})
   set_tests_properties(${T_NAME}.whole PROPERTIES ${props})
   set_tests_properties(${T_NAME}.whole PROPERTIES TIMEOUT ${VY_WHOLE_RUN_TIMEOUT})
