@@ -7,7 +7,10 @@
 #   openssl, reads its certificate's subject and turns a result code into text,
 #   loading the libraries and the engine of the installed tree only;
 # - OpenSSL finds the engine in the installed engines folder;
-# - the installed program starts and finds the data it ships.
+# - the installed program, started by a fresh user on an X server with the
+#   container on its command line, takes the password at its own prompt and
+#   shows the container, copies the data it ships into the user's folder and
+#   reports no warning on the terminal or in its log.
 # usage: check_install.sh BUILD_DIR THIS_SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -41,16 +44,18 @@ done
 
 # A fresh user: the container, its password and the libraries' settings
 # live in folders of this run.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+  XDG_STATE_HOME=$work/home/.local/state XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/home/runtime
 mkdir -p "$HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Installed Tree User" -days 30 \
   -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passout pass:install-test-1 \
-  -out "$work/user.p12"
+  -out "$work/user.pfx"
 
 run_client() {  # program, what it was built with
   local out
-  out=$(LD_DEBUG=files "$1" "$work/user.p12" install-test-1 2> "$work/ld.log") || { echo "$out"; fail "$2: client failed"; }
+  out=$(LD_DEBUG=files "$1" "$work/user.pfx" install-test-1 2> "$work/ld.log") || { echo "$out"; fail "$2: client failed"; }
   grep -qx "subject Installed Tree User" <<< "$out" || { echo "$out"; fail "$2: subject not read"; }
   grep -q "^text ." <<< "$out" && ! grep -q "^text .*UNDEF" <<< "$out" || { echo "$out"; fail "$2: no code text"; }
   grep -q "^version VyX509API v" <<< "$out" || { echo "$out"; fail "$2: no version"; }
@@ -77,19 +82,33 @@ run_client "$work/fp/installed_client" "find_package"
 # OpenSSL finds the engine where the README tells users to point it.
 OPENSSL_ENGINES=$libdir/engines-3 openssl engine -t velmar_engine | grep -q "\[ available \]" ||
   fail "openssl engine -t velmar_engine"
-# The installed program: its usage on the terminal, then a start with a fresh
-# HOME (offscreen, ended after a few seconds), in which it copies the data it
-# ships from the installed prefix into the user's data folder and logs no
-# warning.
+# The installed program: its usage goes to the terminal at once, then the
+# help box waits for the user, so the run is ended once the usage is there.
 program=$prefix/bin/VyX509_CTXViewer
-# The usage goes to the terminal at once; the help box then waits for the
-# user, so the run is ended.
-QT_QPA_PLATFORM=offscreen timeout 15 "$program" --help > "$work/help.txt" 2>&1 || true
-grep -q "VyX509_CTXViewer" "$work/help.txt" || { cat "$work/help.txt"; fail "no usage from --help"; }
-status=0
-QT_QPA_PLATFORM=offscreen timeout 15 "$program" > "$work/start.txt" 2>&1 || status=$?
-[ "$status" = 124 ] || { cat "$work/start.txt"; fail "the installed program ended at start (status $status)"; }
-for shipped in vyx509Template2.pft VyX509_CTXViewer.xcfg p11Depot.xcfg; do
-  find "$HOME" -name "$shipped" | grep -q . || fail "$shipped did not reach the user's data folder from $prefix"
+QT_QPA_PLATFORM=offscreen "$program" --help > "$work/help.txt" 2>&1 &
+help_pid=$!
+for _ in $(seq 1 75); do
+  grep -q "VyX509_CTXViewer" "$work/help.txt" && break
+  sleep 0.2
 done
+kill "$help_pid" 2> /dev/null || true
+wait "$help_pid" 2> /dev/null || true
+grep -q "VyX509_CTXViewer" "$work/help.txt" || { cat "$work/help.txt"; fail "no usage from --help"; }
+rm -rf "$HOME/.config" "$HOME/.local"
+
+# A fresh user opens the container with the installed program.
+if ! command -v xvfb-run > /dev/null || ! command -v xdotool > /dev/null; then
+  [ "${VY_REQUIRE_ORACLES:-}" = 1 ] && fail "xvfb-run (xvfb) or xdotool is missing"
+  echo "xvfb-run or xdotool missing: the installed program's start is not checked"
+else
+  QT_QPA_PLATFORM=xcb xvfb-run -a bash "$here/open_container_gui.sh" "$program" "$work/user.pfx" install-test-1 \
+    "Installed Tree User" "$work/start.txt" || { cat "$work/start.txt"; fail "the installed program did not show the container"; }
+  # Not a line on the terminal, nor in the program's log.
+  if grep -q . "$work/start.txt"; then cat "$work/start.txt"; fail "the installed program wrote at start"; fi
+  dbg_log=$XDG_STATE_HOME/Velmar/log/VyX509_CTXViewer.dbg.txt
+  if [ -s "$dbg_log" ]; then cat "$dbg_log"; fail "the installed program logged at start"; fi
+  for shipped in vyx509Template2.pft VyX509_CTXViewer.xcfg p11Depot.xcfg; do
+    find "$XDG_DATA_HOME" -name "$shipped" | grep -q . || fail "$shipped did not reach the user's data folder from $prefix"
+  done
+fi
 echo "installed tree checked"
