@@ -4,7 +4,33 @@
 # OpenSSL's engines folder, the program with its data and desktop entry.
 include(CMakePackageConfigHelpers)
 
-set(VY_INSTALLED_LIBRARIES rtl VyX509Core VyX509API p11Depot VyX509db)
+# The core, API and token libraries are installed as a second link of the
+# same objects (no second compile), with a version script that exports what
+# their callers use (core/VyX509Core.map, api/VyX509API.map,
+# p11/p11Depot.map). The build tree's libraries keep every symbol visible for
+# the tests of their inner parts. Each installed library links the installed
+# ones below it, so a call to a hidden symbol fails its link.
+set(VY_INSTALLED_LIBDIR ${PROJECT_BINARY_DIR}/installed-libs)
+function(vy_add_installed_library lib map)
+  set(installed ${lib}_installed)
+  add_library(${installed} SHARED $<TARGET_OBJECTS:${lib}>)
+  get_target_property(deps ${lib} LINK_LIBRARIES)
+  list(TRANSFORM deps REPLACE "^(VyX509Core|VyX509API)$" "\\1_installed")
+  get_target_property(includes ${lib} INTERFACE_INCLUDE_DIRECTORIES)
+  target_link_libraries(${installed} PUBLIC ${deps})
+  set_target_properties(${installed} PROPERTIES
+    OUTPUT_NAME ${lib}
+    LIBRARY_OUTPUT_DIRECTORY ${VY_INSTALLED_LIBDIR}
+    INTERFACE_INCLUDE_DIRECTORIES "${includes}"
+    LINK_DEPENDS ${map})
+  target_link_options(${installed} PRIVATE -Wl,--version-script=${map} ${VY_LINK_NO_UNDEFINED})
+endfunction()
+vy_add_installed_library(VyX509Core ${PROJECT_SOURCE_DIR}/core/VyX509Core.map)
+vy_add_installed_library(VyX509API ${PROJECT_SOURCE_DIR}/api/VyX509API.map)
+vy_add_installed_library(p11Depot ${PROJECT_SOURCE_DIR}/p11/p11Depot.map)
+
+set(VY_INSTALLED_LIBRARIES rtl VyX509Core VyX509API p11Depot VyX509db
+  VyX509Core_installed VyX509API_installed p11Depot_installed)
 if(TARGET VyX509APIDialogs)
   list(APPEND VY_INSTALLED_LIBRARIES VyX509APIDialogs)
 endif()
@@ -15,8 +41,8 @@ foreach(lib IN LISTS VY_INSTALLED_LIBRARIES)
     INSTALL_RPATH "$ORIGIN")
 endforeach()
 set_target_properties(rtl PROPERTIES EXPORT_NAME rtl)
-set_target_properties(VyX509Core PROPERTIES EXPORT_NAME Core)
-set_target_properties(VyX509API PROPERTIES EXPORT_NAME API)
+set_target_properties(VyX509Core_installed PROPERTIES EXPORT_NAME Core)
+set_target_properties(VyX509API_installed PROPERTIES EXPORT_NAME API)
 
 # The installed tree's relative paths (cmake/VyInstallDirs.cmake), used by
 # the build tree too, where they lead nowhere and everything is found beside
@@ -24,8 +50,9 @@ set_target_properties(VyX509API PROPERTIES EXPORT_NAME API)
 target_compile_definitions(rtl PRIVATE VY_LIBDIR_TO_DATADIR="${VY_LIBDIR_TO_DATADIR}")
 target_compile_definitions(VyX509Core PRIVATE VY_LIBDIR_TO_ENGINESDIR="${VY_LIBDIR_TO_ENGINESDIR}")
 
-install(TARGETS rtl VyX509Core VyX509API EXPORT VyX509Targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS p11Depot VyX509db LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS rtl VyX509Core_installed VyX509API_installed EXPORT VyX509Targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS p11Depot_installed VyX509db LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(TARGET VyX509APIDialogs)
   install(TARGETS VyX509APIDialogs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()

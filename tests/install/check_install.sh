@@ -42,6 +42,32 @@ for h in "${headers[@]}"; do
     fail "$name does not compile alone as C++"
 done
 
+# The installed libraries' exports: every function the C headers declare
+# (names followed by "(" outside typedefs, in the preprocessed headers) ...
+exports() { nm -D --defined-only "$1" | awk '{print $3}' | sed 's/@.*//' | sort -u; }
+printf '#include <vyx509/%s>\n' "${headers[@]##*/}" > "$work/all.c"
+cc -E -P -I"$prefix/include" "$work/all.c" | grep -v '^ *#' | tr '\n' ' ' | sed 's/;/;\n/g' | grep -v '^ *typedef' |
+  grep -oE '\b[A-Za-z_][A-Za-z0-9_]*\s*\(' | sed 's/\s*($//' | grep -vxE '_Static_assert|__builtin_offsetof|sizeof|__attribute__' |
+  sort -u > "$work/declared.txt"
+[ "$(wc -l < "$work/declared.txt")" -ge 150 ] || { cat "$work/declared.txt"; fail "too few functions found in the C headers"; }
+missing=$(comm -23 "$work/declared.txt" <(exports "$libdir/libVyX509API.so"))
+[ -z "$missing" ] || fail "declared in the C headers but not exported by libVyX509API: $missing"
+# ... and none of the libraries' own inner classes and functions (a sample
+# of those the tests of the build tree call).
+check_hidden() {  # library, extended regex of demangled names
+  local shown
+  shown=$(nm -D --defined-only "$libdir/lib$1.so" | awk '{print $3}' | sed 's/@.*//' | c++filt | grep -E "^($2)" || true)
+  [ -z "$shown" ] || fail "lib$1 exports its own inner names: $(head -5 <<< "$shown")"
+}
+check_hidden VyX509Core 'd2i_NSKZ_PKCS7$|TVyXOCSPResponse::|getTSPRespStatusText\('
+check_hidden VyX509API 'TVyX509CspList::|TVyXACFilter::|apiSettingsFileName\('
+check_hidden p11Depot 'TCP11Lib::|TCP11Tempalte::|P11LoadLib\('
+# Every installed binary resolves each symbol it needs in the installed tree.
+for binary in "$prefix/bin/"* "$libdir"/lib*.so "$libdir/engines-3/velmar_engine.so"; do
+  unresolved=$(ldd -r "$binary" 2>&1 | grep -E "undefined symbol|not found" || true)
+  [ -z "$unresolved" ] || fail "$binary: $(head -5 <<< "$unresolved")"
+done
+
 # A fresh user: the container, its password and the libraries' settings
 # live in folders of this run.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
@@ -82,6 +108,20 @@ run_client "$work/fp/installed_client" "find_package"
 # OpenSSL finds the engine where the README tells users to point it.
 OPENSSL_ENGINES=$libdir/engines-3 openssl engine -t velmar_engine | grep -q "\[ available \]" ||
   fail "openssl engine -t velmar_engine"
+# ... and through an OPENSSL_CONF that names it, as the README shows.
+cat > "$work/openssl.cnf" << CONF
+openssl_conf = openssl_init
+[openssl_init]
+engines = engine_section
+[engine_section]
+velmar = velmar_section
+[velmar_section]
+engine_id = velmar_engine
+dynamic_path = $libdir/engines-3/velmar_engine.so
+default_algorithms = ALL
+CONF
+OPENSSL_CONF=$work/openssl.cnf openssl engine -t velmar_engine | grep -q "\[ available \]" ||
+  fail "an OPENSSL_CONF naming the installed engine"
 # The installed program: its usage goes to the terminal at once, then the
 # help box waits for the user, so the run is ended once the usage is there.
 program=$prefix/bin/VyX509_CTXViewer
