@@ -88,6 +88,10 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/VyX509Config.cmake ${PROJECT_BINARY_DI
 install(FILES ${PROJECT_SOURCE_DIR}/core/translations/VyX509Translations.transl DESTINATION ${VY_INSTALL_DATADIR})
 
 if(TARGET VyX509_CTXViewer)
+  # Building the program (./run.sh builds only it) builds everything the
+  # install lays out: the object-database engine it loads by name and the
+  # installed variants of the libraries.
+  add_dependencies(VyX509_CTXViewer VyX509db VyX509Core_installed VyX509API_installed p11Depot_installed)
   set_target_properties(VyX509_CTXViewer PROPERTIES INSTALL_RPATH "$ORIGIN/${VY_BINDIR_TO_LIBDIR}")
   install(TARGETS VyX509_CTXViewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Every data file the program reads, as the build lays them out (the

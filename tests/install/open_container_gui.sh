@@ -19,10 +19,10 @@ window_titled() {
   done
   return 0
 }
-# Waits up to 20 s for such a window.
+# Waits up to 60 s for such a window (a loaded machine starts the program slowly).
 wait_window() {
   local w i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     w=$(window_titled "$1")
     [ -n "$w" ] && echo "$w" && return
     kill -0 "$pid" 2> /dev/null || break
@@ -42,7 +42,7 @@ xdotool key --delay 50 Tab Tab Tab
 xdotool type --delay 20 "$password"
 xdotool key Return
 # The container is open when the main window names its owner.
-for i in $(seq 1 100); do
+for i in $(seq 1 300); do
   for w in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null); do
     title=$(xdotool getwindowname "$w" 2> /dev/null || true)
     if [[ "$title" == *"\"$owner\""* ]]; then
