@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "api/csp/basic_csp.h"
+#include "core/common/result_codes.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/evp_md.h"
 #include "rtl/TCString.h"
@@ -154,7 +155,7 @@ class TVyX509Csp : public TVyXBasicCSP, public TVyXCspInterface {
 
   // --- chains
   unsigned loadChain(TCXCertsChain& chain) override;
-  unsigned loadChain(TCXCertsChain* chain) { return chain == nullptr ? 0xC0800005u : loadChain(*chain); }
+  unsigned loadChain(TCXCertsChain* chain) { return chain == nullptr ? vyrc::kParameterMissing : loadChain(*chain); }
   int saveCrtChain(TCXCertsChain* chain, bool force);
 
   // --- verification of crypto-library objects

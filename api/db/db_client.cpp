@@ -81,11 +81,11 @@ uint32_t TVyXDBCtx::bind() {
   std::lock_guard<std::mutex> hold(m.lock);
   if (m.module == nullptr) {
     void* module = loadLibraryEx("VyX509db", reinterpret_cast<const void*>(&openDBHandle));
-    if (module == nullptr) return vyapi::kModuleLoadFailed;
+    if (module == nullptr) return vyrc::kModuleLoadFailed;
     TInitX509DBSupport init = nullptr;
     TCloseX509DBSupport close = nullptr;
     if (!resolve(module, "_initX509DBSupport", init) || !resolve(module, "_closeX509DBSupport", close))
-      return vyapi::kModuleEntryMissing;
+      return vyrc::kModuleEntryMissing;
     init();
     m.module = module;
     m.close = close;
@@ -97,7 +97,7 @@ uint32_t TVyXDBCtx::bind() {
       !resolve(mod, "_x509dbGetObjectDescriptor", getObjectDescriptor_) ||
       !resolve(mod, "_x509dbSelectObjects", selectObjects_) || !resolve(mod, "_x509dbPutObject", putObject_) ||
       !resolve(mod, "_x509dbDeleteObject", deleteObject_) || !resolve(mod, "_x509dbLoadRecords", loadRecords_))
-    return vyapi::kModuleEntryMissing;
+    return vyrc::kModuleEntryMissing;
   resolve(mod, "_x509dbCheckStatusUpdationEx", checkStatusUpdationEx_);
   initialize_ = initialize;
   ++m.connections;
@@ -120,7 +120,7 @@ uint32_t TVyXDBCtx::connect(const char* database, const char* server, const char
 
 uint32_t TVyXDBCtx::disconnect() {
   if (connection_ == nullptr) return 0;
-  if (deInitialize_ == nullptr) return vyapi::kModuleEntryMissing;
+  if (deInitialize_ == nullptr) return vyrc::kModuleEntryMissing;
   const uint32_t rc = deInitialize_(connection_);
   connection_ = nullptr;
   return mapped(rc);
@@ -169,7 +169,7 @@ uint32_t TVyXDBCtx::loadRecords(const TVyXDBFilter& filter, void* data, TVyXDBRo
 
 uint32_t TVyXDBCtx::checkStatusUpdation(void* data, TVyXDBRowCallback callback, intptr_t since, intptr_t r1,
                                         intptr_t r2, intptr_t r3) {
-  if (checkStatusUpdationEx_ == nullptr) return vyapi::kModuleEntryMissing;
+  if (checkStatusUpdationEx_ == nullptr) return vyrc::kModuleEntryMissing;
   return checkStatusUpdationEx_(connection_, data, callback, since, r1, r2, r3);
 }
 
@@ -201,7 +201,7 @@ uint32_t closeDBHandle(HVyXDB handle) {
     DBHandleTable& t = handles();
     std::lock_guard<std::mutex> hold(t.lock);
     auto it = t.live.find(handle);
-    if (it == t.live.end()) return vyapi::kInvalidHandle;
+    if (it == t.live.end()) return vyrc::kInvalidHandle;
     ctx = it->second;
     t.live.erase(it);
   }
@@ -228,7 +228,7 @@ void closeDBSupport() {
 
 uint32_t loadObjectFromBase(HVyXDB handle, TVyX509Base* object, const char* keyId) {
   TVyXDBCtx* ctx = checkDBHandle(handle);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (object == nullptr) return vyrc::kParameterMissing;
   const uint32_t rc = ctx->readObject(object->getClass(), keyId);
   if (rc != 0) return rc;
@@ -238,7 +238,7 @@ uint32_t loadObjectFromBase(HVyXDB handle, TVyX509Base* object, const char* keyI
 uint32_t putObjectIntoBase(HVyXDB handle, TVyX509Base* object, TVyX509Base* issuerCertificate, int32_t status,
                            const TVyXObjectRec* revoked) {
   TVyXDBCtx* ctx = checkDBHandle(handle);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (object == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   const uint32_t extraFlags = object->getFlags();
@@ -282,7 +282,7 @@ unsigned issuerFromBase(TVyX509* out, void* context, const ASN1_OCTET_STRING* au
 
 uint32_t loadChain(HVyXDB handle, TCXCertsChain* chain, TVyX509Base* certificate) {
   TVyXDBCtx* ctx = checkDBHandle(handle);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   auto* cert = dynamic_cast<TVyX509*>(certificate);
   if (cert == nullptr || chain == nullptr) return vyrc::kCertificateNotFound;
   ChainLookup lookup{ctx};

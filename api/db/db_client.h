@@ -9,13 +9,6 @@
 #include "api/db/engine_entries.h"
 #include "api/flatapi/VyX509API.h"
 
-// Result codes of the client beside the core library's.
-namespace vyapi {
-inline constexpr uint32_t kInvalidHandle = 0xC080001Du;
-inline constexpr uint32_t kModuleLoadFailed = 0xC0800044u;
-inline constexpr uint32_t kModuleEntryMissing = 0xC0800045u;
-}  // namespace vyapi
-
 class TVyX509Base;
 class TVyXDBFilter;
 class TCXCertsChain;

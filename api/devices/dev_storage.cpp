@@ -81,12 +81,12 @@ unsigned TVyXBaseDevStorage::setMediaType(tagTVyXCFSMediatype type) {
 }
 
 unsigned TVyXBaseDevStorage::checkPin(char* pin) {
-  unsigned rc = devrc::kWrongPin;
+  unsigned rc = vyrc::kWrongPin;
   // Each round either ends the loop or needs a PIN the user entered, so the
   // user bounds it by cancelling the request.
-  while (rc == devrc::kWrongPin) {
+  while (rc == vyrc::kWrongPin) {
     rc = checkPinInt(pin);
-    if (rc == devrc::kWrongPin && !VyX_GetDevPin(pin)) break;
+    if (rc == vyrc::kWrongPin && !VyX_GetDevPin(pin)) break;
   }
   return rc;
 }

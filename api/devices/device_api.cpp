@@ -8,6 +8,7 @@
 #include "api/devices/dev_storage.h"
 #include "api/devices/storage_kinds.h"
 #include "core/common/result_codes.h"
+#include "core/common/token_result_codes.h"
 #include "core/csp_contract/dev_storage.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
@@ -86,7 +87,7 @@ int VyX_GetDevicesList(const char* name, TCStringList& list, unsigned flags) {
 
 uint32_t VyX_GetDeviceInfo(const char* name, TVyXDeviceDescriptor& descriptor) {
   DevicePtr device = makeDevice(name);
-  if (device == nullptr) return devrc::kUnknownDevice;
+  if (device == nullptr) return vyrc::kUnknownDevice;
   const uint32_t rc = device->open(nullptr);
   if (isSuccess(rc)) {
     if (device->existsObject())
@@ -140,8 +141,8 @@ uint32_t _VyX_GetDeviceInfo(const char* name, char* out, uint32_t* outLength) {
 uint32_t VyX_GetNearestConnected(const char* name, char* out, uint32_t size) {
   TCStringList list;
   const int count = VyX_GetDevicesList(name, list, 0);
-  if (count == 0) return devrc::kMediaNotConnected;
-  if (count > 1) return devrc::kMoreThanOneMedium;
+  if (count == 0) return p11rc::kMediaNotConnected;
+  if (count > 1) return p11rc::kMoreThanOneMedium;
   if (out == nullptr || size == 0) return vyrc::kBufferTooSmall;
   const char* text = list.textAt(0);
   const size_t n = strnlen(text, size - 1);
@@ -159,7 +160,7 @@ uint32_t VyX_TKN_ListTokens(TVyXTokenNameCallback callback, void* user, char dev
   TCStringList list;
   VyX_GetDevicesList(name, list, 0);
   for (int i = 0; i < list.getCount(); ++i)
-    if (callback != nullptr && callback(list.textAt(i), user) != 0) return devrc::kCancelled;
+    if (callback != nullptr && callback(list.textAt(i), user) != 0) return vyrc::kCancelled;
   return 0;
 }
 

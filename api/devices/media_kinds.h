@@ -3,7 +3,7 @@
 // names, container names and certificates' token information.
 #pragma once
 
-#include "api/devices/media_records.h"
+#include "core/csp_contract/media_records.h"
 #include "core/csp_contract/csp_contract.h"
 
 // Appends a copy unless a kind with the same media type is registered (the first registration wins).

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "api/devices/device_settings.h"
+#include "core/common/result_codes.h"
 #include "rtl/collections.h"
 #include "rtl/log.h"
 #include "rtl/modules.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr const char* kTokenStoragePlugin = "libp11Depot.so";
-constexpr uint32_t kPluginLoadFailed = 0xC0800044u;
-constexpr uint32_t kPluginEntryMissing = 0xC0800045u;
 
 // A kind with its loaded plug-in; frees the module it still holds.
 struct TVyXStorageDescriptorDLL : TVyXStorageDescriptor {
@@ -59,7 +58,7 @@ bool loadPlugin(TVyXStorageDescriptorDLL& kind) {
   if (kind.createDevice != nullptr || kind.dllName.isEmpty()) return true;
   kind.module = loadTrustedLibrary(kind.dllName.c_str(), reinterpret_cast<const void*>(&storageKinds));
   if (kind.module == nullptr) {
-    VY_HLogFmtText(kPluginLoadFailed, "Plug-in '%s' of storage kind '%c' not loaded: %s", kind.dllName.c_str(),
+    VY_HLogFmtText(vyrc::kModuleLoadFailed, "Plug-in '%s' of storage kind '%c' not loaded: %s", kind.dllName.c_str(),
                    kind.devChar, getLoadLibraryError().c_str());
     return false;
   }
@@ -71,7 +70,7 @@ bool loadPlugin(TVyXStorageDescriptorDLL& kind) {
   if (kind.createDevice != nullptr && kind.destroyDevice != nullptr) return true;
   link_map* loaded = nullptr;
   const bool named = dlinfo(kind.module, RTLD_DI_LINKMAP, &loaded) == 0 && loaded != nullptr;
-  VY_HLogFmtText(kPluginEntryMissing, "Plug-in '%s' of storage kind '%c' lacks _createDevice or _destroyDevice",
+  VY_HLogFmtText(vyrc::kModuleEntryMissing, "Plug-in '%s' of storage kind '%c' lacks _createDevice or _destroyDevice",
                  named ? loaded->l_name : kind.dllName.c_str(), kind.devChar);
   return false;
 }

@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+/* __VyX_CDSTUBigNum and VYX_STATIC_ASSERT. */
+#include "core/csp_contract/counted_bytes.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -12,21 +15,6 @@ extern "C" {
    object database; 0 is never a valid handle. */
 typedef uint32_t HVyXCnt;
 typedef uint32_t HVyXDB;
-
-#ifdef __cplusplus
-#define VYX_STATIC_ASSERT static_assert
-#else
-#define VYX_STATIC_ASSERT _Static_assert
-#endif
-
-/* A counted byte string: a length byte, then up to 255 bytes. */
-#pragma pack(push, 1)
-typedef struct __VyX_CDSTUBigNum {
-  uint8_t length;
-  uint8_t data[256];
-} __VyX_CDSTUBigNum;
-#pragma pack(pop)
-VYX_STATIC_ASSERT(sizeof(__VyX_CDSTUBigNum) == 257, "__VyX_CDSTUBigNum crosses the flat API");
 
 /* The flat object record: UTF-8 texts, zero-terminated, in fixed arrays
    (cut on a character boundary); times are seconds since 1970 (GMT). Each

@@ -29,33 +29,33 @@ constexpr int32_t kRaModeStatus = 4100;
 
 uint32_t checkAdminRights(TVyX509Csp& admin, uint32_t mode) {
   TVyX509* own = admin.empty() ? nullptr : admin.getSelfCrt();
-  if (own == nullptr) return vyadmin::kNoDatabase;
+  if (own == nullptr) return vyrc::kNotInitialised;
   const unsigned flags = own->getFlags();
   const struct {
     uint32_t modeBit;
     unsigned flag;
   } rights[] = {{vyadmin::kModeCountersign, 0x2}, {vyadmin::kModeIssueStart, 0x2000}, {vyadmin::kModeRevoke, 0x80}};
   for (const auto& r : rights)
-    if ((mode & r.modeBit) != 0 && (flags & r.flag) == 0) return vyadmin::kNoRight;
+    if ((mode & r.modeBit) != 0 && (flags & r.flag) == 0) return vyrc::kNoIssuingRights;
   return 0;
 }
 
 uint32_t checkAdminCertificate(TVyX509Csp& admin, HVyXDB db, bool verify) {
   TVyX509* own = admin.getSelfCrt();
-  if (own == nullptr) return vyadmin::kNoOwnCertificate;
-  if (own->isStart()) return vyadmin::kStartCertificate;
+  if (own == nullptr) return vyrc::kCertificateNotFound;
+  if (own->isStart()) return vyrc::kCertificateStatusInvalid;
   TVyX509* root = admin.getRootCACrt();
-  if (root == nullptr) return vyadmin::kNoRootCertificate;
+  if (root == nullptr) return vyrc::kUnknownRootCertificate;
   if (db == 0) return 0;
   const TCString issuerId = own->getIssuerKeyIDStr();
   TVyX509 loaded;
   TVyX509* issuer = root;
   if (strcasecmp(issuerId.c_str(), root->getKeyIDStr().c_str()) != 0) {
     if (loadCertificate(admin, db, issuerId.c_str(), loaded) != 0) {
-      VY_HLogFmtText(vyadmin::kForeignIssuer,
+      VY_HLogFmtText(vyrc::kUnknownCertifier,
                      vlmTranslateString("Не удалось загрузить сертификат издателя ключей владельца \"%s\""),
                      own->getCName().c_str());
-      return vyadmin::kForeignIssuer;
+      return vyrc::kUnknownCertifier;
     }
     issuer = &loaded;
   }

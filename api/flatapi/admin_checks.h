@@ -14,15 +14,7 @@ class TVyX509Base;
 class TVyX509Csp;
 
 namespace vyadmin {
-inline constexpr uint32_t kNoDatabase = 0xC0800025u;
-inline constexpr uint32_t kNoRight = 0xC0800023u;
-inline constexpr uint32_t kNoOwnCertificate = 0xC080002Au;
-inline constexpr uint32_t kStartCertificate = 0xC080002Cu;
-inline constexpr uint32_t kForeignIssuer = 0xC080002Eu;
-inline constexpr uint32_t kNoRootCertificate = 0xC0800030u;
-inline constexpr uint32_t kNotApplicable = 0xC080004Bu;
-inline constexpr uint32_t kAlreadyStored = 0xC080004Cu;
-inline constexpr uint32_t kRecordTooSmall = 0xC080004Bu;
+// The log record of an object stored in the database.
 inline constexpr uint32_t kStoredLogCode = 0x4080001Cu;
 // Rights by check-mode bit.
 inline constexpr uint32_t kModeCountersign = 0x1;

@@ -39,10 +39,10 @@ uint32_t callP11PluginEntry(const char* name) {
     std::lock_guard<std::mutex> hold(p.lock);
     if (p.module == nullptr)
       p.module = loadTrustedLibrary(kP11StoragePlugin, reinterpret_cast<const void*>(&p11PluginEntries));
-    if (p.module == nullptr) return vyapi::kModuleLoadFailed;
+    if (p.module == nullptr) return vyrc::kModuleLoadFailed;
     entry = reinterpret_cast<TP11Entry>(getProcAddress(p.module, name));
   }
-  if (entry == nullptr) return vyapi::kModuleEntryMissing;
+  if (entry == nullptr) return vyrc::kModuleEntryMissing;
   return static_cast<uint32_t>(entry());
 }
 

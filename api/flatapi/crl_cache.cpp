@@ -57,7 +57,7 @@ uint32_t loadDeltaCrl(TVyXCRLEntry& entry, HVyXDB db, const std::string& deltaId
   auto delta = std::make_unique<TVyXCrl>(kCrlCacheCrlClass);
   const uint32_t rc = readCachedCrl(entry, db, *delta, deltaId);
   if (rc != 0) {
-    VY_HLogFmtText(vyapi::kNoCrlForIssuer, vlmTranslateString("Загрузка дельта-СОС из БД ЦР, ID:%s. %s!"),
+    VY_HLogFmtText(vyrc::kBaseCrlRequired, vlmTranslateString("Загрузка дельта-СОС из БД ЦР, ID:%s. %s!"),
                    deltaId.c_str(), vyMessageByCode(rc));
     return rc;
   }
@@ -72,7 +72,7 @@ uint32_t reloadCrlIfChanged(TVyXCRLEntry& entry, HVyXDB db, TVyXCrl& crl, const 
   TVyXObjectRec row;
   if (!crlCacheRow(db, kCrlCacheCrlClass, id, row)) {
     entry.loadTime = 0;
-    return vyapi::kNoCrlForIssuer;
+    return vyrc::kBaseCrlRequired;
   }
   if (row.Status == crl.crlNumber()) return 0;
   TVyXCrl fresh(kCrlCacheCrlClass);
@@ -92,7 +92,7 @@ uint32_t loadCrlEntry(TVyXCRLEntry& entry, HVyXDB db) {
   uint32_t rc = loadObjectFromBase(db, &entry, id.c_str());
   if (rc != 0) {
     VY_HLogFmtText(rc, vlmTranslateString("Загрузка СОС, ID:%s из БД ЦР. %s!"), id.c_str(), vyMessageByCode(rc));
-    return rc == vydb::kObjectMissing ? vyapi::kNoCrlForIssuer : rc;
+    return rc == vydb::kObjectMissing ? vyrc::kBaseCrlRequired : rc;
   }
   rc = loadObjectFromBase(db, &entry.caCertificate(), id.c_str());
   if (rc != 0) {
@@ -116,7 +116,7 @@ uint32_t refreshCrlEntry(TVyXCRLEntry& entry, HVyXDB db) {
   if (full >= vyrc::kErrorBase) return full;
   uint32_t delta = entry.delta() != nullptr ? reloadCrlIfChanged(entry, db, *entry.delta(), deltaIdOf(id))
                                             : loadDeltaCrl(entry, db, deltaIdOf(id));
-  if (delta == vyapi::kNoCrlForIssuer) {
+  if (delta == vyrc::kBaseCrlRequired) {
     entry.setDelta(nullptr);  // the delta left the database
     delta = vyapi::kCrlReloaded;
   }
@@ -172,7 +172,7 @@ bool pastNextUpdate(const TVyXCrl& crl, time_t now) {
 uint32_t lookupSerial(TVyXCRLEntry& entry, const char* serial, VyXCrlStatus* status) {
   const time_t now = crlCacheNow();
   if (pastNextUpdate(entry, now) || (entry.delta() != nullptr && pastNextUpdate(*entry.delta(), now)))
-    return vyapi::kCrlOutdated;
+    return vyrc::kCrlOutdated;
   const TVyX509LibRevInfo* item = entry.map().find(canonicalSerialText(serial));
   if (item == nullptr || item->info.reason == kCrlCacheRemoveReason) return 0;
   if (status != nullptr) {
@@ -181,7 +181,7 @@ uint32_t lookupSerial(TVyXCRLEntry& entry, const char* serial, VyXCrlStatus* sta
     status->InvalidityDate = static_cast<uint32_t>(item->info.invalidityDate);
     status->HoldCount = static_cast<uint32_t>(item->holdCount);
   }
-  return vyapi::kCertificateRevoked;
+  return vyrc::kCertificateStatusInvalid;
 }
 
 // The CA of the record: records flagged 0x8 name the record of their issuer.
@@ -190,22 +190,22 @@ uint32_t caKeyIdOfCertificate(HVyXDB db, const char* keyId, std::string& caKeyId
   for (int step = 0; step <= vyapi::kMaxIssuerRecordSteps; ++step) {
     TVyXObjectRec row;
     if (!crlCacheRow(db, kCrlCacheCertClass, id, row)) {
-      VY_HLogFmtText(vyapi::kUnknownIssuer,
+      VY_HLogFmtText(vyrc::kUnknownCertifier,
                      vlmTranslateString("Ошибка определения идентификатора ключей издателя сертификата с ID:%s"),
                      id.c_str());
-      return vyapi::kUnknownIssuer;
+      return vyrc::kUnknownCertifier;
     }
     if (step == 0) serial = row.SerialNumber;
     if ((row.Flags & kCrlCacheIssuerFlag) == 0) {
       caKeyId = row.IssuerKeyID;
-      return caKeyId.empty() ? vyapi::kUnknownIssuer : 0;
+      return caKeyId.empty() ? vyrc::kUnknownCertifier : 0;
     }
     id = row.IssuerKeyID;
   }
-  VY_HLogFmtText(vyapi::kUnknownIssuer,
+  VY_HLogFmtText(vyrc::kUnknownCertifier,
                  vlmTranslateString("Ошибка определения идентификатора ключей издателя сертификата с ID:%s"),
                  keyId);
-  return vyapi::kUnknownIssuer;
+  return vyrc::kUnknownCertifier;
 }
 
 // The cached entry of the CA, refreshed, or a new one read from the
@@ -234,7 +234,7 @@ uint32_t statusFromCache(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const s
   TVyXCRLEntry* entry = nullptr;
   const uint32_t rc = trustedCrlEntry(list, db, root, caKeyId, &entry);
   if (rc >= vyrc::kErrorBase) return rc;
-  if (entry == nullptr) return vyapi::kUnknownIssuer;
+  if (entry == nullptr) return vyrc::kUnknownCertifier;
   return lookupSerial(*entry, serial, status);
 }
 
@@ -288,6 +288,6 @@ uint32_t checkCertificate(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const 
 
 uint32_t checkRecord(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const TVyXObjectRec& rec, VyXCrlStatus* status) {
   std::lock_guard<std::mutex> hold(list.crlCacheLock);
-  if (rec.IssuerKeyID[0] == 0) return vyapi::kUnknownIssuer;
+  if (rec.IssuerKeyID[0] == 0) return vyrc::kUnknownCertifier;
   return statusFromCache(list, db, root, rec.IssuerKeyID, rec.SerialNumber, status);
 }

@@ -9,7 +9,7 @@
 // only when it chains to the asking context's root certificate; a CRL
 // enters an entry only after its signature and issuer were checked (a
 // refresh that fails keeps the last good CRL and answers the failure); a
-// CRL past its next update gives vyapi::kCrlOutdated.
+// CRL past its next update gives vyrc::kCrlOutdated.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +21,11 @@
 
 #include "api/flatapi/VyX509API.h"
 #include "api/flatapi/crl_rev_map.h"
+#include "core/common/result_codes.h"
 #include "core/crl/crl_object.h"
 #include "core/x509/x509_cert.h"
 
 namespace vyapi {
-inline constexpr uint32_t kCertificateRevoked = 0xC080002Cu;
-inline constexpr uint32_t kUnknownIssuer = 0xC080002Eu;
-inline constexpr uint32_t kNoCrlForIssuer = 0xC0800047u;
-inline constexpr uint32_t kCrlOutdated = 0xC080004Du;
 inline constexpr uint32_t kCrlReloaded = 0x40800002u;
 // Database records that name their issuer through flag 0x8 are followed at
 // most this many steps.
@@ -80,7 +77,7 @@ class TVyXLibCrlList {
 TVyXLibCrlList& crlCacheList();
 
 // Revocation status of the database certificate with that key identifier
-// text, from the CRLs of its issuer: 0 not revoked, kCertificateRevoked
+// text, from the CRLs of its issuer: 0 not revoked, vyrc::kCertificateStatusInvalid
 // (status filled when given) or an error. root: the asking context's root
 // certificate.
 uint32_t checkCertificate(TVyXLibCrlList& list, HVyXDB db, TVyX509* root, const char* keyId, VyXCrlStatus* status);

@@ -19,7 +19,7 @@ template <class Query>
 uint32_t crlStatusCall(HVyXCnt handle, VyXCrlStatus* status, Query query) {
   try {
     TVyX509Csp* csp = crlStatusContext(handle);
-    if (csp == nullptr) return vyapi::kInvalidHandle;
+    if (csp == nullptr) return vyrc::kInvalidHandle;
     if (checkDBHandle(csp->dbHandle()) == nullptr) return vyrc::kNotInitialised;
     if (status != nullptr) memset(status, 0, sizeof *status);
     return query(csp->dbHandle(), csp->getRootCACrt());
@@ -48,7 +48,7 @@ extern "C" uint32_t VyX_CheckCertCRLStatus(HVyXCnt ctx, const char* keyId, void*
     return checkCertificate(crlCacheList(), db, root, keyId, &status);
   });
   // A revoked certificate's answer is an error code that comes with its revocation data.
-  if (result != nullptr && (rc < vyrc::kErrorBase || rc == vyapi::kCertificateRevoked))
+  if (result != nullptr && (rc < vyrc::kErrorBase || rc == vyrc::kCertificateStatusInvalid))
     memcpy(result, &status.Reason, 12);
   return rc;
 }

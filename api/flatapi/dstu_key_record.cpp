@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kCurveNotStandard = 0xC0800004u;
 // The ten standard curves are this arc's children 0-9.
 constexpr const char kStandardCurveArc[] = "1.2.804.2.1.1.1.1.3.1.1.2.";
 
@@ -110,7 +109,7 @@ uint32_t fillDstuKeyRecord(TCPrivateEVPKey* key, uint64_t containerId, bool with
   if (pars.sblock.haseData()) pars.sblock.unpack_to(p.sbox);
   bool explicitCurve = false;
   if (pars.curveNid != 0) {
-    if (standardCurveIndex(pars.curveNid) < 0) return kCurveNotStandard;
+    if (standardCurveIndex(pars.curveNid) < 0) return vyrc::kUnknownCurve;
     const uint32_t rc = fillNamedCurve(key->get(), p);
     if (rc != 0) return rc;
     if (pars.basePoint.getSize() > 0) {

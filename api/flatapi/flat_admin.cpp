@@ -18,21 +18,18 @@ namespace {
 
 constexpr uint64_t kAdminTraceMask = 512;
 constexpr int32_t kAdminValidCertificate = 0x2002;
-constexpr uint32_t kAdminRevoked = 0xC080002Cu;
-constexpr uint32_t kAdminIssuerUnusable = 0xC080002Du;
-constexpr uint32_t kAdminNothingFound = 0x80800004u;
 constexpr uint32_t kAdminCertificatesAdded = 0x40800001u;
 
 // The signed request, verified with its issuer from the database, stored there.
 uint32_t saveSignedRequestInDB(TVyX509Csp& csp, TVyXSignedReq& request) {
   const HVyXDB db = csp.dbHandle();
-  if (db == 0) return vyadmin::kNoDatabase;
+  if (db == 0) return vyrc::kNotInitialised;
   const TCString issuerId = request.getIssuerKeyIDStr();
   TVyX509 issuer;
   if (loadObjectFromBase(db, &issuer, issuerId.c_str()) != 0) return vyrc::kIssuerNotFound;
-  if (issuer.getDefStatus() != kAdminValidCertificate) return kAdminIssuerUnusable;
+  if (issuer.getDefStatus() != kAdminValidCertificate) return vyrc::kIssuerNotUsable;
   const uint32_t status = certRevocationStatus(csp, issuerId.c_str());
-  if (status == kAdminRevoked) return kAdminIssuerUnusable;
+  if (status == vyrc::kCertificateStatusInvalid) return vyrc::kIssuerNotUsable;
   if (status >= vyrc::kErrorBase) return status;
   const uint32_t rc = request.x509verify(&issuer);
   return rc != 0 ? rc : putObjectIntoBase(db, &request, &issuer, 0, nullptr);
@@ -77,15 +74,15 @@ uint32_t VyX_CloseDataBase(HVyXCnt ctx) {
 
 uint32_t VyX_GetDBX509Record(HVyXCnt ctx, int32_t objectClass, const char* id, TVyXObjectRec* rec) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (vyxRecordTooSmall(rec)) return vyadmin::kRecordTooSmall;
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (vyxRecordTooSmall(rec)) return vyrc::kIncompatibleParameters;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     return VyXDB_GetX509ObjDescriptor(csp.dbHandle(), objectClass, id, rec);
   });
 }
 
 uint32_t VyX_GetDBX509Object(HVyXCnt ctx, int32_t objectClass, void* buffer, uint32_t* size, const char* id) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     return VyXDB_GetX509Object(csp.dbHandle(), objectClass, id, buffer, size, 0);
   });
 }
@@ -93,8 +90,8 @@ uint32_t VyX_GetDBX509Object(HVyXCnt ctx, int32_t objectClass, void* buffer, uin
 uint32_t VyX_EnumDBX509ObjectsEx(HVyXCnt ctx, const TVyXObjectRec* filter, TVyXDBRecordCallback callback,
                                  void* data, int32_t kind, intptr_t reserved, const TVyXDBDateRanges* ranges) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (vyxRecordTooSmall(filter)) return vyadmin::kRecordTooSmall;
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (vyxRecordTooSmall(filter)) return vyrc::kIncompatibleParameters;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     csOutDbgText(kAdminTraceMask,
                  "VyX_EnumDBX509ObjectsEx, hCtx:%p, hDB:%X, UsedFields:%llX, ObjectClass:%d, ObjectPofileID:%d,"
                  "ExternalUserID:%.129s\n",
@@ -112,7 +109,7 @@ uint32_t VyX_EnumDBX509Objects(HVyXCnt ctx, const TVyXObjectRec* filter, TVyXDBR
 uint32_t _VyX_CheckDBStatusUpdation(HVyXCnt ctx, TVyXDBRecordCallback callback, void* data, intptr_t since,
                                     intptr_t reserved1, intptr_t reserved2, intptr_t reserved3) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     return checkDBStatusUpdation(csp.dbHandle(), callback, data, since, reserved1, reserved2, reserved3);
   });
 }
@@ -143,10 +140,10 @@ uint32_t VyX_SaveRequestInDB(HVyXCnt ctx, const void* der, uint32_t length) {
 
 uint32_t VyX_CheckRegisterNewCert(HVyXCnt ctx) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     TCStringList ids;
     if (csp.getReqsIDList(ids) <= 0) return 0;
-    uint32_t answer = kAdminNothingFound;
+    uint32_t answer = vyrc::kNothingFound;
     csp.beginUpdate();
     for (int i = 0; i < ids.count(); ++i) {
       TVyX509 cert;

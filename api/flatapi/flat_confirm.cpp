@@ -34,8 +34,6 @@ constexpr int32_t kConfirmJoinAgreement = 0x2;
 constexpr int32_t kConfirmNoDatabase = 0x100;
 constexpr int32_t kConfirmAgreementJoined = 0x1000;
 constexpr int32_t kCountersignedStatus = 4097;
-constexpr uint32_t kConfirmNextKeyExists = 0xC0800016u;
-constexpr uint32_t kConfirmNothingSaved = 0xC0800003u;
 constexpr long kSecondsPerDay = 86400;
 constexpr int kConfirmOrganisationChains = 0x2;
 
@@ -110,7 +108,7 @@ uint32_t confirmRequestByKind(Confirmation& c, TVyX509ReqCtx& request, const X50
         rc = putObjectIntoBase(c.db, &cert, adminCert, 0, nullptr);
         if (rc != 0) return rc;
       }
-      if (c.user.saveCrtChain(&chain, true) == 0) return kConfirmNothingSaved;
+      if (c.user.saveCrtChain(&chain, true) == 0) return vyrc::kWriteError;
       return c.user.endUpdate(false);
     }
     default:
@@ -128,7 +126,7 @@ uint32_t prepareConfirmation(TVyX509Csp& admin, uint32_t rights, TVyX509Csp& use
   TCBaseUserKeysContext* ctx = user.container();
   agreement = requestOf(ctx->findEncodeReqBuff());
   if ((user.getSelfCrt() != nullptr || user.getSelfNewCrt() != nullptr) && agreement == nullptr)
-    return kConfirmNextKeyExists;
+    return vyrc::kNextKeyExists;
   own = requestOf(ctx->getSelfReqBuff());
   return own == nullptr && agreement == nullptr ? vyrc::kKeyMissing : 0;
 }
@@ -158,7 +156,7 @@ uint32_t confirmUserRequest(TVyX509Csp& admin, TVyX509Csp& user, int32_t mode, i
       TVyX509Req p10;
       if (own->asP10Req(&p10)) c.password = p10.getChallengePassword();
     }
-    rc = own->getType() != 0 ? kConfirmNextKeyExists : confirmRequestByKind(c, *own, agreementParams);
+    rc = own->getType() != 0 ? vyrc::kNextKeyExists : confirmRequestByKind(c, *own, agreementParams);
   }
   X509_ALGOR_free(agreementParams);
   if (rc < vyrc::kErrorBase && agreement != nullptr) {
@@ -191,7 +189,7 @@ uint32_t confirmUserRequestA(TVyX509Csp& admin, TVyX509Csp& user) {
   TVyX509ReqCtx* agreement = nullptr;
   uint32_t rc = prepareConfirmation(admin, vyadmin::kModeCountersign, user, own, agreement);
   if (rc != 0) return rc;
-  rc = kConfirmNextKeyExists;
+  rc = vyrc::kNextKeyExists;
   user.beginUpdate();
   if (own != nullptr && own->getType() == 0) {
     rc = countersignRequest(admin, user, admin.dbHandle(), *own);
@@ -205,7 +203,7 @@ uint32_t confirmUserRequestA(TVyX509Csp& admin, TVyX509Csp& user) {
   if (admin.getSelfCrt() != nullptr && initCAsChain(&chain, kConfirmOrganisationChains, admin.getSelfCrt()) > 0)
     added = user.saveCrtChain(&chain, true);
   if (added == 0) user.addCertificate(admin.getRootCACrt(), true);
-  if (rc == kConfirmNextKeyExists) {
+  if (rc == vyrc::kNextKeyExists) {
     // Nothing was countersigned: the chain alone is kept.
     user.endUpdate(false);
     return rc;

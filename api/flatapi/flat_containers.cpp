@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kCntKeyExportRefused = 0xC0800040u;
 constexpr uint32_t kCntCrlClass = 6;
 constexpr uint32_t kCntLoadDetailBit = 0x10000000u;
 
@@ -36,7 +35,7 @@ uint32_t cntPrivateKeyOut(HVyXCnt cnt, VyXDstuKey* out, bool sign, int next) {
     TCPrivateEVPKey* key = cntDefaultKey(csp, sign, next != 0);
     if (key == nullptr) return vyrc::kKeyMissing;
     // A key held on a token never leaves it; others only when the settings allow.
-    if (key->isVolatile() || !VyX_PrivateKeyExportAllowed()) return kCntKeyExportRefused;
+    if (key->isVolatile() || !VyX_PrivateKeyExportAllowed()) return vyrc::kAccessDenied;
     return fillDstuKeyRecord(key, csp.getContainerId(), true, out);
   });
 }
@@ -99,7 +98,7 @@ uint32_t VyX_DuplicateCnt(HVyXCnt* dst, HVyXCnt src) {
     const uint32_t rc = VyX_CreateCnt(dst, source.containerType());
     if (rc != 0) return rc;
     TVyX509Csp* copy = vyxCspOf(*dst);
-    return copy == nullptr ? kVyXBadHandle : source.duplicate(*copy);
+    return copy == nullptr ? vyrc::kInvalidHandle : source.duplicate(*copy);
   });
 }
 

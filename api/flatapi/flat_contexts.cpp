@@ -30,8 +30,6 @@
 namespace {
 
 constexpr uint64_t kCtxTraceMask = 512;
-constexpr uint32_t kCtxShortIdentifier = 0xC0800049u;
-constexpr uint32_t kCtxRecordTooSmall = 0xC080004Bu;
 constexpr int kCtxRightsKeyTypes = 5;
 constexpr int kCtxAllKeyTypes = 10;
 constexpr int kCtxMinIdentifierBytes = 8;
@@ -76,7 +74,7 @@ constexpr int kCtxCertificateClass = 2;
 uint32_t ctxIdentifierFromText(const char* hex, __VyX_CDSTUBigNum& id) {
   std::memset(&id, 0, sizeof id);
   const int n = hex == nullptr ? -1 : hex2bin(hex, id.data, sizeof id.data);
-  if (n < kCtxMinIdentifierBytes) return kCtxShortIdentifier;
+  if (n < kCtxMinIdentifierBytes) return vyrc::kParseError;
   id.length = static_cast<uint8_t>(n);
   return 0;
 }
@@ -147,7 +145,7 @@ uint32_t VyX_GetX509ObjectView(HVyXCnt ctx, char* text, uint32_t* length, int32_
 
 uint32_t VyX_GetX509ObjectDescriptor(HVyXCnt ctx, TVyXObjectRec* rec, int32_t keyType) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (vyxRecordTooSmall(rec)) return kCtxRecordTooSmall;
+    if (vyxRecordTooSmall(rec)) return vyrc::kIncompatibleParameters;
     csOutDbgText(kCtxTraceMask, "VyX_GetX509ObjectDescriptor, hCtx:%p, keyType:%d\n",
                  vyxTraced(ctx), keyType);
     TVyXKeyTypeObject o;
@@ -171,7 +169,7 @@ uint32_t VyX_GetX509ObjectBufView(const void* der, uint32_t length, char* text, 
 
 uint32_t VyX_GetX509ObjectBufDescriptor(const void* der, uint32_t length, TVyXObjectRec* rec, int32_t classType) {
   return vyxGuard([&]() -> uint32_t {
-    if (vyxRecordTooSmall(rec)) return kCtxRecordTooSmall;
+    if (vyxRecordTooSmall(rec)) return vyrc::kIncompatibleParameters;
     std::unique_ptr<TVyX509Base> object;
     const uint32_t rc = decodeCtxObject(der, length, classType, object);
     return rc != 0 ? rc : describeCtxObject(*object, rec);

@@ -98,10 +98,10 @@ uint32_t VyX_ChangeCtxKeysEx(HVyXCnt ctx, uint32_t flags) {
 
 uint32_t VyX_ChangeCtxKeysDB(HVyXCnt ctx) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     TVyX509* own = csp.getSelfCrt();
     if (own == nullptr) return vyrc::kKeyMissing;
-    if (own->checkDate() != 0) return vyadmin::kStartCertificate;
+    if (own->checkDate() != 0) return vyrc::kCertificateStatusInvalid;
     uint32_t rc = certRevocationStatus(csp, own->getKeyIDStr().c_str());
     if (rc >= vyrc::kErrorBase) return rc;
     rc = VyX_ChangeCtxKeys(ctx, nullptr, nullptr);

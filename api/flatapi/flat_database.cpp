@@ -98,7 +98,7 @@ uint32_t VyXDB_Close(HVyXDB db) { return closeDBHandle(db); }
 
 uint32_t VyXDB_GetX509ObjDescriptor(HVyXDB db, int32_t objectClass, const char* keyId, TVyXObjectRec* rec) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (rec == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   const uint32_t rc = ctx->getDescriptor(classOrCertificate(objectClass), keyId, row);
@@ -111,7 +111,7 @@ uint32_t VyXDB_GetX509ObjDescriptor(HVyXDB db, int32_t objectClass, const char* 
 uint32_t VyXDB_GetX509Object(HVyXDB db, int32_t objectClass, const char* keyId, void* buffer, uint32_t* size,
                              intptr_t reserved) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   const uint32_t rc = ctx->getObjectBLOB(classOrCertificate(objectClass), keyId, buffer, size, reserved);
   return rc == vydb::kBufferTooSmall ? vyrc::kBufferTooSmall : rc;
 }
@@ -128,7 +128,7 @@ uint32_t VyXDB_GetCertificateDescriptor(HVyXDB db, const __VyX_CDSTUBigNum* keyI
 uint32_t VyXDB_SearchCertificates(HVyXDB db, const TVyXObjectRec* pattern, TVyXDBKeyIDCallback callback, void* data,
                                   intptr_t reserved, int flag) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (pattern == nullptr || callback == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   objectRec2ObjectInfo(pattern, row);
@@ -138,7 +138,7 @@ uint32_t VyXDB_SearchCertificates(HVyXDB db, const TVyXObjectRec* pattern, TVyXD
 }
 
 uint32_t VyXDB_PutX509Object(HVyXDB db, int32_t objectClass, const void* der, uint32_t size, int32_t status) {
-  if (checkDBHandle(db) == nullptr) return vyapi::kInvalidHandle;
+  if (checkDBHandle(db) == nullptr) return vyrc::kInvalidHandle;
   if (der == nullptr || size == 0) return vyrc::kParameterMissing;
   std::unique_ptr<TVyX509Base> object(buildVyXBase(classOrCertificate(objectClass)));
   if (object == nullptr) return vyrc::kWrongObjectType;
@@ -149,7 +149,7 @@ uint32_t VyXDB_PutX509Object(HVyXDB db, int32_t objectClass, const void* der, ui
 
 uint32_t putRecordIntoBase(HVyXDB db, const TVyXObjectRec* rec) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (rec == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   objectRec2ObjectInfo(rec, row);
@@ -159,7 +159,7 @@ uint32_t putRecordIntoBase(HVyXDB db, const TVyXObjectRec* rec) {
 
 uint32_t deleteDBX509Object(HVyXDB db, const TVyXObjectRec* rec) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (rec == nullptr) return vyrc::kParameterMissing;
   const std::string keyId(rec->SubjectKeyID, strnlen(rec->SubjectKeyID, sizeof rec->SubjectKeyID));
   return ctx->deleteObject(rec->ObjectClass, keyId.c_str());
@@ -174,7 +174,7 @@ uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filterRec, TVyXDBRe
                  db, static_cast<unsigned long long>(filterRec->UsedFields), filterRec->ObjectClass,
                  filterRec->ObjectPofileID, filterRec->ExternalUserID);
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (filterRec == nullptr || callback == nullptr) return vyrc::kParameterMissing;
   TVyXDBFilter filter(kCertificateClass);
   objectRec2ObjectInfo(filterRec, filter);
@@ -191,7 +191,7 @@ uint32_t doEnumDBX509Objects(HVyXDB db, const TVyXObjectRec* filterRec, TVyXDBRe
 uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* data, intptr_t since,
                                intptr_t reserved1, intptr_t reserved2, intptr_t reserved3) {
   TVyXDBCtx* ctx = checkDBHandle(db);
-  if (ctx == nullptr) return vyapi::kInvalidHandle;
+  if (ctx == nullptr) return vyrc::kInvalidHandle;
   if (callback == nullptr) return vyrc::kParameterMissing;
   RecordCallback c{callback, data};
   return ctx->checkStatusUpdation(&c, rowToCaller, since, reserved1, reserved2, reserved3);
@@ -200,7 +200,7 @@ uint32_t checkDBStatusUpdation(HVyXDB db, TVyXDBRecordCallback callback, void* d
 uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* pattern, TVyXDBKeyIDCallback callback,
                                      void* data, uint32_t* count) {
   TVyX509Csp* csp = vyxCspOf(handle);
-  if (csp == nullptr) return vyapi::kInvalidHandle;
+  if (csp == nullptr) return vyrc::kInvalidHandle;
   if (pattern == nullptr) return vyrc::kParameterMissing;
   TVyXDBDescriptor row;
   objectRec2ObjectInfo(pattern, row);
@@ -209,7 +209,7 @@ uint32_t VyX_SearchCertificatesInCtx(HVyXCnt handle, const TVyXObjectRec* patter
 
 uint32_t VyX_CtxGetCertificateDescriptor(HVyXCnt handle, TVyXObjectRec* rec, const __VyX_CDSTUBigNum* keyId) {
   TVyX509Csp* csp = vyxCspOf(handle);
-  if (csp == nullptr) return vyapi::kInvalidHandle;
+  if (csp == nullptr) return vyrc::kInvalidHandle;
   if (rec == nullptr || keyId == nullptr || csp->container() == nullptr) return vyrc::kParameterMissing;
   const TCIdentifier wanted(keyId->data, keyId->length);
   auto* record = static_cast<TCX509ObjBuffer*>(csp->container()->certificates().findById(&wanted));

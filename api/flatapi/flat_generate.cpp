@@ -54,13 +54,13 @@ std::string tracedParamString(const char* params) {
 extern "C" uint32_t VyX_GenerateKeysEx(HVyXCnt ctx, HVyXPChk checker, int32_t profileId, const char* params,
                                        const char* name, const char* password, uint32_t flags) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    if (pchkTemplate(checker) == nullptr) return kVyXBadHandle;
+    if (pchkTemplate(checker) == nullptr) return vyrc::kInvalidHandle;
     uint32_t rc = VyX_PCHK_SetProfileID(checker, profileId);
     if (rc < vyrc::kErrorBase) rc = VyX_PCHK_CheckParamString(checker, params, nullptr, 0);
     if (rc >= vyrc::kErrorBase) return rc;
     // Held to the end: a checker destroyed meanwhile keeps its template alive.
     const std::shared_ptr<TVyXP12Template> tmpl = pchkTemplate(checker);
-    if (tmpl == nullptr) return kVyXBadHandle;
+    if (tmpl == nullptr) return vyrc::kInvalidHandle;
     csOutDbgText(kGenerateTraceMask, "VyX_GenerateKeysEx, hCtx:%p, params:'%s', cszDstFileName:%s\n", vyxTraced(ctx),
                  tracedParamString(params).c_str(), name == nullptr ? "" : name);
     TCBaseRequestParamMaker maker;

@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "api/csp/x509_csp.h"
-
-inline constexpr uint32_t kVyXBadHandle = 0xC080001Du;
-inline constexpr uint32_t kVyXFailedInside = 0xC0800026u;
+#include "core/common/result_codes.h"
 
 // The CSP a container handle names; null for a zero, stale or foreign handle.
 TVyX509Csp* vyxCspOf(HVyXCnt handle);
@@ -18,7 +16,7 @@ uint32_t vyxGuard(F&& body) noexcept {
   try {
     return body();
   } catch (...) {
-    return kVyXFailedInside;
+    return vyrc::kOperationFailed;
   }
 }
 
@@ -27,7 +25,7 @@ template <class F>
 uint32_t vyxWithCsp(HVyXCnt handle, F&& body) noexcept {
   return vyxGuard([&]() -> uint32_t {
     TVyX509Csp* csp = vyxCspOf(handle);
-    return csp == nullptr ? kVyXBadHandle : body(*csp);
+    return csp == nullptr ? vyrc::kInvalidHandle : body(*csp);
   });
 }
 

@@ -54,8 +54,8 @@ uint32_t signedRevocation(TVyX509Csp& signer, TVyX509& cert, int reason, uint32_
   const uint32_t rc = buildRevocation(cert, reason, revTime, invTime, out);
   if (rc != 0) return rc;
   TVyX509* own = signer.getSelfCrt();
-  if (own == nullptr) return vyadmin::kNoOwnCertificate;
-  if (!own->issuedBySameCA(&cert)) return vyadmin::kForeignIssuer;
+  if (own == nullptr) return vyrc::kCertificateNotFound;
+  if (!own->issuedBySameCA(&cert)) return vyrc::kUnknownCertifier;
   return out.x509Sign(own);
 }
 
@@ -91,9 +91,9 @@ uint32_t storeRevocation(TVyX509Csp& admin, HVyXDB db, const TVyXObjectRec& rec,
   VyXRec_Clear(&stored);
   if (VyXDB_GetX509ObjDescriptor(db, kRevocationRequestClass, request.getDBIDStr().c_str(), &stored) == 0 ||
       revocationPending(db, keyIdOf(rec), reason))
-    return vyadmin::kAlreadyStored;
+    return vyrc::kObjectExists;
   TVyX509* own = admin.getSelfCrt();
-  if (own == nullptr || !own->issuedBySameCA(&cert)) return vyadmin::kForeignIssuer;
+  if (own == nullptr || !own->issuedBySameCA(&cert)) return vyrc::kUnknownCertifier;
   rc = request.x509Sign(own);
   if (rc != 0) return rc;
   return putObjectIntoBase(db, &request, own, caRequestStatus(), &rec);
@@ -101,16 +101,16 @@ uint32_t storeRevocation(TVyX509Csp& admin, HVyXDB db, const TVyXObjectRec& rec,
 
 // The administrator may lock, unlock and revoke the record's certificate.
 uint32_t checkRevocable(TVyX509Csp& admin, const TVyXObjectRec& rec, uint32_t refusedFlags) {
-  if ((rec.Flags & refusedFlags) != 0) return vyadmin::kNotApplicable;
+  if ((rec.Flags & refusedFlags) != 0) return vyrc::kIncompatibleParameters;
   const uint32_t rc = checkAdmin(admin, vyadmin::kModeRevoke);
   if (rc != 0) return rc;
-  return (rec.Status & ~kRevokeHoldBit) == kRevokeValidStatus ? 0 : vyadmin::kNotApplicable;
+  return (rec.Status & ~kRevokeHoldBit) == kRevokeValidStatus ? 0 : vyrc::kIncompatibleParameters;
 }
 
 uint32_t produceLockRequest(TVyX509Csp& admin, int32_t kind, const TVyXObjectRec* rec) {
-  if (vyxRecordTooSmall(rec)) return vyadmin::kRecordTooSmall;
+  if (vyxRecordTooSmall(rec)) return vyrc::kIncompatibleParameters;
   const HVyXDB db = admin.dbHandle();
-  if (db == 0) return vyadmin::kNoDatabase;
+  if (db == 0) return vyrc::kNotInitialised;
   uint32_t rc = checkRevocable(admin, *rec, kRevokeUnrevocable);
   if (rc != 0) return rc;
   const bool locked = (rec->Status & kRevokeHoldBit) != 0;
@@ -120,7 +120,7 @@ uint32_t produceLockRequest(TVyX509Csp& admin, int32_t kind, const TVyXObjectRec
   else if (kind == kRevokeUnlock && locked)
     reason = kReasonRemoveFromCrl;
   else
-    return vyadmin::kNotApplicable;
+    return vyrc::kIncompatibleParameters;
   if ((rec->Flags & kRevokeRecordOnly) != 0) {
     TVyXObjectRec changed = *rec;
     changed.Status = locked ? (rec->Status & ~kRevokeHoldBit) : (rec->Status | kRevokeHoldBit);
@@ -135,7 +135,7 @@ uint32_t produceRevokeRequest(TVyX509Csp& admin, int32_t reason, uint32_t revTim
   if (reason == kReasonHold) return produceLockRequest(admin, kRevokeLock, rec);
   if (reason == kReasonRemoveFromCrl) return produceLockRequest(admin, kRevokeUnlock, rec);
   const HVyXDB db = admin.dbHandle();
-  if (db == 0) return vyadmin::kNoDatabase;
+  if (db == 0) return vyrc::kNotInitialised;
   const uint32_t rc = checkRevocable(admin, *rec, kRevokeUnrevocable | kRevokeRecordOnly);
   if (rc != 0) return rc;
   return storeRevocation(admin, db, *rec, reason, revokeTimeOrNow(revTime), revokeTimeOrNow(invTime));
@@ -160,7 +160,7 @@ uint32_t VyX_ProduseLockRequest(HVyXCnt admin, int32_t kind, const TVyXObjectRec
 
 uint32_t VyX_ProduseLockRequestCert(HVyXCnt admin, int32_t kind, const void* der, uint32_t length) {
   return vyxWithCsp(admin, [&](TVyX509Csp& csp) -> uint32_t {
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     csOutDbgText(kRevokeTraceMask, "VyX_ProduseLockRequestCert, hAdminCtx:%p", vyxTraced(admin));
     TVyXObjectRec rec;
     const uint32_t rc = recordOfCertificate(csp, der, length, rec);
@@ -170,7 +170,7 @@ uint32_t VyX_ProduseLockRequestCert(HVyXCnt admin, int32_t kind, const void* der
 
 uint32_t VyX_ProduseRevokeRequest(HVyXCnt admin, int32_t reason, uint32_t revocationTime, uint32_t invalidityTime,
                                   const TVyXObjectRec* rec) {
-  if (vyxRecordTooSmall(rec)) return vyadmin::kRecordTooSmall;
+  if (vyxRecordTooSmall(rec)) return vyrc::kIncompatibleParameters;
   csOutDbgText(kRevokeTraceMask, "VyX_ProduseRevokeRequest,hAdminCtx:%p, revocationCode:%d, revocationDate:%d, "
                "invalidityDate:%d", vyxTraced(admin), reason, static_cast<int>(revocationTime),
                static_cast<int>(invalidityTime));
@@ -183,7 +183,7 @@ uint32_t VyX_ProduseRevokeRequestCert(HVyXCnt admin, int32_t reason, uint32_t re
                                       uint32_t invalidityTime, const void* der, uint32_t length) {
   csOutDbgText(kRevokeTraceMask, "VyX_ProduseRevokeRequestCert, hAdminCtx:%p", vyxTraced(admin));
   return vyxWithCsp(admin, [&](TVyX509Csp& csp) -> uint32_t {
-    if (csp.dbHandle() == 0) return vyadmin::kNoDatabase;
+    if (csp.dbHandle() == 0) return vyrc::kNotInitialised;
     TVyXObjectRec rec;
     const uint32_t rc = recordOfCertificate(csp, der, length, rec);
     return rc != 0 ? rc : produceRevokeRequest(csp, reason, revocationTime, invalidityTime, &rec);
@@ -198,7 +198,7 @@ uint32_t VyX_ProduseRevokeRequestCertNoDB(HVyXCnt ctx, int32_t reason, uint32_t 
     TVyX509 cert;
     if (der == nullptr || cert.d2i(static_cast<const unsigned char*>(der), static_cast<int>(length)) == nullptr)
       return vyrc::kAsn1DecodeFailed;
-    if ((cert.getFlags() & (kRevokeUnrevocable | kRevokeRecordOnly)) != 0) return vyadmin::kNotApplicable;
+    if ((cert.getFlags() & (kRevokeUnrevocable | kRevokeRecordOnly)) != 0) return vyrc::kIncompatibleParameters;
     // Revoking another's certificate needs the right to certify revocations.
     TVyX509* own = csp.getSelfCrt();
     if (own == nullptr || strcasecmp(own->getKeyIDStr().c_str(), cert.getKeyIDStr().c_str()) != 0) {
@@ -220,9 +220,9 @@ uint32_t VyX_ProduseRevokeRequestCertNoDB(HVyXCnt ctx, int32_t reason, uint32_t 
 
 uint32_t VyX_DeleteIssuedObject(HVyXCnt admin, const TVyXObjectRec* rec) {
   return vyxWithCsp(admin, [&](TVyX509Csp& csp) -> uint32_t {
-    if (vyxRecordTooSmall(rec)) return vyadmin::kRecordTooSmall;
+    if (vyxRecordTooSmall(rec)) return vyrc::kIncompatibleParameters;
     const HVyXDB db = csp.dbHandle();
-    if (db == 0) return vyadmin::kNoDatabase;
+    if (db == 0) return vyrc::kNotInitialised;
     uint32_t rc = checkAdmin(csp, vyadmin::kModeCountersign);
     if (rc != 0) return rc;
     TVyXObjectRec stored;
@@ -230,7 +230,7 @@ uint32_t VyX_DeleteIssuedObject(HVyXCnt admin, const TVyXObjectRec* rec) {
     rc = VyXDB_GetX509ObjDescriptor(db, rec->ObjectClass, keyIdOf(*rec).c_str(), &stored);
     if (rc != 0) return rc;
     TVyX509* own = csp.getSelfCrt();
-    if (own == nullptr || own->userIDStr() != stored.IssuerUID) return vyadmin::kForeignIssuer;
+    if (own == nullptr || own->userIDStr() != stored.IssuerUID) return vyrc::kUnknownCertifier;
     return deleteDBX509Object(db, rec);
   });
 }

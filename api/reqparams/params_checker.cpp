@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kBuiltInDescriptorUsed = 0x80800005u;
 constexpr int kDefaultStartKeysLifeDays = 14;
 constexpr unsigned kObligatoryKinds = 1;
 constexpr unsigned kOptionalKinds = 2;
@@ -92,7 +91,7 @@ uint32_t TCJSAPIParsChecker::initFromTemplate(TVyXP12Template* tmpl, int profile
   uint32_t interim = 0;
   if (tmpl == nullptr || !tmpl->getProfileParamsDescriptor(profileId, descriptor) || descriptor.isEmpty()) {
     descriptor = kDefaultParamsDescriptor;
-    interim = kBuiltInDescriptorUsed;
+    interim = vyrc::kBuiltInDescriptorUsed;
   }
   const uint32_t rc = setupParameterList(descriptor);
   if (rc != 0) return rc;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kPchkInvalidHandle = 0xC080001Du;
 constexpr uint32_t kPchkHandleMask = 0x5C3A9E71u;
 constexpr int kPchkProfileOidChars = 128;
 
@@ -63,7 +62,7 @@ template <class F>
 uint32_t withPchk(HVyXPChk handle, F f) {
   try {
     const std::shared_ptr<TVyXP12APITemplate> object = pchkObject(handle);
-    return object == nullptr ? kPchkInvalidHandle : f(*object);
+    return object == nullptr ? vyrc::kInvalidHandle : f(*object);
   } catch (...) {
     return vyrc::kOperationFailed;
   }
@@ -148,7 +147,7 @@ extern "C" uint32_t VyX_PCHK_Destroy(HVyXPChk handle) {
   {
     std::lock_guard<std::mutex> hold(t.lock);
     auto it = t.live.find(handle);
-    if (it == t.live.end()) return kPchkInvalidHandle;
+    if (it == t.live.end()) return vyrc::kInvalidHandle;
     object = std::move(it->second);
     t.live.erase(it);
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common/ca_result_codes.h"
 #include "core/common/guarded_call.h"
 #include "core/common/result_codes.h"
 #include "core/xml/doc_file.h"
@@ -293,7 +294,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
   if (strcmp(name, "__defines") == 0) return 0;
   const char* href = getStringValue(atts, "href");
   if (!href || !*href) {
-    vydoc::logFmt(vyrc::kConfigFileError, vydoc::tr("В директиве \"%s\" отсутствует ссылка!").c_str(), name + 2);
+    vydoc::logFmt(carc::kConfigFileError, vydoc::tr("В директиве \"%s\" отсутствует ссылка!").c_str(), name + 2);
     stopParser();
     return -1;
   }

@@ -285,7 +285,7 @@ unsigned TCBaseUserKeysContext::devLoad(const char* name, const char* pin) {
 }
 
 unsigned TCBaseUserKeysContext::readImageFrom(TVyXBaseDevStorage& device, const char* pin) {
-  if (!VyX_PinFitsDevice(pin)) return devrc::kWrongPin;
+  if (!VyX_PinFitsDevice(pin)) return vyrc::kWrongPin;
   TVyXPinBuffer buffer(pin);
   unsigned short size = 0;
   unsigned rc = device.open(buffer.text);
@@ -313,7 +313,7 @@ unsigned TCBaseUserKeysContext::devSave(const char* name, const char* pin) {
 }
 
 unsigned TCBaseUserKeysContext::writeImageTo(TVyXBaseDevStorage& device, const char* pin) {
-  if (!VyX_PinFitsDevice(pin)) return devrc::kWrongPin;
+  if (!VyX_PinFitsDevice(pin)) return vyrc::kWrongPin;
   TCMemoryIOStream stream;
   unsigned rc = saveToStream(stream, "");
   // Object sizes cross the device interface as 16-bit values.
@@ -333,7 +333,7 @@ unsigned TCBaseUserKeysContext::writeImageTo(TVyXBaseDevStorage& device, const c
 unsigned TCBaseUserKeysContext::devChangePin(const char* oldPin, const char* newPin, const char* name,
                                              bool onlyIfDefault) {
   if (newPin != nullptr && dp_.equals(newPin)) return 0;
-  if (!VyX_PinFitsDevice(oldPin) || !VyX_PinFitsDevice(newPin)) return devrc::kWrongPin;
+  if (!VyX_PinFitsDevice(oldPin) || !VyX_PinFitsDevice(newPin)) return vyrc::kWrongPin;
   const dpHider progress(deviceText("Смена пароля доступа к устройству \"%s\"", name_.c_str()).c_str());
   TVyXBaseDevStorage* device = VyX_CreateDevice(name != nullptr ? name : name_.c_str());
   if (device == nullptr) return vyrc::kUnsupportedDevice;

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "api/devices/dev_storage.h"
 #include "core/common/core_log.h"
 #include "core/common/result_codes.h"
+#include "core/common/token_result_codes.h"
 #include "core/container/obj_buffer.h"
 #include "core/csp_contract/dev_storage.h"
 #include "core/keys/gen_params.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kTokenObjectMissing = 0xC0C00306u;
 constexpr unsigned kGenerateAgreementKey = 8;
 
 TCString tokenCommonName(TVyX509* certificate) {
@@ -77,9 +76,9 @@ void TCSP11TokenKeysList::deleteBuff(TCSBaseBuff* record) {
   const unsigned char type = getType();
   TCIdentifier* id = record->getID();
   if (type == kListNewKeys || type == kListActiveKeys || type == kListPrevKeys) {
-    const unsigned rc = id != nullptr ? token_->deleteKeys(*id) : kTokenObjectMissing;
+    const unsigned rc = id != nullptr ? token_->deleteKeys(*id) : p11rc::kKeyMissing;
     // A key the token could not delete stays listed.
-    if (rc != 0 && rc != kTokenObjectMissing) return;
+    if (rc != 0 && rc != p11rc::kKeyMissing) return;
     auto* key = static_cast<TCPrivateEVPKey*>(record);
     auto* certificate = dynamic_cast<TVyX509*>(key->attached());
     const TCString media = token_->storage()->getMediaIDStr();
@@ -206,7 +205,7 @@ void TVyXP11KeysContext::setFileName(const char* name) {
 unsigned TVyXP11KeysContext::changePassword(const char* oldPin, const char* newPin, bool) {
   if (!token_) return vyrc::kUnsupportedDevice;
   const TCSecret old(oldPin != nullptr && *oldPin != '\0' ? oldPin : dp());
-  if (!VyX_PinFitsDevice(old.c_str())) return devrc::kWrongPin;
+  if (!VyX_PinFitsDevice(old.c_str())) return vyrc::kWrongPin;
   if (!token_->isOpened()) {
     TVyXPinBuffer buffer(old.c_str());
     const unsigned rc = token_->storage()->open(buffer.text);
@@ -219,7 +218,7 @@ unsigned TVyXP11KeysContext::changePassword(const char* oldPin, const char* newP
 unsigned TVyXP11KeysContext::initializeNewCtx(const char* pin, bool) {
   if (!token_) return vyrc::kUnsupportedDevice;
   if (token_->isOpened()) return 0;
-  if (!VyX_PinFitsDevice(pin)) return devrc::kWrongPin;
+  if (!VyX_PinFitsDevice(pin)) return vyrc::kWrongPin;
   TVyXPinBuffer buffer(pin);
   const unsigned rc = token_->storage()->open(buffer.text);
   if (rc == 0) {

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "api/devices/dev_storage.h"
 #include "core/common/result_codes.h"
 #include "core/container/base_key.h"
+#include "core/csp_contract/storage_device.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "rtl/misc.h"
 #include "rtl/textutil.h"

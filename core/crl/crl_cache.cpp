@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/common/ca_result_codes.h"
 #include "core/common/core_log.h"
 #include "core/common/core_translate.h"
 #include "core/common/result_codes.h"
@@ -17,8 +18,8 @@ TVyXCRLCacheBLOB::~TVyXCRLCacheBLOB() = default;
 
 unsigned TVyXCRLCacheBLOB::lock() {
   if (mutex_.capture(kLockTimeoutMs)) return 0;
-  vyxLog(vyrc::kLockTimeout, "Тайм-аут получения досутпа к кеш-буферу СОС!");
-  return vyrc::kLockTimeout;
+  vyxLog(carc::kLockTimeout, "Тайм-аут получения досутпа к кеш-буферу СОС!");
+  return carc::kLockTimeout;
 }
 
 void TVyXCRLCacheBLOB::unlock() { mutex_.release(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/asn1/asn1_time.h"
+#include "core/common/ca_result_codes.h"
 #include "core/container/dyn_buff.h"
 #include "core/objects/pki_base.h"
 #include "rtl/locks.h"
@@ -28,7 +29,7 @@ class TVyXCRLCacheBLOB : public TCDynBuff {
 
   const TCString& id() const { return id_; }
   uint32_t crlNumber() const { return crlNumber_; }
-  // 0, or vyrc::kLockTimeout (logged) when the mutex is not obtained in time.
+  // 0, or carc::kLockTimeout (logged) when the mutex is not obtained in time.
   unsigned lock();
   void unlock();
   // Encodes the CRL into the buffer unless its number is cached already.

@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-#include "api/devices/media_records.h"
-#include "api/flatapi/VyX509API.h"
+#include "core/csp_contract/media_records.h"
 #include "rtl/TCString.h"
 
 class TCBaseUserKeysContext;

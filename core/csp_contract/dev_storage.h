@@ -5,7 +5,7 @@
 // library installs the look-ups; until then no name is a device name.
 #pragma once
 
-#include "api/devices/dev_storage.h"
+#include "core/csp_contract/storage_device.h"
 
 // The API library's device look-ups.
 struct TVyXDevServices {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/ca_result_codes.h"
 #include "core/common/core_log.h"
 #include "core/common/core_translate.h"
 #include "core/common/shared_texts.h"
@@ -430,7 +431,7 @@ bool TVyXNPkcs7::getRejectPars(TCRejectReqPars& pars) const {
 
 bool TVyXNPkcs7::isRejected(TCString* description) const {
   TCRejectReqPars pars;
-  if (!getRejectPars(pars) || pars.code != TCRejectReqPars::kRejectedCode) return false;
+  if (!getRejectPars(pars) || pars.code != carc::kRequestRejected) return false;
   if (description != nullptr) *description = getRejectDescription();
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/common/ca_result_codes.h"
 #include "core/nskz/nskz_asn1.h"
 #include "core/nskz/nskz_pk7_lib.h"
 #include "core/objects/pki_base.h"
@@ -24,11 +25,10 @@ class TVyXPkcs7;
 // text without its terminating zero.
 #pragma pack(push, 1)
 struct TCRejectReqPars {
-  static constexpr uint32_t kRejectedCode = 0xC0900019u;
   static constexpr int kTextRoom = 256;
   static constexpr int kMaxSize = 6 + kTextRoom;
 
-  uint32_t code = kRejectedCode;
+  uint32_t code = carc::kRequestRejected;
   uint16_t value = 0;
   char text[kTextRoom + 1] = {};
 

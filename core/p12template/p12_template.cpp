@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/asn1/asn1_time.h"
+#include "core/common/ca_result_codes.h"
 #include "core/common/core_log.h"
 #include "core/common/result_codes.h"
 #include "core/keys/gen_params.h"
@@ -378,9 +379,9 @@ unsigned TVyXP12Template::addCertificate(TVyX509& certificate) {
         (X509_NAME_cmp(X509_get_issuer_name(certAt(i, false)), X509_get_issuer_name(x)) != 0 ||
          ASN1_INTEGER_cmp(X509_get0_serialNumber(certAt(i, false)), X509_get0_serialNumber(x)) != 0))
       continue;
-    vyxLog(vyrc::kAlreadyInTemplate, "Сертификат ключей владельца '%s', %s уже зарегистрирован в текщем шаблоне",
+    vyxLog(carc::kAlreadyRegistered, "Сертификат ключей владельца '%s', %s уже зарегистрирован в текщем шаблоне",
            certificate.commonName().c_str(), certificate.getSubjectSerialNumber().c_str());
-    return vyrc::kAlreadyInTemplate;
+    return carc::kAlreadyRegistered;
   }
   return x != nullptr && PKCS12T_add_certificate(t_, x) == 1 ? 0 : vyrc::kOperationFailed;
 }

@@ -1,5 +1,6 @@
 #include "core/profiles/profile_xml.h"
 
+#include "core/common/ca_result_codes.h"
 #include "core/common/result_codes.h"
 #include "core/profiles/profile_list.h"
 #include "core/xml/doc_log.h"
@@ -84,7 +85,7 @@ std::string printText(TCXMLNode* n) {
 }  // namespace
 
 bool missAttr(const char* profileName, const char* item) {
-  vydoc::logFmt(vyrc::kConfigFileError, vydoc::tr("В описателе профиля \"%s\" отсутствует атрибут \"%s\"").c_str(),
+  vydoc::logFmt(carc::kConfigFileError, vydoc::tr("В описателе профиля \"%s\" отсутствует атрибут \"%s\"").c_str(),
                 profileName ? profileName : "", item ? item : "");
   return false;
 }
@@ -122,7 +123,7 @@ bool initProfile(TCXMLNode* node, TCXProfileDescriptor* p) {
     if (s != node) p->nameList.fromXML(s);
   }
   if (p->nameList.count() == 0) {
-    vydoc::logFmt(vyrc::kConfigFileError,
+    vydoc::logFmt(carc::kConfigFileError,
                   vydoc::tr("В описателе профиля \"%s\" отсутствуют параметры имени субъекта!").c_str(),
                   node->name().c_str());
     return false;

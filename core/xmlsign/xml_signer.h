@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/asn1/asn1_octet_string.h"
+#include "core/csp_contract/counted_bytes.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/names/x509_name.h"
 #include "core/xml/xml_node.h"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "p11/cryptoki/p11_lib.h"
-#include "p11/cryptoki/p11_slot.h"
-#include "p11/token/p11_token.h"
+#include "core/common/result_codes.h"
+#include "core/xml/doc_text.h"
+#include "p11/token/p11_token_admin.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"
 #include "rtl/log.h"
@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kBadEntry = 0xC0800032u;
-constexpr uint32_t kNoListSection = 0xC0800049u;
-constexpr uint32_t kFileNotWritten = 0xC0800003u;
 constexpr int kFileNameRoom = 262;
 
 constexpr const char* kListSection = "hsm";
@@ -31,8 +28,8 @@ bool copyField(char* field, int room, const char* text) {
   field[0] = 0;
   const char* value = text != nullptr ? text : "";
   if (!hsmListTextAcceptable(value)) return false;
-  const int n = utf8PrefixLength(value, room - 1);
-  memcpy(field, value, static_cast<size_t>(n));
+  const size_t n = vydoc::utf8PrefixLength(value, static_cast<size_t>(room - 1));
+  memcpy(field, value, n);
   field[n] = 0;
   return true;
 }
@@ -40,7 +37,7 @@ bool copyField(char* field, int room, const char* text) {
 bool isError(uint32_t code) { return code >= 0xC0000000u; }
 
 void logBadKey(const char* key) {
-  VY_HLogFmtText(kBadEntry, vlmTranslateString("Ошибка загрузки параметра '%s' списка HSM-токенов"), key);
+  VY_HLogFmtText(vyrc::kObjectNotLoaded, vlmTranslateString("Ошибка загрузки параметра '%s' списка HSM-токенов"), key);
 }
 
 // An integer text: decimal (optionally signed) or "0x" hexadecimal.
@@ -123,8 +120,7 @@ bool TCHSMTokenDescriptor::setOwner(const char* text) { return copyField(owner, 
 
 void TCHSMTokenDescriptor::closeToken() {
   if (token == nullptr) return;
-  token->closeSession();
-  delete token;
+  releaseToken(token);
   token = nullptr;
 }
 
@@ -137,7 +133,7 @@ int TCHSMTokens::insert(TCHSMTokenDescriptor* item) {
 
 void TCHSMTokens::setFileName(const char* name) {
   const char* text = name != nullptr ? name : "";
-  fileName_.assign(text, utf8PrefixLength(text, kFileNameRoom));
+  fileName_.assign(text, static_cast<int>(vydoc::utf8PrefixLength(text, kFileNameRoom)));
 }
 
 TCHSMTokenDescriptor* TCHSMTokens::findByLabel(const char* label) const {
@@ -148,11 +144,11 @@ TCHSMTokenDescriptor* TCHSMTokens::findByLabel(const char* label) const {
 }
 
 void TCHSMTokens::fromSlot(TCHSMTokenDescriptor& entry, TCP11Slot& slot) {
-  entry.slotId = static_cast<uint32_t>(slot.slotId());
-  entry.setNick(slot.getLabel());
-  entry.setSerial(slot.getSerial());
-  entry.setTokenName(slot.getTokenName());
-  entry.mediaType = slot.module() != nullptr ? slot.mediaType() : 0;
+  entry.slotId = tokenSlotId(slot);
+  entry.setNick(tokenSlotLabel(slot));
+  entry.setSerial(tokenSlotSerial(slot));
+  entry.setTokenName(tokenSlotTokenName(slot));
+  entry.mediaType = tokenSlotMediaType(slot);
 }
 
 bool TCHSMTokens::readEntry(const TCMemIniFile& ini, const char* section, TCHSMTokenDescriptor& entry) const {
@@ -216,8 +212,8 @@ bool TCHSMTokens::load(bool log) {
   }
   if (!ini.sectionExists(kListSection)) {
     if (log)
-      VY_HLogFmtText(kNoListSection, vlmTranslateString("Загрузка списка HSM-токенов. %s!"),
-                     vyMessageByCode(kNoListSection));
+      VY_HLogFmtText(vyrc::kParseError, vlmTranslateString("Загрузка списка HSM-токенов. %s!"),
+                     vyMessageByCode(vyrc::kParseError));
     return false;
   }
   int count = ini.readInt(kListSection, "count", 0);
@@ -265,7 +261,7 @@ bool TCHSMTokens::save(bool log) const {
   const int written = lines.saveToFile(fileName_.c_str());
   if (written == lines.count()) return true;
   if (log)
-    VY_HLogFmtText(kFileNotWritten, vlmTranslateString("Ошибка сохранения списка HSM-токенов в файл '%s'"),
+    VY_HLogFmtText(vyrc::kWriteError, vlmTranslateString("Ошибка сохранения списка HSM-токенов в файл '%s'"),
                    fileName_.c_str());
   return false;
 }

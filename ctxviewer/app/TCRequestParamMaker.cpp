@@ -9,6 +9,7 @@
 #include "api/devices/device_api.h"
 #include "api/devices/media_kinds.h"
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/ext/token_info.h"
 #include "core/oid/national_objects.h"
@@ -82,7 +83,7 @@ unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, char* current
   const bool accepted = editNewKeyParams(this, askPassword ? newPassword : nullptr, sizeof newPassword, title.c_str());
   if (!accepted) {
     OPENSSL_cleanse(newPassword, sizeof newPassword);
-    return reqmaker::kCancelled;
+    return vyrc::kCancelled;
   }
   if (askPassword && currentPassword != nullptr && getCsp() != nullptr) {
     rc = getCsp()->container()->changePassword(currentPassword, newPassword, false);

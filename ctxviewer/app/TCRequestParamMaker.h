@@ -18,7 +18,6 @@ namespace reqmaker {
 inline constexpr uint32_t kAskNewPassword = 8;       // the editor asks for a new container password
 inline constexpr uint32_t kChangePasswordTitle = 128;  // the password group reads "Смена пароля"
 inline constexpr uint32_t kGenerateSignKeys = 256;   // set by the editor when its values were accepted
-inline constexpr unsigned kCancelled = 0xC0800024;
 // The size of the new-password buffer the editor fills: 31 characters of
 // UTF-8 (up to four bytes each) and the terminating zero.
 inline constexpr int kNewPasswordSize = 31 * 4 + 1;

@@ -28,7 +28,7 @@
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
-#include "p11/cryptoki/p11_slot.h"
+#include "p11/token/p11_token_admin.h"
 
 namespace {
 
@@ -403,12 +403,12 @@ TCP11Slot* chooseToken(const TCStringList& list, bool check) {
   for (int i = 0; i < view->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = view->topLevelItem(i);
     const int at = list.find(u8(item->text(0)).c_str());
-    auto* slot = at >= 0 ? static_cast<TCP11Slot*>(list.objectAt(at)) : nullptr;
+    TCP11Slot* slot = at >= 0 ? tokenSlotAt(list, at) : nullptr;
     if (slot == nullptr) continue;
-    if (item->text(1).isEmpty()) item->setText(1, qs(slot->getLabel()));
-    if (item->text(2).isEmpty()) item->setText(2, qs(slot->getSerial()));
+    if (item->text(1).isEmpty()) item->setText(1, qs(tokenSlotLabel(*slot)));
+    if (item->text(2).isEmpty()) item->setText(2, qs(tokenSlotSerial(*slot)));
   }
   if (form.exec() != QDialog::Accepted) return nullptr;
   const int at = list.find(form.selectedName().c_str());
-  return at >= 0 ? static_cast<TCP11Slot*>(list.objectAt(at)) : nullptr;
+  return at >= 0 ? tokenSlotAt(list, at) : nullptr;
 }

@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
+#include "core/common/token_result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/x509/certs_chain.h"
 #include "ctxviewer/app/ObjectDialogs.h"
@@ -26,10 +28,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
-#include "p11/cryptoki/p11_slot.h"
-#include "p11/storage/p11_active_token.h"
-#include "p11/token/p11_token.h"
-#include "p11/token/p11_token_checks.h"
+#include "p11/token/p11_token_admin.h"
 #include "rtl/TCStringList.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
@@ -43,8 +42,6 @@ constexpr int kNameColumn = 0;
 constexpr int kLabelColumn = 1;
 constexpr int kSerialColumn = 2;
 constexpr int kDateColumn = 3;
-constexpr uint32_t kTokenHoldsKeys = 0x80C00001u;
-constexpr CK_FLAGS kUserPinLocked = 0x40000;  // CKF_USER_PIN_LOCKED
 
 QString fmt(const char* source, ...) RTL_PRINTF(1, 2);
 QString fmt(const char* source, ...) {
@@ -89,29 +86,6 @@ void bindButton(QPushButton* button, QAction* action) {
   QObject::connect(action, &QAction::changed, button, sync);
   QObject::connect(action, &QAction::visibleChanged, button, sync);
   sync();
-}
-
-// A PIN in a buffer the token library may write into; wiped when released.
-struct PinBuffer {
-  char text[kP11PinBufferSize] = {};
-  explicit PinBuffer(const TCSecret& pin) {
-    const size_t n = pin.size() < sizeof text - 1 ? pin.size() : sizeof text - 1;
-    memcpy(text, pin.c_str(), n);
-  }
-  ~PinBuffer() { rtlWipe(text, sizeof text); }
-  PinBuffer(const PinBuffer&) = delete;
-  PinBuffer& operator=(const PinBuffer&) = delete;
-};
-
-// Opens a read-write session on the slot and logs in as the token's
-// administrator; the token library's code.
-uint32_t loginAsAdministrator(TCP11Token& token, TCP11Slot& slot, const TCSecret& admin) {
-  uint32_t rc = token.startSession(&slot, true);
-  if (rc == 0) {
-    PinBuffer pin(admin);
-    rc = token.login(pin.text, true);
-  }
-  return rc;
 }
 
 }  // namespace hsmform
@@ -307,7 +281,7 @@ uint32_t THSMTokensForm::checkBeforeInit(TCHSMTokenDescriptor* entry) {
   TCString keyId;
   const uint32_t rc = isTokenEmpty(entry->tokenName, &keyId);
   if (rc == 0) return 0;
-  if (rc != kTokenHoldsKeys) {
+  if (rc != p11rc::kTokenHoldsKeys) {
     showMessageView(fmt("Контроль наличия ключей  на HSM-токене '%s': %s!", entry->tokenName, vyMessageByCode(rc)),
                     mkError, msgButton(mbOK));
     return rc;
@@ -316,7 +290,7 @@ uint32_t THSMTokensForm::checkBeforeInit(TCHSMTokenDescriptor* entry) {
     showMessageView(fmt("Выбранный HSM-токен %s уже содержит ключи, сгенерированые другой программой/системой! ",
                         entry->tokenName),
                     mkError, msgButton(mbOK));
-    return kHsmOperationCancelled;
+    return vyrc::kCancelled;
   }
   TCString commonName;
   TCString caption;
@@ -326,7 +300,7 @@ uint32_t THSMTokensForm::checkBeforeInit(TCHSMTokenDescriptor* entry) {
                         "инициализирован!",
                         entry->tokenName, caption.c_str(), commonName.c_str()),
                     mkError, msgButton(mbOK));
-    return kHsmOperationCancelled;
+    return vyrc::kCancelled;
   }
   const unsigned yesNo = msgButton(mbYes) | msgButton(mbNo);
   if (verdict == 0) {
@@ -336,25 +310,25 @@ uint32_t THSMTokensForm::checkBeforeInit(TCHSMTokenDescriptor* entry) {
             "инициализацию все равно?",
             caption.c_str(), commonName.c_str(), entry->tokenName),
         mkWarning, yesNo);
-    return answer == mrYes ? 0 : kHsmOperationCancelled;
+    return answer == mrYes ? 0 : vyrc::kCancelled;
   }
   if ((entry->flags & kHsmTokenCriticalKeys) != 0) {
     QString text = fmt("HSM-токен '%s' содержит действующие ключи, утеря которых критична для функционрования системы",
                        entry->tokenName);
     if (!pnl2->isHidden()) {
       showMessageView(text + trText(", и на данном этапе не может быть инициализирован!"), mkError, msgButton(mbOK));
-      return kHsmOperationCancelled;
+      return vyrc::kCancelled;
     }
     return showMessageView(text + trText(".\nВыполнить инициализацию токена?"), mkWarning, yesNo) == mrYes
                ? 0
-               : kHsmOperationCancelled;
+               : vyrc::kCancelled;
   }
   return showMessageView(fmt("HSM-токен '%s' содержит ключи, которые были сгенерированы ранее, возможно в другой "
                              "системе.\nВыполнить инициализацию токена(обнаруженные ключи будут утеряны)?",
                              entry->tokenName),
                          mkWarning, yesNo) == mrYes
              ? 0
-             : kHsmOperationCancelled;
+             : vyrc::kCancelled;
 }
 
 bool THSMTokensForm::editTokenProps(TCHSMTokenDescriptor* entry, TCSecret& adminPassword) {
@@ -384,19 +358,19 @@ bool THSMTokensForm::editTokenProps(TCHSMTokenDescriptor* entry, TCSecret& admin
 
 uint32_t THSMTokensForm::initToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot, TCString& errorText) {
   TCSecret admin;
-  if (!editTokenProps(entry, admin)) return kHsmOperationCancelled;
-  TCP11Token token;
-  uint32_t rc = token.initToken(&slot, admin.c_str(), entry->nick);
+  if (!editTokenProps(entry, admin)) return vyrc::kCancelled;
+  TCP11TokenAdmin token;
+  uint32_t rc = token.initToken(slot, admin, entry->nick);
   if (rc != 0) {
     errorText = vlmTranslateString("Ошибка инициализации HSM-токена");
-    slot.lastError() = token.lastError();
+    tokenSlotLastError(slot) = token.lastError();
     return rc;
   }
   // The token information cached before the initialisation is read again.
-  slot.initSlot(slot.mediaType(), slot.slotId());
-  VY_HLogFmtText(0, vlmTranslateString("Выполнена инициализация HSM-токена '%s', '%s'"), slot.getLabel(),
-                 slot.getTokenName());
-  rc = hsmform::loginAsAdministrator(token, slot, admin);
+  reloadTokenSlot(slot);
+  VY_HLogFmtText(0, vlmTranslateString("Выполнена инициализация HSM-токена '%s', '%s'"), tokenSlotLabel(slot),
+                 tokenSlotTokenName(slot));
+  rc = token.loginAsAdministrator(slot, admin);
   if (rc != 0) {
     errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
   } else {
@@ -405,11 +379,10 @@ uint32_t THSMTokensForm::initToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot,
     rc = token.setUserPin(getCTXDef_p());
     if (rc != 0) errorText = vlmTranslateString("Ошибка задания стартового пользовательского пароля к HSM-токену");
   }
-  if (rc != 0) slot.lastError() = token.lastError();
+  if (rc != 0) tokenSlotLastError(slot) = token.lastError();
   token.close();
   if (rc != 0) return rc;
-  slot.initSlot(slot.mediaType(), slot.slotId());
-  slot.getTokenInfo();
+  reloadTokenSlot(slot);
   TCHSMTokens::fromSlot(*entry, slot);
   entry->modifyDate = static_cast<int64_t>(u_time());
   return 0;
@@ -419,8 +392,9 @@ bool THSMTokensForm::initTokenWithDialog(TCHSMTokenDescriptor* entry, TCP11Slot&
   TCString errorText;
   const uint32_t rc = initToken(entry, slot, errorText);
   if (rc == 0) return true;
-  if (rc == kHsmOperationCancelled) return false;
-  showMessageView(hsmform::fmt("%s: '%s!'", errorText.c_str(), slot.lastError().c_str()), mkError, msgButton(mbOK));
+  if (rc == vyrc::kCancelled) return false;
+  showMessageView(hsmform::fmt("%s: '%s!'", errorText.c_str(), tokenSlotLastError(slot).c_str()), mkError,
+                  msgButton(mbOK));
   return false;
 }
 
@@ -428,8 +402,8 @@ bool THSMTokensForm::initializeToken(TCHSMTokenDescriptor* entry) {
   if (checkBeforeInit(entry) != 0) return false;
   const TCString keptLabel(entry->nick);
   if (!presetLabel_.isEmpty()) entry->setNick(presetLabel_.c_str());
-  TCP11Slot slot;
-  if (slot.initSlot(entry->mediaType, entry->slotId) != 0 || !initTokenWithDialog(entry, slot)) {
+  TP11SlotOwner slot;
+  if (openTokenSlot(entry->mediaType, entry->slotId, slot) != 0 || !initTokenWithDialog(entry, *slot)) {
     entry->setNick(keptLabel.c_str());
     return false;
   }
@@ -453,16 +427,16 @@ void THSMTokensForm::actOkExecute() {
 }
 
 void THSMTokensForm::actAddExecute() {
-  TCP11ActiveToken storage(kHsmMediaType);
-  storage.loadDirectory(kHsmMediaType, 1);
+  TCP11SlotDirectory directory(kHsmMediaType, true);
   TCStringList candidates;
-  for (TCP11Slot* slot : storage.directory()) {
+  for (int i = 0; i < directory.count(); ++i) {
+    TCP11Slot* slot = directory.at(i);
     bool listed = false;
     for (const TCHSMTokenDescriptor* e : *tokens_)
-      if (e->slotId == static_cast<uint32_t>(slot->slotId())) listed = true;
-    TCString serial(slot->getSerial());
+      if (e->slotId == tokenSlotId(*slot)) listed = true;
+    TCString serial(tokenSlotSerial(*slot));
     if (listed || serial.trim().isEmpty()) continue;
-    candidates.add(slot->getTokenName(), 0, slot);
+    candidates.add(tokenSlotTokenName(*slot), 0, slot);
   }
   TCP11Slot* slot = chooseToken(candidates, false);
   if (slot == nullptr) return;
@@ -512,11 +486,11 @@ void THSMTokensForm::actViewExecute() {
 }
 
 bool THSMTokensForm::resetUserPin(TCHSMTokenDescriptor* entry) {
-  TCP11Slot slot;
-  if (slot.initSlot(entry->mediaType, entry->slotId) != 0) return false;
-  const CK_TOKEN_INFO* info = slot.getTokenInfo();
-  if (info == nullptr) return false;
-  if ((info->flags & hsmform::kUserPinLocked) == 0) {
+  TP11SlotOwner slot;
+  if (openTokenSlot(entry->mediaType, entry->slotId, slot) != 0) return false;
+  bool locked = false;
+  if (!tokenUserPinLocked(*slot, locked)) return false;
+  if (!locked) {
     showMessageView(hsmform::fmt("HSM-токен '%s',id:%X, не был блокирован и не нуждается в сбросе пользовательского "
                                  "пароля!",
                                  entry->nick, static_cast<unsigned>(entry->slotId)),
@@ -526,9 +500,9 @@ bool THSMTokensForm::resetUserPin(TCHSMTokenDescriptor* entry) {
   TCSecret admin;
   TCSecret fresh;
   if (!askUnlock(entry, admin, fresh)) return false;
-  TCP11Token token;
+  TCP11TokenAdmin token;
   TCString errorText;
-  uint32_t rc = hsmform::loginAsAdministrator(token, slot, admin);
+  uint32_t rc = token.loginAsAdministrator(*slot, admin);
   if (rc != 0) {
     errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
   } else {
@@ -577,14 +551,13 @@ void THSMTokensForm::actExportExecute() {
 void THSMTokensForm::actCloseAllExecute() {
   TCHSMTokenDescriptor* entry = selectedEntry();
   if (entry == nullptr) return;
-  TCP11Slot slot;
-  if (slot.initSlot(entry->mediaType, entry->slotId) == 0) slot.closeAllSession();
+  TP11SlotOwner slot;
+  if (openTokenSlot(entry->mediaType, entry->slotId, slot) == 0) closeAllTokenSessions(*slot);
 }
 
 void THSMTokensForm::actNewExecute() {
-  TCP11ActiveToken storage(kHsmMediaType);
-  storage.loadDirectory(kHsmMediaType, 0);
-  TCP11Slot* slot = storage.directory().findEmpty();
+  TCP11SlotDirectory directory(kHsmMediaType, false);
+  TCP11Slot* slot = directory.findEmpty();
   if (slot == nullptr) {
     showMessageView(trText("Ошибка поиска заготовки HSM-токена!"), mkError, msgButton(mbOK));
     return;
@@ -600,10 +573,9 @@ void THSMTokensForm::actNewExecute() {
 }
 
 void THSMTokensForm::actListExecute() {
-  TCP11ActiveToken storage(kHsmMediaType);
-  storage.loadDirectory(kHsmMediaType, 1);
+  TCP11SlotDirectory directory(kHsmMediaType, true);
   TCStringList labels;
-  for (TCP11Slot* slot : storage.directory()) labels.add(slot->getLabel());
+  for (int i = 0; i < directory.count(); ++i) labels.add(tokenSlotLabel(*directory.at(i)));
   TSelDevForm form(labels, false, true, this);
   form.exec();
 }

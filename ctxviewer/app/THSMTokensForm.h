@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "core/common/result_codes.h"
 #include "ctxviewer/app/TCHSMTokens.h"
 #include "rtl/secret.h"
 
@@ -20,9 +21,6 @@ class QTreeWidgetItem;
 class QWidget;
 class TCCompStorage;
 class TCP11Slot;
-
-// Code of an operation the user cancelled or refused.
-inline constexpr uint32_t kHsmOperationCancelled = 0xC0800024u;
 
 class THSMTokensForm : public QDialog {
   Q_OBJECT

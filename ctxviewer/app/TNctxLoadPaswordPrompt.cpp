@@ -16,6 +16,7 @@
 #include "api/csp/x509_csp.h"
 #include "api/devices/dev_storage.h"
 #include "api/flatapi/VyX509API.h"
+#include "core/common/result_codes.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/startup_switches.h"
 #include "ctxviewer/components/THistoryEdit.h"
@@ -273,7 +274,7 @@ uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* p
   TCString chosen;
   if (!runPrompt(title, chosen, buffer, size, mode, historyText, nullptr)) {
     rtlWipe(own, sizeof own);
-    return kCtxCancelled;
+    return vyrc::kCancelled;
   }
   uint32_t rc = csp == nullptr ? 0xC0800005u : csp->load(chosen.c_str(), buffer);
   rtlWipe(own, sizeof own);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/common/result_codes.h"
 #include "rtl/TCString.h"
 #include "rtl/secret.h"
 
@@ -31,9 +32,6 @@ inline constexpr int kMinPasswordLength = 8;
 inline constexpr int kMaxPasswordLength = 32;
 // A password buffer: 32 characters of UTF-8 and the terminating zero.
 inline constexpr int kCtxPasswordBufferSize = kMaxPasswordLength * 4 + 1;
-// Result codes of the loader.
-inline constexpr uint32_t kCtxCancelled = 0xC0800024u;
-inline constexpr uint32_t kCtxWrongPassword = 0xC0800018u;
 
 class TNctxLoadPaswordPrompt : public QDialog {
   Q_OBJECT
@@ -87,7 +85,7 @@ class TNctxLoadPaswordPrompt : public QDialog {
 bool runPrompt(const QString& title, TCString& nameOut, char* passwordBuffer, int bufferSize, uint32_t mode,
                const char* historyText, void* deviceData);
 // Prompts for a container and loads it into the CSP; the load's result code,
-// kCtxCancelled when the prompt was cancelled. Errors are shown once. A
+// vyrc::kCancelled when the prompt was cancelled. Errors are shown once. A
 // password buffer of the caller (bufferSize bytes) keeps the password; the
 // loader's own buffer is wiped.
 uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* passwordBuffer,

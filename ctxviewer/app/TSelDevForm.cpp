@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/common/cfg_macros.h"
+#include "core/common/token_result_codes.h"
 #include "core/profiles/profile_descriptor.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
@@ -22,9 +23,12 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
-#include "p11/cryptoki/p11_slot.h"
-#include "p11/token/p11_token_checks.h"
+#include "p11/token/p11_token_admin.h"
 #include "rtl/log.h"
+
+// Item data holds the slot as its typed handle; the slot's insides stay in the token library.
+Q_DECLARE_OPAQUE_POINTER(TCP11Slot*)
+Q_DECLARE_METATYPE(TCP11Slot*)
 
 namespace {
 
@@ -166,11 +170,11 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   for (int i = 0; i < list.count(); ++i) {
     auto* item = new SelDevItem(lv1);
     item->setText(kNameColumn, qs(list.textAt(i)));
-    auto* slot = static_cast<TCP11Slot*>(list.objectAt(i));
+    TCP11Slot* slot = tokenSlotAt(list, i);
     if (simple || slot == nullptr) continue;
-    item->setData(kNameColumn, kSlotRole, QVariant::fromValue<void*>(slot));
-    item->setText(kTitleColumn, qs(slot->getLabel()));
-    item->setText(kSerialColumn, qs(slot->getSerial()));
+    item->setData(kNameColumn, kSlotRole, QVariant::fromValue(slot));
+    item->setText(kTitleColumn, qs(tokenSlotLabel(*slot)));
+    item->setText(kSerialColumn, qs(tokenSlotSerial(*slot)));
   }
   if (simple) {
     lv1->setColumnCount(1);
@@ -201,8 +205,7 @@ TCString TSelDevForm::selectedName() const {
 
 TCP11Slot* TSelDevForm::selectedSlot() const {
   const auto items = lv1->selectedItems();
-  return items.size() == 1 ? static_cast<TCP11Slot*>(items.front()->data(kNameColumn, kSlotRole).value<void*>())
-                           : nullptr;
+  return items.size() == 1 ? items.front()->data(kNameColumn, kSlotRole).value<TCP11Slot*>() : nullptr;
 }
 
 void TSelDevForm::updateActions() {
@@ -296,7 +299,7 @@ TCString checkToken(const char* tokenName) {
   const char* name = tokenName ? tokenName : "";
   if (getCFGMacroValue("onlyEmptyTokens") == "yes") {
     const uint32_t rc = isTokenEmpty(name, nullptr);
-    if (rc == 0x80C00001u) {
+    if (rc == p11rc::kTokenHoldsKeys) {
       reason.printf(vlmTranslateString("Выбранный HSM-токен %s уже содержит ключи, сгенерированые другой "
                                        "программой/системой! "),
                     name);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/devices/storage_kinds.h"
+#include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/container/keys_list.h"
 #include "core/container/obj_buffer.h"
@@ -46,9 +47,6 @@
 
 namespace {
 bool g_tokenCopyAllowed = false;
-constexpr unsigned kViewCancelled = 0xC0800024;
-constexpr unsigned kViewNextKeysActivated = 0x40800005;
-constexpr unsigned kViewNothingRegistered = 0xC080002A;
 constexpr bool kViewFileForm = true;
 bool viewFailed(unsigned code) { return code >= 0xC0000000u; }
 
@@ -249,7 +247,7 @@ unsigned TViewPrivatesFrame::openContainer() {
 }
 
 unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
-  if (loadCode == kViewCancelled) return loadCode;
+  if (loadCode == vyrc::kCancelled) return loadCode;
   if (detailsFrame_ != nullptr) detailsFrame_->setContainer(nullptr);
   if (viewFailed(loadCode)) {
     pgc1_->hide();
@@ -258,7 +256,7 @@ unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
   if (csp_ != nullptr && csp_->hasContainer()) {
     if (TVyX509* next = csp_->getSelfNewCrt()) {
       const TCString owner = next->commonName();
-      if (csp_->VyX_ActivateDefaultNewKeys(true) == kViewNextKeysActivated)
+      if (csp_->VyX_ActivateDefaultNewKeys(true) == vyrc::kNextKeysActivated)
         viewInfoBox(TCString::format(vlmTranslateString("Очередные ключи владельца \"%s\" успешно введены в действие."),
                                  owner.c_str()));
     }
@@ -641,7 +639,7 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
     vyShowErrorMessage(nullptr, code, 0, "Сохранение контейнера личных ключей");
   } else if (added == 0) {
     viewErrorBox(vlmTranslateString("Загруженный сертификат не соответствует ни одному очередному ключу!"));
-    code = kViewNothingRegistered;
+    code = vyrc::kCertificateNotFound;
   } else {
     showGrabbedLines(grabber, 17);
   }
@@ -651,9 +649,6 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
 // ---- key change
 
 namespace {
-constexpr unsigned kViewObjectMissing = 0xC0800019;
-constexpr unsigned kViewNoProfile = 0xC0800046;
-constexpr unsigned kViewStartKeysWarning = 0x80800001;
 constexpr uint32_t kViewSignKeys = 0x20000;
 constexpr uint32_t kViewAgreementKeys = 0x10000;
 constexpr uint32_t kViewSignedRequests = 0x10;
@@ -661,12 +656,12 @@ constexpr uint32_t kViewSignedRequests = 0x10;
 
 unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& record) {
   if (csp == nullptr) csp = csp_;
-  if (csp == nullptr) return kViewObjectMissing;
+  if (csp == nullptr) return vyrc::kKeyMissing;
   unsigned rc = 0;
   if (record.flags & kViewSignKeys) {
     const char* kind = "ключа ЭП";
     uint32_t bits = kViewSignKeys;
-    if ((record.flags & kViewAgreementKeys) && record.signStatus == kViewStartKeysWarning) {
+    if ((record.flags & kViewAgreementKeys) && record.signStatus == vyrc::kStartCertificateWarning) {
       kind = "стартовых ключей";
       bits = kViewSignKeys | kViewAgreementKeys;
       record.flags &= ~kViewAgreementKeys;
@@ -683,14 +678,14 @@ unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& r
 
 unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText,
                                           TVyX509Csp* csp) {
-  unsigned rc = kViewObjectMissing;
+  unsigned rc = vyrc::kKeyMissing;
   if (certificate != nullptr) {
     if (csp == nullptr) csp = csp_;
     TCXProfileDescriptor* profile = certificate->profile();
     if (profile == nullptr) {
-      rc = kViewNoProfile;
+      rc = vyrc::kWrongKeyProfile;
     } else if (csp == nullptr) {
-      rc = kViewObjectMissing;
+      rc = vyrc::kKeyMissing;
     } else {
       TCRequestParamMaker maker(profile, csp);
       maker.setPattern(certificate, true);
@@ -714,7 +709,7 @@ unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBit
       }
     }
   }
-  if (viewFailed(rc) && rc != kViewCancelled)
+  if (viewFailed(rc) && rc != vyrc::kCancelled)
     vyShowErrorMessage(nullptr, rc, 0, "Смена %s", kindText != nullptr ? kindText : "");
   refresh();
   return rc;

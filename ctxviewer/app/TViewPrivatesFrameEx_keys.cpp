@@ -5,6 +5,7 @@
 
 #include "api/csp/x509_csp.h"
 #include "core/asn1/asn1_time.h"
+#include "core/common/ca_result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/objects/class_table.h"
 #include "core/x509/x509_cert.h"
@@ -19,8 +20,6 @@
 
 namespace {
 namespace exkeys {
-
-constexpr unsigned kEarlyChangeStarted = 0x40900006;
 
 bool failed(unsigned code) { return code >= 0xC0000000u; }
 
@@ -92,8 +91,9 @@ void TViewPrivatesFrameEx::actChgKeys() {
                            "ключей?"),
         kindWord, owner.c_str(), cert->getNotAfter().toPretty(true, true).c_str());
     if (showMessageView(qs(question), mkConfirmation, msgButton(mbYes) | msgButton(mbNo)) != mrYes) return;
-    VY_HLogFmtText(exkeys::kEarlyChangeStarted, vlmTranslateString("Инициирована досрочная смена ключей %s владельца \"%s\""),
-                   kindWord, owner.c_str());
+    VY_HLogFmtText(carc::kEarlyKeyChangeStarted,
+                   vlmTranslateString("Инициирована досрочная смена ключей %s владельца \"%s\""), kindWord,
+                   owner.c_str());
   }
   TCLogGrabber grabber;
   const char* kindText = vlmTranslateString(bits == kSigningKeys ? "ключа ЭП" : "ключа связи");

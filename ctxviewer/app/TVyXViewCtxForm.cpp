@@ -10,6 +10,7 @@
 
 #include "api/csp/x509_csp.h"
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TCCtxViewerConfig.h"
@@ -38,7 +39,6 @@
 #include "rtl/messages.h"
 
 namespace {
-constexpr uint32_t kEmptyContainer = 0xC0800007u;
 constexpr uint32_t kHsmCertFlagsDisabled = 0x600021u;
 
 // The shipped data files (the descriptor among them, which is read next)
@@ -171,10 +171,10 @@ bool TVyXViewCtxForm::openContainerLoop() {
   registerGlobalIntValue("disabledTknCertFlags", caHsmMode ? 1u : kHsmCertFlagsDisabled);
   uint32_t rc;
   do {
-    rc = openContainer ? openContainer() : kCtxCancelled;
-  } while (rc == kCtxWrongPassword);
+    rc = openContainer ? openContainer() : vyrc::kCancelled;
+  } while (rc == vyrc::kWrongPassword);
   if (rc < 0xC0000000u) return true;
-  if (rc == kEmptyContainer) {
+  if (rc == vyrc::kContainerEmpty) {
     pgc1->setCurrentWidget(ts2);
     pgc1->setTabVisible(pgc1->indexOf(ts1), false);
     return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
 #include "core/asn1/asn1_octet_string.h"
 #include "core/objects/pki_base.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* kCmpContentType = "application/cmp-request";
-constexpr uint32_t kUnreadableObject = 0xC0800011;
 
 TCString hexOf(const void* bytes, size_t length) {
   TCString text;
@@ -44,9 +44,9 @@ uint32_t TCjCMPClient::sendObjectEnvelope(const void* der, size_t length, int ty
   if (keyID == nullptr) {
     std::unique_ptr<TVyX509Base> object(buildVyXBase(type));
     if (!object || object->d2i(static_cast<const unsigned char*>(der), static_cast<int>(length)) == nullptr)
-      return setResult(kUnreadableObject, "");
+      return setResult(vyrc::kWrongObjectType, "");
     ownKeyID = object->getKeyID();
-    if (ownKeyID.getLength() <= 0) return setResult(kUnreadableObject, "");
+    if (ownKeyID.getLength() <= 0) return setResult(vyrc::kWrongObjectType, "");
     keyID = ownKeyID.getData();
     keyIDLength = static_cast<size_t>(ownKeyID.getLength());
   }

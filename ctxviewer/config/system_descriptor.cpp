@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "api/reqparams/default_profile.h"
+#include "core/common/ca_result_codes.h"
 #include "core/common/cfg_macros.h"
 #include "core/descr/ext_entry.h"
 #include "core/descr/flag_sets.h"
@@ -35,7 +36,7 @@ TCXProfileDescriptor* derivedProfile(TCXMLNode* element, const TCXProfileDescrip
 bool registerProfiles(TCXMLNode* root) {
   TCXMLNode* profiles = root->findNode(kProfilesPath);
   if (profiles == nullptr) {
-    VY_HLogFmtText(kDescriptorSectionMissing,
+    VY_HLogFmtText(carc::kDescriptorSectionMissing,
                    vlmTranslateString("В конфигурации отсутствует секция описателей профилей \"%s\"!"), kProfilesPath);
     return false;
   }
@@ -49,7 +50,7 @@ bool registerProfiles(TCXMLNode* root) {
     }
     const TCXProfileDescriptor* base = getDefPFList()->findProfile(baseName.c_str());
     if (base == nullptr) {
-      VY_HLogFmtText(kDescriptorSectionMissing,
+      VY_HLogFmtText(carc::kDescriptorSectionMissing,
                      vlmTranslateString("Не найден базовый дескриптор \"%s\" для дочернего профиля \"%s\"!"),
                      baseName.c_str(), element->name().c_str());
       continue;
@@ -66,7 +67,8 @@ void registerFlagSetsAndPrints(TCXMLNode* root, const TCString& folder) {
   if (flags != nullptr)
     addXMLFBDescriptors(flags);
   else
-    VY_HLogFmtText(kDescriptorSectionMissing, vlmTranslateString("В конфигурации отсутствует системная секция \"%s\"!"),
+    VY_HLogFmtText(carc::kDescriptorSectionMissing,
+                   vlmTranslateString("В конфигурации отсутствует системная секция \"%s\"!"),
                    "sysConsts\\flagDescriptors");
   const TCString prints = makePathName(folder.c_str(), trAddFNLangSuffix("printKeys.xcfg").c_str());
   if (!fileExists(prints.c_str())) return;
@@ -99,7 +101,7 @@ bool loadSystemDescriptor(const char* path, bool verifyMac) {
   parser.clear();
   if (parser.load(path) != 0 || parser.rootPtr() == nullptr) return false;
   if (verifyMac && !parser.verifyHesh("vpkix", nullptr)) {
-    VY_HLogText(kDescriptorIntegrityError, vlmTranslateString("Нарушена целостность описателя системы!"));
+    VY_HLogText(carc::kDescriptorIntegrityError, vlmTranslateString("Нарушена целостность описателя системы!"));
     parser.clear();
     return false;
   }

@@ -7,9 +7,6 @@
 #include "core/cfg/xml_node_parser.h"
 #include "rtl/TCString.h"
 
-inline constexpr uint32_t kDescriptorIntegrityError = 0xC0900003u;
-inline constexpr uint32_t kDescriptorSectionMissing = 0xC0900002u;
-
 // The process-wide parser holding the loaded descriptor.
 TCXMLNodeParser& systemDescriptor();
 

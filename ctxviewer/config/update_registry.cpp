@@ -312,9 +312,9 @@ unsigned TCUpdateFilesList::checkFileHash(const TCUPFileInfo& entry, const char*
   const unsigned rc = hashFile(entry, path.c_str(), hash, true);
   if (rc != 0) return rc;
   if (std::memcmp(hash, entry.hash, kUpdateHashSize) == 0) return 0;
-  VY_HLogFmtText(kUpdateHashMismatch, registryTr("Контроль хеш-функции модуля '%s'.%s!"), entry.c_str(),
-                 vyMessageByCode(kUpdateHashMismatch));
-  return kUpdateHashMismatch;
+  VY_HLogFmtText(vyrc::kIntegrityError, registryTr("Контроль хеш-функции модуля '%s'.%s!"), entry.c_str(),
+                 vyMessageByCode(vyrc::kIntegrityError));
+  return vyrc::kIntegrityError;
 }
 
 TCString TCUpdateFilesList::describeEntry(const TCUPFileInfo& entry) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/asn1/asn1_octet_string.h"
+#include "core/common/result_codes.h"
 #include "core/xml/xml_node.h"
 #include "ctxviewer/config/update_config.h"
 #include "rtl/TCString.h"
@@ -25,8 +26,6 @@ enum TUpdateMode : int { kUpdateModeNone = 0, kUpdateModeCopy = 1, kUpdateModeRu
 inline constexpr uint32_t kUpdateEntryExit = 1;
 inline constexpr uint32_t kUpdateEntryExclusive = 2;
 inline constexpr size_t kUpdateHashSize = 32;
-// A fetched file whose hash is not the registry's.
-inline constexpr uint32_t kUpdateHashMismatch = 0xC080000Eu;
 
 // One update file; the text is the file name.
 class TCUPFileInfo : public TCString {

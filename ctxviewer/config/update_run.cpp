@@ -192,10 +192,10 @@ unsigned TUpdateRun::runEntry(const TCUPFileInfo& entry, bool& stop) {
         runTr("Для запуска обновления '%s' необходимо закрыть текущую программу.\nСделать это сейчас?"),
         list_.describeEntry(entry).c_str());
     if (context_.askUser(&context_, question.c_str(), kUpdateAskStyleQuestion) != kUpdateAnswerYes) {
-      VY_HLogFmtText(kUpdateRunCancelled, runTr("Запуск обновления '%s' был отменен."),
+      VY_HLogFmtText(vyrc::kCancelled, runTr("Запуск обновления '%s' был отменен."),
                      list_.describeEntry(entry).c_str());
       context_.resultFlags = 0;
-      return kUpdateRunCancelled;
+      return vyrc::kCancelled;
     }
     context_.resultFlags &= ~kUpdateRestartNeeded;
   }

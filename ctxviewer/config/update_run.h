@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/common/result_codes.h"
 #include "ctxviewer/config/update_config.h"
 #include "rtl/TCString.h"
 
@@ -36,7 +37,6 @@ inline constexpr int kUpdateRunAtStart = 1;
 inline constexpr int kUpdateRunServiceFiles = 3;
 
 inline constexpr uint32_t kUpdateCheckNotDue = 0x40800028u;
-inline constexpr uint32_t kUpdateRunCancelled = 0xC0800024u;
 
 struct TCUpdationCtx {
   TUpdateAskUserFunc askUser = nullptr;

@@ -2,12 +2,15 @@
 // (CK_ULONG, handles and integer attribute values are 8 bytes; all ones is
 // CK_UNAVAILABLE_INFORMATION), the few standard values that header lacks, the
 // vendor values of the national algorithms and HSM connection, and the result
-// codes of the token layer (facility 0x0C0).
+// codes of the token layer (facility 0x0C0) and of facility 0x080 it answers.
 #pragma once
 
 #include <p11-kit/pkcs11.h>
 
 #include <cstdint>
+
+#include "core/common/result_codes.h"
+#include "core/common/token_result_codes.h"
 
 #ifndef CKR_UNWRAPPING_KEY_HANDLE_INVALID
 #define CKR_UNWRAPPING_KEY_HANDLE_INVALID 0xF0UL
@@ -45,36 +48,3 @@ inline constexpr CK_KEY_TYPE CKK_UA_DSTU4145 = 0x80420131UL;
 using TCA_Connect = CK_RV (*)(const char* address);
 using TCA_Disconnect = CK_RV (*)();
 using TCA_CheckConnect = CK_RV (*)();
-
-// Result codes of the token layer.
-namespace p11rc {
-inline constexpr uint32_t kFacility = 0xC0C00000u;               // plus the low 20 bits of a CK_RV
-inline constexpr uint32_t kUnsupportedMedia = 0xC0C00301u;
-inline constexpr uint32_t kMediaNotConnected = 0xC0C00302u;
-inline constexpr uint32_t kNoDataContainer = 0xC0C00303u;
-inline constexpr uint32_t kBadBufferSize = 0xC0C00304u;
-inline constexpr uint32_t kNeedConnection = 0xC0C00305u;
-inline constexpr uint32_t kKeyMissing = 0xC0C00306u;
-inline constexpr uint32_t kFunctionFailed = 0xC0C00307u;
-inline constexpr uint32_t kMoreThanOneMedium = 0xC0C00308u;
-inline constexpr uint32_t kSlotInvalid = 0xC0C00003u;           // CKR_SLOT_ID_INVALID mapped
-// Library-facility codes the token layer answers.
-inline constexpr uint32_t kNotSupported = 0xC080000Fu;
-inline constexpr uint32_t kCancelled = 0xC0800024u;
-inline constexpr uint32_t kDescriptorMissing = 0xC0800026u;
-inline constexpr uint32_t kReopenFailed = 0xC080003Cu;
-inline constexpr uint32_t kLockTimeout = 0xC080003Du;
-inline constexpr uint32_t kWrongPin = 0xC080003Fu;
-inline constexpr uint32_t kLoadFailed = 0xC0800044u;
-inline constexpr uint32_t kBadParams = 0xC0800005u;
-inline constexpr uint32_t kNotEncodable = 0xC080000Cu;
-inline constexpr uint32_t kNotDecodable = 0xC080000Du;
-inline constexpr uint32_t kUnsupportedKey = 0xC0800017u;
-inline constexpr uint32_t kKeyPartsMissing = 0xC0800019u;  // also: a lookup found nothing
-inline constexpr uint32_t kCryptoFailure = 0xC080001Bu;
-inline constexpr uint32_t kPublicKeyNotBuilt = 0xC0800026u;
-inline constexpr uint32_t kImageTooLarge = 0xC0800043u;
-inline constexpr uint32_t kNotNamedCurve = 0xC080004Bu;
-inline constexpr uint32_t kEntryMissing = 0xC0800045u;
-inline constexpr bool isError(uint32_t code) { return code >= 0xC0000000u; }
-}  // namespace p11rc

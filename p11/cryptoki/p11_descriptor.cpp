@@ -112,14 +112,14 @@ int readDescriptor() {
   const TCString path = p11DescriptorPath();
   if (path.isEmpty()) {
     const TCString searched = primaryDescriptorPath() + ", " + besideLibraryPath();
-    VY_HLogFmtText(p11rc::kDescriptorMissing,
+    VY_HLogFmtText(vyrc::kOperationFailed,
                    vlmTranslateString("Отсутствует необходимый файл описателей поддерживаемых носителей %s"),
                    searched.c_str());
     return 0;
   }
   TCXMLNodeParser parser(true);
   if (!p11TrustedFile(path.c_str()) || p11rc::isError(static_cast<uint32_t>(parser.load(path.c_str())))) {
-    VY_HLogFmtText(p11rc::kDescriptorMissing,
+    VY_HLogFmtText(vyrc::kOperationFailed,
                    vlmTranslateString("Ошибка разбора файла описателей поддерживаемых носителей %s"), path.c_str());
     return 0;
   }

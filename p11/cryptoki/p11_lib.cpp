@@ -57,12 +57,12 @@ uint32_t TCP11Lib::initialize(const char* path) {
   if (path == nullptr || path[0] != '/' || !p11TrustedFile(path) ||
       (handle_ = loadLibraryEx(path)) == nullptr) {
     csOutDbgText(DBG_MASK_PKCS11, "LoadLibrary failed!");
-    return p11rc::kLoadFailed;
+    return vyrc::kModuleLoadFailed;
   }
   fileName_ = fileNamePart(path);
   api_ = nullptr;
   auto getList = reinterpret_cast<CK_C_GetFunctionList>(getProcAddress(handle_, "C_GetFunctionList"));
-  if (getList == nullptr || getList(&api_) != CKR_OK || api_ == nullptr) return p11rc::kEntryMissing;
+  if (getList == nullptr || getList(&api_) != CKR_OK || api_ == nullptr) return vyrc::kModuleEntryMissing;
   caConnect_ = reinterpret_cast<TCA_Connect>(getProcAddress(handle_, "CA_Connect"));
   caDisconnect_ = reinterpret_cast<TCA_Disconnect>(getProcAddress(handle_, "CA_Disconnect"));
   caCheckConnect_ = reinterpret_cast<TCA_CheckConnect>(getProcAddress(handle_, "CA_CheckConnect"));
@@ -172,7 +172,7 @@ TCP11Lib* TCP11LibList::get_lib(const char* path) const {
 TCP11Lib* TCP11LibList::add_lib(const char* path) {
   // Only absolute paths name modules, also when the file name is already loaded.
   if (path == nullptr || path[0] != '/') {
-    lastResult = p11rc::kLoadFailed;
+    lastResult = vyrc::kModuleLoadFailed;
     return nullptr;
   }
   if (TCP11Lib* loaded = get_lib(path)) return loaded;

@@ -7,14 +7,12 @@
 
 #include <vector>
 
+#include "core/csp_contract/media_records.h"
 #include "p11/cryptoki/p11_defs.h"
 #include "rtl/collections.h"
 #include "rtl/TCString.h"
 
 class TCP11Lib;
-
-// The media type of HSM tokens.
-inline constexpr uint32_t kHsmMediaType = 18;
 
 class TCP11Slot {
  public:

@@ -181,7 +181,7 @@ unsigned TCP11ActiveToken::deleteKeys(const TCIdentifier& id) {
 
 unsigned TCP11ActiveToken::putCertifcate(TVyX509* certificate, const void* der, unsigned length) {
   X509* x509 = certificate != nullptr ? certificate->getCert() : nullptr;
-  if (x509 == nullptr) return p11rc::kBadParams;
+  if (x509 == nullptr) return vyrc::kParameterMissing;
   const unsigned rc = token_.putCertifcate(x509, der, length);
   const ASN1_OCTET_STRING* keyId = X509_get0_subject_key_id(x509);
   const TCString idText =

@@ -10,8 +10,6 @@
 
 namespace {
 
-// Value 1 of loadDirectory's flags: read each slot's token and drop the unreadable ones.
-constexpr unsigned kReadTokens = 1;
 constexpr uint32_t kObjectMissingIsFine = 1;
 // Label and application of the container object in the IIT storage mode.
 constexpr const char* kIITContainerLabel = "KM AFC6";
@@ -81,7 +79,7 @@ void TCP11TokenStorage::close() { token_.close(); }
 unsigned TCP11TokenStorage::checkPin(char* pin) { return token_.login(pin, false); }
 
 unsigned TCP11TokenStorage::checkPinInt(const char* pin) {
-  return pin != nullptr && strcmp(pin, descriptor_.pinBuff) == 0 ? 0 : p11rc::kWrongPin;
+  return pin != nullptr && strcmp(pin, descriptor_.pinBuff) == 0 ? 0 : vyrc::kWrongPin;
 }
 
 unsigned TCP11TokenStorage::changePin(const char* newPin) {
@@ -113,7 +111,7 @@ unsigned TCP11TokenStorage::getObjectSize(unsigned short& size) {
   const unsigned rc = value.getSize(token_.getSlot(), token_.getSession(), object, length);
   if (rc != 0) return rc;
   // Sizes cross the device interface in 16 bits: a larger object is refused, never cut.
-  if (length > kDevMaxObjectSize) return p11rc::kImageTooLarge;
+  if (length > kDevMaxObjectSize) return vyrc::kImageTooLarge;
   size = static_cast<unsigned short>(length);
   return 0;
 }

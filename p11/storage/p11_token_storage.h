@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "api/devices/dev_storage.h"
+#include "core/csp_contract/storage_device.h"
 #include "p11/cryptoki/p11_slot.h"
 #include "p11/token/p11_token.h"
 
@@ -44,7 +44,9 @@ class TCP11TokenStorage : public TVyXBaseDevStorage {
   tagTVyXCFSMediatype getDeviceType(const char* name) override;
   bool isDefPass(const char* pin) override;
   virtual unsigned destroyStorage();
-  // Fills the directory with the connected media of the type; flag 1 also reads each token.
+  // Value 1 of loadDirectory's flags: read each slot's token and drop the unreadable ones.
+  static constexpr unsigned kReadTokens = 1;
+  // Fills the directory with the connected media of the type; flag kReadTokens also reads each token.
   virtual unsigned loadDirectory(tagTVyXCFSMediatype type, unsigned flags);
 
   unsigned openSlot(char* pin, TCP11Slot* slot);

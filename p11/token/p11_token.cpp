@@ -149,7 +149,7 @@ uint32_t TCP11Token::login(char* pin, bool asSecurityOfficer) {
     const TCString message = getInvalidPinMessage(firstAttempt);
     if (!message.isEmpty()) rtlShowMessage(message.c_str(), 1, 0);
     TPinBuffer entered;
-    if (!getPassSDKDlg(entered.text, kP11PromptPinSize, nullptr)) return p11rc::kWrongPin;
+    if (!getPassSDKDlg(entered.text, kP11PromptPinSize, nullptr)) return vyrc::kWrongPin;
     p11CopyField(pin, kP11PromptPinSize, entered.text);
   }
 }
@@ -183,7 +183,7 @@ uint32_t TCP11Token::changePinIfNeed(char* pin, bool force) {
   }
   for (;;) {
     TPinBuffer newPin;
-    if (!makePassSDKDlg(newPin.text, kP11PinBufferSize, nullptr)) return force ? p11rc::kCancelled : 0;
+    if (!makePassSDKDlg(newPin.text, kP11PinBufferSize, nullptr)) return force ? vyrc::kCancelled : 0;
     const uint32_t rc = changePin(pin, newPin.text);
     if (rc == 0) {
       if (pin != nullptr) p11CopyField(pin, kP11PinBufferSize, newPin.text);
@@ -318,7 +318,7 @@ bool TCP11Token::lock() {
   if (!busy_) return true;
   csOutDbgText(DBG_MASK_PKCS11, "Lock token, id: %X", static_cast<unsigned>(slotId()));
   if (busy_->capture(g_tokenLockWaitMs)) return true;
-  VY_HLogFmtText(p11rc::kLockTimeout, vlmTranslateString("Ошибка блокирования доступа к HSM-токену '%s', id:%d"),
+  VY_HLogFmtText(vyrc::kDeviceLockFailed, vlmTranslateString("Ошибка блокирования доступа к HSM-токену '%s', id:%d"),
                  caption(), static_cast<int>(slotId()));
   return false;
 }

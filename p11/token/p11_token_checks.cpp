@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kTokenHoldsKeys = 0x80C00001u;
-constexpr uint32_t kTokenPinNeeded = 0xC0800042u;
-constexpr uint32_t kTokenNoCertificate = 0xC080002Au;
-
 // A read-only session without login on the named token, closed when the check ends.
 class TokenLookSession {
  public:
@@ -50,7 +46,7 @@ uint32_t isTokenEmpty(const char* tokenName, TCString* keyId) {
   if (keys.empty()) return 0;
   TCP11BinAttr id(CKA_ID);
   if (keyId != nullptr && look.token().getAttr(id, keys.back()) == 0) *keyId = id.asHex();
-  return kTokenHoldsKeys;
+  return p11rc::kTokenHoldsKeys;
 }
 
 uint32_t haseVelmarDataOnToken(const char* tokenName) {
@@ -58,7 +54,7 @@ uint32_t haseVelmarDataOnToken(const char* tokenName) {
   if (look.result() != 0) return look.result();
   if (look.token().findDataContainer("key_container", "vqx509") != 0) return 0;
   // Without login a token that hides private objects cannot tell: the answer is "PIN needed", not "absent".
-  if (look.token().tokenInfo().checkFlag(CKF_LOGIN_REQUIRED)) return kTokenPinNeeded;
+  if (look.token().tokenInfo().checkFlag(CKF_LOGIN_REQUIRED)) return vyrc::kPinRequired;
   return p11rc::kNoDataContainer;
 }
 
@@ -70,7 +66,7 @@ uint32_t loadTokenCerts(const char* tokenName, TCXCertsChain* chain) {
   TP11Handles certificates;
   const uint32_t rc = look.token().listObjects(search, certificates);
   if (rc != 0) return rc;
-  if (certificates.empty()) return kTokenNoCertificate;
+  if (certificates.empty()) return vyrc::kCertificateNotFound;
   for (CK_OBJECT_HANDLE object : certificates) {
     TCP11BinAttr value(CKA_VALUE);
     if (look.token().getAttr(value, object) != 0 || value.size() == 0 || chain == nullptr) continue;

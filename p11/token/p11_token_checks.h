@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "core/common/token_result_codes.h"
 #include "rtl/TCString.h"
 
 class TCXCertsChain;
 
-// 0 empty; 0x80C00001 holds public keys (keyId, when given, gets the CKA_ID
+// 0 empty; p11rc::kTokenHoldsKeys (0x80C00001) holds public keys (keyId, when given, gets the CKA_ID
 // of the one listed last in hexadecimal); else an error code.
 uint32_t isTokenEmpty(const char* tokenName, TCString* keyId);
 // 0 the container object is visible; 0xC0C00303 it is not; 0xC0800042 it is

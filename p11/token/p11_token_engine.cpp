@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kTokenEngineFailure = static_cast<int>(p11rc::kCryptoFailure);
+constexpr int kTokenEngineFailure = static_cast<int>(vyrc::kCryptoInitFailed);
 // Room the token gets for an ECDSA and a DSTU 4145 signature.
 constexpr unsigned kEcSignatureRoom = 512;
 constexpr unsigned kDstuSignatureRoom = 1024;

@@ -173,26 +173,26 @@ void dropReturnedHandles(TCP11Token& token, CK_OBJECT_HANDLE publicKey, CK_OBJEC
 }  // namespace
 
 uint32_t TCP11Token::generateKeys(TVyX509GenParams* params, TCPrivateEVPKey* key, bool derive) {
-  if (params == nullptr || key == nullptr) return p11rc::kBadParams;
-  if (!lock()) return p11rc::kLockTimeout;
+  if (params == nullptr || key == nullptr) return vyrc::kParameterMissing;
+  if (!lock()) return vyrc::kDeviceLockFailed;
   const TCMReleaser releaser(busy());
   const TCP11ReopenToken guard(this, nullptr);
-  if (lastResult_ != 0) return p11rc::kReopenFailed;
+  if (lastResult_ != 0) return vyrc::kDeviceOpenFailed;
   const int type = params->type(false);
   if (type == EVP_PKEY_RSA) return genRSAKeys(static_cast<int>(params->RSA_bits()), key, derive);
   const bool dstu = isDSTU4145_nid(type) || isKDSTU4145_nid(type);
-  if (type != EVP_PKEY_EC && !dstu) return p11rc::kUnsupportedKey;
+  if (type != EVP_PKEY_EC && !dstu) return vyrc::kUnsupportedAlgorithm;
   X509_ALGOR* algorithm = const_cast<X509_ALGOR*>(params->params());
   if (algorithm == nullptr && !dstu && params->namedCurve() != 0) {
     // Parameters given as a named curve alone.
     X509_ALGOR* named = X509_ALGOR_new();
-    if (named == nullptr) return p11rc::kBadParams;
+    if (named == nullptr) return vyrc::kParameterMissing;
     X509_ALGOR_set0(named, OBJ_nid2obj(EVP_PKEY_EC), V_ASN1_OBJECT, OBJ_nid2obj(params->namedCurve()));
     const uint32_t rc = genECKeys(named, key, derive);
     X509_ALGOR_free(named);
     return rc;
   }
-  if (algorithm == nullptr) return p11rc::kBadParams;
+  if (algorithm == nullptr) return vyrc::kParameterMissing;
   if (!dstu) return genECKeys(algorithm, key, derive);
   if (isKDSTU4145_nid(type)) {
     X509_ALGOR_set0(algorithm, OBJ_nid2obj(vyNid(VyObj::Dstu4145le)), V_ASN1_UNDEF, nullptr);
@@ -252,9 +252,9 @@ uint32_t TCP11Token::finishCurvePair(const std::vector<uint8_t>& domain, bool ec
   const CK_ULONG pointLength = point.getValue(pointBytes);
   EVP_PKEY* made = ec ? ecKeyFrom(domain.data(), domain.size(), pointBytes, pointLength)
                       : dstuKeyFrom(domain.data(), domain.size(), pointBytes, pointLength);
-  if (made == nullptr) return p11rc::kPublicKeyNotBuilt;
+  if (made == nullptr) return vyrc::kOperationFailed;
   key->set(made, false);
-  if (!key->initID()) return p11rc::kPublicKeyNotBuilt;
+  if (!key->initID()) return vyrc::kOperationFailed;
   TCP11BinAttr id(CKA_ID, key->keyID().buffPtr(), static_cast<CK_ULONG>(key->keyID().getSize()));
   TCP11BinAttr label(CKA_LABEL);
   const TCString text = keyLabel(ec ? "VLME" : "VLMD");
@@ -264,14 +264,14 @@ uint32_t TCP11Token::finishCurvePair(const std::vector<uint8_t>& domain, bool ec
   if (rc != 0) return rc;
   const TCP11PriveKey reference = makeTokenKeyReference(privateKey, ec ? CKM_ECDSA : CKM_UA_DSTU4145, *this,
                                                 key->keyID().buffPtr(), static_cast<size_t>(key->keyID().getSize()));
-  if (!EVP_setP11Key(key->get(), reference)) return p11rc::kPublicKeyNotBuilt;
+  if (!EVP_setP11Key(key->get(), reference)) return vyrc::kOperationFailed;
   key->setFlags(kRecordVolatile, true);
   return static_cast<uint32_t>(initPrivateKey(key->get()));
 }
 
 uint32_t TCP11Token::genDSTUKeys(X509_ALGOR* algorithm, TCPrivateEVPKey* key, bool derive) {
   const unsigned char* data = nullptr;
-  if (getX509_ALGOR_data(algorithm, &data, V_ASN1_SEQUENCE) <= 0) return p11rc::kNotEncodable;
+  if (getX509_ALGOR_data(algorithm, &data, V_ASN1_SEQUENCE) <= 0) return vyrc::kAsn1EncodeFailed;
   // The SEQUENCE parameter as DER: what CKA_EC_PARAMS holds for DSTU 4145 keys.
   int type = 0;
   const void* value = nullptr;
@@ -281,7 +281,7 @@ uint32_t TCP11Token::genDSTUKeys(X509_ALGOR* algorithm, TCPrivateEVPKey* key, bo
   wrapper.type = type;
   wrapper.value.ptr = static_cast<char*>(const_cast<void*>(value));
   const int n = i2d_ASN1_TYPE(&wrapper, &der);
-  if (n <= 0) return p11rc::kNotEncodable;
+  if (n <= 0) return vyrc::kAsn1EncodeFailed;
   const std::vector<uint8_t> domain(der, der + n);
   OPENSSL_free(der);
   return genCurveKeys(domain, false, key, derive);
@@ -291,9 +291,9 @@ uint32_t TCP11Token::genECKeys(X509_ALGOR* algorithm, TCPrivateEVPKey* key, bool
   int type = 0;
   const void* value = nullptr;
   X509_ALGOR_get0(nullptr, &type, &value, algorithm);
-  if (type != V_ASN1_OBJECT) return p11rc::kNotNamedCurve;
+  if (type != V_ASN1_OBJECT) return vyrc::kIncompatibleParameters;
   const std::vector<uint8_t> domain = namedCurveParams(OBJ_obj2nid(static_cast<const ASN1_OBJECT*>(value)));
-  if (domain.empty()) return p11rc::kNotNamedCurve;
+  if (domain.empty()) return vyrc::kIncompatibleParameters;
   return genCurveKeys(domain, true, key, derive);
 }
 
@@ -347,16 +347,16 @@ uint32_t TCP11Token::finishRsaPair(TCPrivateEVPKey* key, CK_OBJECT_HANDLE public
   if (n == nullptr || e == nullptr || BN_is_zero(n) || BN_is_zero(e)) {
     BN_free(n);
     BN_free(e);
-    return p11rc::kBadParams;
+    return vyrc::kParameterMissing;
   }
   EVP_PKEY* made = p11NewTokenRsaKey(n, e);
-  if (made == nullptr) return p11rc::kPublicKeyNotBuilt;
+  if (made == nullptr) return vyrc::kOperationFailed;
   key->set(made, false);
   key->setFlags(kRecordVolatile, true);
-  if (!key->initID()) return p11rc::kPublicKeyNotBuilt;
+  if (!key->initID()) return vyrc::kOperationFailed;
   const TCP11PriveKey reference = makeTokenKeyReference(privateKey, CKM_RSA_PKCS, *this, key->keyID().buffPtr(),
                                                 static_cast<size_t>(key->keyID().getSize()));
-  if (!EVP_setP11Key(key->get(), reference)) return p11rc::kPublicKeyNotBuilt;
+  if (!EVP_setP11Key(key->get(), reference)) return vyrc::kOperationFailed;
   TCP11BinAttr label(CKA_LABEL);
   const TCString text = keyLabel("VLMR");
   label.setValue(text.c_str(), static_cast<CK_ULONG>(text.length()));
@@ -370,15 +370,15 @@ uint32_t TCP11Token::finishRsaPair(TCPrivateEVPKey* key, CK_OBJECT_HANDLE public
 // --- container keys written to the token
 
 uint32_t TCP11Token::storePrivateKey(TCPrivateEVPKey* key) {
-  if (key == nullptr || key->get() == nullptr) return p11rc::kUnsupportedKey;
+  if (key == nullptr || key->get() == nullptr) return vyrc::kUnsupportedAlgorithm;
   const int type = key->getType();
   const CK_KEY_TYPE keyType = nid2ckk(type);
-  if (keyType == static_cast<CK_KEY_TYPE>(-1)) return p11rc::kUnsupportedKey;
+  if (keyType == static_cast<CK_KEY_TYPE>(-1)) return vyrc::kUnsupportedAlgorithm;
   const bool derive = key->checkFlags(kRecordVolatile);
   if (type == EVP_PKEY_RSA) return storeRSAPrivateKey(key, keyType, derive);
   if (type == EVP_PKEY_EC) return storeEcPrivateKey(key, keyType, derive);
   if (isTokenDstuType(type)) return storeDSTUPrivateKey(key, keyType, derive);
-  return p11rc::kUnsupportedKey;
+  return vyrc::kUnsupportedAlgorithm;
 }
 
 uint32_t TCP11Token::storeRSAPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType, bool derive) {
@@ -390,8 +390,8 @@ uint32_t TCP11Token::storeRSAPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyTyp
     RSA_get0_factors(rsa, &p, &q);
     RSA_get0_crt_params(rsa, &dp, &dq, &qinv);
   }
-  if (n == nullptr || e == nullptr || d == nullptr) return p11rc::kKeyPartsMissing;
-  if (!key->initID()) return p11rc::kPublicKeyNotBuilt;
+  if (n == nullptr || e == nullptr || d == nullptr) return vyrc::kKeyMissing;
+  if (!key->initID()) return vyrc::kOperationFailed;
   const TCString label = keyLabel("VLM");
   const TCIdentifier& id = key->keyID();
   TCP11Tempalte privateTemplate(CKO_PRIVATE_KEY);
@@ -425,15 +425,15 @@ uint32_t TCP11Token::storeRSAPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyTyp
 uint32_t TCP11Token::storeEcPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType, bool derive) {
   const EC_KEY* ec = EVP_PKEY_get0_EC_KEY(key->get());
   const BIGNUM* secret = ec != nullptr ? EC_KEY_get0_private_key(ec) : nullptr;
-  if (secret == nullptr) return p11rc::kKeyPartsMissing;
+  if (secret == nullptr) return vyrc::kKeyMissing;
   const EC_GROUP* group = EC_KEY_get0_group(ec);
   const std::vector<uint8_t> domain = namedCurveParams(group != nullptr ? EC_GROUP_get_curve_name(group) : 0);
   unsigned char* pointBytes = nullptr;
   const size_t pointLength = EC_KEY_key2buf(ec, POINT_CONVERSION_UNCOMPRESSED, &pointBytes, nullptr);
   const std::vector<uint8_t> point = octetStringDer(pointBytes, static_cast<int>(pointLength));
   OPENSSL_free(pointBytes);
-  if (domain.empty() || point.empty() || pointLength > 1024) return p11rc::kPublicKeyNotBuilt;
-  if (!key->initID()) return p11rc::kPublicKeyNotBuilt;
+  if (domain.empty() || point.empty() || pointLength > 1024) return vyrc::kOperationFailed;
+  if (!key->initID()) return vyrc::kOperationFailed;
   // Both objects carry the domain parameters too, as the DSTU 4145 ones do.
   const TCString label = keyLabel("VLM");
   const TCIdentifier& id = key->keyID();
@@ -454,7 +454,7 @@ uint32_t TCP11Token::storeEcPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType
 
 uint32_t TCP11Token::storeDSTUPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyType, bool derive) {
   X509_PUBKEY* pub = key->getPubKey();
-  if (pub == nullptr) return p11rc::kKeyPartsMissing;
+  if (pub == nullptr) return vyrc::kKeyMissing;
   X509_ALGOR* algorithm = nullptr;
   X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, &algorithm, pub);
   int paramType = 0;
@@ -468,18 +468,18 @@ uint32_t TCP11Token::storeDSTUPrivateKey(TCPrivateEVPKey* key, CK_KEY_TYPE keyTy
   X509_PUBKEY_free(pub);
   if (derLength <= 0 || derLength > 8192) {
     OPENSSL_free(der);
-    return p11rc::kNotEncodable;
+    return vyrc::kAsn1EncodeFailed;
   }
   const std::vector<uint8_t> domain(der, der + derLength);
   OPENSSL_free(der);
 
   const ASN1_OCTET_STRING* secret = key->privateKey();
   const ASN1_OCTET_STRING* publicOctets = key->publicKey();
-  if (secret == nullptr || publicOctets == nullptr || ASN1_STRING_length(secret) > 1024) return p11rc::kKeyPartsMissing;
+  if (secret == nullptr || publicOctets == nullptr || ASN1_STRING_length(secret) > 1024) return vyrc::kKeyMissing;
   std::vector<uint8_t> value(ASN1_STRING_get0_data(secret), ASN1_STRING_get0_data(secret) + ASN1_STRING_length(secret));
   if (module() != nullptr && module()->getDescriptor() != nullptr && (module()->flags() & kP11DescReversedDstuKey) != 0)
     std::reverse(value.begin(), value.end());
-  if (!key->initID()) return p11rc::kPublicKeyNotBuilt;
+  if (!key->initID()) return vyrc::kOperationFailed;
   const TCString label = keyLabel("VLM");
   const TCIdentifier& id = key->keyID();
   TCP11Tempalte privateTemplate(CKO_PRIVATE_KEY);
@@ -536,7 +536,7 @@ TCPrivateEVPKey* TCP11Token::loadPrivateKey(CK_OBJECT_HANDLE object, int& result
   if (result != 0) return nullptr;
   const int nid = ckk2nid(keyType.getValue());
   if (nid == 0) {
-    result = static_cast<int>(p11rc::kUnsupportedKey);
+    result = static_cast<int>(vyrc::kUnsupportedAlgorithm);
     return nullptr;
   }
   TCP11BoolAttr canDerive(CKA_DERIVE, false);
@@ -548,12 +548,12 @@ TCPrivateEVPKey* TCP11Token::loadPrivateKey(CK_OBJECT_HANDLE object, int& result
   result = static_cast<int>(loadPublicKey(object, nid, &pkey));
   if (pkey == nullptr || p11rc::isError(static_cast<uint32_t>(result))) {
     EVP_PKEY_free(pkey);
-    if (!p11rc::isError(static_cast<uint32_t>(result))) result = static_cast<int>(p11rc::kPublicKeyNotBuilt);
+    if (!p11rc::isError(static_cast<uint32_t>(result))) result = static_cast<int>(vyrc::kOperationFailed);
     return nullptr;
   }
   if (!EVP_setP11Key(pkey, reference)) {
     EVP_PKEY_free(pkey);
-    result = static_cast<int>(p11rc::kPublicKeyNotBuilt);
+    result = static_cast<int>(vyrc::kOperationFailed);
     return nullptr;
   }
   auto* key = new TCPrivateEVPKey(pkey, false);
@@ -576,16 +576,16 @@ TCPrivateEVPKey* TCP11Token::loadSutablePrivateKey(int nid, int& result, bool de
 uint32_t TCP11Token::loadPublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKEY** out) {
   *out = nullptr;
   const CK_OBJECT_HANDLE publicKey = findPublicKey(privateKey);
-  if (publicKey == 0) return p11rc::kKeyPartsMissing;
+  if (publicKey == 0) return vyrc::kKeyMissing;
   if (nid == EVP_PKEY_RSA) {
     TCP11BinAttr modulus(CKA_MODULUS), exponent(CKA_PUBLIC_EXPONENT);
     uint32_t rc = loadAttribute(modulus, publicKey);
     if (rc == 0) rc = loadAttribute(exponent, publicKey);
     if (rc != 0) return rc;
     *out = p11NewTokenRsaKey(modulus.getBignum(), exponent.getBignum());
-    return *out != nullptr ? 0 : p11rc::kPublicKeyNotBuilt;
+    return *out != nullptr ? 0 : vyrc::kOperationFailed;
   }
-  if (nid != EVP_PKEY_EC && !isTokenDstuType(nid)) return p11rc::kUnsupportedKey;
+  if (nid != EVP_PKEY_EC && !isTokenDstuType(nid)) return vyrc::kUnsupportedAlgorithm;
   TCP11BinAttr params(CKA_EC_PARAMS), point(CKA_EC_POINT);
   uint32_t rc = loadAttribute(params, privateKey);
   // Keys written elsewhere may keep the domain parameters on the public half only.
@@ -597,8 +597,8 @@ uint32_t TCP11Token::loadPublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKE
   const CK_ULONG pointLength = point.getValue(pointBytes);
   if (nid == EVP_PKEY_EC) {
     *out = ecKeyFrom(paramBytes, paramLength, pointBytes, pointLength);
-    return *out != nullptr ? 0 : p11rc::kNotDecodable;
+    return *out != nullptr ? 0 : vyrc::kAsn1DecodeFailed;
   }
   *out = dstuKeyFrom(paramBytes, paramLength, pointBytes, pointLength);
-  return *out != nullptr ? 0 : p11rc::kPublicKeyNotBuilt;
+  return *out != nullptr ? 0 : vyrc::kOperationFailed;
 }

@@ -30,7 +30,7 @@ CK_OBJECT_HANDLE firstKeyObject(TCP11Token& token, CK_OBJECT_CLASS keyClass, con
   TP11Handles objects;
   if (token.setRV(token.listObjects(search, objects)) != 0) return 0;
   if (objects.empty()) {
-    token.setRV(p11rc::kKeyPartsMissing);
+    token.setRV(vyrc::kKeyMissing);
     return 0;
   }
   return objects.front();
@@ -120,7 +120,7 @@ uint32_t TCP11Token::listObjects(TCP11Tempalte& objectTemplate, TP11Handles& obj
   if (!isValid()) return lastResult_ = p11rc::kSlotInvalid;
   lastResult_ = 0;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return p11rc::kReopenFailed;
+  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
   pkcs11debug("C_FindObjectsInit", "TCP11Token::listObjects", this, static_cast<long long>(session_));
   CK_RV rv = API()->C_FindObjectsInit(session_, objectTemplate.attributes(),
                                       static_cast<CK_ULONG>(objectTemplate.getCount()));
@@ -174,7 +174,7 @@ uint32_t TCP11Token::loadPublicKey(TCASN1OctetString& out, const TCP11Attribute&
   if (rc != 0) return rc;
   const uint8_t* bytes = nullptr;
   const CK_ULONG length = value.getValue(bytes);
-  if (bytes == nullptr || out.d2i(bytes, static_cast<int>(length)) == nullptr) return p11rc::kNotDecodable;
+  if (bytes == nullptr || out.d2i(bytes, static_cast<int>(length)) == nullptr) return vyrc::kAsn1DecodeFailed;
   return 0;
 }
 
@@ -192,7 +192,7 @@ CK_OBJECT_HANDLE TCP11Token::findPrivateKey(TCP11Attribute& id) {
 CK_OBJECT_HANDLE TCP11Token::findSutablePrivateKey(int nid, bool derive) {
   const CK_KEY_TYPE keyType = nid2ckk(nid);
   if (keyType == static_cast<CK_KEY_TYPE>(-1)) {
-    lastResult_ = p11rc::kKeyPartsMissing;
+    lastResult_ = vyrc::kKeyMissing;
     return 0;
   }
   TCP11Tempalte search(CKO_PRIVATE_KEY);
@@ -208,7 +208,7 @@ CK_OBJECT_HANDLE TCP11Token::findSutablePrivateKey(int nid, bool derive) {
     TCP11BoolAttr canDerive(CKA_DERIVE, false);
     if (loadAttribute(canDerive, object) != 0 || !canDerive.getValue()) return object;
   }
-  lastResult_ = p11rc::kKeyPartsMissing;
+  lastResult_ = vyrc::kKeyMissing;
   return 0;
 }
 
@@ -225,11 +225,11 @@ bool TCP11Token::isSupportedMechanism(CK_MECHANISM_TYPE mechanism) {
 
 uint32_t TCP11Token::putCertifcate(X509* certificate, const void* der, unsigned length) {
   const TokenLockScope lock(this);
-  if (!lock.locked()) return p11rc::kLockTimeout;
+  if (!lock.locked()) return vyrc::kDeviceLockFailed;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return p11rc::kReopenFailed;
+  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
   const ASN1_OCTET_STRING* keyId = certificate != nullptr ? X509_get0_subject_key_id(certificate) : nullptr;
-  if (keyId == nullptr) return p11rc::kBadParams;
+  if (keyId == nullptr) return vyrc::kParameterMissing;
 
   TCP11Tempalte object(CKO_CERTIFICATE);
   object.addIntAttribute(CKA_CERTIFICATE_TYPE, CKC_X_509);
@@ -241,13 +241,13 @@ uint32_t TCP11Token::putCertifcate(X509* certificate, const void* der, unsigned 
   unsigned char* encoded = nullptr;
   if (der == nullptr) {
     const int n = i2d_X509(certificate, &encoded);
-    if (n <= 0) return p11rc::kNotEncodable;
+    if (n <= 0) return vyrc::kAsn1EncodeFailed;
     der = encoded;
     length = static_cast<unsigned>(n);
   }
   unsigned char* subject = nullptr;
   const int subjectLength = i2d_X509_NAME(X509_get_subject_name(certificate), &subject);
-  uint32_t rc = p11rc::kNotEncodable;
+  uint32_t rc = vyrc::kAsn1EncodeFailed;
   if (subjectLength > 0) {
     object.addBoolAttribute(CKA_TOKEN, CK_TRUE);
     object.addBoolAttribute(CKA_PRIVATE, CK_FALSE);
@@ -262,9 +262,9 @@ uint32_t TCP11Token::putCertifcate(X509* certificate, const void* der, unsigned 
 
 uint32_t TCP11Token::deleteCertifcate(const ASN1_STRING* keyId) {
   const TokenLockScope lock(this);
-  if (!lock.locked()) return p11rc::kLockTimeout;
+  if (!lock.locked()) return vyrc::kDeviceLockFailed;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return p11rc::kReopenFailed;
+  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
   TCP11Tempalte search(CKO_CERTIFICATE);
   search.addIntAttribute(CKA_CERTIFICATE_TYPE, CKC_X_509);
   search.addBinAttribute(CKA_ID, ASN1_STRING_get0_data(keyId), static_cast<CK_ULONG>(ASN1_STRING_length(keyId)));
@@ -278,9 +278,9 @@ uint32_t TCP11Token::deleteCertifcate(const ASN1_STRING* keyId) {
 uint32_t TCP11Token::deleteKeyPair(const ASN1_STRING* keyId, bool& privateReached) {
   privateReached = false;
   const TokenLockScope lock(this);
-  if (!lock.locked()) return p11rc::kLockTimeout;
+  if (!lock.locked()) return vyrc::kDeviceLockFailed;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return p11rc::kReopenFailed;
+  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
   const TCP11BinAttr id(CKA_ID, ASN1_STRING_get0_data(keyId), static_cast<CK_ULONG>(ASN1_STRING_length(keyId)));
   const CK_OBJECT_HANDLE publicKey = findPublicKey(id);
   if (publicKey != 0) {

@@ -9,6 +9,7 @@
 
 #include "api/devices/dev_storage.h"
 #include "api/devices/media_kinds.h"
+#include "core/common/result_codes.h"
 #include "core/csp_contract/dev_storage.h"
 #include "rtl/settings.h"
 #include "rtl/TCStringList.h"
@@ -39,7 +40,7 @@ class ScriptedDevice : public TVyXBaseDevStorage {
   int opens = 0;
   int closes = 0;
   std::string goodPin = "1234";
-  unsigned pinAnswer = devrc::kWrongPin;
+  unsigned pinAnswer = vyrc::kWrongPin;
   std::vector<std::string> pinsTried;
 };
 
@@ -151,9 +152,9 @@ TEST(DevStorageBase, CheckPinAsksUntilAcceptedOrRefused) {
     std::vector<std::string> tried;
   };
   const Case cases[] = {
-      {"no request installed", false, {}, devrc::kWrongPin, devrc::kWrongPin, {"0000"}},
-      {"second PIN right", true, {"1111", "1234"}, devrc::kWrongPin, 0, {"0000", "1111", "1234"}},
-      {"request refuses", true, {"1111"}, devrc::kWrongPin, devrc::kWrongPin, {"0000", "1111"}},
+      {"no request installed", false, {}, vyrc::kWrongPin, vyrc::kWrongPin, {"0000"}},
+      {"second PIN right", true, {"1111", "1234"}, vyrc::kWrongPin, 0, {"0000", "1111", "1234"}},
+      {"request refuses", true, {"1111"}, vyrc::kWrongPin, vyrc::kWrongPin, {"0000", "1111"}},
       {"other failure ends the loop", true, {"1234"}, 0xC0C000E0u, 0xC0C000E0u, {"0000"}},
   };
   for (const Case& c : cases) {

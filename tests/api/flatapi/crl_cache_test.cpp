@@ -173,7 +173,7 @@ class CrlCacheTest : public ::testing::Test {
         EXPECT_EQ(rc, 0u);
         continue;
       }
-      EXPECT_EQ(rc, vyapi::kCertificateRevoked);
+      EXPECT_EQ(rc, vyrc::kCertificateStatusInvalid);
       EXPECT_EQ(st.Reason, it->second.reason);
       EXPECT_EQ(static_cast<time_t>(st.RevocationDate), it->second.revoked);
       EXPECT_EQ(static_cast<time_t>(st.InvalidityDate), it->second.invalidity);
@@ -190,18 +190,18 @@ std::atomic<time_t> CrlCacheTest::now{0};
 
 TEST_F(CrlCacheTest, StatusesEqualTheOpenSslListingOfFullAndDeltaCrls) {
   VyXCrlStatus st;
-  EXPECT_EQ(statusOfUser(1, &st), vyapi::kNoCrlForIssuer);
+  EXPECT_EQ(statusOfUser(1, &st), vyrc::kBaseCrlRequired);
   EXPECT_TRUE(list_.entries.empty());  // a failed first load leaves no entry
   put(6, "crl1.der", 1);
   expectListing({"crl1.pem"});  // a CA without delta answers normally
-  EXPECT_EQ(statusOfUser(6, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(statusOfUser(6, &st), vyrc::kCertificateStatusInvalid);
   EXPECT_EQ(st.HoldCount, 1u);
 
   put(6, "delta2.der", 2);
   now += vyapi::kCrlRefreshSeconds;
   expectListing({"crl1.pem", "delta2.pem"});
   EXPECT_EQ(statusOfUser(2, &st), 0u);  // held, then released by removeFromCRL
-  EXPECT_EQ(statusOfUser(6, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(statusOfUser(6, &st), vyrc::kCertificateStatusInvalid);
   EXPECT_EQ(st.HoldCount, 2u);  // listed on hold twice
   EXPECT_EQ(list_.entries.size(), 1u);
 }
@@ -215,7 +215,7 @@ TEST_F(CrlCacheTest, RefreshWaitsTwentySecondsAndExpiredCrlsAreRefused) {
   now += vyapi::kCrlRefreshSeconds - 1;
   EXPECT_EQ(statusOfUser(5, &st), 0u);  // the database is not read again yet
   now += 1;
-  EXPECT_EQ(statusOfUser(5, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(statusOfUser(5, &st), vyrc::kCertificateStatusInvalid);
   EXPECT_EQ(st.Reason, 4);
   expectListing({"crl1.pem", "delta3.pem"});
 
@@ -223,7 +223,7 @@ TEST_F(CrlCacheTest, RefreshWaitsTwentySecondsAndExpiredCrlsAreRefused) {
   const std::vector<unsigned char> der = pkiFile("delta3.der");
   ASSERT_NE(crl.d2i(der.data(), static_cast<int>(der.size())), nullptr);
   now = crl.nextUpdate_t(false) + 1;
-  EXPECT_EQ(statusOfUser(1, &st), vyapi::kCrlOutdated);
+  EXPECT_EQ(statusOfUser(1, &st), vyrc::kCrlOutdated);
 }
 
 TEST_F(CrlCacheTest, IssuersFoundThroughRecordsAndRefusedIssuers) {
@@ -255,13 +255,13 @@ TEST_F(CrlCacheTest, IssuersFoundThroughRecordsAndRefusedIssuers) {
     uint32_t rc;
   };
   const QueryCase queries[] = {
-      {"0A01", vyapi::kCertificateRevoked}, {"0B01", vyapi::kUnknownIssuer},
-      {"0C01", vyapi::kNoCrlForIssuer},     {"0D01", vyapi::kUnknownIssuer}};
+      {"0A01", vyrc::kCertificateStatusInvalid}, {"0B01", vyrc::kUnknownCertifier},
+      {"0C01", vyrc::kBaseCrlRequired},     {"0D01", vyrc::kUnknownCertifier}};
   for (const QueryCase& q : queries) {
     SCOPED_TRACE(q.keyId);
     VyXCrlStatus st{};
     EXPECT_EQ(checkCertificate(list_, db_, root_.get(), q.keyId, &st), q.rc);
-    if (q.rc == vyapi::kCertificateRevoked) {
+    if (q.rc == vyrc::kCertificateStatusInvalid) {
       EXPECT_EQ(st.Reason, 1);
     }
   }
@@ -273,7 +273,7 @@ TEST_F(CrlCacheTest, IssuersFoundThroughRecordsAndRefusedIssuers) {
   for (char& c : serial) c = static_cast<char>(tolower(c));
   VyXRec_setSerialNumber(&rec, serial.c_str());
   VyXCrlStatus st{};
-  EXPECT_EQ(checkRecord(list_, db_, root_.get(), rec, &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(checkRecord(list_, db_, root_.get(), rec, &st), vyrc::kCertificateStatusInvalid);
   EXPECT_EQ(st.Reason, 4);
 
   // The CA certificate must chain to the asking context's root.
@@ -281,7 +281,7 @@ TEST_F(CrlCacheTest, IssuersFoundThroughRecordsAndRefusedIssuers) {
   TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
   EXPECT_GE(checkCertificate(list_, db_, &foreign, u1.c_str(), &st), vyrc::kErrorBase);
   EXPECT_EQ(checkCertificate(list_, db_, nullptr, u1.c_str(), &st), vyrc::kIssuerNotFound);
-  EXPECT_EQ(checkCertificate(list_, db_, root_.get(), u1.c_str(), &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(checkCertificate(list_, db_, root_.get(), u1.c_str(), &st), vyrc::kCertificateStatusInvalid);
 }
 
 TEST_F(CrlCacheTest, CrlWithBadSignatureLeavesNoEntry) {
@@ -291,7 +291,7 @@ TEST_F(CrlCacheTest, CrlWithBadSignatureLeavesNoEntry) {
   VyXCrlStatus st;
   const uint32_t rc = statusOfUser(1, &st);
   EXPECT_GE(rc, vyrc::kErrorBase);
-  EXPECT_NE(rc, vyapi::kNoCrlForIssuer);
+  EXPECT_NE(rc, vyrc::kBaseCrlRequired);
   EXPECT_TRUE(list_.entries.empty());
 }
 
@@ -301,7 +301,7 @@ TEST_F(CrlCacheTest, CrlWithBadSignatureLeavesNoEntry) {
 TEST_F(CrlCacheTest, RefreshedCrlFailingItsCheckKeepsTheLastGoodOne) {
   put(6, "crl1.der", 1);
   VyXCrlStatus st;
-  ASSERT_EQ(statusOfUser(1, &st), vyapi::kCertificateRevoked);
+  ASSERT_EQ(statusOfUser(1, &st), vyrc::kCertificateStatusInvalid);
   std::vector<unsigned char> der = pkiFile("crl1.der");
   const unsigned char u1Serial[] = {0x02, 0x02, 0x10, 0x00};  // the first serial the CA gave
   auto at = std::search(der.begin(), der.end(), std::begin(u1Serial), std::end(u1Serial));
@@ -311,7 +311,7 @@ TEST_F(CrlCacheTest, RefreshedCrlFailingItsCheckKeepsTheLastGoodOne) {
   now += vyapi::kCrlRefreshSeconds;
   const uint32_t failed = statusOfUser(1, &st);
   EXPECT_GE(failed, vyrc::kErrorBase);
-  EXPECT_NE(failed, vyapi::kCertificateRevoked);
+  EXPECT_NE(failed, vyrc::kCertificateStatusInvalid);
   ASSERT_EQ(list_.entries.size(), 1u);
   EXPECT_EQ(list_.entries[0]->crlNumber(), 1);
 
@@ -336,7 +336,7 @@ TEST_F(CrlCacheTest, CaRefusedByTheRootCheckIsNeitherCachedNorHandedOut) {
     EXPECT_EQ(initCAsChain(&chain, flags, nullptr), 0) << flags;
   }
   // The CA's own root admits it.
-  EXPECT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), u1.c_str(), &st), vyapi::kCertificateRevoked);
+  EXPECT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), u1.c_str(), &st), vyrc::kCertificateStatusInvalid);
   TCXCertsChain chain;
   EXPECT_EQ(initCAsChain(&chain, 8, nullptr), 1);
   crlCacheList().clear();
@@ -363,7 +363,7 @@ TEST_F(CrlCacheTest, QueriesFromThreadsWhileCrlsChange) {
         const int user = (round + t) % kUsers;
         VyXCrlStatus st{};
         const uint32_t rc = checkCertificate(list_, db_, root_.get(), keyIds[user].c_str(), &st);
-        const int got = rc == 0 ? 0 : rc == vyapi::kCertificateRevoked ? st.Reason + 100 : -1;
+        const int got = rc == 0 ? 0 : rc == vyrc::kCertificateStatusInvalid ? st.Reason + 100 : -1;
         if (got != allowed[user].first && got != allowed[user].second) ++wrong;
       }
     });
@@ -384,7 +384,7 @@ TEST_F(CrlCacheTest, ChainsOfCachedCAs) {
   put(6, "crl1.der", 1);
   VyXCrlStatus st;
   ASSERT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), keyIdOf("u1.der").c_str(), &st),
-            vyapi::kCertificateRevoked);
+            vyrc::kCertificateStatusInvalid);
   const std::vector<unsigned char> u1Der = pkiFile("u1.der"), foreignDer = pkiFile("foreign.der");
   TVyX509 u1(u1Der.data(), static_cast<int>(u1Der.size()));
   TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
@@ -417,9 +417,9 @@ TEST(CrlStatusFunctions, HandleDatabaseAndRecordChecks) {
   TVyXObjectRec rec;
   VyXRec_Clear(&rec);
   uint8_t result[12];
-  EXPECT_EQ(VyX_CheckCertCRLStatus(0, "AA", result), vyapi::kInvalidHandle);
-  EXPECT_EQ(VyX_CheckCertCRLStatusEx(0x1234567, "AA", &st), vyapi::kInvalidHandle);
-  EXPECT_EQ(VyX_CheckRecCRLStatus(0, &rec, &st), vyapi::kInvalidHandle);
+  EXPECT_EQ(VyX_CheckCertCRLStatus(0, "AA", result), vyrc::kInvalidHandle);
+  EXPECT_EQ(VyX_CheckCertCRLStatusEx(0x1234567, "AA", &st), vyrc::kInvalidHandle);
+  EXPECT_EQ(VyX_CheckRecCRLStatus(0, &rec, &st), vyrc::kInvalidHandle);
   rec.RecordSize = VYX_OBJECT_REC_SIZE - 1;
   EXPECT_EQ(VyX_CheckRecCRLStatus(0, &rec, &st), vyrc::kIncompatibleParameters);  // before the handle
 
@@ -431,8 +431,8 @@ TEST(CrlStatusFunctions, HandleDatabaseAndRecordChecks) {
   ASSERT_EQ(VyXDB_Open(&db, file.c_str(), ""), 0u);
   csp->setDbHandle(db);
   VyXRec_Clear(&rec);
-  EXPECT_EQ(VyX_CheckCertCRLStatus(ctx, "AA", nullptr), vyapi::kUnknownIssuer);
-  EXPECT_EQ(VyX_CheckRecCRLStatus(ctx, &rec, nullptr), vyapi::kUnknownIssuer);
+  EXPECT_EQ(VyX_CheckCertCRLStatus(ctx, "AA", nullptr), vyrc::kUnknownCertifier);
+  EXPECT_EQ(VyX_CheckRecCRLStatus(ctx, &rec, nullptr), vyrc::kUnknownCertifier);
   EXPECT_NE(dlsym(RTLD_DEFAULT, "_VyX_CheckRecCRLStatus"), nullptr);
   VyXDB_Close(db);
   delete csp;

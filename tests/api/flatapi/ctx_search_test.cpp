@@ -64,8 +64,8 @@ TEST_P(CtxSearch, PatternsSelectTheContainersCertificates) {
   __VyX_CDSTUBigNum unknown{};
   unknown.length = 3;
   EXPECT_EQ(VyX_CtxGetCertificateDescriptor(h, &rec, &unknown), vyrc::kCertificateNotFound);
-  EXPECT_EQ(VyX_CtxGetCertificateDescriptor(h ^ 0x1000, &rec, &ids[0]), vyapi::kInvalidHandle);
-  EXPECT_EQ(VyX_SearchCertificatesInCtx(0, &pattern, collectId, &ids, nullptr), vyapi::kInvalidHandle);
+  EXPECT_EQ(VyX_CtxGetCertificateDescriptor(h ^ 0x1000, &rec, &ids[0]), vyrc::kInvalidHandle);
+  EXPECT_EQ(VyX_SearchCertificatesInCtx(0, &pattern, collectId, &ids, nullptr), vyrc::kInvalidHandle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CtxSearch, ::testing::Values("ec"));

@@ -53,14 +53,14 @@ TEST(DBClient, HandlesAndRefusals) {
   VyXRec_Clear(&rec);
   uint32_t size = 0;
   for (HVyXDB bad : {0u, 0x12345678u}) {
-    EXPECT_EQ(VyXDB_Close(bad), vyapi::kInvalidHandle);
-    EXPECT_EQ(VyXDB_GetX509Object(bad, 2, "AA", nullptr, &size, 0), vyapi::kInvalidHandle);
-    EXPECT_EQ(VyXDB_GetX509ObjDescriptor(bad, 2, "AA", &rec), vyapi::kInvalidHandle);
-    EXPECT_EQ(putRecordIntoBase(bad, &rec), vyapi::kInvalidHandle);
-    EXPECT_EQ(deleteDBX509Object(bad, &rec), vyapi::kInvalidHandle);
-    EXPECT_EQ(loadObjectFromBase(bad, nullptr, "AA"), vyapi::kInvalidHandle);
+    EXPECT_EQ(VyXDB_Close(bad), vyrc::kInvalidHandle);
+    EXPECT_EQ(VyXDB_GetX509Object(bad, 2, "AA", nullptr, &size, 0), vyrc::kInvalidHandle);
+    EXPECT_EQ(VyXDB_GetX509ObjDescriptor(bad, 2, "AA", &rec), vyrc::kInvalidHandle);
+    EXPECT_EQ(putRecordIntoBase(bad, &rec), vyrc::kInvalidHandle);
+    EXPECT_EQ(deleteDBX509Object(bad, &rec), vyrc::kInvalidHandle);
+    EXPECT_EQ(loadObjectFromBase(bad, nullptr, "AA"), vyrc::kInvalidHandle);
     EXPECT_EQ(checkDBStatusUpdation(bad, [](void*, const TVyXObjectRec*) { return 0; }, nullptr, 0, 0, 0, 0),
-              vyapi::kInvalidHandle);
+              vyrc::kInvalidHandle);
   }
   // The entry points are exported with a leading underscore too.
   EXPECT_NE(dlsym(RTLD_DEFAULT, "_VyXDB_OpenEx"), nullptr);

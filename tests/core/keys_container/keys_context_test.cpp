@@ -288,11 +288,11 @@ TEST_F(ContextDevice, PinsLongerThanTheDeviceTakesAreRefusedNotCut) {
   const std::string pin(64, '7');
   const std::string longer = pin + "8";
   medium().pin = pin;
-  EXPECT_EQ(ctx_.save("#:tok", longer.c_str()), devrc::kWrongPin);
+  EXPECT_EQ(ctx_.save("#:tok", longer.c_str()), vyrc::kWrongPin);
   EXPECT_FALSE(medium().hasImage);
   ASSERT_EQ(ctx_.save("#:tok", pin.c_str()), 0u);
-  EXPECT_EQ(TCBaseUserKeysContext().load("#:tok", longer.c_str()), devrc::kWrongPin);
-  EXPECT_EQ(ctx_.changePassword(pin.c_str(), longer.c_str(), false), devrc::kWrongPin);
+  EXPECT_EQ(TCBaseUserKeysContext().load("#:tok", longer.c_str()), vyrc::kWrongPin);
+  EXPECT_EQ(ctx_.changePassword(pin.c_str(), longer.c_str(), false), vyrc::kWrongPin);
   EXPECT_EQ(medium().pin, pin);
   EXPECT_EQ(std::string(ctx_.dp()), pin);
   TCBaseUserKeysContext back;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "container_fixture.h"
+#include "core/common/ca_result_codes.h"
 #include "core/common/result_codes.h"
 #include "core/keys/gen_params.h"
 #include "core/p12template/p12_template.h"
@@ -218,7 +219,7 @@ TEST(P12TemplateCerts, CertificatesAreKeptOncePerKeyIdentifier) {
   TVyXP12Template t;
   TVyX509 cert(TCString(pki.pem("ca").c_str()));
   EXPECT_EQ(t.addCertificate(cert), 0u);
-  EXPECT_EQ(t.addCertificate(cert), vyrc::kAlreadyInTemplate);
+  EXPECT_EQ(t.addCertificate(cert), carc::kAlreadyRegistered);
   EXPECT_EQ(t.certsCount(), 1);
   TVyX509List list;
   EXPECT_EQ(t.getX509List(list), 1);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
 #include "ctxviewer/app/TCHSMTokens.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
@@ -357,7 +358,7 @@ TEST_F(HsmWindowTest, TokenWithKeysIsRefusedUnderOnlyEmptyTokens) {
     registerCFGMacro("onlyEmptyTokens", "yes");
     hsmwin::ModalScript script;
     script.answer(mrOk);
-    EXPECT_EQ(form.checkBeforeInit(entry), kHsmOperationCancelled);
+    EXPECT_EQ(form.checkBeforeInit(entry), vyrc::kCancelled);
     EXPECT_FALSE(form.initializeToken(entry));
     ASSERT_EQ(script.messages.size(), 2u);
     EXPECT_EQ(script.messages[0], "Выбранный HSM-токен " + std::string(entry->tokenName) +

@@ -21,6 +21,7 @@
 
 #include "api/csp/csp_fixture.h"
 #include "api/csp/x509_csp.h"
+#include "core/common/result_codes.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/startup_switches.h"
@@ -124,7 +125,7 @@ TEST_P(PromptContainerTest, WrongPasswordIsRefusedRightOneLoads) {
   char buffer[kCtxPasswordBufferSize];
   std::memset(buffer, 'x', sizeof buffer);
   prompt::fillNextPrompt(c.file, "wrongpassword", true, std::string("password_prompt_") + GetParam());
-  EXPECT_EQ(loadContainer("", &csp, 0, buffer, "_promptTest"), kCtxWrongPassword);
+  EXPECT_EQ(loadContainer("", &csp, 0, buffer, "_promptTest"), vyrc::kWrongPassword);
   EXPECT_NE(prompt::gShownError.find(c.file), std::string::npos) << prompt::gShownError;
   EXPECT_TRUE(csp.empty());
 
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PromptContainerTest, ::testing::Values("rsa", "e
 TEST_F(PasswordPromptTest, CancelAnswersCancelledAndShowsNothing) {
   TVyX509Csp csp;
   prompt::fillNextPrompt("/tmp/none.pfx", "whatever1", false);
-  EXPECT_EQ(loadContainer("x", &csp, 0, nullptr, nullptr), kCtxCancelled);
+  EXPECT_EQ(loadContainer("x", &csp, 0, nullptr, nullptr), vyrc::kCancelled);
   EXPECT_EQ(prompt::gShownError, "");
 }
 
@@ -158,7 +159,7 @@ TEST_F(PasswordPromptTest, LoaderWithoutBufferAsksForAPassword) {
     p->reject();
   });
   TVyX509Csp csp;
-  EXPECT_EQ(loadContainer("", &csp, 0, nullptr, nullptr), kCtxCancelled);
+  EXPECT_EQ(loadContainer("", &csp, 0, nullptr, nullptr), vyrc::kCancelled);
   EXPECT_TRUE(shown);
 }
 
@@ -356,7 +357,7 @@ TEST_F(PasswordPromptTest, SmallBufferGetsWholeCharactersOnly) {
     p->okButton()->click();
   });
   TVyX509Csp csp;
-  EXPECT_NE(loadContainer("", &csp, 0, view.buffer, nullptr), kCtxCancelled);
+  EXPECT_NE(loadContainer("", &csp, 0, view.buffer, nullptr), vyrc::kCancelled);
   EXPECT_EQ(std::string(view.canary, sizeof view.canary), std::string(sizeof view.canary, 'z'));
   EXPECT_EQ(QString::fromUtf8(view.buffer), password.left(31));
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "core/descr/flag_sets.h"
 #include "core/oid/oid_table.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
@@ -44,7 +45,7 @@ namespace startup {
 void answerInTurn(TVyXViewCtxForm& window, std::vector<uint32_t> codes, int* calls) {
   window.openContainer = [codes, calls]() {
     const size_t i = static_cast<size_t>((*calls)++);
-    return i < codes.size() ? codes[i] : kCtxCancelled;
+    return i < codes.size() ? codes[i] : vyrc::kCancelled;
   };
 }
 
@@ -66,10 +67,10 @@ TEST(Startup, OpenLoopAsksAgainAfterAWrongPassword) {
     bool briefShown;
   } cases[] = {
       {{0}, true, 1, true},
-      {{kCtxWrongPassword, kCtxWrongPassword, 0x40800005u}, true, 3, true},
-      {{kCtxWrongPassword, kCtxCancelled}, false, 2, true},
+      {{vyrc::kWrongPassword, vyrc::kWrongPassword, 0x40800005u}, true, 3, true},
+      {{vyrc::kWrongPassword, vyrc::kCancelled}, false, 2, true},
       {{0xC0800007u}, true, 1, false},
-      {{kCtxWrongPassword, 0xC0800019u}, false, 2, true},
+      {{vyrc::kWrongPassword, 0xC0800019u}, false, 2, true},
   };
   for (const auto& c : cases) {
     TVyXViewCtxForm window;
@@ -91,7 +92,7 @@ TEST(Startup, HsmCertificateFlagsFollowCaHsmMode) {
   for (bool caHsm : {false, true}) {
     caHsmMode = caHsm;
     TVyXViewCtxForm window;
-    window.openContainer = [] { return kCtxCancelled; };
+    window.openContainer = [] { return vyrc::kCancelled; };
     window.openContainerLoop();
     EXPECT_EQ(getGlobalIntValue("disabledTknCertFlags"), caHsm ? 1u : 0x600021u);
   }

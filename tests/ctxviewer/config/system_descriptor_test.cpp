@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/ca_result_codes.h"
 #include "core/common/cfg_macros.h"
 #include "core/descr/flag_sets.h"
 #include "core/oid/oid_table.h"
@@ -102,7 +103,7 @@ TEST_F(SystemDescriptor, LoadsAndRegisters) {
   EXPECT_EQ(user->printHeader.empty(), false);
   // A child listed before its base is skipped with a log line.
   EXPECT_EQ(profiles->findProfile("early"), nullptr);
-  EXPECT_TRUE(logged(kDescriptorSectionMissing, "\"user\" для дочернего профиля \"early\""));
+  EXPECT_TRUE(logged(carc::kDescriptorSectionMissing, "\"user\" для дочернего профиля \"early\""));
   struct Child {
     const char* name;
     int id;
@@ -165,11 +166,11 @@ TEST_F(SystemDescriptor, LifetimeAndMissingSections) {
       write("life.xcfg", "<vpkix><core><profiles/><defs><defCertLifeDays val=\"400\"/></defs></core></vpkix>");
   ASSERT_TRUE(loadSystemDescriptor(lifetime.c_str(), false));
   EXPECT_EQ(pfDefaultCertLifeDays(), 400);
-  EXPECT_TRUE(logged(kDescriptorSectionMissing, "sysConsts\\flagDescriptors"));
+  EXPECT_TRUE(logged(carc::kDescriptorSectionMissing, "sysConsts\\flagDescriptors"));
 
   const std::string noProfiles = write("none.xcfg", "<vpkix><core/></vpkix>");
   EXPECT_FALSE(loadSystemDescriptor(noProfiles.c_str(), false));
-  EXPECT_TRUE(logged(kDescriptorSectionMissing, "core\\profiles"));
+  EXPECT_TRUE(logged(carc::kDescriptorSectionMissing, "core\\profiles"));
   EXPECT_FALSE(loadSystemDescriptor((folder_ + "/absent.xcfg").c_str(), false));
 }
 
@@ -190,7 +191,7 @@ TEST_F(SystemDescriptor, MacCheck) {
   const std::string editedPath = write("edited.xcfg", edited);
 
   EXPECT_FALSE(loadSystemDescriptor(editedPath.c_str(), true));
-  EXPECT_TRUE(logged(kDescriptorIntegrityError, ""));
+  EXPECT_TRUE(logged(carc::kDescriptorIntegrityError, ""));
   EXPECT_EQ(getDefPFList()->findProfile("user"), nullptr);
   EXPECT_EQ(findFBFields("DescrSet"), nullptr);
   EXPECT_TRUE(getDescriptorBool("app\\flags.cpytkn", true));  // nothing stays loaded

@@ -229,7 +229,7 @@ TEST_F(UpdateRegistry, FileHashesAgreeWithBouncyCastle) {
     EXPECT_EQ(list.checkFileHash(entry, folder.c_str()), 0u);
     EXPECT_TRUE(list.isFilePresentAndValid(entry, folder.c_str()));
     writeText(folder + "/plain.bin", plain[i] + "!");
-    EXPECT_EQ(list.checkFileHash(entry, folder.c_str()), kUpdateHashMismatch);
+    EXPECT_EQ(list.checkFileHash(entry, folder.c_str()), vyrc::kIntegrityError);
     EXPECT_FALSE(list.isFilePresentAndValid(entry, folder.c_str()));
   }
   const TCUPFileInfo module = entryFor("m.xml", 1, hashes.back());
@@ -238,7 +238,7 @@ TEST_F(UpdateRegistry, FileHashesAgreeWithBouncyCastle) {
     EXPECT_EQ(list.checkFileHash(module, folder.c_str()), 0u) << text;
   }
   writeText(folder + "/m.xml", "<module b=\"2\" a=\"1\"><item>texts</item><empty/></module>");
-  EXPECT_EQ(list.checkFileHash(module, folder.c_str()), kUpdateHashMismatch);
+  EXPECT_EQ(list.checkFileHash(module, folder.c_str()), vyrc::kIntegrityError);
   // A missing file is a read error of its own, not a mismatch.
   const TCUPFileInfo missing = entryFor("missing.bin", 0, hashes[0]);
   EXPECT_EQ(list.checkFileHash(missing, folder.c_str()), 0xC0400002u);

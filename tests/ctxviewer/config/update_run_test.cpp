@@ -430,7 +430,7 @@ std::vector<Scenario> scenarios() {
     Scenario s = copyOfTwo("file of another hash, fetched again once served right");
     s.wrongHashOf = "b.bin";
     s.fixAndRerun = "b.bin";
-    s.firstRc = kUpdateHashMismatch;
+    s.firstRc = vyrc::kIntegrityError;
     s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
     s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
     s.logged = {"C080000E. Контроль хеш-функции модуля '@P@b.bin'", "40800016 Обновленный файл '@P@b.bin"};
@@ -480,7 +480,7 @@ std::vector<Scenario> scenarios() {
     s.files = "@P@setup.sh";
     s.served = {kRunFile};
     s.answer = 7;
-    s.rc = kUpdateRunCancelled;
+    s.rc = vyrc::kCancelled;
     s.logged = {"C0800024. Запуск обновления 'Установщик @P@setup.sh"};
     add(s);
   }
@@ -502,7 +502,7 @@ std::vector<Scenario> scenarios() {
     s.served = {kCopyFiles[0], kCopyFiles[1], kRunFile};
     s.wrongHashOf = "setup.sh";
     s.answer = kUpdateAnswerYes;
-    s.rc = kUpdateHashMismatch;
+    s.rc = vyrc::kIntegrityError;
     s.absentFiles = {"bin/@P@a.bin", "bin/@P@b.bin"};
     s.revisions = {{"a.bin", ""}, {"setup.sh", ""}};
     s.logged = {"C080000E. Контроль хеш-функции модуля '@P@setup.sh'"};

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "api/devices/dev_storage.h"
+#include "core/common/result_codes.h"
+#include "core/common/token_result_codes.h"
 #include "rtl/TCStringList.h"
 
 namespace {
@@ -63,7 +65,7 @@ class FileDevice : public TVyXBaseDevStorage {
     if (wanted.empty() && !all.empty()) folder = all.front();
     for (const std::string& m : all)
       if (wanted == kPrefix + m) folder = m;
-    if (folder.empty()) return devrc::kMediaNotConnected;
+    if (folder.empty()) return p11rc::kMediaNotConnected;
     folder_ = root() + "/" + folder;
     strncpy(descriptor_.serial, folder.c_str(), sizeof descriptor_.serial - 1);
     strncpy(descriptor_.manufacturer, kManufacturer, sizeof descriptor_.manufacturer - 1);
@@ -73,8 +75,8 @@ class FileDevice : public TVyXBaseDevStorage {
   void close() override { folder_.clear(); }
   unsigned checkPinInt(const char* pin) override {
     std::string stored;
-    if (!readFile(folder_ + "/pin", stored)) return devrc::kMediaNotConnected;
-    return stored == pin ? 0 : devrc::kWrongPin;
+    if (!readFile(folder_ + "/pin", stored)) return p11rc::kMediaNotConnected;
+    return stored == pin ? 0 : vyrc::kWrongPin;
   }
   int getDevicesList(TCStringList& list, unsigned) override {
     for (const std::string& m : media()) list.add((kPrefix + m).c_str());

@@ -8,6 +8,8 @@
 
 // Media type id of a token kind (from the token-kind descriptor); 0 none, 18 HSM tokens.
 using tagTVyXCFSMediatype = uint32_t;
+// The media type of HSM tokens.
+inline constexpr tagTVyXCFSMediatype kHsmMediaType = 18;
 
 // One registered media (token) kind.
 struct TCMediaDescriptor {

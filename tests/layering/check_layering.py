@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Checks every project include of the tree against the allowed edges
+between its folders (LAYERS below) and between the crypto library's own
+folders (CRYPTOLIB_EDGES). Every target has the project root on its include
+path, so the compiler accepts any include; this check is what keeps the
+layers apart.
+
+usage: check_layering.py SOURCE_ROOT
+Prints each include that crosses a layer it may not cross and exits 1; exits
+0 when there is none. Crypto-library edges the table allows but no include
+uses any more are listed as a notice, so that the table can be tightened.
+"""
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc', '.ipp')
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include\s*[<"]([^>"]+)[>"]', re.M)
+
+# What each top folder may include besides itself. A set of folders, or for
+# one folder a set of its headers: the only ones of that folder it may name.
+ANY = None
+LAYERS = {
+    # The runtime library is below everything.
+    'rtl': {},
+    # The crypto library links nothing of the system.
+    'cryptolib': {},
+    # The engine: the crypto library, and of the core only the contract both sides share.
+    'engine': {'cryptolib': ANY, 'core': {'core/velmar_engine/velmar_engine_contract.h'}},
+    'core': {'rtl': ANY},
+    'api': {'core': ANY, 'rtl': ANY},
+    'p11': {'api': ANY, 'core': ANY, 'rtl': ANY},
+    # The object-database plug-in implements the API library's engine entries.
+    'vyx509db': {'api': ANY, 'rtl': ANY},
+    # The program: the libraries, and of the token library only its administration header.
+    'ctxviewer': {'api': ANY, 'core': ANY, 'rtl': ANY, 'p11': {'p11/token/p11_token_admin.h'}},
+}
+# Tests, benchmarks and fuzz targets may include every folder (benchmarks
+# share the tests' support headers).
+TEST_FOLDERS = ('tests', 'bench', 'fuzz')
+
+# The crypto library's folders and which of them each may include, as the
+# tree has them today. Three pairs include each other (ec and f2m, hash and
+# sym, dstu9041 and rsa): known, to go when the library's folders are
+# restructured; until then the table keeps today's edges and any new one fails.
+CRYPTOLIB_EDGES = {
+    'bignum': {'common'},
+    'common': set(),
+    'dstu4145': {'bignum', 'common', 'ec', 'f2m', 'front', 'rings'},
+    'dstu9041': {'bignum', 'common', 'ec', 'rings', 'rsa', 'sym'},
+    'ec': {'bignum', 'common', 'f2m', 'rings'},
+    'eckas': {'bignum', 'common', 'dstu4145', 'ec', 'ecparams', 'front', 'rings'},
+    'ecparams': {'bignum', 'common', 'ec', 'f2m', 'front', 'rings'},
+    'ecsig': {'bignum', 'common', 'ec', 'ecparams', 'front', 'rings'},
+    'f2m': {'bignum', 'common', 'ec', 'rings'},
+    'front': {'common'},
+    'hash': {'common', 'sym'},
+    'rfc7748': {'bignum', 'common', 'dstu9041', 'ec', 'front', 'rings'},
+    'rfc8032': {'bignum', 'common', 'dstu9041', 'ec', 'front', 'hash', 'rings'},
+    'rings': {'bignum', 'common'},
+    'rng': {'common', 'hash', 'sym'},
+    'rsa': {'bignum', 'common', 'dstu9041', 'front', 'rings'},
+    'sym': {'bignum', 'common', 'f2m', 'hash', 'rings'},
+    'tools': {'bignum', 'ec', 'ecparams', 'f2m', 'rfc8032', 'rings'},
+}
+KNOWN_MUTUAL_PAIRS = {('ec', 'f2m'), ('hash', 'sym'), ('dstu9041', 'rsa')}
+
+TOP_FOLDERS = set(LAYERS) | set(TEST_FOLDERS)
+
+
+def project_files(root):
+    for top in sorted(TOP_FOLDERS):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def resolve(root, source, included):
+    """The included file as a path from the root, or None for a system header.
+    Quoted names are looked for beside the including file first."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(source), included))
+    if os.path.isfile(os.path.join(root, beside)):
+        return beside
+    if included.split('/')[0] in TOP_FOLDERS:
+        return os.path.normpath(included)
+    return None
+
+
+def layer_fault(source, target):
+    src_top, dst_top = source.split('/')[0], target.split('/')[0]
+    if src_top in TEST_FOLDERS or src_top == dst_top:
+        return None
+    allowed = LAYERS[src_top]
+    if dst_top not in allowed:
+        return f'{src_top} may not include {dst_top}'
+    headers = allowed[dst_top]
+    if headers is not ANY and target not in headers:
+        return f'{src_top} may include of {dst_top} only {", ".join(sorted(headers))}'
+    return None
+
+
+def cryptolib_folder(path):
+    parts = path.split('/')
+    return parts[1] if len(parts) > 2 else None
+
+
+def cryptolib_fault(source, target, used):
+    if not (source.startswith('cryptolib/') and target.startswith('cryptolib/')):
+        return None
+    src, dst = cryptolib_folder(source), cryptolib_folder(target)
+    if src is None or dst is None or src == dst:
+        return None
+    used.add((src, dst))
+    if src not in CRYPTOLIB_EDGES:
+        return f'cryptolib/{src} is not in the crypto library\'s table of folders'
+    if dst not in CRYPTOLIB_EDGES[src]:
+        return f'cryptolib/{src} may not include cryptolib/{dst}'
+    return None
+
+
+def check(root):
+    faults = []
+    used = set()
+    for source in project_files(root):
+        with open(os.path.join(root, source), encoding='utf-8', errors='replace') as f:
+            text = f.read()
+        for match in INCLUDE.finditer(text):
+            target = resolve(root, source, match.group(1))
+            if target is None:
+                continue
+            line = text.count('\n', 0, match.start()) + 1
+            for fault in (layer_fault(source, target), cryptolib_fault(source, target, used)):
+                if fault:
+                    faults.append(f'{source}:{line}: includes "{match.group(1)}": {fault}')
+    return faults, used
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
+    faults, used = check(root)
+    for a, b in sorted(KNOWN_MUTUAL_PAIRS):
+        if (a, b) in used and (b, a) in used:
+            print(f'known: cryptolib/{a} and cryptolib/{b} include each other')
+    unused = sorted((a, b) for a, deps in CRYPTOLIB_EDGES.items() for b in deps if (a, b) not in used)
+    for a, b in unused:
+        print(f'notice: no include of cryptolib/{a} names cryptolib/{b} any more: the table can drop the edge')
+    for fault in faults:
+        print(fault)
+    print(f'{len(faults)} include(s) across a layer they may not cross')
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
