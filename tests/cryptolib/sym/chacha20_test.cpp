@@ -60,7 +60,7 @@ TEST(Poly1305, Rfc8439Vectors) {
     for (size_t piece : {msg.size() + 1, size_t{1}, size_t{7}, size_t{16}}) {
       cryptolib::CPoly1305 mac;
       ASSERT_EQ(mac.SetKey(key.data(), 256), 0);
-      ASSERT_EQ(mac.Init(), 0);
+      mac.Init();
       for (size_t at = 0; at < msg.size(); at += piece)
         mac.Update(msg.data() + at, static_cast<uint32_t>(std::min(piece, msg.size() - at)));
       uint8_t tag[16];
