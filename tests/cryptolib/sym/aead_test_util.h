@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sym_test_util.h"
 #include "tests/support/test_seed.h"
@@ -18,13 +19,15 @@ struct AeadResult {
 };
 
 // One message: the additional data as parameter aadIndex (skipped when empty),
-// then up to `blocksFirst` whole data blocks through ProcessBlocks and the rest
+// then whole data blocks through ProcessBlocks in calls of `chunks` blocks
+// (in order, each cut to the whole blocks left; none when empty) and the rest
 // through Final. tagParam: tag length for objects that take it as parameter 3
 // (0 = keep). Decrypting, the input ends with a tag of `tag` bytes, which
 // Final's length counts when finalCountsTag (GCM) and not otherwise.
-inline AeadResult AeadRun(uint32_t code, const Bytes& key, const Bytes& iv, const Bytes& aad, const Bytes& in,
-                          bool encrypt, uint32_t aadIndex, uint32_t tagParam = 0, uint32_t blocksFirst = 0,
-                          uint32_t tag = 0, bool finalCountsTag = true) {
+inline AeadResult AeadRunInChunks(uint32_t code, const Bytes& key, const Bytes& iv, const Bytes& aad, const Bytes& in,
+                                  bool encrypt, uint32_t aadIndex, uint32_t tagParam,
+                                  const std::vector<uint32_t>& chunks, uint32_t tag = 0,
+                                  bool finalCountsTag = true) {
   AeadResult r;
   auto c = New(code);
   if (!c) return r;
@@ -36,15 +39,26 @@ inline AeadResult AeadRun(uint32_t code, const Bytes& key, const Bytes& iv, cons
   const uint32_t b = c->GetBlockSize();
   Bytes out(in.size() + 64);
   const size_t data = encrypt ? in.size() : in.size() - tag;
-  const uint32_t first = std::min<uint32_t>(blocksFirst, static_cast<uint32_t>(data / b));
-  if (first > 0 && (r.status = c->ProcessBlocks(out.data(), in.data(), first)) != 0) return r;
+  uint32_t done = 0;  // whole blocks through ProcessBlocks
+  for (uint32_t chunk : chunks) {
+    const uint32_t k = std::min<uint32_t>(chunk, static_cast<uint32_t>(data / b) - done);
+    if (k > 0 && (r.status = c->ProcessBlocks(out.data() + done * b, in.data() + done * b, k)) != 0) return r;
+    done += k;
+  }
   uint32_t written = 0;
-  const uint8_t* rest = in.empty() ? out.data() : in.data() + first * b;
-  const size_t finalLength = in.size() - first * b - (encrypt || finalCountsTag ? 0 : tag);
-  r.status = c->Final(out.data() + first * b, &written, rest, static_cast<uint32_t>(finalLength), 8, 0);
-  out.resize(first * b + written);
+  const uint8_t* rest = in.empty() ? out.data() : in.data() + done * b;
+  const size_t finalLength = in.size() - done * b - (encrypt || finalCountsTag ? 0 : tag);
+  r.status = c->Final(out.data() + done * b, &written, rest, static_cast<uint32_t>(finalLength), 8, 0);
+  out.resize(done * b + written);
   r.out = out;
   return r;
+}
+
+// The same with at most one ProcessBlocks call of `blocksFirst` blocks.
+inline AeadResult AeadRun(uint32_t code, const Bytes& key, const Bytes& iv, const Bytes& aad, const Bytes& in,
+                          bool encrypt, uint32_t aadIndex, uint32_t tagParam = 0, uint32_t blocksFirst = 0,
+                          uint32_t tag = 0, bool finalCountsTag = true) {
+  return AeadRunInChunks(code, key, iv, aad, in, encrypt, aadIndex, tagParam, {blocksFirst}, tag, finalCountsTag);
 }
 
 // OpenSSL's AEAD seal (ciphertext || tag) or open (plaintext; empty and false
