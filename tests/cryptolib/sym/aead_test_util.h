@@ -2,6 +2,7 @@
 // through a factory object, and OpenSSL's EVP AEAD ciphers as the oracle.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -86,6 +87,30 @@ inline bool OpensslAead(const std::string& name, const Bytes& key, const Bytes& 
   EVP_CIPHER_free(cipher);
   out.resize(ok ? n + m + (encrypt ? tagLength : 0) : 0);
   return ok;
+}
+
+// Seals msg and opens OpenSSL's sealing of it (whole blocks through
+// ProcessBlocks in `chunks`, the rest through Final), each against OpenSSL
+// (`name`, 16-byte tags); with the last tag bit flipped an opening in one
+// Final is -15 and releases nothing (blocks handed to ProcessBlocks before
+// are the caller's). tagParam and finalCountsTag as for AeadRunInChunks.
+inline void CheckAgainstOpensslAead(const std::string& name, uint32_t code, uint32_t aadIndex, uint32_t tagParam,
+                                    bool finalCountsTag, const Bytes& key, const Bytes& iv, const Bytes& aad,
+                                    const Bytes& msg, const std::vector<uint32_t>& chunks, const std::string& where) {
+  Bytes expected;
+  ASSERT_TRUE(OpensslAead(name, key, iv, aad, msg, 16, true, expected)) << where;
+  const auto sealed = AeadRunInChunks(code, key, iv, aad, msg, true, aadIndex, tagParam, chunks);
+  ASSERT_EQ(sealed.status, 0) << where;
+  ASSERT_EQ(vytest::ToHex(sealed.out), vytest::ToHex(expected)) << where;
+  const auto opened = AeadRunInChunks(code, key, iv, aad, expected, false, aadIndex, tagParam, chunks, 16,
+                                      finalCountsTag);
+  ASSERT_EQ(opened.status, 0) << where;
+  ASSERT_EQ(vytest::ToHex(opened.out), vytest::ToHex(msg)) << where;
+  Bytes forged = expected;
+  forged.back() ^= 0x80;
+  const auto refused = AeadRunInChunks(code, key, iv, aad, forged, false, aadIndex, tagParam, {}, 16, finalCountsTag);
+  ASSERT_EQ(refused.status, -15) << where;
+  ASSERT_TRUE(refused.out.empty()) << where;
 }
 
 }  // namespace symtest

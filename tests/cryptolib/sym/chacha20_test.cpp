@@ -191,21 +191,9 @@ TEST(ChaCha20Poly1305, MatchesOpensslOnRandomMessages) {
 TEST(ChaCha20Poly1305, MatchesOpensslAtEveryLengthUpTo300) {
   for (size_t n = 0; n <= 300; ++n) {
     const Bytes key = RandomBytes(32), nonce = RandomBytes(12), aad = RandomBytes(n % 37), msg = RandomBytes(n);
-    const uint32_t split = static_cast<uint32_t>(n % 5);
     const std::string where = "n=" + std::to_string(n) + " aad=" + std::to_string(aad.size());
-    Bytes expected;
-    ASSERT_TRUE(OpensslAead("ChaCha20-Poly1305", key, nonce, aad, msg, 16, true, expected)) << where;
-    const auto sealed = AeadRun(kAead, key, nonce, aad, msg, true, kChaChaAad, 0, split);
-    ASSERT_EQ(sealed.status, 0) << where;
-    ASSERT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
-    const auto opened = AeadRun(kAead, key, nonce, aad, expected, false, kChaChaAad, 0, split, 16, false);
-    ASSERT_EQ(opened.status, 0) << where;
-    ASSERT_EQ(ToHex(opened.out), ToHex(msg)) << where;
-    Bytes forged = expected;
-    forged.back() ^= 0x80;
-    const auto refused = AeadRun(kAead, key, nonce, aad, forged, false, kChaChaAad, 0, 0, 16, false);
-    ASSERT_EQ(refused.status, -15) << where;
-    ASSERT_TRUE(refused.out.empty()) << where;
+    ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead("ChaCha20-Poly1305", kAead, kChaChaAad, 0, false, key, nonce, aad,
+                                                    msg, {static_cast<uint32_t>(n % 5)}, where));
   }
 }
 
@@ -217,16 +205,9 @@ TEST(ChaCha20Poly1305, MatchesOpensslInChunks) {
       {1, 1, 1, 1, 1, 1, 1, 1, 1}, {8, 8, 8}, {3, 9, 16, 4}, {5, 4, 12}, {36}};
   for (const auto& split : splits) {
     const Bytes key = RandomBytes(32), nonce = RandomBytes(12), aad = RandomBytes(13);
-    const Bytes msg = RandomBytes(64 * 37 + 21);
-    const std::string where = "first chunk " + std::to_string(split[0]);
-    Bytes expected;
-    ASSERT_TRUE(OpensslAead("ChaCha20-Poly1305", key, nonce, aad, msg, 16, true, expected));
-    const auto sealed = AeadRunInChunks(kAead, key, nonce, aad, msg, true, kChaChaAad, 0, split);
-    ASSERT_EQ(sealed.status, 0) << where;
-    EXPECT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
-    const auto opened = AeadRunInChunks(kAead, key, nonce, aad, expected, false, kChaChaAad, 0, split, 16, false);
-    ASSERT_EQ(opened.status, 0) << where;
-    EXPECT_EQ(ToHex(opened.out), ToHex(msg)) << where;
+    ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead("ChaCha20-Poly1305", kAead, kChaChaAad, 0, false, key, nonce, aad,
+                                                    RandomBytes(64 * 37 + 21), split,
+                                                    "first chunk " + std::to_string(split[0])));
   }
 }
 

@@ -95,23 +95,10 @@ TEST(Gcm, MatchesOpensslAtEveryLengthUpTo300) {
   for (size_t n = 0; n <= 300; ++n) {
     const bool wide = n % 2 == 1;
     const Bytes key = RandomBytes(wide ? 32 : 16), iv = RandomBytes(12), aad = RandomBytes(n % 97);
-    const Bytes msg = RandomBytes(n);
-    const uint32_t split = static_cast<uint32_t>(n % 7);
     const std::string where = "n=" + std::to_string(n) + " aad=" + std::to_string(aad.size());
-    Bytes expected;
-    ASSERT_TRUE(OpensslAead(wide ? "AES-256-GCM" : "AES-128-GCM", key, iv, aad, msg, 16, true, expected)) << where;
-    const uint32_t code = Code(kCipher, kGcm, AesByte(key.size()));
-    const auto sealed = AeadRun(code, key, iv, aad, msg, true, kGcmAad, 16, split);
-    ASSERT_EQ(sealed.status, 0) << where;
-    ASSERT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
-    const auto opened = AeadRun(code, key, iv, aad, expected, false, kGcmAad, 16, split, 16);
-    ASSERT_EQ(opened.status, 0) << where;
-    ASSERT_EQ(ToHex(opened.out), ToHex(msg)) << where;
-    Bytes forged = expected;
-    forged.back() ^= 0x01;
-    const auto refused = AeadRun(code, key, iv, aad, forged, false, kGcmAad, 16, 0, 16);
-    ASSERT_EQ(refused.status, -15) << where;
-    ASSERT_TRUE(refused.out.empty()) << where;
+    ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead(wide ? "AES-256-GCM" : "AES-128-GCM",
+                                                    Code(kCipher, kGcm, AesByte(key.size())), kGcmAad, 16, true, key,
+                                                    iv, aad, RandomBytes(n), {static_cast<uint32_t>(n % 7)}, where));
   }
 }
 
@@ -124,17 +111,10 @@ TEST(Gcm, MatchesOpensslInChunks) {
   for (size_t keyBytes : {16u, 32u}) {
     for (const auto& split : splits) {
       const Bytes key = RandomBytes(keyBytes), iv = RandomBytes(12), aad = RandomBytes(20);
-      const Bytes msg = RandomBytes(16 * 37 + 5);
       const std::string where = std::to_string(keyBytes * 8) + " first chunk " + std::to_string(split[0]);
-      Bytes expected;
-      ASSERT_TRUE(OpensslAead(keyBytes == 16 ? "AES-128-GCM" : "AES-256-GCM", key, iv, aad, msg, 16, true, expected));
-      const uint32_t code = Code(kCipher, kGcm, AesByte(keyBytes));
-      const auto sealed = AeadRunInChunks(code, key, iv, aad, msg, true, kGcmAad, 16, split);
-      ASSERT_EQ(sealed.status, 0) << where;
-      EXPECT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
-      const auto opened = AeadRunInChunks(code, key, iv, aad, expected, false, kGcmAad, 16, split, 16);
-      ASSERT_EQ(opened.status, 0) << where;
-      EXPECT_EQ(ToHex(opened.out), ToHex(msg)) << where;
+      ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead(keyBytes == 16 ? "AES-128-GCM" : "AES-256-GCM",
+                                                      Code(kCipher, kGcm, AesByte(keyBytes)), kGcmAad, 16, true, key,
+                                                      iv, aad, RandomBytes(16 * 37 + 5), split, where));
     }
   }
 }
