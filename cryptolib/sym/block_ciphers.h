@@ -29,9 +29,8 @@ struct NoCipherParams {
 // single-block operations it offers the many-block entries of the modes.
 template <uint32_t KeyBits>
 class AesBlockCipher : public CAes<KeyBits> {
-  static constexpr uint32_t kRounds = CAes<KeyBits>::kRounds;
-
  public:
+  static constexpr uint32_t kRounds = CAes<KeyBits>::kRounds;
   static constexpr uint32_t kBlockSize = 16;
   static constexpr uint32_t kKeyBytes = KeyBits / 8;
   static constexpr uint32_t kMinKeyBits = KeyBits, kMaxKeyBits = KeyBits, kKeyStepBits = 0;

@@ -5,6 +5,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/chacha20_lanes.h"
 
 namespace cryptolib {
 namespace {
@@ -113,6 +114,21 @@ template <uint32_t KeyBits>
 void TChaCha20<KeyBits>::CryptBlock(uint8_t* destination, const uint8_t* source) {
   const uint8_t* k = NextKeystream();
   for (int i = 0; i < 64; ++i) destination[i] = static_cast<uint8_t>(source[i] ^ k[i]);
+}
+
+template <uint32_t KeyBits>
+void TChaCha20<KeyBits>::CryptBlocks(uint8_t* destination, const uint8_t* source, uint32_t count) {
+  const uint32_t done = ChaCha20XorLanes(state_, source, destination, count);
+  state_[12] += done;
+  for (uint32_t i = done; i < count; ++i) CryptBlock(destination + 64 * i, source + 64 * i);
+}
+
+template <uint32_t KeyBits>
+uint32_t TChaCha20<KeyBits>::CryptBlocksHashing(uint8_t* destination, const uint8_t* source, uint32_t count,
+                                                Poly1305Accumulator& mac, bool encrypting) {
+  const uint32_t done = ChaCha20XorHashLanes(state_, source, destination, count, mac, encrypting);
+  state_[12] += done;
+  return done;
 }
 
 template class TChaCha20<256>;

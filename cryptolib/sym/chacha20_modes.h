@@ -7,8 +7,7 @@
 // The AEAD refuses a null nonce (-6); every message needs its own
 // SetIV (after a Final blocks are refused with -11); only padding type 0 (-8
 // otherwise); a failed tag check wipes what that Final wrote and reports no
-// output; tags are compared in constant time; a Poly1305 field that cannot be
-// allocated fails SetIV with -2.
+// output; tags are compared in constant time.
 #pragma once
 
 #include <cstdint>
@@ -70,9 +69,7 @@ class T_ChaCha20_CTR : public TChaCha20ModeBase<C> {
     this->started_ = true;
   }
 
-  void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) C::CryptBlock(out + 64 * i, in + 64 * i);
-  }
+  void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { C::CryptBlocks(out, in, count); }
   void TransformTail(uint8_t* block) { C::CryptBlock(block, block); }
 };
 
@@ -95,9 +92,8 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
   // Block 0 gives the one-time Poly1305 key; the additional data (parameter
   // 0) is authenticated and padded to 16 bytes; the data blocks start at the
   // initial counter (1 unless parameter 1 changed it).
-  int32_t LoadIV(const uint8_t* nonce, uint32_t) {
-    const int32_t status = poly_.Init();
-    if (status != kOk) return status;
+  void LoadIV(const uint8_t* nonce, uint32_t) {
+    poly_.Init();
     C::LoadState(nonce, 0);
     poly_.SetKey(C::NextKeystream(), 256);
     poly_.Update(C::AdditionalData(), static_cast<uint32_t>(C::AdditionalDataLength()));
@@ -106,17 +102,26 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
     C::LoadState(nullptr, C::InitialCounter());
     dataLength_ = 0;
     this->started_ = true;
-    return kOk;
   }
 
+  // The vector path hashes the ciphertext between the cipher's rounds (the
+  // cache of Poly1305 is empty here: the additional data is padded and the
+  // blocks are whole). What it leaves goes a few blocks at a time, so that
+  // Poly1305 reads the ciphertext while it is still in the first-level
+  // cache; decrypting hashes it before out (possibly in) is written.
   void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
+    constexpr uint32_t kStep = 16;
+    const uint32_t fused =
+        poly_.FillCount() == 0 ? C::CryptBlocksHashing(out, in, count, poly_.Accumulator(), this->encrypting_) : 0;
+    for (uint32_t done = fused; done < count; done += kStep) {
+      const uint32_t k = count - done < kStep ? count - done : kStep;
+      const uint32_t at = 64 * done;
       if (this->encrypting_) {
-        C::CryptBlock(out + 64 * i, in + 64 * i);
-        poly_.Update(out + 64 * i, 64);
+        C::CryptBlocks(out + at, in + at, k);
+        poly_.Update(out + at, 64 * k);
       } else {
-        poly_.Update(in + 64 * i, 64);
-        C::CryptBlock(out + 64 * i, in + 64 * i);
+        poly_.Update(in + at, 64 * k);
+        C::CryptBlocks(out + at, in + at, k);
       }
     }
     dataLength_ += uint64_t(64) * count;

@@ -16,10 +16,11 @@ bool GhashClmulInUse();
 // Callers check GhashClmulInUse() first.
 void GhashClmulMultiply(uint8_t x[16], const uint8_t h[16]);
 
-// H, H^2, H^3 and H^4, so that four blocks share one reduction:
-// (x + d0)H^4 + d1 H^3 + d2 H^2 + d3 H is four GHASH steps at once.
+// H to H^8, so that eight blocks share one reduction:
+// (x + d0)H^8 + d1 H^7 + ... + d7 H is eight GHASH steps at once.
+constexpr std::size_t kGhashPowers = 8;
 struct GhashClmulKey {
-  alignas(16) uint8_t powers[4][16];  // powers[i] = H^(i + 1), in the byte order of x
+  alignas(16) uint8_t powers[kGhashPowers][16];  // powers[i] = H^(i + 1), byte-reversed (the instruction's lanes)
 };
 void GhashClmulInit(GhashClmulKey& key, const uint8_t h[16]);
 

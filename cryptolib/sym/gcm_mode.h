@@ -17,10 +17,20 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/block_modes.h"
+#include "cryptolib/sym/gcm_aesni.h"
 #include "cryptolib/sym/gcm_clmul.h"
 #include "cryptolib/sym/padding.h"
 
 namespace cryptolib {
+
+// A cipher that may run on AES-NI, with its expanded encryption schedule in
+// view: GCM then runs the fused counter and GHASH pass of gcm_aesni.h.
+template <class C>
+concept AesNiScheduleCipher = requires(const C& c) {
+  { c.UsesHardware() } -> std::same_as<bool>;
+  { c.roundKeys_ } -> std::convertible_to<const uint32_t*>;
+  C::kRounds;
+};
 
 template <class C>
 class T_GCM : public TModeBase<C, T_GCM<C>> {
@@ -89,6 +99,7 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
   }
 
   void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if (FusedBlocks(out, in, count)) return;
     for (uint32_t done = 0; done < count;) {
       const uint32_t k = count - done < kBatch ? count - done : kBatch;
       NextKeystream(k);
@@ -98,6 +109,7 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     }
   }
   void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if (FusedBlocks(out, in, count)) return;
     for (uint32_t done = 0; done < count;) {
       const uint32_t k = count - done < kBatch ? count - done : kBatch;
       NextKeystream(k);
@@ -211,6 +223,24 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
     counter_ = (uint32_t(j0_[12]) << 24) | (uint32_t(j0_[13]) << 16) | (uint32_t(j0_[14]) << 8) | j0_[15];
     dataLength_ = 0;
     aadLength_ = this->paramBytesLength_;
+  }
+
+  // The whole blocks in one pass of AES-NI and the carry-less multiply where
+  // both are in force; false (nothing done) otherwise.
+  bool FusedBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if constexpr (AesNiScheduleCipher<C>) {
+      if (!clmul_ || !C::UsesHardware()) return false;
+      alignas(16) uint8_t first[B];
+      std::memcpy(first, counterBlock_, 12);
+      StoreBe32(first + 12, counter_ + 1);
+      const auto pass = this->encrypting_ ? &GcmAesNiEncrypt : &GcmAesNiDecrypt;
+      pass(this->roundKeys_, C::kRounds, first, clmulKey_, x_, in, out, count);
+      counter_ += count;
+      StoreBe32(counterBlock_ + 12, counter_);
+      dataLength_ += uint64_t(B) * count;
+      return true;
+    }
+    return false;
   }
 
   // k blocks of keystream: inc32 of the counter block before each, then their

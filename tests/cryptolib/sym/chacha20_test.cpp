@@ -1,8 +1,12 @@
 // ChaCha20, Poly1305 and ChaCha20-Poly1305: the RFC 8439 (RFC 7539) vectors as
 // python3-cryptography-vectors carries them, BoringSSL's and OpenSSL's AEAD
-// vector files, OpenSSL's ChaCha20 and ChaCha20-Poly1305 on random messages,
-// and the edge cases of the objects.
+// vector files, OpenSSL's ChaCha20, Poly1305 and ChaCha20-Poly1305 at every
+// length 0-300, in chunks and on random messages, and the edge cases of the
+// objects.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <vector>
 
 #include "aead_test_util.h"
 #include "cavp_file.h"
@@ -60,7 +64,7 @@ TEST(Poly1305, Rfc8439Vectors) {
     for (size_t piece : {msg.size() + 1, size_t{1}, size_t{7}, size_t{16}}) {
       cryptolib::CPoly1305 mac;
       ASSERT_EQ(mac.SetKey(key.data(), 256), 0);
-      ASSERT_EQ(mac.Init(), 0);
+      mac.Init();
       for (size_t at = 0; at < msg.size(); at += piece)
         mac.Update(msg.data() + at, static_cast<uint32_t>(std::min(piece, msg.size() - at)));
       uint8_t tag[16];
@@ -109,17 +113,48 @@ TEST(ChaCha20Poly1305, Rfc8439AndPublishedVectorFiles) {
   CheckAeadFile("ciphers/ChaCha20Poly1305/openssl.txt", "Key", "IV", "AAD", "Plaintext", "Ciphertext", "Tag", 5);
 }
 
-TEST(ChaCha20, MatchesOpensslStreamOnRandomMessages) {
-  for (int round = 0; round < 40; ++round) {
-    const Bytes key = RandomBytes(32), nonce = RandomBytes(12), msg = RandomBytes(vytest::NextRandom() % 300);
+// Every length 0-300 (the one-block code, and four blocks at once from 256
+// bytes), and a long message that takes groups of eight and of four.
+TEST(ChaCha20, MatchesOpensslStreamAtEveryLengthUpTo300) {
+  for (size_t n = 0; n <= 301; ++n) {
+    const size_t length = n <= 300 ? n : 64 * 13 + 17;
+    const Bytes key = RandomBytes(32), nonce = RandomBytes(12), msg = RandomBytes(length);
     // OpenSSL's IV is the 32-bit counter (little-endian) followed by the nonce.
     Bytes iv = {0, 0, 0, 0};
     iv.insert(iv.end(), nonce.begin(), nonce.end());
     const Bytes expected = Openssl("ChaCha20", key, iv, msg, true);
     ASSERT_EQ(expected.size(), msg.size());
-    EXPECT_EQ(ToHex(Crypt(kStream, key, nonce, msg, true)), ToHex(expected)) << msg.size();
-    EXPECT_EQ(ToHex(Crypt(kStream, key, nonce, expected, false, true)), ToHex(msg)) << msg.size();
+    ASSERT_EQ(ToHex(Crypt(kStream, key, nonce, msg, true)), ToHex(expected)) << length;
+    ASSERT_EQ(ToHex(Crypt(kStream, key, nonce, expected, false, true)), ToHex(msg)) << length;
   }
+}
+
+// OpenSSL's Poly1305 at every message length 0-300 under random keys, and
+// all-ones messages under the largest clamped r and s (the longest carries).
+TEST(Poly1305, MatchesOpensslAtEveryLengthUpTo300) {
+  EVP_MAC* poly = EVP_MAC_fetch(nullptr, "POLY1305", nullptr);
+  ASSERT_NE(poly, nullptr);
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(poly);
+  for (bool extreme : {false, true}) {
+    for (size_t n = 0; n <= 300; ++n) {
+      const Bytes key = extreme ? Bytes(32, 0xFF) : RandomBytes(32);
+      const Bytes msg = extreme ? Bytes(n, 0xFF) : RandomBytes(n);
+      uint8_t expected[16];
+      size_t written = 0;
+      ASSERT_EQ(EVP_MAC_init(ctx, key.data(), 32, nullptr), 1);
+      ASSERT_EQ(EVP_MAC_update(ctx, msg.data(), msg.size()), 1);
+      ASSERT_EQ(EVP_MAC_final(ctx, expected, &written, 16), 1);
+      cryptolib::CPoly1305 mac;
+      ASSERT_EQ(mac.SetKey(key.data(), 256), 0);
+      mac.Init();
+      mac.Update(msg.data(), static_cast<uint32_t>(n));
+      uint8_t tag[16];
+      mac.Final(tag);
+      ASSERT_EQ(ToHex(tag, 16), ToHex(expected, 16)) << n << (extreme ? " all ones" : "");
+    }
+  }
+  EVP_MAC_CTX_free(ctx);
+  EVP_MAC_free(poly);
 }
 
 // No, short, 16-byte-multiple and odd additional data; messages split at
@@ -147,6 +182,32 @@ TEST(ChaCha20Poly1305, MatchesOpensslOnRandomMessages) {
       EXPECT_EQ(refused.status, -15) << where;
       EXPECT_TRUE(refused.out.empty()) << where;
     }
+  }
+}
+
+// Every length 0-300 with additional data of n % 37 bytes, a few blocks
+// first through ProcessBlocks: sealed and opened against OpenSSL; with a
+// flipped tag bit nothing is released.
+TEST(ChaCha20Poly1305, MatchesOpensslAtEveryLengthUpTo300) {
+  for (size_t n = 0; n <= 300; ++n) {
+    const Bytes key = RandomBytes(32), nonce = RandomBytes(12), aad = RandomBytes(n % 37), msg = RandomBytes(n);
+    const std::string where = "n=" + std::to_string(n) + " aad=" + std::to_string(aad.size());
+    ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead("ChaCha20-Poly1305", kAead, kChaChaAad, 0, false, key, nonce, aad,
+                                                    msg, {static_cast<uint32_t>(n % 5)}, where));
+  }
+}
+
+// Long messages through ProcessBlocks in calls of 1 to 36 blocks: the groups
+// of eight and four that hash between the rounds start anywhere, and
+// Poly1305 carries across calls and into Final.
+TEST(ChaCha20Poly1305, MatchesOpensslInChunks) {
+  const std::vector<std::vector<uint32_t>> splits = {
+      {1, 1, 1, 1, 1, 1, 1, 1, 1}, {8, 8, 8}, {3, 9, 16, 4}, {5, 4, 12}, {36}};
+  for (const auto& split : splits) {
+    const Bytes key = RandomBytes(32), nonce = RandomBytes(12), aad = RandomBytes(13);
+    ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead("ChaCha20-Poly1305", kAead, kChaChaAad, 0, false, key, nonce, aad,
+                                                    RandomBytes(64 * 37 + 21), split,
+                                                    "first chunk " + std::to_string(split[0])));
   }
 }
 
@@ -183,14 +244,18 @@ TEST(ChaCha20, InitialCounterReadsOnlyItsSize) {
   EXPECT_EQ(c->GetParam(2, nullptr, nullptr, nullptr), -5);
 }
 
-// The block counter wraps from 2^32 - 1 to 0 with the nonce unchanged.
+// The block counter wraps from 2^32 - 1 to 0 with the nonce unchanged: after
+// one block, and inside a group of blocks made at once.
 TEST(ChaCha20, CounterWrapsWithinItsWord) {
-  const Bytes key = RandomBytes(32), nonce = RandomBytes(12), msg = RandomBytes(128);
-  const Bytes wrapped = StreamCrypt(key, nonce, 0xFFFFFFFF, msg);
-  const Bytes last = StreamCrypt(key, nonce, 0xFFFFFFFF, Bytes(msg.begin(), msg.begin() + 64));
-  const Bytes first = StreamCrypt(key, nonce, 0, Bytes(msg.begin() + 64, msg.end()));
-  EXPECT_EQ(ToHex(Bytes(wrapped.begin(), wrapped.begin() + 64)), ToHex(last));
-  EXPECT_EQ(ToHex(Bytes(wrapped.begin() + 64, wrapped.end())), ToHex(first));
+  for (uint32_t before : {1u, 5u}) {
+    const Bytes key = RandomBytes(32), nonce = RandomBytes(12), msg = RandomBytes(64 * 16);
+    const size_t split = 64 * before;
+    const Bytes wrapped = StreamCrypt(key, nonce, 0u - before, msg);
+    const Bytes last = StreamCrypt(key, nonce, 0u - before, Bytes(msg.begin(), msg.begin() + split));
+    const Bytes first = StreamCrypt(key, nonce, 0, Bytes(msg.begin() + split, msg.end()));
+    EXPECT_EQ(ToHex(Bytes(wrapped.begin(), wrapped.begin() + split)), ToHex(last)) << before;
+    EXPECT_EQ(ToHex(Bytes(wrapped.begin() + split, wrapped.end())), ToHex(first)) << before;
+  }
 }
 
 // A null nonce restarts the stream object's counter under the nonce it holds.

@@ -5,6 +5,8 @@
 
 #include "aead_test_util.h"
 #include "cavp_file.h"
+#include "cryptolib/sym/block_ciphers.h"
+#include "cryptolib/sym/gcm_aesni.h"
 
 namespace {
 
@@ -86,25 +88,73 @@ TEST(Gcm, MatchesOpensslOnRandomMessages) {
 }
 
 // Every message length 0-300 with additional data of 0-96 bytes: whole
-// groups of four blocks, the blocks left after them and a partial last block
-// in both the data and the additional data, sealed and opened.
+// batches of eight blocks, the blocks left after them and a partial last
+// block in both the data and the additional data, sealed and opened; with a
+// flipped tag bit nothing is released.
 TEST(Gcm, MatchesOpensslAtEveryLengthUpTo300) {
   for (size_t n = 0; n <= 300; ++n) {
     const bool wide = n % 2 == 1;
     const Bytes key = RandomBytes(wide ? 32 : 16), iv = RandomBytes(12), aad = RandomBytes(n % 97);
-    const Bytes msg = RandomBytes(n);
-    const uint32_t split = static_cast<uint32_t>(n % 7);
     const std::string where = "n=" + std::to_string(n) + " aad=" + std::to_string(aad.size());
-    Bytes expected;
-    ASSERT_TRUE(OpensslAead(wide ? "AES-256-GCM" : "AES-128-GCM", key, iv, aad, msg, 16, true, expected)) << where;
-    const uint32_t code = Code(kCipher, kGcm, AesByte(key.size()));
-    const auto sealed = AeadRun(code, key, iv, aad, msg, true, kGcmAad, 16, split);
-    ASSERT_EQ(sealed.status, 0) << where;
-    ASSERT_EQ(ToHex(sealed.out), ToHex(expected)) << where;
-    const auto opened = AeadRun(code, key, iv, aad, expected, false, kGcmAad, 16, split, 16);
-    ASSERT_EQ(opened.status, 0) << where;
-    ASSERT_EQ(ToHex(opened.out), ToHex(msg)) << where;
+    ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead(wide ? "AES-256-GCM" : "AES-128-GCM",
+                                                    Code(kCipher, kGcm, AesByte(key.size())), kGcmAad, 16, true, key,
+                                                    iv, aad, RandomBytes(n), {static_cast<uint32_t>(n % 7)}, where));
   }
+}
+
+// Long messages through ProcessBlocks in calls of 1 to 40 blocks: the
+// eight-block batches start anywhere, the counter and GHASH carry across
+// calls, and the blocks left go through Final.
+TEST(Gcm, MatchesOpensslInChunks) {
+  const std::vector<std::vector<uint32_t>> splits = {
+      {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {7, 9, 8}, {8, 8, 8, 8}, {3, 17, 2, 5}, {16}, {40}};
+  for (size_t keyBytes : {16u, 32u}) {
+    for (const auto& split : splits) {
+      const Bytes key = RandomBytes(keyBytes), iv = RandomBytes(12), aad = RandomBytes(20);
+      const std::string where = std::to_string(keyBytes * 8) + " first chunk " + std::to_string(split[0]);
+      ASSERT_NO_FATAL_FAILURE(CheckAgainstOpensslAead(keyBytes == 16 ? "AES-128-GCM" : "AES-256-GCM",
+                                                      Code(kCipher, kGcm, AesByte(keyBytes)), kGcmAad, 16, true, key,
+                                                      iv, aad, RandomBytes(16 * 37 + 5), split, where));
+    }
+  }
+}
+
+// The fused AES-NI/GHASH pass with the 32-bit counter wrapping inside a
+// batch (no message under a 12-byte IV gets there): its keystream is AES of
+// the counter blocks with only the last word stepped, its GHASH that of the
+// separate routine over the ciphertext, and decrypting undoes it.
+TEST(Gcm, FusedPassCounterWrapsWithinItsWord) {
+  if (!cryptolib::AesNiInUse() || !cryptolib::GhashClmulInUse())
+    GTEST_SKIP() << "AES-NI and PCLMULQDQ are not both in use: no fused pass";
+  constexpr size_t kBlocks = 21;
+  const Bytes key = RandomBytes(16), h = RandomBytes(16), x0 = RandomBytes(16), msg = RandomBytes(16 * kBlocks);
+  Bytes counter = RandomBytes(12);
+  for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFA}) counter.push_back(b);
+  cryptolib::AesBlockCipher<128> aes;
+  ASSERT_EQ(aes.SetKey(key.data(), 128, true), 0);
+  cryptolib::GhashClmulKey ghashKey;
+  cryptolib::GhashClmulInit(ghashKey, h.data());
+
+  Bytes out(msg.size()), x = x0;
+  cryptolib::GcmAesNiEncrypt(aes.roundKeys_, 10, counter.data(), ghashKey, x.data(), msg.data(), out.data(), kBlocks);
+  Bytes counterBlocks;
+  for (uint32_t i = 0; i < kBlocks; ++i) {
+    const uint32_t c = 0xFFFFFFFAu + i;
+    counterBlocks.insert(counterBlocks.end(), counter.begin(), counter.begin() + 12);
+    for (int k = 3; k >= 0; --k) counterBlocks.push_back(static_cast<uint8_t>(c >> (8 * k)));
+  }
+  Bytes expected = Openssl("AES-128-ECB", key, {}, counterBlocks, true);
+  ASSERT_EQ(expected.size(), msg.size());
+  for (size_t i = 0; i < msg.size(); ++i) expected[i] ^= msg[i];
+  EXPECT_EQ(ToHex(out), ToHex(expected));
+  Bytes separate = x0;
+  cryptolib::GhashClmulBlocks(separate.data(), ghashKey, out.data(), kBlocks);
+  EXPECT_EQ(ToHex(x), ToHex(separate));
+
+  Bytes back = out, y = x0;  // in place
+  cryptolib::GcmAesNiDecrypt(aes.roundKeys_, 10, counter.data(), ghashKey, y.data(), back.data(), back.data(), kBlocks);
+  EXPECT_EQ(ToHex(back), ToHex(msg));
+  EXPECT_EQ(ToHex(y), ToHex(separate));
 }
 
 // OpenSSL opens what we seal with a changed byte anywhere only when nothing

@@ -1,12 +1,14 @@
-// The prime field GF(2^130 - 5) under Poly1305: its reduction (the folds and
-// the final masked subtraction) and the field operations Poly1305 uses,
-// against GMP.
+// The prime field GF(2^130 - 5) of Poly1305 on the generalized Mersenne
+// reducer: its reduction (the folds and the final masked subtraction) and the
+// field operations, against GMP. (Poly1305 itself runs on 64-bit limbs of its
+// own and is checked against the published vectors and OpenSSL.)
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "cryptolib/bignum/gmp_oracle.h"
-#include "cryptolib/sym/poly1305.h"
+#include "cryptolib/bignum/reducers/gmersenne_reducer.h"
+#include "cryptolib/rings/fp_field.h"
 #include "tests/support/test_seed.h"
 
 namespace {
@@ -14,7 +16,8 @@ namespace {
 using cryptolib::test::FromMpz;
 using cryptolib::test::PowerOfTwo;
 using cryptolib::test::ToMpz;
-using Element = cryptolib::Poly1305Field::Element;
+using Poly1305Field = cryptolib::TFpField<130, cryptolib::TGMersenneReducer<130, 0, 5>>;
+using Element = Poly1305Field::Element;
 
 const mpz_class kP = PowerOfTwo(130) - 5;
 
@@ -26,7 +29,7 @@ Element Of(const mpz_class& z) {
 }
 mpz_class Value(const Element& e) { return ToMpz(e.w, Element::kWords); }
 
-cryptolib::Poly1305Field MakeField() { return cryptolib::Poly1305Field(Of(kP)); }
+Poly1305Field MakeField() { return Poly1305Field(Of(kP)); }
 
 TEST(Poly1305Field, ModulusAndSizes) {
   const auto field = MakeField();
