@@ -30,12 +30,16 @@
 
 #include "container_view_fixture.h"
 #include "api/flatapi/VyX509Texts.h"
+#include "core/profiles/profile_descriptor.h"
 #include "core/x509/certs_chain.h"
 #include "ctxviewer/app/LogGrabber.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TCHSMTokens.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
+#include "ctxviewer/app/TCRLContentFrame.h"
+#include "ctxviewer/app/TCRequestParamMaker.h"
 #include "ctxviewer/app/TChainViewForm.h"
+#include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/app/THSMTokensForm.h"
 #include "ctxviewer/app/THsmTokenPropsDlg.h"
 #include "ctxviewer/app/THsmTokenUnlockDlg.h"
@@ -52,6 +56,8 @@
 #include "ctxviewer/components/SortListParsWindow.h"
 #include "ctxviewer/components/TCAdvancedListView.h"
 #include "ctxviewer/config/TCUpdateParsDlg.h"
+#include "ctxviewer/config/object_list.h"
+#include "ctxviewer/config/object_list_editor.h"
 #include "ctxviewer/framework/GUIStyle.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
@@ -411,6 +417,25 @@ const FormCase kForms[] = {
        t.read(&update, "update_params");
        TSelectVSFForm style;
        t.read(&style, "style");
+     }},
+    {"owner_parameters", [](LanguageFormsTest& t) {
+       // The profile's field names as the shipped configuration writes them.
+       TCXProfileDescriptor profile("pf_user", "Пользователь", "", 3, "CN");
+       TCRequestParamMaker maker(&profile, nullptr);
+       maker.nameList().freeAll();
+       for (const char* field : {"CN|Полное имя", "O?~|Организация", "L?~|Населённый пункт", "ST?~|Область",
+                                 "email?~str|Эл. адрес"})
+         EXPECT_NE(maker.nameList().addEntry(field), nullptr) << field;
+       TEditUserParmsForm form;
+       ASSERT_TRUE(form.loadFromMaker(&maker));
+       t.read(&form, "owner_parameters");
+     }},
+    {"crl_view_and_object_list", [](LanguageFormsTest& t) {
+       TCRLContentFrame crl;
+       t.read(&crl, "crl_view");
+       TVyXOIDsList list;
+       TEditObjListForm objects(&list, true, true);
+       t.read(&objects, "object_list");
      }},
     {"message_kinds", [](LanguageFormsTest& t) {
        const unsigned all = msgButton(mbYes) | msgButton(mbNo) | msgButton(mbOK) | msgButton(mbCancel) |
