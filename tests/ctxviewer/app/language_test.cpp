@@ -173,8 +173,8 @@ QString plain(const QString& text) {
 }
 
 // The texts a user reads in a window: its title, labels, buttons, group and
-// tab titles, column headers, its menus and actions, and the text of its
-// views.
+// tab titles, column headers, tree items, its menus and actions, tool tips,
+// and the text of its views.
 void readWindow(QWidget* window, const std::string& where, std::vector<Seen>& out) {
   auto add = [&](const QString& text, bool composed = false) { out.push_back({where, text, composed}); };
   add(window->windowTitle());
@@ -201,7 +201,10 @@ void readWindow(QWidget* window, const std::string& where, std::vector<Seen>& ou
   }
   for (QMenu* m : window->findChildren<QMenu*>()) add(m->title());
   for (QAction* a : window->findChildren<QAction*>())
-    if (!a->isSeparator()) add(a->text());
+    if (!a->isSeparator())
+      for (const QString& text : {a->text(), a->toolTip(), a->statusTip()}) add(text);
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (shownIn(w, window)) add(w->toolTip());
   for (QTextBrowser* b : window->findChildren<QTextBrowser*>())
     if (shownIn(b, window)) add(b->toPlainText(), true);
 }
