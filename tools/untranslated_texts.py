@@ -75,48 +75,32 @@ def c_unescape(body):
     return out.decode("utf-8", errors="replace")
 
 
+TOKENS = re.compile(
+    r"//[^\n]*"                                            # line comment
+    r"|/\*.*?\*/"                                           # block comment
+    r'|(?<![\w])(?:u8|u|U|L)?R"(?P<delim>[^(\s]*)\((?P<raw>.*?)\)(?P=delim)"'  # raw string
+    r'|(?<![\w])(?:u8|u|U|L)?"(?P<str>(?:[^"\\\n]|\\.)*)"'   # string
+    r"|(?<![\w])'(?:[^'\\\n]|\\.)*'",                        # character
+    re.S)
+
+
 def literals(text):
     """(line, text) of each string literal, adjacent literals joined."""
-    found, i, line, n = [], 0, 1, len(text)
-    while i < n:
-        if text.startswith("//", i):
-            i = text.find("\n", i)
-            i = n if i < 0 else i
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            line += text.count("\n", i, j)
-            i = j
-        elif text[i] == "\n":
-            line += 1
-            i += 1
-        elif text[i] == "'" and not (i > 0 and (text[i - 1].isalnum())):
-            j = i + 1
-            while j < n and text[j] != "'":
-                j += 2 if text[j] == "\\" else 1
-            i = j + 1
+    found, line, pos = [], 1, 0
+    for m in TOKENS.finditer(text):
+        line += text.count("\n", pos, m.start())
+        pos = m.start()
+        if m.group("raw") is not None:
+            value = m.group("raw")
+        elif m.group("str") is not None:
+            value = c_unescape(m.group("str"))
         else:
-            m = re.match(r'(u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 40])
-            if m and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-                end = text.find(")" + m.group(2) + '"', i + len(m.group(0)))
-                found.append([line, text[i + len(m.group(0)):end], i, end + len(m.group(2)) + 2])
-                line += text.count("\n", i, end)
-                i = end + len(m.group(2)) + 2
-                continue
-            m = re.match(r'(u8|u|U|L)?"', text[i:i + 3])
-            if m and (m.group(1) is None or i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-                j = i + len(m.group(0))
-                while j < n and text[j] != '"':
-                    j += 2 if text[j] == "\\" else 1
-                lit = [line, c_unescape(text[i + len(m.group(0)):j]), i, j + 1]
-                if found and not text[found[-1][3]:i].strip():
-                    found[-1][1] += lit[1]
-                    found[-1][3] = lit[3]
-                else:
-                    found.append(lit)
-                i = j + 1
-                continue
-            i += 1
+            continue
+        if found and not text[found[-1][2]:m.start()].strip():
+            found[-1][1] += value
+            found[-1][2] = m.end()
+        else:
+            found.append([line, value, m.end()])
     return [(f[0], f[1]) for f in found]
 
 

@@ -30,6 +30,7 @@
 
 #include "container_view_fixture.h"
 #include "api/flatapi/VyX509Texts.h"
+#include "core/common/shared_texts.h"
 #include "core/profiles/profile_descriptor.h"
 #include "core/x509/certs_chain.h"
 #include "ctxviewer/app/LogGrabber.h"
@@ -151,6 +152,24 @@ bool madeFromAFormat(const QString& text) {
   return false;
 }
 
+// Puts the stored language back as it was (or none) at its end, and the
+// process back to the source texts.
+class StoredLanguageGuard {
+ public:
+  StoredLanguageGuard() : was_(rtlSettings().exists("Language", "ID")), value_(getStoredLanguageID()) {}
+  ~StoredLanguageGuard() {
+    if (was_) storeLanguageID(value_);
+    else rtlSettings().deleteValue("Language", "ID");
+    VyX_IntTranslations(VLM_LANG_RUSSIAN, 0);
+  }
+  StoredLanguageGuard(const StoredLanguageGuard&) = delete;
+  StoredLanguageGuard& operator=(const StoredLanguageGuard&) = delete;
+
+ private:
+  bool was_;
+  int value_;
+};
+
 // One visible text and where it was read.
 struct Seen {
   std::string where;
@@ -267,6 +286,7 @@ class LanguageFormsTest : public ::testing::TestWithParam<int> {
     return window;
   }
 
+  StoredLanguageGuard language_;
   std::vector<Seen> seen_;
   static viewtest::ViewPki* pki_;
   static std::string* container_;
@@ -278,7 +298,6 @@ class LanguageFormsTest : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(storeLanguageID(GetParam()));
     ASSERT_EQ(applyStartLanguage(), GetParam());
   }
-  void TearDown() override { ASSERT_TRUE(storeLanguageID(VLM_LANG_RUSSIAN)); applyStartLanguage(); }
 
   // Every text read is of the test's language.
   void expectLanguage() {
@@ -497,6 +516,7 @@ std::string usageOfANewStart() {
 // one checked; a choice is written to the settings file and the program's
 // next start shows that language.
 TEST(LanguageMenu, ListsTheLanguagesAndTheChoiceAppliesAtTheNextStart) {
+  StoredLanguageGuard keep;
   ASSERT_TRUE(storeLanguageID(VLM_LANG_UKRAINIAN));
   ASSERT_EQ(applyStartLanguage(), VLM_LANG_UKRAINIAN);
   struct Case {
@@ -525,8 +545,6 @@ TEST(LanguageMenu, ListsTheLanguagesAndTheChoiceAppliesAtTheNextStart) {
     EXPECT_NE(usageOfANewStart().find(c.usageLine), std::string::npos);
   }
   EXPECT_EQ(getStoredLanguageID(), VLM_LANG_UKRAINIAN);
-  ASSERT_TRUE(storeLanguageID(VLM_LANG_RUSSIAN));
-  applyStartLanguage();
 }
 
 }  // namespace
