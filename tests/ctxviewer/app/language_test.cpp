@@ -322,19 +322,6 @@ class LanguageFormsTest : public ::testing::TestWithParam<int> {
 viewtest::ViewPki* LanguageFormsTest::pki_ = nullptr;
 std::string* LanguageFormsTest::container_ = nullptr;
 
-TCHSMTokenDescriptor* testToken() {
-  static auto* e = [] {
-    auto* d = new TCHSMTokenDescriptor();
-    d->mediaType = 18;
-    d->setNick("test");
-    d->setSerial("ser-test");
-    d->setTokenName("HSM_SLtest");
-    d->setOwner("owner");
-    return d;
-  }();
-  return e;
-}
-
 const FormCase kForms[] = {
     {"main_window", [](LanguageFormsTest& t) {
        TVyXViewCtxForm window;
@@ -418,9 +405,14 @@ const FormCase kForms[] = {
     {"hsm_tokens", [](LanguageFormsTest& t) {
        THSMTokensForm form;
        t.read(&form, "hsm_tokens");
-       THsmTokenPropsDlg props(testToken());
+       TCHSMTokenDescriptor token;
+       token.mediaType = 18;
+       token.setNick("test");
+       token.setSerial("ser-test");
+       token.setTokenName("HSM_SLtest");
+       THsmTokenPropsDlg props(&token);
        t.read(&props, "hsm_token_props");
-       THsmTokenUnlockDlg unlock(testToken());
+       THsmTokenUnlockDlg unlock(&token);
        t.read(&unlock, "hsm_token_unlock");
      }},
     {"list_dialogs", [](LanguageFormsTest& t) {
