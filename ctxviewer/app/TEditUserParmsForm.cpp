@@ -285,7 +285,7 @@ void TEditUserParmsForm::buildTree() {
     extensionsNode_ = new QTreeWidgetItem(tv1_, QStringList(trText("Дополнения X.509")));
     for (int i = 0; i < exts.count(); ++i) {
       TCX509ExtEntry* e = exts.at(i);
-      auto* item = new QTreeWidgetItem(extensionsNode_, QStringList(qs(e->longName().c_str())));
+      auto* item = new QTreeWidgetItem(extensionsNode_, QStringList(entryCaption(e, false)));
       item->setData(0, kOwnerEntryRole, QVariant::fromValue<void*>(static_cast<TCXEditsEntry*>(e)));
     }
   }
@@ -450,7 +450,7 @@ void TEditUserParmsForm::unzrChanged(const QString& text) {
     if (filled)
       label->setText(trText("№ ID-карты") + (entry->canEmpty() ? QString() : QString("*")) + ":");
     else
-      label->setText(qs((entry->canEmpty() ? entry->longName() : entry->longName_nf()).c_str()) + ":");
+      label->setText(entryCaption(entry, true) + ":");
   }
 }
 
@@ -470,7 +470,7 @@ void TEditUserParmsForm::passportChanged(const QString& text) {
 
 // ---- field checks
 
-TCString TEditUserParmsForm::fieldCaption(TCXEditsEntry* entry) const { return TCString(entry->longName()); }
+TCString TEditUserParmsForm::fieldCaption(TCXEditsEntry* entry) const { return u8(entryCaption(entry, false)); }
 
 bool TEditUserParmsForm::checkField(TCXEditsEntry* entry) {
   for (const FieldCheck& check : checks_)
@@ -495,7 +495,7 @@ bool TEditUserParmsForm::checkRequired(TEditUserParmsForm* form, TCXEditsEntry* 
       TCXEditsEntry* other =
           form->maker_ != nullptr ? form->maker_->editExtensions().findByName(name.c_str(), true) : nullptr;
       if (other != nullptr && !other->getValue().empty()) return true;
-      text.cat_printf(",%s", other != nullptr ? other->longName().c_str() : name.c_str());
+      text.cat_printf(",%s", other != nullptr ? u8(entryCaption(other, false)).c_str() : name.c_str());
     }
     ownerError(TCString::format(vlmTranslateString("Один из параметров: \"%s\", должен быть обязательно заполнен!"),
                                 text.c_str()));

@@ -12,6 +12,10 @@
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/log.h"
 
+QString entryCaption(const TCXEditsEntry* entry, bool markRequired) {
+  return trText(entry->longName().c_str()) + (markRequired && !entry->canEmpty() ? "*" : "");
+}
+
 namespace {
 constexpr int kScrollBarRoom = 17;
 
@@ -74,7 +78,7 @@ TCompoundEdit* TCEditorsBox::addEditor(TCXEditsEntry* entry, int clientWidth) {
   if (clientWidth == 0) clientWidth = viewport()->width() - kScrollBarRoom;
   int type = entry->getValueType();
   TCString name(entry->name());
-  TCString caption(markRequired_ ? entry->longName_nf() : entry->longName());
+  TCString caption(u8(entryCaption(entry, markRequired_)));
   TCString value(entry->getValue());
   const int w = clientWidth / 3 + 20;
   const int top = rows_.empty() ? 2 : rows_.back().editor->geometry().bottom() + 1 + 5;
@@ -166,8 +170,7 @@ void TCEditorsBox::updateEditor(TCXEditsEntry* entry) {
   const Row& r = rows_[indexOf(editor)];
   editor->setEditMask(entry->getValueType() == xvtStr ? qs(entry->getInputMask()) : QString());
   applyEnabled(r);
-  const bool mark = markRequired_ && !entry->canEmpty();
-  r.label->setText(qs(mark ? entry->longName_nf() : entry->longName()) + ":");
+  r.label->setText(entryCaption(entry, markRequired_) + ":");
 }
 
 bool TCEditorsBox::setEditorsValue(TCompoundEdit* editor, const TCString& value) {

@@ -14,6 +14,11 @@
 class QLabel;
 class TUXDateTimePicker;
 
+// A field's caption as the editors show it: its name (the configured caption
+// or the object's long name) in the interface language, with "*" after it
+// when asked to mark a field that must be filled.
+QString entryCaption(const TCXEditsEntry* entry, bool markRequired);
+
 class TCEditorsBox : public QScrollArea {
   Q_OBJECT
   Q_PROPERTY(bool ReadOnly READ readOnly WRITE SetReadOnly)

@@ -248,11 +248,15 @@ void TCFormTranslator::initLangMenuItem() {
   }
 }
 
-// The check marks stay as they are: the new language applies from the next start.
-void TCFormTranslator::ChangeLanguageClick(QAction* item, bool checkedNow) {
-  item->setChecked(!checkedNow);
-  if (!checkedNow) return;  // it was the checked one
-  if (!storeLanguageID(item->data().toInt())) return;
+// The check marks stay on the language now shown: the choice applies from the
+// next start. Any choice is stored, the current language too (it takes back
+// a choice not yet applied); the notice comes when the language will change.
+void TCFormTranslator::ChangeLanguageClick(QAction* item, bool) {
+  int current = getCurrentLanguageID();
+  if (current == VLM_LANG_NONE) current = defLanguageID_;
+  const int chosen = item->data().toInt();
+  item->setChecked(chosen == current);
+  if (!storeLanguageID(chosen) || chosen == current) return;
   const QString notice = vlmTranslateStringW(QString::fromUtf8("Языковые изменения вступят в силу после перезагрузки программы!"));
   if (OnMessage) OnMessage(notice, mkInformation, msgButton(mbOK));
   else showMessageView(notice, mkInformation, msgButton(mbOK));

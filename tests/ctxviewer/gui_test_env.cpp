@@ -70,6 +70,11 @@ class GuiEnvironment : public ::testing::Environment {
 
 const bool registered = (::testing::AddGlobalTestEnvironment(new GuiEnvironment), true);
 
+// The private folders come before any static initialiser of the program's
+// code runs: some read the settings (the password policy's), and the
+// settings store keeps the folder it first saw, which must not be the user's.
+__attribute__((constructor(101))) void makeFoldersFirst() { tempRoot(); }
+
 }  // namespace
 
 const std::string& tempRoot() {

@@ -21,6 +21,7 @@
 #include "rtl/translate.h"
 
 TEST(SharedTexts, FlagsStatusesReasons) {
+  VyX_IntTranslations(VLM_LANG_RUSSIAN, 0);  // the source texts, whatever an earlier test chose
   EXPECT_EQ(getFlagsDescriprion(0x41), std::string(getFlagText(0x1)) + "," + getFlagText(0x40));
   EXPECT_EQ(getFlagsDescriprion(0), "");
   EXPECT_EQ(getFlagsDescriprion(0x801), std::string(getFlagText(0x1)) + ",");

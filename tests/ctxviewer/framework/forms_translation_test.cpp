@@ -197,7 +197,7 @@ TEST_F(FormTranslation, LanguageMenu) {
     menu.popup(QPoint(0, 0));
     QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
   };
-  click(ukrainian);  // already checked: nothing
+  click(ukrainian);  // the language shown: stored, no notice
   EXPECT_TRUE(notices.empty());
   EXPECT_TRUE(ukrainian->isChecked());
   click(russian);
@@ -207,6 +207,11 @@ TEST_F(FormTranslation, LanguageMenu) {
   EXPECT_TRUE(ukrainian->isChecked());  // applies from the next start
   EXPECT_FALSE(russian->isChecked());
   EXPECT_EQ(getCurrentLanguageID(), VLM_LANG_UKRAINIAN);
+  click(ukrainian);  // the language shown takes the choice back, without a notice
+  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(getStoredLanguageID(-5), VLM_LANG_UKRAINIAN);
+  EXPECT_TRUE(ukrainian->isChecked());
+  EXPECT_FALSE(russian->isChecked());
 }
 
 TEST_F(FormTranslation, SingleTextsAndPropertyNames) {
