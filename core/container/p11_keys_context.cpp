@@ -22,6 +22,8 @@
 namespace {
 
 constexpr uint32_t kTokenObjectMissing = 0xC0C00306u;
+// The token holds no container image of this system (its data object).
+constexpr uint32_t kTokenImageMissing = 0xC0C00303u;
 constexpr unsigned kGenerateAgreementKey = 8;
 
 TCString tokenCommonName(TVyX509* certificate) {
@@ -152,7 +154,15 @@ unsigned TVyXP11KeysContext::devLoad(const char* name, const char* pin) {
   if (!token_) return vyrc::kUnsupportedDevice;
   TVyXBaseDevStorage* device = token_->storage();
   device->setName(name);
-  const unsigned rc = readImageFrom(*device, pin);
+  unsigned rc = readImageFrom(*device, pin);
+  // Keys and certificates another program wrote come without an image: they
+  // alone are the container (an empty image), read while the token is open.
+  if (rc == kTokenImageMissing) {
+    TCMemoryIOStream noImage;
+    const unsigned fromObjects = loadFromStream(noImage, "");
+    // A token without keys keeps the answer that it holds no container.
+    rc = fromObjects == vyrc::kKeyMissing ? kTokenImageMissing : fromObjects;
+  }
   device->close();
   return rc;
 }
@@ -181,7 +191,7 @@ unsigned TVyXP11KeysContext::load(const char* name, const char* pin) {
 
 unsigned TVyXP11KeysContext::loadFromStream(TCMemoryIOStream& stream, const char* password) {
   TCSP11TokenKeysList keys(kListNewKeys, token_.get());
-  unsigned rc = readImage(stream, password, keys);
+  unsigned rc = stream.size() == 0 ? 0 : readImage(stream, password, keys);
   if (rc == 0 && token_) rc = token_->loadPrivateKeyList(&keys);
   bool onToken = false;
   for (int i = 0; i < keys.getCount(); ++i) onToken |= keys.at(i)->checkFlags(kRecordVolatile);
