@@ -88,21 +88,9 @@ TEST_F(CaActions, DueKeyChangedEndToEnd) {
 
     // Open: the question, "Да", the editor with a new password, the log view.
     auto errors = std::make_unique<ModalSpy>(mrOk, true);
-    guitest::onModalOf("TNctxLoadPaswordPrompt", [file](QWidget* w) {
-      auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
-      p->frame()->setPathText(QString::fromStdString(file));
-      p->passwordEdit()->setText("pw");
-      p->Timer1Timer();
-      p->okButton()->click();
-    });
     cakeys::EditorSeen editor;
     std::string logText;
-    guitest::onModalOf("TLogGrabViewForm", [&](QWidget* w) {
-      auto* v = static_cast<TLogGrabViewForm*>(w);
-      guitest::saveScreenshot(v, shot + "_question");
-      cakeys::acceptEditor(&editor, &logText, shot);
-      v->yesButton()->click();
-    });
+    caactions::answerOpenWithKeyChange(file, &editor, &logText, shot);
     EXPECT_EQ(frame->openContainer(), 0u) << errors->all();
     EXPECT_TRUE(errors->seen().empty()) << errors->all();
     EXPECT_TRUE(editor.shown);

@@ -135,7 +135,9 @@ TEST(FirstStart, ShippedDataTokensAndKeyChangesInBothProtocols) {
   for (const char* file : {"nctx/vyx509Template2.pft", "p11Depot.xcfg"})
     EXPECT_TRUE(fileExists((dataFolder + "/" + file).c_str())) << dataFolder << "/" << file;
   EXPECT_EQ(listed, 1) << "the SoftHSM2 token through the shipped descriptor";
-  if (listed > 0) EXPECT_NE(std::string(tokens.textAt(0)).find("SHM_"), std::string::npos) << tokens.textAt(0);
+  if (listed > 0) {
+    EXPECT_NE(std::string(tokens.textAt(0)).find("SHM_"), std::string::npos) << tokens.textAt(0);
+  }
   QApplication::processEvents();
   guitest::saveScreenshot(&window, "first_start_window");
 
@@ -179,22 +181,9 @@ TEST(FirstStart, ShippedDataTokensAndKeyChangesInBothProtocols) {
     const std::string oldKey = before.keyIDStr().c_str();
 
     // Open: the prompt, the question of the due keys, "Да", the editor with a new password, the log view.
-    guitest::onModalOf("TNctxLoadPaswordPrompt", [file, shot](QWidget* w) {
-      auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
-      p->frame()->setPathText(QString::fromStdString(file));
-      p->passwordEdit()->setText("pw");
-      p->Timer1Timer();
-      guitest::saveScreenshot(p, shot + "_prompt");
-      p->okButton()->click();
-    });
     caactions::EditorSeen editor;
     std::string logText;
-    guitest::onModalOf("TLogGrabViewForm", [&](QWidget* w) {
-      auto* v = static_cast<TLogGrabViewForm*>(w);
-      guitest::saveScreenshot(v, shot + "_question");
-      caactions::acceptEditor(&editor, &logText, shot);
-      v->yesButton()->click();
-    });
+    caactions::answerOpenWithKeyChange(file, &editor, &logText, shot);
     {
       caactions::ModalSpy errors(mrOk, true);
       EXPECT_EQ(frame->openContainer(), 0u) << errors.all();

@@ -1,6 +1,7 @@
-// The user's steps of a key change that the CA-action tests share: the
-// owner-data editor accepted (with a new password when it asks for one) and
-// the log view that follows it closed, its text kept.
+// The user's steps of a key change that the CA-action tests share: a
+// container with due keys opened and the change accepted, the owner-data
+// editor accepted (with a new password when it asks for one) and the log
+// view that follows it closed, its text kept.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <string>
 
+#include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/TEditUserParmsForm.h"
+#include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/gui_test_env.h"
 
@@ -52,6 +55,26 @@ inline void acceptEditor(EditorSeen* seen, std::string* logText, const std::stri
       ADD_FAILURE() << "the editor stayed open";
       form->QDialog::done(QDialog::Rejected);
     }
+  });
+}
+
+// Answers the opening of a container whose keys are due: the prompt gets the
+// file and the password "pw", the question of the change "Да", the editor is
+// accepted (acceptEditor) and the log view that follows is kept.
+inline void answerOpenWithKeyChange(const std::string& file, EditorSeen* editor, std::string* logText,
+                                    const std::string& shot) {
+  guitest::onModalOf("TNctxLoadPaswordPrompt", [file](QWidget* w) {
+    auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
+    p->frame()->setPathText(QString::fromStdString(file));
+    p->passwordEdit()->setText("pw");
+    p->Timer1Timer();
+    p->okButton()->click();
+  });
+  guitest::onModalOf("TLogGrabViewForm", [editor, logText, shot](QWidget* w) {
+    auto* v = static_cast<TLogGrabViewForm*>(w);
+    guitest::saveScreenshot(v, shot + "_question");
+    acceptEditor(editor, logText, shot);
+    v->yesButton()->click();
   });
 }
 

@@ -64,6 +64,15 @@ TCPrivateEVPKey* MakeCertifiedKey(TCBaseUserKeysContext& plain, unsigned bits) {
 
 class TokenKeysContext : public vytest::SoftHsmToken {
  protected:
+  // The signing key of the loaded container, bound to its token (the session opened with the PIN).
+  static EVP_PKEY* SignKeyOnToken(TVyXP11KeysContext& loaded) {
+    loaded.startSession();
+    char pin[kDevPinBufferSize] = {};
+    strcpy(pin, vytest::kUserPin);
+    if (loaded.token()->storage()->open(pin) != 0) return nullptr;
+    return loaded.velmarGetEVP_SignKey(false);
+  }
+
   std::string ContainerName() {
     std::string serial = serial_;
     for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -135,11 +144,7 @@ TEST_F(TokenKeysContext, FileContainerDuplicatedOntoTheTokenSignsThere) {
   ASSERT_NE(onToken, nullptr);
   EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
   EXPECT_TRUE(onToken->keyID().equal(original->keyID().get()));
-  loaded.startSession();
-  char pin[kDevPinBufferSize] = {};
-  strcpy(pin, vytest::kUserPin);
-  ASSERT_EQ(loaded.token()->storage()->open(pin), 0u);
-  EVP_PKEY* key = loaded.velmarGetEVP_SignKey(false);
+  EVP_PKEY* key = SignKeyOnToken(loaded);
   ASSERT_NE(key, nullptr);
   TCP11PriveKey reference;
   EXPECT_TRUE(EVP_getP11Key(key, reference));
@@ -246,11 +251,7 @@ TEST_P(OutsideKeys, OpenAsAContainerAndSignOnTheToken) {
   EXPECT_EQ(loaded.certificates().getCount(), 1);
   EXPECT_EQ(EVP_PKEY_eq(onToken->get(), publicKey_.get()), 1) << "the public key is pkcs11-tool's";
 
-  loaded.startSession();
-  char pin[kDevPinBufferSize] = {};
-  strcpy(pin, vytest::kUserPin);
-  ASSERT_EQ(loaded.token()->storage()->open(pin), 0u);
-  EVP_PKEY* key = loaded.velmarGetEVP_SignKey(false);
+  EVP_PKEY* key = SignKeyOnToken(loaded);
   ASSERT_NE(key, nullptr);
   EXPECT_TRUE(VerifiesWith(publicKey_.get(), SignWith(key)));
   loaded.endSession();
