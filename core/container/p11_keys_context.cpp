@@ -151,7 +151,15 @@ unsigned TVyXP11KeysContext::devLoad(const char* name, const char* pin) {
   if (!token_) return vyrc::kUnsupportedDevice;
   TVyXBaseDevStorage* device = token_->storage();
   device->setName(name);
-  const unsigned rc = readImageFrom(*device, pin);
+  unsigned rc = readImageFrom(*device, pin);
+  // Keys and certificates another program wrote come without an image: they
+  // alone are the container (an empty image), read while the token is open.
+  if (rc == p11rc::kNoDataContainer) {
+    TCMemoryIOStream noImage;
+    const unsigned fromObjects = loadFromStream(noImage, "");
+    // A token without keys keeps the answer that it holds no container.
+    rc = fromObjects == vyrc::kKeyMissing ? p11rc::kNoDataContainer : fromObjects;
+  }
   device->close();
   return rc;
 }
@@ -180,7 +188,7 @@ unsigned TVyXP11KeysContext::load(const char* name, const char* pin) {
 
 unsigned TVyXP11KeysContext::loadFromStream(TCMemoryIOStream& stream, const char* password) {
   TCSP11TokenKeysList keys(kListNewKeys, token_.get());
-  unsigned rc = readImage(stream, password, keys);
+  unsigned rc = stream.size() == 0 ? 0 : readImage(stream, password, keys);
   if (rc == 0 && token_) rc = token_->loadPrivateKeyList(&keys);
   bool onToken = false;
   for (int i = 0; i < keys.getCount(); ++i) onToken |= keys.at(i)->checkFlags(kRecordVolatile);

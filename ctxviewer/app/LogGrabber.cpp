@@ -44,6 +44,7 @@ void TCLogGrabber::stop(bool clear) {
 int TCLogGrabber::receive(uint32_t code, const char* text) {
   // The log calls in from C code: nothing may be thrown back through it.
   try {
+    const std::lock_guard<std::mutex> hold(linesLock_);
     lines_.add(text != nullptr ? text : "", static_cast<int>(code));
   } catch (const std::exception&) {
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "rtl/TCStringList.h"
 #include "rtl/log.h"
@@ -25,6 +26,8 @@ class TCLogGrabber {
   int receive(uint32_t code, const char* text);
 
  private:
+  // Long work logs from its worker thread while the GUI thread may log too.
+  std::mutex linesLock_;
   TCStringList lines_;
   TVY_HLogOutFunc previousSink_ = nullptr;
 };

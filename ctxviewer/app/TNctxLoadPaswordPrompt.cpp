@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
@@ -276,7 +277,11 @@ uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* p
     rtlWipe(own, sizeof own);
     return vyrc::kCancelled;
   }
-  uint32_t rc = csp == nullptr ? 0xC0800005u : csp->load(chosen.c_str(), buffer);
+  // The key derivation of a container and the token calls cannot stop half-way: no Cancel.
+  uint32_t rc = 0xC0800005u;
+  if (csp != nullptr)
+    runLongWork(trText("Загрузка контейнера %1").arg(qs(chosen.c_str())), false,
+                [&rc, csp, &chosen, buffer] { rc = csp->load(chosen.c_str(), buffer); });
   rtlWipe(own, sizeof own);
   if (rc >= 0xC0000000u) {
     // The context line already names the code's text: shown and logged once.
@@ -297,7 +302,20 @@ bool defaultPasswordCallback(void*, char* buffer, int capacity) {
   return true;
 }
 
-void showDeviceProgress(const char* text, void*) {
+void showDeviceProgress(const char* text, void* user) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (QThread::currentThread() != app->thread()) {
+    // Called from long work: its own window shows the text; without one the
+    // GUI thread shows it.
+    if (TCProgressForm* running = runningProgressForm()) {
+      running->showProgress((std::string("\n") + (text ? text : "")).c_str(), 0, 0, pfShowText);
+    } else {
+      const std::string copy(text ? text : "");
+      QMetaObject::invokeMethod(app, [copy, user] { showDeviceProgress(copy.c_str(), user); }, Qt::QueuedConnection);
+    }
+    return;
+  }
   if (gDeviceProgress.isNull()) {
     gDeviceProgress = new TCProgressForm(nullptr);
     gDeviceProgress->setObjectName("DeviceProgress");
@@ -307,7 +325,15 @@ void showDeviceProgress(const char* text, void*) {
   QApplication::processEvents();
 }
 
-void hideDeviceProgress(void*) {
+void hideDeviceProgress(void* user) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (QThread::currentThread() != app->thread()) {
+    // The window of the long work goes with the work.
+    if (runningProgressForm() == nullptr)
+      QMetaObject::invokeMethod(app, [user] { hideDeviceProgress(user); }, Qt::QueuedConnection);
+    return;
+  }
   if (!gDeviceProgress.isNull()) delete gDeviceProgress.data();
 }
 

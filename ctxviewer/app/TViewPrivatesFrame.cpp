@@ -39,6 +39,7 @@
 #include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
@@ -704,7 +705,9 @@ unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBit
         if (!viewFailed(rc)) {
           // Counted before the keys are made: the password has been changed by now.
           keysGeneratedSinceOpen_ = 1;
-          rc = maker.generateKeys(csp, kindBits | kViewSignedRequests, nullptr);
+          // Key generation and the save that follows cannot stop half-way: no Cancel.
+          runLongWork(trText("Генерация ключей"), false,
+                      [&] { rc = maker.generateKeys(csp, kindBits | kViewSignedRequests, nullptr); });
         }
       }
     }

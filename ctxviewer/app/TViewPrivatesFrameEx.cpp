@@ -32,6 +32,7 @@
 #include "ctxviewer/framework/FormsTranslation.h"
 #include "ctxviewer/framework/GUIStyle.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
@@ -495,7 +496,7 @@ void TViewPrivatesFrameEx::passNewRequests(unsigned kindBits) {
     if (kindBits & kSigningKeys) bits |= TVyXCspJCMPClient::kSignRequest;
     if (kindBits & kAgreementKeys) bits |= TVyXCspJCMPClient::kAgreementRequest;
     // The client logs what it sent and what failed.
-    caClient_->sendRequests(bits);
+    exchangeWithCA("Передача запросов на службу регистрации", [this, bits] { caClient_->sendRequests(bits); });
     return;
   }
   saveNewRequests(kindBits);
@@ -578,14 +579,20 @@ void TViewPrivatesFrameEx::actAddEncodeKey() {
 
 // --------------------------------------------------------------- CA actions
 
+bool TViewPrivatesFrameEx::exchangeWithCA(const char* text, const std::function<void()>& exchange) {
+  return runLongWork(trText(text), true, exchange);
+}
+
 void TViewPrivatesFrameEx::actSendSelReq() {
   TVyX509Base* current = currentObject();
   if (!hasCAClient() || !exframe::isRequest(current)) return;
   TCLogGrabber grabber;
-  caClient_->sendRequestByKeyID(current->getKeyID(), true);
+  const TCASN1OctetString keyID = current->getKeyID();
+  const bool done = exchangeWithCA("Передача запросов на службу регистрации",
+                                   [this, &keyID] { caClient_->sendRequestByKeyID(keyID, true); });
   refresh();
   grabber.stop(false);
-  showGrabbedLines(grabber, 0);
+  if (done) showGrabbedLines(grabber, 0);
 }
 
 void TViewPrivatesFrameEx::actCheckStatus() {
@@ -600,7 +607,11 @@ void TViewPrivatesFrameEx::actCheckStatus() {
   const TCString hexID = keyID.toHex(false);
   int value = 0;
   TCString description;
-  const unsigned code = caClient_->getStatus(type, hexID.c_str(), value, &description);
+  unsigned code = 0;
+  if (!exchangeWithCA("Получение статуса запроса со службы регистрации", [&] {
+        code = caClient_->getStatus(type, hexID.c_str(), value, &description);
+      }))
+    return;
   const TCString kind = request->getKindDescirption(false);
   // The owner: the common name of the request's PKCS#10 form.
   TVyX509Req* inner = request->getReq();
@@ -620,10 +631,11 @@ void TViewPrivatesFrameEx::actImportCertHTTP() {
   if (!hasCAClient()) return;
   TCLogGrabber grabber;
   // Bit 1: the status of each request is asked first.
-  caClient_->importCertificates(nullptr, 3);
+  const bool done = exchangeWithCA("Получение сертификатов со службы регистрации",
+                                   [this] { caClient_->importCertificates(nullptr, 3); });
   refresh();
   grabber.stop(false);
-  showGrabbedLines(grabber, 0);
+  if (done) showGrabbedLines(grabber, 0);
 }
 
 void TViewPrivatesFrameEx::actLockCert() {
@@ -638,8 +650,12 @@ void TViewPrivatesFrameEx::actLockCert() {
       kind.c_str(), owner.c_str());
   if (!exframe::askYes(question, "Блокирование ключей")) return;
   TCLogGrabber grabber;
-  const unsigned code = caClient_->revokeCertificate(*cert, exframe::kHoldReason, 0);
+  unsigned code = 0;
+  const bool done = exchangeWithCA("Передача запроса на блокирование сертификата", [this, cert, &code] {
+    code = caClient_->revokeCertificate(*cert, exframe::kHoldReason, 0);
+  });
   grabber.stop(false);
+  if (!done) return;
   if (exframe::failed(code)) {
     vyShowErrorMessage(nullptr, code, 0, "Формирование запроса на блокирование сертификата");
     return;

@@ -8,6 +8,8 @@
 // that the frame owns while the settings ask for the CA service.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "ctxviewer/app/TViewPrivatesFrame.h"
@@ -93,6 +95,9 @@ class TViewPrivatesFrameEx : public TViewPrivatesFrame {
   void updateChangeAction(TVyX509Base* current);
   void requestButtonClicked();
   void importButtonClicked();
+  // One exchange with the CA off the GUI thread, under a progress window
+  // with the text; Cancel abandons it. False when it was cancelled.
+  bool exchangeWithCA(const char* text, const std::function<void()>& exchange);
 
   TVyXCspJCMPClient* caClient_ = nullptr;
   QMenu* containerMenu_ = nullptr;

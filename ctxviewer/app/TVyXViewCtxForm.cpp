@@ -151,8 +151,10 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
     checkForUpdates(kUpdateRunServiceFiles, &serviceUpdate, nullptr, serviceAddress.c_str());
   }
 
+  // The shipped data reaches the user's folder first: the descriptor found
+  // there under the program's name is the one to load.
+  installShippedDescriptor(getSystemDescriptorPath());
   const TCString descriptor = getSystemDescriptorPath();
-  installShippedDescriptor(descriptor);
   if (!loadSystemDescriptor(descriptor.c_str(), descriptorMacCheckEnabled())) {
     showMessageView(qs(VRTL_lastMesage()) + "!", mkError, msgButton(mbOK));
     return false;

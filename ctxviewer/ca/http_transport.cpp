@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ctxviewer/framework/work_cancel.h"
 #include "rtl/TCString.h"
 #include "rtl/translate.h"
 
@@ -68,11 +69,19 @@ struct Transfer {
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
   curl_off_t moved = 0;
   bool stalled = false;
+  bool cancelled = false;
 };
 
-// Ends a transfer in which no byte moved for the stall limit.
+// Ends a transfer in which no byte moved for the stall limit, and one whose
+// work was cancelled (libcurl calls in at least once a second, also while
+// it connects or waits for the answer).
 int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   auto* transfer = static_cast<Transfer*>(context);
+  if (workCancelRequested()) {
+    transfer->cancelled = true;
+    return 1;
+  }
+  if (transfer->stallLimit == std::chrono::steady_clock::duration::zero()) return 0;
   const auto now = std::chrono::steady_clock::now();
   if (downloaded + uploaded != transfer->moved) {
     transfer->moved = downloaded + uploaded;
@@ -180,12 +189,10 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
   curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // feeds onDebug only; nothing is printed
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   if (options.connectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeout);
-  if (options.stallTimeout > 0) {
-    transfer.stallLimit = std::chrono::seconds(options.stallTimeout);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  }
+  if (options.stallTimeout > 0) transfer.stallLimit = std::chrono::seconds(options.stallTimeout);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(c, CURLOPT_PROXY, options.proxy.c_str());  // "" also turns off proxies from the environment
   setCredentials(c, options.proxyCredentials, true);
   setCredentials(c, options.serverCredentials, false);
@@ -202,7 +209,9 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
 
-  CURLcode code = curl_easy_perform(c);
+  // Work cancelled before it reached the server sends nothing.
+  CURLcode code = workCancelRequested() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(c);
+  if (code == CURLE_ABORTED_BY_CALLBACK && workCancelRequested()) transfer.cancelled = true;
   if (transfer.stalled) code = CURLE_OPERATION_TIMEDOUT;
   curl_slist_free_all(headers);
   outcome.curlCode = code;
@@ -214,7 +223,10 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
   curl_off_t length = -1;
   if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
     outcome.contentLength = static_cast<int64_t>(length);
-  if (transfer.stalled)
+  outcome.cancelled = transfer.cancelled;
+  if (transfer.cancelled)
+    outcome.errorText = vlmTranslateString("Обмен с сервером отменен пользователем");
+  else if (transfer.stalled)
     outcome.errorText = TCString::format(vlmTranslateString("Нет данных от сервера в течение %ld с"),
                                          options.stallTimeout).str();
   else if (code != CURLE_OK)

@@ -4,7 +4,8 @@
 // time-out, and a stall time-out that ends a transfer when no byte moved for
 // that long (never a limit on the whole transfer). The request sends the
 // given Content-Type (GETs too) and never "Expect: 100-continue"; the answer
-// body is read on every status.
+// body is read on every status. Cancelled long work (work_cancel.h) ends the
+// transfer at once, or sends nothing when it comes before the transfer.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct THttpOutcome {
   int64_t contentLength = -1;        // announced length, -1 when none
   int64_t received = 0;              // body bytes handed to the sink
   long tlsVerifyResult = 0;          // the crypto library's X509_V_* reason of the peer check
+  bool cancelled = false;            // the work of the thread was cancelled (workCancelRequested)
   bool ok() const { return curlCode == 0; }
   // The values of every answer header of that name (case-insensitive).
   std::vector<std::string> headerValues(const char* name) const;

@@ -12,6 +12,13 @@
 #include <thread>
 
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/framework/work_cancel.h"
+#include "rtl/log.h"
+#include "rtl/translate.h"
+
+namespace {
+std::atomic<TCProgressForm*> gRunningForm{nullptr};
+}
 
 TCProgressForm::TCProgressForm(QWidget* owner) : QDialog(owner) {
   setObjectName("ProgressForm");
@@ -65,7 +72,14 @@ void TCProgressForm::showText(const char* text) {
   setText(qs(text));
 }
 
-void TCProgressForm::reject() { cancelled_ = true; }
+void TCProgressForm::reject() {
+  if (cancellable_) cancelled_ = true;
+}
+
+void TCProgressForm::setCancellable(bool on) {
+  cancellable_ = on;
+  CancelButton->setVisible(on);
+}
 
 bool TCProgressForm::showProgress(const char* text, int position, int maximum, int flags) {
   if (cancelled_) return false;
@@ -103,14 +117,41 @@ void TCProgressForm::apply(const QString& text, int position, int maximum, int f
 
 bool runWithProgress(TCProgressForm* form, const std::function<void()>& work) {
   form->resetCancel();
+  // Nothing else of the program takes input while the work uses its objects.
+  form->setWindowModality(Qt::ApplicationModal);
   form->show();
+  TCProgressForm* outer = gRunningForm.exchange(form);
   QEventLoop loop;
   std::thread worker([&] {
-    work();
+    {
+      const TWorkCancelScope scope(form->cancelFlag());
+      try {
+        work();
+      } catch (...) {
+        // The loop below must end whatever the work did.
+        VY_HLogText(0xC0800005u, vlmTranslateString("Длительная операция прервана исключением"));
+      }
+    }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();
   worker.join();
+  gRunningForm = outer;
   form->hide();
   return !form->cancelled();
+}
+
+TCProgressForm* runningProgressForm() { return gRunningForm.load(); }
+
+bool runLongWork(const QString& text, bool cancellable, const std::function<void()>& work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (qobject_cast<QApplication*>(app) == nullptr || QThread::currentThread() != app->thread()) {
+    work();
+    return !workCancelRequested();
+  }
+  TCProgressForm form(QApplication::activeWindow());
+  form.setObjectName("WorkProgress");
+  form.setCancellable(cancellable);
+  form.showProgress(text.toUtf8().constData(), 0, 0, pfShowText);
+  return runWithProgress(&form, work);
 }

@@ -35,8 +35,12 @@ class TCProgressForm : public QDialog {
   QPushButton* cancelButton() const { return CancelButton; }
   const QStringList& savedTexts() const { return saved_; }
   bool cancelled() const { return cancelled_.load(); }
+  const std::atomic<bool>* cancelFlag() const { return &cancelled_; }
   // Starts a new piece of work: Cancel is forgotten.
   void resetCancel() { cancelled_ = false; }
+  // Work that cannot stop half-way shows no Cancel button, and Esc does nothing.
+  void setCancellable(bool on);
+  bool cancellable() const { return cancellable_; }
 
   void showText(const char* text);
   void setText(const QString& text);
@@ -55,9 +59,24 @@ class TCProgressForm : public QDialog {
   QPushButton* CancelButton;
   QStringList saved_;
   std::atomic<bool> cancelled_{false};
+  bool cancellable_ = true;
 };
 
-// Runs work on a worker thread while the form is shown and the event loop
-// keeps the window live; returns after the worker has been joined. False when
-// the work was cancelled.
+// Runs work on a worker thread while the form is shown (modal to the whole
+// program) and the event loop keeps the windows live; returns after the
+// worker has been joined. False when the work was cancelled. The work touches
+// no widget: its results go back through what it captured, read here on the
+// GUI thread after the join; its texts go through showProgress. Inside the
+// work, workCancelRequested() (work_cancel.h) answers the form's Cancel.
 bool runWithProgress(TCProgressForm* form, const std::function<void()>& work);
+
+// The form of the work runWithProgress runs now, or null: the work's own
+// code (device progress texts) shows its texts there through showProgress.
+TCProgressForm* runningProgressForm();
+
+// Long work of the program: a progress window of its own (owned by the
+// application, deleted when the work ends) with the text, a Cancel button
+// only when the work can be abandoned, the work off the GUI thread. Without
+// an application, or called off the GUI thread, the work runs in place.
+// False when it was cancelled.
+bool runLongWork(const QString& text, bool cancellable, const std::function<void()>& work);

@@ -222,6 +222,9 @@ void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
     if (w && (hook->className.empty() || w->inherits(hook->className.c_str()))) {
       finish(hook);
       hook->action(w);
+    } else if (w && w->inherits("TCProgressForm")) {
+      // Long work runs under its progress window: its time is not the dialog's.
+      pollModal(hook, triesLeft);
     } else if (triesLeft != 0) {
       pollModal(hook, triesLeft - 1);
     }

@@ -19,49 +19,16 @@
 #include <filesystem>
 
 #include "ca_actions_fixture.h"
-#include "ctxviewer/app/TEditUserParmsForm.h"
+#include "keychange_steps.h"
 #include "keychange_fixture.h"
 
 namespace {
 namespace cakeys {
 
-constexpr const char* kNewPassword = "Nov1-Parol";
-
-struct EditorSeen {
-  bool shown = false;
-  bool passwordShown = false;
-};
-
-// Closes the next log view, keeping its text.
-void keepLogView(std::string* text, const std::string& shot) {
-  guitest::onModalOf("TLogGrabViewForm", [text, shot](QWidget* w) {
-    auto* v = static_cast<TLogGrabViewForm*>(w);
-    *text = v->text().toStdString();
-    guitest::saveScreenshot(v, shot);
-    v->done(2);
-  });
-}
-
-// Accepts the next owner-data editor as a user would (the new password twice
-// when it asks for one); the log view of the action that follows is kept.
-void acceptEditor(EditorSeen* seen, std::string* logText, const std::string& shot) {
-  guitest::onModalOf("TEditUserParmsForm", [seen, logText, shot](QWidget* w) {
-    auto* form = static_cast<TEditUserParmsForm*>(w);
-    seen->shown = true;
-    seen->passwordShown = !form->passwordGroup()->isHidden();
-    if (seen->passwordShown) {
-      QTest::keyClicks(form->passwordEdit(), kNewPassword);
-      QTest::keyClicks(form->passwordConfirm(), kNewPassword);
-    }
-    guitest::saveScreenshot(form, shot + "_editor");
-    keepLogView(logText, shot + "_log");
-    QTest::mouseClick(form->acceptButton(), Qt::LeftButton);
-    if (form->isVisible()) {
-      ADD_FAILURE() << "the editor stayed open";
-      form->QDialog::done(QDialog::Rejected);
-    }
-  });
-}
+using caactions::kNewPassword;
+using caactions::EditorSeen;
+using caactions::keepLogView;
+using caactions::acceptEditor;
 
 // The public keys (PEM) of every private key of a PKCS#12 file.
 std::vector<std::string> privateKeysPublics(pkitest::TestPki& pki, const std::string& file, const char* password,
@@ -121,21 +88,9 @@ TEST_F(CaActions, DueKeyChangedEndToEnd) {
 
     // Open: the question, "Да", the editor with a new password, the log view.
     auto errors = std::make_unique<ModalSpy>(mrOk, true);
-    guitest::onModalOf("TNctxLoadPaswordPrompt", [file](QWidget* w) {
-      auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
-      p->frame()->setPathText(QString::fromStdString(file));
-      p->passwordEdit()->setText("pw");
-      p->Timer1Timer();
-      p->okButton()->click();
-    });
     cakeys::EditorSeen editor;
     std::string logText;
-    guitest::onModalOf("TLogGrabViewForm", [&](QWidget* w) {
-      auto* v = static_cast<TLogGrabViewForm*>(w);
-      guitest::saveScreenshot(v, shot + "_question");
-      cakeys::acceptEditor(&editor, &logText, shot);
-      v->yesButton()->click();
-    });
+    caactions::answerOpenWithKeyChange(file, &editor, &logText, shot);
     EXPECT_EQ(frame->openContainer(), 0u) << errors->all();
     EXPECT_TRUE(errors->seen().empty()) << errors->all();
     EXPECT_TRUE(editor.shown);

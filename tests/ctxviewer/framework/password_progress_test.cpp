@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "ctxviewer/framework/PasswordPolicy.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/ProgressForm.h"
+#include "ctxviewer/framework/work_cancel.h"
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/password.h"
 
@@ -197,6 +199,46 @@ TEST(ProgressForm, CancelReachesTheWorkerWhileTheWindowStaysLive) {
   EXPECT_TRUE(f.cancelled());
   EXPECT_FALSE(f.showProgress("x", 0, 0, pfShowText));
   EXPECT_TRUE(runWithProgress(&f, [&] { f.showProgress("снова", 0, 0, pfShowText); }));
+}
+
+// Long work: off the GUI thread, whose event loop keeps serving timers;
+// Cancel of a cancellable one reaches the work's own checks.
+TEST(ProgressForm, LongWorkRunsOffTheGuiThreadAndSeesItsCancel) {
+  const std::thread::id gui = std::this_thread::get_id();
+  std::atomic<int> ticks{0};
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  std::thread::id worker;
+  bool buttonShown = false;
+  const bool finished = runLongWork(QString::fromUtf8("Долгая работа"), true, [&] {
+    worker = std::this_thread::get_id();
+    while (ticks < 5) std::this_thread::yield();  // only a live GUI loop counts them
+    TCProgressForm* form = runningProgressForm();
+    ASSERT_NE(form, nullptr);
+    QMetaObject::invokeMethod(form, [&] { buttonShown = !form->cancelButton()->isHidden(); },
+                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(form->cancelButton(), "click", Qt::QueuedConnection);
+    while (!workCancelRequested()) std::this_thread::yield();
+  });
+  EXPECT_FALSE(finished);
+  EXPECT_NE(worker, gui);
+  EXPECT_TRUE(buttonShown);
+  EXPECT_EQ(runningProgressForm(), nullptr);
+  EXPECT_FALSE(workCancelRequested()) << "the GUI thread has no cancel scope";
+
+  // Work that cannot stop: no Cancel button, and Esc asks nothing of it.
+  bool cancelled = true;
+  EXPECT_TRUE(runLongWork(QString::fromUtf8("Без отмены"), false, [&] {
+    TCProgressForm* form = runningProgressForm();
+    QMetaObject::invokeMethod(form, [&] {
+      buttonShown = !form->cancelButton()->isHidden();
+      QTest::keyClick(form, Qt::Key_Escape);
+    }, Qt::BlockingQueuedConnection);
+    cancelled = workCancelRequested();
+  }));
+  EXPECT_FALSE(buttonShown);
+  EXPECT_FALSE(cancelled);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // the token; what is not possible on a token answers 0xC080000F.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -60,6 +64,15 @@ TCPrivateEVPKey* MakeCertifiedKey(TCBaseUserKeysContext& plain, unsigned bits) {
 
 class TokenKeysContext : public vytest::SoftHsmToken {
  protected:
+  // The signing key of the loaded container, bound to its token (the session opened with the PIN).
+  static EVP_PKEY* SignKeyOnToken(TVyXP11KeysContext& loaded) {
+    loaded.startSession();
+    char pin[kDevPinBufferSize] = {};
+    strcpy(pin, vytest::kUserPin);
+    if (loaded.token()->storage()->open(pin) != 0) return nullptr;
+    return loaded.velmarGetEVP_SignKey(false);
+  }
+
   std::string ContainerName() {
     std::string serial = serial_;
     for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -131,11 +144,7 @@ TEST_F(TokenKeysContext, FileContainerDuplicatedOntoTheTokenSignsThere) {
   ASSERT_NE(onToken, nullptr);
   EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
   EXPECT_TRUE(onToken->keyID().equal(original->keyID().get()));
-  loaded.startSession();
-  char pin[kDevPinBufferSize] = {};
-  strcpy(pin, vytest::kUserPin);
-  ASSERT_EQ(loaded.token()->storage()->open(pin), 0u);
-  EVP_PKEY* key = loaded.velmarGetEVP_SignKey(false);
+  EVP_PKEY* key = SignKeyOnToken(loaded);
   ASSERT_NE(key, nullptr);
   TCP11PriveKey reference;
   EXPECT_TRUE(EVP_getP11Key(key, reference));
@@ -168,5 +177,96 @@ TEST_F(TokenKeysContext, ImageWithoutItsTokenKeysIsRefused) {
   EXPECT_EQ(loaded.load(name.c_str(), vytest::kUserPin), 0xC0800019u);
   EXPECT_TRUE(loaded.empty());
 }
+
+}  // namespace
+
+namespace {
+
+// Key pairs and their certificates written by pkcs11-tool alone (no data
+// object of this system on the token), as another program or a user leaves
+// them: the token's container is its keys and certificates.
+struct OutsideKeyCase {
+  const char* name;
+  const char* keyType;   // pkcs11-tool's --key-type
+  const char* id;        // CKA_ID of the pair and the certificate
+};
+
+class OutsideKeys : public TokenKeysContext, public ::testing::WithParamInterface<OutsideKeyCase> {
+ protected:
+  // Makes the pair on the token, and a certificate of its public key signed by a throw-away CA.
+  void WriteKeyAndCertificate(const OutsideKeyCase& c) {
+    int status = -1;
+    Tool(std::string("--keypairgen --key-type ") + c.keyType + " --id " + c.id + " --label outside", &status);
+    ASSERT_EQ(status, 0) << "pkcs11-tool --keypairgen";
+    const std::string dir = vytest::ProcessTempDir();
+    const std::string pub = dir + "outside_pub.der";
+    Tool("--read-object --type pubkey --id " + std::string(c.id) + " -o " + vytest::Quoted(pub), &status);
+    ASSERT_EQ(status, 0) << "pkcs11-tool --read-object";
+    FILE* f = fopen(pub.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EVP_PKEY* key = d2i_PUBKEY_fp(f, nullptr);
+    fclose(f);
+    ASSERT_NE(key, nullptr);
+    EVP_PKEY* issuer = EVP_EC_gen("P-256");
+    vytest::X509Ptr cert(X509_new());
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 11);
+    X509_NAME* subject = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Outside owner"),
+                               -1, -1, 0);
+    X509_NAME* issuerName = X509_NAME_new();
+    X509_NAME_add_entry_by_txt(issuerName, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Outside CA"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert.get(), issuerName);
+    X509_NAME_free(issuerName);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+    X509_set_pubkey(cert.get(), key);
+    X509_sign(cert.get(), issuer, EVP_sha256());
+    EVP_PKEY_free(issuer);
+    publicKey_.reset(key);
+    const std::string der = dir + "outside_cert.der";
+    f = fopen(der.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    i2d_X509_fp(f, cert.get());
+    fclose(f);
+    Tool("--write-object " + vytest::Quoted(der) + " --type cert --id " + c.id + " --label outside", &status);
+    ASSERT_EQ(status, 0) << "pkcs11-tool --write-object";
+  }
+
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey_{nullptr, EVP_PKEY_free};
+};
+
+TEST_P(OutsideKeys, OpenAsAContainerAndSignOnTheToken) {
+  const OutsideKeyCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(WriteKeyAndCertificate(c));
+  for (const auto& o : ToolObjects()) EXPECT_NE(o.kind, "Data") << "no image is written by the test";
+
+  const std::string name = ContainerName();
+  TVyXP11KeysContext loaded(false, vytest::kForwardKind);
+  ASSERT_EQ(loaded.load(name.c_str(), vytest::kUserPin), 0u);
+  TCPrivateEVPKey* onToken = loaded.activeSignKey();
+  ASSERT_NE(onToken, nullptr) << "the key with its certificate is the active signing key";
+  EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
+  EXPECT_EQ(loaded.certificates().getCount(), 1);
+  EXPECT_EQ(EVP_PKEY_eq(onToken->get(), publicKey_.get()), 1) << "the public key is pkcs11-tool's";
+
+  EVP_PKEY* key = SignKeyOnToken(loaded);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(VerifiesWith(publicKey_.get(), SignWith(key)));
+  loaded.endSession();
+}
+
+// Without keys and without an image the token holds no container at all.
+TEST_F(TokenKeysContext, BlankTokenHoldsNoContainer) {
+  TVyXP11KeysContext loaded(false, vytest::kForwardKind);
+  EXPECT_EQ(loaded.load(ContainerName().c_str(), vytest::kUserPin), 0xC0C00303u);
+  EXPECT_TRUE(loaded.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pkcs11Tool, OutsideKeys,
+                         ::testing::Values(OutsideKeyCase{"P256", "EC:prime256v1", "0a"},
+                                           OutsideKeyCase{"Rsa2048", "rsa:2048", "0b"}),
+                         [](const ::testing::TestParamInfo<OutsideKeyCase>& info) { return info.param.name; });
 
 }  // namespace
