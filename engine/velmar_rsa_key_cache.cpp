@@ -63,7 +63,12 @@ KeyCache* CacheOf(const RSA* rsa) {
 // SetPrivateKey reads it in (1 the CRT form, 0 a pair).
 bool CurrentForm(const RSA* rsa, VelmarRsaUse use, std::vector<uint8_t>& form, uint32_t* format) {
   const bool usePrivate = use == VelmarRsaUse::kPrivate;
-  form.assign(usePrivate ? kRsaGeneratedFormLimit : kRsaPublicFormLimit, 0);
+  // Room for this key's forms only (the CRT form is the longest), not for
+  // the largest key's: the buffer is made, compared and wiped on every call.
+  const BIGNUM* n = RSA_get0_n(rsa);
+  const uint32_t width = n != nullptr ? static_cast<uint32_t>(BN_num_bytes(n)) : 0;
+  if (width == 0 || width > kRsaNumberLimit) return false;
+  form.assign(usePrivate ? 7 * width + 4 : 2 * width, 0);
   uint32_t length = static_cast<uint32_t>(form.size());
   *format = 0;
   int written = 0;
