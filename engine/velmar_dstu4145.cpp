@@ -15,6 +15,7 @@
 #include "cryptolib/front/asym_dispatch.h"
 #include "engine/engine_log.h"
 #include "engine/engine_rand.h"
+#include "engine/velmar_ec_key_cache.h"
 #include "engine/uadstu/dstu_params.h"
 
 namespace velmar {
@@ -163,6 +164,12 @@ int32_t MakeSigner(const EC_GROUP* group, int row, cryptolib::IDSPrivateKey** ou
   return cryptolib::CreateSignatureFromCommon(kSignatureCode, generator, params.get(), out);
 }
 
+// Named curves are told apart by their identifier; groups of explicit
+// values by all their values.
+VelmarEcGroupMatch GroupMatchOf(int row) {
+  return row == kExplicitRow ? VelmarEcGroupMatch::kByValues : VelmarEcGroupMatch::kByName;
+}
+
 // The private scalar, when it is in [1, n), as L little-endian bytes (L the
 // order's byte length): a fixed length, whatever the scalar's size.
 bool PrivateScalarLe(const EC_KEY* key, SecretBuffer& out, size_t* length) {
@@ -285,9 +292,16 @@ int velmar_dstu_4145_sign(const EC_KEY* key, const unsigned char* hash, size_t h
   if (hash == nullptr || hashLength > kWork || output == nullptr || capacity < 2 * size) status = cryptolib::kBadLength;
   if (status == cryptolib::kOk && !PrivateScalarLe(key, scalar, &scalarLength)) status = cryptolib::kMissingKey;
   cryptolib::IDSPrivateKey* made = nullptr;
-  if (status == cryptolib::kOk) status = MakeSigner(group, row, &made);
+  if (status == cryptolib::kOk) {
+    const auto make = [&](cryptolib::IDSPrivateKey** fresh) -> int32_t {
+      const int32_t madeStatus = MakeSigner(group, row, fresh);
+      return madeStatus != cryptolib::kOk
+                 ? madeStatus
+                 : (*fresh)->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarLength), 0, 0);
+    };
+    status = velmar_ec_kept_signer(key, VelmarEcPurpose::kDstuSign, GroupMatchOf(row), make, &made);
+  }
   Held<cryptolib::IDSPrivateKey> signer(made);
-  if (status == cryptolib::kOk) status = signer->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarLength), 0, 0);
   cryptolib::ISignature* value = nullptr;
   if (status == cryptolib::kOk) status = signer->CreateSignature(&value);
   Held<cryptolib::ISignature> signature(value);
@@ -321,15 +335,21 @@ int velmar_dstu_4145_do_verify(const EC_KEY* key, const unsigned char* hash, siz
   if (hash == nullptr || hashLength > kWork || signature == nullptr || signatureLength > 2 * kWork ||
       2 * fieldBytes > 2 * kWork)
     status = cryptolib::kBadLength;
-  if (status == cryptolib::kOk && !PublicPointLe(key, point, sizeof point, &pointLength))
-    status = cryptolib::kMissingKey;
-  cryptolib::IDSPrivateKey* made = nullptr;
-  if (status == cryptolib::kOk) status = MakeSigner(group, row, &made);
-  Held<cryptolib::IDSPrivateKey> signer(made);
   cryptolib::IDSPublicKey* publicMade = nullptr;
-  if (status == cryptolib::kOk) status = signer->CreatePublicKey(&publicMade);
+  if (status == cryptolib::kOk) {
+    const auto make = [&](cryptolib::IDSPublicKey** fresh) -> int32_t {
+      if (!PublicPointLe(key, point, sizeof point, &pointLength)) return cryptolib::kMissingKey;
+      cryptolib::IDSPrivateKey* made = nullptr;
+      int32_t madeStatus = MakeSigner(group, row, &made);
+      Held<cryptolib::IDSPrivateKey> signer(made);
+      if (madeStatus == cryptolib::kOk) madeStatus = signer->CreatePublicKey(fresh);
+      if (madeStatus == cryptolib::kOk)
+        madeStatus = (*fresh)->SetPublicKey(point, static_cast<uint32_t>(pointLength), 0, 0);
+      return madeStatus;
+    };
+    status = velmar_ec_kept_verifier(key, VelmarEcPurpose::kDstuVerify, GroupMatchOf(row), make, &publicMade);
+  }
   Held<cryptolib::IDSPublicKey> publicKey(publicMade);
-  if (status == cryptolib::kOk) status = publicKey->SetPublicKey(point, static_cast<uint32_t>(pointLength), 0, 0);
   cryptolib::ISignature* value = nullptr;
   if (status == cryptolib::kOk) status = publicKey->CreateSignature(&value);
   Held<cryptolib::ISignature> rs(value);

@@ -17,6 +17,7 @@
 #include "engine/engine_log.h"
 #include "engine/engine_rand.h"
 #include "engine/velmar_dstu4145.h"
+#include "engine/velmar_ec_key_cache.h"
 #include "engine/velmar_ec_rows.h"
 
 namespace velmar {
@@ -146,16 +147,25 @@ ECDSA_SIG* SigOfHalves(const unsigned char* encoded, uint32_t length) {
   return sig.release();
 }
 
+// The row's signer holding the key's scalar (checked to lie in [1, n)),
+// kept with the key between calls.
+int32_t KeySigner(const EcRow& row, const EC_KEY* key, cryptolib::IDSPrivateKey** out) {
+  const auto make = [&](cryptolib::IDSPrivateKey** made) -> int32_t {
+    EcSecretBytes scalar;
+    size_t scalarBytes = 0;
+    if (!ScalarLe(key, scalar, &scalarBytes)) return cryptolib::kMissingKey;
+    const int32_t status = MakeSigner(row, made);
+    return status != cryptolib::kOk ? status
+                                    : (*made)->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarBytes), 1, 0);
+  };
+  return velmar_ec_kept_signer(key, VelmarEcPurpose::kEcdsaSign, VelmarEcGroupMatch::kByName, make, out);
+}
+
 ECDSA_SIG* LibrarySignSig(const EcRow& row, const unsigned char* digest, int digestLength, const EC_KEY* key) {
   const EC_GROUP* group = EC_KEY_get0_group(key);
-  EcSecretBytes scalar;
-  size_t scalarBytes = 0;
-  int32_t status = ScalarLe(key, scalar, &scalarBytes) ? cryptolib::kOk : cryptolib::kMissingKey;
   cryptolib::IDSPrivateKey* made = nullptr;
-  if (status == cryptolib::kOk) status = MakeSigner(row, &made);
+  int32_t status = KeySigner(row, key, &made);
   EcHeld<cryptolib::IDSPrivateKey> signer(made);
-  if (status == cryptolib::kOk)
-    status = signer->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarBytes), 1, 0);
   cryptolib::ISignature* value = nullptr;
   if (status == cryptolib::kOk) status = signer->CreateSignature(&value);
   EcHeld<cryptolib::ISignature> signature(value);
@@ -186,6 +196,25 @@ bool PointLe(const EC_GROUP* group, const EC_POINT* point, unsigned char* out, s
   return true;
 }
 
+// The row's verifier holding the key's public point (validated on the
+// curve and in the group), kept with the key between calls.
+int32_t KeyVerifier(const EcRow& row, const EC_KEY* key, cryptolib::IDSPublicKey** out) {
+  const auto make = [&](cryptolib::IDSPublicKey** made) -> int32_t {
+    unsigned char point[2 * kEcWork];
+    size_t pointLength = 0;
+    const EC_POINT* publicPoint = EC_KEY_get0_public_key(key);
+    if (publicPoint == nullptr || !PointLe(EC_KEY_get0_group(key), publicPoint, point, sizeof point, &pointLength))
+      return cryptolib::kMissingKey;
+    cryptolib::IDSPrivateKey* signerMade = nullptr;
+    int32_t status = MakeSigner(row, &signerMade);
+    EcHeld<cryptolib::IDSPrivateKey> signer(signerMade);
+    if (status == cryptolib::kOk) status = signer->CreatePublicKey(made);
+    if (status == cryptolib::kOk) status = (*made)->SetPublicKey(point, static_cast<uint32_t>(pointLength), 1, 0);
+    return status;
+  };
+  return velmar_ec_kept_verifier(key, VelmarEcPurpose::kEcdsaVerify, VelmarEcGroupMatch::kByName, make, out);
+}
+
 // 1 valid, 0 otherwise (every failure included).
 int LibraryVerifySig(const EcRow& row, const unsigned char* digest, int digestLength, const ECDSA_SIG* sig,
                      const EC_KEY* key) {
@@ -198,19 +227,9 @@ int LibraryVerifySig(const EcRow& row, const unsigned char* digest, int digestLe
       static_cast<size_t>(BN_num_bytes(r)) > half || static_cast<size_t>(BN_num_bytes(s)) > half ||
       half > kEcWork)
     return 0;
-  unsigned char point[2 * kEcWork];
-  size_t pointLength = 0;
-  int32_t status = cryptolib::kOk;
-  const EC_POINT* publicPoint = EC_KEY_get0_public_key(key);
-  if (publicPoint == nullptr || !PointLe(group, publicPoint, point, sizeof point, &pointLength))
-    status = cryptolib::kMissingKey;
-  cryptolib::IDSPrivateKey* made = nullptr;
-  if (status == cryptolib::kOk) status = MakeSigner(row, &made);
-  EcHeld<cryptolib::IDSPrivateKey> signer(made);
   cryptolib::IDSPublicKey* publicMade = nullptr;
-  if (status == cryptolib::kOk) status = signer->CreatePublicKey(&publicMade);
+  int32_t status = KeyVerifier(row, key, &publicMade);
   EcHeld<cryptolib::IDSPublicKey> publicKey(publicMade);
-  if (status == cryptolib::kOk) status = publicKey->SetPublicKey(point, static_cast<uint32_t>(pointLength), 1, 0);
   cryptolib::ISignature* value = nullptr;
   if (status == cryptolib::kOk) status = publicKey->CreateSignature(&value);
   EcHeld<cryptolib::ISignature> signature(value);
@@ -320,7 +339,8 @@ void velmar_ec_counts(VelmarEcCounts* out) {
   if (out == nullptr) return;
   const EcCallCounters& c = g_ecCounters;
   *out = {c.keygen.load(),    c.sign.load(),    c.verify.load(),    c.derive.load(),
-          c.ownKeygen.load(), c.ownSign.load(), c.ownVerify.load(), c.ownDerive.load()};
+          c.ownKeygen.load(), c.ownSign.load(), c.ownVerify.load(), c.ownDerive.load(),
+          velmar_ec_key_conversions()};
 }
 
 int velmar_ecdsa_keygen(EC_KEY* key) {

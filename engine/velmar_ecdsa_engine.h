@@ -14,11 +14,14 @@
 
 namespace velmar {
 
-// How often each operation ran in the library (first four) and how often it
-// was handed to OpenSSL's own method (last four).
+// How often each operation ran in the library (first four), how often it
+// was handed to OpenSSL's own method (next four), and how often an EC key
+// (ECDSA or DSTU 4145) was converted to the library's signer or verifier
+// (velmar_ec_key_cache.h).
 struct VelmarEcCounts {
   uint64_t keygen, sign, verify, derive;
   uint64_t ownKeygen, ownSign, ownVerify, ownDerive;
+  uint64_t keyConversions;
 };
 
 // The counts so far, copied into *out.

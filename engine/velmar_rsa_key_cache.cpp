@@ -9,6 +9,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/rsa/asym_factory.h"
 #include "engine/engine_rand.h"
+#include "engine/velmar_ex_data.h"
 #include "engine/velmar_rsa_key_converter.h"
 
 namespace velmar {
@@ -16,6 +17,10 @@ namespace velmar {
 struct VelmarRsaConverted {
   VelmarRsaUse use;
   std::vector<uint8_t> form;  // the numbers it was made from; key material
+  // A public key's n and e as it was made from them: compared as numbers,
+  // without the form's conversion, on each use.
+  BIGNUM* n = nullptr;
+  BIGNUM* e = nullptr;
   std::unique_ptr<cryptolib::IEPrivateKey, RsaLibraryKeyRelease> privateKey;
   std::unique_ptr<cryptolib::IEPublicKey, RsaLibraryKeyRelease> publicKey;
   // The blinding pair kept between operations, and its uses since drawn.
@@ -25,6 +30,8 @@ struct VelmarRsaConverted {
   int blindingUses = 0;
   ~VelmarRsaConverted() {
     OPENSSL_cleanse(form.data(), form.size());
+    BN_free(n);
+    BN_free(e);
     BN_clear_free(rToE);
     BN_clear_free(rInverse);
   }
@@ -42,35 +49,26 @@ struct KeyCache {
   }
 };
 
-void FreeCache(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<KeyCache*>(ptr); }
-
-int CacheIndex() {
-  static const int index = RSA_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeCache);
-  return index;
-}
-
 // The cache of the key, made on first use; null when ex_data fails.
 KeyCache* CacheOf(const RSA* rsa) {
-  static std::mutex attachLock;
+  static const int index =
+      RSA_get_ex_new_index(0, nullptr, nullptr, VelmarExDataNotCopied, VelmarExDataDelete<KeyCache>);
   RSA* key = const_cast<RSA*>(rsa);  // ex_data is bookkeeping beside the numbers
-  const int index = CacheIndex();
-  if (index < 0) return nullptr;
-  std::lock_guard<std::mutex> hold(attachLock);
-  auto* cache = static_cast<KeyCache*>(RSA_get_ex_data(key, index));
-  if (cache != nullptr) return cache;
-  cache = new KeyCache();
-  if (RSA_set_ex_data(key, index, cache) != 1) {
-    delete cache;
-    return nullptr;
-  }
-  return cache;
+  return VelmarExDataAttached<KeyCache>(
+      index, [&] { return RSA_get_ex_data(key, index); },
+      [&](KeyCache* cache) { return RSA_set_ex_data(key, index, cache); });
 }
 
 // The key's current numbers in the form the library takes; the format
 // SetPrivateKey reads it in (1 the CRT form, 0 a pair).
 bool CurrentForm(const RSA* rsa, VelmarRsaUse use, std::vector<uint8_t>& form, uint32_t* format) {
   const bool usePrivate = use == VelmarRsaUse::kPrivate;
-  form.assign(usePrivate ? kRsaGeneratedFormLimit : kRsaPublicFormLimit, 0);
+  // Room for this key's forms only (the CRT form is the longest), not for
+  // the largest key's: the buffer is made, compared and wiped on every call.
+  const BIGNUM* n = RSA_get0_n(rsa);
+  const uint32_t width = n != nullptr ? static_cast<uint32_t>(BN_num_bytes(n)) : 0;
+  if (width == 0 || width > kRsaNumberLimit) return false;
+  form.assign(usePrivate ? 7 * width + 4 : 2 * width, 0);
   uint32_t length = static_cast<uint32_t>(form.size());
   *format = 0;
   int written = 0;
@@ -93,6 +91,20 @@ bool CurrentForm(const RSA* rsa, VelmarRsaUse use, std::vector<uint8_t>& form, u
 
 bool SameForm(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return a.size() == b.size() && cryptolib::ConstantTimeEqual(a.data(), b.data(), a.size());
+}
+
+// The kept public key when the key's n and e are still those it was made
+// from (both public: compared as they are); null otherwise.
+std::shared_ptr<VelmarRsaConverted> KeptPublic(KeyCache& cache, const RSA* rsa, VelmarRsaUse use) {
+  const BIGNUM* n = RSA_get0_n(rsa);
+  const BIGNUM* e = RSA_get0_e(rsa);
+  if (n == nullptr || e == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(cache.lock);
+  const std::shared_ptr<VelmarRsaConverted>& kept = cache.For(use);
+  if (kept && kept->use == use && kept->n != nullptr && kept->e != nullptr && BN_cmp(kept->n, n) == 0 &&
+      BN_cmp(kept->e, e) == 0)
+    return kept;
+  return nullptr;
 }
 
 // The library objects for a form: the private key, or the public one.
@@ -121,6 +133,14 @@ std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarR
                                                          std::atomic<uint64_t>* conversions) {
   *status = cryptolib::kBadLength;
   KeyCache* cache = CacheOf(rsa);
+  const bool usePublic = use != VelmarRsaUse::kPrivate;
+  if (usePublic && cache != nullptr) {
+    std::shared_ptr<VelmarRsaConverted> kept = KeptPublic(*cache, rsa, use);
+    if (kept) {
+      *status = cryptolib::kOk;
+      return kept;
+    }
+  }
   auto current = std::make_shared<VelmarRsaConverted>();
   current->use = use;
   uint32_t format = 0;
@@ -136,6 +156,10 @@ std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarR
   ++*conversions;
   *status = Convert(current->form, format, use, *current);
   if (*status != cryptolib::kOk) return nullptr;
+  if (usePublic) {
+    current->n = BN_dup(RSA_get0_n(rsa));
+    current->e = BN_dup(RSA_get0_e(rsa));
+  }
   if (cache != nullptr) {
     std::lock_guard<std::mutex> hold(cache->lock);
     cache->For(use) = current;

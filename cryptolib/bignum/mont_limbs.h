@@ -15,16 +15,37 @@
 //   limbs               4     8    16    32    64
 //   square, reduce     34    92   328  1017  3512
 //   fused square       27    91   276   916  3303
+//
+// At 16, 24 and 32 limbs (the CRT halves of 2048-, 3072- and 4096-bit RSA
+// moduli, and 2048-bit moduli themselves) a processor with BMI2 and ADX
+// runs the MULX rows of mont_limbs_adx.h for both the product and the
+// square instead (one Montgomery product, ns, pinned to one core of a loaded
+// machine, minimum of 30 runs of 2000):
+//   limbs                     16    24    32
+//   fused columns            374   802  1408
+//   MULX/ADX rows            308   658  1224
+// VY_PORTABLE_CRYPTO=1 keeps the columns everywhere.
 // Constant time: fixed loops, the last subtraction by mask.
 #pragma once
 
 #include "cryptolib/bignum/limb_ops.h"
 #include "cryptolib/bignum/limb_products.h"
+#include "cryptolib/bignum/mont_limbs_adx.h"
+#include "cryptolib/common/cpu_features.h"
 
 namespace cryptolib::limbs {
 
+// True when the processor runs the MULX/ADX rows; checked once.
+inline bool AdxRowsUsable() {
+  static const bool usable = kAdxRowsBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
+  return usable;
+}
+
 template <int L>
 struct TMontLimbs {
+  // The sizes the MULX/ADX rows serve.
+  static constexpr bool kAdxSize = kAdxRowsBuilt && (L == 16 || L == 24 || L == 32);
+
   // r = t - m when t (L limbs and the top limb `top`, below 2m) is at least
   // m, otherwise t.
   static void FinalSubtract(u64* r, const u64* t, u64 top, const u64* m) {
@@ -138,8 +159,18 @@ struct TMontLimbs {
     FinalSubtract(r, out, static_cast<u64>(acc), m);
   }
 
+  // r = a b R^-1 mod m by the MULX/ADX rows (kAdxSize only); r may be a or b.
+  static void MulRowsAdx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
+    u64 t[2 * L + 2] = {};
+    TMontRowsAdx<L>::Rows(t, a, b, m, m0inv);
+    FinalSubtract(r, t + L, t[2 * L], m);
+  }
+
   // r = a b R^-1 mod m; r may be a or b.
   static void Mul(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
+    if constexpr (kAdxSize) {
+      if (AdxRowsUsable()) return MulRowsAdx(r, a, b, m, m0inv);
+    }
     if constexpr (L < kKaratsubaLimbs) {
       MulFusedColumns(r, a, b, m, m0inv);
     } else {
@@ -151,6 +182,9 @@ struct TMontLimbs {
 
   // r = a^2 R^-1 mod m; r may be a.
   static void Sqr(u64* r, const u64* a, const u64* m, u64 m0inv) {
+    if constexpr (kAdxSize) {
+      if (AdxRowsUsable()) return MulRowsAdx(r, a, a, m, m0inv);
+    }
     if constexpr (L < kKaratsubaLimbs) {
       SqrFusedColumns(r, a, m, m0inv);
     } else {

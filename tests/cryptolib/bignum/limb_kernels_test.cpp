@@ -1,6 +1,7 @@
 // The 64-bit limb kernels behind the products, squares and Montgomery
 // products, against GMP and OpenSSL's BN_mul, BN_sqr and
-// BN_mod_mul_montgomery: every unrolled width from 7 to 19 words one by one,
+// BN_mod_mul_montgomery (the Montgomery products of 16, 24 and 32 limbs by
+// both their kernels): every unrolled width from 7 to 19 words one by one,
 // both sides of the Karatsuba size and of the parallel break-even (teams of
 // 1, 2 and 8), and all-ones operands, whose carries run through every limb.
 #include <gtest/gtest.h>
@@ -123,9 +124,13 @@ void CheckMontgomery(uint64_t seed) {
   constexpr int n = 2 * L;
   OperandSource source(seed);
   CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
-  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n)};
+  // All ones, a full-length random odd modulus, and one just above
+  // 2^(64L - 1) (the smallest top limb an RSA prime has).
+  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n), Words(n, 0)};
   moduli[1][0] |= 1;
   moduli[1][n - 1] |= 0x80000000u;
+  moduli[2][0] = source.Word() | 1;
+  moduli[2][n - 1] = 0x80000000u;
   for (const Words& mw : moduli) {
     const mpz_class m = ToMpz(mw);
     std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
@@ -136,7 +141,9 @@ void CheckMontgomery(uint64_t seed) {
     limbs::u64 ml[L];
     limbs::Load(ml, mw.data(), n);
     const limbs::u64 m0inv = limbs::NegInverse64(ml[0]);
-    const std::vector<mpz_class> values = {0, 1, m - 1, m - 2, ToMpz(source.Full(n)) % m, ToMpz(source.Full(n)) % m};
+    std::vector<mpz_class> values = {0, 1, m - 1, m - 2, ToMpz(source.Full(n)) % m, ToMpz(source.Full(n)) % m};
+    // More random operands, of every shape, where the MULX/ADX rows serve.
+    for (int i = 0; K::kAdxSize && i < 6; ++i) values.push_back(ToMpz(source.Number(n, n)) % m);
     for (const mpz_class& a : values) {
       for (const mpz_class& b : values) {
         const Words aw = FromMpz(a, n), bw = FromMpz(b, n);
@@ -150,6 +157,22 @@ void CheckMontgomery(uint64_t seed) {
         limbs::Store(gotSq.data(), sq, n);
         ASSERT_EQ(ToMpz(got), a * b * rInv % m);
         ASSERT_EQ(ToMpz(gotSq), a * a * rInv % m);
+        // Both kernels of the sizes with MULX/ADX rows, whichever Mul chose.
+        if constexpr (K::kAdxSize) {
+          limbs::u64 other[L];
+          Words otherWords(n);
+          K::MulFusedColumns(other, al, bl, ml, m0inv);
+          limbs::Store(otherWords.data(), other, n);
+          ASSERT_EQ(otherWords, got) << "fused columns";
+          K::SqrFusedColumns(other, al, ml, m0inv);
+          limbs::Store(otherWords.data(), other, n);
+          ASSERT_EQ(otherWords, gotSq) << "fused square";
+          if (limbs::AdxRowsUsable()) {
+            K::MulRowsAdx(other, al, bl, ml, m0inv);
+            limbs::Store(otherWords.data(), other, n);
+            ASSERT_EQ(otherWords, got) << "MULX/ADX rows";
+          }
+        }
         BnPtr r(BN_new(), &BN_free);
         ASSERT_EQ(BN_mod_mul_montgomery(r.get(), ToBn(aw, n).get(), ToBn(bw, n).get(), mont.get(), ctx.get()), 1);
         ASSERT_EQ(got, FromBn(r.get(), n));
@@ -163,6 +186,14 @@ TEST(LimbMontgomery, AgreesWithGmpAndOpenSslOnBothSidesOfTheKaratsubaSize) {
   CheckMontgomery<9>(2);
   CheckMontgomery<limbs::kKaratsubaLimbs - 1>(3);
   CheckMontgomery<limbs::kKaratsubaLimbs>(4);
+}
+
+// The sizes of the RSA CRT halves and moduli: the MULX/ADX rows (on a
+// processor with BMI2 and ADX) and the fused columns alike.
+TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt16_24And32Limbs) {
+  CheckMontgomery<16>(5);
+  CheckMontgomery<24>(6);
+  CheckMontgomery<32>(7);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ struct EcCountsDelta {
     return {after.keygen - before.keygen,       after.sign - before.sign,
             after.verify - before.verify,       after.derive - before.derive,
             after.ownKeygen - before.ownKeygen, after.ownSign - before.ownSign,
-            after.ownVerify - before.ownVerify, after.ownDerive - before.ownDerive};
+            after.ownVerify - before.ownVerify, after.ownDerive - before.ownDerive,
+            after.keyConversions - before.keyConversions};
   }
 };
 
