@@ -30,6 +30,7 @@
 
 #include "container_view_fixture.h"
 #include "api/flatapi/VyX509Texts.h"
+#include "core/common/result_codes.h"
 #include "core/common/shared_texts.h"
 #include "core/profiles/profile_descriptor.h"
 #include "core/x509/certs_chain.h"
@@ -346,7 +347,7 @@ const FormCase kForms[] = {
        TVyX509Csp csp;
        char buffer[kCtxPasswordBufferSize] = {};
        t.readMessagesOf("refused_password",
-                        [&] { EXPECT_EQ(loadContainer("", &csp, 0, buffer, "_languageTest"), kCtxWrongPassword); });
+                        [&] { EXPECT_EQ(loadContainer("", &csp, 0, buffer, "_languageTest"), vyrc::kWrongPassword); });
        EXPECT_EQ(t.seen_.back().where, "refused_password");
      }},
     {"container_messages", [](LanguageFormsTest& t) {
