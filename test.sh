@@ -21,9 +21,8 @@ if [ ! -f "$costs" ]; then
 fi
 # Tests labelled "slow" (the largest key sizes) are left to a manual run, and
 # their programs unbuilt: -DVY_BUILD_SLOW_TESTS=ON, then ctest -L slow. The
-# runs of whole test binaries, their tests shuffled (label "whole"), are run
-# by hand (ctest -L whole): two program suites still fail there on some
-# seeds.
+# runs of whole test binaries, their tests shuffled (label "whole"), follow
+# in .ci/run (ctest -L whole -LE slow).
 # Many tests wait on child processes (openssl, python, java) and loopback
 # servers, so twice as many run side by side as there are processors.
 ctest --test-dir build --output-on-failure -j "$((jobs * 2))" --timeout 600 -LE 'slow|whole'

@@ -8,16 +8,14 @@
 namespace {
 
 std::mutex g_baseConfigMutex;
-TCString g_configDir;
 TVyXSntpSettings g_sntp;
 TVyXCABaseConfig* g_programConfig = nullptr;
 
 }  // namespace
 
-TCString configDataDir() {
-  std::lock_guard<std::mutex> lock(g_baseConfigMutex);
-  return g_configDir;
-}
+// Settings live with the user's other settings; no folder of the system or
+// of the program (nor the current one) is written.
+TCString configDataDir() { return TCSettings::settingsDir(); }
 
 TCString programNameWithoutExt() { return changeFileExt(extractFileName(getModuleFileName(nullptr).c_str()).c_str(), ""); }
 
@@ -43,16 +41,15 @@ void TVyXCABaseConfig::setDefaults() {
 
 TCString TVyXCABaseConfig::getConfigFileName() { return programNameWithoutExt() + ".ini"; }
 
-TCString TVyXCABaseConfig::getConfigPath() { return makePathName(configDataDir().c_str(), getConfigFileName().c_str()); }
+TCString TVyXCABaseConfig::getConfigPath() {
+  // Without a settings folder (no HOME) there is no file: a bare name would
+  // be the current folder's.
+  const TCString dir = configDataDir();
+  return dir.isEmpty() ? TCString() : makePathName(dir.c_str(), getConfigFileName().c_str());
+}
 
 void TVyXCABaseConfig::copyShippedConfigFile() {
-  // Settings live with the user's other settings; no folder of the system
-  // or of the program is written.
-  const TCString dir = TCSettings::settingsDir();
-  {
-    std::lock_guard<std::mutex> lock(g_baseConfigMutex);
-    g_configDir = dir;
-  }
+  const TCString dir = configDataDir();
   const TCString target = makePathName(dir.c_str(), getConfigFileName().c_str());
   if (dir.isEmpty() || fileExists(target.c_str())) return;
   const TCString source = makePathName(moduleDir_.c_str(), getConfigFileName().c_str());

@@ -58,7 +58,8 @@ class TVyXCABaseConfig {
   TCString moduleDir_;
 };
 
-// The folder settings files are kept in, set by prepareConfigFile.
+// The folder settings files are kept in: the user's settings folder (also
+// for a save before any load).
 TCString configDataDir();
 // The program's name without folder and extension.
 TCString programNameWithoutExt();

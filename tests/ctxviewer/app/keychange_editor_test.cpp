@@ -34,7 +34,6 @@ const char* const kFields[] = {
 
 class OwnerEditorTest : public ::testing::Test {
  protected:
-  void SetUp() override { keychangetest::Environment::get(); }
   void TearDown() override {
     form_.reset();
     maker_.reset();
@@ -72,6 +71,7 @@ class OwnerEditorTest : public ::testing::Test {
     return ok;
   }
 
+  keychangetest::DataFolderInUse dataFolder_;
   std::unique_ptr<TCXProfileDescriptor> profile_;
   std::unique_ptr<TCRequestParamMaker> maker_;
   std::unique_ptr<TEditUserParmsForm> form_;

@@ -58,7 +58,8 @@ inline std::string profileExtLine(int id) {
 }
 
 // The process-wide set-up: national objects, the password policy, the test
-// profile and its crypto template under a data folder named by "APPLDATA".
+// profile and its crypto template under a data folder of its own (see
+// DataFolderInUse).
 class Environment {
  public:
   static Environment& get() {
@@ -86,10 +87,30 @@ class Environment {
     }
     EXPECT_NE(t.addProfile(kProfileId, "Тестовий", "0", "1"), nullptr);
     EXPECT_EQ(saveP12Template((dataFolder_ + "/nctx/vyx509Template2.pft").c_str(), &t), 0u);
-    registerCFGMacro("APPLDATA", dataFolder_.c_str());
   }
   std::string dataFolder_;
   TCXProfileDescriptor* profile_ = nullptr;
+};
+
+// For its life (a test's), "APPLDATA" names the environment's data folder;
+// then it names what it named before. Other tests of the binary set the macro
+// to folders of their own (the SoftHSM2 set-up to its descriptor's).
+class DataFolderInUse {
+ public:
+  DataFolderInUse() : previous_(getCFGMacroValue("APPLDATA")) {
+    registerCFGMacro("APPLDATA", Environment::get().dataFolder().c_str());
+  }
+  ~DataFolderInUse() {
+    if (previous_.isEmpty())
+      unregisterCFGMacro("APPLDATA");
+    else
+      registerCFGMacro("APPLDATA", previous_.c_str());
+  }
+  DataFolderInUse(const DataFolderInUse&) = delete;
+  DataFolderInUse& operator=(const DataFolderInUse&) = delete;
+
+ private:
+  TCString previous_;
 };
 
 // A CA and the end entity whose keys are changed (EC P-256, made once per

@@ -62,6 +62,7 @@ class KeyChangeMakerTest : public ::testing::Test {
     EXTENDED_KEY_USAGE_free(eku);
     return out;
   }
+  keychangetest::DataFolderInUse dataFolder_;
 };
 
 TEST_F(KeyChangeMakerTest, UsageOfAMediaDescriptor) {

@@ -140,6 +140,7 @@ class KeyChangeTest : public ::testing::Test {
     return n;
   }
 
+  keychangetest::DataFolderInUse dataFolder_;
   keychangetest::Pki* pki_ = nullptr;
   std::string file_;
   Frame frame_;

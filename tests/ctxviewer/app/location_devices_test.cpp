@@ -60,6 +60,9 @@ std::string softHsmSerial() {
         << kSoftHsmModule << "\"/>\n </supportTokens>\n</p11Depot>\n";
     chmod((folder + "/p11Depot.xcfg").c_str(), 0644);
     registerCFGMacro("APPLDATA", folder.c_str());
+    // The modules are read from the descriptor once a process: a test before
+    // this one (a program start) may have read another descriptor already.
+    doneP11Lib();
     initP11Lib();
     return value;
   }();
@@ -136,6 +139,10 @@ TEST(LocationDevices, BrowseButtonListsTheTokens) {
   guitest::onModalOf("TSelDevForm", [&rows](QWidget* w) {
     auto* form = static_cast<TSelDevForm*>(w);
     rows = form->list()->topLevelItemCount();
+    if (rows == 0) {
+      form->reject();
+      return;
+    }
     form->list()->topLevelItem(0)->setSelected(true);
     guitest::saveScreenshot(form, "location_device_list");
     form->selectButton()->click();

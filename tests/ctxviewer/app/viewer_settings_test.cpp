@@ -3,6 +3,7 @@
 // the settings dialog's enabling and what it stores; the time-service frame;
 // the update settings dialog; property frames.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/files.h"
+#include "rtl/settings.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 namespace viewercfg {
@@ -72,6 +75,26 @@ TEST_F(ViewerSettingsTest, MissingFileKeepsDefaults) {
   EXPECT_EQ(s.jCmpTimeout, 0);
   EXPECT_EQ(sntpSettings().port, 123);
   EXPECT_EQ(sntpSettings().delta, 120);
+}
+
+// A save before any load (the first save of a new process) goes to the
+// user's settings folder too, never into the current folder.
+TEST_F(ViewerSettingsTest, SaveBeforeAnyLoadGoesToTheSettingsFolder) {
+  VY_ALONE_IN_A_PROCESS();
+  const std::string folder = guitest::tempRoot() + "/save-before-load";
+  ASSERT_EQ(makeDirectory(folder.c_str()), 0);
+  char previous[4096] = {};
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  const std::string name = std::string(programNameWithoutExt().c_str()) + ".ini";
+  const std::string expected = std::string(TCSettings::settingsDir().c_str()) + "/" + name;
+  std::remove(expected.c_str());
+  TCCtxViewerConfig& s = programViewerConfig();
+  s.autolockTime = 42;
+  EXPECT_TRUE(s.saveConfig());
+  EXPECT_EQ(access((folder + "/" + name).c_str(), F_OK), -1) << "written into the current folder";
+  EXPECT_NE(guitest::readFile(expected).find("autolockTime=42"), std::string::npos) << expected;
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 // Keys read from the section with the empty name: a table of files.
