@@ -47,7 +47,11 @@ class TBarrettReducer : public TReducerBase<N, T> {
     SetMultiples();
   }
 
-  ~TBarrettReducer() override { SecureWipe(&mu, sizeof mu); }
+  // The modulus may be secret (an RSA prime), and so are mu and its multiples.
+  ~TBarrettReducer() override {
+    SecureWipe(&mu, sizeof mu);
+    SecureWipe(multiples_, sizeof multiples_);
+  }
 
   // r = x mod m for a double-length x (every word of it counts); x and r may
   // be the same object. Only the low kWords words of r are written. The steps
