@@ -218,6 +218,9 @@ inline void TBarrettReducer<N, T>::SubtractLargestMultiple(limbs::u64* rem, int 
     b2 = static_cast<u64>(t2 >> 64) & 1u;
     b3 = static_cast<u64>(t3 >> 64) & 1u;
   }
+  // The borrows pass through an empty asm: known to be 0 or 1, they would
+  // let the compiler turn the masked selections into conditional moves.
+  asm("" : "+r"(b1), "+r"(b2), "+r"(b3));
   // j m <= rem exactly when its difference did not borrow; the larger
   // multiples are taken after the smaller, so the last one taken stays.
   limbs::Select(rem, b1 - 1, d1, rem, n);
