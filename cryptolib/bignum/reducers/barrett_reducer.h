@@ -43,7 +43,6 @@ class TBarrettReducer : public TReducerBase<N, T> {
     ComputeMu(x, y, Base::WordsOf(mu));
     // k + 1 words, or k + 2 for m = b^(k-1), whose constant is b^(k+1).
     muWords_ = Words2::TopBit(Base::WordsOf(mu)) / 32 + 1;
-    fullLength_ = k == kValueWords && muWords_ == k + 1;
     SetMultiples();
   }
 
@@ -74,11 +73,6 @@ class TBarrettReducer : public TReducerBase<N, T> {
   // rem (k + 1 words) = a mod m for a < b^(2k) given as 2k words, in
   // constant time.
   void ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const;
-  // Its body for a word length known when compiled (Words = k, the modulus
-  // filling kValueWords words, the usual case) or read from the reducer
-  // (Words = 0): the known length lets the loops and copies unroll.
-  template <int Words>
-  void ReduceBelowSquareOf(const uint32_t* a, uint32_t* rem) const;
   // The k words of rem into the kWords words of out, the rest zero.
   void Store(const uint32_t* rem, uint32_t* out) const;
 
@@ -90,8 +84,6 @@ class TBarrettReducer : public TReducerBase<N, T> {
   void SubtractLargestMultiple(limbs::u64* rem, int n) const;
 
   int32_t muWords_;
-  // k = kValueWords and mu of k + 1 words: the known-length path applies.
-  bool fullLength_ = false;
   // multiples_[j - 1] = j m: the final correction's candidates.
   limbs::u64 multiples_[3][kScratchLimbs] = {};
 };
@@ -145,20 +137,12 @@ void TBarrettReducer<N, T>::ComputeMu(const uint32_t* x, const uint32_t* y, uint
 
 template <int N, class T>
 void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const {
-  // The choice depends on the modulus's length, which is public.
-  if (fullLength_) {
-    ReduceBelowSquareOf<kValueWords>(a, rem);
-  } else {
-    ReduceBelowSquareOf<0>(a, rem);
-  }
-}
-
-template <int N, class T>
-template <int Words>
-void TBarrettReducer<N, T>::ReduceBelowSquareOf(const uint32_t* a, uint32_t* rem) const {
+  // The lengths are read from the reducer, not fixed when compiled: with
+  // constant bounds the compiler turns the product columns' carries into
+  // branches.
   using limbs::u64;
-  const int kw = Words != 0 ? Words : k;
-  const int muWords = Words != 0 ? Words + 1 : muWords_;
+  const int kw = k;
+  const int muWords = muWords_;
   const uint32_t* m = Base::WordsOf(this->m);
   u64 x[kScratchLimbs];
   u64 y[kScratchLimbs];
