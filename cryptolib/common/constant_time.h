@@ -18,13 +18,16 @@ inline bool ConstantTimeEqual(const void* a, const void* b, std::size_t length) 
 }  // namespace cryptolib
 
 // Masks and selections for code that handles secrets: every word is read and
-// written whatever the values, and no branch depends on them.
+// written whatever the values, and no branch depends on them. The word loops
+// are inlined into every caller, whose word count is usually a constant, so
+// they unroll there rather than run as calls with a counted loop.
+#define VY_WORD_LOOP [[gnu::always_inline]] inline
 
 // All ones when bit 0 of bit is set, zero otherwise.
 inline uint32_t MaskFromBit(uint32_t bit) { return 0u - (bit & 1u); }
 
 // All ones when the count words at a are all zero, zero otherwise.
-inline uint32_t ZeroMask(const uint32_t* a, int count) {
+VY_WORD_LOOP uint32_t ZeroMask(const uint32_t* a, int count) {
   uint32_t acc = 0;
   for (int i = 0; i < count; ++i) acc |= a[i];
   return static_cast<uint32_t>((static_cast<uint64_t>(acc) - 1) >> 32);
@@ -38,13 +41,13 @@ inline uint32_t EqualMask(uint32_t a, uint32_t b) {
 
 // r = a where mask is all ones, b where it is zero, over count words; r may
 // be a or b.
-inline void SelectWords(uint32_t mask, const uint32_t* a, const uint32_t* b, uint32_t* r, int count) {
+VY_WORD_LOOP void SelectWords(uint32_t mask, const uint32_t* a, const uint32_t* b, uint32_t* r, int count) {
   for (int i = 0; i < count; ++i) r[i] = b[i] ^ (mask & (a[i] ^ b[i]));
 }
 
 // r = a - b over count words; returns the borrow out of the top word (1 when
 // a < b). r may be a or b.
-inline uint32_t SubtractWords(const uint32_t* a, const uint32_t* b, uint32_t* r, int count) {
+VY_WORD_LOOP uint32_t SubtractWords(const uint32_t* a, const uint32_t* b, uint32_t* r, int count) {
   uint32_t borrow = 0;
   for (int i = 0; i < count; ++i) {
     const uint64_t d = static_cast<uint64_t>(a[i]) - b[i] - borrow;
@@ -55,7 +58,7 @@ inline uint32_t SubtractWords(const uint32_t* a, const uint32_t* b, uint32_t* r,
 }
 
 // a = a + (b AND mask) over count words, the carry out of the top dropped.
-inline void AddMaskedWords(uint32_t* a, const uint32_t* b, uint32_t mask, int count) {
+VY_WORD_LOOP void AddMaskedWords(uint32_t* a, const uint32_t* b, uint32_t mask, int count) {
   uint64_t carry = 0;
   for (int i = 0; i < count; ++i) {
     carry += static_cast<uint64_t>(a[i]) + (b[i] & mask);
@@ -66,7 +69,7 @@ inline void AddMaskedWords(uint32_t* a, const uint32_t* b, uint32_t mask, int co
 
 // All ones when a < b as count-word numbers, zero otherwise: the borrow of
 // a - b, taken through every word.
-inline uint32_t LessMask(const uint32_t* a, const uint32_t* b, int count) {
+VY_WORD_LOOP uint32_t LessMask(const uint32_t* a, const uint32_t* b, int count) {
   uint32_t borrow = 0;
   for (int i = 0; i < count; ++i) borrow = static_cast<uint32_t>((static_cast<uint64_t>(a[i]) - b[i] - borrow) >> 63);
   return MaskFromBit(borrow);
@@ -74,16 +77,21 @@ inline uint32_t LessMask(const uint32_t* a, const uint32_t* b, int count) {
 
 // 1, 0 or -1 as a is above, equal to or below b (count words): every word is
 // read and the order is decided by masks, not by where the words differ.
-inline int32_t CompareWordsConstantTime(const uint32_t* a, const uint32_t* b, int count) {
-  const uint32_t below = LessMask(a, b, count);
-  const uint32_t above = LessMask(b, a, count);
-  return static_cast<int32_t>(above & 1u) - static_cast<int32_t>(below & 1u);
+VY_WORD_LOOP int32_t CompareWordsConstantTime(const uint32_t* a, const uint32_t* b, int count) {
+  // The borrows of a - b and of b - a, side by side in one pass.
+  uint32_t below = 0;
+  uint32_t above = 0;
+  for (int i = 0; i < count; ++i) {
+    below = static_cast<uint32_t>((static_cast<uint64_t>(a[i]) - b[i] - below) >> 63);
+    above = static_cast<uint32_t>((static_cast<uint64_t>(b[i]) - a[i] - above) >> 63);
+  }
+  return static_cast<int32_t>(above) - static_cast<int32_t>(below);
 }
 
 // r = r - m when r >= m, r unchanged otherwise (count words): the masked
 // final subtraction of modular arithmetic. Returns the mask of the
 // subtraction taken.
-inline uint32_t SubtractIfNotBelow(uint32_t* r, const uint32_t* m, int count) {
+VY_WORD_LOOP uint32_t SubtractIfNotBelow(uint32_t* r, const uint32_t* m, int count) {
   const uint32_t taken = ~LessMask(r, m, count);
   uint32_t borrow = 0;
   for (int i = 0; i < count; ++i) {
@@ -95,7 +103,7 @@ inline uint32_t SubtractIfNotBelow(uint32_t* r, const uint32_t* m, int count) {
 }
 
 // Exchanges the count words of a and b where mask is all ones.
-inline void SwapWords(uint32_t mask, uint32_t* a, uint32_t* b, int count) {
+VY_WORD_LOOP void SwapWords(uint32_t mask, uint32_t* a, uint32_t* b, int count) {
   for (int i = 0; i < count; ++i) {
     const uint32_t d = mask & (a[i] ^ b[i]);
     a[i] ^= d;

@@ -19,12 +19,30 @@ template <int W>
 struct TResidueArith {
   using K = TWordKernels<W>;
 
-  // One subtraction of m when r >= m: enough after adding two residues.
-  static void ReduceOnce(uint32_t* r, const uint32_t* m) { SubtractIfNotBelow(r, m, W); }
+  // One subtraction of m when r >= m: enough after adding two residues. The
+  // difference is taken whole and kept or dropped under its borrow's mask.
+  static void ReduceOnce(uint32_t* r, const uint32_t* m) {
+    alignas(16) uint32_t d[W];
+    const uint32_t borrow = SubtractWords(r, m, d, W);
+    SelectWords(MaskFromBit(borrow), r, d, r, W);
+  }
 
+  // The sum and the sum less m in one pass (the top word is spare, so the
+  // sum does not overflow), then the one below m kept by mask.
   static void Add(const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t* r) {
-    K::Add(r, a, b);
-    ReduceOnce(r, m);
+    alignas(16) uint32_t sum[W];
+    alignas(16) uint32_t reduced[W];
+    uint64_t carry = 0;
+    uint32_t borrow = 0;
+    for (int i = 0; i < W; ++i) {
+      carry += static_cast<uint64_t>(a[i]) + b[i];
+      sum[i] = static_cast<uint32_t>(carry);
+      carry >>= 32;
+      const uint64_t d = static_cast<uint64_t>(sum[i]) - m[i] - borrow;
+      reduced[i] = static_cast<uint32_t>(d);
+      borrow = static_cast<uint32_t>(d >> 63);
+    }
+    SelectWords(MaskFromBit(borrow), sum, reduced, r, W);
   }
 
   static void AddWord(const uint32_t* a, uint32_t w, const uint32_t* m, uint32_t* r) {
@@ -34,12 +52,27 @@ struct TResidueArith {
   }
 
   // r = a - b mod m for b in [0, m) and a in [0, m]; a = m with b = 0 gives 0,
-  // so the result always lies in [0, m). m is added back under the borrow's
-  // mask, and the one subtraction that a = m needs is masked too.
+  // so the result always lies in [0, m). One pass forms a - b and a - b + m,
+  // the borrow picks one by mask; that leaves m only for a = m, b = 0, which
+  // an equality mask clears.
   static void Sub(const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t* r) {
-    const uint32_t borrow = SubtractWords(a, b, r, W);
-    AddMaskedWords(r, m, MaskFromBit(borrow), W);
-    ReduceOnce(r, m);
+    alignas(16) uint32_t diff[W];
+    alignas(16) uint32_t plusM[W];
+    uint32_t borrow = 0;
+    uint64_t carry = 0;
+    for (int i = 0; i < W; ++i) {
+      const uint64_t d = static_cast<uint64_t>(a[i]) - b[i] - borrow;
+      diff[i] = static_cast<uint32_t>(d);
+      borrow = static_cast<uint32_t>(d >> 63);
+      carry += static_cast<uint64_t>(diff[i]) + m[i];
+      plusM[i] = static_cast<uint32_t>(carry);
+      carry >>= 32;
+    }
+    SelectWords(MaskFromBit(borrow), plusM, diff, r, W);
+    uint32_t differs = 0;
+    for (int i = 0; i < W; ++i) differs |= r[i] ^ m[i];
+    const uint32_t keep = ~ZeroMask(&differs, 1);
+    for (int i = 0; i < W; ++i) r[i] &= keep;
   }
 
   static void SubWord(const uint32_t* a, uint32_t w, const uint32_t* m, uint32_t* r) {

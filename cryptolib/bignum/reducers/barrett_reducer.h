@@ -43,9 +43,14 @@ class TBarrettReducer : public TReducerBase<N, T> {
     ComputeMu(x, y, Base::WordsOf(mu));
     // k + 1 words, or k + 2 for m = b^(k-1), whose constant is b^(k+1).
     muWords_ = Words2::TopBit(Base::WordsOf(mu)) / 32 + 1;
+    SetMultiples();
   }
 
-  ~TBarrettReducer() override { SecureWipe(&mu, sizeof mu); }
+  // The modulus may be secret (an RSA prime), and so are mu and its multiples.
+  ~TBarrettReducer() override {
+    SecureWipe(&mu, sizeof mu);
+    SecureWipe(multiples_, sizeof multiples_);
+  }
 
   // r = x mod m for a double-length x (every word of it counts); x and r may
   // be the same object. Only the low kWords words of r are written. The steps
@@ -71,10 +76,16 @@ class TBarrettReducer : public TReducerBase<N, T> {
   // The k words of rem into the kWords words of out, the rest zero.
   void Store(const uint32_t* rem, uint32_t* out) const;
 
-  // The estimated quotient is at most this far below the true one.
-  static constexpr int kMaxSubtractions = 3;
+  // m, 2m and 3m as limbs of k + 1 words (3m < 4m <= b^(k+1)).
+  void SetMultiples();
+  // rem = rem - j m for the largest j in 0 ... 3 with j m <= rem, for rem
+  // below 4m (n limbs): the three differences in one pass, then masked
+  // selections, so the work is the same for every value.
+  void SubtractLargestMultiple(limbs::u64* rem, int n) const;
 
   int32_t muWords_;
+  // multiples_[j - 1] = j m: the final correction's candidates.
+  limbs::u64 multiples_[3][kScratchLimbs] = {};
 };
 
 template <int N, class T>
@@ -126,7 +137,12 @@ void TBarrettReducer<N, T>::ComputeMu(const uint32_t* x, const uint32_t* y, uint
 
 template <int N, class T>
 void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) const {
+  // The lengths are read from the reducer, not fixed when compiled: with
+  // constant bounds the compiler turns the product columns' carries into
+  // branches.
   using limbs::u64;
+  const int kw = k;
+  const int muWords = muWords_;
   const uint32_t* m = Base::WordsOf(this->m);
   u64 x[kScratchLimbs];
   u64 y[kScratchLimbs];
@@ -137,27 +153,63 @@ void TBarrettReducer<N, T>::ReduceBelowSquare(const uint32_t* a, uint32_t* rem) 
   // their carries, to less than 2 from 2^(64 (from + 1)) <= 2 from b^(k-1),
   // far below b^(k+1): q3 is at most one below the quotient of the whole
   // product, and so at most three below floor(a / m).
-  const int from = k >= 3 ? (k - 3) / 2 : 0;
-  const int q1Limbs = limbs::LimbsOf(kPlus1);
-  const int muLimbs = limbs::LimbsOf(muWords_);
-  limbs::Load(x, a + kMinus1, kPlus1);
-  limbs::Load(y, Base::WordsOf(mu), muWords_);
+  const int from = kw >= 3 ? (kw - 3) / 2 : 0;
+  const int q1Limbs = limbs::LimbsOf(kw + 1);
+  const int muLimbs = limbs::LimbsOf(muWords);
+  limbs::Load(x, a + kw - 1, kw + 1);
+  limbs::Load(y, Base::WordsOf(mu), muWords);
   const int top = q1Limbs + muLimbs - 1;
   p[top] = static_cast<u64>(limbs::ColumnRange(p, x, q1Limbs, y, muLimbs, from, top));
   // q3 has at most as many words as mu, from word k + 1 of the product on.
-  limbs::LoadWords(x, p, kPlus1, muWords_);
+  limbs::LoadWords(x, p, kw + 1, muWords);
 
   // a - q3 * m is below 4m < b^(k+1), so working mod b^(k+1) loses nothing:
   // the limb columns of q3 * m that hold words 0 ... k.
-  const int remLimbs = limbs::LimbsOf(kPlus1);
-  limbs::Load(y, m, k);
-  limbs::ColumnRange(p, x, muLimbs, y, limbs::LimbsOf(k), 0, remLimbs);
-  limbs::Load(x, a, kPlus1);
+  const int remLimbs = limbs::LimbsOf(kw + 1);
+  limbs::Load(y, m, kw);
+  limbs::ColumnRange(p, x, muLimbs, y, limbs::LimbsOf(kw), 0, remLimbs);
+  limbs::Load(x, a, kw + 1);
   limbs::Sub(x, x, p, remLimbs);
-  limbs::Store(rem, x, kPlus1);
-  // rem is below 4m: three masked subtractions of m (word k of m is zero),
-  // each over all k + 1 words, whatever the value.
-  for (int round = 0; round < kMaxSubtractions; ++round) SubtractIfNotBelow(rem, m, kPlus1);
+  // Only words 0 ... k of the difference are the remainder's: for an odd
+  // k + 1 the upper half of the top limb goes.
+  if ((kw + 1) & 1) x[remLimbs - 1] &= 0xFFFFFFFFu;
+  SubtractLargestMultiple(x, remLimbs);
+  limbs::Store(rem, x, kw + 1);
+}
+
+template <int N, class T>
+void TBarrettReducer<N, T>::SetMultiples() {
+  const int n = limbs::LimbsOf(kPlus1);
+  limbs::Load(multiples_[0], Base::WordsOf(this->m), k);
+  limbs::Add(multiples_[1], multiples_[0], multiples_[0], n);
+  limbs::Add(multiples_[2], multiples_[1], multiples_[0], n);
+}
+
+template <int N, class T>
+inline void TBarrettReducer<N, T>::SubtractLargestMultiple(limbs::u64* rem, int n) const {
+  using limbs::u128;
+  using limbs::u64;
+  u64 d1[kScratchLimbs], d2[kScratchLimbs], d3[kScratchLimbs];
+  u64 b1 = 0, b2 = 0, b3 = 0;
+  for (int i = 0; i < n; ++i) {
+    const u128 t1 = static_cast<u128>(rem[i]) - multiples_[0][i] - b1;
+    const u128 t2 = static_cast<u128>(rem[i]) - multiples_[1][i] - b2;
+    const u128 t3 = static_cast<u128>(rem[i]) - multiples_[2][i] - b3;
+    d1[i] = static_cast<u64>(t1);
+    d2[i] = static_cast<u64>(t2);
+    d3[i] = static_cast<u64>(t3);
+    b1 = static_cast<u64>(t1 >> 64) & 1u;
+    b2 = static_cast<u64>(t2 >> 64) & 1u;
+    b3 = static_cast<u64>(t3 >> 64) & 1u;
+  }
+  // The borrows pass through an empty asm: known to be 0 or 1, they would
+  // let the compiler turn the masked selections into conditional moves.
+  asm("" : "+r"(b1), "+r"(b2), "+r"(b3));
+  // j m <= rem exactly when its difference did not borrow; the larger
+  // multiples are taken after the smaller, so the last one taken stays.
+  limbs::Select(rem, b1 - 1, d1, rem, n);
+  limbs::Select(rem, b2 - 1, d2, rem, n);
+  limbs::Select(rem, b3 - 1, d3, rem, n);
 }
 
 template <int N, class T>
@@ -194,8 +246,9 @@ void TBarrettReducer<N, T>::ReduceProduct(const T& x, T& r) const {
 
 template <int N, class T>
 void TBarrettReducer<N, T>::Store(const uint32_t* rem, uint32_t* out) const {
-  std::memset(out, 0, sizeof(uint32_t) * kWords);
-  std::memcpy(out, rem, sizeof(uint32_t) * k);
+  // Words k ... kValueWords of rem are zero (the remainder is below m, and
+  // the callers' rem starts zeroed), so its kWords words copy whole.
+  std::memcpy(out, rem, sizeof(uint32_t) * kWords);
 }
 
 }  // namespace cryptolib
