@@ -62,8 +62,13 @@ void expectFreshHome() {
   const char* data = getenv("XDG_DATA_HOME");
   const char* config = getenv("XDG_CONFIG_HOME");
   ASSERT_TRUE(data != nullptr && config != nullptr);
-  EXPECT_FALSE(std::filesystem::exists(std::string(data) + "/Velmar"));
-  EXPECT_FALSE(std::filesystem::exists(std::string(config) + "/Velmar"));
+  // Only what the program's static initialisers wrote before main is there:
+  // the runtime's settings file, where the password policy stores its default.
+  for (const std::string folder : {std::string(data) + "/Velmar", std::string(config) + "/Velmar"}) {
+    if (!std::filesystem::exists(folder)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      EXPECT_TRUE(!entry.is_regular_file() || entry.path().filename() == "vyrtl.ini") << entry.path();
+  }
 }
 
 // A SoftHSM2 token in a folder of the process (its SOFTHSM2_CONF), made by softhsm2-util.
