@@ -22,16 +22,22 @@ VY_LANES_INLINE void Rotl(V& v) {
   v = (v << N) | (v >> (32 - N));
 }
 // Rotations by whole bytes as shuffles: SSE2 swaps the 16-bit halves; AVX2
-// moves bytes.
-VY_LANES_INLINE void Rotl16(V4& v) { v = (V4)__builtin_shuffle((Halves4)v, (Halves4){1, 0, 3, 2, 5, 4, 7, 6}); }
+// moves bytes. __builtin_shufflevector takes constant indices and is known
+// to GCC and Clang alike.
+VY_LANES_INLINE void Rotl16(V4& v) {
+  const Halves4 h = (Halves4)v;
+  v = (V4)__builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6);
+}
 VY_LANES_INLINE void Rotl8(V4& v) { Rotl<8>(v); }
 VY_LANES_INLINE void Rotl16(V8& v) {
-  v = (V8)__builtin_shuffle((Bytes8)v, (Bytes8){2,  3,  0,  1,  6,  7,  4,  5,  10, 11, 8,  9,  14, 15, 12, 13,
-                                                18, 19, 16, 17, 22, 23, 20, 21, 26, 27, 24, 25, 30, 31, 28, 29});
+  const Bytes8 b = (Bytes8)v;
+  v = (V8)__builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 18, 19, 16, 17, 22, 23,
+                                  20, 21, 26, 27, 24, 25, 30, 31, 28, 29);
 }
 VY_LANES_INLINE void Rotl8(V8& v) {
-  v = (V8)__builtin_shuffle((Bytes8)v, (Bytes8){3,  0,  1,  2,  7,  4,  5,  6,  11, 8,  9,  10, 15, 12, 13, 14,
-                                                19, 16, 17, 18, 23, 20, 21, 22, 27, 24, 25, 26, 31, 28, 29, 30});
+  const Bytes8 b = (Bytes8)v;
+  v = (V8)__builtin_shufflevector(b, b, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 19, 16, 17, 18, 23, 20,
+                                  21, 22, 27, 24, 25, 26, 31, 28, 29, 30);
 }
 
 template <class V>
@@ -46,22 +52,24 @@ VY_LANES_INLINE void QuarterRound(V& a, V& b, V& c, V& d) {
 // k + 3 of the blocks; afterwards a, b, c, d hold the four words of blocks
 // 0, 1, 2, 3 (and of 4, 5, 6, 7 in the upper halves).
 VY_LANES_INLINE void Transpose(V4& a, V4& b, V4& c, V4& d) {
-  const V4 t0 = __builtin_shuffle(a, b, (V4){0, 4, 1, 5}), t1 = __builtin_shuffle(a, b, (V4){2, 6, 3, 7});
-  const V4 t2 = __builtin_shuffle(c, d, (V4){0, 4, 1, 5}), t3 = __builtin_shuffle(c, d, (V4){2, 6, 3, 7});
-  a = __builtin_shuffle(t0, t2, (V4){0, 1, 4, 5});
-  b = __builtin_shuffle(t0, t2, (V4){2, 3, 6, 7});
-  c = __builtin_shuffle(t1, t3, (V4){0, 1, 4, 5});
-  d = __builtin_shuffle(t1, t3, (V4){2, 3, 6, 7});
+  const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 VY_LANES_INLINE void Transpose(V8& a, V8& b, V8& c, V8& d) {
-  const V8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
-  const V8 lo64 = {0, 1, 8, 9, 4, 5, 12, 13}, hi64 = {2, 3, 10, 11, 6, 7, 14, 15};
-  const V8 t0 = __builtin_shuffle(a, b, lo), t1 = __builtin_shuffle(a, b, hi);
-  const V8 t2 = __builtin_shuffle(c, d, lo), t3 = __builtin_shuffle(c, d, hi);
-  a = __builtin_shuffle(t0, t2, lo64);
-  b = __builtin_shuffle(t0, t2, hi64);
-  c = __builtin_shuffle(t1, t3, lo64);
-  d = __builtin_shuffle(t1, t3, hi64);
+  // Words interleaved (lo: 0 8 1 9 4 12 5 13, hi: 2 10 3 11 6 14 7 15), then
+  // pairs of words (lo64: 0 1 8 9 4 5 12 13, hi64: 2 3 10 11 6 7 14 15).
+  const V8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const V8 t1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const V8 t2 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const V8 t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
 template <class V>
@@ -110,12 +118,14 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
     for (int b = 0; b < 4; ++b)
       for (int k = 0; k < 16; k += 4) XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, x[k + b]);
   } else {
-    const V8 low = {0, 1, 2, 3, 8, 9, 10, 11}, high = {4, 5, 6, 7, 12, 13, 14, 15};
+    // The low halves of two registers make 8 words of block b, the high
+    // halves 8 words of block b + 4.
     for (int b = 0; b < 4; ++b) {
       for (int k = 0; k < 16; k += 8) {
-        XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, __builtin_shuffle(x[k + b], x[k + 4 + b], low));
-        XorStore(out + 64 * (b + 4) + 4 * k, in + 64 * (b + 4) + 4 * k,
-                 __builtin_shuffle(x[k + b], x[k + 4 + b], high));
+        const V8 low = __builtin_shufflevector(x[k + b], x[k + 4 + b], 0, 1, 2, 3, 8, 9, 10, 11);
+        const V8 high = __builtin_shufflevector(x[k + b], x[k + 4 + b], 4, 5, 6, 7, 12, 13, 14, 15);
+        XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, low);
+        XorStore(out + 64 * (b + 4) + 4 * k, in + 64 * (b + 4) + 4 * k, high);
       }
     }
   }
