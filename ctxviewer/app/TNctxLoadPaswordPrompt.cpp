@@ -278,7 +278,7 @@ uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* p
     return vyrc::kCancelled;
   }
   // The key derivation of a container and the token calls cannot stop half-way: no Cancel.
-  uint32_t rc = 0xC0800005u;
+  uint32_t rc = vyrc::kParameterMissing;  // no context to load into
   if (csp != nullptr)
     runLongWork(trText("Загрузка контейнера %1").arg(qs(chosen.c_str())), false,
                 [&rc, csp, &chosen, buffer] { rc = csp->load(chosen.c_str(), buffer); });

@@ -9,12 +9,11 @@
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+#include <exception>
 #include <thread>
 
 #include "ctxviewer/framework/qtext.h"
 #include "ctxviewer/framework/work_cancel.h"
-#include "rtl/log.h"
-#include "rtl/translate.h"
 
 namespace {
 std::atomic<TCProgressForm*> gRunningForm{nullptr};
@@ -122,14 +121,16 @@ bool runWithProgress(TCProgressForm* form, const std::function<void()>& work) {
   form->show();
   TCProgressForm* outer = gRunningForm.exchange(form);
   QEventLoop loop;
+  std::exception_ptr failure;
   std::thread worker([&] {
     {
       const TWorkCancelScope scope(form->cancelFlag());
+      // The loop below must end whatever the work did; an exception reaches
+      // the caller on this thread, as it would had the work run here.
       try {
         work();
       } catch (...) {
-        // The loop below must end whatever the work did.
-        VY_HLogText(0xC0800005u, vlmTranslateString("Длительная операция прервана исключением"));
+        failure = std::current_exception();
       }
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -138,6 +139,7 @@ bool runWithProgress(TCProgressForm* form, const std::function<void()>& work) {
   worker.join();
   gRunningForm = outer;
   form->hide();
+  if (failure) std::rethrow_exception(failure);
   return !form->cancelled();
 }
 

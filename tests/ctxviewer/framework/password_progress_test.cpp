@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "ctxviewer/framework/MakePasswordForm.h"
@@ -239,6 +240,15 @@ TEST(ProgressForm, LongWorkRunsOffTheGuiThreadAndSeesItsCancel) {
   }));
   EXPECT_FALSE(buttonShown);
   EXPECT_FALSE(cancelled);
+}
+
+// Work that fails by an exception off the GUI thread fails for its caller
+// too (a caller's status must not stay at the success it held before), and
+// the window is gone.
+TEST(ProgressForm, ExceptionOfTheWorkReachesTheCaller) {
+  EXPECT_THROW(runLongWork(QString::fromUtf8("Сбой"), false, [] { throw std::runtime_error("work failed"); }),
+               std::runtime_error);
+  EXPECT_EQ(runningProgressForm(), nullptr);
 }
 
 }  // namespace
