@@ -148,6 +148,12 @@ EVP_PKEY* dstuKeyFrom(const uint8_t* params, size_t paramsLength, const uint8_t*
   const unsigned char* p = params;
   ASN1_TYPE* parameter = d2i_ASN1_TYPE(nullptr, &p, static_cast<long>(paramsLength));
   if (parameter == nullptr) return nullptr;
+  // DSTU 4145 parameters are a structure or a curve's name. Any other type is
+  // refused here: the key's algorithm would keep a value it cannot free.
+  if (parameter->type != V_ASN1_SEQUENCE && parameter->type != V_ASN1_OBJECT) {
+    ASN1_TYPE_free(parameter);
+    return nullptr;
+  }
   X509_PUBKEY* pub = X509_PUBKEY_new();
   auto* bits = static_cast<unsigned char*>(OPENSSL_memdup(point, pointLength));
   EVP_PKEY* key = nullptr;
