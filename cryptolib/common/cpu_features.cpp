@@ -16,12 +16,15 @@ bool ReadPortableSwitch() {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// AVX2 also needs the operating system to save the YMM registers.
-bool OsSavesYmm(unsigned leaf1Ecx) {
+// AVX2 and AVX-512 also need the operating system to save their registers:
+// XCR0 bits 1 and 2 (SSE, AVX), and 5 to 7 (opmask, upper ZMM) for AVX-512.
+constexpr unsigned kYmmState = 0x06u;
+constexpr unsigned kZmmState = 0xE6u;
+bool OsSavesState(unsigned leaf1Ecx, unsigned xcr0Bits) {
   if (!(leaf1Ecx & (1u << 27))) return false;  // OSXSAVE
   unsigned lo = 0, hi = 0;
   __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return (lo & 6u) == 6u;
+  return (lo & xcr0Bits) == xcr0Bits;
 }
 #endif
 
@@ -39,7 +42,11 @@ bool ProcessorHas(CpuFeature feature) {
     case CpuFeature::kSha: return leaf7Ebx & (1u << 29);
     case CpuFeature::kBmi2: return leaf7Ebx & (1u << 8);
     case CpuFeature::kAdx: return leaf7Ebx & (1u << 19);
-    case CpuFeature::kAvx2: return (leaf7Ebx & (1u << 5)) && OsSavesYmm(leaf1Ecx);
+    case CpuFeature::kAvx2: return (leaf7Ebx & (1u << 5)) && OsSavesState(leaf1Ecx, kYmmState);
+    case CpuFeature::kAvx512Ifma: {
+      const unsigned fIfmaVl = (1u << 16) | (1u << 21) | (1u << 31);
+      return (leaf7Ebx & fIfmaVl) == fIfmaVl && OsSavesState(leaf1Ecx, kZmmState);
+    }
   }
 #else
   (void)feature;

@@ -6,7 +6,8 @@
 // kernels with constants made without a branch or a table index on them:
 // the Montgomery radix squared by masked doublings, c reduced by one
 // Montgomery reduction (c < n = p q < p R), the powers by the masked-scan
-// windows of TLimbSecretExp.
+// windows of TLimbSecretExp, or of the IFMA power where the processor has
+// it (mont_ifma.h).
 //
 // Before a result leaves, it is raised to the public exponent and compared
 // with the input (the fault check): a fault in either half would otherwise
@@ -18,6 +19,7 @@
 
 #include "cryptolib/bignum/limb_ops.h"
 #include "cryptolib/bignum/limb_products.h"
+#include "cryptolib/bignum/mont_ifma.h"
 #include "cryptolib/bignum/mont_limbs.h"
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/declassify.h"
@@ -171,6 +173,13 @@ bool TRSACrtKey<N>::HalfPower(const Half& prime, const uint32_t* exponent, const
   u64 base[L];
   u64 acc[L];
   prime.Reduce(x, base);
+  if constexpr (limbs::kIfmaSize<L>) {
+    if (limbs::IfmaUsable()) {
+      const bool done = limbs::TIfmaPower<L>::Run(prime.m, prime.m0inv, prime.rr, base, exponent, H / 32, H, out);
+      SecureWipe(base, sizeof base);
+      return done;
+    }
+  }
   prime.Enter(base, base);
   const bool done = Power::Run(prime.m, prime.m0inv, prime.one, base, exponent, H / 32, H, acc);
   prime.Leave(acc, out);

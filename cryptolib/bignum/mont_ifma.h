@@ -1,0 +1,53 @@
+// The constant-time modular power on AVX-512 IFMA (VPMADD52LUQ/HUQ), for
+// odd moduli of 16, 24 and 32 limbs: the CRT halves of 2048-, 3072- and
+// 4096-bit RSA keys, whose primes are secret.
+//
+// Inside, numbers are digits of 52 bits, eight to a 512-bit vector, and the
+// products are Montgomery products with the radix R' = 2^(52 D), D digits
+// covering the modulus with two bits to spare: with 4m < R' the product of
+// two values below 2m is again below 2m, so no product needs a last
+// subtraction (almost Montgomery multiplication). The powers run by fixed
+// windows with the table read by a masked scan of every entry. The numbers
+// enter and leave the 52-bit form once per power; the one subtraction at
+// the end is masked.
+//
+// Chosen at run time: IfmaUsable() is true when the processor has AVX-512
+// F, VL and IFMA and the operating system saves the ZMM state, and
+// VY_PORTABLE_CRYPTO does not force the portable code.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/bignum/limb_ops.h"
+#include "cryptolib/common/cpu_features.h"
+
+namespace cryptolib::limbs {
+
+#if defined(__x86_64__)
+inline constexpr bool kIfmaBuilt = true;
+#else
+inline constexpr bool kIfmaBuilt = false;
+#endif
+
+// True when the IFMA power runs; checked once.
+inline bool IfmaUsable() {
+  static const bool usable = kIfmaBuilt && CpuHas(CpuFeature::kAvx512Ifma);
+  return usable;
+}
+
+// The limb counts the IFMA power serves.
+template <int L>
+inline constexpr bool kIfmaSize = kIfmaBuilt && (L == 16 || L == 24 || L == 32);
+
+template <int L>
+struct TIfmaPower {
+  // out = base^e mod m, plain and fully reduced, for an odd m of L limbs, a
+  // plain base below m and an exponent below 2^bits (bits >= 1) of `words`
+  // 32-bit words. m0inv = -m^-1 mod 2^64 and rr = 2^(128 L) mod m are the
+  // modulus's 64-bit Montgomery constants. False, out untouched, when the
+  // power table cannot be allocated. Only when IfmaUsable().
+  static bool Run(const u64* m, u64 m0inv, const u64* rr, const u64* base, const uint32_t* e, int32_t words,
+                  int32_t bits, u64* out);
+};
+
+}  // namespace cryptolib::limbs
