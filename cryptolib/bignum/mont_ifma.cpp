@@ -103,17 +103,17 @@ struct TAmm52 {
   }
 
   VY_IFMA_INLINE static void Load(__m512i* x, const u64* d) {
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) x[v] = _mm512_loadu_si512(d + 8 * v);
   }
   VY_IFMA_INLINE static void Store(u64* d, const __m512i* x) {
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) _mm512_storeu_si512(d + 8 * v, x[v]);
   }
 
   // out = in with every lane moved up one (lane 0 zero); out may be in.
   VY_IFMA_INLINE static void ShiftUp(__m512i* out, const __m512i* in) {
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = V - 1; v > 0; --v) out[v] = _mm512_alignr_epi64(in[v], in[v - 1], 7);
     out[0] = _mm512_alignr_epi64(in[0], _mm512_setzero_si512(), 7);
   }
@@ -123,13 +123,13 @@ struct TAmm52 {
   VY_IFMA_INLINE static void Normalise(__m512i* x) {
     const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
     __m512i excess[V];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
       excess[v] = _mm512_srli_epi64(x[v], 52);
       x[v] = _mm512_and_si512(x[v], mask);
     }
     ShiftUp(excess, excess);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) x[v] = _mm512_add_epi64(x[v], excess[v]);
     // Now a digit is at most 2^52 + 2^12: it generates a carry of one when
     // above the mask and passes one on when equal to it. The lanes that
@@ -137,14 +137,14 @@ struct TAmm52 {
     // one bit per lane.
     u64 generate = 0;
     u64 propagate = 0;
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
       generate |= static_cast<u64>(_mm512_cmpgt_epu64_mask(x[v], mask)) << (8 * v);
       propagate |= static_cast<u64>(_mm512_cmpeq_epu64_mask(x[v], mask)) << (8 * v);
     }
     const u64 takes = ((generate << 1) + propagate) ^ propagate;
     const __m512i one = _mm512_set1_epi64(1);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
       const __mmask8 lanes = static_cast<__mmask8>(takes >> (8 * v));
       x[v] = _mm512_and_si512(_mm512_mask_add_epi64(x[v], lanes, x[v], one), mask);
@@ -159,33 +159,43 @@ struct TAmm52 {
     Load(M, mod.m);
     Load(mUp, mod.mUp);
     ShiftUp(aUp, A);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) X[v] = _mm512_setzero_si512();
     const u64 a0 = a[0];
+    const u64 a1 = a[1];
     const u64 m0 = mod.m[0];
+    const u64 m1 = mod.m[1];
     const u64 k0 = mod.k0;
-    u64 carry = 0;  // out of digit 0 of the last step, into the next digit 0
+    u64 carry = 0;   // out of digit 0 of the last step, not in the vectors
+    u64 digit0 = 0;  // digit 0 with that carry, kept on the scalar side
     for (int i = 0; i < D; ++i) {
       const u64 bi = b[i];
       const __m512i B = _mm512_set1_epi64(static_cast<long long>(bi));
-      const u64 digit0 = static_cast<u64>(_mm_cvtsi128_si64(_mm512_castsi512_si128(X[0]))) + carry;
-      const u64 t = digit0 + ((a0 * bi) & kDigitMask);
+      // Digit 1, which becomes digit 0, before this step's products.
+      const u64 digit1 = static_cast<u64>(_mm_extract_epi64(_mm512_castsi512_si128(X[0]), 1));
+      const u128 a0b = static_cast<u128>(a0) * bi;
+      const u64 t = digit0 + (static_cast<u64>(a0b) & kDigitMask);
       const u64 q = (t * k0) & kDigitMask;
-      carry = (t + ((m0 * q) & kDigitMask)) >> 52;
       const __m512i Q = _mm512_set1_epi64(static_cast<long long>(q));
-      #pragma GCC unroll 8
+      const u128 m0q = static_cast<u128>(m0) * q;
+      carry = (t + (static_cast<u64>(m0q) & kDigitMask)) >> 52;
+      // The next digit 0 from the scalar products, so that the next q
+      // does not wait for the vectors.
+      digit0 = digit1 + ((a1 * bi) & kDigitMask) + static_cast<u64>(a0b >> 52) + ((m1 * q) & kDigitMask) +
+               static_cast<u64>(m0q >> 52) + carry;
+#pragma GCC unroll 8
       for (int v = 0; v < V; ++v) {
         X[v] = _mm512_madd52lo_epu64(X[v], A[v], B);
         X[v] = _mm512_madd52hi_epu64(X[v], aUp[v], B);
       }
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int v = 0; v < V; ++v) {
         X[v] = _mm512_madd52lo_epu64(X[v], M[v], Q);
         X[v] = _mm512_madd52hi_epu64(X[v], mUp[v], Q);
       }
       // Digit 0 (a multiple of 2^52 with its carry on the scalar side)
       // leaves.
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int v = 0; v < V - 1; ++v) X[v] = _mm512_alignr_epi64(X[v + 1], X[v], 1);
       X[V - 1] = _mm512_alignr_epi64(_mm512_setzero_si512(), X[V - 1], 1);
     }
@@ -197,12 +207,12 @@ struct TAmm52 {
   // out = the entry at index, every entry read.
   VY_IFMA static void Scan(u64* out, const u64 (*table)[kLanes], u64 index) {
     __m512i r[V];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int v = 0; v < V; ++v) r[v] = _mm512_setzero_si512();
     const __m512i wanted = _mm512_set1_epi64(static_cast<long long>(index));
     for (int j = 0; j < kEntries; ++j) {
       const __mmask8 hit = _mm512_cmpeq_epu64_mask(_mm512_set1_epi64(j), wanted);
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int v = 0; v < V; ++v) r[v] = _mm512_mask_blend_epi64(hit, r[v], _mm512_loadu_si512(table[j] + 8 * v));
     }
     Store(out, r);
