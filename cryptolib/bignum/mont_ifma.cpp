@@ -26,6 +26,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
+#include <array>
 #include <cstring>
 
 #include "cryptolib/bignum/mont_limbs.h"
@@ -153,55 +154,78 @@ struct TAmm52 {
 
   // r = a b / R' mod m, below 2m, for a and b below 2m in normalised
   // digits; r may be a or b.
-  VY_IFMA static void Mul(u64* r, const u64* a, const u64* b, const Modulus& mod) {
-    __m512i A[V], aUp[V], M[V], mUp[V], X[V];
-    Load(A, a);
-    Load(M, mod.m);
-    Load(mUp, mod.mUp);
-    ShiftUp(aUp, A);
+  struct Product {
+    u64* r;
+    const u64* a;
+    const u64* b;
+    const Modulus* mod;
+  };
+
+  // K independent products side by side, step by step: the processor
+  // overlaps the scalar chain of one (digit 0, then q) with the other's.
+  template <int K>
+  VY_IFMA static void Mul(const std::array<Product, K>& p) {
+    __m512i A[K][V], aUp[K][V], M[K][V], mUp[K][V], X[K][V];
+    u64 a0[K], a1[K], m0[K], m1[K], k0[K];
+    u64 carry[K];   // out of digit 0 of the last step, not in the vectors
+    u64 digit0[K];  // digit 0 with that carry, kept on the scalar side
+#pragma GCC unroll 2
+    for (int k = 0; k < K; ++k) {
+      Load(A[k], p[k].a);
+      Load(M[k], p[k].mod->m);
+      Load(mUp[k], p[k].mod->mUp);
+      ShiftUp(aUp[k], A[k]);
 #pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) X[v] = _mm512_setzero_si512();
-    const u64 a0 = a[0];
-    const u64 a1 = a[1];
-    const u64 m0 = mod.m[0];
-    const u64 m1 = mod.m[1];
-    const u64 k0 = mod.k0;
-    u64 carry = 0;   // out of digit 0 of the last step, not in the vectors
-    u64 digit0 = 0;  // digit 0 with that carry, kept on the scalar side
-    for (int i = 0; i < D; ++i) {
-      const u64 bi = b[i];
-      const __m512i B = _mm512_set1_epi64(static_cast<long long>(bi));
-      // Digit 1, which becomes digit 0, before this step's products.
-      const u64 digit1 = static_cast<u64>(_mm_extract_epi64(_mm512_castsi512_si128(X[0]), 1));
-      const u128 a0b = static_cast<u128>(a0) * bi;
-      const u64 t = digit0 + (static_cast<u64>(a0b) & kDigitMask);
-      const u64 q = (t * k0) & kDigitMask;
-      const __m512i Q = _mm512_set1_epi64(static_cast<long long>(q));
-      const u128 m0q = static_cast<u128>(m0) * q;
-      carry = (t + (static_cast<u64>(m0q) & kDigitMask)) >> 52;
-      // The next digit 0 from the scalar products, so that the next q
-      // does not wait for the vectors.
-      digit0 = digit1 + ((a1 * bi) & kDigitMask) + static_cast<u64>(a0b >> 52) + ((m1 * q) & kDigitMask) +
-               static_cast<u64>(m0q >> 52) + carry;
-#pragma GCC unroll 8
-      for (int v = 0; v < V; ++v) {
-        X[v] = _mm512_madd52lo_epu64(X[v], A[v], B);
-        X[v] = _mm512_madd52hi_epu64(X[v], aUp[v], B);
-      }
-#pragma GCC unroll 8
-      for (int v = 0; v < V; ++v) {
-        X[v] = _mm512_madd52lo_epu64(X[v], M[v], Q);
-        X[v] = _mm512_madd52hi_epu64(X[v], mUp[v], Q);
-      }
-      // Digit 0 (a multiple of 2^52 with its carry on the scalar side)
-      // leaves.
-#pragma GCC unroll 8
-      for (int v = 0; v < V - 1; ++v) X[v] = _mm512_alignr_epi64(X[v + 1], X[v], 1);
-      X[V - 1] = _mm512_alignr_epi64(_mm512_setzero_si512(), X[V - 1], 1);
+      for (int v = 0; v < V; ++v) X[k][v] = _mm512_setzero_si512();
+      a0[k] = p[k].a[0];
+      a1[k] = p[k].a[1];
+      m0[k] = p[k].mod->m[0];
+      m1[k] = p[k].mod->m[1];
+      k0[k] = p[k].mod->k0;
+      carry[k] = 0;
+      digit0[k] = 0;
     }
-    X[0] = _mm512_add_epi64(X[0], _mm512_maskz_set1_epi64(1, static_cast<long long>(carry)));
-    Normalise(X);
-    Store(r, X);
+    for (int i = 0; i < D; ++i) {
+#pragma GCC unroll 2
+      for (int k = 0; k < K; ++k) {
+        const u64 bi = p[k].b[i];
+        const __m512i B = _mm512_set1_epi64(static_cast<long long>(bi));
+        // Digit 1, which becomes digit 0, before this step's products.
+        const u64 digit1 = static_cast<u64>(_mm_extract_epi64(_mm512_castsi512_si128(X[k][0]), 1));
+        const u128 a0b = static_cast<u128>(a0[k]) * bi;
+        const u64 t = digit0[k] + (static_cast<u64>(a0b) & kDigitMask);
+        const u64 q = (t * k0[k]) & kDigitMask;
+        const __m512i Q = _mm512_set1_epi64(static_cast<long long>(q));
+        const u128 m0q = static_cast<u128>(m0[k]) * q;
+        carry[k] = (t + (static_cast<u64>(m0q) & kDigitMask)) >> 52;
+        // The next digit 0 from the scalar products, so that the next q
+        // does not wait for the vectors.
+        digit0[k] = digit1 + ((a1[k] * bi) & kDigitMask) + static_cast<u64>(a0b >> 52) +
+                    ((m1[k] * q) & kDigitMask) + static_cast<u64>(m0q >> 52) + carry[k];
+        __m512i* x = X[k];
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) {
+          x[v] = _mm512_madd52lo_epu64(x[v], A[k][v], B);
+          x[v] = _mm512_madd52hi_epu64(x[v], aUp[k][v], B);
+        }
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) {
+          x[v] = _mm512_madd52lo_epu64(x[v], M[k][v], Q);
+          x[v] = _mm512_madd52hi_epu64(x[v], mUp[k][v], Q);
+        }
+        // Digit 0 (a multiple of 2^52 with its carry on the scalar side)
+        // leaves.
+#pragma GCC unroll 8
+        for (int v = 0; v < V - 1; ++v) x[v] = _mm512_alignr_epi64(x[v + 1], x[v], 1);
+        x[V - 1] = _mm512_alignr_epi64(_mm512_setzero_si512(), x[V - 1], 1);
+      }
+    }
+#pragma GCC unroll 2
+    for (int k = 0; k < K; ++k) {
+      X[k][0] = _mm512_add_epi64(X[k][0], _mm512_maskz_set1_epi64(1, static_cast<long long>(carry[k])));
+      Normalise(X[k]);
+      Store(p[k].r, X[k]);
+    }
   }
 
   // out = the entry at index, every entry read.
@@ -218,56 +242,112 @@ struct TAmm52 {
     Store(out, r);
   }
 
-  // s.acc = base^e, plain, at most m, from s.base and s.one in the R' form.
-  static void Power(Scratch& s, const uint32_t* e, int32_t words, int32_t bits) {
-    std::memcpy(s.table[0], s.one, sizeof s.one);
-    std::memcpy(s.table[1], s.base, sizeof s.base);
-    for (int j = 2; j < kEntries; ++j) Mul(s.table[j], s.table[j - 1], s.base, s.mod);
+  // s[k].acc = base^e[k], plain, at most m, from s[k].base and s[k].one in
+  // the R' form, the K powers side by side; the exponents have one length.
+  template <int K>
+  static void Power(const std::array<Scratch*, K>& s, const std::array<const uint32_t*, K>& e, int32_t words,
+                    int32_t bits) {
+    // The K products that `pick` forms from each power's scratch.
+    const auto each = [&](auto pick) {
+      std::array<Product, K> p;
+      for (int k = 0; k < K; ++k) p[k] = pick(*s[k]);
+      return p;
+    };
+    for (Scratch* one : s) {
+      std::memcpy(one->table[0], one->one, sizeof one->one);
+      std::memcpy(one->table[1], one->base, sizeof one->base);
+    }
+    for (int j = 2; j < kEntries; ++j) {
+      Mul<K>(each([j](Scratch& x) { return Product{x.table[j], x.table[j - 1], x.base, &x.mod}; }));
+    }
     const int32_t windows = (bits + kWidth - 1) / kWidth;
-    const auto digit = [&](int32_t k) { return TLimbSecretExp<L>::Digit(e, words, k * kWidth, kWidth); };
-    Scan(s.acc, s.table, digit(windows - 1));
-    for (int32_t k = windows - 2; k >= 0; --k) {
-      for (int i = 0; i < kWidth; ++i) Mul(s.acc, s.acc, s.acc, s.mod);
-      Scan(s.factor, s.table, digit(k));
-      Mul(s.acc, s.acc, s.factor, s.mod);
+    const auto scan = [&](int32_t window, bool intoAcc) {
+      for (int k = 0; k < K; ++k) {
+        const u64 index = TLimbSecretExp<L>::Digit(e[k], words, window * kWidth, kWidth);
+        Scan(intoAcc ? s[k]->acc : s[k]->factor, s[k]->table, index);
+      }
+    };
+    scan(windows - 1, true);
+    for (int32_t window = windows - 2; window >= 0; --window) {
+      for (int i = 0; i < kWidth; ++i) Mul<K>(each([](Scratch& x) { return Product{x.acc, x.acc, x.acc, &x.mod}; }));
+      scan(window, false);
+      Mul<K>(each([](Scratch& x) { return Product{x.acc, x.acc, x.factor, &x.mod}; }));
     }
     // Out of the R' form: the product with 1 is at most m.
-    std::memset(s.factor, 0, sizeof s.factor);
-    s.factor[0] = 1;
-    Mul(s.acc, s.acc, s.factor, s.mod);
+    for (Scratch* one : s) {
+      std::memset(one->factor, 0, sizeof one->factor);
+      one->factor[0] = 1;
+    }
+    Mul<K>(each([](Scratch& x) { return Product{x.acc, x.acc, x.factor, &x.mod}; }));
+  }
+
+  // The scratch of one power from its operands: the modulus's digits and
+  // constants, and base R' and R' mod m by the 64-bit products, R' = R
+  // 2^kExtraBits with R = 2^(64 L): (R^2)^2 / R = R^3, then
+  // R^3 2^kExtraBits / R = R R', and R^2 2^kExtraBits / R = R'.
+  static void Enter(Scratch& s, const IfmaPowerArgs& x) {
+    using Limbs = TMontLimbs<L>;
+    const u64 extra[L] = {u64{1} << kExtraBits};
+    u64 rCubed[L];
+    u64 rrPrime[L];
+    u64 y[L];
+    Limbs::Mul(rCubed, x.rr, x.rr, x.m, x.m0inv);
+    Limbs::Mul(rrPrime, rCubed, extra, x.m, x.m0inv);
+    Limbs::Mul(y, x.base, rrPrime, x.m, x.m0inv);
+    ToDigits(s.base, y);
+    Limbs::Mul(y, x.rr, extra, x.m, x.m0inv);
+    ToDigits(s.one, y);
+    SetModulus(s.mod, x.m);
+    SecureWipe(rCubed, sizeof rCubed);
+    SecureWipe(rrPrime, sizeof rrPrime);
+    SecureWipe(y, sizeof y);
+  }
+
+  // The power's result, at most m in s.acc, fully reduced into x.out.
+  static void Leave(const Scratch& s, const IfmaPowerArgs& x) {
+    u64 y[L];
+    FromDigits(y, s.acc);
+    TMontLimbs<L>::FinalSubtract(x.out, y, 0, x.m);
+    SecureWipe(y, sizeof y);
+  }
+
+  // The K powers side by side; false, no result written, when scratch
+  // memory is short.
+  template <int K>
+  static bool Powers(const std::array<const IfmaPowerArgs*, K>& x, int32_t words, int32_t bits) {
+    TWipedScratch<Scratch> scratch[K];
+    std::array<Scratch*, K> s;
+    std::array<const uint32_t*, K> e;
+    for (int k = 0; k < K; ++k) {
+      if (!scratch[k]) return false;
+      s[k] = &*scratch[k];
+      e[k] = x[k]->e;
+      Enter(*s[k], *x[k]);
+    }
+    Power<K>(s, e, words, bits);
+    for (int k = 0; k < K; ++k) Leave(*s[k], *x[k]);
+    return true;
   }
 };
 
 }  // namespace
 
 template <int L>
-bool TIfmaPower<L>::Run(const u64* m, u64 m0inv, const u64* rr, const u64* base, const uint32_t* e, int32_t words,
-                        int32_t bits, u64* out) {
+bool TIfmaPower<L>::Run(const IfmaPowerArgs& x, int32_t words, int32_t bits) {
+  return TAmm52<L>::template Powers<1>({&x}, words, bits);
+}
+
+template <int L>
+bool TIfmaPower<L>::RunPair(const IfmaPowerArgs& x, const IfmaPowerArgs& y, int32_t words, int32_t bits) {
   using Amm = TAmm52<L>;
-  using Limbs = TMontLimbs<L>;
-  TWipedScratch<typename Amm::Scratch> scratch;
-  if (!scratch) return false;
-  // R' R and R' mod m by the 64-bit products, R' = 2^(64 L) 2^kExtraBits:
-  // (R^2)^2 / R = R^3, then R^3 2^kExtraBits / R = R R', and
-  // R^2 2^kExtraBits / R = R'.
-  const u64 extra[L] = {u64{1} << Amm::kExtraBits};
-  u64 rCubed[L];
-  u64 rrPrime[L];
-  u64 x[L];
-  Limbs::Mul(rCubed, rr, rr, m, m0inv);
-  Limbs::Mul(rrPrime, rCubed, extra, m, m0inv);
-  Limbs::Mul(x, base, rrPrime, m, m0inv);
-  Amm::ToDigits(scratch->base, x);
-  Limbs::Mul(x, rr, extra, m, m0inv);
-  Amm::ToDigits(scratch->one, x);
-  Amm::SetModulus(scratch->mod, m);
-  Amm::Power(*scratch, e, words, bits);
-  Amm::FromDigits(x, scratch->acc);
-  Limbs::FinalSubtract(out, x, 0, m);
-  SecureWipe(rCubed, sizeof rCubed);
-  SecureWipe(rrPrime, sizeof rrPrime);
-  SecureWipe(x, sizeof x);
-  return true;
+  // Two products of six vectors an operand need more than the 32 vector
+  // registers; side by side they ran slower than one after the other
+  // (RSA-4096 private operation 2.06 ms against 1.76 ms).
+  if constexpr (Amm::V > 4) {
+    return Amm::template Powers<1>({&x}, words, bits) && Amm::template Powers<1>({&y}, words, bits);
+  } else {
+    return Amm::template Powers<2>({&x, &y}, words, bits);
+  }
 }
 
 template struct TIfmaPower<16>;

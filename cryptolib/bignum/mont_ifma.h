@@ -39,15 +39,27 @@ inline bool IfmaUsable() {
 template <int L>
 inline constexpr bool kIfmaSize = kIfmaBuilt && (L == 16 || L == 24 || L == 32);
 
+// One power: out = base^e mod m, plain and fully reduced, for an odd m of
+// L limbs, a plain base below m and an exponent below 2^bits (bits >= 1)
+// of `words` 32-bit words; m0inv = -m^-1 mod 2^64 and rr = 2^(128 L) mod m
+// are the modulus's 64-bit Montgomery constants.
+struct IfmaPowerArgs {
+  const u64* m;
+  u64 m0inv;
+  const u64* rr;
+  const u64* base;
+  const uint32_t* e;
+  u64* out;
+};
+
+// Only when IfmaUsable(). False, nothing written, when the power table
+// cannot be allocated.
 template <int L>
 struct TIfmaPower {
-  // out = base^e mod m, plain and fully reduced, for an odd m of L limbs, a
-  // plain base below m and an exponent below 2^bits (bits >= 1) of `words`
-  // 32-bit words. m0inv = -m^-1 mod 2^64 and rr = 2^(128 L) mod m are the
-  // modulus's 64-bit Montgomery constants. False, out untouched, when the
-  // power table cannot be allocated. Only when IfmaUsable().
-  static bool Run(const u64* m, u64 m0inv, const u64* rr, const u64* base, const uint32_t* e, int32_t words,
-                  int32_t bits, u64* out);
+  static bool Run(const IfmaPowerArgs& x, int32_t words, int32_t bits);
+  // Two powers side by side, their exponents of one length (the halves of
+  // an RSA key): each step of one overlaps the other's.
+  static bool RunPair(const IfmaPowerArgs& x, const IfmaPowerArgs& y, int32_t words, int32_t bits);
 };
 
 }  // namespace cryptolib::limbs

@@ -117,6 +117,9 @@ class TRSACrtKey : public TMemAligner<16> {
  private:
   // x^exponent mod the prime, plain, for the N-bit x.
   static bool HalfPower(const Half& prime, const uint32_t* exponent, const u64* x, u64* out);
+  // mp = x^dP mod p and mq = x^dQ mod q, plain, for the N-bit x; on a
+  // processor with IFMA both at once.
+  bool Halves(const u64* x, u64* mp, u64* mq) const;
   // True when m^e mod n equals c.
   bool Verifies(const u64* m, const u64* c) const;
 
@@ -173,19 +176,30 @@ bool TRSACrtKey<N>::HalfPower(const Half& prime, const uint32_t* exponent, const
   u64 base[L];
   u64 acc[L];
   prime.Reduce(x, base);
-  if constexpr (limbs::kIfmaSize<L>) {
-    if (limbs::IfmaUsable()) {
-      const bool done = limbs::TIfmaPower<L>::Run(prime.m, prime.m0inv, prime.rr, base, exponent, H / 32, H, out);
-      SecureWipe(base, sizeof base);
-      return done;
-    }
-  }
   prime.Enter(base, base);
   const bool done = Power::Run(prime.m, prime.m0inv, prime.one, base, exponent, H / 32, H, acc);
   prime.Leave(acc, out);
   SecureWipe(base, sizeof base);
   SecureWipe(acc, sizeof acc);
   return done;
+}
+
+template <int N>
+bool TRSACrtKey<N>::Halves(const u64* x, u64* mp, u64* mq) const {
+  if constexpr (limbs::kIfmaSize<L>) {
+    if (limbs::IfmaUsable()) {
+      u64 xp[L];
+      u64 xq[L];
+      p_.Reduce(x, xp);
+      q_.Reduce(x, xq);
+      const bool done = limbs::TIfmaPower<L>::RunPair({p_.m, p_.m0inv, p_.rr, xp, dP_, mp},
+                                                      {q_.m, q_.m0inv, q_.rr, xq, dQ_, mq}, H / 32, H);
+      SecureWipe(xp, sizeof xp);
+      SecureWipe(xq, sizeof xq);
+      return done;
+    }
+  }
+  return HalfPower(p_, dP_, x, mp) && HalfPower(q_, dQ_, x, mq);
 }
 
 template <int N>
@@ -217,7 +231,7 @@ bool TRSACrtKey<N>::Power(const uint32_t* c, uint32_t* m) const {
   u64 wide[2 * L] = {};
   u64 result[kLimbs];
   limbs::Load(x, c, N / 32);
-  bool done = HalfPower(p_, dP_, x, mp) && HalfPower(q_, dQ_, x, mq);
+  bool done = Halves(x, mp, mq);
   // h = (m_p - m_q) qInv mod p, with m_q first reduced mod p.
   std::memcpy(wide, mq, sizeof mq);
   u64 mqModP[L];

@@ -3,7 +3,8 @@
 // 3072- and 4096-bit RSA keys): moduli of all ones, with the smallest top
 // limb of an RSA prime, random, and short in their top limb; bases 0, 1,
 // m - 1, all ones below m and random; exponents 0, 1, all ones and random,
-// of lengths that leave the top window full and partial. On a processor
+// of lengths that leave the top window full and partial; and two powers
+// side by side, as the halves of an RSA key run. On a processor
 // without IFMA (or under VY_PORTABLE_CRYPTO=1) the test reports a skip.
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ void CheckPowers(uint64_t seed) {
       u64 base[L], out[L];
       limbs::Load(base, bw.data(), n);
       for (const Exponent& e : exponents) {
-        ASSERT_TRUE(limbs::TIfmaPower<L>::Run(modulus.m, modulus.m0inv, modulus.rr, base, e.words.data(), n, e.bits,
-                                              out));
+        ASSERT_TRUE(
+            limbs::TIfmaPower<L>::Run({modulus.m, modulus.m0inv, modulus.rr, base, e.words.data(), out}, n, e.bits));
         Words got(n);
         limbs::Store(got.data(), out, n);
         mpz_class expected;
@@ -90,6 +91,38 @@ void CheckPowers(uint64_t seed) {
   }
 }
 
+// Two powers side by side, as the RSA halves run: each equals GMP's.
+template <int L>
+void CheckPair(uint64_t seed) {
+  SCOPED_TRACE(::testing::Message() << L << " limbs, pair");
+  constexpr int n = 2 * L;
+  OperandSource source(seed);
+  const std::vector<Words> moduli = Moduli<L>(source);
+  for (size_t first = 0; first + 1 < moduli.size(); ++first) {
+    TMontModulus<L> mods[2];
+    u64 bases[2][L], outs[2][L];
+    Words exponents[2];
+    limbs::IfmaPowerArgs args[2];
+    for (int k = 0; k < 2; ++k) {
+      mods[k].Set(moduli[first + k].data());
+      const Words bw = FromMpz(ToMpz(source.Full(n)) % ToMpz(moduli[first + k]), n);
+      limbs::Load(bases[k], bw.data(), n);
+      exponents[k] = source.Full(n);
+      args[k] = {mods[k].m, mods[k].m0inv, mods[k].rr, bases[k], exponents[k].data(), outs[k]};
+    }
+    ASSERT_TRUE(limbs::TIfmaPower<L>::RunPair(args[0], args[1], n, 64 * L));
+    for (int k = 0; k < 2; ++k) {
+      Words got(n), bw(n);
+      limbs::Store(got.data(), outs[k], n);
+      limbs::Store(bw.data(), bases[k], n);
+      mpz_class expected;
+      mpz_powm(expected.get_mpz_t(), ToMpz(bw).get_mpz_t(), ToMpz(exponents[k]).get_mpz_t(),
+               ToMpz(moduli[first + k]).get_mpz_t());
+      EXPECT_EQ(ToMpz(got), expected) << k;
+    }
+  }
+}
+
 TEST(IfmaPower, AgreesWithGmpAndThePortablePowerAt16_24And32Limbs) {
   if (!limbs::IfmaUsable()) {
     GTEST_SKIP() << (PortableCryptoForced() ? "portable code forced by VY_PORTABLE_CRYPTO"
@@ -98,6 +131,9 @@ TEST(IfmaPower, AgreesWithGmpAndThePortablePowerAt16_24And32Limbs) {
   CheckPowers<16>(11);
   CheckPowers<24>(12);
   CheckPowers<32>(13);
+  CheckPair<16>(14);
+  CheckPair<24>(15);
+  CheckPair<32>(16);
 }
 
 }  // namespace
