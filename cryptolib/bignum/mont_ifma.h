@@ -9,7 +9,14 @@
 // subtraction (almost Montgomery multiplication). The powers run by fixed
 // windows with the table read by a masked scan of every entry. The numbers
 // enter and leave the 52-bit form once per power; the one subtraction at
-// the end is masked.
+// the end is masked. The two halves of an RSA key can run side by side.
+//
+// RSA private operation (vy_bench OurDecrypt, medians, us, pinned to one
+// core of a loaded machine; the 4096-bit pair is not used):
+//   bits                          2048   3072   4096
+//   MULX/ADX rows                 1094   2287   4173
+//   IFMA, halves in turn           420    906   1755
+//   IFMA, halves side by side      272    634   (2056)
 //
 // Chosen at run time: IfmaUsable() is true when the processor has AVX-512
 // F, VL and IFMA and the operating system saves the ZMM state, and
