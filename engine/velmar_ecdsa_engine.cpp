@@ -185,7 +185,8 @@ int32_t KeyVerifier(const EcRow& row, const EC_KEY* key, cryptolib::IDSPublicKey
     unsigned char point[2 * kEcWork];
     size_t pointLength = 0;
     const EC_POINT* publicPoint = EC_KEY_get0_public_key(key);
-    if (publicPoint == nullptr || velmar_ec_point_le(EC_KEY_get0_group(key), publicPoint, point, sizeof point, &pointLength) != 1)
+    if (publicPoint == nullptr ||
+        velmar_ec_point_le(EC_KEY_get0_group(key), publicPoint, point, sizeof point, &pointLength) != 1)
       return cryptolib::kMissingKey;
     cryptolib::IDSPrivateKey* signerMade = nullptr;
     int32_t status = MakeSigner(row, &signerMade);

@@ -111,4 +111,23 @@ TEST_F(DstuEvp, AgreementOnExplicitValuesConvertedOnce) {
   EXPECT_EQ(Conversions(), before + 1) << "a refused key keeps nothing";
 }
 
+// A scalar made negative after use is not taken for the kept one (whose
+// bytes are those of its magnitude): key agreement refuses it, as it does on
+// a key never used.
+TEST_F(DstuEvp, ANegatedScalarIsNotTheKeptOne) {
+  Pkey key = Generate("uacurve257"), fresh = Generate("uacurve257"), peer = Generate("uacurve257");
+  ASSERT_TRUE(key && fresh && peer);
+  ASSERT_FALSE(Derive(key.get(), peer.get()).empty());
+  for (EVP_PKEY* k : {key.get(), fresh.get()}) {
+    EC_KEY* ec = DstuKey(k)->ec;
+    Bn negated(BN_dup(EC_KEY_get0_private_key(ec)));
+    ASSERT_NE(negated, nullptr);
+    BN_set_negative(negated.get(), 1);
+    ASSERT_EQ(EC_KEY_set_private_key(ec, negated.get()), 1);
+    int result = 1;
+    Derive(k, peer.get(), &result);
+    EXPECT_NE(result, 1) << (k == key.get() ? "a used key" : "a key never used");
+  }
+}
+
 }  // namespace
