@@ -227,6 +227,20 @@ int velmar_ec_public_key_le(const EC_KEY* key, unsigned char* buffer, size_t* le
   return BN_bn2lebinpad(x.get(), buffer, n) == n && BN_bn2lebinpad(y.get(), buffer + half, n) == n ? 1 : 0;
 }
 
+int velmar_ec_point_le(const EC_GROUP* group, const EC_POINT* point, unsigned char* out, size_t capacity,
+                       size_t* length) {
+  if (group == nullptr || point == nullptr || out == nullptr || length == nullptr) return 0;
+  const size_t half = FieldBytes(group);
+  if (2 * half > capacity) return 0;
+  Bn x(BN_new()), y(BN_new());
+  const int n = static_cast<int>(half);
+  if (!x || !y || EC_POINT_get_affine_coordinates(group, point, x.get(), y.get(), nullptr) != 1 ||
+      BN_bn2lebinpad(x.get(), out, n) != n || BN_bn2lebinpad(y.get(), out + half, n) != n)
+    return 0;
+  *length = 2 * half;
+  return 1;
+}
+
 int velmar_ec_set_public_key_le(const unsigned char* bytes, size_t length, EC_KEY* key) {
   const EC_GROUP* group = key != nullptr ? EC_KEY_get0_group(key) : nullptr;
   if (group == nullptr || bytes == nullptr || length < 2 || length > 2 * kWork) return 0;
@@ -374,43 +388,46 @@ int velmar_dstu_4145_do_verify(const EC_KEY* key, const unsigned char* hash, siz
 
 int velmar_dstu4145_compute_key(unsigned char* output, size_t* length, const EC_POINT* peer, const EC_KEY* own) {
   const EC_GROUP* group = own != nullptr ? EC_KEY_get0_group(own) : nullptr;
-  int row = RowOf(group);
-  // Explicit values run on the named curve of their degree only when they are that curve.
-  if (row == kExplicitRow) {
-    row = RowOfDegree(EC_GROUP_get_degree(group));
-    if (row >= 0 && !dstu_group_is_table_curve(group, row)) row = -1;
-  }
+  const int row = RowOf(group);
   if (row < 0) {
     LogUnknownCurve(group, "Not supported algorithm name -> ", "");
     return 0;
   }
-  cryptolib::IRNG* generator = SharedGenerator();
-  const auto m = static_cast<uint32_t>(kRowDegrees[row]);
-  int32_t status = generator == nullptr ? cryptolib::kNotReady : cryptolib::kOk;
-  if (output == nullptr || length == nullptr || peer == nullptr) status = cryptolib::kNullPointer;
-  SecretBuffer scalar;
-  size_t scalarLength = 0;
-  if (status == cryptolib::kOk && !PrivateScalarLe(own, scalar, &scalarLength)) status = cryptolib::kMissingKey;
-  // The peer's point in the public-point form, through a key on the own group.
+  int32_t status = output == nullptr || length == nullptr || peer == nullptr ? cryptolib::kNullPointer : cryptolib::kOk;
   unsigned char point[2 * kWork];
   size_t pointLength = 0;
-  if (status == cryptolib::kOk) {
-    EC_KEY* peerKey = EC_KEY_new();
-    if (peerKey == nullptr || EC_KEY_set_group(peerKey, group) != 1 || EC_KEY_set_public_key(peerKey, peer) != 1 ||
-        !PublicPointLe(peerKey, point, sizeof point, &pointLength))
-      status = cryptolib::kBadValue;
-    EC_KEY_free(peerKey);
-  }
-  cryptolib::IKASPrivateKey *ownMade = nullptr, *peerSideMade = nullptr;
-  if (status == cryptolib::kOk) status = cryptolib::CreateKeyAgreement(kAgreementCode, generator, m, 0, 0, &ownMade);
-  Held<cryptolib::IKASPrivateKey> ownSide(ownMade);
+  if (status == cryptolib::kOk && velmar_ec_point_le(group, peer, point, sizeof point, &pointLength) != 1)
+    status = cryptolib::kBadValue;
+  // The agreement object runs on the named curve: explicit values take the
+  // one of their degree, and only when they are that curve (checked when the
+  // object is made; a kept one was made for the same values).
+  const auto make = [&](cryptolib::IKASPrivateKey** made) -> int32_t {
+    int named = row;
+    if (row == kExplicitRow) {
+      named = RowOfDegree(EC_GROUP_get_degree(group));
+      if (named >= 0 && !dstu_group_is_table_curve(group, named)) named = -1;
+    }
+    if (named < 0) {
+      LogUnknownCurve(group, "Not supported algorithm name -> ", "");
+      return cryptolib::kBadValue;
+    }
+    cryptolib::IRNG* generator = SharedGenerator();
+    if (generator == nullptr) return cryptolib::kNotReady;
+    SecretBuffer scalar;
+    size_t scalarLength = 0;
+    if (!PrivateScalarLe(own, scalar, &scalarLength)) return cryptolib::kMissingKey;
+    const auto m = static_cast<uint32_t>(kRowDegrees[named]);
+    const int32_t madeStatus = cryptolib::CreateKeyAgreement(kAgreementCode, generator, m, 0, 0, made);
+    return madeStatus != cryptolib::kOk ? madeStatus
+                                        : (*made)->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarLength), 0);
+  };
+  cryptolib::IKASPrivateKey* ownMade = nullptr;
   if (status == cryptolib::kOk)
-    status = cryptolib::CreateKeyAgreement(kAgreementCode, generator, m, 0, 0, &peerSideMade);
-  Held<cryptolib::IKASPrivateKey> peerSide(peerSideMade);
+    status = velmar_ec_kept_agreement(own, VelmarEcPurpose::kDstuAgree, GroupMatchOf(row), make, &ownMade);
+  Held<cryptolib::IKASPrivateKey> ownSide(ownMade);
   cryptolib::IKASPublicKey* peerMade = nullptr;
-  if (status == cryptolib::kOk) status = peerSide->NewPublicKey(&peerMade);
+  if (status == cryptolib::kOk) status = ownSide->NewPublicKey(&peerMade);
   Held<cryptolib::IKASPublicKey> peerKey(peerMade);
-  if (status == cryptolib::kOk) status = ownSide->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarLength), 0);
   if (status == cryptolib::kOk) status = peerKey->SetPublicKey(point, static_cast<uint32_t>(pointLength), 1, 0);
   if (status == cryptolib::kOk) status = ownSide->Agree(peerKey.get());
   SecretBuffer shared;

@@ -25,6 +25,12 @@ int velmar_ec_private_key_le(const EC_KEY* key, unsigned char* buffer, size_t* l
 // total, sets the length to the total; otherwise writes and leaves the
 // length. 1, or 0 when the key has no point.
 int velmar_ec_public_key_le(const EC_KEY* key, unsigned char* buffer, size_t* length);
+// X then Y of a point of the group, little-endian, each in the field's byte
+// length: 2 x (m + 7) / 8 bytes into out (room for capacity bytes), their
+// count in *length. 1, or 0 when the point has no affine coordinates (the
+// point at infinity) or does not fit.
+int velmar_ec_point_le(const EC_GROUP* group, const EC_POINT* point, unsigned char* out, size_t capacity,
+                       size_t* length);
 // The first half of bytes is X, the rest Y, both little-endian: a new point
 // of the key's group, which becomes its public point. 1 or 0.
 int velmar_ec_set_public_key_le(const unsigned char* bytes, size_t length, EC_KEY* key);

@@ -27,10 +27,11 @@ struct ReleaseObject {
 struct Kept {
   int nid = 0;
   EC_GROUP* group = nullptr;          // a copy, for groups matched by their values
-  std::vector<unsigned char> scalar;  // key material: the scalar a signer holds
+  std::vector<unsigned char> scalar;  // key material: the scalar a signer or an agreement holds
   EC_POINT* point = nullptr;          // the point a verifier holds
   std::unique_ptr<cryptolib::IDSPrivateKey, ReleaseObject> signer;
   std::unique_ptr<cryptolib::IDSPublicKey, ReleaseObject> verifier;
+  std::unique_ptr<cryptolib::IKASPrivateKey, ReleaseObject> agreement;
   Kept() = default;
   Kept(const Kept&) = delete;
   Kept& operator=(const Kept&) = delete;
@@ -40,6 +41,14 @@ struct Kept {
     EC_POINT_free(point);
   }
 };
+
+// The member of a kept object that holds a library object of that type.
+auto& HeldBy(Kept& kept, cryptolib::IDSPrivateKey*) { return kept.signer; }
+auto& HeldBy(Kept& kept, cryptolib::IKASPrivateKey*) { return kept.agreement; }
+template <class Object>
+auto& HeldBy(Kept& kept) {
+  return HeldBy(kept, static_cast<Object*>(nullptr));
+}
 
 // What an EC key keeps in its ex_data: one object per purpose.
 struct KeyCache {
@@ -59,10 +68,12 @@ KeyCache* CacheOf(const EC_KEY* key) {
 struct ScalarBytes {
   std::vector<unsigned char> bytes;
   ~ScalarBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  // False for a negative scalar too: its bytes are those of its magnitude,
+  // which a kept object may hold.
   bool Read(const EC_KEY* key) {
     const EC_GROUP* group = EC_KEY_get0_group(key);
     const BIGNUM* d = EC_KEY_get0_private_key(key);
-    if (group == nullptr || d == nullptr) return false;
+    if (group == nullptr || d == nullptr || BN_is_negative(d)) return false;
     bytes.assign((static_cast<size_t>(EC_GROUP_order_bits(group)) + 7) / 8, 0);
     return !bytes.empty() && BN_bn2lebinpad(d, bytes.data(), static_cast<int>(bytes.size())) ==
                                  static_cast<int>(bytes.size());
@@ -92,10 +103,12 @@ void Keep(KeyCache* cache, VelmarEcPurpose purpose, std::unique_ptr<Kept> kept) 
   }
 }
 
-}  // namespace
-
-int32_t velmar_ec_kept_signer(const EC_KEY* key, VelmarEcPurpose purpose, VelmarEcGroupMatch match,
-                              const VelmarEcSignerMaker& make, cryptolib::IDSPrivateKey** out) {
+// A copy of the kept object that holds the key's scalar (a signer or the
+// private side of an agreement), made and kept first when the slot holds
+// none for the key's current group and scalar.
+template <class Object>
+int32_t KeptForScalar(const EC_KEY* key, VelmarEcPurpose purpose, VelmarEcGroupMatch match,
+                      VelmarEcMaker<Object> make, Object** out) {
   *out = nullptr;
   const EC_GROUP* group = EC_KEY_get0_group(key);
   KeyCache* cache = CacheOf(key);
@@ -103,13 +116,13 @@ int32_t velmar_ec_kept_signer(const EC_KEY* key, VelmarEcPurpose purpose, Velmar
   const bool keepable = cache != nullptr && group != nullptr && current.Read(key);
   if (keepable) {
     std::lock_guard<std::mutex> hold(cache->lock);
-    const Kept* kept = cache->slots[static_cast<int>(purpose)].get();
-    if (kept != nullptr && kept->signer && kept->scalar.size() == current.bytes.size() &&
+    Kept* kept = cache->slots[static_cast<int>(purpose)].get();
+    if (kept != nullptr && HeldBy<Object>(*kept) && kept->scalar.size() == current.bytes.size() &&
         SameGroup(*kept, group, match) &&
         CRYPTO_memcmp(kept->scalar.data(), current.bytes.data(), current.bytes.size()) == 0)
-      return kept->signer->Clone(out);
+      return HeldBy<Object>(*kept)->Clone(out);
   }
-  cryptolib::IDSPrivateKey* made = nullptr;
+  Object* made = nullptr;
   const int32_t status = make(&made);
   if (status != cryptolib::kOk) {
     if (made != nullptr) made->Release();
@@ -117,16 +130,28 @@ int32_t velmar_ec_kept_signer(const EC_KEY* key, VelmarEcPurpose purpose, Velmar
   }
   ++g_conversions;
   auto kept = std::make_unique<Kept>();
-  kept->signer.reset(made);
-  if (!keepable || !RecordGroup(*kept, group, match)) return kept->signer->Clone(out);
+  HeldBy<Object>(*kept).reset(made);
+  if (!keepable || !RecordGroup(*kept, group, match)) return made->Clone(out);
   kept->scalar = current.bytes;
-  const int32_t cloned = kept->signer->Clone(out);
+  const int32_t cloned = made->Clone(out);
   Keep(cache, purpose, std::move(kept));
   return cloned;
 }
 
+}  // namespace
+
+int32_t velmar_ec_kept_signer(const EC_KEY* key, VelmarEcPurpose purpose, VelmarEcGroupMatch match,
+                              VelmarEcMaker<cryptolib::IDSPrivateKey> make, cryptolib::IDSPrivateKey** out) {
+  return KeptForScalar(key, purpose, match, make, out);
+}
+
+int32_t velmar_ec_kept_agreement(const EC_KEY* key, VelmarEcPurpose purpose, VelmarEcGroupMatch match,
+                                 VelmarEcMaker<cryptolib::IKASPrivateKey> make, cryptolib::IKASPrivateKey** out) {
+  return KeptForScalar(key, purpose, match, make, out);
+}
+
 int32_t velmar_ec_kept_verifier(const EC_KEY* key, VelmarEcPurpose purpose, VelmarEcGroupMatch match,
-                                const VelmarEcVerifierMaker& make, cryptolib::IDSPublicKey** out) {
+                                VelmarEcMaker<cryptolib::IDSPublicKey> make, cryptolib::IDSPublicKey** out) {
   *out = nullptr;
   const EC_GROUP* group = EC_KEY_get0_group(key);
   const EC_POINT* point = EC_KEY_get0_public_key(key);

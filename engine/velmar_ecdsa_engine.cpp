@@ -41,11 +41,6 @@ struct EcLibraryRelease {
 template <class T>
 using EcHeld = std::unique_ptr<T, EcLibraryRelease>;
 
-struct EcBnFree {
-  void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-using EcBn = std::unique_ptr<BIGNUM, EcBnFree>;
-
 struct EcSigFree {
   void operator()(ECDSA_SIG* sig) const { ECDSA_SIG_free(sig); }
 };
@@ -183,19 +178,6 @@ ECDSA_SIG* LibrarySignSig(const EcRow& row, const unsigned char* digest, int dig
   return sig;
 }
 
-// X then Y of a point, little-endian, each in the field's byte length.
-bool PointLe(const EC_GROUP* group, const EC_POINT* point, unsigned char* out, size_t capacity, size_t* length) {
-  const size_t half = (static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8;
-  if (2 * half > capacity) return false;
-  EcBn x(BN_new()), y(BN_new());
-  const int n = static_cast<int>(half);
-  if (!x || !y || EC_POINT_get_affine_coordinates(group, point, x.get(), y.get(), nullptr) != 1 ||
-      BN_bn2lebinpad(x.get(), out, n) != n || BN_bn2lebinpad(y.get(), out + half, n) != n)
-    return false;
-  *length = 2 * half;
-  return true;
-}
-
 // The row's verifier holding the key's public point (validated on the
 // curve and in the group), kept with the key between calls.
 int32_t KeyVerifier(const EcRow& row, const EC_KEY* key, cryptolib::IDSPublicKey** out) {
@@ -203,7 +185,8 @@ int32_t KeyVerifier(const EcRow& row, const EC_KEY* key, cryptolib::IDSPublicKey
     unsigned char point[2 * kEcWork];
     size_t pointLength = 0;
     const EC_POINT* publicPoint = EC_KEY_get0_public_key(key);
-    if (publicPoint == nullptr || !PointLe(EC_KEY_get0_group(key), publicPoint, point, sizeof point, &pointLength))
+    if (publicPoint == nullptr ||
+        velmar_ec_point_le(EC_KEY_get0_group(key), publicPoint, point, sizeof point, &pointLength) != 1)
       return cryptolib::kMissingKey;
     cryptolib::IDSPrivateKey* signerMade = nullptr;
     int32_t status = MakeSigner(row, &signerMade);
@@ -262,6 +245,20 @@ int LibraryKeygen(const EcRow& row, EC_KEY* key) {
   return 1;
 }
 
+// The row's ECKAS-DH1 private side holding the key's scalar (checked to lie
+// in [1, n)), kept with the key between calls.
+int32_t KeyAgreement(const EcRow& row, const EC_KEY* key, cryptolib::IKASPrivateKey** out) {
+  const auto make = [&](cryptolib::IKASPrivateKey** made) -> int32_t {
+    EcSecretBytes scalar;
+    size_t scalarBytes = 0;
+    if (!ScalarLe(key, scalar, &scalarBytes)) return cryptolib::kMissingKey;
+    const int32_t status = MakeAgreement(row, made);
+    return status != cryptolib::kOk ? status
+                                    : (*made)->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarBytes), 1);
+  };
+  return velmar_ec_kept_agreement(key, VelmarEcPurpose::kEcdhAgree, VelmarEcGroupMatch::kByName, make, out);
+}
+
 // ECKAS-DH1 of the key's scalar and the peer's point (validated: on the
 // curve, of the group's order): the x-coordinate, big-endian in the field's
 // byte length, in a buffer of OpenSSL's allocator. The cofactor step runs
@@ -270,25 +267,22 @@ int LibraryComputeKey(const EcRow& row, unsigned char** secret, size_t* secretLe
                       const EC_KEY* key) {
   const EC_GROUP* group = EC_KEY_get0_group(key);
   const size_t fieldBytes = (static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8;
-  EcSecretBytes scalar;
-  size_t scalarBytes = 0;
-  int32_t status = ScalarLe(key, scalar, &scalarBytes) ? cryptolib::kOk : cryptolib::kMissingKey;
   unsigned char point[2 * kEcWork];
   size_t pointLength = 0;
-  if (status == cryptolib::kOk && !PointLe(group, peer, point, sizeof point, &pointLength))
-    status = cryptolib::kPublicKeyRejected;
+  int32_t status = velmar_ec_point_le(group, peer, point, sizeof point, &pointLength) == 1
+                       ? cryptolib::kOk
+                       : cryptolib::kPublicKeyRejected;
   cryptolib::IKASPrivateKey* made = nullptr;
-  if (status == cryptolib::kOk) status = MakeAgreement(row, &made);
+  if (status == cryptolib::kOk) status = KeyAgreement(row, key, &made);
   EcHeld<cryptolib::IKASPrivateKey> own(made);
   cryptolib::IKASPublicKey* peerMade = nullptr;
   if (status == cryptolib::kOk) status = own->NewPublicKey(&peerMade);
   EcHeld<cryptolib::IKASPublicKey> peerKey(peerMade);
-  // Switch 0 set to 1 leaves the cofactor out.
+  // Switch 0 set to 1 leaves the cofactor out; the key's flag is read on
+  // every call, as the kept copy carries no options.
   const uint32_t noCofactor = (EC_KEY_get_flags(key) & EC_FLAG_COFACTOR_ECDH) != 0 ? 0 : 1;
   const unsigned char noCofactorLe[4] = {static_cast<unsigned char>(noCofactor), 0, 0, 0};
   if (status == cryptolib::kOk) status = own->SetParam(0, noCofactorLe, sizeof noCofactorLe, 0);
-  if (status == cryptolib::kOk)
-    status = own->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarBytes), 1);
   if (status == cryptolib::kOk) status = peerKey->SetPublicKey(point, static_cast<uint32_t>(pointLength), 1, 0);
   if (status == cryptolib::kOk) status = own->Agree(peerKey.get());
   EcSecretBytes shared;

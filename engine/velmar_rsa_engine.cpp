@@ -144,12 +144,13 @@ bool PrivatePower(RSA* rsa, const uint8_t* inBe, int k, uint8_t* outBe, int32_t*
       velmar_rsa_converted(rsa, VelmarRsaUse::kPrivate, status, &g_counters.keyConversions);
   if (!converted) return false;
   WipedBuffer block(static_cast<size_t>(k));
+  BN_MONT_CTX* mont = nullptr;  // n's, kept with the converted key
   if (blind) {
     *status = cryptolib::kNoRandomElement;
     BN_set_flags(rToE, BN_FLG_CONSTTIME);
     BN_set_flags(rInverse, BN_FLG_CONSTTIME);
-    if (!velmar_rsa_next_blinding(*converted, n, e, ctx.get(), DrawUnit, rToE, rInverse) ||
-        !BN_mod_mul(c, c, rToE, n, ctx.get())) {
+    if (!velmar_rsa_next_blinding(*converted, n, e, ctx.get(), DrawUnit, rToE, rInverse, &mont) ||
+        !BN_mod_mul_montgomery(c, c, rToE, mont, ctx.get())) {
       return false;
     }
   }
@@ -157,7 +158,8 @@ bool PrivatePower(RSA* rsa, const uint8_t* inBe, int k, uint8_t* outBe, int32_t*
   *status = LibraryPower(rsa, true, block.data(), k, outBe, converted);
   if (*status != cryptolib::kOk) return false;
   if (blind) {
-    if (BN_bin2bn(outBe, k, c) == nullptr || !BN_mod_mul(c, c, rInverse, n, ctx.get()) || !ToBlock(c, outBe, k)) {
+    if (BN_bin2bn(outBe, k, c) == nullptr || !BN_mod_mul_montgomery(c, c, rInverse, mont, ctx.get()) ||
+        !ToBlock(c, outBe, k)) {
       *status = cryptolib::kNotCreated;
       return false;
     }

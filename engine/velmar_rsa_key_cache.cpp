@@ -23,17 +23,20 @@ struct VelmarRsaConverted {
   BIGNUM* e = nullptr;
   std::unique_ptr<cryptolib::IEPrivateKey, RsaLibraryKeyRelease> privateKey;
   std::unique_ptr<cryptolib::IEPublicKey, RsaLibraryKeyRelease> publicKey;
-  // The blinding pair kept between operations, and its uses since drawn.
+  // The blinding pair kept between operations (Montgomery form), its uses
+  // since drawn, and the Montgomery context of n it is kept in.
   std::mutex blindingLock;
   BIGNUM* rToE = nullptr;
   BIGNUM* rInverse = nullptr;
   int blindingUses = 0;
+  BN_MONT_CTX* mont = nullptr;
   ~VelmarRsaConverted() {
     OPENSSL_cleanse(form.data(), form.size());
     BN_free(n);
     BN_free(e);
     BN_clear_free(rToE);
     BN_clear_free(rInverse);
+    BN_MONT_CTX_free(mont);
   }
 };
 
@@ -89,6 +92,12 @@ bool CurrentForm(const RSA* rsa, VelmarRsaUse use, std::vector<uint8_t>& form, u
   return true;
 }
 
+// A key's form while it is only compared; wiped when it goes.
+struct FormBytes {
+  std::vector<uint8_t> bytes;
+  ~FormBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
 bool SameForm(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return a.size() == b.size() && cryptolib::ConstantTimeEqual(a.data(), b.data(), a.size());
 }
@@ -141,19 +150,23 @@ std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarR
       return kept;
     }
   }
-  auto current = std::make_shared<VelmarRsaConverted>();
-  current->use = use;
+  // Only the form is made to be compared: a converted key is made only when
+  // the kept one does not match.
+  FormBytes form;
   uint32_t format = 0;
-  if (!CurrentForm(rsa, use, current->form, &format)) return nullptr;
+  if (!CurrentForm(rsa, use, form.bytes, &format)) return nullptr;
   if (cache != nullptr) {
     std::lock_guard<std::mutex> hold(cache->lock);
     const std::shared_ptr<VelmarRsaConverted>& kept = cache->For(use);
-    if (kept && kept->use == use && SameForm(kept->form, current->form)) {
+    if (kept && kept->use == use && SameForm(kept->form, form.bytes)) {
       *status = cryptolib::kOk;
       return kept;
     }
   }
   ++*conversions;
+  auto current = std::make_shared<VelmarRsaConverted>();
+  current->use = use;
+  current->form = std::move(form.bytes);
   *status = Convert(current->form, format, use, *current);
   if (*status != cryptolib::kOk) return nullptr;
   if (usePublic) {
@@ -176,31 +189,42 @@ cryptolib::IEPublicKey* velmar_rsa_public_of(const VelmarRsaConverted& converted
 }
 
 bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, const BIGNUM* e, BN_CTX* ctx,
-                              VelmarRsaDrawUnit draw, BIGNUM* rToE, BIGNUM* rInverse) {
+                              VelmarRsaDrawUnit draw, BIGNUM* rToE, BIGNUM* rInverse, BN_MONT_CTX** mont) {
   constexpr int kUsesPerDraw = 32;
   std::lock_guard<std::mutex> hold(converted.blindingLock);
   if (converted.rToE == nullptr) {
     converted.rToE = BN_secure_new();
     converted.rInverse = BN_secure_new();
-    if (converted.rToE == nullptr || converted.rInverse == nullptr) return false;
+    converted.mont = BN_MONT_CTX_new();
+    if (converted.rToE == nullptr || converted.rInverse == nullptr || converted.mont == nullptr ||
+        BN_MONT_CTX_set(converted.mont, n, ctx) != 1) {
+      BN_MONT_CTX_free(converted.mont);
+      converted.mont = nullptr;
+      return false;
+    }
     BN_set_flags(converted.rToE, BN_FLG_CONSTTIME);
     BN_set_flags(converted.rInverse, BN_FLG_CONSTTIME);
     converted.blindingUses = kUsesPerDraw;
   }
+  BN_MONT_CTX* m = converted.mont;
   if (converted.blindingUses >= kUsesPerDraw) {
-    // r itself goes to rToE first, then is raised in place.
+    // r itself goes to rToE first, then is raised in place; both go to
+    // Montgomery form.
     if (!draw(n, ctx, converted.rToE, converted.rInverse) ||
-        !BN_mod_exp(converted.rToE, converted.rToE, e, n, ctx)) {
+        !BN_mod_exp_mont(converted.rToE, converted.rToE, e, n, ctx, m) ||
+        !BN_to_montgomery(converted.rToE, converted.rToE, m, ctx) ||
+        !BN_to_montgomery(converted.rInverse, converted.rInverse, m, ctx)) {
       converted.blindingUses = kUsesPerDraw;
       return false;
     }
     converted.blindingUses = 0;
-  } else if (!BN_mod_sqr(converted.rToE, converted.rToE, n, ctx) ||
-             !BN_mod_sqr(converted.rInverse, converted.rInverse, n, ctx)) {
+  } else if (!BN_mod_mul_montgomery(converted.rToE, converted.rToE, converted.rToE, m, ctx) ||
+             !BN_mod_mul_montgomery(converted.rInverse, converted.rInverse, converted.rInverse, m, ctx)) {
     converted.blindingUses = kUsesPerDraw;
     return false;
   }
   ++converted.blindingUses;
+  *mont = m;
   return BN_copy(rToE, converted.rToE) != nullptr && BN_copy(rInverse, converted.rInverse) != nullptr;
 }
 

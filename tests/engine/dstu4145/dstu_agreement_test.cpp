@@ -83,37 +83,6 @@ TEST_F(DstuEvp, OwnSboxInSignatureHashing) {
   EXPECT_EQ(Verify(key.get(), signature, hashWith(nullptr)), 0);
 }
 
-Bytes Derive(EVP_PKEY* own, EVP_PKEY* peer, int* result = nullptr) {
-  Ctx ctx(EVP_PKEY_CTX_new(own, Engine()));
-  size_t length = 0;
-  int r = ctx && EVP_PKEY_derive_init(ctx.get()) == 1 ? 1 : 0;
-  if (r == 1 && peer != nullptr) r = EVP_PKEY_derive_set_peer(ctx.get(), peer) == 1 ? 1 : 0;
-  if (r == 1) r = EVP_PKEY_derive(ctx.get(), nullptr, &length) == 1 ? 1 : 0;
-  Bytes out(length);
-  if (r == 1) r = EVP_PKEY_derive(ctx.get(), out.data(), &length) == 1 ? 1 : 0;
-  if (result != nullptr) *result = r;
-  ERR_clear_error();
-  if (r != 1) return {};
-  out.resize(length);
-  return out;
-}
-
-// x((h d mod n) Q), little-endian in (m + 7) / 8 bytes.
-Bytes ExpectedShared(EVP_PKEY* own, EVP_PKEY* peer, const BcCurve& curve) {
-  const EC_GROUP* group = GroupOf(own);
-  BN_CTX* ctx = BN_CTX_new();
-  Bn k(BN_new()), x(BN_new()), h = HexBn(curve.h);
-  BN_mod_mul(k.get(), h.get(), EC_KEY_get0_private_key(DstuKey(own)->ec), EC_GROUP_get0_order(group), ctx);
-  EC_POINT* z = EC_POINT_new(group);
-  EC_POINT_mul(group, z, nullptr, EC_KEY_get0_public_key(DstuKey(peer)->ec), k.get(), ctx);
-  EC_POINT_get_affine_coordinates(group, z, x.get(), nullptr, ctx);
-  EC_POINT_free(z);
-  BN_CTX_free(ctx);
-  Bytes out((static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8);
-  BN_bn2lebinpad(x.get(), out.data(), static_cast<int>(out.size()));
-  return out;
-}
-
 TEST_F(DstuEvp, KeyAgreementEqualsCofactorMultiplication) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   ASSERT_EQ(BcCurves().size(), 10u);
@@ -148,18 +117,10 @@ TEST_F(DstuEvp, ExplicitCurves) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   ASSERT_EQ(BcCurves().size(), 10u);
   const BcCurve& c = BcCurves()[6];
-  Pkey named = Generate("uacurve257");
-  const EC_GROUP* group = GroupOf(named.get());
-  EC_POINT* twice = EC_POINT_new(group);
-  EC_POINT_dbl(group, twice, EC_GROUP_get0_generator(group), nullptr);
-  Bn x(BN_new()), y(BN_new());
-  EC_POINT_get_affine_coordinates(group, twice, x.get(), y.get(), nullptr);
-  EC_POINT_free(twice);
-  const auto g = vytest::RunBouncyCastleLines({"dstu-point-encode 6 " + c.gx + " " + c.gy,
-                                               "dstu-point-encode 6 " + BnHex(x.get()) + " " + BnHex(y.get())});
-  ASSERT_EQ(g.size(), 2u);
-  Pkey same = KeyWithParams(CustomParamsDer(c, FromHex(g[0]), true));
-  Pkey other = KeyWithParams(CustomParamsDer(c, FromHex(g[1]), true));
+  const std::vector<Bytes> params = Explicit257Params();
+  ASSERT_EQ(params.size(), 2u);
+  Pkey same = KeyWithParams(params[0]);
+  Pkey other = KeyWithParams(params[1]);
   ASSERT_NE(same, nullptr);
   ASSERT_NE(other, nullptr);
   for (EVP_PKEY* key : {same.get(), other.get()}) {
@@ -175,8 +136,8 @@ TEST_F(DstuEvp, ExplicitCurves) {
   const unsigned char oid257[] = {0x06, 0x0D, 0x2A, 0x86, 0x24, 0x02, 0x01, 0x01, 0x01, 0x01, 0x03, 0x01, 0x01, 0x02, 0x06};
   EXPECT_EQ(std::search(spki.begin(), spki.end(), oid257, oid257 + sizeof oid257), spki.end());
   // Key agreement needs the peer on the same parameters.
-  Pkey samePeer = KeyWithParams(CustomParamsDer(c, FromHex(g[0]), true));
-  Pkey otherPeer = KeyWithParams(CustomParamsDer(c, FromHex(g[1]), true));
+  Pkey samePeer = KeyWithParams(params[0]);
+  Pkey otherPeer = KeyWithParams(params[1]);
   int result = 0;
   const Bytes shared = Derive(same.get(), samePeer.get(), &result);
   EXPECT_EQ(result, 1);

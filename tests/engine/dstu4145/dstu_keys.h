@@ -106,6 +106,59 @@ inline Pkey KeyWithParams(const Bytes& paramsDer) {
   return Pkey(key);
 }
 
+// The parameters of uacurve257 written as explicit values (little-endian
+// custom form), with its base point G (the named curve's values) and with 2G
+// (another base point on the same curve): two entries, compressed by Bouncy
+// Castle; empty when the oracle fails.
+inline std::vector<Bytes> Explicit257Params() {
+  const BcCurve& c = BcCurves()[6];
+  Pkey named = Generate("uacurve257");
+  if (!named) return {};
+  const EC_GROUP* group = GroupOf(named.get());
+  EC_POINT* twice = EC_POINT_new(group);
+  EC_POINT_dbl(group, twice, EC_GROUP_get0_generator(group), nullptr);
+  Bn x(BN_new()), y(BN_new());
+  EC_POINT_get_affine_coordinates(group, twice, x.get(), y.get(), nullptr);
+  EC_POINT_free(twice);
+  const auto g = vytest::RunBouncyCastleLines({"dstu-point-encode 6 " + c.gx + " " + c.gy,
+                                               "dstu-point-encode 6 " + BnHex(x.get()) + " " + BnHex(y.get())});
+  if (g.size() != 2) return {};
+  return {CustomParamsDer(c, FromHex(g[0]), true), CustomParamsDer(c, FromHex(g[1]), true)};
+}
+
+// The shared value of own and peer through EVP_PKEY_derive with the engine;
+// empty on failure, with 1 or 0 in *result.
+inline Bytes Derive(EVP_PKEY* own, EVP_PKEY* peer, int* result = nullptr) {
+  Ctx ctx(EVP_PKEY_CTX_new(own, Engine()));
+  size_t length = 0;
+  int r = ctx && EVP_PKEY_derive_init(ctx.get()) == 1 ? 1 : 0;
+  if (r == 1 && peer != nullptr) r = EVP_PKEY_derive_set_peer(ctx.get(), peer) == 1 ? 1 : 0;
+  if (r == 1) r = EVP_PKEY_derive(ctx.get(), nullptr, &length) == 1 ? 1 : 0;
+  Bytes out(length);
+  if (r == 1) r = EVP_PKEY_derive(ctx.get(), out.data(), &length) == 1 ? 1 : 0;
+  if (result != nullptr) *result = r;
+  ERR_clear_error();
+  if (r != 1) return {};
+  out.resize(length);
+  return out;
+}
+
+// x((h d mod n) Q), little-endian in (m + 7) / 8 bytes.
+inline Bytes ExpectedShared(EVP_PKEY* own, EVP_PKEY* peer, const BcCurve& curve) {
+  const EC_GROUP* group = GroupOf(own);
+  BN_CTX* ctx = BN_CTX_new();
+  Bn k(BN_new()), x(BN_new()), h = HexBn(curve.h);
+  BN_mod_mul(k.get(), h.get(), EC_KEY_get0_private_key(DstuKey(own)->ec), EC_GROUP_get0_order(group), ctx);
+  EC_POINT* z = EC_POINT_new(group);
+  EC_POINT_mul(group, z, nullptr, EC_KEY_get0_public_key(DstuKey(peer)->ec), k.get(), ctx);
+  EC_POINT_get_affine_coordinates(group, z, x.get(), nullptr, ctx);
+  EC_POINT_free(z);
+  BN_CTX_free(ctx);
+  Bytes out((static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8);
+  BN_bn2lebinpad(x.get(), out.data(), static_cast<int>(out.size()));
+  return out;
+}
+
 // Tests of keys through EVP: the engine must have loaded.
 class DstuEvp : public ::testing::Test {
  protected:

@@ -55,20 +55,6 @@ EvpKey KeyWithLeadingZeroSecret(const EC_KEY* peer) {
   return out;
 }
 
-Bytes EvpDerive(EVP_PKEY* own, EVP_PKEY* peer, int cofactorMode) {
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own, nullptr);
-  Bytes secret;
-  size_t length = 0;
-  if (ctx != nullptr && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_CTX_set_ecdh_cofactor_mode(ctx, cofactorMode) == 1 &&
-      EVP_PKEY_derive_set_peer(ctx, peer) == 1 && EVP_PKEY_derive(ctx, nullptr, &length) == 1) {
-    secret.resize(length);
-    if (EVP_PKEY_derive(ctx, secret.data(), &length) == 1) secret.resize(length);
-    else secret.clear();
-  }
-  EVP_PKEY_CTX_free(ctx);
-  return secret;
-}
-
 TEST_P(EcEngineDerive, SecretsAgreeWithStockOpensslBothWays) {
   const EcCurveCase& c = GetParam();
   const std::string stem = TempPath(std::string("ec_derive_") + c.name);

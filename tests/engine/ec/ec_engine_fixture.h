@@ -129,6 +129,22 @@ inline Bytes DigestOf(const EVP_MD* md, const Bytes& message) {
   return out;
 }
 
+// The ECDH secret of own and peer through EVP_PKEY_derive, in cofactor mode
+// 0 or 1 (empty on failure).
+inline Bytes EvpDerive(EVP_PKEY* own, EVP_PKEY* peer, int cofactorMode) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own, nullptr);
+  Bytes secret;
+  size_t length = 0;
+  if (ctx != nullptr && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_CTX_set_ecdh_cofactor_mode(ctx, cofactorMode) == 1 &&
+      EVP_PKEY_derive_set_peer(ctx, peer) == 1 && EVP_PKEY_derive(ctx, nullptr, &length) == 1) {
+    secret.resize(length);
+    if (EVP_PKEY_derive(ctx, secret.data(), &length) == 1) secret.resize(length);
+    else secret.clear();
+  }
+  EVP_PKEY_CTX_free(ctx);
+  return secret;
+}
+
 // The stock openssl command: no engine.
 inline CommandResult StockOpenssl(const std::string& arguments) { return RunCommand("openssl " + arguments); }
 

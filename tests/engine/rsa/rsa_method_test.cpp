@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/engine/rsa/rsa_engine_fixture.h"
+#include "tests/support/test_seed.h"
 
 namespace enginetest {
 namespace {
@@ -111,6 +112,25 @@ TEST_F(EngineRsaMethod, PaddingsAgreeWithOpensslsOwnMethod) {
       EXPECT_EQ(after.publicEncrypt - before.publicEncrypt, 1u);
       EXPECT_EQ(after.privateDecrypt - before.privateDecrypt, 1u);
     }
+  }
+}
+
+// Private operations stay equal to OpenSSL's own method over many calls on
+// one key: the blinding kept with the key is updated after every call and
+// drawn anew every 32 calls.
+TEST_F(EngineRsaMethod, PrivateResultsStayEqualAcrossBlindingRefreshes) {
+  RsaPtr ours = ForeignKey(1024);
+  ASSERT_NE(ours, nullptr);
+  RsaPtr own = OwnMethodCopy(ours.get());
+  const int k = RSA_size(ours.get());
+  for (int call = 0; call < 70; ++call) {
+    Bytes input(static_cast<size_t>(k));
+    for (auto& b : input) b = static_cast<uint8_t>(vytest::NextRandom());
+    input[0] = 0x00;  // below n
+    Bytes mine(k), theirs(k);
+    ASSERT_EQ(RSA_private_encrypt(k, input.data(), mine.data(), ours.get(), RSA_NO_PADDING), k);
+    ASSERT_EQ(RSA_private_encrypt(k, input.data(), theirs.data(), own.get(), RSA_NO_PADDING), k);
+    ASSERT_EQ(mine, theirs) << "call " << call;
   }
 }
 
