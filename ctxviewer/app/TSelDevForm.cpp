@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "api/devices/device_api.h"
 #include "core/common/cfg_macros.h"
 #include "core/common/token_result_codes.h"
 #include "core/profiles/profile_descriptor.h"
@@ -336,6 +337,12 @@ TCString checkToken(const char* tokenName) {
                   name, profile->name().c_str());
   }
   return reason;
+}
+
+int readDeviceList(const char* name, TCStringList& list) {
+  int found = 0;
+  runLongWork(trText("Поиск подключенных носителей"), false, [&] { found = VyX_GetDevicesList(name, list, 0); });
+  return found;
 }
 
 bool chooseDevice(const TCStringList& list, TCString& name) {

@@ -119,19 +119,16 @@ HeldWrite runWithHeldWrite(const std::string& target, const std::function<void()
   watchWritesOf(target);
   gHeldWrites = 0;
   gHoldWrites = true;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    TCProgressForm* form = runningProgressForm();
-    if (!gHoldWrites.load() || form == nullptr || gHeldWrites.load() == 0 || ++held.ticks < 5) return;
-    held.text = form->textLabel()->text().toStdString();
-    held.cancelShown = form->cancelButton()->isVisible();
-    held.targetWhileHeld = guitest::readFile(target);
-    guitest::saveScreenshot(form, shot);
-    gHoldWrites = false;
-  });
-  timer.start(20);
-  action();
-  timer.stop();
+  {
+    const guitest::ProgressWatch watch([] { return gHeldWrites.load() > 0; }, 5, shot, [&](TCProgressForm*) {
+      held.targetWhileHeld = guitest::readFile(target);
+      gHoldWrites = false;
+    });
+    action();
+    held.ticks = watch.ticks();
+    held.text = watch.text();
+    held.cancelShown = watch.cancelShown();
+  }
   gHoldWrites = false;
   rtlSetAtomicWritePause(nullptr);
   return held;

@@ -224,20 +224,12 @@ class HsmWindowTest : public ::testing::Test {
       return run;
     }
     hold(function);
-    bool released = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      TCProgressForm* form = runningProgressForm();
-      if (released || form == nullptr || calls() == 0 || ++run.ticks < 5) return;
-      released = true;
-      run.text = form->textLabel()->text().toStdString();
-      run.cancelShown = form->cancelButton()->isVisible();
-      guitest::saveScreenshot(form, screenshot);
-      release();
-    });
-    timer.start(20);
-    action();
-    timer.stop();
+    {
+      const guitest::ProgressWatch watch([calls] { return calls() > 0; }, 5, screenshot,
+                                         [release](TCProgressForm*) { release(); });
+      action();
+      run = {watch.ticks(), watch.text(), watch.cancelShown()};
+    }
     release();
     return run;
   }
@@ -723,8 +715,8 @@ TEST_F(HsmWindowTest, InitialisationKeepsTheWindowsLive) {
   EXPECT_NE(std::find(saved_.begin(), saved_.end(), "nick=hsm-held"), saved_.end());
 }
 
-// Reading a token (its certificates, the check of a chosen token) and closing
-// its sessions run off the GUI thread as well; their outcome reaches the user
+// Reading a token (its certificates, the check of a chosen token, the device
+// list) and closing its sessions run off the GUI thread as well; their outcome reaches the user
 // as before.
 TEST_F(HsmWindowTest, TokenReadsKeepTheWindowsLive) {
   VY_ALONE_IN_A_PROCESS();
@@ -763,6 +755,22 @@ TEST_F(HsmWindowTest, TokenReadsKeepTheWindowsLive) {
          EXPECT_FALSE(chooseDevice(devices, name)) << "a token without a certificate is refused";
        },
        {chosenTokenText}},
+      {"device list", "C_GetSlotList", "Поиск подключенных носителей",
+       [](hsmwin::ModalScript& script) {
+         // The location frame lists the HSM kind's devices (without the HSM window).
+         mediaOptions = kMediaHsmOnOpen | kMediaHsmOnSave;
+         TCtxPtromptFrame frame;
+         frame.fillKinds();
+         frame.setKind('$');
+         int listed = 0;
+         script.step("TSelDevForm", [&listed](QWidget* w) {
+           listed = static_cast<TSelDevForm*>(w)->list()->topLevelItemCount();
+           static_cast<QDialog*>(w)->reject();
+         });
+         frame.Button3Click();
+         EXPECT_GE(listed, 2) << "the tokens are listed as before";
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

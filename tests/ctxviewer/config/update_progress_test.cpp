@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <string>
@@ -69,33 +67,19 @@ TEST_F(UpdateProgress, StalledDownloadKeepsTheWindowsLiveAndCancelEndsIt) {
 
   QWidget mainForm;
   mainForm.show();
-  int ticks = 0;
-  bool cancelled = false;
-  bool cancelShown = false;
-  std::string shownText;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    TCProgressForm* form = runningProgressForm();
-    if (form == nullptr || cancelled) return;
-    // Counted only while the server holds the request.
-    if (ca_->recordsOf("/files/stalled-registry.xml").size() <= asked || ++ticks < 10) return;
-    cancelled = true;
-    cancelShown = form->cancelButton()->isVisible();
-    shownText = form->textLabel()->text().toStdString();
-    guitest::saveScreenshot(form, "update_download_progress");
-    form->cancelButton()->click();
-  });
-  timer.start(20);
+  // Counted only while the server holds the request; then Cancel.
+  const guitest::ProgressWatch watch(
+      [&] { return ca_->recordsOf("/files/stalled-registry.xml").size() > asked; }, 10, "update_download_progress",
+      [](TCProgressForm* form) { form->cancelButton()->click(); });
   QElapsedTimer clock;
   clock.start();
   updateNow(&mainForm);
   const qint64 took = clock.elapsed();
-  timer.stop();
 
-  EXPECT_GE(ticks, 10) << "the event loop ran while the server was silent";
-  EXPECT_TRUE(cancelled);
-  EXPECT_TRUE(cancelShown);
-  EXPECT_EQ(shownText, "Проверка наличия обновлений программы...");
+  EXPECT_GE(watch.ticks(), 10) << "the event loop ran while the server was silent";
+  EXPECT_TRUE(watch.acted());
+  EXPECT_TRUE(watch.cancelShown());
+  EXPECT_EQ(watch.text(), "Проверка наличия обновлений программы...");
   EXPECT_LT(took, 8000) << "Cancel ends the download without waiting for the server";
   EXPECT_EQ(runningProgressForm(), nullptr);
   EXPECT_TRUE(mainForm.isVisible()) << "a cancelled run closes nothing";
