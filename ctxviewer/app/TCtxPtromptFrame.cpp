@@ -271,7 +271,7 @@ void TCtxPtromptFrame::Button3Click() {
     if (path.isEmpty() || path.c_str()[0] != kind) path = TCString::format("%c:", kind);
     TCStringList list;
     csOutDbgText(kCtxDebugMask, "**Button3Click, Call VyX_GetDevicesList");
-    const int n = VyX_GetDevicesList(path.c_str(), list, 0);
+    const int n = readDeviceList(path.c_str(), list);
     csOutDbgText(kCtxDebugMask, "**VyX_GetDevicesList result: %d", n);
     TCString chosen = path;
     if (!chooseDevice(list, chosen)) return;
@@ -304,7 +304,7 @@ int TCtxPtromptFrame::confirmName(int modalResult, const char* password) {
   if (kind != kFileKind && containerName_.length() <= 2) {
     TCStringList list;
     csOutDbgText(kCtxDebugMask, "**Button1Click, Call VyX_GetDevicesList");
-    const int n = VyX_GetDevicesList(containerName_.c_str(), list, 0);
+    const int n = readDeviceList(containerName_.c_str(), list);
     csOutDbgText(kCtxDebugMask, "**VyX_GetDevicesList result: %d", n);
     if (list.count() == 0) {
       showMessageView(trText("Нет ни одного подключенного носителя выбранного типа!"), mkError, msgButton(mbOK));

@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "core/common/cfg_macros.h"
 #include "core/common/result_codes.h"
@@ -26,6 +28,7 @@
 #include "ctxviewer/app/THsmTokenUnlockDlg.h"
 #include "ctxviewer/app/TSelDevForm.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 #include "p11/token/p11_token_admin.h"
@@ -54,6 +57,10 @@ QString fmt(const char* source, ...) {
 }
 
 bool isError(uint32_t code) { return code >= 0xC0000000u; }
+
+// Token work runs off the GUI thread under the progress window; a PKCS#11
+// call cannot be abandoned half-way, so the window has no Cancel.
+void onToken(const char* text, const std::function<void()>& work) { runLongWork(trText(text), false, work); }
 
 // An entry in the list view's items.
 TCHSMTokenDescriptor* entryOf(const QTreeWidgetItem* item) {
@@ -279,7 +286,8 @@ void THSMTokensForm::appendEntry(TCHSMTokenDescriptor* entry) {
 uint32_t THSMTokensForm::checkBeforeInit(TCHSMTokenDescriptor* entry) {
   using namespace hsmform;
   TCString keyId;
-  const uint32_t rc = isTokenEmpty(entry->tokenName, &keyId);
+  uint32_t rc = 0;
+  hsmform::onToken("Проверка содержимого HSM-токена", [&] { rc = isTokenEmpty(entry->tokenName, &keyId); });
   if (rc == 0) return 0;
   if (rc != p11rc::kTokenHoldsKeys) {
     showMessageView(fmt("Контроль наличия ключей  на HSM-токене '%s': %s!", entry->tokenName, vyMessageByCode(rc)),
@@ -359,6 +367,14 @@ bool THSMTokensForm::editTokenProps(TCHSMTokenDescriptor* entry, TCSecret& admin
 uint32_t THSMTokensForm::initToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot, TCString& errorText) {
   TCSecret admin;
   if (!editTokenProps(entry, admin)) return vyrc::kCancelled;
+  uint32_t rc = 0;
+  hsmform::onToken("Инициализация HSM-токена", [&] { rc = writeNewToken(entry, slot, admin, errorText); });
+  admin.wipe();
+  return rc;
+}
+
+uint32_t THSMTokensForm::writeNewToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot, const TCSecret& admin,
+                                       TCString& errorText) {
   TCP11TokenAdmin token;
   uint32_t rc = token.initToken(slot, admin, entry->nick);
   if (rc != 0) {
@@ -403,7 +419,10 @@ bool THSMTokensForm::initializeToken(TCHSMTokenDescriptor* entry) {
   const TCString keptLabel(entry->nick);
   if (!presetLabel_.isEmpty()) entry->setNick(presetLabel_.c_str());
   TP11SlotOwner slot;
-  if (openTokenSlot(entry->mediaType, entry->slotId, slot) != 0 || !initTokenWithDialog(entry, *slot)) {
+  uint32_t opened = 0;
+  hsmform::onToken("Подключение к HSM-токену",
+                   [&] { opened = openTokenSlot(entry->mediaType, entry->slotId, slot); });
+  if (opened != 0 || !initTokenWithDialog(entry, *slot)) {
     entry->setNick(keptLabel.c_str());
     return false;
   }
@@ -427,17 +446,22 @@ void THSMTokensForm::actOkExecute() {
 }
 
 void THSMTokensForm::actAddExecute() {
-  TCP11SlotDirectory directory(kHsmMediaType, true);
+  std::unique_ptr<TCP11SlotDirectory> directory;
   TCStringList candidates;
-  for (int i = 0; i < directory.count(); ++i) {
-    TCP11Slot* slot = directory.at(i);
-    bool listed = false;
-    for (const TCHSMTokenDescriptor* e : *tokens_)
-      if (e->slotId == tokenSlotId(*slot)) listed = true;
-    TCString serial(tokenSlotSerial(*slot));
-    if (listed || serial.trim().isEmpty()) continue;
-    candidates.add(tokenSlotTokenName(*slot), 0, slot);
-  }
+  // Each slot's token is read here, so the choice list shows what it has read.
+  hsmform::onToken("Чтение списка HSM-токенов", [&] {
+    directory = std::make_unique<TCP11SlotDirectory>(kHsmMediaType, true);
+    for (int i = 0; i < directory->count(); ++i) {
+      TCP11Slot* slot = directory->at(i);
+      bool listed = false;
+      for (const TCHSMTokenDescriptor* e : *tokens_)
+        if (e->slotId == tokenSlotId(*slot)) listed = true;
+      TCString serial(tokenSlotSerial(*slot));
+      if (listed || serial.trim().isEmpty()) continue;
+      tokenSlotLabel(*slot);
+      candidates.add(tokenSlotTokenName(*slot), 0, slot);
+    }
+  });
   TCP11Slot* slot = chooseToken(candidates, false);
   if (slot == nullptr) return;
   auto* entry = new TCHSMTokenDescriptor();
@@ -459,7 +483,7 @@ void THSMTokensForm::actDeleteExecute() {
                       msgButton(mbYes) | msgButton(mbNo)) != mrYes)
     return;
   const TCString label(entry->nick);
-  entry->closeToken();
+  hsmform::onToken("Закрытие сессии HSM-токена", [entry] { entry->closeToken(); });
   delete itemOf(entry);
   tokens_->free(entry);
   if (tokens_->save(true))
@@ -475,7 +499,9 @@ void THSMTokensForm::actViewExecute() {
   TCHSMTokenDescriptor* entry = selectedEntry();
   if (entry == nullptr) return;
   TCXCertsChain chain;
-  if (hsmform::isError(loadTokenCerts(entry->tokenName, &chain)) || chain.getCount() == 0) {
+  uint32_t rc = 0;
+  hsmform::onToken("Загрузка сертификатов из HSM-токена", [&] { rc = loadTokenCerts(entry->tokenName, &chain); });
+  if (hsmform::isError(rc) || chain.getCount() == 0) {
     showMessageView(trText("Ошибка загрузки списка сертификатов из выбранного токена!"), mkError, msgButton(mbOK));
     return;
   }
@@ -487,9 +513,12 @@ void THSMTokensForm::actViewExecute() {
 
 bool THSMTokensForm::resetUserPin(TCHSMTokenDescriptor* entry) {
   TP11SlotOwner slot;
-  if (openTokenSlot(entry->mediaType, entry->slotId, slot) != 0) return false;
+  bool read = false;
   bool locked = false;
-  if (!tokenUserPinLocked(*slot, locked)) return false;
+  hsmform::onToken("Подключение к HSM-токену", [&] {
+    read = openTokenSlot(entry->mediaType, entry->slotId, slot) == 0 && tokenUserPinLocked(*slot, locked);
+  });
+  if (!read) return false;
   if (!locked) {
     showMessageView(hsmform::fmt("HSM-токен '%s',id:%X, не был блокирован и не нуждается в сбросе пользовательского "
                                  "пароля!",
@@ -500,17 +529,21 @@ bool THSMTokensForm::resetUserPin(TCHSMTokenDescriptor* entry) {
   TCSecret admin;
   TCSecret fresh;
   if (!askUnlock(entry, admin, fresh)) return false;
-  TCP11TokenAdmin token;
   TCString errorText;
-  uint32_t rc = token.loginAsAdministrator(*slot, admin);
-  if (rc != 0) {
-    errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
-  } else {
-    rc = token.setUserPin(fresh.c_str());
-    if (rc != 0) errorText = vlmTranslateString("Ошибка задания пользовательского пароля к HSM-токену");
-  }
-  const TCString lastError = token.lastError();
-  token.close();
+  TCString lastError;
+  uint32_t rc = 0;
+  hsmform::onToken("Разблокирование HSM-токена", [&] {
+    TCP11TokenAdmin token;
+    rc = token.loginAsAdministrator(*slot, admin);
+    if (rc != 0) {
+      errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
+    } else {
+      rc = token.setUserPin(fresh.c_str());
+      if (rc != 0) errorText = vlmTranslateString("Ошибка задания пользовательского пароля к HSM-токену");
+    }
+    lastError = token.lastError();
+    token.close();
+  });
   admin.wipe();
   fresh.wipe();
   if (rc != 0) {
@@ -551,13 +584,20 @@ void THSMTokensForm::actExportExecute() {
 void THSMTokensForm::actCloseAllExecute() {
   TCHSMTokenDescriptor* entry = selectedEntry();
   if (entry == nullptr) return;
-  TP11SlotOwner slot;
-  if (openTokenSlot(entry->mediaType, entry->slotId, slot) == 0) closeAllTokenSessions(*slot);
+  hsmform::onToken("Закрытие сессий HSM-токена", [entry] {
+    TP11SlotOwner slot;
+    if (openTokenSlot(entry->mediaType, entry->slotId, slot) == 0) closeAllTokenSessions(*slot);
+  });
 }
 
 void THSMTokensForm::actNewExecute() {
-  TCP11SlotDirectory directory(kHsmMediaType, false);
-  TCP11Slot* slot = directory.findEmpty();
+  std::unique_ptr<TCP11SlotDirectory> directory;
+  TCP11Slot* slot = nullptr;
+  hsmform::onToken("Поиск заготовки HSM-токена", [&] {
+    directory = std::make_unique<TCP11SlotDirectory>(kHsmMediaType, false);
+    slot = directory->findEmpty();
+    if (slot != nullptr) tokenSlotLabel(*slot);
+  });
   if (slot == nullptr) {
     showMessageView(trText("Ошибка поиска заготовки HSM-токена!"), mkError, msgButton(mbOK));
     return;
@@ -573,9 +613,11 @@ void THSMTokensForm::actNewExecute() {
 }
 
 void THSMTokensForm::actListExecute() {
-  TCP11SlotDirectory directory(kHsmMediaType, true);
   TCStringList labels;
-  for (int i = 0; i < directory.count(); ++i) labels.add(tokenSlotLabel(*directory.at(i)));
+  hsmform::onToken("Чтение списка HSM-токенов", [&labels] {
+    TCP11SlotDirectory directory(kHsmMediaType, true);
+    for (int i = 0; i < directory.count(); ++i) labels.add(tokenSlotLabel(*directory.at(i)));
+  });
   TSelDevForm form(labels, false, true, this);
   form.exec();
 }

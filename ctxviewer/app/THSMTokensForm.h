@@ -3,7 +3,9 @@
 // adds a token from the HSM's slots, initialises it (label, administrator
 // password, and the default start password as user PIN), unlocks a blocked
 // user PIN, removes it from the list, shows its certificates, exports the
-// list and closes every session on its slot.
+// list and closes every session on its slot. The token calls run off the GUI
+// thread under the progress window, which has no Cancel: a PKCS#11 call
+// cannot be abandoned half-way.
 #pragma once
 
 #include <QDialog>
@@ -71,6 +73,9 @@ class THSMTokensForm : public QDialog {
  private:
   QTreeWidgetItem* itemOf(const TCHSMTokenDescriptor* entry) const;
   void appendEntry(TCHSMTokenDescriptor* entry);
+  // The token calls of an initialisation (off the GUI thread: no widget here).
+  static uint32_t writeNewToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot, const TCSecret& admin,
+                                TCString& errorText);
 
   TCString presetLabel_;
   TCHSMTokens* tokens_;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "api/devices/device_api.h"
 #include "core/common/cfg_macros.h"
 #include "core/common/token_result_codes.h"
 #include "core/profiles/profile_descriptor.h"
@@ -21,6 +22,7 @@
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 #include "p11/token/p11_token_admin.h"
@@ -219,7 +221,9 @@ void TSelDevForm::updateActions() {
 bool TSelDevForm::selectionAccepted() {
   if (simpleMode_ || !checkOnSelect_) return true;
   const TCString name = selectedName();
-  const TCString reason = checkToken(name.c_str());
+  TCString reason;
+  // The token is read off the GUI thread; a PKCS#11 call has no Cancel.
+  runLongWork(trText("Проверка содержимого HSM-токена"), false, [&] { reason = checkToken(name.c_str()); });
   if (reason.isEmpty()) return true;
   VY_HLogFmtText(0xC0800026, "%s", reason.c_str());
   showMessageView(qs(reason), mkError, msgButton(mbOK));
@@ -236,7 +240,10 @@ void TSelDevForm::actInfoExecute() {
   const TCString name = selectedName();
   if (name.isEmpty()) return;
   TCXCertsChain chain;
-  if (loadTokenCerts(name.c_str(), &chain) >= 0xC0000000u || chain.getCount() == 0) {
+  uint32_t rc = 0;
+  runLongWork(trText("Загрузка сертификатов из HSM-токена"), false,
+              [&] { rc = loadTokenCerts(name.c_str(), &chain); });
+  if (rc >= 0xC0000000u || chain.getCount() == 0) {
     showMessageView(trText("Ошибка загрузки списка сертификатов из выбранного токена!"), mkError, msgButton(mbOK));
     return;
   }
@@ -330,6 +337,12 @@ TCString checkToken(const char* tokenName) {
                   name, profile->name().c_str());
   }
   return reason;
+}
+
+int readDeviceList(const char* name, TCStringList& list) {
+  int found = 0;
+  runLongWork(trText("Поиск подключенных носителей"), false, [&] { found = VyX_GetDevicesList(name, list, 0); });
+  return found;
 }
 
 bool chooseDevice(const TCStringList& list, TCString& name) {

@@ -92,6 +92,10 @@ class TSelDevForm : public QDialog {
   bool checkOnSelect_ = false;
 };
 
+// The devices of the kind a container name begins with (VyX_GetDevicesList),
+// read off the GUI thread under the progress window (no Cancel: PKCS#11
+// calls cannot be abandoned); the number found.
+int readDeviceList(const char* name, TCStringList& list);
 // Shows the dialog the password prompt's way: simple unless the name is an
 // HSM name ('$' first), with checking; on OK the name becomes the chosen device.
 bool chooseDevice(const TCStringList& list, TCString& name);

@@ -76,6 +76,12 @@ TCString viewFileSuffix(const TCString& file) {
 }
 }  // namespace
 
+unsigned saveContainerWork(const char* text, const std::function<unsigned()>& work) {
+  unsigned code = 0;
+  runLongWork(trText(text), false, [&] { code = work(); });
+  return code;
+}
+
 void TViewPrivatesFrame::setTokenCopyAllowed(bool on) { g_tokenCopyAllowed = on; }
 
 QAction* TViewPrivatesFrame::makeAction(const char* name, const char* caption, const char* hint) {
@@ -455,7 +461,7 @@ void TViewPrivatesFrame::actSaveAs() {
                 nullptr) &&
       confirmNewFilePassword(name, password, chosen, this)) {
     OPENSSL_cleanse(password, sizeof password);
-    const unsigned code = csp_->saveAs(name.c_str(), chosen.c_str());
+    const unsigned code = saveContainerWork("Запись контейнера", [&] { return csp_->saveAs(name.c_str(), chosen.c_str()); });
     if (viewFailed(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
   }
   OPENSSL_cleanse(password, sizeof password);
@@ -470,14 +476,18 @@ void TViewPrivatesFrame::actChangePassword() {
   TCBaseUserKeysContext* ctx = csp_->container();
   unsigned code;
   if (ctx->isFile()) {
-    code = ctx->changePassword(ctx->dp(), fresh.c_str(), false);
-    if (!viewFailed(code)) code = ctx->save(ctx->fileName(), fresh.c_str());
+    code = saveContainerWork("Смена пароля контейнера", [&] {
+      unsigned rc = ctx->changePassword(ctx->dp(), fresh.c_str(), false);
+      if (!viewFailed(rc)) rc = ctx->save(ctx->fileName(), fresh.c_str());
+      return rc;
+    });
     if (viewFailed(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля контейнера.");
     else
       viewInfoBox(vlmTranslateString("Пароль контейнера сменен успешно"));
   } else {
-    code = ctx->checkChangeDevPassword(ctx->fileName(), fresh.c_str());
+    code = saveContainerWork("Смена пароля токена",
+                             [&] { return ctx->checkChangeDevPassword(ctx->fileName(), fresh.c_str()); });
     if (viewFailed(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля токена.");
     else
@@ -633,7 +643,7 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
     // The container keeps one certificate a key: one it did not take is not counted.
     if (holdsCertificate(ctx, cert)) ++added;
   }
-  code = csp_->endUpdate(false);
+  code = saveContainerWork("Сохранение контейнера личных ключей", [this] { return csp_->endUpdate(false); });
   grabber.stop(false);
   if (added > 0) refresh();
   if (viewFailed(code)) {

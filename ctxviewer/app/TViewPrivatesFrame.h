@@ -7,6 +7,7 @@
 
 #include <QPrinter>
 #include <QWidget>
+#include <functional>
 
 #include "api/csp/x509_csp.h"
 #include "rtl/TCString.h"
@@ -23,6 +24,12 @@ class TCtxListsViewFrame;
 class TResImageList;
 class TVyX509;
 class TVyX509Base;
+
+// A write of the container (to its file or token) off the GUI thread under
+// the progress window with the text; its result code. The window has no
+// Cancel: a write stopped half-way would leave half a container, while the
+// file layer replaces a file whole or not at all.
+unsigned saveContainerWork(const char* text, const std::function<unsigned()>& work);
 
 class TViewPrivatesFrame : public QWidget {
   Q_OBJECT

@@ -673,7 +673,7 @@ void TViewPrivatesFrameEx::actSweep() {
   TCLogGrabber grabber;
   own->beginUpdate();
   const int removed = own->sweep();
-  const unsigned saved = own->endUpdate(false);
+  const unsigned saved = saveContainerWork("Сохранение контейнера личных ключей", [own] { return own->endUpdate(false); });
   refresh();
   grabber.stop(false);
   if (exframe::failed(saved)) {

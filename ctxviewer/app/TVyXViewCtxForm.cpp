@@ -138,17 +138,22 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
   }
 
   // Program files: a started update may need the program to end.
-  TCUpdationCtx programUpdate;
-  programUpdate.askUser = &askUserInMessageBox;
-  checkForUpdates(kUpdateRunAtStart, &programUpdate, nullptr, nullptr);
-  if ((programUpdate.resultFlags & kUpdateMustClose) != 0) return false;
+  // The progress window shows only when the settings ask for a check now.
+  if (updateCheckDueAtStart()) {
+    TCUpdationCtx programUpdate;
+    programUpdate.askUser = &askUserInMessageBox;
+    runUpdateWithProgress(trText("Проверка наличия обновлений программы..."), kUpdateRunAtStart, &programUpdate,
+                          nullptr);
+    if ((programUpdate.resultFlags & kUpdateMustClose) != 0) return false;
+  }
 
   // Service files, when the settings ask for them.
   const TCString serviceAddress = serviceUpdateAddress(settings);
   if (!serviceAddress.isEmpty()) {
     TCUpdationCtx serviceUpdate;
     VY_HLogFmtText(0, "%s", vlmTranslateString("Поиск обновлений служебных файлов..."));
-    checkForUpdates(kUpdateRunServiceFiles, &serviceUpdate, nullptr, serviceAddress.c_str());
+    runUpdateWithProgress(trText("Поиск обновлений служебных файлов..."), kUpdateRunServiceFiles, &serviceUpdate,
+                          serviceAddress.c_str());
   }
 
   // The shipped data reaches the user's folder first: the descriptor found

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "ca_actions_fixture.h"
 #include "ctxviewer/framework/ProgressForm.h"
@@ -26,36 +27,22 @@ TEST_F(CaActions, StalledExchangeKeepsTheWindowsLiveAndCancelLeavesTheContainer)
   // The CA takes the first exchange and then says nothing for 20 s.
   ASSERT_TRUE(ca_->script(R"([{"path":"/ca/","silence":true,"silence_seconds":20}])"));
 
-  // The GUI thread's timer: it counts while the exchange waits, and after a
-  // few turns presses Cancel of the exchange's window.
-  int ticks = 0;
-  bool cancelled = false;
-  bool cancelShown = false;
-  std::string shownText;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    TCProgressForm* form = runningProgressForm();
-    if (form == nullptr || ++ticks < 10 || cancelled) return;
-    // Cancel once the CA holds the exchange (it took the scripted silence).
-    if (ca_->recordsOf("/ca/").size() <= asked) return;
-    cancelled = true;
-    cancelShown = form->cancelButton()->isVisible();
-    shownText = form->textLabel()->text().toStdString();
-    guitest::saveScreenshot(form, "ca_exchange_progress");
-    form->cancelButton()->click();
-  });
-  timer.start(20);
+  // The GUI thread's timer: it counts while the CA holds the exchange (it
+  // took the scripted silence), and after a few turns presses Cancel of the
+  // exchange's window.
+  const guitest::ProgressWatch watch([&] { return ca_->recordsOf("/ca/").size() > asked; }, 10,
+                                     "ca_exchange_progress",
+                                     [](TCProgressForm* form) { form->cancelButton()->click(); });
   ModalSpy spy;
   QElapsedTimer clock;
   clock.start();
   frame->action("actImportCertHTTP")->trigger();
   const qint64 took = clock.elapsed();
-  timer.stop();
 
-  EXPECT_GE(ticks, 10) << "the event loop ran while the CA was silent";
-  EXPECT_TRUE(cancelled);
-  EXPECT_TRUE(cancelShown);
-  EXPECT_EQ(shownText, "Получение сертификатов со службы регистрации");
+  EXPECT_GE(watch.ticks(), 10) << "the event loop ran while the CA was silent";
+  EXPECT_TRUE(watch.acted());
+  EXPECT_TRUE(watch.cancelShown());
+  EXPECT_EQ(watch.text(), "Получение сертификатов со службы регистрации");
   EXPECT_LT(took, 8000) << "Cancel ends the exchange without waiting for the CA";
   EXPECT_EQ(ca_->recordsOf("/ca/").size(), asked + 1) << "nothing more is sent after Cancel";
   EXPECT_EQ(spy.count("TLogGrabViewForm"), 0) << spy.all();

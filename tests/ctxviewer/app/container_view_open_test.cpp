@@ -1,7 +1,8 @@
 // Opening a container through the password prompt into the container view
 // (a wrong password hides the pages, a cancel changes nothing) and "Сохранить
 // как" in the prompt's save mode, checked by openssl pkcs12 (old password
-// refused); next keys whose certificate is valid take effect at the open.
+// refused); next keys whose certificate is valid take effect at the open;
+// writes of the container run under the progress window and land whole.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +12,13 @@
 #include <QTimer>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "container_view_fixture.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
@@ -22,6 +30,8 @@
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
+#include "ctxviewer/framework/ProgressForm.h"
+#include "rtl/files.h"
 
 namespace {
 namespace containeropentest {
@@ -74,10 +84,61 @@ class MessageCounter {
 
 using NextKeysTest = viewtest::KindTest;
 
+// The file layer's pause inside an atomic write (its temporary file written,
+// the target not yet replaced): while held, a writer of the target stands
+// there. Other files (the windows' settings) are written as they come.
+std::atomic<bool> gHoldWrites{false};
+std::atomic<int> gHeldWrites{0};
+std::string gHeldTempPrefix;  // the temporary files of the target begin so
+std::atomic<bool> gFailTargetRename{false};
+void holdWrite(const char* tempPath) {
+  if (std::string(tempPath).rfind(gHeldTempPrefix, 0) != 0) return;
+  // The rename that would put the target's new content in place fails.
+  if (gFailTargetRename.exchange(false)) rtlFailNextFileOp(TFileFault::Rename);
+  if (!gHoldWrites.load()) return;
+  ++gHeldWrites;
+  while (gHoldWrites.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// What the GUI thread saw while a container write of the action stood held.
+struct HeldWrite {
+  int ticks = 0;  // timer turns while the write stood held
+  std::string text;
+  bool cancelShown = true;
+  std::string targetWhileHeld;  // the target file's content then
+};
+
+void watchWritesOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  gHeldTempPrefix = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+  rtlSetAtomicWritePause(&holdWrite);
+}
+
+HeldWrite runWithHeldWrite(const std::string& target, const std::function<void()>& action, const std::string& shot) {
+  HeldWrite held;
+  watchWritesOf(target);
+  gHeldWrites = 0;
+  gHoldWrites = true;
+  {
+    const guitest::ProgressWatch watch([] { return gHeldWrites.load() > 0; }, 5, shot, [&](TCProgressForm*) {
+      held.targetWhileHeld = guitest::readFile(target);
+      gHoldWrites = false;
+    });
+    action();
+    held.ticks = watch.ticks();
+    held.text = watch.text();
+    held.cancelShown = watch.cancelShown();
+  }
+  gHoldWrites = false;
+  rtlSetAtomicWritePause(nullptr);
+  return held;
+}
+
 }  // namespace containeropentest
 }  // namespace
 
 using containeropentest::ContainerOpenTest;
+using containeropentest::HeldWrite;
 using containeropentest::NextKeysTest;
 
 // A container with next signing keys whose certificate (made by openssl for
@@ -212,3 +273,68 @@ TEST_P(ContainerOpenTest, OpenThroughThePromptAndSaveAs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ContainerOpenTest, ::testing::Values("ec", pkitest::kDstuKind));
+
+// Writing the container (Save As into a new file, a new password) runs off
+// the GUI thread under a progress window without Cancel: while the write
+// stands the windows stay live and the target keeps its old content; then
+// the file lands whole and the user hears as before. A failed write leaves
+// no file and is reported.
+TEST_P(ContainerOpenTest, WritesKeepTheWindowsLiveAndLandWhole) {
+  TViewPrivatesFrame frame;
+  frame.resize(852, 609);
+  frame.show();
+  ASSERT_EQ(frame.finishOpen(frame.csp()->load(file_.c_str(), containeropentest::kOpenPassword)), 0u);
+  auto confirmPassword = [](const char* password) {
+    guitest::onModalOf("TMakePasswordForm", [password](QWidget* w) {
+      auto* form = static_cast<TMakePasswordForm*>(w);
+      form->passwordEdit()->setText(password);
+      form->passwordConfirm()->setText(password);
+      form->saveButton()->click();
+    });
+  };
+
+  const std::string copy = pki_->pki.path("held-copy.pfx");
+  containeropentest::answerPrompt(copy, "Copy-Pass-5678", true);
+  confirmPassword("Copy-Pass-5678");
+  HeldWrite held = containeropentest::runWithHeldWrite(
+      copy, [&frame] { frame.action("actSave")->trigger(); }, std::string("container_save_progress_") + GetParam());
+  EXPECT_GE(held.ticks, 5) << "the event loop ran while the container was written";
+  EXPECT_EQ(held.text, "Запись контейнера");
+  EXPECT_FALSE(held.cancelShown) << "a write is never abandoned half-way";
+  EXPECT_EQ(held.targetWhileHeld, "") << "no part of the new file before it is whole";
+  EXPECT_EQ(runningProgressForm(), nullptr);
+  TVyX509Csp copied;
+  EXPECT_EQ(copied.load(copy.c_str(), "Copy-Pass-5678"), 0u);
+
+  // The view now holds the copy: its password changes.
+  const std::string open = frame.csp()->container()->fileName();
+  ASSERT_EQ(open, copy);
+  const std::string before = guitest::readFile(open);
+  confirmPassword("Fresh-Pass-9012");
+  QString told;
+  viewtest::answerMessage(mrOk, &told);
+  held = containeropentest::runWithHeldWrite(
+      open, [&frame] { frame.action("actChagePassword")->trigger(); }, std::string("container_password_progress_") + GetParam());
+  EXPECT_GE(held.ticks, 5);
+  EXPECT_EQ(held.text, "Смена пароля контейнера");
+  EXPECT_FALSE(held.cancelShown);
+  EXPECT_EQ(held.targetWhileHeld, before) << "the file keeps its old content while the new one is written";
+  EXPECT_EQ(told, QString::fromUtf8("Пароль контейнера сменен успешно"));
+  TVyX509Csp reopened;
+  EXPECT_EQ(reopened.load(open.c_str(), "Fresh-Pass-9012"), 0u);
+
+  // The rename that puts the new file in place fails: reported, no file left.
+  const std::string failed = pki_->pki.path("failed-copy.pfx");
+  containeropentest::answerPrompt(failed, "Copy-Pass-5678", true);
+  confirmPassword("Copy-Pass-5678");
+  QString error;
+  viewtest::answerMessage(mrOk, &error);
+  containeropentest::watchWritesOf(failed);
+  containeropentest::gFailTargetRename = true;
+  frame.action("actSave")->trigger();
+  rtlSetAtomicWritePause(nullptr);
+  rtlFailNextFileOp(TFileFault::None);
+  EXPECT_TRUE(error.contains(QString::fromStdString(failed))) << error.toStdString();
+  EXPECT_FALSE(fileExists(failed.c_str()));
+  EXPECT_EQ(runningProgressForm(), nullptr);
+}

@@ -37,6 +37,7 @@
 #include "ctxviewer/app/startup_switches.h"
 #include "ctxviewer/components/TCompoundHistoryEdit.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/gui_test_env.h"
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/token/p11_token.h"
@@ -53,7 +54,7 @@ constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 // Answers the modal windows that open while an operation runs: each step
 // handles the next window of its class; message windows are recorded and
 // answered from a queue (No when it is empty); any other window is recorded
-// as unexpected and closed.
+// as unexpected and closed; the progress window of token work is left alone.
 class ModalScript : public QObject {
  public:
   ModalScript() {
@@ -74,7 +75,8 @@ class ModalScript : public QObject {
   // a single shot of its own: a window it opens is answered by the next ticks.
   void tick() {
     QWidget* w = QApplication::activeModalWidget();
-    if (w == nullptr || pending_) return;
+    // Token work runs under its progress window: the dialogs come after it.
+    if (w == nullptr || pending_ || w->inherits("TCProgressForm")) return;
     if (!steps_.empty() && w->inherits(steps_.front().first.c_str())) {
       auto action = std::move(steps_.front().second);
       steps_.pop_front();
@@ -199,6 +201,37 @@ class HsmWindowTest : public ::testing::Test {
     dlg->slotNameEdit()->setUCTextValue(QString::fromUtf8(name));
     dlg->passwordEdit()->setText(password);
     dlg->confirmEdit()->setText(password);
+  }
+
+  // What the GUI thread saw while the forwarding module held every call of
+  // a PKCS#11 function the action made: the action's work stood in the call
+  // while the event loop turned under the work's progress window.
+  struct HeldRun {
+    int ticks = 0;  // timer turns while the work stood in the held call
+    std::string text;
+    bool cancelShown = true;
+  };
+  static HeldRun runHeld(const char* function, const std::function<void()>& action, const std::string& screenshot) {
+    HeldRun run;
+    // The HSM kind's module is loaded before its entries are looked up.
+    TCP11Slots hsmSlots;
+    P11GetLibs().getSlotList(hsmSlots, vytest::kHsmKind, nullptr, 0);
+    auto hold = hsmwin::forwardEntry<void (*)(const char*)>("fwd_hold");
+    auto release = hsmwin::forwardEntry<void (*)()>("fwd_release");
+    auto calls = hsmwin::forwardEntry<int (*)()>("fwd_held_calls");
+    if (hold == nullptr || release == nullptr || calls == nullptr) {
+      ADD_FAILURE() << "the forwarding module holds no calls";
+      return run;
+    }
+    hold(function);
+    {
+      const guitest::ProgressWatch watch([calls] { return calls() > 0; }, 5, screenshot,
+                                         [release](TCProgressForm*) { release(); });
+      action();
+      run = {watch.ticks(), watch.text(), watch.cancelShown()};
+    }
+    release();
+    return run;
   }
 
   std::vector<std::string> saved_;
@@ -652,4 +685,105 @@ TEST(HsmWindowBare, HiddenPasswordKeysChangeNothing) {
   props.tmr1Timer();
   EXPECT_EQ(props.layoutIndicator()->text().size(), 3);
   guitest::saveScreenshot(&props, "hsm_token_props");
+}
+
+// Initialising a token runs off the GUI thread: while the module takes its
+// time the windows stay live under a progress window without Cancel, and the
+// token and the list come out as before.
+TEST_F(HsmWindowTest, InitialisationKeepsTheWindowsLive) {
+  VY_ALONE_IN_A_PROCESS();
+  THSMTokensForm form;
+  form.setup(true, "");
+  form.show();
+  hsmwin::ModalScript script;
+  script.step("THsmTokenPropsDlg", [](QWidget* w) {
+    fillProps(w, "hsm-held", "admin-held-4");
+    static_cast<THsmTokenPropsDlg*>(w)->okButton()->click();
+  });
+  const HeldRun run = runHeld("C_InitToken", [&form] { form.action("actNew")->trigger(); }, "hsm_init_progress");
+  EXPECT_GE(run.ticks, 5) << "the event loop ran while the token was being initialised";
+  EXPECT_EQ(run.text, "Инициализация HSM-токена");
+  EXPECT_FALSE(run.cancelShown) << "a PKCS#11 call cannot be abandoned half-way";
+  EXPECT_EQ(runningProgressForm(), nullptr);
+  EXPECT_TRUE(script.stepsDone());
+  EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front();
+  EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+  ASSERT_EQ(hsmTokenList().count(), 1);
+  EXPECT_STREQ(hsmTokenList().at(0)->nick, "hsm-held");
+  EXPECT_TRUE(hsmwin::toolLogin("hsm-held", "admin-held-4", true));
+  EXPECT_TRUE(hsmwin::toolLogin("hsm-held", getCTXDef_p()));
+  EXPECT_NE(std::find(saved_.begin(), saved_.end(), "nick=hsm-held"), saved_.end());
+}
+
+// Reading a token (its certificates, the check of a chosen token, the device
+// list) and closing its sessions run off the GUI thread as well; their outcome reaches the user
+// as before.
+TEST_F(HsmWindowTest, TokenReadsKeepTheWindowsLive) {
+  VY_ALONE_IN_A_PROCESS();
+  TCHSMTokenDescriptor* entry = listed("vy-util-b");
+  ASSERT_NE(entry, nullptr);
+  THSMTokensForm form;
+  form.setup(true, "");
+  form.show();
+  form.selectEntry(entry);
+  struct Case {
+    const char* what;
+    const char* function;
+    const char* text;
+    std::function<void(hsmwin::ModalScript&)> action;
+    std::vector<std::string> messages;
+  };
+  TCStringList devices;
+  devices.add(entry->tokenName);
+  const std::string chosenTokenText =
+      "Ошибка загрузки сертификата из выбранного HSM-токена " + std::string(entry->tokenName) + "!";
+  const Case cases[] = {
+      {"view", "C_FindObjectsInit", "Загрузка сертификатов из HSM-токена", [&form](hsmwin::ModalScript&) { form.actViewExecute(); },
+       {"Ошибка загрузки списка сертификатов из выбранного токена!"}},
+      {"close sessions", "C_CloseAllSessions", "Закрытие сессий HSM-токена", [&form](hsmwin::ModalScript&) { form.actCloseAllExecute(); },
+       {}},
+      {"device check", "C_FindObjectsInit", "Проверка содержимого HSM-токена",
+       [&devices](hsmwin::ModalScript& script) {
+         // The token is chosen, refused (the message) and the list closed.
+         script.step("TSelDevForm", [](QWidget* w) {
+           auto* dev = static_cast<TSelDevForm*>(w);
+           dev->list()->topLevelItem(0)->setSelected(true);
+           dev->selectButton()->click();
+         });
+         script.step("TSelDevForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+         TCString name("$");
+         EXPECT_FALSE(chooseDevice(devices, name)) << "a token without a certificate is refused";
+       },
+       {chosenTokenText}},
+      {"device list", "C_GetSlotList", "Поиск подключенных носителей",
+       [](hsmwin::ModalScript& script) {
+         // The location frame lists the HSM kind's devices (without the HSM window).
+         mediaOptions = kMediaHsmOnOpen | kMediaHsmOnSave;
+         TCtxPtromptFrame frame;
+         frame.fillKinds();
+         frame.setKind('$');
+         int listed = 0;
+         script.step("TSelDevForm", [&listed](QWidget* w) {
+           listed = static_cast<TSelDevForm*>(w)->list()->topLevelItemCount();
+           static_cast<QDialog*>(w)->reject();
+         });
+         frame.Button3Click();
+         EXPECT_GE(listed, 2) << "the tokens are listed as before";
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hsmwin::ModalScript script;
+    script.answer(mrOk);
+    const HeldRun run =
+        runHeld(c.function, [&c, &script] { c.action(script); }, std::string("hsm_progress_") + c.function);
+    EXPECT_GE(run.ticks, 5) << "the event loop ran while the token was read";
+    EXPECT_EQ(run.text, c.text);
+    EXPECT_FALSE(run.cancelShown);
+    EXPECT_EQ(runningProgressForm(), nullptr);
+    EXPECT_TRUE(script.stepsDone());
+    EXPECT_EQ(script.messages, c.messages);
+    EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front();
+  }
 }

@@ -7,7 +7,9 @@
  * the target from CA_Connect as an HSM client library would. */
 #include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
+#include <stdatomic.h>
 #include <string.h>
+#include <time.h>
 
 static CK_FUNCTION_LIST* target;
 /* The target under the module's own DSTU 4145 key layer (forward_dstu.cpp). */
@@ -38,13 +40,40 @@ void fwd_inject(const char* function, CK_RV rv, int count) {
   }
 }
 
+void fwd_release(void);
+
 void fwd_clear(void) {
   memset(injections, 0, sizeof injections);
   flagsSet = flagsCleared = 0;
   underReportedCounts = 0;
+  fwd_release();
 }
 
 void fwd_under_report_slots(int times) { underReportedCounts = times; }
+
+/* A function held by a test: its calls wait until the test releases them (a
+ * slow token, made deterministic). */
+static char heldFunction[32];
+static atomic_int holding;
+static atomic_int heldCalls;
+
+void fwd_hold(const char* function) {
+  strncpy(heldFunction, function, sizeof heldFunction - 1);
+  atomic_store(&heldCalls, 0);
+  atomic_store(&holding, 1);
+}
+
+void fwd_release(void) { atomic_store(&holding, 0); }
+
+/* How many calls of the held function have come since fwd_hold. */
+int fwd_held_calls(void) { return atomic_load(&heldCalls); }
+
+static void waitWhileHeld(const char* function) {
+  if (!atomic_load(&holding) || strcmp(heldFunction, function) != 0) return;
+  atomic_fetch_add(&heldCalls, 1);
+  const struct timespec pause = {0, 2000000};
+  while (atomic_load(&holding)) nanosleep(&pause, NULL);
+}
 
 void fwd_token_flags(CK_FLAGS set, CK_FLAGS cleared) {
   flagsSet = set;
@@ -52,6 +81,7 @@ void fwd_token_flags(CK_FLAGS set, CK_FLAGS cleared) {
 }
 
 static int injected(const char* function, CK_RV* rv) {
+  waitWhileHeld(function);
   for (int i = 0; i < MAX_INJECTIONS; ++i) {
     if (injections[i].count > 0 && strcmp(injections[i].function, function) == 0) {
       --injections[i].count;
@@ -143,6 +173,24 @@ static CK_RV fwdGenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM* mechani
                                  publicKey, privateKey);
 }
 
+static CK_RV fwdInitToken(CK_SLOT_ID slot, unsigned char* pin, unsigned long len, unsigned char* label) {
+  CK_RV rv;
+  if (injected("C_InitToken", &rv)) return rv;
+  return inner.C_InitToken(slot, pin, len, label);
+}
+
+static CK_RV fwdFindObjectsInit(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, unsigned long count) {
+  CK_RV rv;
+  if (injected("C_FindObjectsInit", &rv)) return rv;
+  return inner.C_FindObjectsInit(session, attributes, count);
+}
+
+static CK_RV fwdCloseAllSessions(CK_SLOT_ID slot) {
+  CK_RV rv;
+  if (injected("C_CloseAllSessions", &rv)) return rv;
+  return inner.C_CloseAllSessions(slot);
+}
+
 static CK_RV fwdFinalize(void* reserved) {
   /* The target is shared with other users in the process: it stays initialised. */
   (void)reserved;
@@ -163,6 +211,9 @@ CK_RV C_GetFunctionList(CK_FUNCTION_LIST** out) {
   list.C_CreateObject = fwdCreateObject;
   list.C_DestroyObject = fwdDestroyObject;
   list.C_GenerateKeyPair = fwdGenerateKeyPair;
+  list.C_InitToken = fwdInitToken;
+  list.C_FindObjectsInit = fwdFindObjectsInit;
+  list.C_CloseAllSessions = fwdCloseAllSessions;
   *out = &list;
   return CKR_OK;
 }
