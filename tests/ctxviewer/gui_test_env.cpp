@@ -24,7 +24,6 @@
 #include <sstream>
 #include <vector>
 
-#include "ctxviewer/framework/ProgressForm.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
 
@@ -277,22 +276,5 @@ void onModalOf(const char* className, std::function<void(QWidget*)> action, cons
 void onModalIfAny(const char* className, std::function<void(QWidget*)> action, const char* file, int line) {
   arm(className, std::move(action), kModalTries, false, file, line);
 }
-ProgressWatch::ProgressWatch(std::function<bool()> ready, int turns, std::string screenshot,
-                             std::function<void(TCProgressForm*)> act)
-    : timer_(std::make_unique<QTimer>()) {
-  QObject::connect(timer_.get(), &QTimer::timeout,
-                   [this, ready = std::move(ready), turns, screenshot = std::move(screenshot), act = std::move(act)] {
-                     TCProgressForm* form = runningProgressForm();
-                     if (acted_ || form == nullptr || !ready() || ++ticks_ < turns) return;
-                     acted_ = true;
-                     text_ = form->textLabel()->text().toStdString();
-                     cancelShown_ = form->cancelButton()->isVisible();
-                     saveScreenshot(form, screenshot);
-                     act(form);
-                   });
-  timer_->start(20);
-}
-
-ProgressWatch::~ProgressWatch() = default;
 
 }  // namespace guitest

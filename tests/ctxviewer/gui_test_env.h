@@ -13,9 +13,7 @@
 #include "rtl/files.h"
 
 class QImage;
-class QTimer;
 class QWidget;
-class TCProgressForm;
 
 namespace guitest {
 // The temporary folder HOME and XDG_* point below.
@@ -64,29 +62,4 @@ class ModalHookScope {
   uint64_t first_;
 };
 
-// Watches the progress window of long work from the GUI thread's timer
-// (every 20 ms): while the window runs and ready() holds it counts the
-// turns (which only a live event loop makes); at the turn-th it records the
-// window's text and whether its Cancel shows, saves its screenshot and runs
-// act on it once (presses Cancel, lets held work go on).
-class ProgressWatch {
- public:
-  ProgressWatch(std::function<bool()> ready, int turns, std::string screenshot,
-                std::function<void(TCProgressForm*)> act);
-  ~ProgressWatch();
-  ProgressWatch(const ProgressWatch&) = delete;
-  ProgressWatch& operator=(const ProgressWatch&) = delete;
-
-  int ticks() const { return ticks_; }
-  bool acted() const { return acted_; }
-  const std::string& text() const { return text_; }
-  bool cancelShown() const { return cancelShown_; }
-
- private:
-  std::unique_ptr<QTimer> timer_;
-  int ticks_ = 0;
-  bool acted_ = false;
-  std::string text_;
-  bool cancelShown_ = false;
-};
 }  // namespace guitest

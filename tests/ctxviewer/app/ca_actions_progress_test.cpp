@@ -9,6 +9,7 @@
 
 #include "ca_actions_fixture.h"
 #include "ctxviewer/framework/ProgressForm.h"
+#include "ctxviewer/progress_watch.h"
 
 using caactions::CaActions;
 using caactions::Client;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "container_view_fixture.h"
+#include "ctxviewer/progress_watch.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "core/container/identifier.h"

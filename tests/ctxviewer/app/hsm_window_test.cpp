@@ -39,6 +39,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/gui_test_env.h"
+#include "ctxviewer/progress_watch.h"
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/token/p11_token.h"
 #include "rtl/log.h"

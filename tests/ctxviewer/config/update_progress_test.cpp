@@ -15,6 +15,7 @@
 #include "ctxviewer/config/update_now.h"
 #include "ctxviewer/config/update_run.h"
 #include "ctxviewer/framework/ProgressForm.h"
+#include "ctxviewer/progress_watch.h"
 #include "tests/ctxviewer/config/update_fixture.h"
 #include "tests/ctxviewer/gui_test_env.h"
 
