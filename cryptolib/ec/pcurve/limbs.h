@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 
+// Limb loops are unrolled whatever the optimisation level: their count is a
+// compile-time constant and the carries then stay in registers.
+#define VY_LIMB_LOOP _Pragma("GCC unroll 16")
+
 namespace cryptolib::pcurve {
 
 using Limb = uint64_t;
@@ -33,6 +37,7 @@ constexpr LimbArray<L> FromHex(const char* hex) {
 template <int L>
 [[gnu::always_inline]] inline constexpr Limb AddLimbs(const Limb* a, const Limb* b, Limb* r) {
   Limb carry = 0;
+  VY_LIMB_LOOP
   for (int i = 0; i < L; ++i) {
     const WideLimb s = WideLimb(a[i]) + b[i] + carry;
     r[i] = Limb(s);
@@ -45,6 +50,7 @@ template <int L>
 template <int L>
 [[gnu::always_inline]] inline constexpr Limb SubLimbs(const Limb* a, const Limb* b, Limb* r) {
   Limb borrow = 0;
+  VY_LIMB_LOOP
   for (int i = 0; i < L; ++i) {
     const WideLimb d = WideLimb(a[i]) - b[i] - borrow;
     r[i] = Limb(d);
@@ -56,6 +62,7 @@ template <int L>
 // r = mask ? a : b, mask all ones or zero.
 template <int L>
 [[gnu::always_inline]] inline void SelectLimbs(Limb mask, const Limb* a, const Limb* b, Limb* r) {
+  VY_LIMB_LOOP
   for (int i = 0; i < L; ++i) r[i] = b[i] ^ (mask & (a[i] ^ b[i]));
 }
 
@@ -63,6 +70,7 @@ template <int L>
 template <int L>
 [[gnu::always_inline]] inline Limb ZeroLimbsMask(const Limb* a) {
   Limb acc = 0;
+  VY_LIMB_LOOP
   for (int i = 0; i < L; ++i) acc |= a[i];
   return Limb(0) - (((acc | (Limb(0) - acc)) >> 63) ^ 1);
 }
@@ -70,10 +78,12 @@ template <int L>
 // The limbs from 2L little-endian 32-bit words and back.
 template <int L>
 inline void LimbsFromWords(const uint32_t* w, Limb* r) {
+  VY_LIMB_LOOP
   for (int i = 0; i < L; ++i) r[i] = Limb(w[2 * i]) | Limb(w[2 * i + 1]) << 32;
 }
 template <int L>
 inline void LimbsToWords(const Limb* a, uint32_t* w) {
+  VY_LIMB_LOOP
   for (int i = 0; i < L; ++i) {
     w[2 * i] = uint32_t(a[i]);
     w[2 * i + 1] = uint32_t(a[i] >> 32);

@@ -8,13 +8,31 @@
 // Traits gives kLimbs and kP; p must be odd and below R.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "cryptolib/ec/pcurve/limbs.h"
 
 namespace cryptolib::pcurve {
 
 namespace mont_detail {
+
+// m * c for a limb c of the modulus known at compile time: the limbs of the
+// NIST primes are 0, 2^k - 1 or 2^64 - 2^k, products that shifts give.
+template <Limb c>
+[[gnu::always_inline]] inline WideLimb TimesConstant(Limb m) {
+  if constexpr (c == 0) {
+    return 0;
+  } else if constexpr ((c & (c + 1)) == 0) {
+    return (WideLimb(m) << std::popcount(c)) - m;
+  } else if constexpr (((Limb(0) - c) & (Limb(0) - c - 1)) == 0) {
+    return (WideLimb(m) << 64) - (WideLimb(m) << std::countr_zero(Limb(0) - c));
+  } else {
+    return WideLimb(m) * c;
+  }
+}
 
 // -p^-1 mod 2^64 by Newton's iteration (each step doubles the correct bits).
 constexpr Limb NegInverse(Limb p0) {
@@ -57,6 +75,7 @@ class TMontField {
   static Element Zero() { return Element{}; }
   static Element One() {
     Element r;
+    VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) r.v[i] = kOne[i];
     return r;
   }
@@ -76,6 +95,7 @@ class TMontField {
     Limb d[L], masked[L];
     const Limb borrow = SubLimbs<L>(a.v, b.v, d);
     const Limb mask = Limb(0) - borrow;
+    VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) masked[i] = kP[i] & mask;
     AddLimbs<L>(d, masked, r.v);
   }
@@ -86,8 +106,10 @@ class TMontField {
   // r = a*b/R mod p: operand scanning with one reduction step per limb of b.
   [[gnu::always_inline]] static inline void Mul(const Element& a, const Element& b, Element& r) {
     Limb t[L + 2] = {};
+    VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) {
       WideLimb c = 0;
+      VY_LIMB_LOOP
       for (int j = 0; j < L; ++j) {
         c += WideLimb(a.v[j]) * b.v[i] + t[j];
         t[j] = Limb(c);
@@ -96,17 +118,7 @@ class TMontField {
       c += t[L];
       t[L] = Limb(c);
       t[L + 1] = Limb(c >> 64);
-      const Limb m = t[0] * kN0;
-      c = WideLimb(m) * kP[0] + t[0];
-      c >>= 64;
-      for (int j = 1; j < L; ++j) {
-        c += WideLimb(m) * kP[j] + t[j];
-        t[j - 1] = Limb(c);
-        c >>= 64;
-      }
-      c += t[L];
-      t[L - 1] = Limb(c);
-      t[L] = t[L + 1] + Limb(c >> 64);
+      ReduceStep(t, std::make_index_sequence<L>());
     }
     FinalSubtract(t, r);
   }
@@ -139,6 +151,7 @@ class TMontField {
   static void FromWords(const uint32_t* w, Element& r) {
     Element plain, r2;
     LimbsFromWords<L>(w, plain.v);
+    VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) r2.v[i] = kR2[i];
     Mul(plain, r2, r);
   }
@@ -159,6 +172,7 @@ class TMontField {
   [[gnu::always_inline]] static inline bool IsZero(const Element& a) { return ZeroMask(a) != 0; }
   static bool Equal(const Element& a, const Element& b) {
     Limb acc = 0;
+    VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) acc |= a.v[i] ^ b.v[i];
     return acc == 0;
   }
@@ -168,6 +182,19 @@ class TMontField {
   }
 
  private:
+  // One reduction step of t (L + 2 limbs): t = (t + m*p) / 2^64 with
+  // m = t[0] * (-p^-1) mod 2^64, which clears the low limb.
+  template <std::size_t... J>
+  [[gnu::always_inline]] static inline void ReduceStep(Limb* t, std::index_sequence<J...>) {
+    const Limb m = t[0] * kN0;
+    WideLimb c = 0;
+    ((c += mont_detail::TimesConstant<kP[J]>(m) + t[J], J > 0 ? (void)(t[J > 0 ? J - 1 : 0] = Limb(c)) : (void)0, c >>= 64),
+     ...);
+    c += t[L];
+    t[L - 1] = Limb(c);
+    t[L] = t[L + 1] + Limb(c >> 64);
+  }
+
   // t (L + 1 limbs, below 2p) reduced to [0, p).
   [[gnu::always_inline]] static inline void FinalSubtract(const Limb* t, Element& r) {
     Limb d[L];
