@@ -30,6 +30,9 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   static constexpr int kBaseWindow = 6;
   static constexpr int kBaseRow = 1 << (kBaseWindow - 1);
   static constexpr int kBaseDigits = Params::kBits / kBaseWindow + 1;
+  // The first window whose entries may equal the sum below it: 2^(6i+6) is
+  // at or above 2^(bits-1), below which every order of these curves lies.
+  static constexpr int kFirstWindowNearN = (Params::kBits - 1) / kBaseWindow - 1;
   // Public scalars: width-5 NAF for a given point, width-7 for the generator.
   static constexpr int kNafWidth = 5;
   static constexpr int kNafTable = 1 << (kNafWidth - 2);
@@ -69,7 +72,14 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     for (int i = kDigits - 2; i >= 0; --i) {
       for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
       Lookup(table, digits[i], entry);
-      Arith::AddMasked(acc, entry, acc);
+      // acc = 32c*P and entry = d*P with |d| <= 16: above the last window
+      // 32c and d are far below n, so they can be the same point only when
+      // both are O; the last window may meet acc = entry (k near n).
+      if (i > 0) {
+        Arith::template AddMasked<false>(acc, entry, acc);
+      } else {
+        Arith::AddMasked(acc, entry, acc);
+      }
     }
     Store(acc, rx, ry);
     SecureWipe(table, sizeof table);
@@ -89,7 +99,14 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     Affine entry;
     for (int i = 0; i < kBaseDigits; ++i) {
       const Limb atInfinity = LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digits[i], entry);
-      Arith::AddMixedMasked(acc, entry, atInfinity, acc);
+      // acc sums the windows below i, acc = s*G with |s| < 2^(6i), and the
+      // entry is d*2^(6i) G with 1 <= |d| <= 32: they can be the same point
+      // only when 2^(6i+6) reaches n, in the top windows.
+      if (i < kFirstWindowNearN) {
+        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
+      } else {
+        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
+      }
     }
     Store(acc, rx, ry);
     SecureWipe(scalar, sizeof scalar);
@@ -98,12 +115,18 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     SecureWipe(&entry, sizeof entry);
   }
 
-  void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int kWords,
+  void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int scalarWords,
                       uint32_t* rx, uint32_t* ry) const override {
+    // The group has the prime order n (cofactor 1): n*P = O for every point
+    // on the curve, the check every public key goes through.
+    if (IsOrder(k, scalarWords)) {
+      for (int i = 0; i < kWords; ++i) rx[i] = ry[i] = 0;
+      return;
+    }
     Jacobian table[kNafTable];
     OddMultiples(Load(x, y), table);
-    std::vector<int8_t> naf(32 * static_cast<size_t>(kWords) + 2);
-    const int length = Nafs(k, kWords, kNafWidth, naf.data());
+    std::vector<int8_t> naf(32 * static_cast<size_t>(scalarWords) + 2);
+    const int length = Nafs(k, scalarWords, kNafWidth, naf.data());
     Jacobian acc{};
     for (int i = length - 1; i >= 0; --i) {
       if (!F::IsZero(acc.Z)) Arith::Double(acc, acc);
@@ -113,17 +136,17 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
   void MultiplyTwoPublic(const uint32_t* px, const uint32_t* py, const uint32_t* k, const uint32_t* qx,
-                         const uint32_t* qy, const uint32_t* l, int kWords, uint32_t* rx,
+                         const uint32_t* qy, const uint32_t* l, int scalarWords, uint32_t* rx,
                          uint32_t* ry) const override {
-    const size_t room = 32 * static_cast<size_t>(kWords) + 2;
+    const size_t room = 32 * static_cast<size_t>(scalarWords) + 2;
     std::vector<int8_t> nafP(room), nafQ(room);
     Jacobian tableQ[kNafTable];
     OddMultiples(Load(qx, qy), tableQ);
-    const int lengthQ = Nafs(l, kWords, kNafWidth, nafQ.data());
+    const int lengthQ = Nafs(l, scalarWords, kNafWidth, nafQ.data());
     Jacobian acc{};
     if (IsGenerator(px, py)) {
       const std::vector<Affine>& tableG = BaseNafTable();
-      const int lengthP = Nafs(k, kWords, kBaseNafWidth, nafP.data());
+      const int lengthP = Nafs(k, scalarWords, kBaseNafWidth, nafP.data());
       for (int i = (lengthP > lengthQ ? lengthP : lengthQ) - 1; i >= 0; --i) {
         if (!F::IsZero(acc.Z)) Arith::Double(acc, acc);
         if (i < lengthP) AddNafDigitAffine(tableG.data(), nafP[i], acc);
@@ -132,7 +155,7 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     } else {
       Jacobian tableP[kNafTable];
       OddMultiples(Load(px, py), tableP);
-      const int lengthP = Nafs(k, kWords, kNafWidth, nafP.data());
+      const int lengthP = Nafs(k, scalarWords, kNafWidth, nafP.data());
       for (int i = (lengthP > lengthQ ? lengthP : lengthQ) - 1; i >= 0; --i) {
         if (!F::IsZero(acc.Z)) Arith::Double(acc, acc);
         if (i < lengthP) AddNafDigit(tableP, nafP[i], acc);
@@ -143,6 +166,15 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
  private:
+  // True when the public number k of `count` words is n.
+  static bool IsOrder(const uint32_t* k, int count) {
+    uint32_t n[kWords];
+    LimbsToWords<L>(Params::kN.data(), n);
+    for (int i = 0; i < count; ++i)
+      if (k[i] != (i < kWords ? n[i] : 0u)) return false;
+    return count >= kWords;
+  }
+
   static Affine Load(const uint32_t* x, const uint32_t* y) {
     Affine p;
     F::FromWords(x, p.x);

@@ -50,7 +50,7 @@ struct TCurveArith {
   }
 
   // r = 2p; Z = 0 and Y = 0 give Z = 0. r may be p.
-  [[gnu::always_inline]] static inline void Double(const Jacobian& p, Jacobian& r) {
+  [[gnu::noinline]] static void Double(const Jacobian& p, Jacobian& r) {
     if constexpr (Params::kShape == AShape::kMinus3) {
       Fe delta, gamma, beta, alpha, t, u;
       F::Sqr(p.Z, delta);
@@ -111,7 +111,7 @@ struct TCurveArith {
 
   // The sum formula for p, q both finite and p != +-q; h and rr come out
   // as U2 - U1 and S2 - S1 for the callers' case masks. r may be p or q.
-  [[gnu::always_inline]] static inline void SumFormula(const Jacobian& p, const Jacobian& q, Jacobian& r, Fe& h,
+  [[gnu::noinline]] static void SumFormula(const Jacobian& p, const Jacobian& q, Jacobian& r, Fe& h,
                                                        Fe& rr) {
     Fe z1z1, z2z2, u1, u2, s1, s2, hh, hhh, v, t;
     F::Sqr(p.Z, z1z1);
@@ -140,7 +140,7 @@ struct TCurveArith {
   }
 
   // The mixed sum p + (qx, qy, 1), with h and rr as above. r may be p.
-  [[gnu::always_inline]] static inline void MixedFormula(const Jacobian& p, const Affine& q, Jacobian& r, Fe& h,
+  [[gnu::noinline]] static void MixedFormula(const Jacobian& p, const Affine& q, Jacobian& r, Fe& h,
                                                          Fe& rr) {
     Fe z1z1, u2, s2, hh, hhh, v, t;
     F::Sqr(p.Z, z1z1);
@@ -169,31 +169,42 @@ struct TCurveArith {
     F::Select(mask, a.Z, r.Z);
   }
 
-  // r = p + q in the same steps for every pair. r may be p or q.
+  // r = p + q in the same steps for every pair. r may be p or q. Without
+  // kMayBeEqual the caller guarantees p != q (p = -q and the point at
+  // infinity are still taken), and the doubling is left out.
+  template <bool kMayBeEqual = true>
   static void AddMasked(const Jacobian& p, const Jacobian& q, Jacobian& r) {
-    Jacobian sum, twice;
+    Jacobian sum;
     Fe h, rr;
     SumFormula(p, q, sum, h, rr);
-    Double(p, twice);
     const Limb pInf = F::ZeroMask(p.Z), qInf = F::ZeroMask(q.Z);
-    const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
-    SelectPoint(same, twice, sum);
+    if constexpr (kMayBeEqual) {
+      Jacobian twice;
+      Double(p, twice);
+      const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
+      SelectPoint(same, twice, sum);
+    }
     SelectPoint(pInf, q, sum);
     SelectPoint(qInf, p, sum);
     r = sum;
   }
 
   // r = p + q for an affine q that is the point at infinity where qInf is
-  // all ones, in the same steps for every input. r may be p.
+  // all ones, in the same steps for every input. r may be p. kMayBeEqual as
+  // for AddMasked.
+  template <bool kMayBeEqual = true>
   static void AddMixedMasked(const Jacobian& p, const Affine& q, Limb qInf, Jacobian& r) {
-    Jacobian sum, twice, lifted;
+    Jacobian sum, lifted;
     Fe h, rr;
     MixedFormula(p, q, sum, h, rr);
-    Double(p, twice);
     FromAffine(q, lifted);
     const Limb pInf = F::ZeroMask(p.Z);
-    const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
-    SelectPoint(same, twice, sum);
+    if constexpr (kMayBeEqual) {
+      Jacobian twice;
+      Double(p, twice);
+      const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
+      SelectPoint(same, twice, sum);
+    }
     SelectPoint(pInf, lifted, sum);
     SelectPoint(qInf, p, sum);
     r = sum;

@@ -104,7 +104,9 @@ class TMontField {
   [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
 
   // r = a*b/R mod p: operand scanning with one reduction step per limb of b.
-  [[gnu::always_inline]] static inline void Mul(const Element& a, const Element& b, Element& r) {
+  // A call of its own: inlined into the point formulas it spilled their
+  // locals and ran slower.
+  [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
     Limb t[L + 2] = {};
     VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) {
