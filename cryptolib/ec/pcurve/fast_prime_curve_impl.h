@@ -203,9 +203,14 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
         r.Z.v[i] |= mask & table[j].Z.v[i];
       }
     }
+    NegateWhere(negative, r.Y);
+  }
+
+  // y = -y where negative is all ones, by a mask.
+  static void NegateWhere(uint32_t negative, Fe& y) {
     Fe negated;
-    F::Neg(r.Y, negated);
-    F::Select(Limb(0) - (negative & 1), negated, r.Y);
+    F::Neg(y, negated);
+    F::Select(Limb(0) - (negative & 1), negated, y);
   }
 
   // As Lookup over one row of the generator's table; returns all ones for
@@ -221,9 +226,7 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
         r.y.v[i] |= mask & row[j].y.v[i];
       }
     }
-    Fe negated;
-    F::Neg(r.y, negated);
-    F::Select(Limb(0) - (negative & 1), negated, r.y);
+    NegateWhere(negative, r.y);
     return EqualMask64(magnitude, 0);
   }
 

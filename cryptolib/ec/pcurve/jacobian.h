@@ -223,15 +223,7 @@ struct TCurveArith {
     Jacobian sum;
     Fe h, rr;
     SumFormula(p, q, sum, h, rr);
-    if (F::IsZero(h)) {
-      if (F::IsZero(rr)) {
-        Double(p, r);
-      } else {
-        r.Z = F::Zero();
-      }
-      return;
-    }
-    r = sum;
+    TakePublicSum(p, sum, h, rr, r);
   }
 
   // r = p + q for a public finite affine q. r may be p.
@@ -243,15 +235,19 @@ struct TCurveArith {
     Jacobian sum;
     Fe h, rr;
     MixedFormula(p, q, sum, h, rr);
-    if (F::IsZero(h)) {
-      if (F::IsZero(rr)) {
-        Double(p, r);
-      } else {
-        r.Z = F::Zero();
-      }
-      return;
+    TakePublicSum(p, sum, h, rr, r);
+  }
+
+  // r = the formula's sum of p and a finite q, or 2p for q = p, or O for
+  // q = -p (h and rr from the formula).
+  static void TakePublicSum(const Jacobian& p, const Jacobian& sum, const Fe& h, const Fe& rr, Jacobian& r) {
+    if (!F::IsZero(h)) {
+      r = sum;
+    } else if (F::IsZero(rr)) {
+      Double(p, r);
+    } else {
+      r.Z = F::Zero();
     }
-    r = sum;
   }
 
   // The affine point of p by a fixed power (Z = 0 gives (0, 0)), constant

@@ -1,38 +1,21 @@
 // The field GF(p) of a prime curve on L 64-bit limbs in Montgomery form
 // (a held as aR mod p, R = 2^(64L)): every routine is a fixed sequence of
-// limb operations with the modulus a compile-time constant, inlined into the
-// point formulas, branch-free and with the final conditional subtraction
-// taken by a mask, so secret operands take the same steps as any other.
-// Elements are always fully reduced, in [0, p).
+// limb operations with the modulus a compile-time constant, branch-free and
+// with the final conditional subtraction taken by a mask, so secret operands
+// take the same steps as any other. Additions and selections are inlined
+// into the point formulas, the product is a call. Elements are always fully
+// reduced, in [0, p).
 //
 // Traits gives kLimbs and kP; p must be odd and below R.
 #pragma once
 
-#include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "cryptolib/ec/pcurve/limbs.h"
 
 namespace cryptolib::pcurve {
 
 namespace mont_detail {
-
-// m * c for a limb c of the modulus known at compile time: the limbs of the
-// NIST primes are 0, 2^k - 1 or 2^64 - 2^k, products that shifts give.
-template <Limb c>
-[[gnu::always_inline]] inline WideLimb TimesConstant(Limb m) {
-  if constexpr (c == 0) {
-    return 0;
-  } else if constexpr ((c & (c + 1)) == 0) {
-    return (WideLimb(m) << std::popcount(c)) - m;
-  } else if constexpr (((Limb(0) - c) & (Limb(0) - c - 1)) == 0) {
-    return (WideLimb(m) << 64) - (WideLimb(m) << std::countr_zero(Limb(0) - c));
-  } else {
-    return WideLimb(m) * c;
-  }
-}
 
 // -p^-1 mod 2^64 by Newton's iteration (each step doubles the correct bits).
 constexpr Limb NegInverse(Limb p0) {
@@ -103,25 +86,42 @@ class TMontField {
   [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
   [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
 
-  // r = a*b/R mod p: operand scanning with one reduction step per limb of b.
-  // A call of its own: inlined into the point formulas it spilled their
-  // locals and ran slower.
+  // r = a*b/R mod p by product scanning: column by column, each column's
+  // products of a and b and of the reduction multiples m and p summed in a
+  // three-limb accumulator; m_i is fixed by column i so that its low limb
+  // becomes zero. A call of its own: inlined into the point formulas it
+  // spilled their locals and ran slower.
   [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
-    Limb t[L + 2] = {};
+    Limb m[L];
+    Limb t[L + 1];
+    WideLimb acc = 0;
+    Limb spill = 0;
     VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) {
-      WideLimb c = 0;
       VY_LIMB_LOOP
-      for (int j = 0; j < L; ++j) {
-        c += WideLimb(a.v[j]) * b.v[i] + t[j];
-        t[j] = Limb(c);
-        c >>= 64;
+      for (int j = 0; j < i; ++j) {
+        MultiplyAccumulate(a.v[j], b.v[i - j], acc, spill);
+        MultiplyAccumulate(m[j], kP[i - j], acc, spill);
       }
-      c += t[L];
-      t[L] = Limb(c);
-      t[L + 1] = Limb(c >> 64);
-      ReduceStep(t, std::make_index_sequence<L>());
+      MultiplyAccumulate(a.v[i], b.v[0], acc, spill);
+      m[i] = Limb(acc) * kN0;
+      MultiplyAccumulate(m[i], kP[0], acc, spill);
+      acc = (acc >> 64) | (WideLimb(spill) << 64);
+      spill = 0;
     }
+    VY_LIMB_LOOP
+    for (int i = L; i < 2 * L - 1; ++i) {
+      VY_LIMB_LOOP
+      for (int j = i - L + 1; j < L; ++j) {
+        MultiplyAccumulate(a.v[j], b.v[i - j], acc, spill);
+        MultiplyAccumulate(m[j], kP[i - j], acc, spill);
+      }
+      t[i - L] = Limb(acc);
+      acc = (acc >> 64) | (WideLimb(spill) << 64);
+      spill = 0;
+    }
+    t[L - 1] = Limb(acc);
+    t[L] = Limb(acc >> 64);
     FinalSubtract(t, r);
   }
 
@@ -184,17 +184,11 @@ class TMontField {
   }
 
  private:
-  // One reduction step of t (L + 2 limbs): t = (t + m*p) / 2^64 with
-  // m = t[0] * (-p^-1) mod 2^64, which clears the low limb.
-  template <std::size_t... J>
-  [[gnu::always_inline]] static inline void ReduceStep(Limb* t, std::index_sequence<J...>) {
-    const Limb m = t[0] * kN0;
-    WideLimb c = 0;
-    ((c += mont_detail::TimesConstant<kP[J]>(m) + t[J], J > 0 ? (void)(t[J > 0 ? J - 1 : 0] = Limb(c)) : (void)0, c >>= 64),
-     ...);
-    c += t[L];
-    t[L - 1] = Limb(c);
-    t[L] = t[L + 1] + Limb(c >> 64);
+  // (spill : acc) += x*y.
+  [[gnu::always_inline]] static inline void MultiplyAccumulate(Limb x, Limb y, WideLimb& acc, Limb& spill) {
+    const WideLimb product = WideLimb(x) * y;
+    acc += product;
+    spill += acc < product;
   }
 
   // t (L + 1 limbs, below 2p) reduced to [0, p).
