@@ -1,7 +1,9 @@
 // Scalar multiplication on the prime curves P-256, P-384, P-521,
-// brainpoolP256r1 and secp256k1: our ladder for secret scalars (serial and
-// two-thread), the public double-and-add, the serial and parallel combs of
-// the base point, and OpenSSL's EC_POINT_mul on the same curve and scalar.
+// brainpoolP256r1, brainpoolP384r1 and secp256k1: our secret multiplication
+// (serial and two-thread class), the public one, the serial and parallel
+// groups' base-point multiplication, and OpenSSL's EC_POINT_mul on the same
+// curve and scalar. These named curves' rows run their fast limb paths (the
+// curve classes find them by the parameters).
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -166,5 +168,6 @@ VY_FP_BENCH(p384, 384, kSmallA, Folding<384>, NID_secp384r1);
 VY_FP_BENCH(p521, 521, kSmallA, Folding<521>, NID_secp521r1);
 VY_FP_BENCH(brainpoolP256r1, 256, kElementA, Barrett<256>, NID_brainpoolP256r1);
 VY_FP_BENCH(secp256k1, 256, kZeroA, Barrett<256>, NID_secp256k1);
+VY_FP_BENCH(brainpoolP384r1, 384, kElementA, Barrett<384>, NID_brainpoolP384r1);
 
 }  // namespace

@@ -15,6 +15,17 @@
 
 namespace cryptolib {
 
+// k*g by the curve's own generator path (a named prime curve's table), when
+// the curve type has one and takes g; false otherwise.
+template <class E, class A, class S>
+bool CurveMultipliesGenerator(const E& curve, const A& g, const S& k, A& r) {
+  if constexpr (requires { curve.MultiplyGenerator(g, k, r); }) {
+    return curve.MultiplyGenerator(g, k, r);
+  } else {
+    return false;
+  }
+}
+
 template <int N, class A, class P, class E>
 class TAdditiveGroup : public IAdditiveGroup<N, A>, public TMemAligner<16> {
  public:

@@ -86,6 +86,7 @@ std::shared_ptr<const comb::TCombTable<A>> TAdditiveGroupPreMx<N, A, P, E>::Comp
 
 template <int N, class A, class P, class E>
 void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const {
+  if (CurveMultipliesGenerator(*this->curve_, this->base_, k, r)) return;  // a named curve's own table
   Scalar scalar;
   TSecretScalar<N>::Reduce(k, this->order_, scalar);
   const E& curve = *this->curve_;

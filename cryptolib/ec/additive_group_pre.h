@@ -100,6 +100,7 @@ std::shared_ptr<const comb::TCombTable<A>> TAdditiveGroupPre<N, A, P, E, Entry>:
 // doublings, additions and the final conversion are the constant-time ones.
 template <int N, class A, class P, class E, class Entry>
 void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) const {
+  if (CurveMultipliesGenerator(*this->curve_, this->base_, k, r)) return;  // a named curve's own table
   Scalar scalar;
   TSecretScalar<N>::Reduce(k, this->order_, scalar);
   P acc;

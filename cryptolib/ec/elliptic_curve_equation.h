@@ -88,6 +88,24 @@ class IEllipticCurveEquation {
   virtual void ToAffineBatch(const Projective* p, Affine* r, int count) const {
     for (int i = 0; i < count; ++i) ToAffine(p[i], r[i]);
   }
+
+  // Multiplications a curve may do faster than the group's own steps; each
+  // returns false, having written nothing, when the curve has no such path
+  // for its arguments, and the caller then takes its general steps.
+  //
+  // r = k*g for a secret k when g is the curve's standard generator, in
+  // steps that do not depend on k; r's form byte is kept.
+  virtual bool MultiplyGenerator(const Affine& g, const Scalar& k, Affine& r) const {
+    (void)g, (void)k, (void)r;
+    return false;
+  }
+  // r = k*p + l*q for public k and l (a signature check), p and q on the
+  // curve; the point at infinity comes out as (0, 0).
+  virtual bool MultiplyTwoPublic(const Affine& p, const Scalar& k, const Affine& q, const Scalar& l,
+                                 Affine& r) const {
+    (void)p, (void)k, (void)q, (void)l, (void)r;
+    return false;
+  }
 };
 
 // The curves with a = 0 and a small b (the SEC 2 k-curves).

@@ -300,24 +300,20 @@ int32_t TECVerifier<N, E, P, S>::Verify(const uint8_t* hash, uint32_t hashLength
   const Scalar& second = kGdsa ? sig->s : sig->r;
   orderField.Inverse(inverted, w);  // public value: the plain inversion
   Affine R1, R2, R;
-  {
-    // The parallel groups open regions of their own inside the sections.
+  orderField.Mul(e, w, u1);
+  orderField.Mul(second, w, u2);
+  // A named curve's joint multiplication, else the two halves side by side.
+  if (!curve.MultiplyTwoPublic(*group.GetBasePoint(), u1, q_, u2, R)) {
     TNestedRegionScope nesting(params_->GetMode() != 0);
 #pragma omp parallel sections num_threads(2) default(shared)
     {
 #pragma omp section
-      {
-        orderField.Mul(e, w, u1);
-        group.MultiplyBase(u1, R1);
-      }
+      group.MultiplyBase(u1, R1);
 #pragma omp section
-      {
-        orderField.Mul(second, w, u2);
-        curve.MultiplyPublic(q_, u2, R2);
-      }
+      curve.MultiplyPublic(q_, u2, R2);
     }
+    curve.AddAffine(R1, R2, R);
   }
-  curve.AddAffine(R1, R2, R);
   Scalar v;
   ecdsa_detail::XModOrder<N>(R, orderField, v);
   return Scalar::Compare(v.w, sig->r.w) == 0 ? kOk : kCheckFailed;

@@ -18,6 +18,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/elliptic_curve_equation.h"
 #include "cryptolib/ec/fp/fp_curve_coefficients.h"
+#include "cryptolib/ec/pcurve/fast_prime_curve.h"
 
 namespace cryptolib {
 
@@ -40,7 +41,7 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
 
   // Copies the coefficients and keeps the two pointers; nothing is checked.
   TFpCurveEquation(const Coefficients& coefficients, const CoordinateField* field, const OrderField* orderField)
-      : coefficients_(coefficients), field_(field), orderField_(orderField) {}
+      : coefficients_(coefficients), field_(field), orderField_(orderField), fast_(FindFastPath()) {}
   ~TFpCurveEquation() override = default;
 
   const CoordinateField* GetField() const override { return field_; }
@@ -87,6 +88,12 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
   void ToAffineConstantTime(const Projective& p, Affine& r) const override;
   // One inversion for all the points (Montgomery's trick).
   void ToAffineBatch(const Projective* p, Affine* r, int count) const override;
+
+  // The named curves' fast paths (fp_fast_path.h): false when this curve
+  // has none or g is not its generator.
+  bool MultiplyGenerator(const Affine& g, const Scalar& k, Affine& r) const override;
+  bool MultiplyTwoPublic(const Affine& p, const Scalar& k, const Affine& q, const Scalar& l,
+                         Affine& r) const override;
 
   // r = p + q without a branch or an address that depends on the
   // coordinates; O operands are chosen by masks. p and q must not be the
@@ -141,9 +148,19 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
   static void LadderPair(uint32_t bit, const Projective& sum, const Projective& twice, Projective& r0,
                          Projective& r1);
 
+  // The named curve with these parameters, or null.
+  const pcurve::IFastPrimeCurve* FindFastPath() const;
+  // The fast path's steps for the point p, or false when p is O, off the
+  // curve or the curve has no fast path: the general steps then run.
+  bool MultiplyFast(const Affine& p, const Scalar& k, Affine& r) const;
+  bool MultiplyPublicFast(const Affine& p, const Scalar& k, Affine& r) const;
+  // Words W of a result: those beyond the fast path's words cleared.
+  void ClearHighWords(Affine& r) const;
+
   Coefficients coefficients_;
   const CoordinateField* field_;
   const OrderField* orderField_;
+  const pcurve::IFastPrimeCurve* fast_;
 };
 
 }  // namespace cryptolib
@@ -151,3 +168,4 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
 #include "cryptolib/ec/fp/fp_point_arithmetic.h"
 #include "cryptolib/ec/fp/fp_point_encoding.h"
 #include "cryptolib/ec/fp/fp_scalar_multiplication.h"
+#include "cryptolib/ec/fp/fp_fast_path.h"

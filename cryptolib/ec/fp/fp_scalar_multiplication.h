@@ -10,6 +10,8 @@
 // for every k; bits become masks, the pair's special cases (R0 = O at the
 // end, R0 = -R1) are taken by masks, and the final inversion is a fixed
 // power.
+//
+// The named curves hand both to their fast paths first (fp_fast_path.h).
 #pragma once
 
 #include "cryptolib/common/secure_wipe.h"
@@ -27,6 +29,7 @@ VY_FP_CURVE void VY_FP_SELF::MultiplyWord(const Affine& p, uint32_t k, Affine& r
 }
 
 VY_FP_CURVE void VY_FP_SELF::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
+  if (MultiplyPublicFast(p, k, r)) return;
   const int top = Scalar::TopBit(k.w);
   if (top < 0) {
     r.SetInfinity();
@@ -84,6 +87,7 @@ VY_FP_CURVE void VY_FP_SELF::Multiply(const Affine& p, const Scalar& k, Affine& 
     r.SetInfinity();
     return;
   }
+  if (MultiplyFast(p, k, r)) return;
   const uint8_t form = p.form;
   uint32_t s[Scalar::kWords];
   const int top = TSecretScalar<m>::FixedTop(k.w, orderField_->GetModulus()->w, s);

@@ -1,0 +1,309 @@
+// The scalar multiplications of one named prime curve (fast_prime_curve.h)
+// over its Montgomery field and Jacobian formulas.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/fast_prime_curve.h"
+#include "cryptolib/ec/pcurve/jacobian.h"
+#include "cryptolib/ec/pcurve/scalar_digits.h"
+
+namespace cryptolib::pcurve {
+
+template <class Params>
+class TFastPrimeCurve final : public IFastPrimeCurve {
+  using Arith = TCurveArith<Params>;
+  using F = typename Arith::F;
+  using Fe = typename Arith::Fe;
+  using Jacobian = typename Arith::Jacobian;
+  using Affine = typename Arith::Affine;
+  static constexpr int L = Params::kLimbs;
+  static constexpr int kWords = 2 * L;
+
+  // Secret variable point: signed 5-bit windows over the multiples 1..16.
+  static constexpr int kWindow = 5;
+  static constexpr int kTableSize = 1 << (kWindow - 1);
+  static constexpr int kDigits = Params::kBits / kWindow + 1;
+  // Generator: signed 6-bit windows, each with its 32 multiples.
+  static constexpr int kBaseWindow = 6;
+  static constexpr int kBaseRow = 1 << (kBaseWindow - 1);
+  static constexpr int kBaseDigits = Params::kBits / kBaseWindow + 1;
+  // The first window whose entries may equal the sum below it: 2^(6i+6) is
+  // at or above 2^(bits-1), below which every order of these curves lies.
+  static constexpr int kFirstWindowNearN = (Params::kBits - 1) / kBaseWindow - 1;
+  // Public scalars: width-5 NAF for a given point, width-7 for the generator.
+  static constexpr int kNafWidth = 5;
+  static constexpr int kNafTable = 1 << (kNafWidth - 2);
+  static constexpr int kBaseNafWidth = 7;
+  static constexpr int kBaseNafTable = 1 << (kBaseNafWidth - 2);
+
+ public:
+  const char* Name() const override { return Params::kName; }
+  int Words() const override { return kWords; }
+
+  bool OnCurve(const uint32_t* x, const uint32_t* y) const override {
+    if (!F::Below(x) || !F::Below(y)) return false;
+    return Arith::OnCurve(Load(x, y));
+  }
+
+  bool IsGenerator(const uint32_t* x, const uint32_t* y) const override {
+    uint32_t gx[kWords], gy[kWords];
+    LimbsToWords<L>(Params::kGx.data(), gx);
+    LimbsToWords<L>(Params::kGy.data(), gy);
+    uint32_t diff = 0;
+    for (int i = 0; i < kWords; ++i) diff |= (x[i] ^ gx[i]) | (y[i] ^ gy[i]);
+    return diff == 0;
+  }
+
+  void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
+                      uint32_t* ry) const override {
+    Jacobian table[kTableSize];
+    Arith::FromAffine(Load(x, y), table[0]);
+    Arith::Double(table[0], table[1]);
+    for (int i = 2; i < kTableSize; ++i) Arith::AddMasked(table[i - 1], table[0], table[i]);
+    Limb scalar[L];
+    LimbsFromWords<L>(k, scalar);
+    int32_t digits[kDigits];
+    SignedWindows<L>(scalar, kWindow, kDigits, digits);
+    Jacobian acc, entry;
+    Lookup(table, digits[kDigits - 1], acc);
+    for (int i = kDigits - 2; i >= 0; --i) {
+      for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
+      Lookup(table, digits[i], entry);
+      // acc = 32c*P and entry = d*P with |d| <= 16: above the last window
+      // 32c and d are far below n, so they can be the same point only when
+      // both are O; the last window may meet acc = entry (k near n).
+      if (i > 0) {
+        Arith::template AddMasked<false>(acc, entry, acc);
+      } else {
+        Arith::AddMasked(acc, entry, acc);
+      }
+    }
+    Store(acc, rx, ry);
+    SecureWipe(table, sizeof table);
+    SecureWipe(scalar, sizeof scalar);
+    SecureWipe(digits, sizeof digits);
+    SecureWipe(&acc, sizeof acc);
+    SecureWipe(&entry, sizeof entry);
+  }
+
+  void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const override {
+    const std::vector<Affine>& table = BaseTable();
+    Limb scalar[L];
+    LimbsFromWords<L>(k, scalar);
+    int32_t digits[kBaseDigits];
+    SignedWindows<L>(scalar, kBaseWindow, kBaseDigits, digits);
+    Jacobian acc{};
+    Affine entry;
+    for (int i = 0; i < kBaseDigits; ++i) {
+      const Limb atInfinity = LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digits[i], entry);
+      // acc sums the windows below i, acc = s*G with |s| < 2^(6i), and the
+      // entry is d*2^(6i) G with 1 <= |d| <= 32: they can be the same point
+      // only when 2^(6i+6) reaches n, in the top windows.
+      if (i < kFirstWindowNearN) {
+        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
+      } else {
+        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
+      }
+    }
+    Store(acc, rx, ry);
+    SecureWipe(scalar, sizeof scalar);
+    SecureWipe(digits, sizeof digits);
+    SecureWipe(&acc, sizeof acc);
+    SecureWipe(&entry, sizeof entry);
+  }
+
+  void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int scalarWords,
+                      uint32_t* rx, uint32_t* ry) const override {
+    // The group has the prime order n (cofactor 1): n*P = O for every point
+    // on the curve, the check every public key goes through.
+    if (IsOrder(k, scalarWords)) {
+      for (int i = 0; i < kWords; ++i) rx[i] = ry[i] = 0;
+      return;
+    }
+    Jacobian table[kNafTable];
+    OddMultiples(Load(x, y), table);
+    std::vector<int8_t> naf(32 * static_cast<size_t>(scalarWords) + 2);
+    const int length = Nafs(k, scalarWords, kNafWidth, naf.data());
+    Jacobian acc{};
+    for (int i = length - 1; i >= 0; --i) {
+      if (!F::IsZero(acc.Z)) Arith::Double(acc, acc);
+      AddNafDigit(table, naf[i], acc);
+    }
+    Store(acc, rx, ry);
+  }
+
+  void MultiplyTwoPublic(const uint32_t* px, const uint32_t* py, const uint32_t* k, const uint32_t* qx,
+                         const uint32_t* qy, const uint32_t* l, int scalarWords, uint32_t* rx,
+                         uint32_t* ry) const override {
+    const size_t room = 32 * static_cast<size_t>(scalarWords) + 2;
+    std::vector<int8_t> nafP(room), nafQ(room);
+    Jacobian tableQ[kNafTable];
+    OddMultiples(Load(qx, qy), tableQ);
+    const int lengthQ = Nafs(l, scalarWords, kNafWidth, nafQ.data());
+    Jacobian acc{};
+    if (IsGenerator(px, py)) {
+      const std::vector<Affine>& tableG = BaseNafTable();
+      const int lengthP = Nafs(k, scalarWords, kBaseNafWidth, nafP.data());
+      for (int i = (lengthP > lengthQ ? lengthP : lengthQ) - 1; i >= 0; --i) {
+        if (!F::IsZero(acc.Z)) Arith::Double(acc, acc);
+        if (i < lengthP) AddNafDigitAffine(tableG.data(), nafP[i], acc);
+        if (i < lengthQ) AddNafDigit(tableQ, nafQ[i], acc);
+      }
+    } else {
+      Jacobian tableP[kNafTable];
+      OddMultiples(Load(px, py), tableP);
+      const int lengthP = Nafs(k, scalarWords, kNafWidth, nafP.data());
+      for (int i = (lengthP > lengthQ ? lengthP : lengthQ) - 1; i >= 0; --i) {
+        if (!F::IsZero(acc.Z)) Arith::Double(acc, acc);
+        if (i < lengthP) AddNafDigit(tableP, nafP[i], acc);
+        if (i < lengthQ) AddNafDigit(tableQ, nafQ[i], acc);
+      }
+    }
+    Store(acc, rx, ry);
+  }
+
+ private:
+  // True when the public number k of `count` words is n.
+  static bool IsOrder(const uint32_t* k, int count) {
+    uint32_t n[kWords];
+    LimbsToWords<L>(Params::kN.data(), n);
+    for (int i = 0; i < count; ++i)
+      if (k[i] != (i < kWords ? n[i] : 0u)) return false;
+    return count >= kWords;
+  }
+
+  static Affine Load(const uint32_t* x, const uint32_t* y) {
+    Affine p;
+    F::FromWords(x, p.x);
+    F::FromWords(y, p.y);
+    return p;
+  }
+  static void Store(const Jacobian& p, uint32_t* rx, uint32_t* ry) {
+    Affine a;
+    Arith::ToAffine(p, a);
+    F::ToWords(a.x, rx);
+    F::ToWords(a.y, ry);
+    SecureWipe(&a, sizeof a);
+  }
+
+  // r = d * P from the table of 1P..16P: every entry is read, the one of |d|
+  // kept by a mask, Y negated by a mask for d < 0; d = 0 gives Z = 0.
+  static void Lookup(const Jacobian* table, int32_t d, Jacobian& r) {
+    uint32_t negative;
+    const uint32_t magnitude = DigitMagnitude(d, negative);
+    r = Jacobian{};
+    for (int j = 0; j < kTableSize; ++j) {
+      const Limb mask = EqualMask64(magnitude, static_cast<uint32_t>(j + 1));
+      for (int i = 0; i < L; ++i) {
+        r.X.v[i] |= mask & table[j].X.v[i];
+        r.Y.v[i] |= mask & table[j].Y.v[i];
+        r.Z.v[i] |= mask & table[j].Z.v[i];
+      }
+    }
+    NegateWhere(negative, r.Y);
+  }
+
+  // y = -y where negative is all ones, by a mask.
+  static void NegateWhere(uint32_t negative, Fe& y) {
+    Fe negated;
+    F::Neg(y, negated);
+    F::Select(Limb(0) - (negative & 1), negated, y);
+  }
+
+  // As Lookup over one row of the generator's table; returns all ones for
+  // d = 0 (the point at infinity, r then (0, 0)).
+  static Limb LookupAffine(const Affine* row, int32_t d, Affine& r) {
+    uint32_t negative;
+    const uint32_t magnitude = DigitMagnitude(d, negative);
+    r = Affine{};
+    for (int j = 0; j < kBaseRow; ++j) {
+      const Limb mask = EqualMask64(magnitude, static_cast<uint32_t>(j + 1));
+      for (int i = 0; i < L; ++i) {
+        r.x.v[i] |= mask & row[j].x.v[i];
+        r.y.v[i] |= mask & row[j].y.v[i];
+      }
+    }
+    NegateWhere(negative, r.y);
+    return EqualMask64(magnitude, 0);
+  }
+
+  // P, 3P, 5P, ..., (2^(w-1) - 1)P for the width-5 NAF.
+  static void OddMultiples(const Affine& p, Jacobian* table) {
+    Jacobian twice;
+    Arith::FromAffine(p, table[0]);
+    Arith::Double(table[0], twice);
+    for (int i = 1; i < kNafTable; ++i) Arith::AddPublic(table[i - 1], twice, table[i]);
+  }
+
+  static void AddNafDigit(const Jacobian* table, int8_t d, Jacobian& acc) {
+    if (d == 0) return;
+    if (d > 0) {
+      Arith::AddPublic(acc, table[d / 2], acc);
+      return;
+    }
+    Jacobian negated = table[-d / 2];
+    F::Neg(negated.Y, negated.Y);
+    Arith::AddPublic(acc, negated, acc);
+  }
+
+  static void AddNafDigitAffine(const Affine* table, int8_t d, Jacobian& acc) {
+    if (d == 0) return;
+    if (d > 0) {
+      Arith::AddMixedPublic(acc, table[d / 2], acc);
+      return;
+    }
+    Affine negated = table[-d / 2];
+    F::Neg(negated.y, negated.y);
+    Arith::AddMixedPublic(acc, negated, acc);
+  }
+
+  static Affine Generator() {
+    uint32_t gx[kWords], gy[kWords];
+    LimbsToWords<L>(Params::kGx.data(), gx);
+    LimbsToWords<L>(Params::kGy.data(), gy);
+    return Load(gx, gy);
+  }
+
+  // Row i holds j * 2^(6i) * G for j = 1..32, affine; made once per process
+  // on first use (the initialisation of a local static is thread-safe).
+  static const std::vector<Affine>& BaseTable() {
+    static const std::vector<Affine> table = [] {
+      std::vector<Jacobian> points(static_cast<size_t>(kBaseDigits) * kBaseRow);
+      Jacobian base;
+      Arith::FromAffine(Generator(), base);
+      for (int i = 0; i < kBaseDigits; ++i) {
+        Jacobian* row = &points[static_cast<size_t>(i) * kBaseRow];
+        row[0] = base;
+        Arith::Double(base, row[1]);
+        for (int j = 2; j < kBaseRow; ++j) Arith::AddPublic(row[j - 1], base, row[j]);
+        Arith::Double(row[kBaseRow - 1], base);
+      }
+      std::vector<Affine> affine(points.size());
+      std::vector<Fe> scratch(points.size());
+      Arith::ToAffineBatch(points.data(), affine.data(), static_cast<int>(points.size()), scratch.data());
+      return affine;
+    }();
+    return table;
+  }
+
+  // G, 3G, ..., 63G, affine, made once per process.
+  static const std::vector<Affine>& BaseNafTable() {
+    static const std::vector<Affine> table = [] {
+      std::vector<Jacobian> points(kBaseNafTable);
+      Jacobian twice;
+      Arith::FromAffine(Generator(), points[0]);
+      Arith::Double(points[0], twice);
+      for (int i = 1; i < kBaseNafTable; ++i) Arith::AddPublic(points[i - 1], twice, points[i]);
+      std::vector<Affine> affine(points.size());
+      std::vector<Fe> scratch(points.size());
+      Arith::ToAffineBatch(points.data(), affine.data(), kBaseNafTable, scratch.data());
+      return affine;
+    }();
+    return table;
+  }
+};
+
+}  // namespace cryptolib::pcurve

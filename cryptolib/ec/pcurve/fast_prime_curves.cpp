@@ -1,0 +1,47 @@
+// The named curves' fast paths and their lookup by parameters.
+#include <cstring>
+
+#include "cryptolib/ec/pcurve/fast_prime_curve_impl.h"
+
+namespace cryptolib::pcurve {
+
+namespace {
+
+template <class Params>
+bool SameNumber(const LimbArray<Params::kLimbs>& value, const uint32_t* w, int words) {
+  constexpr int kWords = 2 * Params::kLimbs;
+  uint32_t expected[kWords];
+  LimbsToWords<Params::kLimbs>(value.data(), expected);
+  for (int i = 0; i < words; ++i)
+    if (w[i] != (i < kWords ? expected[i] : 0u)) return false;
+  return words >= kWords || [&] {
+    for (int i = words; i < kWords; ++i)
+      if (expected[i] != 0) return false;
+    return true;
+  }();
+}
+
+template <class Params>
+const IFastPrimeCurve* Match(const uint32_t* p, const uint32_t* a, const uint32_t* b, const uint32_t* n,
+                             int words) {
+  static const TFastPrimeCurve<Params> curve;
+  if (SameNumber<Params>(Params::kP, p, words) && SameNumber<Params>(Params::kA, a, words) &&
+      SameNumber<Params>(Params::kB, b, words) && SameNumber<Params>(Params::kN, n, words))
+    return &curve;
+  return nullptr;
+}
+
+}  // namespace
+
+const IFastPrimeCurve* FindFastPrimeCurve(const uint32_t* p, const uint32_t* a, const uint32_t* b,
+                                          const uint32_t* n, int words) {
+  using Finder = const IFastPrimeCurve* (*)(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int);
+  static constexpr Finder kFinders[] = {Match<P256Params>, Match<P384Params>, Match<P521Params>,
+                                        Match<BrainpoolP256r1Params>, Match<BrainpoolP384r1Params>,
+                                        Match<Secp256k1Params>};
+  for (const Finder find : kFinders)
+    if (const IFastPrimeCurve* curve = find(p, a, b, n, words)) return curve;
+  return nullptr;
+}
+
+}  // namespace cryptolib::pcurve

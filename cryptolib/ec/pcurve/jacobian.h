@@ -1,0 +1,296 @@
+// Point arithmetic of a prime curve y^2 = x^3 + ax + b in Jacobian
+// coordinates (X : Y : Z) for (X/Z^2, Y/Z^3) over the Montgomery field;
+// Z = 0 is the point at infinity.
+//
+// The ...Masked operations take every special case (an operand at infinity,
+// equal or opposite operands) by masks, so their steps and addresses never
+// depend on the coordinates: the secret-scalar paths use them. The
+// ...Public ones branch on the cases and serve public scalars only.
+// Doublings: dbl-2001-b (a = -3), dbl-2009-l (a = 0), dbl-2007-bl
+// (general a); sums: add-1998-cmo-2 and its mixed form with Z2 = 1.
+#pragma once
+
+#include "cryptolib/ec/pcurve/curve_params.h"
+#include "cryptolib/ec/pcurve/mont_field.h"
+
+namespace cryptolib::pcurve {
+
+template <class Params>
+struct TCurveArith {
+  using F = TMontField<Params>;
+  using Fe = typename F::Element;
+
+  struct Jacobian {
+    Fe X, Y, Z;
+  };
+  struct Affine {
+    Fe x, y;
+  };
+
+  static Fe Constant(const LimbArray<Params::kLimbs>& value) {
+    uint32_t words[2 * Params::kLimbs];
+    LimbsToWords<Params::kLimbs>(value.data(), words);
+    Fe r;
+    F::FromWords(words, r);
+    return r;
+  }
+  static const Fe& A() {
+    static const Fe a = Constant(Params::kA);
+    return a;
+  }
+  static const Fe& B() {
+    static const Fe b = Constant(Params::kB);
+    return b;
+  }
+
+  static void FromAffine(const Affine& p, Jacobian& r) {
+    r.X = p.x;
+    r.Y = p.y;
+    r.Z = F::One();
+  }
+
+  // r = 2p; Z = 0 and Y = 0 give Z = 0. r may be p.
+  [[gnu::noinline]] static void Double(const Jacobian& p, Jacobian& r) {
+    if constexpr (Params::kShape == AShape::kMinus3) {
+      Fe delta, gamma, beta, alpha, t, u;
+      F::Sqr(p.Z, delta);
+      F::Sqr(p.Y, gamma);
+      F::Mul(p.X, gamma, beta);
+      F::Sub(p.X, delta, t);
+      F::Add(p.X, delta, u);
+      F::Mul(t, u, t);
+      F::Triple(t, alpha);
+      F::Add(p.Y, p.Z, t);
+      F::Sqr(t, t);
+      F::Sub(t, gamma, t);
+      F::Sub(t, delta, r.Z);
+      F::Double(beta, beta);
+      F::Double(beta, beta);  // 4 beta
+      F::Sqr(alpha, r.X);
+      F::Double(beta, u);
+      F::Sub(r.X, u, r.X);
+      F::Sub(beta, r.X, beta);
+      F::Mul(alpha, beta, beta);
+      F::Sqr(gamma, gamma);
+      F::Double(gamma, gamma);
+      F::Double(gamma, gamma);
+      F::Double(gamma, gamma);
+      F::Sub(beta, gamma, r.Y);
+    } else {
+      Fe xx, yy, yyyy, zz, s, m, t;
+      F::Sqr(p.X, xx);
+      F::Sqr(p.Y, yy);
+      F::Sqr(yy, yyyy);
+      F::Sqr(p.Z, zz);
+      F::Add(p.X, yy, s);
+      F::Sqr(s, s);
+      F::Sub(s, xx, s);
+      F::Sub(s, yyyy, s);
+      F::Double(s, s);
+      F::Triple(xx, m);
+      if constexpr (Params::kShape == AShape::kGeneral) {
+        F::Sqr(zz, t);
+        F::Mul(t, A(), t);
+        F::Add(m, t, m);
+      }
+      F::Add(p.Y, p.Z, t);
+      F::Sqr(t, t);
+      F::Sub(t, yy, t);
+      F::Sub(t, zz, r.Z);
+      F::Sqr(m, r.X);
+      F::Sub(r.X, s, r.X);
+      F::Sub(r.X, s, r.X);
+      F::Sub(s, r.X, s);
+      F::Mul(m, s, s);
+      F::Double(yyyy, yyyy);
+      F::Double(yyyy, yyyy);
+      F::Double(yyyy, yyyy);
+      F::Sub(s, yyyy, r.Y);
+    }
+  }
+
+  // The sum formula for p, q both finite and p != +-q; h and rr come out
+  // as U2 - U1 and S2 - S1 for the callers' case masks. r may be p or q.
+  [[gnu::noinline]] static void SumFormula(const Jacobian& p, const Jacobian& q, Jacobian& r, Fe& h,
+                                                       Fe& rr) {
+    Fe z1z1, z2z2, u1, u2, s1, s2, hh, hhh, v, t;
+    F::Sqr(p.Z, z1z1);
+    F::Sqr(q.Z, z2z2);
+    F::Mul(p.X, z2z2, u1);
+    F::Mul(q.X, z1z1, u2);
+    F::Mul(q.Z, z2z2, t);
+    F::Mul(p.Y, t, s1);
+    F::Mul(p.Z, z1z1, t);
+    F::Mul(q.Y, t, s2);
+    F::Sub(u2, u1, h);
+    F::Sub(s2, s1, rr);
+    F::Sqr(h, hh);
+    F::Mul(h, hh, hhh);
+    F::Mul(u1, hh, v);
+    F::Mul(p.Z, q.Z, t);
+    F::Mul(t, h, r.Z);
+    F::Sqr(rr, t);
+    F::Sub(t, hhh, t);
+    F::Sub(t, v, t);
+    F::Sub(t, v, r.X);
+    F::Sub(v, r.X, v);
+    F::Mul(rr, v, v);
+    F::Mul(s1, hhh, t);
+    F::Sub(v, t, r.Y);
+  }
+
+  // The mixed sum p + (qx, qy, 1), with h and rr as above. r may be p.
+  [[gnu::noinline]] static void MixedFormula(const Jacobian& p, const Affine& q, Jacobian& r, Fe& h,
+                                                         Fe& rr) {
+    Fe z1z1, u2, s2, hh, hhh, v, t;
+    F::Sqr(p.Z, z1z1);
+    F::Mul(q.x, z1z1, u2);
+    F::Mul(p.Z, z1z1, t);
+    F::Mul(q.y, t, s2);
+    F::Sub(u2, p.X, h);
+    F::Sub(s2, p.Y, rr);
+    F::Sqr(h, hh);
+    F::Mul(h, hh, hhh);
+    F::Mul(p.X, hh, v);
+    F::Mul(p.Y, hhh, s2);  // S1 * HHH, S1 = Y1
+    F::Mul(p.Z, h, r.Z);
+    F::Sqr(rr, t);
+    F::Sub(t, hhh, t);
+    F::Sub(t, v, t);
+    F::Sub(t, v, r.X);
+    F::Sub(v, r.X, v);
+    F::Mul(rr, v, v);
+    F::Sub(v, s2, r.Y);
+  }
+
+  static void SelectPoint(Limb mask, const Jacobian& a, Jacobian& r) {
+    F::Select(mask, a.X, r.X);
+    F::Select(mask, a.Y, r.Y);
+    F::Select(mask, a.Z, r.Z);
+  }
+
+  // r = p + q in the same steps for every pair. r may be p or q. Without
+  // kMayBeEqual the caller guarantees p != q (p = -q and the point at
+  // infinity are still taken), and the doubling is left out.
+  template <bool kMayBeEqual = true>
+  static void AddMasked(const Jacobian& p, const Jacobian& q, Jacobian& r) {
+    Jacobian sum;
+    Fe h, rr;
+    SumFormula(p, q, sum, h, rr);
+    const Limb pInf = F::ZeroMask(p.Z), qInf = F::ZeroMask(q.Z);
+    if constexpr (kMayBeEqual) {
+      Jacobian twice;
+      Double(p, twice);
+      const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
+      SelectPoint(same, twice, sum);
+    }
+    SelectPoint(pInf, q, sum);
+    SelectPoint(qInf, p, sum);
+    r = sum;
+  }
+
+  // r = p + q for an affine q that is the point at infinity where qInf is
+  // all ones, in the same steps for every input. r may be p. kMayBeEqual as
+  // for AddMasked.
+  template <bool kMayBeEqual = true>
+  static void AddMixedMasked(const Jacobian& p, const Affine& q, Limb qInf, Jacobian& r) {
+    Jacobian sum, lifted;
+    Fe h, rr;
+    MixedFormula(p, q, sum, h, rr);
+    FromAffine(q, lifted);
+    const Limb pInf = F::ZeroMask(p.Z);
+    if constexpr (kMayBeEqual) {
+      Jacobian twice;
+      Double(p, twice);
+      const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
+      SelectPoint(same, twice, sum);
+    }
+    SelectPoint(pInf, lifted, sum);
+    SelectPoint(qInf, p, sum);
+    r = sum;
+  }
+
+  // r = p + q for public points. r may be p or q.
+  static void AddPublic(const Jacobian& p, const Jacobian& q, Jacobian& r) {
+    if (F::IsZero(p.Z)) {
+      r = q;
+      return;
+    }
+    if (F::IsZero(q.Z)) {
+      r = p;
+      return;
+    }
+    Jacobian sum;
+    Fe h, rr;
+    SumFormula(p, q, sum, h, rr);
+    TakePublicSum(p, sum, h, rr, r);
+  }
+
+  // r = p + q for a public finite affine q. r may be p.
+  static void AddMixedPublic(const Jacobian& p, const Affine& q, Jacobian& r) {
+    if (F::IsZero(p.Z)) {
+      FromAffine(q, r);
+      return;
+    }
+    Jacobian sum;
+    Fe h, rr;
+    MixedFormula(p, q, sum, h, rr);
+    TakePublicSum(p, sum, h, rr, r);
+  }
+
+  // r = the formula's sum of p and a finite q, or 2p for q = p, or O for
+  // q = -p (h and rr from the formula).
+  static void TakePublicSum(const Jacobian& p, const Jacobian& sum, const Fe& h, const Fe& rr, Jacobian& r) {
+    if (!F::IsZero(h)) {
+      r = sum;
+    } else if (F::IsZero(rr)) {
+      Double(p, r);
+    } else {
+      r.Z = F::Zero();
+    }
+  }
+
+  // The affine point of p by a fixed power (Z = 0 gives (0, 0)), constant
+  // time.
+  static void ToAffine(const Jacobian& p, Affine& r) {
+    Fe zi, zi2, zi3;
+    F::Inverse(p.Z, zi);
+    F::Sqr(zi, zi2);
+    F::Mul(zi, zi2, zi3);
+    F::Mul(p.X, zi2, r.x);
+    F::Mul(p.Y, zi3, r.y);
+  }
+
+  // r[i] = p[i] made affine with one inversion for all (public points; none
+  // at infinity).
+  static void ToAffineBatch(const Jacobian* p, Affine* r, int count, Fe* scratch) {
+    Fe acc = F::One();
+    for (int i = 0; i < count; ++i) {
+      scratch[i] = acc;
+      F::Mul(acc, p[i].Z, acc);
+    }
+    Fe inverse, zi, zi2;
+    F::Inverse(acc, inverse);
+    for (int i = count - 1; i >= 0; --i) {
+      F::Mul(inverse, scratch[i], zi);
+      F::Mul(inverse, p[i].Z, inverse);
+      F::Sqr(zi, zi2);
+      F::Mul(p[i].X, zi2, r[i].x);
+      F::Mul(zi, zi2, zi);
+      F::Mul(p[i].Y, zi, r[i].y);
+    }
+  }
+
+  // y^2 = x^3 + ax + b for an affine point.
+  static bool OnCurve(const Affine& p) {
+    Fe lhs, rhs;
+    F::Sqr(p.y, lhs);
+    F::Sqr(p.x, rhs);
+    F::Add(rhs, A(), rhs);
+    F::Mul(rhs, p.x, rhs);
+    F::Add(rhs, B(), rhs);
+    return F::Equal(lhs, rhs);
+  }
+};
+
+}  // namespace cryptolib::pcurve

@@ -1,0 +1,97 @@
+// The named prime curves' fast secret multiplications under valgrind's
+// memcheck: the scalar is marked undefined, so a branch or a memory address
+// that depends on it fails the run. The variable-point window and the
+// generator table must run clean on P-256 (4 limbs) and P-521 (9 limbs); the
+// public NAF, which branches on its digits, must be caught (that case passes
+// only when memcheck fails). Run natively the cases compare with OpenSSL.
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
+#include <valgrind/memcheck.h>
+
+#include <memory>
+#include <vector>
+
+#include "cryptolib/ec/pcurve/fast_prime_curve.h"
+
+namespace cryptolib::pcurve::memcheck_test {
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+// A curve in OpenSSL, its fast path and a random scalar below n.
+struct CurveSetup {
+  explicit CurveSetup(int nid) : group(EC_GROUP_new_by_curve_name(nid), EC_GROUP_free) {
+    BIGNUM *p = BN_new(), *a = BN_new(), *b = BN_new(), *k = BN_new();
+    EC_GROUP_get_curve(group.get(), p, a, b, nullptr);
+    words = (BN_num_bits(p) + 63) / 64 * 2;
+    const Words pw = ToWords(p), aw = ToWords(a), bw = ToWords(b), nw = ToWords(EC_GROUP_get0_order(group.get()));
+    fast = FindFastPrimeCurve(pw.data(), aw.data(), bw.data(), nw.data(), words);
+    BN_rand_range(k, EC_GROUP_get0_order(group.get()));
+    scalar = ToWords(k);
+    BIGNUM *gx = BN_new(), *gy = BN_new();
+    EC_POINT_get_affine_coordinates(group.get(), EC_GROUP_get0_generator(group.get()), gx, gy, nullptr);
+    x = ToWords(gx);
+    y = ToWords(gy);
+    // Expected k*G.
+    EC_POINT* r = EC_POINT_new(group.get());
+    EC_POINT_mul(group.get(), r, k, nullptr, nullptr, nullptr);
+    EC_POINT_get_affine_coordinates(group.get(), r, gx, gy, nullptr);
+    expectedX = ToWords(gx);
+    EC_POINT_free(r);
+    for (BIGNUM* v : {p, a, b, k, gx, gy}) BN_free(v);
+  }
+  Words ToWords(const BIGNUM* v) const {
+    Words w(static_cast<size_t>(words));
+    BN_bn2lebinpad(v, reinterpret_cast<unsigned char*>(w.data()), 4 * words);
+    return w;
+  }
+  Words SecretScalar() const {
+    Words k = scalar;
+    VALGRIND_MAKE_MEM_UNDEFINED(k.data(), sizeof(uint32_t) * k.size());
+    return k;
+  }
+
+  std::unique_ptr<EC_GROUP, decltype(&EC_GROUP_free)> group;
+  int words = 0;
+  const IFastPrimeCurve* fast = nullptr;
+  Words scalar, x, y, expectedX;
+};
+
+class FastPrimeCurveSecret : public ::testing::TestWithParam<int> {};
+
+TEST_P(FastPrimeCurveSecret, VariablePoint) {
+  const CurveSetup s(GetParam());
+  ASSERT_NE(s.fast, nullptr);
+  const Words k = s.SecretScalar();
+  Words rx(s.x.size()), ry(s.x.size());
+  s.fast->MultiplySecret(s.x.data(), s.y.data(), k.data(), rx.data(), ry.data());
+  VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
+  EXPECT_EQ(rx, s.expectedX);
+}
+
+TEST_P(FastPrimeCurveSecret, Generator) {
+  const CurveSetup s(GetParam());
+  ASSERT_NE(s.fast, nullptr);
+  const Words k = s.SecretScalar();
+  Words rx(s.x.size()), ry(s.x.size());
+  s.fast->MultiplyBaseSecret(k.data(), rx.data(), ry.data());
+  VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
+  EXPECT_EQ(rx, s.expectedX);
+}
+
+TEST_P(FastPrimeCurveSecret, PublicNafIsFlagged) {
+  const CurveSetup s(GetParam());
+  ASSERT_NE(s.fast, nullptr);
+  const Words k = s.SecretScalar();
+  Words rx(s.x.size()), ry(s.x.size());
+  s.fast->MultiplyPublic(s.x.data(), s.y.data(), k.data(), s.words, rx.data(), ry.data());
+  VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
+  EXPECT_EQ(rx, s.expectedX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, FastPrimeCurveSecret, ::testing::Values(NID_X9_62_prime256v1, NID_secp521r1));
+
+}  // namespace
+}  // namespace cryptolib::pcurve::memcheck_test

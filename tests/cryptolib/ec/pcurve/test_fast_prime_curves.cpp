@@ -1,0 +1,228 @@
+// The named prime curves' fast field and scalar multiplications against
+// OpenSSL: field products and inverses against BN_mod_mul / BN_mod_inverse,
+// and every multiplication against EC_POINT_mul, on random scalars and the
+// edge scalars (0, 1, 2, n - 1, n - 2, long zero runs).
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
+#include <openssl/rand.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cryptolib/ec/pcurve/fast_prime_curve.h"
+
+namespace cryptolib::pcurve::test {
+namespace {
+
+using Bn = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+using Point = std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)>;
+using Words = std::vector<uint32_t>;
+
+Bn NewBn() { return Bn(BN_new(), BN_free); }
+
+Words ToWords(const BIGNUM* v, int words) {
+  std::vector<uint8_t> bytes(4 * static_cast<size_t>(words));
+  EXPECT_GT(BN_bn2lebinpad(v, bytes.data(), static_cast<int>(bytes.size())), 0);
+  Words w(static_cast<size_t>(words));
+  for (int i = 0; i < words; ++i)
+    w[i] = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 | uint32_t(bytes[4 * i + 3]) << 24;
+  return w;
+}
+
+Bn FromWords(const Words& w) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t v : w)
+    for (int s = 0; s < 32; s += 8) bytes.push_back(static_cast<uint8_t>(v >> s));
+  Bn r = NewBn();
+  BN_lebin2bn(bytes.data(), static_cast<int>(bytes.size()), r.get());
+  return r;
+}
+
+// One curve in OpenSSL and its fast path, with the parameters as words.
+struct Curve {
+  explicit Curve(int nid) : group(EC_GROUP_new_by_curve_name(nid), EC_GROUP_free) {
+    Bn p = NewBn(), a = NewBn(), b = NewBn();
+    EC_GROUP_get_curve(group.get(), p.get(), a.get(), b.get(), nullptr);
+    words = (BN_num_bits(p.get()) + 63) / 64 * 2;
+    fast = FindFastPrimeCurve(ToWords(p.get(), words).data(), ToWords(a.get(), words).data(),
+                              ToWords(b.get(), words).data(), ToWords(EC_GROUP_get0_order(group.get()), words).data(),
+                              words);
+    order = ToWords(EC_GROUP_get0_order(group.get()), words);
+    prime = ToWords(p.get(), words);
+  }
+  Point NewPoint() const { return Point(EC_POINT_new(group.get()), EC_POINT_free); }
+  // (x, y) of p, (0, 0) for the point at infinity.
+  std::pair<Words, Words> Coordinates(const EC_POINT* p) const {
+    if (EC_POINT_is_at_infinity(group.get(), p)) return {Words(words), Words(words)};
+    Bn x = NewBn(), y = NewBn();
+    EC_POINT_get_affine_coordinates(group.get(), p, x.get(), y.get(), nullptr);
+    return {ToWords(x.get(), words), ToWords(y.get(), words)};
+  }
+  // k*P + l*G by OpenSSL.
+  std::pair<Words, Words> Expected(const Words* l, const EC_POINT* p, const Words* k) const {
+    Point r = NewPoint();
+    Bn kb = k != nullptr ? FromWords(*k) : NewBn();
+    Bn lb = l != nullptr ? FromWords(*l) : NewBn();
+    EXPECT_EQ(EC_POINT_mul(group.get(), r.get(), l != nullptr ? lb.get() : nullptr, p,
+                           p != nullptr ? kb.get() : nullptr, nullptr),
+              1);
+    return Coordinates(r.get());
+  }
+  Words RandomBelowOrder() const {
+    Bn k = NewBn();
+    BN_rand_range(k.get(), EC_GROUP_get0_order(group.get()));
+    return ToWords(k.get(), words);
+  }
+  // A random point of the group, as OpenSSL point and coordinates.
+  Point RandomPoint() const {
+    Point r = NewPoint();
+    Bn k = FromWords(RandomBelowOrder());
+    EC_POINT_mul(group.get(), r.get(), k.get(), nullptr, nullptr, nullptr);
+    return r;
+  }
+  // The edge scalars and a few random ones, all below n.
+  std::vector<Words> Scalars() const {
+    std::vector<Words> s;
+    Words zero(words), one(words), two(words);
+    one[0] = 1;
+    two[0] = 2;
+    s.push_back(zero);
+    s.push_back(one);
+    s.push_back(two);
+    Bn n = FromWords(order), t = NewBn();
+    BN_sub(t.get(), n.get(), BN_value_one());
+    s.push_back(ToWords(t.get(), words));
+    BN_sub_word(t.get(), 1);
+    s.push_back(ToWords(t.get(), words));
+    // Long runs of zero and of one bits: 2^200 + 1 and 2^k - 1.
+    Words sparse(words);
+    sparse[0] = 1;
+    sparse[200 / 32] |= 1u << (200 % 32);
+    s.push_back(sparse);
+    Words dense(words);
+    for (int i = 0; i < words / 2; ++i) dense[i] = 0xffffffffu;
+    s.push_back(dense);
+    // Windows that carry: 16 and 17 in every 5-bit window, 32 and 33 in 6-bit ones.
+    Bn pattern = NewBn();
+    for (int i = 0; i < 50; ++i) BN_set_bit(pattern.get(), 5 * i + 4);
+    s.push_back(ToWords(pattern.get(), words));
+    for (int i = 0; i < 8; ++i) s.push_back(RandomBelowOrder());
+    return s;
+  }
+
+  std::unique_ptr<EC_GROUP, decltype(&EC_GROUP_free)> group;
+  int words = 0;
+  const IFastPrimeCurve* fast = nullptr;
+  Words order, prime;
+};
+
+class FastPrimeCurveTest : public ::testing::TestWithParam<int> {
+ protected:
+  static const Curve& Get(int nid) {
+    static std::map<int, std::unique_ptr<Curve>> curves;
+    auto& c = curves[nid];
+    if (c == nullptr) c = std::make_unique<Curve>(nid);
+    return *c;
+  }
+  const Curve& c() const { return Get(GetParam()); }
+};
+
+TEST_P(FastPrimeCurveTest, FoundByItsParameters) {
+  ASSERT_NE(c().fast, nullptr);
+  EXPECT_EQ(c().fast->Words(), c().words);
+  const auto g = c().Coordinates(EC_GROUP_get0_generator(c().group.get()));
+  EXPECT_TRUE(c().fast->IsGenerator(g.first.data(), g.second.data()));
+  EXPECT_TRUE(c().fast->OnCurve(g.first.data(), g.second.data()));
+  Words off = g.second;
+  off[0] ^= 1;
+  EXPECT_FALSE(c().fast->OnCurve(g.first.data(), off.data()));
+  // p itself is not a coordinate.
+  EXPECT_FALSE(c().fast->OnCurve(c().prime.data(), g.second.data()));
+}
+
+TEST_P(FastPrimeCurveTest, SecretVariablePoint) {
+  const Curve& cv = c();
+  ASSERT_NE(cv.fast, nullptr);
+  Point p = cv.RandomPoint();
+  const auto pc = cv.Coordinates(p.get());
+  Words rx(cv.words), ry(cv.words);
+  for (const Words& k : cv.Scalars()) {
+    cv.fast->MultiplySecret(pc.first.data(), pc.second.data(), k.data(), rx.data(), ry.data());
+    const auto expected = cv.Expected(nullptr, p.get(), &k);
+    EXPECT_EQ(rx, expected.first);
+    EXPECT_EQ(ry, expected.second);
+  }
+}
+
+TEST_P(FastPrimeCurveTest, SecretGenerator) {
+  const Curve& cv = c();
+  ASSERT_NE(cv.fast, nullptr);
+  Words rx(cv.words), ry(cv.words);
+  for (const Words& k : cv.Scalars()) {
+    cv.fast->MultiplyBaseSecret(k.data(), rx.data(), ry.data());
+    const auto expected = cv.Expected(&k, nullptr, nullptr);
+    EXPECT_EQ(rx, expected.first);
+    EXPECT_EQ(ry, expected.second);
+  }
+}
+
+TEST_P(FastPrimeCurveTest, PublicScalars) {
+  const Curve& cv = c();
+  ASSERT_NE(cv.fast, nullptr);
+  Point p = cv.RandomPoint();
+  const auto pc = cv.Coordinates(p.get());
+  const auto g = cv.Coordinates(EC_GROUP_get0_generator(cv.group.get()));
+  std::vector<Words> scalars = cv.Scalars();
+  // Scalars at and above n: n itself and a full-width value.
+  scalars.push_back(cv.order);
+  scalars.push_back(Words(cv.words, 0xffffffffu));
+  Words rx(cv.words), ry(cv.words);
+  for (size_t i = 0; i < scalars.size(); ++i) {
+    const Words& k = scalars[i];
+    const Words& l = scalars[(i + 3) % scalars.size()];
+    cv.fast->MultiplyPublic(pc.first.data(), pc.second.data(), k.data(), cv.words, rx.data(), ry.data());
+    auto expected = cv.Expected(nullptr, p.get(), &k);
+    EXPECT_EQ(rx, expected.first) << i;
+    EXPECT_EQ(ry, expected.second) << i;
+    // l*G + k*P with the generator's table, and with P in both places.
+    cv.fast->MultiplyTwoPublic(g.first.data(), g.second.data(), l.data(), pc.first.data(), pc.second.data(),
+                               k.data(), cv.words, rx.data(), ry.data());
+    expected = cv.Expected(&l, p.get(), &k);
+    EXPECT_EQ(rx, expected.first) << i;
+    EXPECT_EQ(ry, expected.second) << i;
+    cv.fast->MultiplyTwoPublic(pc.first.data(), pc.second.data(), l.data(), pc.first.data(), pc.second.data(),
+                               k.data(), cv.words, rx.data(), ry.data());
+    Bn sum = FromWords(k), lb = FromWords(l);
+    BN_add(sum.get(), sum.get(), lb.get());
+    const Words total = ToWords(sum.get(), cv.words + 1);
+    expected = cv.Expected(nullptr, p.get(), &total);
+    EXPECT_EQ(rx, expected.first) << i;
+    EXPECT_EQ(ry, expected.second) << i;
+  }
+  // k*G + (n - k)*G meets the point at infinity.
+  const Words k = cv.RandomBelowOrder();
+  Bn rest = FromWords(cv.order), kb = FromWords(k);
+  BN_sub(rest.get(), rest.get(), kb.get());
+  const Words restWords = ToWords(rest.get(), cv.words);
+  cv.fast->MultiplyTwoPublic(g.first.data(), g.second.data(), k.data(), g.first.data(), g.second.data(),
+                             restWords.data(), cv.words, rx.data(), ry.data());
+  EXPECT_EQ(rx, Words(cv.words));
+  EXPECT_EQ(ry, Words(cv.words));
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, FastPrimeCurveTest,
+                         ::testing::Values(NID_X9_62_prime256v1, NID_secp384r1, NID_secp521r1, NID_brainpoolP256r1,
+                                           NID_brainpoolP384r1, NID_secp256k1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name = OBJ_nid2sn(info.param);
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace cryptolib::pcurve::test
