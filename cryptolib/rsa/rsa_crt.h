@@ -19,7 +19,7 @@
 
 #include "cryptolib/bignum/limb_ops.h"
 #include "cryptolib/bignum/limb_products.h"
-#include "cryptolib/bignum/mont_ifma.h"
+#include "cryptolib/rings/exp/mont_ifma.h"
 #include "cryptolib/bignum/mont_limbs.h"
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/declassify.h"

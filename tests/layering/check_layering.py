@@ -60,7 +60,7 @@ CRYPTOLIB_EDGES = {
     'rings': {'bignum', 'common'},
     'rng': {'common', 'hash', 'sym'},
     'rsa': {'bignum', 'common', 'dstu9041', 'front', 'rings'},
-    'sym': {'bignum', 'common', 'f2m', 'hash', 'rings'},
+    'sym': {'common', 'f2m', 'hash'},
     'tools': {'bignum', 'ec', 'ecparams', 'f2m', 'rfc8032', 'rings'},
 }
 KNOWN_MUTUAL_PAIRS = {('ec', 'f2m'), ('hash', 'sym'), ('dstu9041', 'rsa')}

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "cryptolib/bignum/mont_ifma.h"
+#include "cryptolib/rings/exp/mont_ifma.h"
 #include "cryptolib/rings/exp/limb_secret_exp.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "tests/cryptolib/bignum/gmp_oracle.h"

@@ -16,7 +16,7 @@
 // bits: one shift of every lane's excess, then the last carries of one,
 // which can ripple through digits of all ones, by a carry-lookahead on the
 // lane masks. No branch and no address depends on a value.
-#include "cryptolib/bignum/mont_ifma.h"
+#include "cryptolib/rings/exp/mont_ifma.h"
 
 #if defined(__x86_64__)
 
