@@ -1,0 +1,202 @@
+// The limb fields of the RFC 7748 / RFC 8032 primes against OpenSSL's BN
+// arithmetic: every operation on random operands and on the edge values 0,
+// 1, p - 1, p, p + 1 and the largest encodable value, each result encoded
+// canonically and compared byte for byte.
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cryptolib/rfc7748/field25519.h"
+#include "cryptolib/rfc7748/x25519_instances.h"
+#include "tests/support/test_seed.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One field: its size, prime, and the operations on encoded operands.
+struct LimbField {
+  const char* name;
+  size_t bytes;
+  const char* primeHex;
+  std::function<Bytes(const Bytes&, const Bytes&)> add, sub, mul;
+  std::function<Bytes(const Bytes&)> sqr, neg, invert, roundTrip;
+  std::function<Bytes(const Bytes&, uint32_t)> mulSmall;
+};
+
+LimbField Field25519() {
+  using namespace cryptolib::f25519;
+  auto from = [](const uint8_t* s) { return FromBytes(s); };
+  auto to = [](uint8_t* s, const Fe& a) { ToBytes(s, a); };
+  auto in = [from](const Bytes& b) { return from(b.data()); };
+  auto out = [to](const Fe& a) {
+    Bytes r(32);
+    to(r.data(), a);
+    return r;
+  };
+  LimbField f{"2^255-19", 32, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", {}, {}, {}, {}, {}, {}, {}, {}};
+  f.add = [=](const Bytes& a, const Bytes& b) { return out(Add(in(a), in(b))); };
+  f.sub = [=](const Bytes& a, const Bytes& b) { return out(Sub(in(a), in(b))); };
+  f.mul = [=](const Bytes& a, const Bytes& b) { return out(Mul(in(a), in(b))); };
+  f.sqr = [=](const Bytes& a) { return out(Sqr(in(a))); };
+  f.neg = [=](const Bytes& a) { return out(Neg(in(a))); };
+  f.invert = [=](const Bytes& a) { return out(Invert(in(a))); };
+  f.roundTrip = [=](const Bytes& a) { return out(in(a)); };
+  f.mulSmall = [=](const Bytes& a, uint32_t k) { return out(MulSmall(in(a), k)); };
+  return f;
+}
+
+struct Bn {
+  BIGNUM* v = BN_new();
+  Bn() = default;
+  explicit Bn(const Bytes& le) { BN_lebin2bn(le.data(), static_cast<int>(le.size()), v); }
+  ~Bn() { BN_free(v); }
+  Bn(const Bn&) = delete;
+  Bn& operator=(const Bn&) = delete;
+};
+
+Bytes ToLe(const BIGNUM* v, size_t bytes) {
+  Bytes r(bytes);
+  BN_bn2lebinpad(v, r.data(), static_cast<int>(bytes));
+  return r;
+}
+
+class LimbFieldTest : public ::testing::TestWithParam<LimbField (*)()> {
+ protected:
+  void SetUp() override {
+    field_ = GetParam()();
+    BN_hex2bn(&p_.v, field_.primeHex);
+  }
+
+  // The edge values and random ones, all below 2^(8 bytes) and accepted by
+  // the field's decoder.
+  std::vector<Bytes> Operands() {
+    std::vector<Bytes> values;
+    Bn x;
+    for (int delta : {-1, 0, 1}) {
+      BN_copy(x.v, p_.v);
+      if (delta < 0) BN_sub_word(x.v, 1);
+      if (delta > 0) BN_add_word(x.v, 1);
+      values.push_back(ToLe(x.v, field_.bytes));
+    }
+    Bytes top(field_.bytes, 0xFF);
+    if (field_.bytes == 32) top.back() = 0x7F;  // bit 255 is not a value bit
+    values.push_back(top);
+    values.push_back(Bytes(field_.bytes, 0));
+    Bytes one(field_.bytes, 0);
+    one[0] = 1;
+    values.push_back(one);
+    for (int i = 0; i < 24; ++i) {
+      Bytes r(field_.bytes);
+      for (auto& b : r) b = static_cast<uint8_t>(vytest::NextRandom());
+      if (field_.bytes == 32) r.back() &= 0x7F;
+      values.push_back(r);
+    }
+    return values;
+  }
+
+  Bytes Reduce(const BIGNUM* v) {
+    Bn r;
+    BN_nnmod(r.v, v, p_.v, ctx_);
+    return ToLe(r.v, field_.bytes);
+  }
+
+  LimbField field_;
+  Bn p_;
+  BN_CTX* ctx_ = BN_CTX_new();
+  ~LimbFieldTest() override { BN_CTX_free(ctx_); }
+};
+
+TEST_P(LimbFieldTest, MatchesOpensslBn) {
+  const auto values = Operands();
+  for (size_t i = 0; i < values.size(); ++i) {
+    const Bn a(values[i]);
+    SCOPED_TRACE(std::string(field_.name) + " operand " + std::to_string(i));
+    EXPECT_EQ(field_.roundTrip(values[i]), Reduce(a.v));
+    Bn r;
+    BN_mod_sqr(r.v, a.v, p_.v, ctx_);
+    EXPECT_EQ(field_.sqr(values[i]), Reduce(r.v));
+    BN_sub(r.v, p_.v, a.v);
+    EXPECT_EQ(field_.neg(values[i]), Reduce(r.v));
+    BN_copy(r.v, a.v);
+    BN_mul_word(r.v, 121665);
+    EXPECT_EQ(field_.mulSmall(values[i], 121665), Reduce(r.v));
+    Bytes inverse(field_.bytes, 0);  // 0 for 0
+    if (BN_mod_inverse(r.v, a.v, p_.v, ctx_) != nullptr) inverse = ToLe(r.v, field_.bytes);
+    EXPECT_EQ(field_.invert(values[i]), inverse);
+    for (size_t j = 0; j < values.size(); j += 1 + i % 3) {
+      const Bn b(values[j]);
+      SCOPED_TRACE("with operand " + std::to_string(j));
+      BN_add(r.v, a.v, b.v);
+      EXPECT_EQ(field_.add(values[i], values[j]), Reduce(r.v));
+      BN_sub(r.v, a.v, b.v);
+      EXPECT_EQ(field_.sub(values[i], values[j]), Reduce(r.v));
+      BN_mul(r.v, a.v, b.v, ctx_);
+      EXPECT_EQ(field_.mul(values[i], values[j]), Reduce(r.v));
+    }
+  }
+}
+
+// Long chains keep the limbs in range: a running product of sums and
+// differences, checked at the end.
+TEST_P(LimbFieldTest, ChainedOperationsStayExact) {
+  const auto values = Operands();
+  Bytes acc = values[0];
+  Bn expected(values[0]);
+  for (int round = 0; round < 64; ++round) {
+    const Bytes& b = values[round % values.size()];
+    const Bn bn(b);
+    Bytes s = field_.add(acc, b), d = field_.sub(acc, b);
+    acc = field_.mul(s, d);
+    Bn sum, diff;
+    BN_mod_add(sum.v, expected.v, bn.v, p_.v, ctx_);
+    BN_mod_sub(diff.v, expected.v, bn.v, p_.v, ctx_);
+    BN_mod_mul(expected.v, sum.v, diff.v, p_.v, ctx_);
+  }
+  EXPECT_EQ(acc, ToLe(expected.v, field_.bytes));
+}
+
+// The curve's square root (v of a u) is the root the generic prime field's
+// square root gives, so decoded points keep their v.
+TEST(LimbCurves, DecompressKeepsTheFieldsRoot) {
+  using namespace cryptolib;
+  using Params = VY_RFC7748_PARAMS_CLASS(255, 19);
+  Params params(0, 0, 0);
+  ASSERT_TRUE(params.IsUsable());
+  const auto& curve = *params.GetCurve();
+  const auto& field = *params.GetField();
+  int decoded = 0;
+  for (int i = 0; i < 40; ++i) {
+    TBigNum<255> u{};
+    for (int w = 0; w < 8; ++w) u.w[w] = static_cast<uint32_t>(vytest::NextRandom());
+    u.w[7] &= 0x7FFFFFFFu;
+    if (i < 3) {
+      std::memset(u.w, 0, sizeof u.w);
+      u.w[0] = static_cast<uint32_t>(i);  // 0, 1 and 2
+    }
+    if (TBigNum<255>::Compare(u.w, field.GetModulus()->w) >= 0) continue;
+    TBigNum<255> f, t, root;
+    field.AddWord(u, 486662, t);
+    field.Mul(t, u, t);
+    field.AddWord(t, 1, t);
+    field.Mul(t, u, f);
+    const bool square = field.Sqrt(f, root);
+    TAffineMCFpPoint<255, TBigNum<255>> point;
+    ASSERT_EQ(curve.Decompress(u, point), square ? 0 : kPointRejected) << i;
+    if (!square) continue;
+    ++decoded;
+    EXPECT_EQ(std::memcmp(point.y.w, root.w, 32), 0) << i;
+    EXPECT_EQ(curve.IsOnCurve(point), 0) << i;
+  }
+  EXPECT_GT(decoded, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, LimbFieldTest, ::testing::Values(&Field25519),
+                         [](const auto& info) { return std::string(info.param().name) == "2^255-19" ? "p25519" : "p448"; });
+
+}  // namespace
