@@ -202,6 +202,13 @@ inline uint64_t Parity(const Fe& a) {
   return s[0] & 1u;
 }
 
+// True when nine little-endian 32-bit words hold p.
+inline bool IsPrime(const uint32_t w[9]) {
+  uint32_t diff = (w[0] ^ 0xFFFFFFEDu) | (w[7] ^ 0x7FFFFFFFu) | w[8];
+  for (int i = 1; i < 7; ++i) diff |= w[i] ^ 0xFFFFFFFFu;
+  return diff == 0;
+}
+
 // a^(2^250 - 1) and a^11, the common head of inversion and square root.
 inline void PowHead(const Fe& a, Fe& t250, Fe& a11) {
   const Fe a2 = Sqr(a);
@@ -230,6 +237,9 @@ inline Fe PowP58(const Fe& a) {
   PowHead(a, t250, a11);
   return Mul(SqrTimes(t250, 2), a);
 }
+
+// sqrt(-1) = 2^((p - 1) / 4) = 2^(2 (2^252 - 3) + 1).
+inline Fe SqrtMinusOne() { return Mul(Sqr(PowP58(FromWord(2))), FromWord(2)); }
 
 }  // namespace f25519
 }  // namespace cryptolib

@@ -11,6 +11,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/rfc7748/montgomery_curve.h"
+#include "cryptolib/rfc7748/field25519.h"
 #include "cryptolib/rfc7748/x25519_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
@@ -81,14 +82,7 @@ class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, publ
   }
   static uint32_t IsZeroMask(const T& a) { return ZeroMask(a.w, W); }
   // True for curve25519 itself, which runs on the 51-bit limb field.
-  bool IsCurve25519() const {
-    if (N != 255 || a_ != 486662) return false;
-    const uint32_t* m = field_.GetModulus()->w;
-    for (int i = 1; i < 8; ++i) {
-      if (m[i] != (i == 7 ? 0x7FFFFFFFu : 0xFFFFFFFFu)) return false;
-    }
-    return m[0] == 0xFFFFFFEDu && m[8] == 0;
-  }
+  bool IsCurve25519() const { return N == 255 && a_ == 486662 && f25519::IsPrime(field_.GetModulus()->w); }
   // The limb field takes coordinates below p.
   bool Reduced(const T& a) const { return T::Compare(a.w, field_.GetModulus()->w) < 0; }
   // u^3 + A u^2 + u.

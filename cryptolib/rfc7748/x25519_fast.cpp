@@ -7,6 +7,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rfc7748/field25519.h"
+#include "cryptolib/rfc8032/ed25519_fast.h"
 
 namespace cryptolib {
 namespace x25519_fast {
@@ -64,7 +65,52 @@ void Ladder(const Fe& u, const uint32_t k[8], Fe& x2, Fe& z2, Fe& x3, Fe& z3) {
   CondSwap(z2, z3, mask);
 }
 
+// sqrt(-486664) with the sign that maps edwards25519's base point to
+// curve25519's, whose v is odd.
+const Fe& MapFactor() {
+  static const Fe c = [] {
+    const Fe a = Neg(FromWord(kA + 2));
+    Fe r = Mul(a, PowP58(a));  // a^((p + 3) / 8), a root of a or of -a
+    if (EqualMask(Sqr(r), a) == 0) r = Mul(r, SqrtMinusOne());
+    const uint32_t one[8] = {1};
+    Fe x, y, z;
+    ed25519_fast::MultiplyBaseProjective(one, x, y, z);
+    const Fe vB = Mul(Mul(Mul(r, Add(z, y)), z), Invert(Mul(Sub(z, y), x)));
+    if (Parity(vB) == 0) r = Neg(r);
+    return r;
+  }();
+  return c;
+}
+
 }  // namespace
+
+bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]) {
+  struct Point {
+    uint32_t u[8], v[8];
+  };
+  static const Point base = [] {
+    const uint32_t one[8] = {1};
+    Point b;
+    MultiplyBase(one, b.u, b.v);
+    return b;
+  }();
+  return std::memcmp(base.u, u, sizeof base.u) == 0 && std::memcmp(base.v, v, sizeof base.v) == 0;
+}
+
+void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
+  Fe x, y, z;
+  ed25519_fast::MultiplyBaseProjective(k, x, y, z);
+  // u = (z + y) / (z - y), v = c (z + y) z / ((z - y) x); the neutral point
+  // (z = y) becomes the point at infinity (0, 1).
+  const Fe sum = Add(z, y), gap = Sub(z, y);
+  const Fe inv = Invert(Mul(gap, x));
+  Fe u = Mul(Mul(sum, x), inv);
+  Fe v = Mul(Mul(Mul(MapFactor(), sum), z), inv);
+  CondMove(v, One(), ZeroMask(gap));
+  ToWords(u, ru);
+  ToWords(v, rv);
+  for (Fe* t : {&x, &y, &z, &u, &v}) SecureWipe(t, sizeof *t);
+}
 
 void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) {
   Fe x2, z2, x3, z3;

@@ -16,6 +16,14 @@ void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
 // the point at infinity as (0, 1); the same steps for every k and point.
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
 
+// True when (u, v) is the RFC 7748 base point (u = 9).
+bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]);
+
+// (ru, rv) = k G for the base point G and k below 2^255, from edwards25519's
+// base table through the birational map u = (1 + y) / (1 - y),
+// v = sqrt(-486664) u / x; the same steps and memory addresses for every k.
+void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
+
 // v with v^2 = u^3 + A u^2 + u: 0 and 1 for those squares, otherwise the
 // root of Atkin's formula; false when u belongs to the twist.
 bool Decompress(const uint32_t u[8], uint32_t v[8]);

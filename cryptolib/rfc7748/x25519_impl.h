@@ -10,9 +10,12 @@
 #include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rfc7748/x25519_keys.h"
+#include "cryptolib/rfc7748/field25519.h"
+#include "cryptolib/rfc7748/x25519_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
+
 
 template <int N>
 int32_t TEdCKASDH1PublicKey<N>::SetPublicKey(const uint8_t* data, uint32_t length, uint8_t check, uint8_t) {
@@ -173,7 +176,13 @@ int32_t TEdCKASDH1Initiator<N>::ComputePublicKey(IKASPublicKey** out) const {
   auto* key = new TEdCKASDH1PublicKey<N>(code_, params_);
   if (key == nullptr) return kNotCreated;
   Affine q;
-  params_->GetGroup()->MultiplyBase(k_, q);
+  const Affine& base = *params_->GetBasePoint();
+  if (N == 255 && params_->GetA() == 486662 && f25519::IsPrime(params_->GetPrime()->w) &&
+      x25519_fast::IsBasePoint(base.x.w, base.y.w)) {
+    x25519_fast::MultiplyBase(k_.w, q.x.w, q.y.w);  // clamped: below 2^255
+  } else {
+    params_->GetGroup()->MultiplyBase(k_, q);
+  }
   uint8_t encoded[2 * Sizes::kL];
   uint32_t length = sizeof encoded;
   int32_t status = q.GetEncoded(encoded, &length, 0);

@@ -60,7 +60,7 @@ const Constants& Curve() {
     Constants k;
     k.d = Neg(Mul(FromWord(121665), Invert(FromWord(121666))));
     k.d2 = Add(k.d, k.d);
-    k.sqrtM1 = Mul(Sqr(PowP58(FromWord(2))), FromWord(2));  // 2^((p - 1) / 4)
+    k.sqrtM1 = SqrtMinusOne();
     // B: y = 4 / 5 and x even.
     k.baseY = Mul(FromWord(4), Invert(FromWord(5)));
     return k;
@@ -245,14 +245,9 @@ void Naf(const uint32_t k[8], int w, int8_t naf[257]) {
 }  // namespace
 
 bool IsCurve(const uint32_t p[9], const uint32_t d[9]) {
-  uint32_t prime[8], dWords[8];
-  ToWords(Zero(), prime);
+  uint32_t dWords[8];
   ToWords(Curve().d, dWords);
-  for (uint32_t& w : prime) w = 0xFFFFFFFFu;
-  prime[0] = 0xFFFFFFEDu;
-  prime[7] = 0x7FFFFFFFu;
-  return std::memcmp(prime, p, sizeof prime) == 0 && p[8] == 0 && std::memcmp(dWords, d, sizeof dWords) == 0 &&
-         d[8] == 0;
+  return IsPrime(p) && std::memcmp(dWords, d, sizeof dWords) == 0 && d[8] == 0;
 }
 
 bool IsBasePoint(const uint32_t x[8], const uint32_t y[8]) {
@@ -262,7 +257,7 @@ bool IsBasePoint(const uint32_t x[8], const uint32_t y[8]) {
   return std::memcmp(bx, x, sizeof bx) == 0 && std::memcmp(by, y, sizeof by) == 0;
 }
 
-void MultiplyBase(const uint32_t k[8], uint32_t x[8], uint32_t y[8]) {
+void MultiplyBaseProjective(const uint32_t k[8], Fe& x, Fe& y, Fe& z) {
   int8_t digits[kRows];
   for (int i = 0; i < 32; ++i) {
     const uint8_t byte = static_cast<uint8_t>(k[i / 4] >> (8 * (i % 4)));
@@ -284,12 +279,21 @@ void MultiplyBase(const uint32_t k[8], uint32_t x[8], uint32_t y[8]) {
     SelectEntry(i, digits[i], entry);
     AddNiels(acc, entry, acc);
   }
-  const Fe zInv = Invert(acc.Z);
-  ToWords(Mul(acc.X, zInv), x);
-  ToWords(Mul(acc.Y, zInv), y);
+  x = acc.X;
+  y = acc.Y;
+  z = acc.Z;
   SecureWipe(digits, sizeof digits);
   SecureWipe(&entry, sizeof entry);
   SecureWipe(&acc, sizeof acc);
+}
+
+void MultiplyBase(const uint32_t k[8], uint32_t x[8], uint32_t y[8]) {
+  Fe px, py, pz;
+  MultiplyBaseProjective(k, px, py, pz);
+  const Fe zInv = Invert(pz);
+  ToWords(Mul(px, zInv), x);
+  ToWords(Mul(py, zInv), y);
+  for (Fe* t : {&px, &py, &pz}) SecureWipe(t, sizeof *t);
 }
 
 bool CheckSignature(const uint32_t s[8], const uint32_t k[8], const uint32_t ax[8], const uint32_t ay[8],

@@ -196,6 +196,31 @@ TEST(LimbCurves, DecompressKeepsTheFieldsRoot) {
   EXPECT_GT(decoded, 5);
 }
 
+// Key generation's k G through edwards25519's table and the birational map
+// gives the generic curve's (u, v) for clamped scalars.
+TEST(LimbCurves, BaseMultiplesThroughTheEdwardsTable) {
+  using namespace cryptolib;
+  using Params = VY_RFC7748_PARAMS_CLASS(255, 19);
+  Params params(0, 0, 0);
+  ASSERT_TRUE(params.IsUsable());
+  const auto& g = *params.GetBasePoint();
+  ASSERT_TRUE(x25519_fast::IsBasePoint(g.x.w, g.y.w));
+  for (int i = 0; i < 8; ++i) {
+    TBigNum<255> k{};
+    for (int w = 0; w < 8; ++w) k.w[w] = static_cast<uint32_t>(vytest::NextRandom());
+    if (i == 0) std::memset(k.w, 0, 32);  // the smallest and largest clamped values
+    if (i == 1) std::memset(k.w, 0xFF, 32);
+    k.w[0] &= ~7u;
+    k.w[7] = (k.w[7] & 0x7FFFFFFFu) | 0x40000000u;
+    TAffineMCFpPoint<255, TBigNum<255>> expected;
+    params.GetCurve()->MultiplyPublic(g, k, expected);
+    TBigNum<255> u{}, v{};
+    x25519_fast::MultiplyBase(k.w, u.w, v.w);
+    EXPECT_EQ(std::memcmp(u.w, expected.x.w, 32), 0) << i;
+    EXPECT_EQ(std::memcmp(v.w, expected.y.w, 32), 0) << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fields, LimbFieldTest, ::testing::Values(&Field25519),
                          [](const auto& info) { return std::string(info.param().name) == "2^255-19" ? "p25519" : "p448"; });
 
