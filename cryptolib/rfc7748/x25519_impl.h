@@ -175,13 +175,17 @@ int32_t TEdCKASDH1Initiator<N>::ComputePublicKey(IKASPublicKey** out) const {
   if (!hasKey_) return kMissingKey;
   auto* key = new TEdCKASDH1PublicKey<N>(code_, params_);
   if (key == nullptr) return kNotCreated;
+  // k G: curve25519 from edwards25519's base table, curve448 by the limb
+  // field's ladder; the group's comb otherwise.
   Affine q;
-  const Affine& base = *params_->GetBasePoint();
-  if (N == 255 && params_->GetA() == 486662 && f25519::IsPrime(params_->GetPrime()->w) &&
-      x25519_fast::IsBasePoint(base.x.w, base.y.w)) {
+  const auto& group = *params_->GetGroup();
+  const Affine& g = *group.GetBasePoint();
+  if (N == 255 && f25519::IsPrime(params_->GetPrime()->w) && x25519_fast::IsBasePoint(g.x.w, g.y.w)) {
     x25519_fast::MultiplyBase(k_.w, q.x.w, q.y.w);  // clamped: below 2^255
+  } else if (N == 448) {
+    params_->GetCurve()->Multiply(g, k_, q);
   } else {
-    params_->GetGroup()->MultiplyBase(k_, q);
+    group.MultiplyBase(k_, q);
   }
   uint8_t encoded[2 * Sizes::kL];
   uint32_t length = sizeof encoded;

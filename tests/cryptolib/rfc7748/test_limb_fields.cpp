@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cryptolib/rfc7748/field25519.h"
+#include "cryptolib/rfc7748/field448.h"
 #include "cryptolib/rfc7748/x25519_instances.h"
 #include "tests/support/test_seed.h"
 
@@ -40,6 +41,28 @@ LimbField Field25519() {
     return r;
   };
   LimbField f{"2^255-19", 32, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", {}, {}, {}, {}, {}, {}, {}, {}};
+  f.add = [=](const Bytes& a, const Bytes& b) { return out(Add(in(a), in(b))); };
+  f.sub = [=](const Bytes& a, const Bytes& b) { return out(Sub(in(a), in(b))); };
+  f.mul = [=](const Bytes& a, const Bytes& b) { return out(Mul(in(a), in(b))); };
+  f.sqr = [=](const Bytes& a) { return out(Sqr(in(a))); };
+  f.neg = [=](const Bytes& a) { return out(Neg(in(a))); };
+  f.invert = [=](const Bytes& a) { return out(Invert(in(a))); };
+  f.roundTrip = [=](const Bytes& a) { return out(in(a)); };
+  f.mulSmall = [=](const Bytes& a, uint32_t k) { return out(MulSmall(in(a), k)); };
+  return f;
+}
+
+LimbField Field448() {
+  using namespace cryptolib::f448;
+  auto from = [](const uint8_t* s) { return FromBytes(s); };
+  auto to = [](uint8_t* s, const Fe& a) { ToBytes(s, a); };
+  auto in = [from](const Bytes& b) { return from(b.data()); };
+  auto out = [to](const Fe& a) {
+    Bytes r(56);
+    to(r.data(), a);
+    return r;
+  };
+  LimbField f{"2^448-2^224-1", 56, "fffffffffffffffffffffffffffffffffffffffffffffffffffffffeffffffffffffffffffffffffffffffffffffffffffffffffffffffff", {}, {}, {}, {}, {}, {}, {}, {}};
   f.add = [=](const Bytes& a, const Bytes& b) { return out(Add(in(a), in(b))); };
   f.sub = [=](const Bytes& a, const Bytes& b) { return out(Sub(in(a), in(b))); };
   f.mul = [=](const Bytes& a, const Bytes& b) { return out(Mul(in(a), in(b))); };
@@ -163,37 +186,45 @@ TEST_P(LimbFieldTest, ChainedOperationsStayExact) {
 
 // The curve's square root (v of a u) is the root the generic prime field's
 // square root gives, so decoded points keep their v.
-TEST(LimbCurves, DecompressKeepsTheFieldsRoot) {
+template <int N, uint32_t C>
+void CheckDecompress(uint32_t a) {
   using namespace cryptolib;
-  using Params = VY_RFC7748_PARAMS_CLASS(255, 19);
-  Params params(0, 0, 0);
+  using Params = VY_RFC7748_PARAMS_CLASS(N, C);
+  using Num = TBigNum<N>;
+  constexpr int kValueWords = Num::kValueWords;
+  Params params(N == 255 ? 0 : 1, 0, 0);
   ASSERT_TRUE(params.IsUsable());
   const auto& curve = *params.GetCurve();
   const auto& field = *params.GetField();
   int decoded = 0;
   for (int i = 0; i < 40; ++i) {
-    TBigNum<255> u{};
-    for (int w = 0; w < 8; ++w) u.w[w] = static_cast<uint32_t>(vytest::NextRandom());
-    u.w[7] &= 0x7FFFFFFFu;
+    Num u{};
+    for (int w = 0; w < kValueWords; ++w) u.w[w] = static_cast<uint32_t>(vytest::NextRandom());
+    if (N == 255) u.w[7] &= 0x7FFFFFFFu;
     if (i < 3) {
       std::memset(u.w, 0, sizeof u.w);
       u.w[0] = static_cast<uint32_t>(i);  // 0, 1 and 2
     }
-    if (TBigNum<255>::Compare(u.w, field.GetModulus()->w) >= 0) continue;
-    TBigNum<255> f, t, root;
-    field.AddWord(u, 486662, t);
+    if (Num::Compare(u.w, field.GetModulus()->w) >= 0) continue;
+    Num f, t, root;
+    field.AddWord(u, a, t);
     field.Mul(t, u, t);
     field.AddWord(t, 1, t);
     field.Mul(t, u, f);
     const bool square = field.Sqrt(f, root);
-    TAffineMCFpPoint<255, TBigNum<255>> point;
-    ASSERT_EQ(curve.Decompress(u, point), square ? 0 : kPointRejected) << i;
+    TAffineMCFpPoint<N, Num> point;
+    ASSERT_EQ(curve.Decompress(u, point), square ? 0 : kPointRejected) << N << " " << i;
     if (!square) continue;
     ++decoded;
-    EXPECT_EQ(std::memcmp(point.y.w, root.w, 32), 0) << i;
-    EXPECT_EQ(curve.IsOnCurve(point), 0) << i;
+    EXPECT_EQ(std::memcmp(point.y.w, root.w, 4 * kValueWords), 0) << N << " " << i;
+    EXPECT_EQ(curve.IsOnCurve(point), 0) << N << " " << i;
   }
-  EXPECT_GT(decoded, 5);
+  EXPECT_GT(decoded, 5) << N;
+}
+
+TEST(LimbCurves, DecompressKeepsTheFieldsRoot) {
+  CheckDecompress<255, 19>(486662);
+  CheckDecompress<448, 0>(156326);
 }
 
 // Key generation's k G through edwards25519's table and the birational map
@@ -221,7 +252,7 @@ TEST(LimbCurves, BaseMultiplesThroughTheEdwardsTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, LimbFieldTest, ::testing::Values(&Field25519),
+INSTANTIATE_TEST_SUITE_P(Fields, LimbFieldTest, ::testing::Values(&Field25519, &Field448),
                          [](const auto& info) { return std::string(info.param().name) == "2^255-19" ? "p25519" : "p448"; });
 
 }  // namespace
