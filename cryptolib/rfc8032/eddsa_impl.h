@@ -12,6 +12,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/ec_signature.h"
 #include "cryptolib/rfc8032/ed25519_fast.h"
+#include "cryptolib/rfc8032/ed448_fast.h"
 #include "cryptolib/rfc8032/eddsa_keys.h"
 #include "cryptolib/rfc8032/eddsa_signature.h"
 
@@ -69,23 +70,24 @@ void SetComponent(TBigNum<N>& v, const uint8_t* bytes) {
   std::memcpy(v.w, bytes, TEdDSASizes<N>::kKeyBytes);
 }
 
-// True for edwards25519 with its own base point, which the limb field's
-// table and joint multiplication serve.
+// True for edwards25519 or edwards448 with its own base point, which the
+// limb field's table and joint multiplication serve.
 template <int N, class Params>
-bool OnEd25519Limbs(const Params& params) {
-  if (N != 255) return false;
+bool OnLimbs(const Params& params) {
   const auto& b = *params.GetBasePoint();
-  return ed25519_fast::IsCurve(params.GetField()->GetModulus()->w, params.GetD()->w) &&
-         ed25519_fast::IsBasePoint(b.x.w, b.y.w);
+  const uint32_t* p = params.GetField()->GetModulus()->w;
+  const uint32_t* d = params.GetD()->w;
+  if (N == 255) return ed25519_fast::IsCurve(p, d) && ed25519_fast::IsBasePoint(b.x.w, b.y.w);
+  return N == 448 && ed448_fast::IsCurve(p, d) && ed448_fast::IsBasePoint(b.x.w, b.y.w);
 }
 
 // r = k B for a secret k reduced modulo the order.
 template <int N, class Params, class Affine>
 void MultiplyBase(const Params& params, const TBigNum<N>& k, Affine& r) {
-  if (OnEd25519Limbs<N>(params)) {
+  if (OnLimbs<N>(params)) {
     std::memset(r.x.w, 0, sizeof r.x.w);
     std::memset(r.y.w, 0, sizeof r.y.w);
-    ed25519_fast::MultiplyBase(k.w, r.x.w, r.y.w);
+    (N == 255 ? ed25519_fast::MultiplyBase : ed448_fast::MultiplyBase)(k.w, r.x.w, r.y.w);
     return;
   }
   params.GetGroup()->MultiplyBase(k, r);
@@ -497,8 +499,9 @@ int32_t TEdDSAVerifier<N>::Verify(const uint8_t* message, uint32_t length, const
   hash_.Update(m, mLength);
   status = eddsa_detail::FinishModOrder<N>(hash_, order, k);
   if (status != kOk) return status;
-  if (eddsa_detail::OnEd25519Limbs<N>(*params_)) {
-    return ed25519_fast::CheckSignature(sig->s.w, k.w, a_.x.w, a_.y.w, R.x.w, R.y.w) ? kOk : kCheckFailed;
+  if (eddsa_detail::OnLimbs<N>(*params_)) {
+    const auto check = N == 255 ? ed25519_fast::CheckSignature : ed448_fast::CheckSignature;
+    return check(sig->s.w, k.w, a_.x.w, a_.y.w, R.x.w, R.y.w) ? kOk : kCheckFailed;
   }
   const auto& group = *params_->GetGroup();
   Affine sB, kA, sum;
