@@ -47,24 +47,19 @@ inline Fe FromBytes(const uint8_t s[32]) {
   return r;
 }
 
-// One carry pass: limbs below 2^51 except v[0], below 2^51 + 19 * 2^13.
-inline void Carry(Fe& h) {
-  uint64_t c = h.v[0] >> 51;
-  h.v[0] &= kMask51;
-  h.v[1] += c;
-  c = h.v[1] >> 51;
-  h.v[1] &= kMask51;
-  h.v[2] += c;
-  c = h.v[2] >> 51;
-  h.v[2] &= kMask51;
-  h.v[3] += c;
-  c = h.v[3] >> 51;
-  h.v[3] &= kMask51;
-  h.v[4] += c;
-  c = h.v[4] >> 51;
+// Carries limb into limb, each left below 2^51; the carry out of 2^255.
+inline uint64_t CarryUp(Fe& h) {
+  for (int i = 0; i < 4; ++i) {
+    h.v[i + 1] += h.v[i] >> 51;
+    h.v[i] &= kMask51;
+  }
+  const uint64_t top = h.v[4] >> 51;
   h.v[4] &= kMask51;
-  h.v[0] += 19 * c;
+  return top;
 }
+
+// One carry pass: limbs below 2^51 except v[0], below 2^51 + 19 * 2^13.
+inline void Carry(Fe& h) { h.v[0] += 19 * CarryUp(h); }
 
 // The canonical 32 bytes of h, in [0, p).
 inline void ToBytes(uint8_t s[32], const Fe& f) {
@@ -78,18 +73,7 @@ inline void ToBytes(uint8_t s[32], const Fe& f) {
   q = (h.v[3] + q) >> 51;
   q = (h.v[4] + q) >> 51;
   h.v[0] += 19 * q;
-  uint64_t c = h.v[0] >> 51;
-  h.v[0] &= kMask51;
-  h.v[1] += c;
-  c = h.v[1] >> 51;
-  h.v[1] &= kMask51;
-  h.v[2] += c;
-  c = h.v[2] >> 51;
-  h.v[2] &= kMask51;
-  h.v[3] += c;
-  c = h.v[3] >> 51;
-  h.v[3] &= kMask51;
-  h.v[4] = (h.v[4] + c) & kMask51;  // drops 2^255
+  CarryUp(h);  // drops 2^255
   Store64(s, h.v[0] | (h.v[1] << 51));
   Store64(s + 8, (h.v[1] >> 13) | (h.v[2] << 38));
   Store64(s + 16, (h.v[2] >> 26) | (h.v[3] << 25));

@@ -42,8 +42,8 @@ inline Fe FromBytes(const uint8_t s[56]) {
   return r;
 }
 
-// One carry pass: limbs below 2^56 except v[0] and v[4], below 2^56 + 2^8.
-inline void Carry(Fe& h) {
+// Carries limb into limb, each left below 2^56; the carry out of 2^448.
+inline uint64_t CarryUp(Fe& h) {
   VY_F448_UNROLL
   for (int i = 0; i < 7; ++i) {
     h.v[i + 1] += h.v[i] >> 56;
@@ -51,6 +51,12 @@ inline void Carry(Fe& h) {
   }
   const uint64_t top = h.v[7] >> 56;
   h.v[7] &= kMask56;
+  return top;
+}
+
+// One carry pass: limbs below 2^56 except v[0] and v[4], below 2^56 + 2^8.
+inline void Carry(Fe& h) {
+  const uint64_t top = CarryUp(h);
   h.v[0] += top;
   h.v[4] += top;
 }
@@ -66,12 +72,7 @@ inline void ToBytes(uint8_t s[56], const Fe& f) {
   for (int i = 1; i < 8; ++i) q = (h.v[i] + q + (i == 4 ? 1 : 0)) >> 56;
   h.v[0] += q;
   h.v[4] += q;
-  VY_F448_UNROLL
-  for (int i = 0; i < 7; ++i) {
-    h.v[i + 1] += h.v[i] >> 56;
-    h.v[i] &= kMask56;
-  }
-  h.v[7] &= kMask56;  // drops 2^448
+  CarryUp(h);  // drops 2^448
   VY_F448_UNROLL
   for (int i = 0; i < 8; ++i) {
     VY_F448_UNROLL

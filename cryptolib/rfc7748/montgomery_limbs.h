@@ -11,33 +11,21 @@
 #include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/rfc7748/limb_words.h"
 
 namespace cryptolib {
 namespace montgomery_limbs {
 
 template <class Curve>
-class TLimbMontgomery {
+class TLimbMontgomery : public TLimbWords<Curve> {
  public:
   using Fe = typename Curve::Fe;
   static constexpr int kWords = Curve::kBytes / 4;
 
-  static Fe FromWords(const uint32_t* w) {
-    uint8_t s[Curve::kBytes];
-    std::memcpy(s, w, sizeof s);
-    return Curve::FromBytes(s);
-  }
-
-  static void ToWords(const Fe& a, uint32_t* w) {
-    uint8_t s[Curve::kBytes];
-    Curve::ToBytes(s, a);
-    std::memcpy(w, s, sizeof s);
-  }
-
-  static Fe Small(uint64_t value) {
-    Fe r{};
-    r.v[0] = value;
-    return r;
-  }
+  using Words = TLimbWords<Curve>;
+  using Words::FromWords;
+  using Words::Small;
+  using Words::ToWords;
 
   // u of k P from u of P over every bit of k's kWords words, 0 for the point
   // at infinity.

@@ -187,6 +187,8 @@ int32_t TEdCKASDH1Initiator<N>::ComputePublicKey(IKASPublicKey** out) const {
   } else {
     group.MultiplyBase(k_, q);
   }
+  DeclassifyPublic(q.x.w, sizeof q.x.w);  // the public value
+  DeclassifyPublic(q.y.w, sizeof q.y.w);
   uint8_t encoded[2 * Sizes::kL];
   uint32_t length = sizeof encoded;
   int32_t status = q.GetEncoded(encoded, &length, 0);

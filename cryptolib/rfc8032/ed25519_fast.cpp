@@ -12,7 +12,7 @@ using namespace f25519;
 
 struct Edwards25519 {
   using Fe = f25519::Fe;
-  static constexpr int kFieldBytes = 32;
+  static constexpr int kBytes = 32;
   static constexpr int kEncodedBytes = 32;
   static constexpr int kScalarWords = 8;
   static constexpr bool kMinusOne = true;

@@ -13,7 +13,7 @@ namespace detail {
 void Edwards448::BasePoint(Fe& x, Fe& y) {
   const SEdCRFC8032CommonSystemParams& entry = RFC8032CommonSystemParamsTable[1];
   auto load = [](const uint8_t* bytes, uint32_t length) {
-    uint8_t s[kFieldBytes] = {};
+    uint8_t s[kBytes] = {};
     std::memcpy(s, bytes, length < sizeof s ? length : sizeof s);
     return f448::FromBytes(s);
   };

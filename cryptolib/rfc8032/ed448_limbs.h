@@ -12,7 +12,7 @@ namespace detail {
 
 struct Edwards448 {
   using Fe = f448::Fe;
-  static constexpr int kFieldBytes = 56;
+  static constexpr int kBytes = 56;
   static constexpr int kEncodedBytes = 57;
   static constexpr int kScalarWords = 14;
   static constexpr bool kMinusOne = false;

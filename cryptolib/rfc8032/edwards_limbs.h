@@ -10,7 +10,7 @@
 // on width-7 (B, from a table) and width-5 (A) non-adjacent forms.
 //
 // Curve names the field element Fe (its arithmetic found with it),
-// kFieldBytes, kEncodedBytes, kScalarWords, kMinusOne (a = -1), FromBytes,
+// kBytes, kEncodedBytes, kScalarWords, kMinusOne (a = -1), FromBytes,
 // ToBytes, SqrtRatio(u, v, x): x with v x^2 = u, false when there is none,
 // D() and BasePoint(x, y); only the base-point operations ask for the latter.
 // Coordinates and scalars are little-endian 32-bit words, coordinates below
@@ -23,12 +23,13 @@
 #include <memory>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/rfc7748/limb_words.h"
 
 namespace cryptolib {
 namespace edwards_limbs {
 
 template <class Curve>
-class TLimbEdwards {
+class TLimbEdwards : public TLimbWords<Curve> {
  public:
   using Fe = typename Curve::Fe;
   static constexpr int kDigits = 8 * Curve::kScalarWords;  // 4-bit digits
@@ -38,20 +39,13 @@ class TLimbEdwards {
   static constexpr int kPointWindow = 5;  // odd multiples up to 15 A
   static constexpr int kNafLength = 32 * Curve::kScalarWords + 1;
 
-  static Fe FromWords(const uint32_t* w) {
-    uint8_t s[Curve::kFieldBytes];
-    std::memcpy(s, w, sizeof s);
-    return Curve::FromBytes(s);
-  }
-
-  static void ToWords(const Fe& a, uint32_t* w) {
-    uint8_t s[Curve::kFieldBytes];
-    Curve::ToBytes(s, a);
-    std::memcpy(w, s, sizeof s);
-  }
+  using Words = TLimbWords<Curve>;
+  using Words::FromWords;
+  using Words::Small;
+  using Words::ToWords;
 
   static bool IsBasePoint(const uint32_t* x, const uint32_t* y) {
-    uint32_t bx[Curve::kFieldBytes / 4], by[Curve::kFieldBytes / 4];
+    uint32_t bx[Curve::kBytes / 4], by[Curve::kBytes / 4];
     ToWords(Base().x, bx);
     ToWords(Base().y, by);
     return std::memcmp(bx, x, sizeof bx) == 0 && std::memcmp(by, y, sizeof by) == 0;
@@ -59,7 +53,7 @@ class TLimbEdwards {
 
   // True when d (the parameter object's words) is the curve's d.
   static bool IsCurveD(const uint32_t* d) {
-    uint32_t dw[Curve::kFieldBytes / 4];
+    uint32_t dw[Curve::kBytes / 4];
     ToWords(D(), dw);
     return std::memcmp(dw, d, sizeof dw) == 0;
   }
@@ -149,15 +143,15 @@ class TLimbEdwards {
     std::memcpy(bytes, in, sizeof bytes);
     const uint64_t sign = bytes[Curve::kEncodedBytes - 1] >> 7;
     bytes[Curve::kEncodedBytes - 1] &= 0x7F;
-    if (Curve::kEncodedBytes > Curve::kFieldBytes && bytes[Curve::kEncodedBytes - 1] != 0) return false;
+    if (Curve::kEncodedBytes > Curve::kBytes && bytes[Curve::kEncodedBytes - 1] != 0) return false;
     const Fe fy = Curve::FromBytes(bytes);
-    uint8_t canonical[Curve::kFieldBytes];
+    uint8_t canonical[Curve::kBytes];
     Curve::ToBytes(canonical, fy);
     if (std::memcmp(canonical, bytes, sizeof canonical) != 0) return false;  // y >= p
     Fe fx;
     if (!RecoverX(fy, sign, fx)) return false;
     ToWords(fx, x);
-    std::memcpy(y, bytes, Curve::kFieldBytes);
+    std::memcpy(y, bytes, Curve::kBytes);
     return true;
   }
 
@@ -181,12 +175,6 @@ class TLimbEdwards {
     AffinePoint odd[1 << (kBaseWindow - 2)];       // (2 j + 1) B
     AffinePoint minusOdd[1 << (kBaseWindow - 2)];  // -(2 j + 1) B
   };
-
-  static Fe Small(uint64_t value) {
-    Fe r{};
-    r.v[0] = value;
-    return r;
-  }
 
   static const Fe& D() {
     static const Fe d = Curve::D();

@@ -30,17 +30,17 @@ struct LimbField {
   std::function<Bytes(const Bytes&, uint32_t)> mulSmall;
 };
 
-LimbField Field25519() {
-  using namespace cryptolib::f25519;
-  auto from = [](const uint8_t* s) { return FromBytes(s); };
-  auto to = [](uint8_t* s, const Fe& a) { ToBytes(s, a); };
-  auto in = [from](const Bytes& b) { return from(b.data()); };
-  auto out = [to](const Fe& a) {
-    Bytes r(32);
-    to(r.data(), a);
+// The operations of one field on encoded operands; the arithmetic is found
+// with its element type.
+template <class Fe, Fe (*From)(const uint8_t*), void (*To)(uint8_t*, const Fe&)>
+LimbField MakeField(const char* name, size_t bytes, const char* primeHex) {
+  auto in = [](const Bytes& b) { return From(b.data()); };
+  auto out = [bytes](const Fe& a) {
+    Bytes r(bytes);
+    To(r.data(), a);
     return r;
   };
-  LimbField f{"2^255-19", 32, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", {}, {}, {}, {}, {}, {}, {}, {}};
+  LimbField f{name, bytes, primeHex, {}, {}, {}, {}, {}, {}, {}, {}};
   f.add = [=](const Bytes& a, const Bytes& b) { return out(Add(in(a), in(b))); };
   f.sub = [=](const Bytes& a, const Bytes& b) { return out(Sub(in(a), in(b))); };
   f.mul = [=](const Bytes& a, const Bytes& b) { return out(Mul(in(a), in(b))); };
@@ -52,26 +52,17 @@ LimbField Field25519() {
   return f;
 }
 
+LimbField Field25519() {
+  using namespace cryptolib::f25519;
+  return MakeField<Fe, FromBytes, ToBytes>("2^255-19", 32,
+                                           "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed");
+}
+
 LimbField Field448() {
   using namespace cryptolib::f448;
-  auto from = [](const uint8_t* s) { return FromBytes(s); };
-  auto to = [](uint8_t* s, const Fe& a) { ToBytes(s, a); };
-  auto in = [from](const Bytes& b) { return from(b.data()); };
-  auto out = [to](const Fe& a) {
-    Bytes r(56);
-    to(r.data(), a);
-    return r;
-  };
-  LimbField f{"2^448-2^224-1", 56, "fffffffffffffffffffffffffffffffffffffffffffffffffffffffeffffffffffffffffffffffffffffffffffffffffffffffffffffffff", {}, {}, {}, {}, {}, {}, {}, {}};
-  f.add = [=](const Bytes& a, const Bytes& b) { return out(Add(in(a), in(b))); };
-  f.sub = [=](const Bytes& a, const Bytes& b) { return out(Sub(in(a), in(b))); };
-  f.mul = [=](const Bytes& a, const Bytes& b) { return out(Mul(in(a), in(b))); };
-  f.sqr = [=](const Bytes& a) { return out(Sqr(in(a))); };
-  f.neg = [=](const Bytes& a) { return out(Neg(in(a))); };
-  f.invert = [=](const Bytes& a) { return out(Invert(in(a))); };
-  f.roundTrip = [=](const Bytes& a) { return out(in(a)); };
-  f.mulSmall = [=](const Bytes& a, uint32_t k) { return out(MulSmall(in(a), k)); };
-  return f;
+  return MakeField<Fe, FromBytes, ToBytes>(
+      "2^448-2^224-1", 56,
+      "fffffffffffffffffffffffffffffffffffffffffffffffffffffffeffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
 }
 
 struct Bn {
