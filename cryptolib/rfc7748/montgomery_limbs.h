@@ -11,7 +11,7 @@
 #include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/rfc7748/limb_words.h"
+#include "cryptolib/rings/limb_words.h"
 
 namespace cryptolib {
 namespace montgomery_limbs {

@@ -6,9 +6,9 @@
 #include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/rfc7748/field25519.h"
+#include "cryptolib/ec/edwards25519_limbs.h"
 #include "cryptolib/rfc7748/montgomery_limbs.h"
-#include "cryptolib/rfc8032/ed25519_fast.h"
+#include "cryptolib/rings/field25519.h"
 
 namespace cryptolib {
 namespace x25519_fast {
@@ -51,7 +51,7 @@ const Fe& MapFactor() {
     if (EqualMask(Sqr(r), a) == 0) r = Mul(r, SqrtMinusOne());
     const uint32_t one[8] = {1};
     Fe x, y, z;
-    ed25519_fast::MultiplyBaseProjective(one, x, y, z);
+    ed25519_limbs::Limbs::MultiplyBaseProjective(one, x, y, z);
     const Fe vB = Mul(Mul(Mul(r, Add(z, y)), z), Invert(Mul(Sub(z, y), x)));
     if (Parity(vB) == 0) r = Neg(r);
     return r;
@@ -84,7 +84,7 @@ bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]) {
 
 void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
   Fe x, y, z;
-  ed25519_fast::MultiplyBaseProjective(k, x, y, z);
+  ed25519_limbs::Limbs::MultiplyBaseProjective(k, x, y, z);
   // u = (z + y) / (z - y), v = c (z + y) z / ((z - y) x); the neutral point
   // (z = y) becomes the point at infinity (0, 1).
   const Fe sum = Add(z, y), gap = Sub(z, y);

@@ -10,7 +10,7 @@
 #include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rfc7748/x25519_keys.h"
-#include "cryptolib/rfc7748/field25519.h"
+#include "cryptolib/rings/field25519.h"
 #include "cryptolib/rfc7748/x25519_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 

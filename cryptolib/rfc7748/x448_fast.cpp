@@ -1,7 +1,7 @@
 // curve448 on the 56-bit limb field.
 #include "cryptolib/rfc7748/x448_fast.h"
 
-#include "cryptolib/rfc7748/field448.h"
+#include "cryptolib/rings/field448.h"
 #include "cryptolib/rfc7748/montgomery_limbs.h"
 
 namespace cryptolib {

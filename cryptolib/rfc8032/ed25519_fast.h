@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "cryptolib/rfc7748/field25519.h"
-
 namespace cryptolib {
 namespace ed25519_fast {
 
@@ -20,9 +18,6 @@ bool IsBasePoint(const uint32_t x[8], const uint32_t y[8]);
 // (x, y) = k B for k below 2^255 from a table of multiples of B built once
 // per process; the same steps and memory addresses for every k.
 void MultiplyBase(const uint32_t k[8], uint32_t x[8], uint32_t y[8]);
-
-// (x : y : z) = k B, projective, as MultiplyBase computes it.
-void MultiplyBaseProjective(const uint32_t k[8], f25519::Fe& x, f25519::Fe& y, f25519::Fe& z);
 
 // True when [s]B = R + [k]A, for public s, k below 2^256 and points A, R of
 // the curve (coordinates below p); time follows the scalars.

@@ -3,8 +3,8 @@
 // alone read the base point from the parameter table.
 #pragma once
 
-#include "cryptolib/rfc7748/field448.h"
-#include "cryptolib/rfc8032/edwards_limbs.h"
+#include "cryptolib/rings/field448.h"
+#include "cryptolib/ec/edwards_limbs.h"
 
 namespace cryptolib {
 namespace ed448_fast {

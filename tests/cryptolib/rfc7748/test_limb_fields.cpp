@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/rfc7748/field25519.h"
-#include "cryptolib/rfc7748/field448.h"
+#include "cryptolib/rings/field25519.h"
+#include "cryptolib/rings/field448.h"
 #include "cryptolib/rfc7748/x25519_instances.h"
 #include "tests/support/test_seed.h"
 

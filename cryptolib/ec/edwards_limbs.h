@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/rfc7748/limb_words.h"
+#include "cryptolib/rings/limb_words.h"
 
 namespace cryptolib {
 namespace edwards_limbs {
