@@ -150,6 +150,31 @@ void OpensslXKeyGeneration(benchmark::State& state) {
   }
 }
 
+// The public value of a fixed private key, without the generator's draw.
+void OursXPublicValue(benchmark::State& state) {
+  const int64_t bits = state.range(0);
+  const std::vector<uint8_t> scalar(XBytes(bits), 0x47);
+  for (auto _ : state) {
+    IKASPrivateKey* key = nullptr;
+    CreateKeyAgreement(kXCode, Generator(), static_cast<uint32_t>(bits), 0, 0, &key);
+    key->SetPrivateKey(scalar.data(), static_cast<uint32_t>(scalar.size()), 0);
+    IKASPublicKey* pub = nullptr;
+    benchmark::DoNotOptimize(key->ComputePublicKey(&pub));
+    pub->Release();
+    key->Release();
+  }
+}
+
+void OpensslXPublicValue(benchmark::State& state) {
+  const int64_t bits = state.range(0);
+  const std::vector<uint8_t> scalar(XBytes(bits), 0x47);
+  for (auto _ : state) {
+    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(XType(bits), nullptr, scalar.data(), scalar.size());
+    benchmark::DoNotOptimize(key);
+    EVP_PKEY_free(key);
+  }
+}
+
 void OursXDerivation(benchmark::State& state) {
   const int64_t bits = state.range(0);
   const std::vector<uint8_t> scalar(XBytes(bits), 0x47);
@@ -195,6 +220,8 @@ BENCHMARK(OursEdDSAVerify)->Arg(255)->Arg(448);
 BENCHMARK(OpensslEdDSAVerify)->Arg(255)->Arg(448);
 BENCHMARK(OursXKeyGeneration)->Arg(255)->Arg(448);
 BENCHMARK(OpensslXKeyGeneration)->Arg(255)->Arg(448);
+BENCHMARK(OursXPublicValue)->Arg(255)->Arg(448);
+BENCHMARK(OpensslXPublicValue)->Arg(255)->Arg(448);
 BENCHMARK(OursXDerivation)->Arg(255)->Arg(448);
 BENCHMARK(OpensslXDerivation)->Arg(255)->Arg(448);
 

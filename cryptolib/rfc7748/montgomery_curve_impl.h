@@ -11,6 +11,10 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/rfc7748/montgomery_curve.h"
+#include "cryptolib/rings/field25519.h"
+#include "cryptolib/rings/field448.h"
+#include "cryptolib/rfc7748/x25519_fast.h"
+#include "cryptolib/rfc7748/x448_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
@@ -28,7 +32,7 @@ class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, publ
   static constexpr int kRandomPointDraws = 256;
 
   TFpMontgomeryCurveEquation(uint32_t a, const Field& field, const Field& orderField)
-      : a_(a), a24_((a - 2) / 4), field_(field), orderField_(orderField) {}
+      : a_(a), a24_((a - 2) / 4), field_(field), orderField_(orderField), onLimbs_(OwnCurve()) {}
 
   const Field* GetField() const override { return &field_; }
   const Field* GetOrderField() const override { return &orderField_; }
@@ -79,6 +83,15 @@ class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, publ
     return zero;
   }
   static uint32_t IsZeroMask(const T& a) { return ZeroMask(a.w, W); }
+  // True for curve25519 and curve448 themselves, which run on their limb
+  // fields.
+  bool OwnCurve() const {
+    const uint32_t* m = field_.GetModulus()->w;
+    if (N == 255) return a_ == 486662 && f25519::IsPrime(m);
+    return N == 448 && a_ == 156326 && f448::IsPrime(m);
+  }
+  // The limb field takes coordinates below p.
+  bool Reduced(const T& a) const { return T::Compare(a.w, field_.GetModulus()->w) < 0; }
   // u^3 + A u^2 + u.
   void RightSide(const T& u, T& f) const;
   // The projective sum for every pair of operands: the general formula, the
@@ -98,6 +111,7 @@ class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, publ
   uint32_t a24_;  // (A - 2) / 4, the ladder's constant
   const Field& field_;
   const Field& orderField_;
+  bool onLimbs_;
 };
 
 template <int N, class T>
@@ -269,6 +283,14 @@ void TFpMontgomeryCurveEquation<N, T>::AddAffine(const Affine& p, const Affine& 
 template <int N, class T>
 int32_t TFpMontgomeryCurveEquation<N, T>::Decompress(const T& u, Affine& r) const {
   T f, v;
+  if (onLimbs_ && Reduced(u)) {
+    v = Zero();
+    if (!(N == 255 ? x25519_fast::Decompress(u.w, v.w) : x448_fast::Decompress(u.w, v.w))) return kPointRejected;
+    r.x = u;
+    r.y = v;
+    r.SetUncompressed();
+    return kOk;
+  }
   RightSide(u, f);
   if (!field_.Sqrt(f, v)) return kPointRejected;
   r.x = u;
@@ -384,6 +406,11 @@ void TFpMontgomeryCurveEquation<N, T>::Ladder(const T& u, const Scalar& k, T& x2
 
 template <int N, class T>
 void TFpMontgomeryCurveEquation<N, T>::LadderU(const T& u, const Scalar& k, T& out) const {
+  if (onLimbs_ && Reduced(u)) {
+    out = Zero();
+    (N == 255 ? x25519_fast::LadderU : x448_fast::LadderU)(u.w, k.w, out.w);
+    return;
+  }
   T x2, z2, x3, z3, inv;
   Ladder(u, k, x2, z2, x3, z3);
   const T* m = field_.GetModulus();
@@ -403,6 +430,13 @@ void TFpMontgomeryCurveEquation<N, T>::Multiply(const Affine& p, const Scalar& k
   const uint8_t form = r.form;
   if (p.IsInfinity()) {  // a public property of P
     r.SetInfinity();
+    return;
+  }
+  if (onLimbs_ && Reduced(p.x) && Reduced(p.y)) {
+    r.x = Zero();
+    r.y = Zero();
+    (N == 255 ? x25519_fast::Multiply : x448_fast::Multiply)(p.x.w, p.y.w, k.w, r.x.w, r.y.w);
+    r.form = form;
     return;
   }
   T x1, z1, xn, zn, s, t, num, twoY;

@@ -10,9 +10,12 @@
 #include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/rfc7748/x25519_keys.h"
+#include "cryptolib/rings/field25519.h"
+#include "cryptolib/rfc7748/x25519_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
+
 
 template <int N>
 int32_t TEdCKASDH1PublicKey<N>::SetPublicKey(const uint8_t* data, uint32_t length, uint8_t check, uint8_t) {
@@ -172,8 +175,20 @@ int32_t TEdCKASDH1Initiator<N>::ComputePublicKey(IKASPublicKey** out) const {
   if (!hasKey_) return kMissingKey;
   auto* key = new TEdCKASDH1PublicKey<N>(code_, params_);
   if (key == nullptr) return kNotCreated;
+  // k G: curve25519 from edwards25519's base table, curve448 by the limb
+  // field's ladder; the group's comb otherwise.
   Affine q;
-  params_->GetGroup()->MultiplyBase(k_, q);
+  const auto& group = *params_->GetGroup();
+  const Affine& g = *group.GetBasePoint();
+  if (N == 255 && f25519::IsPrime(params_->GetPrime()->w) && x25519_fast::IsBasePoint(g.x.w, g.y.w)) {
+    x25519_fast::MultiplyBase(k_.w, q.x.w, q.y.w);  // clamped: below 2^255
+  } else if (N == 448) {
+    params_->GetCurve()->Multiply(g, k_, q);
+  } else {
+    group.MultiplyBase(k_, q);
+  }
+  DeclassifyPublic(q.x.w, sizeof q.x.w);  // the public value
+  DeclassifyPublic(q.y.w, sizeof q.y.w);
   uint8_t encoded[2 * Sizes::kL];
   uint32_t length = sizeof encoded;
   int32_t status = q.GetEncoded(encoded, &length, 0);

@@ -11,6 +11,8 @@
 #include "cryptolib/common/omp_nesting.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/ec_signature.h"
+#include "cryptolib/rfc8032/ed25519_fast.h"
+#include "cryptolib/rfc8032/ed448_fast.h"
 #include "cryptolib/rfc8032/eddsa_keys.h"
 #include "cryptolib/rfc8032/eddsa_signature.h"
 
@@ -66,6 +68,29 @@ template <int N>
 void SetComponent(TBigNum<N>& v, const uint8_t* bytes) {
   std::memset(v.w, 0, sizeof v.w);
   std::memcpy(v.w, bytes, TEdDSASizes<N>::kKeyBytes);
+}
+
+// True for edwards25519 or edwards448 with its own base point, which the
+// limb field's table and joint multiplication serve.
+template <int N, class Params>
+bool OnLimbs(const Params& params) {
+  const auto& b = *params.GetBasePoint();
+  const uint32_t* p = params.GetField()->GetModulus()->w;
+  const uint32_t* d = params.GetD()->w;
+  if (N == 255) return ed25519_fast::IsCurve(p, d) && ed25519_fast::IsBasePoint(b.x.w, b.y.w);
+  return N == 448 && ed448_fast::IsCurve(p, d) && ed448_fast::IsBasePoint(b.x.w, b.y.w);
+}
+
+// r = k B for a secret k reduced modulo the order.
+template <int N, class Params, class Affine>
+void MultiplyBase(const Params& params, const TBigNum<N>& k, Affine& r) {
+  if (OnLimbs<N>(params)) {
+    std::memset(r.x.w, 0, sizeof r.x.w);
+    std::memset(r.y.w, 0, sizeof r.y.w);
+    (N == 255 ? ed25519_fast::MultiplyBase : ed448_fast::MultiplyBase)(k.w, r.x.w, r.y.w);
+    return;
+  }
+  params.GetGroup()->MultiplyBase(k, r);
 }
 
 }  // namespace eddsa_detail
@@ -238,7 +263,7 @@ int32_t TEdDSASigner<N>::GetPublicKey(IDSPublicKey** out) const {
   auto* verifier = new TEdDSAVerifier<N>(code_, params_, domain_);
   if (verifier == nullptr) return kNotCreated;
   Affine a;
-  params_->GetGroup()->MultiplyBase(s_, a);
+  eddsa_detail::MultiplyBase<N>(*params_, s_, a);
   params_->GetCurve()->Encode(a, publicKey_);
   DeclassifyPublic(publicKey_, sizeof publicKey_);
   hasPublicKey_ = true;
@@ -275,7 +300,7 @@ int32_t TEdDSASigner<N>::Sign(const uint8_t* message, uint32_t length, ISignatur
   uint8_t rBytes[L];
   if (status == kOk) {
     Affine R;
-    params_->GetGroup()->MultiplyBase(r, R);
+    eddsa_detail::MultiplyBase<N>(*params_, r, R);
     params_->GetCurve()->Encode(R, rBytes);
     R.Clear();
     DeclassifyPublic(rBytes, sizeof rBytes);  // the signature's R
@@ -474,6 +499,10 @@ int32_t TEdDSAVerifier<N>::Verify(const uint8_t* message, uint32_t length, const
   hash_.Update(m, mLength);
   status = eddsa_detail::FinishModOrder<N>(hash_, order, k);
   if (status != kOk) return status;
+  if (eddsa_detail::OnLimbs<N>(*params_)) {
+    const auto check = N == 255 ? ed25519_fast::CheckSignature : ed448_fast::CheckSignature;
+    return check(sig->s.w, k.w, a_.x.w, a_.y.w, R.x.w, R.y.w) ? kOk : kCheckFailed;
+  }
   const auto& group = *params_->GetGroup();
   Affine sB, kA, sum;
   {

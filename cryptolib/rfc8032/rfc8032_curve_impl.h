@@ -11,6 +11,8 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/projective_ladder.h"
+#include "cryptolib/rfc8032/ed25519_fast.h"
+#include "cryptolib/rfc8032/ed448_fast.h"
 #include "cryptolib/rfc8032/rfc8032_curve.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
@@ -31,7 +33,9 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
 
   // a is -1 or +1; d is reduced modulo p.
   TFpRFC8032EdwardsCurveEquation(int32_t a, const T& d, const Field& field, const Field& orderField)
-      : a_(a), d_(d), field_(field), orderField_(orderField) {}
+      : a_(a), d_(d), field_(field), orderField_(orderField),
+        onLimbs_(N == 255 ? a == -1 && ed25519_fast::IsCurve(field.GetModulus()->w, d.w)
+                          : N == 448 && a == 1 && ed448_fast::IsCurve(field.GetModulus()->w, d.w)) {}
 
   const Field* GetField() const override { return &field_; }
   const Field* GetOrderField() const override { return &orderField_; }
@@ -89,6 +93,7 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   T d_;
   const Field& field_;
   const Field& orderField_;
+  bool onLimbs_;  // edwards25519 or edwards448 itself, on its limb field
 };
 
 template <int N, class T>
@@ -240,6 +245,14 @@ void TFpRFC8032EdwardsCurveEquation<N, T>::XSquaredOf(const T& y, T& x2) const {
 
 template <int N, class T>
 int32_t TFpRFC8032EdwardsCurveEquation<N, T>::Decode(const uint8_t* in, Affine& r) const {
+  if (onLimbs_) {
+    T x{}, y{};
+    if (!(N == 255 ? ed25519_fast::Decode : ed448_fast::Decode)(in, x.w, y.w)) return kPointRejected;
+    r.x = x;
+    r.y = y;
+    r.SetUncompressed();
+    return kOk;
+  }
   uint8_t bytes[kEncodedBytes];
   std::memcpy(bytes, in, kEncodedBytes);
   const uint32_t sign = bytes[kEncodedBytes - 1] >> 7;

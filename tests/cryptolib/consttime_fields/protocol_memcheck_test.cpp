@@ -112,14 +112,24 @@ struct AgreeCase {
   uint32_t size;
 };
 
+constexpr uint32_t kRFC7748Code = 0x062A0049;
+
 const AgreeCase kAgreeCases[] = {
     {"ecdh_P256", 0x06140040, 256},
     {"ecdh_brainpoolP256r1", 0x06260040, 256},
-    {"x25519", 0x062A0049, 255},
-    {"x448", 0x062A0049, 448},
+    {"x25519", kRFC7748Code, 255},
+    {"x448", kRFC7748Code, 448},
 };
 
 class SecretAgreement : public ::testing::TestWithParam<AgreeCase> {};
+
+Bytes PublicValue(const IKASPublicKey& key) {
+  Bytes out(1024);
+  uint32_t length = static_cast<uint32_t>(out.size());
+  EXPECT_EQ(kOk, key.GetPublicKey(out.data(), &length, 0));
+  out.resize(length);
+  return out;
+}
 
 // The own key, loaded secret, with the peer's public key; the peer computes
 // the same value from the own public key.
@@ -143,6 +153,14 @@ TEST_P(SecretAgreement, Agrees) {
   ASSERT_EQ(kOk, CreateKeyAgreement(c.code, &secret, c.size, 0, 0, &loaded));
   const Bytes secretKey = Secret(key);
   ASSERT_EQ(kOk, loaded->SetPrivateKey(secretKey.data(), static_cast<uint32_t>(secretKey.size()), 0));
+  // The X25519 / X448 public value of the secret key, which the library
+  // publishes.
+  if (c.code == kRFC7748Code) {
+    IKASPublicKey* loadedPublic = nullptr;
+    ASSERT_EQ(kOk, loaded->ComputePublicKey(&loadedPublic));
+    EXPECT_EQ(PublicValue(*loadedPublic), PublicValue(*ownPublic));
+    loadedPublic->Release();
+  }
   ASSERT_EQ(kOk, loaded->Agree(peerPublic));
   Bytes ours(1024), theirs(1024);
   uint32_t oursLength = static_cast<uint32_t>(ours.size()), theirsLength = oursLength;

@@ -1,0 +1,101 @@
+// curve25519 on the 51-bit limb field, and its base multiples through
+// edwards25519's table.
+#include "cryptolib/rfc7748/x25519_fast.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/edwards25519_limbs.h"
+#include "cryptolib/rfc7748/montgomery_limbs.h"
+#include "cryptolib/rings/field25519.h"
+
+namespace cryptolib {
+namespace x25519_fast {
+
+namespace {
+
+using namespace f25519;
+
+struct Curve25519 {
+  using Fe = f25519::Fe;
+  static constexpr int kBytes = 32;
+  static constexpr uint32_t kA = 486662;
+  static constexpr uint32_t kA24 = 121665;
+  static Fe FromBytes(const uint8_t* s) { return f25519::FromBytes(s); }
+  static void ToBytes(uint8_t* s, const Fe& a) { f25519::ToBytes(s, a); }
+  // 0 and 1 as they are, otherwise Atkin's root for p = 5 (mod 8):
+  // gamma = (2f)^((p - 5) / 8), i = 2f gamma^2, root = f gamma (i - 1).
+  static bool SquareRoot(const Fe& f, Fe& root) {
+    const Fe one = One();
+    if (ZeroMask(f) != 0 || EqualMask(f, one) != 0) {
+      root = f;
+      return true;
+    }
+    const Fe d = Add(f, f);
+    const Fe gamma = PowP58(d);
+    const Fe i = Mul(Sqr(gamma), d);
+    root = Mul(Mul(f, gamma), Sub(i, one));
+    return EqualMask(Sqr(root), f) != 0;
+  }
+};
+
+using Limbs = montgomery_limbs::TLimbMontgomery<Curve25519>;
+
+// sqrt(-486664) with the sign that maps edwards25519's base point to
+// curve25519's, whose v is odd.
+const Fe& MapFactor() {
+  static const Fe c = [] {
+    const Fe a = Neg(FromWord(Curve25519::kA + 2));
+    Fe r = Mul(a, PowP58(a));  // a^((p + 3) / 8), a root of a or of -a
+    if (EqualMask(Sqr(r), a) == 0) r = Mul(r, SqrtMinusOne());
+    const uint32_t one[8] = {1};
+    Fe x, y, z;
+    ed25519_limbs::Limbs::MultiplyBaseProjective(one, x, y, z);
+    const Fe vB = Mul(Mul(Mul(r, Add(z, y)), z), Invert(Mul(Sub(z, y), x)));
+    if (Parity(vB) == 0) r = Neg(r);
+    return r;
+  }();
+  return c;
+}
+
+}  // namespace
+
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) { Limbs::LadderU(u, k, out); }
+
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
+  Limbs::Multiply(u, v, k, ru, rv);
+}
+
+bool Decompress(const uint32_t u[8], uint32_t v[8]) { return Limbs::Decompress(u, v); }
+
+bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]) {
+  struct Point {
+    uint32_t u[8], v[8];
+  };
+  static const Point base = [] {
+    const uint32_t one[8] = {1};
+    Point b;
+    MultiplyBase(one, b.u, b.v);
+    return b;
+  }();
+  return std::memcmp(base.u, u, sizeof base.u) == 0 && std::memcmp(base.v, v, sizeof base.v) == 0;
+}
+
+void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
+  Fe x, y, z;
+  ed25519_limbs::Limbs::MultiplyBaseProjective(k, x, y, z);
+  // u = (z + y) / (z - y), v = c (z + y) z / ((z - y) x); the neutral point
+  // (z = y) becomes the point at infinity (0, 1).
+  const Fe sum = Add(z, y), gap = Sub(z, y);
+  const Fe inv = Invert(Mul(gap, x));
+  Fe u = Mul(Mul(sum, x), inv);
+  Fe v = Mul(Mul(Mul(MapFactor(), sum), z), inv);
+  CondMove(v, One(), ZeroMask(gap));
+  Limbs::ToWords(u, ru);
+  Limbs::ToWords(v, rv);
+  for (Fe* t : {&x, &y, &z, &u, &v}) SecureWipe(t, sizeof *t);
+}
+
+}  // namespace x25519_fast
+}  // namespace cryptolib

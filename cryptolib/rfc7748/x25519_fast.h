@@ -1,0 +1,32 @@
+// curve25519 (v^2 = u^3 + 486662 u^2 + u modulo 2^255 - 19) on the 51-bit
+// limb field. Coordinates and scalars are eight little-endian 32-bit words;
+// coordinates are below p on input and canonical on output.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib {
+namespace x25519_fast {
+
+// u of k P from u of P by the RFC 7748 ladder over all 256 bits of k, 0 for
+// the point at infinity; the same steps for every k and u.
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
+
+// (ru, rv) = k (u, v) for a point (u, v) of the curve other than infinity,
+// the point at infinity as (0, 1); the same steps for every k and point.
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
+
+// True when (u, v) is the RFC 7748 base point (u = 9).
+bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]);
+
+// (ru, rv) = k G for the base point G and k below 2^255, from edwards25519's
+// base table through the birational map u = (1 + y) / (1 - y),
+// v = sqrt(-486664) u / x; the same steps and memory addresses for every k.
+void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
+
+// v with v^2 = u^3 + A u^2 + u: 0 and 1 for those squares, otherwise the
+// root of Atkin's formula; false when u belongs to the twist.
+bool Decompress(const uint32_t u[8], uint32_t v[8]);
+
+}  // namespace x25519_fast
+}  // namespace cryptolib
