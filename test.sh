@@ -9,6 +9,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY
   -DVY_BUILD_SLOW_TESTS=OFF
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
+. tools/direct-python.sh build
 # CTest starts the tests it knows to be long first, from the run times it
 # keeps in the build tree. A new build tree has none and would start them in
 # the order they were declared, leaving a long test for the end: it starts

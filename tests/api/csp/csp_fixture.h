@@ -51,10 +51,15 @@ class CaAndUser : public ::testing::TestWithParam<const char*> {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     PKITEST_NEED_KEY_KIND(GetParam());
     pki_ = std::make_unique<pkitest::TestPki>(GetParam());
-    pki_->root("ca", "/CN=CSP Test CA");
-    pki_->issue("user", "ca", "/CN=CSP Test User/O=Velmar Test", pkitest::kLeafExts);
-    ASSERT_EQ(ca_.load(exportP12(*pki_, "ca").c_str(), "pw"), 0u);
-    userFile_ = exportP12(*pki_, "user", {"ca"});
+    // Made by openssl once per build tree and day; each test works on a copy.
+    pki_->made("ca-and-user", [this] {
+      pki_->root("ca", "/CN=CSP Test CA");
+      pki_->issue("user", "ca", "/CN=CSP Test User/O=Velmar Test", pkitest::kLeafExts);
+      exportP12(*pki_, "ca");
+      exportP12(*pki_, "user", {"ca"});
+    });
+    ASSERT_EQ(ca_.load(pki_->path("ca.p12").c_str(), "pw"), 0u);
+    userFile_ = pki_->path("user.p12");
     ASSERT_EQ(user_.load(userFile_.c_str(), "pw"), 0u);
   }
   // The DER of a made certificate.

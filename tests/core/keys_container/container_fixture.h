@@ -119,8 +119,11 @@ inline void installDeviceDouble() {
 // and the PKCS#12 file that `openssl pkcs12 -export` makes of them.
 struct OpensslContainer {
   explicit OpensslContainer(const std::string& alg = "rsa") : pki(alg) {
-    pki.root("ca", "/CN=Test CA");
-    pki.issue("user", "ca", "/CN=Test User");
+    // Made by openssl once per build tree and day; each user works on a copy.
+    pki.made("container", [this] {
+      pki.root("ca", "/CN=Test CA");
+      pki.issue("user", "ca", "/CN=Test User");
+    });
   }
   // extra: further options of `openssl pkcs12 -export` (e.g. "-legacy").
   std::string exportP12(const std::string& file, const std::string& passArg, const std::string& extra = "") {

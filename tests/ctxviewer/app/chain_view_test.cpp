@@ -25,11 +25,14 @@ class ChainViewTest : public ::testing::Test {
   void SetUp() override {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     pki_ = std::make_unique<pkitest::TestPki>("ec");
-    pki_->root("ca", "/CN=Chain Root");
-    pki_->issue("sub", "ca", "/CN=Chain Sub CA", pkitest::kCaExts);
-    pki_->issue("old", "ca", "/CN=Chain Old CA", pkitest::kCaExts, pkitest::caDate(-20), pkitest::caDate(-10));
-    pki_->issue("user", "sub", "/CN=Chain User", pkitest::kLeafExts);
-    pki_->issue("late", "old", "/CN=Chain Late User", pkitest::kLeafExts, pkitest::caDate(-15), pkitest::caDate(10));
+    // Made by openssl once per build tree and day; each test works on a copy.
+    pki_->made("chain-view", [this] {
+      pki_->root("ca", "/CN=Chain Root");
+      pki_->issue("sub", "ca", "/CN=Chain Sub CA", pkitest::kCaExts);
+      pki_->issue("old", "ca", "/CN=Chain Old CA", pkitest::kCaExts, pkitest::caDate(-20), pkitest::caDate(-10));
+      pki_->issue("user", "sub", "/CN=Chain User", pkitest::kLeafExts);
+      pki_->issue("late", "old", "/CN=Chain Late User", pkitest::kLeafExts, pkitest::caDate(-15), pkitest::caDate(10));
+    });
   }
   // The chain trusts the test root, as the container view gives it its container's roots.
   void anchorAtRoot(TCXCertsChain& chain) {

@@ -89,14 +89,24 @@ inline void acceptPrintDialog() {
 }
 
 // A CA and an end entity of one key kind, with the end entity's container.
+// The openssl commands run once per build tree and day (TestPki::made); every
+// test takes a copy of their files in a folder of its own.
 class ViewPki {
  public:
   explicit ViewPki(const char* kind = "ec") : pki(kind) {
-    pki.root("ca", "/CN=View Test CA/serialNumber=UA-12345678");
-    pki.issue("user", "ca", std::string("/CN=") + kMarkupName + "/O=Velmar Test", pkitest::kLeafEnciphermentExts);
+    pki.made("view", [this] {
+      pki.root("ca", "/CN=View Test CA/serialNumber=UA-12345678");
+      pki.issue("user", "ca", std::string("/CN=") + kMarkupName + "/O=Velmar Test", pkitest::kLeafEnciphermentExts);
+      container_ = csptest::exportP12(pki, "user", {"ca"});
+    });
+    if (container_.empty()) container_ = pki.path("user.p12");
   }
-  std::string container() { return csptest::exportP12(pki, "user", {"ca"}); }
+  // The end entity's container with the CA certificate (password "pw").
+  std::string container() const { return container_; }
   pkitest::TestPki pki;
+
+ private:
+  std::string container_;
 };
 
 // A test run once a key kind on its own test PKI and the PKCS#12 container
