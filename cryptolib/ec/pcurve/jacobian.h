@@ -177,16 +177,7 @@ struct TCurveArith {
     Jacobian sum;
     Fe h, rr;
     SumFormula(p, q, sum, h, rr);
-    const Limb pInf = F::ZeroMask(p.Z), qInf = F::ZeroMask(q.Z);
-    if constexpr (kMayBeEqual) {
-      Jacobian twice;
-      Double(p, twice);
-      const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
-      SelectPoint(same, twice, sum);
-    }
-    SelectPoint(pInf, q, sum);
-    SelectPoint(qInf, p, sum);
-    r = sum;
+    SettleMasked<kMayBeEqual>(p, q, F::ZeroMask(p.Z), F::ZeroMask(q.Z), h, rr, sum, r);
   }
 
   // r = p + q for an affine q that is the point at infinity where qInf is
@@ -198,14 +189,23 @@ struct TCurveArith {
     Fe h, rr;
     MixedFormula(p, q, sum, h, rr);
     FromAffine(q, lifted);
-    const Limb pInf = F::ZeroMask(p.Z);
+    SettleMasked<kMayBeEqual>(p, lifted, F::ZeroMask(p.Z), qInf, h, rr, sum, r);
+  }
+
+  // The cases the sum formulas leave out, taken by masks in the same steps
+  // for every input: p doubled where p = q (h = rr = 0, neither at
+  // infinity), q where p is the point at infinity, p where q is. r may be p
+  // or q: it is written last.
+  template <bool kMayBeEqual>
+  static void SettleMasked(const Jacobian& p, const Jacobian& q, Limb pInf, Limb qInf, const Fe& h,
+                           const Fe& rr, Jacobian& sum, Jacobian& r) {
     if constexpr (kMayBeEqual) {
       Jacobian twice;
       Double(p, twice);
       const Limb same = F::ZeroMask(h) & F::ZeroMask(rr) & ~pInf & ~qInf;
       SelectPoint(same, twice, sum);
     }
-    SelectPoint(pInf, lifted, sum);
+    SelectPoint(pInf, q, sum);
     SelectPoint(qInf, p, sum);
     r = sum;
   }
