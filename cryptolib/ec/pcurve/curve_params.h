@@ -80,6 +80,20 @@ struct BrainpoolP256r1Params {
   static constexpr LimbArray<4> kN = FromHex<4>("a9fb57dba1eea9bc3e660a909d838d718c397aa3b561a6f7901e0e82974856a7");
 };
 
+// The twist of brainpoolP256r1 with a = -3: same prime and order.
+struct BrainpoolP256t1Params {
+  static constexpr const char* kName = "brainpoolP256t1";
+  static constexpr int kLimbs = 4;
+  static constexpr int kBits = 256;
+  static constexpr AShape kShape = AShape::kMinus3;
+  static constexpr LimbArray<4> kP = BrainpoolP256r1Params::kP;
+  static constexpr LimbArray<4> kA = FromHex<4>("a9fb57dba1eea9bc3e660a909d838d726e3bf623d52620282013481d1f6e5374");
+  static constexpr LimbArray<4> kB = FromHex<4>("662c61c430d84ea4fe66a7733d0b76b7bf93ebc4af2f49256ae58101fee92b04");
+  static constexpr LimbArray<4> kGx = FromHex<4>("a3e8eb3cc1cfe7b7732213b23a656149afa142c47aafbc2b79a191562e1305f4");
+  static constexpr LimbArray<4> kGy = FromHex<4>("2d996c823439c56d7f7b22e14644417e69bcb6de39d027001dabe8f35b25c9be");
+  static constexpr LimbArray<4> kN = BrainpoolP256r1Params::kN;
+};
+
 struct BrainpoolP384r1Params {
   static constexpr const char* kName = "brainpoolP384r1";
   static constexpr int kLimbs = 6;

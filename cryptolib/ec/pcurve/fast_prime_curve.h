@@ -1,5 +1,5 @@
 // The fast path of the named prime curves (P-256, P-384, P-521,
-// brainpoolP256r1, brainpoolP384r1, secp256k1): scalar multiplications on
+// brainpoolP256r1/t1, brainpoolP384r1, secp256k1): scalar multiplications on
 // fixed-size Montgomery fields, found by the curve's parameters so that the
 // generic curve classes hand these curves over whatever built them.
 //

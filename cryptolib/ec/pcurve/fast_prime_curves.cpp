@@ -37,7 +37,7 @@ const IFastPrimeCurve* FindFastPrimeCurve(const uint32_t* p, const uint32_t* a, 
                                           const uint32_t* n, int words) {
   using Finder = const IFastPrimeCurve* (*)(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int);
   static constexpr Finder kFinders[] = {Match<P256Params>, Match<P384Params>, Match<P521Params>,
-                                        Match<BrainpoolP256r1Params>, Match<BrainpoolP384r1Params>,
+                                        Match<BrainpoolP256r1Params>, Match<BrainpoolP256t1Params>, Match<BrainpoolP384r1Params>,
                                         Match<Secp256k1Params>};
   for (const Finder find : kFinders)
     if (const IFastPrimeCurve* curve = find(p, a, b, n, words)) return curve;

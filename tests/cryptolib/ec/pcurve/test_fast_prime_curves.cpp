@@ -216,7 +216,7 @@ TEST_P(FastPrimeCurveTest, PublicScalars) {
 
 INSTANTIATE_TEST_SUITE_P(Curves, FastPrimeCurveTest,
                          ::testing::Values(NID_X9_62_prime256v1, NID_secp384r1, NID_secp521r1, NID_brainpoolP256r1,
-                                           NID_brainpoolP384r1, NID_secp256k1),
+                                           NID_brainpoolP256t1, NID_brainpoolP384r1, NID_secp256k1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string name = OBJ_nid2sn(info.param);
                            for (char& ch : name)

@@ -64,7 +64,7 @@ class MontFieldTest : public ::testing::Test {
   }
 };
 
-using AllCurves = ::testing::Types<P256Params, P384Params, P521Params, BrainpoolP256r1Params, BrainpoolP384r1Params,
+using AllCurves = ::testing::Types<P256Params, P384Params, P521Params, BrainpoolP256r1Params, BrainpoolP256t1Params, BrainpoolP384r1Params,
                                    Secp256k1Params>;
 TYPED_TEST_SUITE(MontFieldTest, AllCurves);
 
