@@ -192,16 +192,19 @@ bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, co
                               VelmarRsaDrawUnit draw, BIGNUM* rToE, BIGNUM* rInverse, BN_MONT_CTX** mont) {
   constexpr int kUsesPerDraw = 32;
   std::lock_guard<std::mutex> hold(converted.blindingLock);
-  if (converted.rToE == nullptr) {
-    converted.rToE = BN_secure_new();
-    converted.rInverse = BN_secure_new();
-    converted.mont = BN_MONT_CTX_new();
-    if (converted.rToE == nullptr || converted.rInverse == nullptr || converted.mont == nullptr ||
-        BN_MONT_CTX_set(converted.mont, n, ctx) != 1) {
-      BN_MONT_CTX_free(converted.mont);
-      converted.mont = nullptr;
+  // The Montgomery context is set last: a set-up that failed part-way keeps
+  // no context, so the next call sets everything up again rather than using
+  // what is missing.
+  if (converted.mont == nullptr) {
+    if (converted.rToE == nullptr) converted.rToE = BN_secure_new();
+    if (converted.rInverse == nullptr) converted.rInverse = BN_secure_new();
+    BN_MONT_CTX* fresh = BN_MONT_CTX_new();
+    if (converted.rToE == nullptr || converted.rInverse == nullptr || fresh == nullptr ||
+        BN_MONT_CTX_set(fresh, n, ctx) != 1) {
+      BN_MONT_CTX_free(fresh);
       return false;
     }
+    converted.mont = fresh;
     BN_set_flags(converted.rToE, BN_FLG_CONSTTIME);
     BN_set_flags(converted.rInverse, BN_FLG_CONSTTIME);
     converted.blindingUses = kUsesPerDraw;
