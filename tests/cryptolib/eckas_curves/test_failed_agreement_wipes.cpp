@@ -111,7 +111,7 @@ std::vector<Family> Families() {
 }
 
 Kas Make(const Family& f, IRNG& rng) {
-  const uint8_t scheme = f.family == kRFC7748Family ? kRFC7748Scheme : kDH1;
+  const uint8_t scheme = f.family == kRFC7748Family ? kRFC7748Scheme : static_cast<uint8_t>(kDH1);
   IKASPrivateKey* out = nullptr;
   EXPECT_EQ(kOk, CreateKeyAgreement(KasCode(f.family, scheme), &rng, f.size, 0, 0, &out));
   return Kas(out);
