@@ -1,6 +1,7 @@
 // The named curves' fast paths and their lookup by parameters.
 #include <cstring>
 
+#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve_impl.h"
 
 namespace cryptolib::pcurve {
@@ -21,13 +22,30 @@ bool SameNumber(const LimbArray<Params::kLimbs>& value, const uint32_t* w, int w
   }();
 }
 
+bool MulxAdxUsable() {
+  static const bool usable = kMulxAdxBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
+  return usable;
+}
+
+// The curve's scalar multiplications over the field product this processor
+// runs best: the MULX/ADX one for the 4-limb fields where the processor has
+// it (and the portable code is not forced), the portable one otherwise.
+template <class Params>
+const IFastPrimeCurve& Instance() {
+  static const TFastPrimeCurve<Params> portable;
+  if constexpr (kMulxAdxBuilt && Params::kLimbs == 4) {
+    static const TFastPrimeCurve<TWithMulxAdx<Params>> mulxAdx;
+    if (MulxAdxUsable()) return mulxAdx;
+  }
+  return portable;
+}
+
 template <class Params>
 const IFastPrimeCurve* Match(const uint32_t* p, const uint32_t* a, const uint32_t* b, const uint32_t* n,
                              int words) {
-  static const TFastPrimeCurve<Params> curve;
   if (SameNumber<Params>(Params::kP, p, words) && SameNumber<Params>(Params::kA, a, words) &&
       SameNumber<Params>(Params::kB, b, words) && SameNumber<Params>(Params::kN, n, words))
-    return &curve;
+    return &Instance<Params>();
   return nullptr;
 }
 

@@ -6,12 +6,15 @@
 // into the point formulas, the product is a call. Elements are always fully
 // reduced, in [0, p).
 //
-// Traits gives kLimbs and kP; p must be odd and below R.
+// Traits gives kLimbs and kP; p must be odd and below R. Traits made by
+// TWithMulxAdx take the product of mont_mul_adx4.h (4 limbs, BMI2 and ADX
+// checked by the caller before it reaches the field).
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/ec/pcurve/limbs.h"
+#include "cryptolib/ec/pcurve/mont_mul_adx4.h"
 
 namespace cryptolib::pcurve {
 
@@ -40,7 +43,24 @@ constexpr LimbArray<L> PowerOfTwoMod(const LimbArray<L>& p, int e) {
   return x;
 }
 
+// True when Traits asks for the MULX/ADX product (kMulxAdx).
+template <class Traits, class = void>
+struct TakesMulxAdx {
+  static constexpr bool value = false;
+};
+template <class Traits>
+struct TakesMulxAdx<Traits, decltype(void(Traits::kMulxAdx))> {
+  static constexpr bool value = Traits::kMulxAdx;
+};
+
 }  // namespace mont_detail
+
+// Traits as given, with the field's product taken by MULX/ADX. The curves
+// are instantiated over both, and the one the processor runs is chosen once.
+template <class Traits>
+struct TWithMulxAdx : Traits {
+  static constexpr bool kMulxAdx = true;
+};
 
 template <class Traits>
 class TMontField {
@@ -50,6 +70,8 @@ class TMontField {
   static constexpr Limb kN0 = mont_detail::NegInverse(kP[0]);
   static constexpr LimbArray<L> kOne = mont_detail::PowerOfTwoMod<L>(kP, 64 * L);
   static constexpr LimbArray<L> kR2 = mont_detail::PowerOfTwoMod<L>(kP, 128 * L);
+  static constexpr bool kMulxAdx = mont_detail::TakesMulxAdx<Traits>::value;
+  static_assert(!kMulxAdx || (L == 4 && kMulxAdxBuilt), "the MULX/ADX product is built for 4 limbs on x86-64");
 
   struct Element {
     Limb v[L];
@@ -92,6 +114,14 @@ class TMontField {
   // becomes zero. A call of its own: inlined into the point formulas it
   // spilled their locals and ran slower.
   [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      Limb t[L + 1];
+      MontMulAdx4<kN0 == 1>(a.v, b.v, kP.data(), kN0, t);
+      FinalSubtract(t, r);
+      return;
+    }
+#endif
     Limb m[L];
     Limb t[L + 1];
     WideLimb acc = 0;

@@ -1,0 +1,97 @@
+// The 4-limb Montgomery product t = a b / 2^256 (mod p, below 2p, in five
+// limbs) by MULX with two carry chains (ADOX on the overflow flag for the
+// low halves, ADCX on the carry flag for the high halves), all in registers,
+// for processors with BMI2 and ADX. The caller checks the CPU and makes the
+// final subtraction.
+//
+// Four rounds, one per limb b[i]: the accumulator (five limbs and a carry
+// limb) takes a b[i], then m p with m = t0 (-p^-1) mod 2^64, which clears
+// its low limb; the six registers then rotate by one instead of shifting.
+// A fixed instruction sequence: no branch and no address depends on the
+// values. The operands are read through their addresses (a "memory"
+// clobber, not memory operands, which would need registers of their own). kNegInverseIsOne leaves out the product by -p^-1 (P-256's prime,
+// where it is 1).
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib::pcurve {
+
+#if defined(__x86_64__)
+inline constexpr bool kMulxAdxBuilt = true;
+
+// Adds x[0..3] * rdx into t0..t3, with the carries into t4 and t5 (t5 is
+// zero on entry and takes at most a bit). Clears both flags first.
+#define VY_ADX4_ROW(X, T0, T1, T2, T3, T4, T5)             \
+  "xorl %k[lo], %k[lo]\n\t"                                \
+  "mulxq 0(%[" X "]), %[lo], %[hi]\n\t"                    \
+  "adoxq %[lo], %[" T0 "]\n\t"                             \
+  "adcxq %[hi], %[" T1 "]\n\t"                             \
+  "mulxq 8(%[" X "]), %[lo], %[hi]\n\t"                    \
+  "adoxq %[lo], %[" T1 "]\n\t"                             \
+  "adcxq %[hi], %[" T2 "]\n\t"                             \
+  "mulxq 16(%[" X "]), %[lo], %[hi]\n\t"                   \
+  "adoxq %[lo], %[" T2 "]\n\t"                             \
+  "adcxq %[hi], %[" T3 "]\n\t"                             \
+  "mulxq 24(%[" X "]), %[lo], %[hi]\n\t"                   \
+  "adoxq %[lo], %[" T3 "]\n\t"                             \
+  "adcxq %[hi], %[" T4 "]\n\t"                             \
+  "movl $0, %k[lo]\n\t" /* mov keeps the flags */          \
+  "adoxq %[lo], %[" T4 "]\n\t"                             \
+  "adcxq %[lo], %[" T5 "]\n\t"                             \
+  "adoxq %[lo], %[" T5 "]\n\t"
+
+// One round: the product row of b[I], then the reduction row, which leaves
+// T0 zero (it becomes the next round's carry limb).
+#define VY_ADX4_ROUND(I, N0, T0, T1, T2, T3, T4, T5) \
+  "movq 8*" I "(%[b]), %%rdx\n\t"                    \
+  VY_ADX4_ROW("a", T0, T1, T2, T3, T4, T5)          \
+  "movq %[" T0 "], %%rdx\n\t"                        \
+  N0                                                 \
+  VY_ADX4_ROW("p", T0, T1, T2, T3, T4, T5)
+
+template <bool kNegInverseIsOne>
+[[gnu::always_inline]] inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
+                                                 uint64_t n0, uint64_t* t) {
+  uint64_t t0, t1, t2, t3, t4, t5, lo, hi;
+#define VY_ADX4_BODY(N0)                                   \
+  "xorl %k[t0], %k[t0]\n\t"                                \
+  "xorl %k[t1], %k[t1]\n\t"                                \
+  "xorl %k[t2], %k[t2]\n\t"                                \
+  "xorl %k[t3], %k[t3]\n\t"                                \
+  "xorl %k[t4], %k[t4]\n\t"                                \
+  "xorl %k[t5], %k[t5]\n\t"                                \
+  VY_ADX4_ROUND("0", N0, "t0", "t1", "t2", "t3", "t4", "t5") \
+  VY_ADX4_ROUND("1", N0, "t1", "t2", "t3", "t4", "t5", "t0") \
+  VY_ADX4_ROUND("2", N0, "t2", "t3", "t4", "t5", "t0", "t1") \
+  VY_ADX4_ROUND("3", N0, "t3", "t4", "t5", "t0", "t1", "t2")
+  if constexpr (kNegInverseIsOne) {
+    __asm__(VY_ADX4_BODY("")
+            : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+              [lo] "=&r"(lo), [hi] "=&r"(hi)
+            : [a] "r"(a), [b] "r"(b), [p] "r"(p)
+            : "rdx", "cc", "memory");
+  } else {
+    __asm__(VY_ADX4_BODY("imulq %[n0], %%rdx\n\t")
+            : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+              [lo] "=&r"(lo), [hi] "=&r"(hi)
+            : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "rm"(n0)
+            : "rdx", "cc", "memory");
+  }
+#undef VY_ADX4_BODY
+  // The rounds rotated the registers four times: the result starts at t4.
+  (void)t3;
+  t[0] = t4;
+  t[1] = t5;
+  t[2] = t0;
+  t[3] = t1;
+  t[4] = t2;
+}
+
+#undef VY_ADX4_ROUND
+#undef VY_ADX4_ROW
+#else
+inline constexpr bool kMulxAdxBuilt = false;
+#endif
+
+}  // namespace cryptolib::pcurve
