@@ -71,6 +71,9 @@ class TMontField {
   static constexpr LimbArray<L> kOne = mont_detail::PowerOfTwoMod<L>(kP, 64 * L);
   static constexpr LimbArray<L> kR2 = mont_detail::PowerOfTwoMod<L>(kP, 128 * L);
   static constexpr bool kMulxAdx = mont_detail::TakesMulxAdx<Traits>::value;
+  // P-256's prime 2^256 - 2^224 + 2^192 + 2^96 - 1, reduced by shifts.
+  static constexpr bool kP256Prime = L == 4 && kP[0] == ~Limb(0) && kP[1] == 0xffffffffu && kP[2] == 0 &&
+                                     kP[3] == 0xffffffff00000001u;
   static_assert(!kMulxAdx || (L == 4 && kMulxAdxBuilt), "the MULX/ADX product is built for 4 limbs on x86-64");
 
   struct Element {
@@ -115,9 +118,12 @@ class TMontField {
   // spilled their locals and ran slower.
   [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
 #if defined(__x86_64__)
-    if constexpr (kMulxAdx) {
+    if constexpr (kMulxAdx && kP256Prime) {
+      MontMulP256Adx(a.v, b.v, kP.data(), r.v);
+      return;
+    } else if constexpr (kMulxAdx) {
       Limb t[L + 1];
-      MontMulAdx4<kN0 == 1>(a.v, b.v, kP.data(), kN0, t);
+      MontMulAdx4(a.v, b.v, kP.data(), kN0, t);
       FinalSubtract(t, r);
       return;
     }

@@ -9,8 +9,8 @@
 // its low limb; the six registers then rotate by one instead of shifting.
 // A fixed instruction sequence: no branch and no address depends on the
 // values. The operands are read through their addresses (a "memory"
-// clobber, not memory operands, which would need registers of their own). kNegInverseIsOne leaves out the product by -p^-1 (P-256's prime,
-// where it is 1).
+// clobber, not memory operands, which would need registers of their own).
+// P-256's prime has a product of its own with a cheaper reduction.
 #pragma once
 
 #include <cstdint>
@@ -43,42 +43,30 @@ inline constexpr bool kMulxAdxBuilt = true;
 
 // One round: the product row of b[I], then the reduction row, which leaves
 // T0 zero (it becomes the next round's carry limb).
-#define VY_ADX4_ROUND(I, N0, T0, T1, T2, T3, T4, T5) \
-  "movq 8*" I "(%[b]), %%rdx\n\t"                    \
-  VY_ADX4_ROW("a", T0, T1, T2, T3, T4, T5)          \
-  "movq %[" T0 "], %%rdx\n\t"                        \
-  N0                                                 \
+#define VY_ADX4_ROUND(I, T0, T1, T2, T3, T4, T5) \
+  "movq 8*" I "(%[b]), %%rdx\n\t"                \
+  VY_ADX4_ROW("a", T0, T1, T2, T3, T4, T5)      \
+  "movq %[" T0 "], %%rdx\n\t"                    \
+  "imulq %[n0], %%rdx\n\t"                       \
   VY_ADX4_ROW("p", T0, T1, T2, T3, T4, T5)
 
-template <bool kNegInverseIsOne>
-[[gnu::always_inline]] inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
-                                                 uint64_t n0, uint64_t* t) {
+inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p, uint64_t n0, uint64_t* t) {
   uint64_t t0, t1, t2, t3, t4, t5, lo, hi;
-#define VY_ADX4_BODY(N0)                                   \
-  "xorl %k[t0], %k[t0]\n\t"                                \
-  "xorl %k[t1], %k[t1]\n\t"                                \
-  "xorl %k[t2], %k[t2]\n\t"                                \
-  "xorl %k[t3], %k[t3]\n\t"                                \
-  "xorl %k[t4], %k[t4]\n\t"                                \
-  "xorl %k[t5], %k[t5]\n\t"                                \
-  VY_ADX4_ROUND("0", N0, "t0", "t1", "t2", "t3", "t4", "t5") \
-  VY_ADX4_ROUND("1", N0, "t1", "t2", "t3", "t4", "t5", "t0") \
-  VY_ADX4_ROUND("2", N0, "t2", "t3", "t4", "t5", "t0", "t1") \
-  VY_ADX4_ROUND("3", N0, "t3", "t4", "t5", "t0", "t1", "t2")
-  if constexpr (kNegInverseIsOne) {
-    __asm__(VY_ADX4_BODY("")
-            : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-              [lo] "=&r"(lo), [hi] "=&r"(hi)
-            : [a] "r"(a), [b] "r"(b), [p] "r"(p)
-            : "rdx", "cc", "memory");
-  } else {
-    __asm__(VY_ADX4_BODY("imulq %[n0], %%rdx\n\t")
-            : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-              [lo] "=&r"(lo), [hi] "=&r"(hi)
-            : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "rm"(n0)
-            : "rdx", "cc", "memory");
-  }
-#undef VY_ADX4_BODY
+  __asm__(
+      "xorl %k[t0], %k[t0]\n\t"
+      "xorl %k[t1], %k[t1]\n\t"
+      "xorl %k[t2], %k[t2]\n\t"
+      "xorl %k[t3], %k[t3]\n\t"
+      "xorl %k[t4], %k[t4]\n\t"
+      "xorl %k[t5], %k[t5]\n\t"
+      VY_ADX4_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_ADX4_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
+      VY_ADX4_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
+      VY_ADX4_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+        [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "rm"(n0)
+      : "rdx", "cc", "memory");
   // The rounds rotated the registers four times: the result starts at t4.
   (void)t3;
   t[0] = t4;
@@ -88,6 +76,71 @@ template <bool kNegInverseIsOne>
   t[4] = t2;
 }
 
+// P-256's reduction of T0..T5 by m = T0 (-p^-1 = 1): with
+// p = 2^256 - 2^224 + 2^192 + 2^96 - 1, T + m p = T - m + m 2^96 +
+// m p3 2^192 (p3 = 2^64 - 2^32 + 1, p's top limb): T0 cancels, m 2^96
+// enters limbs 1 and 2 by shifts, and one MULX makes m p3. Leaves T0 zero.
+#define VY_P256_REDUCE(T0, T1, T2, T3, T4, T5) \
+  "movq %[" T0 "], %%rdx\n\t"                  \
+  "movq %[" T0 "], %[lo]\n\t"                  \
+  "shlq $32, %[lo]\n\t"                        \
+  "shrq $32, %[" T0 "]\n\t"                    \
+  "mulxq 24(%[p]), %[hi], %%rdx\n\t"           \
+  "addq %[lo], %[" T1 "]\n\t"                  \
+  "adcq %[" T0 "], %[" T2 "]\n\t"              \
+  "adcq %[hi], %[" T3 "]\n\t"                  \
+  "adcq %%rdx, %[" T4 "]\n\t"                  \
+  "adcq $0, %[" T5 "]\n\t"                     \
+  "xorl %k[" T0 "], %k[" T0 "]\n\t"
+
+#define VY_P256_ROUND(I, T0, T1, T2, T3, T4, T5) \
+  "movq 8*" I "(%[b]), %%rdx\n\t"              \
+  VY_ADX4_ROW("a", T0, T1, T2, T3, T4, T5)      \
+  VY_P256_REDUCE(T0, T1, T2, T3, T4, T5)
+
+// r = a b / 2^256 mod p for P-256's prime p (at p), a and b below p, fully
+// reduced: the rounds as above with P-256's own reduction, then p
+// subtracted and the difference kept unless it borrowed (CMOV).
+[[gnu::always_inline]] inline void MontMulP256Adx(const uint64_t* a, const uint64_t* b, const uint64_t* p,
+                                                    uint64_t* r) {
+  uint64_t t0, t1, t2, t3, t4, t5, lo, hi, dx;
+  __asm__(
+      "xorl %k[t0], %k[t0]\n\t"
+      "xorl %k[t1], %k[t1]\n\t"
+      "xorl %k[t2], %k[t2]\n\t"
+      "xorl %k[t3], %k[t3]\n\t"
+      "xorl %k[t4], %k[t4]\n\t"
+      "xorl %k[t5], %k[t5]\n\t"
+      VY_P256_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_P256_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
+      VY_P256_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
+      VY_P256_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
+      // The sum is t4 t5 t0 t1 with the top bit in t2, below 2p.
+      "movq %[t4], %[lo]\n\t"
+      "movq %[t5], %[hi]\n\t"
+      "movq %[t0], %%rdx\n\t"
+      "movq %[t1], %[t3]\n\t"
+      "subq 0(%[p]), %[lo]\n\t"
+      "sbbq 8(%[p]), %[hi]\n\t"
+      "sbbq 16(%[p]), %%rdx\n\t"
+      "sbbq 24(%[p]), %[t3]\n\t"
+      "sbbq $0, %[t2]\n\t"
+      "cmovcq %[t4], %[lo]\n\t"
+      "cmovcq %[t5], %[hi]\n\t"
+      "cmovcq %[t0], %%rdx\n\t"
+      "cmovcq %[t1], %[t3]\n\t"
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+        [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      : [a] "r"(a), [b] "r"(b), [p] "r"(p)
+      : "cc", "memory");
+  r[0] = lo;
+  r[1] = hi;
+  r[2] = dx;
+  r[3] = t3;
+}
+
+#undef VY_P256_ROUND
+#undef VY_P256_REDUCE
 #undef VY_ADX4_ROUND
 #undef VY_ADX4_ROW
 #else
