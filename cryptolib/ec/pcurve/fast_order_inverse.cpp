@@ -1,4 +1,5 @@
-// The named curves' order fields and their inversion by Fermat's theorem.
+// The named curves' order fields and their inversion by Fermat's theorem
+// (TMontField::Inverse).
 #include "cryptolib/ec/pcurve/fast_order_inverse.h"
 
 #include "cryptolib/common/secure_wipe.h"
@@ -23,39 +24,16 @@ class TFastOrderInverse final : public IFastOrderInverse {
   using F = TMontField<TOrderTraits<Params>>;
   using Fe = typename F::Element;
   static constexpr int L = Params::kLimbs;
-  static constexpr int kWindow = 4;
-  static constexpr int kDigits = 64 * L / kWindow;
-
-  // n - 2 (n is odd and far above 2).
-  static constexpr LimbArray<L> Exponent() {
-    LimbArray<L> two{};
-    two[0] = 2;
-    LimbArray<L> e{};
-    SubLimbs<L>(Params::kN.data(), two.data(), e.data());
-    return e;
-  }
-  static constexpr LimbArray<L> kExponent = Exponent();
-
-  static int Digit(int i) { return static_cast<int>(kExponent[i / 16] >> (4 * (i % 16)) & 0xf); }
 
  public:
   int Words() const override { return 2 * L; }
 
   void Invert(const uint32_t* k, uint32_t* r) const override {
-    Fe powers[1 << kWindow];  // k^0 ... k^15
-    powers[0] = F::One();
-    F::FromWords(k, powers[1]);
-    for (int i = 2; i < (1 << kWindow); ++i) F::Mul(powers[i - 1], powers[1], powers[i]);
-    int top = kDigits - 1;
-    while (Digit(top) == 0) --top;
-    Fe acc = powers[Digit(top)];
-    for (int i = top - 1; i >= 0; --i) {
-      for (int s = 0; s < kWindow; ++s) F::Sqr(acc, acc);
-      if (Digit(i) != 0) F::Mul(acc, powers[Digit(i)], acc);
-    }
-    F::ToWords(acc, r);
-    SecureWipe(powers, sizeof powers);
-    SecureWipe(&acc, sizeof acc);
+    Fe a;
+    F::FromWords(k, a);
+    F::Inverse(a, a);
+    F::ToWords(a, r);
+    SecureWipe(&a, sizeof a);
   }
 };
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/pcurve/limbs.h"
 #include "cryptolib/ec/pcurve/mont_mul_adx4.h"
 
@@ -161,7 +162,17 @@ class TMontField {
     FinalSubtract(t, r);
   }
 
-  [[gnu::always_inline]] static inline void Sqr(const Element& a, Element& r) { Mul(a, a, r); }
+  // r = a^2/R mod p: P-256's own squaring where the MULX/ADX product is
+  // taken, the product otherwise. A call of its own, as Mul.
+  [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx && kP256Prime) {
+      MontSqrP256Adx(a.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    Mul(a, a, r);
+  }
 
   // r = 3a by additions.
   [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
@@ -170,19 +181,24 @@ class TMontField {
     Add(t, a, r);
   }
 
-  // a^(p-2) = a^-1 (0 for a = 0) by square-and-multiply over the public
-  // exponent: the steps depend on p only.
+  // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
+  // exponent, from the table a^0 ... a^15: the windows pick their entries
+  // directly, and the steps depend on p only, never on a.
   static void Inverse(const Element& a, Element& r) {
-    LimbArray<L> e = kP;
-    e[0] -= 2;  // p is odd and above 2
-    int top = 64 * L - 1;
-    while (((e[top / 64] >> (top % 64)) & 1) == 0) --top;
-    Element acc = a;
+    Element powers[16];
+    powers[0] = One();
+    powers[1] = a;
+    for (int i = 2; i < 16; ++i) Mul(powers[i - 1], a, powers[i]);
+    int top = kExponentDigits - 1;
+    while (ExponentDigit(top) == 0) --top;
+    Element acc = powers[ExponentDigit(top)];
     for (int i = top - 1; i >= 0; --i) {
-      Sqr(acc, acc);
-      if ((e[i / 64] >> (i % 64)) & 1) Mul(acc, a, acc);
+      for (int s = 0; s < 4; ++s) Sqr(acc, acc);
+      if (ExponentDigit(i) != 0) Mul(acc, powers[ExponentDigit(i)], acc);
     }
     r = acc;
+    SecureWipe(powers, sizeof powers);
+    SecureWipe(&acc, sizeof acc);
   }
 
   // The element of a residue given as 2L words below p, and back.
@@ -220,6 +236,17 @@ class TMontField {
   }
 
  private:
+  // p - 2, the exponent of the inverse, in 4-bit digits (p is odd, above 2).
+  static constexpr LimbArray<L> InverseExponent() {
+    LimbArray<L> two{}, e{};
+    two[0] = 2;
+    SubLimbs<L>(kP.data(), two.data(), e.data());
+    return e;
+  }
+  static constexpr LimbArray<L> kInverseExponent = InverseExponent();
+  static constexpr int kExponentDigits = 16 * L;
+  static int ExponentDigit(int i) { return static_cast<int>(kInverseExponent[i / 16] >> (4 * (i % 16)) & 0xf); }
+
   // (spill : acc) += x*y.
   [[gnu::always_inline]] static inline void MultiplyAccumulate(Limb x, Limb y, WideLimb& acc, Limb& spill) {
     const WideLimb product = WideLimb(x) * y;

@@ -139,6 +139,110 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   r[3] = t3;
 }
 
+// One reduction round of a square's low half on the window T0..T3 (below
+// 2^256): as VY_P256_REDUCE, with m p3's high limb and the carry becoming
+// the window's new top limb in T0's register. The window stays below
+// (2^256 + 2^64 p) / 2^64 < 2^256.
+#define VY_P256_REDUCE_WINDOW(T0, T1, T2, T3) \
+  "movq %[" T0 "], %%rdx\n\t"                 \
+  "movq %[" T0 "], %[lo]\n\t"                 \
+  "shlq $32, %[lo]\n\t"                       \
+  "shrq $32, %[" T0 "]\n\t"                   \
+  "mulxq 24(%[p]), %[hi], %%rdx\n\t"          \
+  "addq %[lo], %[" T1 "]\n\t"                 \
+  "adcq %[" T0 "], %[" T2 "]\n\t"             \
+  "adcq %[hi], %[" T3 "]\n\t"                 \
+  "adcq $0, %%rdx\n\t"                        \
+  "movq %%rdx, %[" T0 "]\n\t"
+
+// r = a^2 / 2^256 mod p for P-256's prime p (at p), a below p, fully
+// reduced: the six cross products once, doubled, the four squares added,
+// then the low half reduced in four rounds, the high half added and p
+// subtracted unless that borrows. Ten MULX instead of the product's 16.
+[[gnu::always_inline]] inline void MontSqrP256Adx(const uint64_t* a, const uint64_t* p, uint64_t* r) {
+  uint64_t c0, c1, c2, c3, c4, c5, c6, c7, lo, hi, dx;
+  __asm__(
+      // Cross products a_i a_j (i < j) into c1 ... c6.
+      "movq 0(%[a]), %%rdx\n\t"
+      "mulxq 8(%[a]), %[c1], %[c2]\n\t"
+      "mulxq 16(%[a]), %[lo], %[c3]\n\t"
+      "addq %[lo], %[c2]\n\t"
+      "mulxq 24(%[a]), %[lo], %[c4]\n\t"
+      "adcq %[lo], %[c3]\n\t"
+      "adcq $0, %[c4]\n\t"
+      "movq 8(%[a]), %%rdx\n\t"
+      "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+      "mulxq 24(%[a]), %[c0], %[c5]\n\t"
+      "addq %[lo], %[c3]\n\t"
+      "adcq %[hi], %[c4]\n\t"
+      "adcq $0, %[c5]\n\t"
+      "addq %[c0], %[c4]\n\t"
+      "adcq $0, %[c5]\n\t"
+      "movq 16(%[a]), %%rdx\n\t"
+      "mulxq 24(%[a]), %[lo], %[c6]\n\t"
+      "addq %[lo], %[c5]\n\t"
+      "adcq $0, %[c6]\n\t"
+      // Doubled, the carry in c7.
+      "xorl %k[c7], %k[c7]\n\t"
+      "addq %[c1], %[c1]\n\t"
+      "adcq %[c2], %[c2]\n\t"
+      "adcq %[c3], %[c3]\n\t"
+      "adcq %[c4], %[c4]\n\t"
+      "adcq %[c5], %[c5]\n\t"
+      "adcq %[c6], %[c6]\n\t"
+      "adcq $0, %[c7]\n\t"
+      // The squares a_i^2 at limbs 2i and 2i + 1 (MOV and MULX keep CF).
+      "movq 0(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[c0], %[hi]\n\t"
+      "addq %[hi], %[c1]\n\t"
+      "movq 8(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "adcq %[lo], %[c2]\n\t"
+      "adcq %[hi], %[c3]\n\t"
+      "movq 16(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "adcq %[lo], %[c4]\n\t"
+      "adcq %[hi], %[c5]\n\t"
+      "movq 24(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "adcq %[lo], %[c6]\n\t"
+      "adcq %[hi], %[c7]\n\t"
+      // The low half reduced: the window rotates back to c0 ... c3.
+      VY_P256_REDUCE_WINDOW("c0", "c1", "c2", "c3")
+      VY_P256_REDUCE_WINDOW("c1", "c2", "c3", "c0")
+      VY_P256_REDUCE_WINDOW("c2", "c3", "c0", "c1")
+      VY_P256_REDUCE_WINDOW("c3", "c0", "c1", "c2")
+      // Plus the high half, below 2p, the top bit in lo.
+      "xorl %k[lo], %k[lo]\n\t"
+      "addq %[c4], %[c0]\n\t"
+      "adcq %[c5], %[c1]\n\t"
+      "adcq %[c6], %[c2]\n\t"
+      "adcq %[c7], %[c3]\n\t"
+      "adcq $0, %[lo]\n\t"
+      "movq %[c0], %[c4]\n\t"
+      "movq %[c1], %[c5]\n\t"
+      "movq %[c2], %[c6]\n\t"
+      "movq %[c3], %[c7]\n\t"
+      "subq 0(%[p]), %[c4]\n\t"
+      "sbbq 8(%[p]), %[c5]\n\t"
+      "sbbq 16(%[p]), %[c6]\n\t"
+      "sbbq 24(%[p]), %[c7]\n\t"
+      "sbbq $0, %[lo]\n\t"
+      "cmovcq %[c0], %[c4]\n\t"
+      "cmovcq %[c1], %[c5]\n\t"
+      "cmovcq %[c2], %[c6]\n\t"
+      "cmovcq %[c3], %[c7]\n\t"
+      : [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),
+        [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      : [a] "r"(a), [p] "r"(p)
+      : "cc", "memory");
+  r[0] = c4;
+  r[1] = c5;
+  r[2] = c6;
+  r[3] = c7;
+}
+
+#undef VY_P256_REDUCE_WINDOW
 #undef VY_P256_ROUND
 #undef VY_P256_REDUCE
 #undef VY_ADX4_ROUND
