@@ -8,13 +8,15 @@
 //
 // Traits gives kLimbs and kP; p must be odd and below R. Traits made by
 // TWithMulxAdx take the product of mont_mul_adx4.h (4 limbs, BMI2 and ADX
-// checked by the caller before it reaches the field).
+// checked by the caller before it reaches the field) and the carry chains
+// of limbs_x86.h for sums and differences.
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/pcurve/limbs.h"
+#include "cryptolib/ec/pcurve/limbs_x86.h"
 #include "cryptolib/ec/pcurve/mont_mul_adx4.h"
 
 namespace cryptolib::pcurve {
@@ -91,6 +93,12 @@ class TMontField {
 
   // r = a + b mod p.
   [[gnu::always_inline]] static inline void Add(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      ModAdd4(a.v, b.v, kP.data(), r.v);
+      return;
+    }
+#endif
     Limb s[L], d[L];
     const Limb carry = AddLimbs<L>(a.v, b.v, s);
     const Limb borrow = SubLimbs<L>(s, kP.data(), d);
@@ -101,6 +109,12 @@ class TMontField {
 
   // r = a - b mod p.
   [[gnu::always_inline]] static inline void Sub(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      ModSub4(a.v, b.v, kP.data(), r.v);
+      return;
+    }
+#endif
     Limb d[L], masked[L];
     const Limb borrow = SubLimbs<L>(a.v, b.v, d);
     const Limb mask = Limb(0) - borrow;
