@@ -14,6 +14,7 @@
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/ecparams/curve_params.h"
 #include "cryptolib/ecparams/curve_tables.h"
+#include "cryptolib/ecparams/shared_order_field.h"
 #include "cryptolib/ecparams/domain_checks.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
@@ -28,9 +29,9 @@ int32_t TCurveParamsBase<N, E, I, C, Entry>::Build(const Domain& d, std::shared_
                                                    bool validate, MakeCurve&& makeCurve) {
   domain_ = d;
   field_ = std::move(field);
-  auto* orderField = new TFpField<N, TBarrettReducer<N, Scalar>>(domain_.n);
+  const auto orderField = curve_params_detail::OrderFieldOf<N>(domain_.n, entry);
   if (orderField == nullptr) return kNotCreated;
-  orderField_.reset(orderField);
+  orderField_ = orderField;
   if (!orderField->IsUsable()) return kBadValue;
   C* curve = makeCurve(mode_ != 0, field_.get(), orderField_.get());
   if (curve == nullptr) return kNotCreated;

@@ -9,6 +9,7 @@
 #include "cryptolib/common/omp_nesting.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/ec_signature.h"
+#include "cryptolib/ec/pcurve/fast_order_inverse.h"
 #include "cryptolib/ec/public_point_encoding.h"
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/ecsig/ecdsa_hash.h"
@@ -46,6 +47,21 @@ void XModOrder(const Affine& R, const OrderField& orderField, TBigNum<N>& v) {
   orderField.Reduce(x, v);
   for (int i = TBigNum<N>::kWords; i < TBigNum<N>::kDoubleWords; ++i) v.w[i] = 0;
   SecureWipe(x.w, sizeof x.w);
+}
+
+// r = a^-1 mod n in steps that do not depend on a: the named curves' orders
+// by Fermat's theorem in their Montgomery fields on limbs (pcurve), any
+// other order by the constant-time Euclid. r may be a.
+template <int N>
+void InvertModOrder(const IField<N, TBigNum<N>>& orderField, const TBigNum<N>& a, TBigNum<N>& r) {
+  constexpr int kWords = TBigNum<N>::kWords;
+  const pcurve::IFastOrderInverse* fast = pcurve::FindFastOrderInverse(*orderField.GetModulus(), kWords);
+  if (fast == nullptr) {
+    InverseConstantTime(orderField, a, r);
+    return;
+  }
+  fast->Invert(a.w, r.w);
+  for (int i = fast->Words(); i < kWords; ++i) r.w[i] = 0;
 }
 
 }  // namespace ecdsa_detail
@@ -139,7 +155,7 @@ int32_t TECSigner<N, E, P, S>::GetPublicKey(IDSPublicKey** out) const {
   Affine q;
   if constexpr (S == EcScheme::kEcgdsa) {
     Scalar dInv;
-    InverseConstantTime(*params_->GetOrderField(), d_, dInv);
+    ecdsa_detail::InvertModOrder<N>(*params_->GetOrderField(), d_, dInv);
     params_->GetGroup()->MultiplyBase(dInv, q);
     SecureWipe(dInv.w, sizeof dInv.w);
   } else {
@@ -191,7 +207,7 @@ int32_t TECSigner<N, E, P, S>::Sign(const uint8_t* hash, uint32_t hashLength, IS
       orderField.SubInPlace(e, rd);
       orderField.Mul(rd, d_, s);
     } else {
-      InverseConstantTime(orderField, k, kInv);
+      ecdsa_detail::InvertModOrder<N>(orderField, k, kInv);
       orderField.Mul(r, d_, rd);  // e + r*d, then times k^-1
       orderField.AddInPlace(e, rd);
       orderField.Mul(rd, kInv, s);
@@ -298,7 +314,7 @@ int32_t TECVerifier<N, E, P, S>::Verify(const uint8_t* hash, uint32_t hashLength
   constexpr bool kGdsa = S == EcScheme::kEcgdsa;
   const Scalar& inverted = kGdsa ? sig->r : sig->s;
   const Scalar& second = kGdsa ? sig->s : sig->r;
-  orderField.Inverse(inverted, w);  // public value: the plain inversion
+  ecdsa_detail::InvertModOrder<N>(orderField, inverted, w);
   Affine R1, R2, R;
   orderField.Mul(e, w, u1);
   orderField.Mul(second, w, u2);

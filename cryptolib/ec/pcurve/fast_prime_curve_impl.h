@@ -117,10 +117,18 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
 
   void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int scalarWords,
                       uint32_t* rx, uint32_t* ry) const override {
-    // The group has the prime order n (cofactor 1): n*P = O for every point
-    // on the curve, the check every public key goes through.
-    if (IsOrder(k, scalarWords)) {
+    // The group has the prime order n (cofactor 1): n*P = O and
+    // (n - 1)*P = -P for every point on the curve, the checks every public
+    // key goes through.
+    if (IsOrderMinus(k, scalarWords, 0)) {
       for (int i = 0; i < kWords; ++i) rx[i] = ry[i] = 0;
+      return;
+    }
+    if (IsOrderMinus(k, scalarWords, 1)) {
+      Affine negated = Load(x, y);
+      F::Neg(negated.y, negated.y);
+      F::ToWords(negated.x, rx);
+      F::ToWords(negated.y, ry);
       return;
     }
     Jacobian table[kNafTable];
@@ -166,10 +174,12 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
  private:
-  // True when the public number k of `count` words is n.
-  static bool IsOrder(const uint32_t* k, int count) {
+  // True when the public number k of `count` words is n - below (below is
+  // 0 or 1; n is odd, so n - 1 differs from n in the lowest word only).
+  static bool IsOrderMinus(const uint32_t* k, int count, uint32_t below) {
     uint32_t n[kWords];
     LimbsToWords<L>(Params::kN.data(), n);
+    n[0] -= below;
     for (int i = 0; i < count; ++i)
       if (k[i] != (i < kWords ? n[i] : 0u)) return false;
     return count >= kWords;

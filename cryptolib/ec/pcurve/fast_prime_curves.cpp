@@ -1,33 +1,32 @@
 // The named curves' fast paths and their lookup by parameters.
 #include <cstring>
 
+#include "cryptolib/ec/pcurve/fast_path_lookup.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve_impl.h"
 
 namespace cryptolib::pcurve {
 
 namespace {
 
+// The curve's scalar multiplications over the field product this processor
+// runs best: the MULX/ADX one for the 4-limb fields where the processor has
+// it (and the portable code is not forced), the portable one otherwise.
 template <class Params>
-bool SameNumber(const LimbArray<Params::kLimbs>& value, const uint32_t* w, int words) {
-  constexpr int kWords = 2 * Params::kLimbs;
-  uint32_t expected[kWords];
-  LimbsToWords<Params::kLimbs>(value.data(), expected);
-  for (int i = 0; i < words; ++i)
-    if (w[i] != (i < kWords ? expected[i] : 0u)) return false;
-  return words >= kWords || [&] {
-    for (int i = words; i < kWords; ++i)
-      if (expected[i] != 0) return false;
-    return true;
-  }();
+const IFastPrimeCurve& Instance() {
+  static const TFastPrimeCurve<Params> portable;
+  if constexpr (kMulxAdxBuilt && Params::kLimbs == 4) {
+    static const TFastPrimeCurve<TWithMulxAdx<Params>> mulxAdx;
+    if (MulxAdxUsable()) return mulxAdx;
+  }
+  return portable;
 }
 
 template <class Params>
 const IFastPrimeCurve* Match(const uint32_t* p, const uint32_t* a, const uint32_t* b, const uint32_t* n,
                              int words) {
-  static const TFastPrimeCurve<Params> curve;
-  if (SameNumber<Params>(Params::kP, p, words) && SameNumber<Params>(Params::kA, a, words) &&
-      SameNumber<Params>(Params::kB, b, words) && SameNumber<Params>(Params::kN, n, words))
-    return &curve;
+  if (SameNumber<Params::kLimbs>(Params::kP, p, words) && SameNumber<Params::kLimbs>(Params::kA, a, words) &&
+      SameNumber<Params::kLimbs>(Params::kB, b, words) && SameNumber<Params::kLimbs>(Params::kN, n, words))
+    return &Instance<Params>();
   return nullptr;
 }
 

@@ -6,12 +6,18 @@
 // into the point formulas, the product is a call. Elements are always fully
 // reduced, in [0, p).
 //
-// Traits gives kLimbs and kP; p must be odd and below R.
+// Traits gives kLimbs and kP; p must be odd and below R. Traits made by
+// TWithMulxAdx take the product of mont_mul_adx4.h (4 limbs, BMI2 and ADX
+// checked by the caller before it reaches the field) and the carry chains
+// of limbs_x86.h for sums and differences.
 #pragma once
 
 #include <cstdint>
 
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/pcurve/limbs.h"
+#include "cryptolib/ec/pcurve/limbs_x86.h"
+#include "cryptolib/ec/pcurve/mont_mul_adx4.h"
 
 namespace cryptolib::pcurve {
 
@@ -40,7 +46,24 @@ constexpr LimbArray<L> PowerOfTwoMod(const LimbArray<L>& p, int e) {
   return x;
 }
 
+// True when Traits asks for the MULX/ADX product (kMulxAdx).
+template <class Traits, class = void>
+struct TakesMulxAdx {
+  static constexpr bool value = false;
+};
+template <class Traits>
+struct TakesMulxAdx<Traits, decltype(void(Traits::kMulxAdx))> {
+  static constexpr bool value = Traits::kMulxAdx;
+};
+
 }  // namespace mont_detail
+
+// Traits as given, with the field's product taken by MULX/ADX. The curves
+// are instantiated over both, and the one the processor runs is chosen once.
+template <class Traits>
+struct TWithMulxAdx : Traits {
+  static constexpr bool kMulxAdx = true;
+};
 
 template <class Traits>
 class TMontField {
@@ -50,6 +73,11 @@ class TMontField {
   static constexpr Limb kN0 = mont_detail::NegInverse(kP[0]);
   static constexpr LimbArray<L> kOne = mont_detail::PowerOfTwoMod<L>(kP, 64 * L);
   static constexpr LimbArray<L> kR2 = mont_detail::PowerOfTwoMod<L>(kP, 128 * L);
+  static constexpr bool kMulxAdx = mont_detail::TakesMulxAdx<Traits>::value;
+  // P-256's prime 2^256 - 2^224 + 2^192 + 2^96 - 1, reduced by shifts.
+  static constexpr bool kP256Prime = L == 4 && kP[0] == ~Limb(0) && kP[1] == 0xffffffffu && kP[2] == 0 &&
+                                     kP[3] == 0xffffffff00000001u;
+  static_assert(!kMulxAdx || (L == 4 && kMulxAdxBuilt), "the MULX/ADX product is built for 4 limbs on x86-64");
 
   struct Element {
     Limb v[L];
@@ -65,6 +93,12 @@ class TMontField {
 
   // r = a + b mod p.
   [[gnu::always_inline]] static inline void Add(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      ModAdd4(a.v, b.v, kP.data(), r.v);
+      return;
+    }
+#endif
     Limb s[L], d[L];
     const Limb carry = AddLimbs<L>(a.v, b.v, s);
     const Limb borrow = SubLimbs<L>(s, kP.data(), d);
@@ -75,6 +109,12 @@ class TMontField {
 
   // r = a - b mod p.
   [[gnu::always_inline]] static inline void Sub(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      ModSub4(a.v, b.v, kP.data(), r.v);
+      return;
+    }
+#endif
     Limb d[L], masked[L];
     const Limb borrow = SubLimbs<L>(a.v, b.v, d);
     const Limb mask = Limb(0) - borrow;
@@ -92,6 +132,17 @@ class TMontField {
   // becomes zero. A call of its own: inlined into the point formulas it
   // spilled their locals and ran slower.
   [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx && kP256Prime) {
+      MontMulP256Adx(a.v, b.v, kP.data(), r.v);
+      return;
+    } else if constexpr (kMulxAdx) {
+      Limb t[L + 1];
+      MontMulAdx4(a.v, b.v, kP.data(), kN0, t);
+      FinalSubtract(t, r);
+      return;
+    }
+#endif
     Limb m[L];
     Limb t[L + 1];
     WideLimb acc = 0;
@@ -125,7 +176,17 @@ class TMontField {
     FinalSubtract(t, r);
   }
 
-  [[gnu::always_inline]] static inline void Sqr(const Element& a, Element& r) { Mul(a, a, r); }
+  // r = a^2/R mod p: P-256's own squaring where the MULX/ADX product is
+  // taken, the product otherwise. A call of its own, as Mul.
+  [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx && kP256Prime) {
+      MontSqrP256Adx(a.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    Mul(a, a, r);
+  }
 
   // r = 3a by additions.
   [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
@@ -134,19 +195,24 @@ class TMontField {
     Add(t, a, r);
   }
 
-  // a^(p-2) = a^-1 (0 for a = 0) by square-and-multiply over the public
-  // exponent: the steps depend on p only.
+  // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
+  // exponent, from the table a^0 ... a^15: the windows pick their entries
+  // directly, and the steps depend on p only, never on a.
   static void Inverse(const Element& a, Element& r) {
-    LimbArray<L> e = kP;
-    e[0] -= 2;  // p is odd and above 2
-    int top = 64 * L - 1;
-    while (((e[top / 64] >> (top % 64)) & 1) == 0) --top;
-    Element acc = a;
+    Element powers[16];
+    powers[0] = One();
+    powers[1] = a;
+    for (int i = 2; i < 16; ++i) Mul(powers[i - 1], a, powers[i]);
+    int top = kExponentDigits - 1;
+    while (ExponentDigit(top) == 0) --top;
+    Element acc = powers[ExponentDigit(top)];
     for (int i = top - 1; i >= 0; --i) {
-      Sqr(acc, acc);
-      if ((e[i / 64] >> (i % 64)) & 1) Mul(acc, a, acc);
+      for (int s = 0; s < 4; ++s) Sqr(acc, acc);
+      if (ExponentDigit(i) != 0) Mul(acc, powers[ExponentDigit(i)], acc);
     }
     r = acc;
+    SecureWipe(powers, sizeof powers);
+    SecureWipe(&acc, sizeof acc);
   }
 
   // The element of a residue given as 2L words below p, and back.
@@ -184,6 +250,17 @@ class TMontField {
   }
 
  private:
+  // p - 2, the exponent of the inverse, in 4-bit digits (p is odd, above 2).
+  static constexpr LimbArray<L> InverseExponent() {
+    LimbArray<L> two{}, e{};
+    two[0] = 2;
+    SubLimbs<L>(kP.data(), two.data(), e.data());
+    return e;
+  }
+  static constexpr LimbArray<L> kInverseExponent = InverseExponent();
+  static constexpr int kExponentDigits = 16 * L;
+  static int ExponentDigit(int i) { return static_cast<int>(kInverseExponent[i / 16] >> (4 * (i % 16)) & 0xf); }
+
   // (spill : acc) += x*y.
   [[gnu::always_inline]] static inline void MultiplyAccumulate(Limb x, Limb y, WideLimb& acc, Limb& spill) {
     const WideLimb product = WideLimb(x) * y;

@@ -1,9 +1,13 @@
 // The named prime curves' fast secret multiplications under valgrind's
 // memcheck: the scalar is marked undefined, so a branch or a memory address
 // that depends on it fails the run. The variable-point window and the
-// generator table must run clean on P-256 (4 limbs) and P-521 (9 limbs); the
-// public NAF, which branches on its digits, must be caught (that case passes
-// only when memcheck fails). Run natively the cases compare with OpenSSL.
+// generator table and the inverse modulo n must run clean on P-256 (4 limbs)
+// and P-521 (9 limbs); the public NAF, which branches on its digits, must be
+// caught (that case passes only when memcheck fails). Valgrind's virtual
+// processor reports no ADX, so those runs take the portable field products;
+// the MULX/ADX ones, which it still executes, are checked apart on P-256's
+// curve as the processors with ADX instantiate it. Run natively the cases
+// compare with OpenSSL.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -13,7 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "cryptolib/common/cpu_features.h"
+#include "cryptolib/ec/pcurve/fast_order_inverse.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
+#include "cryptolib/ec/pcurve/fast_prime_curve_impl.h"
 
 namespace cryptolib::pcurve::memcheck_test {
 namespace {
@@ -28,8 +35,14 @@ struct CurveSetup {
     words = (BN_num_bits(p) + 63) / 64 * 2;
     const Words pw = ToWords(p), aw = ToWords(a), bw = ToWords(b), nw = ToWords(EC_GROUP_get0_order(group.get()));
     fast = FindFastPrimeCurve(pw.data(), aw.data(), bw.data(), nw.data(), words);
+    orderInverse = FindFastOrderInverse(nw.data(), words);
+    BN_CTX* ctx = BN_CTX_new();
     BN_rand_range(k, EC_GROUP_get0_order(group.get()));
     scalar = ToWords(k);
+    BIGNUM* inverse = BN_mod_inverse(nullptr, k, EC_GROUP_get0_order(group.get()), ctx);
+    expectedInverse = ToWords(inverse);
+    BN_free(inverse);
+    BN_CTX_free(ctx);
     BIGNUM *gx = BN_new(), *gy = BN_new();
     EC_POINT_get_affine_coordinates(group.get(), EC_GROUP_get0_generator(group.get()), gx, gy, nullptr);
     x = ToWords(gx);
@@ -56,7 +69,8 @@ struct CurveSetup {
   std::unique_ptr<EC_GROUP, decltype(&EC_GROUP_free)> group;
   int words = 0;
   const IFastPrimeCurve* fast = nullptr;
-  Words scalar, x, y, expectedX;
+  const IFastOrderInverse* orderInverse = nullptr;
+  Words scalar, x, y, expectedX, expectedInverse;
 };
 
 class FastPrimeCurveSecret : public ::testing::TestWithParam<int> {};
@@ -81,6 +95,17 @@ TEST_P(FastPrimeCurveSecret, Generator) {
   EXPECT_EQ(rx, s.expectedX);
 }
 
+// The nonce's inverse modulo n, as the signers take it.
+TEST_P(FastPrimeCurveSecret, OrderInverse) {
+  const CurveSetup s(GetParam());
+  ASSERT_NE(s.orderInverse, nullptr);
+  const Words k = s.SecretScalar();
+  Words r(k.size());
+  s.orderInverse->Invert(k.data(), r.data());
+  VALGRIND_MAKE_MEM_DEFINED(r.data(), sizeof(uint32_t) * r.size());
+  EXPECT_EQ(r, s.expectedInverse);
+}
+
 TEST_P(FastPrimeCurveSecret, PublicNafIsFlagged) {
   const CurveSetup s(GetParam());
   ASSERT_NE(s.fast, nullptr);
@@ -90,6 +115,39 @@ TEST_P(FastPrimeCurveSecret, PublicNafIsFlagged) {
   VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
   EXPECT_EQ(rx, s.expectedX);
 }
+
+#if defined(__x86_64__)
+// P-256's secret multiplications over the MULX/ADX field products. Under
+// valgrind they run whatever its processor reports (it translates MULX and
+// ADCX/ADOX); natively only where the processor has them.
+TEST(FastPrimeCurveSecretMulxAdx, P256) {
+  if (!RUNNING_ON_VALGRIND && !(CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx)))
+    GTEST_SKIP() << "no MULX/ADX on this processor, or the portable code is forced";
+  static const TFastPrimeCurve<TWithMulxAdx<P256Params>> curve;
+  const CurveSetup s(NID_X9_62_prime256v1);
+  const Words k = s.SecretScalar();
+  Words rx(s.x.size()), ry(s.x.size());
+  curve.MultiplyBaseSecret(k.data(), rx.data(), ry.data());
+  VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
+  EXPECT_EQ(rx, s.expectedX);
+  curve.MultiplySecret(s.x.data(), s.y.data(), k.data(), rx.data(), ry.data());
+  VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
+  EXPECT_EQ(rx, s.expectedX);
+  // The general 4-limb product (the orders' fields, secp256k1, brainpool)
+  // by an inversion of k, here in secp256k1's field, whose p is above k.
+  using Field = TMontField<TWithMulxAdx<Secp256k1Params>>;
+  Field::Element e, inverse;
+  Field::FromWords(k.data(), e);
+  Field::Inverse(e, inverse);
+  Field::Mul(inverse, e, e);
+  Words one(k.size());
+  Field::ToWords(e, one.data());
+  VALGRIND_MAKE_MEM_DEFINED(one.data(), sizeof(uint32_t) * one.size());
+  Words expectedOne(k.size());
+  expectedOne[0] = 1;
+  EXPECT_EQ(one, expectedOne);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Curves, FastPrimeCurveSecret, ::testing::Values(NID_X9_62_prime256v1, NID_secp521r1));
 

@@ -43,6 +43,7 @@ struct CurveView {
   bool hasCurve = false, hasGroup = false;
   const void* table = nullptr;  // the group's comb table, null without one
   const void* entry = nullptr;  // the built-in record the object is
+  const void* orderField = nullptr;  // the field of n the object holds
   // k * G by the group (k, x, y in hexadecimal).
   std::function<std::pair<std::string, std::string>(const std::string&)> mulBase;
   std::function<int32_t(IRNG*)> generateBasePoint;

@@ -136,6 +136,7 @@ void Read(const std::shared_ptr<Interface>& object, CurveView& v) {
   v.hasGroup = params.GetGroup() != nullptr;
   v.table = TableOf(params);
   v.entry = params.GetStandardEntry();
+  v.orderField = params.GetOrderField();
 }
 
 template <class Params, class Interface>

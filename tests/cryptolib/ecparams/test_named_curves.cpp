@@ -132,6 +132,29 @@ TEST(NamedCurveParams, GroupsOfOneCurveShareOneTable) {
   EXPECT_NE(nullptr, tables[0]);
 }
 
+// The field of n is made once per curve and process: objects alive side by
+// side, made one after the other or at once on several threads, hold the
+// same one, and it outlives the objects that made it.
+TEST(NamedCurveParams, ObjectsOfOneCurveShareOneOrderField) {
+  for (const CurveRow& row : kCurveRows) {
+    SCOPED_TRACE(row.name);
+    const void* gone = MakeNamed(row, 0, 0).orderField;
+    const CurveView first = MakeNamed(row, 0, 0);
+    const CurveView second = MakeNamed(row, 1, 4);
+    ASSERT_EQ(0, second.status);
+    EXPECT_NE(nullptr, first.orderField);
+    EXPECT_EQ(gone, first.orderField);
+    EXPECT_EQ(first.orderField, second.orderField);
+    EXPECT_EQ(first.n, second.n);
+  }
+  const CurveRow& row = CurveNamed("P-256");
+  std::vector<CurveView> views(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < views.size(); ++i) threads.emplace_back([&, i] { views[i] = MakeNamed(row, 0, 0); });
+  for (auto& t : threads) t.join();
+  for (const CurveView& v : views) EXPECT_EQ(views[0].orderField, v.orderField);
+}
+
 TEST(NamedCurveParams, NewBasePointRebuildsGroupAndTable) {
   for (const char* name : {"P-256", "B-283", "secp256k1", "brainpoolP256r1"}) {
     SCOPED_TRACE(name);

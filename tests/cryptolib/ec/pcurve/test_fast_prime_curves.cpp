@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cryptolib/ec/pcurve/fast_order_inverse.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 
 namespace cryptolib::pcurve::test {
@@ -212,6 +213,37 @@ TEST_P(FastPrimeCurveTest, PublicScalars) {
                              restWords.data(), cv.words, rx.data(), ry.data());
   EXPECT_EQ(rx, Words(cv.words));
   EXPECT_EQ(ry, Words(cv.words));
+}
+
+// k^-1 mod n against BN_mod_inverse on the edge scalars and random ones,
+// and on values at and above n (reduced first), with 0 giving 0.
+TEST_P(FastPrimeCurveTest, OrderInverse) {
+  const Curve& cv = c();
+  const IFastOrderInverse* inverse = FindFastOrderInverse(cv.order.data(), cv.words);
+  ASSERT_NE(inverse, nullptr);
+  EXPECT_EQ(inverse->Words(), cv.words);
+  std::vector<Words> scalars = cv.Scalars();
+  scalars.push_back(cv.order);
+  scalars.push_back(Words(cv.words, 0xffffffffu));
+  const Bn n = FromWords(cv.order);
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  for (const Words& k : scalars) {
+    Words r(cv.words);
+    inverse->Invert(k.data(), r.data());
+    Bn reduced = NewBn(), expected = NewBn();
+    BN_nnmod(reduced.get(), FromWords(k).get(), n.get(), ctx.get());
+    if (!BN_is_zero(reduced.get())) BN_mod_inverse(expected.get(), reduced.get(), n.get(), ctx.get());
+    EXPECT_EQ(r, ToWords(expected.get(), cv.words));
+    // In place.
+    Words inPlace = k;
+    inverse->Invert(inPlace.data(), inPlace.data());
+    EXPECT_EQ(inPlace, r);
+  }
+  // Not an order: the prime, and the order with a word more set.
+  EXPECT_EQ(FindFastOrderInverse(cv.prime.data(), cv.words), nullptr);
+  Words longer = cv.order;
+  longer.push_back(1);
+  EXPECT_EQ(FindFastOrderInverse(longer.data(), cv.words + 1), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Curves, FastPrimeCurveTest,

@@ -1,11 +1,15 @@
 // The Montgomery fields of the named prime curves against OpenSSL's BN on
-// random operands and the edge values 0, 1, 2, p - 1 and p - 2.
+// random operands and the edge values 0, 1, 2, p - 1, p - 2 and values whose
+// limbs are all ones (every carry of the product taken), for the portable
+// product and the MULX/ADX one (skipped where the processor lacks it).
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/rand.h>
 
 #include <memory>
 #include <vector>
 
+#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/ec/pcurve/curve_params.h"
 #include "cryptolib/ec/pcurve/mont_field.h"
 
@@ -18,6 +22,11 @@ Bn NewBn() { return Bn(BN_new(), BN_free); }
 template <class Params>
 class MontFieldTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (TMontField<Params>::kMulxAdx && !(CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx)))
+      GTEST_SKIP() << "no MULX/ADX on this processor, or the portable code is forced";
+  }
+
   using F = TMontField<Params>;
   using Fe = typename F::Element;
   static constexpr int kWords = 2 * Params::kLimbs;
@@ -56,6 +65,13 @@ class MontFieldTest : public ::testing::Test {
       BN_copy(values.back().get(), p.get());
       BN_sub_word(values.back().get(), below);
     }
+    // 2^(64j) - 1 below p: runs of all-ones limbs.
+    for (int limbs = 1; limbs <= Params::kLimbs; ++limbs) {
+      Bn ones = NewBn();
+      BN_set_bit(ones.get(), 64 * limbs);
+      BN_sub_word(ones.get(), 1);
+      if (BN_cmp(ones.get(), p.get()) < 0) values.push_back(std::move(ones));
+    }
     for (int i = 0; i < 6; ++i) {
       values.push_back(NewBn());
       BN_rand_range(values.back().get(), p.get());
@@ -65,7 +81,13 @@ class MontFieldTest : public ::testing::Test {
 };
 
 using AllCurves = ::testing::Types<P256Params, P384Params, P521Params, BrainpoolP256r1Params, BrainpoolP256t1Params, BrainpoolP384r1Params,
-                                   Secp256k1Params>;
+                                   Secp256k1Params
+#if defined(__x86_64__)
+                                   ,
+                                   TWithMulxAdx<P256Params>, TWithMulxAdx<BrainpoolP256r1Params>,
+                                   TWithMulxAdx<Secp256k1Params>
+#endif
+                                   >;
 TYPED_TEST_SUITE(MontFieldTest, AllCurves);
 
 TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
@@ -101,6 +123,50 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// The MULX/ADX product equals the portable one limb for limb, on random
+// residues and on the Montgomery forms whose limbs are all ones or zero.
+template <class Params>
+class MulxAdxProductTest : public ::testing::Test {};
+using FourLimbCurves = ::testing::Types<P256Params, BrainpoolP256r1Params, Secp256k1Params>;
+TYPED_TEST_SUITE(MulxAdxProductTest, FourLimbCurves);
+
+TYPED_TEST(MulxAdxProductTest, EqualsPortable) {
+  if (!(CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx)))
+    GTEST_SKIP() << "no MULX/ADX on this processor, or the portable code is forced";
+  using Portable = TMontField<TypeParam>;
+  using Fast = TMontField<TWithMulxAdx<TypeParam>>;
+  std::vector<typename Portable::Element> values;
+  typename Portable::Element e{};
+  values.push_back(e);  // 0
+  for (int i = 0; i < 4; ++i) e.v[i] = Portable::kP[i] - (i == 0 ? 1 : 0);
+  values.push_back(e);  // p - 1
+  for (int top = 0; top < 4; ++top) {
+    typename Portable::Element ones{};
+    for (int i = 0; i <= top; ++i) ones.v[i] = ~Limb(0);
+    Limb d[4];
+    if (SubLimbs<4>(ones.v, Portable::kP.data(), d) != 0) values.push_back(ones);  // below p only
+  }
+  for (int i = 0; i < 40; ++i) {
+    uint32_t w[8];
+    ASSERT_EQ(RAND_bytes(reinterpret_cast<uint8_t*>(w), sizeof w), 1);
+    w[7] &= 0x7fffffffu;  // below p for these primes' top bit
+    Portable::FromWords(w, e);
+    values.push_back(e);
+  }
+  for (const auto& a : values) {
+    for (const auto& b : values) {
+      typename Portable::Element expected;
+      typename Fast::Element got;
+      Portable::Mul(a, b, expected);
+      Fast::Mul(reinterpret_cast<const typename Fast::Element&>(a), reinterpret_cast<const typename Fast::Element&>(b),
+                got);
+      for (int i = 0; i < 4; ++i) ASSERT_EQ(got.v[i], expected.v[i]) << "limb " << i;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace cryptolib::pcurve::field_test

@@ -1,0 +1,254 @@
+// The 4-limb Montgomery product t = a b / 2^256 (mod p, below 2p, in five
+// limbs) by MULX with two carry chains (ADOX on the overflow flag for the
+// low halves, ADCX on the carry flag for the high halves), all in registers,
+// for processors with BMI2 and ADX. The caller checks the CPU and makes the
+// final subtraction.
+//
+// Four rounds, one per limb b[i]: the accumulator (five limbs and a carry
+// limb) takes a b[i], then m p with m = t0 (-p^-1) mod 2^64, which clears
+// its low limb; the six registers then rotate by one instead of shifting.
+// A fixed instruction sequence: no branch and no address depends on the
+// values. The operands are read through their addresses (a "memory"
+// clobber, not memory operands, which would need registers of their own).
+// P-256's prime has a product of its own with a cheaper reduction.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib::pcurve {
+
+#if defined(__x86_64__)
+inline constexpr bool kMulxAdxBuilt = true;
+
+// Adds x[0..3] * rdx into t0..t3, with the carries into t4 and t5 (t5 is
+// zero on entry and takes at most a bit). Clears both flags first.
+#define VY_ADX4_ROW(X, T0, T1, T2, T3, T4, T5)             \
+  "xorl %k[lo], %k[lo]\n\t"                                \
+  "mulxq 0(%[" X "]), %[lo], %[hi]\n\t"                    \
+  "adoxq %[lo], %[" T0 "]\n\t"                             \
+  "adcxq %[hi], %[" T1 "]\n\t"                             \
+  "mulxq 8(%[" X "]), %[lo], %[hi]\n\t"                    \
+  "adoxq %[lo], %[" T1 "]\n\t"                             \
+  "adcxq %[hi], %[" T2 "]\n\t"                             \
+  "mulxq 16(%[" X "]), %[lo], %[hi]\n\t"                   \
+  "adoxq %[lo], %[" T2 "]\n\t"                             \
+  "adcxq %[hi], %[" T3 "]\n\t"                             \
+  "mulxq 24(%[" X "]), %[lo], %[hi]\n\t"                   \
+  "adoxq %[lo], %[" T3 "]\n\t"                             \
+  "adcxq %[hi], %[" T4 "]\n\t"                             \
+  "movl $0, %k[lo]\n\t" /* mov keeps the flags */          \
+  "adoxq %[lo], %[" T4 "]\n\t"                             \
+  "adcxq %[lo], %[" T5 "]\n\t"                             \
+  "adoxq %[lo], %[" T5 "]\n\t"
+
+// One round: the product row of b[I], then the reduction row, which leaves
+// T0 zero (it becomes the next round's carry limb).
+#define VY_ADX4_ROUND(I, T0, T1, T2, T3, T4, T5) \
+  "movq 8*" I "(%[b]), %%rdx\n\t"                \
+  VY_ADX4_ROW("a", T0, T1, T2, T3, T4, T5)      \
+  "movq %[" T0 "], %%rdx\n\t"                    \
+  "imulq %[n0], %%rdx\n\t"                       \
+  VY_ADX4_ROW("p", T0, T1, T2, T3, T4, T5)
+
+inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p, uint64_t n0, uint64_t* t) {
+  uint64_t t0, t1, t2, t3, t4, t5, lo, hi;
+  __asm__(
+      "xorl %k[t0], %k[t0]\n\t"
+      "xorl %k[t1], %k[t1]\n\t"
+      "xorl %k[t2], %k[t2]\n\t"
+      "xorl %k[t3], %k[t3]\n\t"
+      "xorl %k[t4], %k[t4]\n\t"
+      "xorl %k[t5], %k[t5]\n\t"
+      VY_ADX4_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_ADX4_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
+      VY_ADX4_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
+      VY_ADX4_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+        [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "rm"(n0)
+      : "rdx", "cc", "memory");
+  // The rounds rotated the registers four times: the result starts at t4.
+  (void)t3;
+  t[0] = t4;
+  t[1] = t5;
+  t[2] = t0;
+  t[3] = t1;
+  t[4] = t2;
+}
+
+// P-256's reduction of T0..T5 by m = T0 (-p^-1 = 1): with
+// p = 2^256 - 2^224 + 2^192 + 2^96 - 1, T + m p = T - m + m 2^96 +
+// m p3 2^192 (p3 = 2^64 - 2^32 + 1, p's top limb): T0 cancels, m 2^96
+// enters limbs 1 and 2 by shifts, and one MULX makes m p3. Leaves T0 zero.
+#define VY_P256_REDUCE(T0, T1, T2, T3, T4, T5) \
+  "movq %[" T0 "], %%rdx\n\t"                  \
+  "movq %[" T0 "], %[lo]\n\t"                  \
+  "shlq $32, %[lo]\n\t"                        \
+  "shrq $32, %[" T0 "]\n\t"                    \
+  "mulxq 24(%[p]), %[hi], %%rdx\n\t"           \
+  "addq %[lo], %[" T1 "]\n\t"                  \
+  "adcq %[" T0 "], %[" T2 "]\n\t"              \
+  "adcq %[hi], %[" T3 "]\n\t"                  \
+  "adcq %%rdx, %[" T4 "]\n\t"                  \
+  "adcq $0, %[" T5 "]\n\t"                     \
+  "xorl %k[" T0 "], %k[" T0 "]\n\t"
+
+#define VY_P256_ROUND(I, T0, T1, T2, T3, T4, T5) \
+  "movq 8*" I "(%[b]), %%rdx\n\t"              \
+  VY_ADX4_ROW("a", T0, T1, T2, T3, T4, T5)      \
+  VY_P256_REDUCE(T0, T1, T2, T3, T4, T5)
+
+// r = a b / 2^256 mod p for P-256's prime p (at p), a and b below p, fully
+// reduced: the rounds as above with P-256's own reduction, then p
+// subtracted and the difference kept unless it borrowed (CMOV).
+[[gnu::always_inline]] inline void MontMulP256Adx(const uint64_t* a, const uint64_t* b, const uint64_t* p,
+                                                    uint64_t* r) {
+  uint64_t t0, t1, t2, t3, t4, t5, lo, hi, dx;
+  __asm__(
+      "xorl %k[t0], %k[t0]\n\t"
+      "xorl %k[t1], %k[t1]\n\t"
+      "xorl %k[t2], %k[t2]\n\t"
+      "xorl %k[t3], %k[t3]\n\t"
+      "xorl %k[t4], %k[t4]\n\t"
+      "xorl %k[t5], %k[t5]\n\t"
+      VY_P256_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_P256_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
+      VY_P256_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
+      VY_P256_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
+      // The sum is t4 t5 t0 t1 with the top bit in t2, below 2p.
+      "movq %[t4], %[lo]\n\t"
+      "movq %[t5], %[hi]\n\t"
+      "movq %[t0], %%rdx\n\t"
+      "movq %[t1], %[t3]\n\t"
+      "subq 0(%[p]), %[lo]\n\t"
+      "sbbq 8(%[p]), %[hi]\n\t"
+      "sbbq 16(%[p]), %%rdx\n\t"
+      "sbbq 24(%[p]), %[t3]\n\t"
+      "sbbq $0, %[t2]\n\t"
+      "cmovcq %[t4], %[lo]\n\t"
+      "cmovcq %[t5], %[hi]\n\t"
+      "cmovcq %[t0], %%rdx\n\t"
+      "cmovcq %[t1], %[t3]\n\t"
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+        [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      : [a] "r"(a), [b] "r"(b), [p] "r"(p)
+      : "cc", "memory");
+  r[0] = lo;
+  r[1] = hi;
+  r[2] = dx;
+  r[3] = t3;
+}
+
+// One reduction round of a square's low half on the window T0..T3 (below
+// 2^256): as VY_P256_REDUCE, with m p3's high limb and the carry becoming
+// the window's new top limb in T0's register. The window stays below
+// (2^256 + 2^64 p) / 2^64 < 2^256.
+#define VY_P256_REDUCE_WINDOW(T0, T1, T2, T3) \
+  "movq %[" T0 "], %%rdx\n\t"                 \
+  "movq %[" T0 "], %[lo]\n\t"                 \
+  "shlq $32, %[lo]\n\t"                       \
+  "shrq $32, %[" T0 "]\n\t"                   \
+  "mulxq 24(%[p]), %[hi], %%rdx\n\t"          \
+  "addq %[lo], %[" T1 "]\n\t"                 \
+  "adcq %[" T0 "], %[" T2 "]\n\t"             \
+  "adcq %[hi], %[" T3 "]\n\t"                 \
+  "adcq $0, %%rdx\n\t"                        \
+  "movq %%rdx, %[" T0 "]\n\t"
+
+// r = a^2 / 2^256 mod p for P-256's prime p (at p), a below p, fully
+// reduced: the six cross products once, doubled, the four squares added,
+// then the low half reduced in four rounds, the high half added and p
+// subtracted unless that borrows. Ten MULX instead of the product's 16.
+[[gnu::always_inline]] inline void MontSqrP256Adx(const uint64_t* a, const uint64_t* p, uint64_t* r) {
+  uint64_t c0, c1, c2, c3, c4, c5, c6, c7, lo, hi, dx;
+  __asm__(
+      // Cross products a_i a_j (i < j) into c1 ... c6.
+      "movq 0(%[a]), %%rdx\n\t"
+      "mulxq 8(%[a]), %[c1], %[c2]\n\t"
+      "mulxq 16(%[a]), %[lo], %[c3]\n\t"
+      "addq %[lo], %[c2]\n\t"
+      "mulxq 24(%[a]), %[lo], %[c4]\n\t"
+      "adcq %[lo], %[c3]\n\t"
+      "adcq $0, %[c4]\n\t"
+      "movq 8(%[a]), %%rdx\n\t"
+      "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+      "mulxq 24(%[a]), %[c0], %[c5]\n\t"
+      "addq %[lo], %[c3]\n\t"
+      "adcq %[hi], %[c4]\n\t"
+      "adcq $0, %[c5]\n\t"
+      "addq %[c0], %[c4]\n\t"
+      "adcq $0, %[c5]\n\t"
+      "movq 16(%[a]), %%rdx\n\t"
+      "mulxq 24(%[a]), %[lo], %[c6]\n\t"
+      "addq %[lo], %[c5]\n\t"
+      "adcq $0, %[c6]\n\t"
+      // Doubled, the carry in c7.
+      "xorl %k[c7], %k[c7]\n\t"
+      "addq %[c1], %[c1]\n\t"
+      "adcq %[c2], %[c2]\n\t"
+      "adcq %[c3], %[c3]\n\t"
+      "adcq %[c4], %[c4]\n\t"
+      "adcq %[c5], %[c5]\n\t"
+      "adcq %[c6], %[c6]\n\t"
+      "adcq $0, %[c7]\n\t"
+      // The squares a_i^2 at limbs 2i and 2i + 1 (MOV and MULX keep CF).
+      "movq 0(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[c0], %[hi]\n\t"
+      "addq %[hi], %[c1]\n\t"
+      "movq 8(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "adcq %[lo], %[c2]\n\t"
+      "adcq %[hi], %[c3]\n\t"
+      "movq 16(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "adcq %[lo], %[c4]\n\t"
+      "adcq %[hi], %[c5]\n\t"
+      "movq 24(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "adcq %[lo], %[c6]\n\t"
+      "adcq %[hi], %[c7]\n\t"
+      // The low half reduced: the window rotates back to c0 ... c3.
+      VY_P256_REDUCE_WINDOW("c0", "c1", "c2", "c3")
+      VY_P256_REDUCE_WINDOW("c1", "c2", "c3", "c0")
+      VY_P256_REDUCE_WINDOW("c2", "c3", "c0", "c1")
+      VY_P256_REDUCE_WINDOW("c3", "c0", "c1", "c2")
+      // Plus the high half, below 2p, the top bit in lo.
+      "xorl %k[lo], %k[lo]\n\t"
+      "addq %[c4], %[c0]\n\t"
+      "adcq %[c5], %[c1]\n\t"
+      "adcq %[c6], %[c2]\n\t"
+      "adcq %[c7], %[c3]\n\t"
+      "adcq $0, %[lo]\n\t"
+      "movq %[c0], %[c4]\n\t"
+      "movq %[c1], %[c5]\n\t"
+      "movq %[c2], %[c6]\n\t"
+      "movq %[c3], %[c7]\n\t"
+      "subq 0(%[p]), %[c4]\n\t"
+      "sbbq 8(%[p]), %[c5]\n\t"
+      "sbbq 16(%[p]), %[c6]\n\t"
+      "sbbq 24(%[p]), %[c7]\n\t"
+      "sbbq $0, %[lo]\n\t"
+      "cmovcq %[c0], %[c4]\n\t"
+      "cmovcq %[c1], %[c5]\n\t"
+      "cmovcq %[c2], %[c6]\n\t"
+      "cmovcq %[c3], %[c7]\n\t"
+      : [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),
+        [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      : [a] "r"(a), [p] "r"(p)
+      : "cc", "memory");
+  r[0] = c4;
+  r[1] = c5;
+  r[2] = c6;
+  r[3] = c7;
+}
+
+#undef VY_P256_REDUCE_WINDOW
+#undef VY_P256_ROUND
+#undef VY_P256_REDUCE
+#undef VY_ADX4_ROUND
+#undef VY_ADX4_ROW
+#else
+inline constexpr bool kMulxAdxBuilt = false;
+#endif
+
+}  // namespace cryptolib::pcurve
