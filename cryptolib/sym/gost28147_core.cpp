@@ -178,25 +178,25 @@ void CGOST2814789::MacBlock() {
   r2 = b;
 }
 
-// The block goes from the bytes to the cycle in registers; the working
+namespace {
+
+// One block from bytes through a cycle run in registers; the working
 // registers are left as the block operations leave them.
-void CGOST2814789::EncryptBytes(const uint8_t in[8], uint8_t out[8]) {
+template <void (*Cycle)(const uint32_t (*)[256], const uint32_t*, uint32_t&, uint32_t&)>
+[[gnu::always_inline]] inline void CycleBytes(CGOST2814789& c, const uint8_t in[8], uint8_t out[8]) {
   uint32_t a = LoadLe32(in), b = LoadLe32(in + 4);
-  Encipher(tables, key, a, b);
+  Cycle(c.tables, c.key, a, b);
   StoreLe32(out, b);
   StoreLe32(out + 4, a);
-  r1 = a;
-  r2 = b;
+  c.r1 = a;
+  c.r2 = b;
 }
 
-void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) {
-  uint32_t a = LoadLe32(in), b = LoadLe32(in + 4);
-  Decipher(tables, key, a, b);
-  StoreLe32(out, b);
-  StoreLe32(out + 4, a);
-  r1 = a;
-  r2 = b;
-}
+}  // namespace
+
+void CGOST2814789::EncryptBytes(const uint8_t in[8], uint8_t out[8]) { CycleBytes<Encipher>(*this, in, out); }
+
+void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) { CycleBytes<Decipher>(*this, in, out); }
 
 #undef VY_GOST_EIGHT_DOWN
 #undef VY_GOST_EIGHT_UP

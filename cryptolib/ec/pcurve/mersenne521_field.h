@@ -10,22 +10,17 @@
 
 #include <cstdint>
 
-#include "cryptolib/ec/pcurve/limbs.h"
+#include "cryptolib/ec/pcurve/limb_field_base.h"
 
 namespace cryptolib::pcurve {
 
-class Mersenne521Field {
+class Mersenne521Field : public TLimbFieldBase<9> {
  public:
   static constexpr int L = 9;
   // The bits of the top limb below 2^521.
   static constexpr int kTopBits = 521 - 64 * (L - 1);
   static constexpr Limb kTopMask = (Limb(1) << kTopBits) - 1;
 
-  struct Element {
-    Limb v[L];
-  };
-
-  static Element Zero() { return Element{}; }
   static Element One() {
     Element r{};
     r.v[0] = 1;
@@ -146,24 +141,7 @@ class Mersenne521Field {
   }
   static void ToWords(const Element& a, uint32_t* w) { LimbsToWords<L>(a.v, w); }
   // True when the 18 words are a residue below p.
-  static bool Below(const uint32_t* w) {
-    Limb v[L], d[L];
-    LimbsFromWords<L>(w, v);
-    return SubLimbs<L>(v, kP.data(), d) != 0;
-  }
-
-  [[gnu::always_inline]] static inline Limb ZeroMask(const Element& a) { return ZeroLimbsMask<L>(a.v); }
-  [[gnu::always_inline]] static inline bool IsZero(const Element& a) { return ZeroMask(a) != 0; }
-  static bool Equal(const Element& a, const Element& b) {
-    Limb acc = 0;
-    VY_LIMB_LOOP
-    for (int i = 0; i < L; ++i) acc |= a.v[i] ^ b.v[i];
-    return acc == 0;
-  }
-  // r = mask ? a : r.
-  [[gnu::always_inline]] static inline void Select(Limb mask, const Element& a, Element& r) {
-    SelectLimbs<L>(mask, a.v, r.v, r.v);
-  }
+  static bool Below(const uint32_t* w) { return WordsBelow(w, kP); }
 
  private:
   static constexpr LimbArray<L> kP = [] {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/ec/pcurve/limbs.h"
+#include "cryptolib/ec/pcurve/limb_field_base.h"
 
 namespace cryptolib::pcurve {
 
@@ -43,19 +43,18 @@ constexpr LimbArray<L> PowerOfTwoMod(const LimbArray<L>& p, int e) {
 }  // namespace mont_detail
 
 template <class Traits>
-class TMontField {
+class TMontField : public TLimbFieldBase<Traits::kLimbs> {
+  using Base = TLimbFieldBase<Traits::kLimbs>;
+
  public:
+  using typename Base::Element;
+  using Base::Zero;
   static constexpr int L = Traits::kLimbs;
   static constexpr LimbArray<L> kP = Traits::kP;
   static constexpr Limb kN0 = mont_detail::NegInverse(kP[0]);
   static constexpr LimbArray<L> kOne = mont_detail::PowerOfTwoMod<L>(kP, 64 * L);
   static constexpr LimbArray<L> kR2 = mont_detail::PowerOfTwoMod<L>(kP, 128 * L);
 
-  struct Element {
-    Limb v[L];
-  };
-
-  static Element Zero() { return Element{}; }
   static Element One() {
     Element r;
     VY_LIMB_LOOP
@@ -164,24 +163,7 @@ class TMontField {
     LimbsToWords<L>(plain.v, w);
   }
   // True when the 2L words are a residue below p.
-  static bool Below(const uint32_t* w) {
-    Limb v[L], d[L];
-    LimbsFromWords<L>(w, v);
-    return SubLimbs<L>(v, kP.data(), d) != 0;
-  }
-
-  [[gnu::always_inline]] static inline Limb ZeroMask(const Element& a) { return ZeroLimbsMask<L>(a.v); }
-  [[gnu::always_inline]] static inline bool IsZero(const Element& a) { return ZeroMask(a) != 0; }
-  static bool Equal(const Element& a, const Element& b) {
-    Limb acc = 0;
-    VY_LIMB_LOOP
-    for (int i = 0; i < L; ++i) acc |= a.v[i] ^ b.v[i];
-    return acc == 0;
-  }
-  // r = mask ? a : r.
-  [[gnu::always_inline]] static inline void Select(Limb mask, const Element& a, Element& r) {
-    SelectLimbs<L>(mask, a.v, r.v, r.v);
-  }
+  static bool Below(const uint32_t* w) { return Base::WordsBelow(w, kP); }
 
  private:
   // (spill : acc) += x*y.
