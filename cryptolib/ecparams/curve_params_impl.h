@@ -2,9 +2,13 @@
 // included by the instance files only.
 #pragma once
 
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
 #include "cryptolib/bignum/reducers/mersenne_reducer.h"
@@ -22,15 +26,41 @@
 
 namespace cryptolib {
 
+template <int N>
+using TOrderField = TFpField<N, TBarrettReducer<N, TBigNum<N>>>;
+
+// The order field of a curve. A table curve's order field is built once per
+// process and shared by every parameter object of the curve (a field is
+// read-only once built): building one works out its Barrett constant, which
+// key objects made per operation would otherwise pay each time. Other
+// orders get a field of their own.
+template <int N, class E, class Entry>
+std::shared_ptr<TOrderField<N>> OrderFieldOf(const TCurveDomain<N, E>& d, const Entry* entry) {
+  using OrderField = TOrderField<N>;
+  const TBigNum<N>& n = d.n;
+  TCurveDomain<N, E> standard;
+  const bool tableOrder = entry != nullptr && LoadEntry(*entry, standard) &&
+                          std::memcmp(standard.n.w, n.w, sizeof n.w) == 0;
+  if (!tableOrder) return std::shared_ptr<OrderField>(new OrderField(n));
+  static std::mutex mutex;
+  static std::vector<std::pair<const Entry*, std::shared_ptr<OrderField>>> built;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& [known, field] : built)
+    if (known == entry) return field;
+  std::shared_ptr<OrderField> field(new OrderField(n));
+  if (field != nullptr && field->IsUsable()) built.emplace_back(entry, field);
+  return field;
+}
+
 template <int N, class E, class I, class C, class Entry>
 template <class MakeCurve>
 int32_t TCurveParamsBase<N, E, I, C, Entry>::Build(const Domain& d, std::shared_ptr<Field> field, const Entry* entry,
                                                    bool validate, MakeCurve&& makeCurve) {
   domain_ = d;
   field_ = std::move(field);
-  auto* orderField = new TFpField<N, TBarrettReducer<N, Scalar>>(domain_.n);
+  const std::shared_ptr<TOrderField<N>> orderField = OrderFieldOf(domain_, entry);
   if (orderField == nullptr) return kNotCreated;
-  orderField_.reset(orderField);
+  orderField_ = orderField;
   if (!orderField->IsUsable()) return kBadValue;
   C* curve = makeCurve(mode_ != 0, field_.get(), orderField_.get());
   if (curve == nullptr) return kNotCreated;
