@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cryptolib/ecparams/curve_params.h"
 #include "curve_rows.h"
 #include "openssl_curve.h"
 #include "tests/support/test_rng.h"
@@ -130,6 +131,17 @@ TEST(NamedCurveParams, GroupsOfOneCurveShareOneTable) {
   for (auto& t : threads) t.join();
   for (const void* t : tables) EXPECT_EQ(tables[0], t);
   EXPECT_NE(nullptr, tables[0]);
+}
+
+// Parameter objects of one table curve share one order field (its Barrett
+// constant is worked out once per process), and it is the field of the order.
+TEST(NamedCurveParams, ObjectsOfOneCurveShareOneOrderField) {
+  FpParams<256> first, second;
+  ASSERT_EQ(0, CreateFIPS1863FpParams<256>(CurveNamed("P-256").index, 0, 0, first));
+  ASSERT_EQ(0, CreateFIPS1863FpParams<256>(CurveNamed("P-256").index, 1, 4, second));
+  EXPECT_EQ(first->GetOrderField(), second->GetOrderField());
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(0, std::memcmp(first->GetOrderField()->GetModulus()->w, first->GetOrder()->w, sizeof(TBigNum<256>::w)));
 }
 
 TEST(NamedCurveParams, NewBasePointRebuildsGroupAndTable) {
