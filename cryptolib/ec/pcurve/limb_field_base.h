@@ -1,6 +1,6 @@
 // What the prime-curve fields share over their L limbs: the element, its
-// zero test, comparison and masked selection, and the range check of a
-// residue given as words. Elements are fully reduced in every field, so
+// zero test, comparison and masked selection, the range check of a residue
+// given as words, and the multiply-accumulate step of their products. Elements are fully reduced in every field, so
 // these work on the limbs as they are.
 #pragma once
 
@@ -32,6 +32,13 @@ struct TLimbFieldBase {
   }
 
  protected:
+  // (spill : acc) += x*y: the step of the product-scanning columns.
+  [[gnu::always_inline]] static inline void MultiplyAccumulate(Limb x, Limb y, WideLimb& acc, Limb& spill) {
+    const WideLimb product = WideLimb(x) * y;
+    acc += product;
+    spill += acc < product;
+  }
+
   // True when the 2L words are a residue below p.
   static bool WordsBelow(const uint32_t* w, const LimbArray<L>& p) {
     Limb v[L], d[L];

@@ -151,13 +151,6 @@ class Mersenne521Field : public TLimbFieldBase<9> {
     return p;
   }();
 
-  // (spill : acc) += x*y.
-  [[gnu::always_inline]] static inline void MultiplyAccumulate(Limb x, Limb y, WideLimb& acc, Limb& spill) {
-    const WideLimb product = WideLimb(x) * y;
-    acc += product;
-    spill += acc < product;
-  }
-
   // r = z mod p for z below 2^1042 (18 limbs): the bits from 521 up added
   // onto the low 521 bits give s < 2p (s = 2p would need z = p*(p + 1) +
   // p, above (p - 1)^2), then the canonical residue.

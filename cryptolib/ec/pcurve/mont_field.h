@@ -166,12 +166,7 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
   static bool Below(const uint32_t* w) { return Base::WordsBelow(w, kP); }
 
  private:
-  // (spill : acc) += x*y.
-  [[gnu::always_inline]] static inline void MultiplyAccumulate(Limb x, Limb y, WideLimb& acc, Limb& spill) {
-    const WideLimb product = WideLimb(x) * y;
-    acc += product;
-    spill += acc < product;
-  }
+  using Base::MultiplyAccumulate;
 
   // t (L + 1 limbs, below 2p) reduced to [0, p).
   [[gnu::always_inline]] static inline void FinalSubtract(const Limb* t, Element& r) {
