@@ -1,6 +1,6 @@
 // The fast path of the named prime curves (P-256, P-384, P-521,
 // brainpoolP256r1/t1, brainpoolP384r1, secp256k1): scalar multiplications on
-// fixed-size Montgomery fields, found by the curve's parameters so that the
+// fixed-size limb fields (Montgomery, or P-521's Mersenne reduction), found by the curve's parameters so that the
 // generic curve classes hand these curves over whatever built them.
 //
 // Coordinates and scalars are little-endian 32-bit words, Words() of them
