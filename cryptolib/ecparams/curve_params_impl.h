@@ -14,8 +14,8 @@
 #include "cryptolib/ec/public_point_validation.h"
 #include "cryptolib/ecparams/curve_params.h"
 #include "cryptolib/ecparams/curve_tables.h"
-#include "cryptolib/ecparams/shared_order_field.h"
 #include "cryptolib/ecparams/domain_checks.h"
+#include "cryptolib/ecparams/shared_order_field.h"
 #include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
 #include "cryptolib/rings/fp_field.h"
@@ -29,7 +29,7 @@ int32_t TCurveParamsBase<N, E, I, C, Entry>::Build(const Domain& d, std::shared_
                                                    bool validate, MakeCurve&& makeCurve) {
   domain_ = d;
   field_ = std::move(field);
-  const auto orderField = curve_params_detail::OrderFieldOf<N>(domain_.n, entry);
+  const auto orderField = curve_params_detail::OrderFieldOf(domain_, entry);
   if (orderField == nullptr) return kNotCreated;
   orderField_ = orderField;
   if (!orderField->IsUsable()) return kBadValue;

@@ -1,10 +1,10 @@
 // The field of a curve's order n, shared by the parameter objects of the
 // same table curve in the process: a Barrett field costs a long division
 // for its constant, and signers and verifiers are often made for one
-// operation each. Each table record has one slot, taken by the first order
-// made with it; any other order (explicit parameters naming the record as a
-// candidate) gets a field of its own, so the slots stay as many as the
-// records. The fields are only read after they are made.
+// operation each. Only the table record's own order is shared (one slot per
+// record, so the slots stay as many as the records); any other order, as
+// explicit parameters naming the record as a candidate may carry, gets a
+// field of its own. The fields are only read after they are made.
 #pragma once
 
 #include <cstring>
@@ -14,29 +14,34 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
+#include "cryptolib/ecparams/curve_domain.h"
 #include "cryptolib/rings/fp_field.h"
 
 namespace cryptolib::curve_params_detail {
 
-// The field of n, shared where entry (a table record, or null) already
-// holds one of the same n; null when it cannot be made.
-template <int N, class Entry>
-std::shared_ptr<TFpField<N, TBarrettReducer<N, TBigNum<N>>>> OrderFieldOf(const TBigNum<N>& n, const Entry* entry) {
-  using Field = TFpField<N, TBarrettReducer<N, TBigNum<N>>>;
-  auto make = [&n]() -> std::shared_ptr<Field> {
-    auto* field = new Field(n);
-    if (field == nullptr) return nullptr;
-    return std::shared_ptr<Field>(field);
-  };
-  if (entry == nullptr) return make();
+template <int N>
+using TOrderField = TFpField<N, TBarrettReducer<N, TBigNum<N>>>;
+
+// The field of d's order, shared when entry (a table record, or null) is
+// the record of that order; null when it cannot be made.
+template <int N, class E, class Entry>
+std::shared_ptr<TOrderField<N>> OrderFieldOf(const TCurveDomain<N, E>& d, const Entry* entry) {
+  using Field = TOrderField<N>;
+  const TBigNum<N>& n = d.n;
+  TCurveDomain<N, E> standard;
+  const bool tableOrder =
+      entry != nullptr && LoadEntry(*entry, standard) && std::memcmp(standard.n.w, n.w, sizeof n.w) == 0;
+  if (!tableOrder) return std::shared_ptr<Field>(new Field(n));
   static std::mutex lock;
   static std::map<const Entry*, std::shared_ptr<Field>> shared;
   const std::lock_guard<std::mutex> hold(lock);
   std::shared_ptr<Field>& slot = shared[entry];
-  if (slot == nullptr) slot = make();
-  if (slot != nullptr && std::memcmp(slot->GetModulus()->w, n.w, sizeof(uint32_t) * TBigNum<N>::kWords) == 0)
-    return slot;
-  return make();
+  if (slot == nullptr) {
+    std::shared_ptr<Field> made(new Field(n));
+    if (!made->IsUsable()) return made;
+    slot = std::move(made);
+  }
+  return slot;
 }
 
 }  // namespace cryptolib::curve_params_detail

@@ -98,6 +98,15 @@ class TRFC7748FpSystemParams : public IFpRFC7748MCSystemParams<N, T>, public TMe
     if (bytes != nullptr) LoadLittleEndian(number.w, T::kValueWords, bytes, length);
   }
 
+  // The order field of the curve, built once per process and shared by every
+  // parameter object: its Barrett constant would otherwise be worked out
+  // again for each key. A field is read-only once built.
+  static std::shared_ptr<OrderField> SharedOrderField(const T& order) {
+    static const std::shared_ptr<OrderField> shared(new OrderField(order));
+    if (std::memcmp(shared->GetModulus()->w, order.w, sizeof order.w) == 0) return shared;
+    return std::shared_ptr<OrderField>(new OrderField(order));
+  }
+
   uint8_t precompute_;
   int32_t mode_;
   uint32_t cofactor_ = 0;
@@ -125,7 +134,7 @@ TRFC7748FpSystemParams<N, T, RP, RN>::TRFC7748FpSystemParams(uint32_t index, uin
   Load(prime_, entry.prime, entry.primeLength);
   Load(order_, entry.order, entry.orderLength);
   field_.reset(new PrimeField(prime_));
-  orderField_.reset(new OrderField(order_));
+  orderField_ = SharedOrderField(order_);
   if (field_ == nullptr || orderField_ == nullptr || !field_->IsUsable() || !orderField_->IsUsable()) return;
   curve_.reset(new CurveImpl(a_, *field_, *orderField_));
   if (curve_ == nullptr) return;

@@ -22,14 +22,31 @@ const uint8_t kDstu4145DefaultSBox[128] = {
 using bytes::LoadLe32;
 using bytes::StoreLe32;
 
-// The substitution of all eight nibbles and the 11-bit rotation in four lookups.
-#define VY_GOST_F(t, w) \
-  ((t)[0][(w) & 0xFF] ^ (t)[1][((w) >> 8) & 0xFF] ^ (t)[2][((w) >> 16) & 0xFF] ^ (t)[3][(w) >> 24])
+namespace {
+
+// One step: b ^= F(a + k), F the substitution of all eight nibbles and the
+// 11-bit rotation in four lookups. The steps form one dependent chain, so
+// the four table words are combined as a tree with b folded in beside them
+// (three levels after the loads, not four in a row); the third byte, whose
+// index takes two instructions to extract, joins last.
+[[gnu::always_inline]] inline void GostStep(const uint32_t (*t)[256], uint32_t a, uint32_t& b, uint32_t k) {
+  const uint32_t w = a + k;
+  uint32_t low = t[0][w & 0xFF] ^ t[1][(w >> 8) & 0xFF];
+  uint32_t high = b ^ t[3][w >> 24];
+  // Empty statements that pin the two halves: without them the compiler
+  // rewrites the tree as a chain again.
+  asm("" : "+r"(low));
+  asm("" : "+r"(high));
+  b = (low ^ high) ^ t[2][(w >> 16) & 0xFF];
+}
+
+}  // namespace
+
 // Odd steps update r2 from r1, even steps r1 from r2; the registers never swap.
 #define VY_GOST_PAIR(t, a, b, k0, k1) \
   do {                                 \
-    (b) ^= VY_GOST_F(t, (a) + (k0));   \
-    (a) ^= VY_GOST_F(t, (b) + (k1));   \
+    GostStep(t, a, b, k0);             \
+    GostStep(t, b, a, k1);             \
   } while (0)
 // Eight steps with the subkeys in order, and in reverse order.
 #define VY_GOST_EIGHT_UP(t, a, b, k)       \
@@ -125,20 +142,30 @@ void CGOST2814789::LoadKey(const uint8_t k[32]) {
   for (int i = 0; i < 8; ++i) key[i] = LoadLe32(k + 4 * i);
 }
 
+namespace {
+
+// The 32-step cycles on two registers held in locals.
+[[gnu::always_inline]] inline void Encipher(const uint32_t (*t)[256], const uint32_t* k, uint32_t& a, uint32_t& b) {
+  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_UP(t, a, b, k);
+  VY_GOST_EIGHT_DOWN(t, a, b, k);
+}
+[[gnu::always_inline]] inline void Decipher(const uint32_t (*t)[256], const uint32_t* k, uint32_t& a, uint32_t& b) {
+  VY_GOST_EIGHT_UP(t, a, b, k);
+  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_DOWN(t, a, b, k);
+}
+
+}  // namespace
+
 void CGOST2814789::EncryptBlock() {
   uint32_t a = r1, b = r2;
-  const uint32_t* k = key;
-  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_UP(tables, a, b, k);
-  VY_GOST_EIGHT_DOWN(tables, a, b, k);
+  Encipher(tables, key, a, b);
   r1 = a;
   r2 = b;
 }
 
 void CGOST2814789::DecryptBlock() {
   uint32_t a = r1, b = r2;
-  const uint32_t* k = key;
-  VY_GOST_EIGHT_UP(tables, a, b, k);
-  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_DOWN(tables, a, b, k);
+  Decipher(tables, key, a, b);
   r1 = a;
   r2 = b;
 }
@@ -151,25 +178,28 @@ void CGOST2814789::MacBlock() {
   r2 = b;
 }
 
-void CGOST2814789::EncryptBytes(const uint8_t in[8], uint8_t out[8]) {
-  r1 = LoadLe32(in);
-  r2 = LoadLe32(in + 4);
-  EncryptBlock();
-  StoreLe32(out, r2);
-  StoreLe32(out + 4, r1);
+namespace {
+
+// One block from bytes through a cycle run in registers; the working
+// registers are left as the block operations leave them.
+template <void (*Cycle)(const uint32_t (*)[256], const uint32_t*, uint32_t&, uint32_t&)>
+[[gnu::always_inline]] inline void CycleBytes(CGOST2814789& c, const uint8_t in[8], uint8_t out[8]) {
+  uint32_t a = LoadLe32(in), b = LoadLe32(in + 4);
+  Cycle(c.tables, c.key, a, b);
+  StoreLe32(out, b);
+  StoreLe32(out + 4, a);
+  c.r1 = a;
+  c.r2 = b;
 }
 
-void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) {
-  r1 = LoadLe32(in);
-  r2 = LoadLe32(in + 4);
-  DecryptBlock();
-  StoreLe32(out, r2);
-  StoreLe32(out + 4, r1);
-}
+}  // namespace
+
+void CGOST2814789::EncryptBytes(const uint8_t in[8], uint8_t out[8]) { CycleBytes<Encipher>(*this, in, out); }
+
+void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) { CycleBytes<Decipher>(*this, in, out); }
 
 #undef VY_GOST_EIGHT_DOWN
 #undef VY_GOST_EIGHT_UP
 #undef VY_GOST_PAIR
-#undef VY_GOST_F
 
 }  // namespace cryptolib

@@ -1,7 +1,8 @@
 // The fast path of the named prime curves (P-256, P-384, P-521,
 // brainpoolP256r1/t1, brainpoolP384r1, secp256k1): scalar multiplications on
-// fixed-size Montgomery fields, found by the curve's parameters so that the
-// generic curve classes hand these curves over whatever built them.
+// fixed-size limb fields (Montgomery, or P-521's Mersenne reduction), found
+// by the curve's parameters so that the generic curve classes hand these
+// curves over whatever built them.
 //
 // Coordinates and scalars are little-endian 32-bit words, Words() of them
 // (the limbs' width: 8 for the 256-bit curves, 12 for 384, 18 for 521);

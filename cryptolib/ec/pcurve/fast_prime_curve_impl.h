@@ -1,5 +1,5 @@
 // The scalar multiplications of one named prime curve (fast_prime_curve.h)
-// over its Montgomery field and Jacobian formulas.
+// over its field and Jacobian formulas.
 #pragma once
 
 #include <cstdint>

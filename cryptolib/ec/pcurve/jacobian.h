@@ -1,5 +1,5 @@
 // Point arithmetic of a prime curve y^2 = x^3 + ax + b in Jacobian
-// coordinates (X : Y : Z) for (X/Z^2, Y/Z^3) over the Montgomery field;
+// coordinates (X : Y : Z) for (X/Z^2, Y/Z^3) over the curve's field;
 // Z = 0 is the point at infinity.
 //
 // The ...Masked operations take every special case (an operand at infinity,
@@ -11,13 +11,13 @@
 #pragma once
 
 #include "cryptolib/ec/pcurve/curve_params.h"
-#include "cryptolib/ec/pcurve/mont_field.h"
+#include "cryptolib/ec/pcurve/curve_field.h"
 
 namespace cryptolib::pcurve {
 
 template <class Params>
 struct TCurveArith {
-  using F = TMontField<Params>;
+  using F = typename TCurveField<Params>::Type;
   using Fe = typename F::Element;
 
   struct Jacobian {

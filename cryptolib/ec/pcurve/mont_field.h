@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/limb_field_base.h"
 #include "cryptolib/ec/pcurve/limbs.h"
 #include "cryptolib/ec/pcurve/limbs_x86.h"
 #include "cryptolib/ec/pcurve/mont_mul_adx4.h"
@@ -66,8 +67,12 @@ struct TWithMulxAdx : Traits {
 };
 
 template <class Traits>
-class TMontField {
+class TMontField : public TLimbFieldBase<Traits::kLimbs> {
+  using Base = TLimbFieldBase<Traits::kLimbs>;
+
  public:
+  using typename Base::Element;
+  using Base::Zero;
   static constexpr int L = Traits::kLimbs;
   static constexpr LimbArray<L> kP = Traits::kP;
   static constexpr Limb kN0 = mont_detail::NegInverse(kP[0]);
@@ -79,11 +84,6 @@ class TMontField {
                                      kP[3] == 0xffffffff00000001u;
   static_assert(!kMulxAdx || (L == 4 && kMulxAdxBuilt), "the MULX/ADX product is built for 4 limbs on x86-64");
 
-  struct Element {
-    Limb v[L];
-  };
-
-  static Element Zero() { return Element{}; }
   static Element One() {
     Element r;
     VY_LIMB_LOOP
@@ -230,24 +230,7 @@ class TMontField {
     LimbsToWords<L>(plain.v, w);
   }
   // True when the 2L words are a residue below p.
-  static bool Below(const uint32_t* w) {
-    Limb v[L], d[L];
-    LimbsFromWords<L>(w, v);
-    return SubLimbs<L>(v, kP.data(), d) != 0;
-  }
-
-  [[gnu::always_inline]] static inline Limb ZeroMask(const Element& a) { return ZeroLimbsMask<L>(a.v); }
-  [[gnu::always_inline]] static inline bool IsZero(const Element& a) { return ZeroMask(a) != 0; }
-  static bool Equal(const Element& a, const Element& b) {
-    Limb acc = 0;
-    VY_LIMB_LOOP
-    for (int i = 0; i < L; ++i) acc |= a.v[i] ^ b.v[i];
-    return acc == 0;
-  }
-  // r = mask ? a : r.
-  [[gnu::always_inline]] static inline void Select(Limb mask, const Element& a, Element& r) {
-    SelectLimbs<L>(mask, a.v, r.v, r.v);
-  }
+  static bool Below(const uint32_t* w) { return Base::WordsBelow(w, kP); }
 
  private:
   // p - 2, the exponent of the inverse, in 4-bit digits (p is odd, above 2).
@@ -261,12 +244,7 @@ class TMontField {
   static constexpr int kExponentDigits = 16 * L;
   static int ExponentDigit(int i) { return static_cast<int>(kInverseExponent[i / 16] >> (4 * (i % 16)) & 0xf); }
 
-  // (spill : acc) += x*y.
-  [[gnu::always_inline]] static inline void MultiplyAccumulate(Limb x, Limb y, WideLimb& acc, Limb& spill) {
-    const WideLimb product = WideLimb(x) * y;
-    acc += product;
-    spill += acc < product;
-  }
+  using Base::MultiplyAccumulate;
 
   // t (L + 1 limbs, below 2p) reduced to [0, p).
   [[gnu::always_inline]] static inline void FinalSubtract(const Limb* t, Element& r) {

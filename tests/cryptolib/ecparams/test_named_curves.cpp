@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cryptolib/ecparams/curve_params.h"
 #include "curve_rows.h"
 #include "openssl_curve.h"
 #include "tests/support/test_rng.h"
@@ -153,6 +154,10 @@ TEST(NamedCurveParams, ObjectsOfOneCurveShareOneOrderField) {
   for (size_t i = 0; i < views.size(); ++i) threads.emplace_back([&, i] { views[i] = MakeNamed(row, 0, 0); });
   for (auto& t : threads) t.join();
   for (const CurveView& v : views) EXPECT_EQ(views[0].orderField, v.orderField);
+  // The shared field is the field of the curve's order.
+  FpParams<256> named;
+  ASSERT_EQ(0, CreateFIPS1863FpParams<256>(row.index, 0, 0, named));
+  EXPECT_EQ(0, std::memcmp(named->GetOrderField()->GetModulus()->w, named->GetOrder()->w, sizeof(TBigNum<256>::w)));
 }
 
 TEST(NamedCurveParams, NewBasePointRebuildsGroupAndTable) {

@@ -8,6 +8,7 @@
 
 #include "tests/support/vector_file.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -289,6 +290,23 @@ void CheckCurve() {
 TEST(XAgreementEdges, PointFormulasAndLadder) {
   CheckCurve<255, 19>();
   CheckCurve<448, 0>();
+}
+
+// Parameter objects of one curve share one order field (its Barrett constant
+// is worked out once per process), the field of the curve's order.
+template <int N, int C>
+void CheckSharedOrderField() {
+  using Params = VY_RFC7748_PARAMS_CLASS(N, C);
+  const Params first(N == 255 ? 0 : 1, 0, 0), second(N == 255 ? 0 : 1, 1, 4);
+  ASSERT_TRUE(first.IsUsable());
+  ASSERT_TRUE(second.IsUsable());
+  EXPECT_EQ(first.GetOrderField(), second.GetOrderField());
+  EXPECT_EQ(0, std::memcmp(first.GetOrderField()->GetModulus()->w, first.GetOrder()->w, sizeof first.GetOrder()->w));
+}
+
+TEST(XAgreementEdges, ParameterObjectsShareTheOrderField) {
+  CheckSharedOrderField<255, 19>();
+  CheckSharedOrderField<448, 0>();
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
-// The Montgomery fields of the named prime curves against OpenSSL's BN on
-// random operands and the edge values 0, 1, 2, p - 1, p - 2 and values whose
-// limbs are all ones (every carry of the product taken), for the portable
-// product and the MULX/ADX one (skipped where the processor lacks it).
+// The fields of the named prime curves (the Montgomery ones, with the
+// portable product and the MULX/ADX one where the processor has it, and
+// P-521's Mersenne field) against OpenSSL's BN on random operands and the
+// edge values 0, 1, 2, p - 1, p - 2 and 2^(64k) - 1, 2^(64k) (every carry of
+// a limb chain), and P-521's two fields against each other.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/rand.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/ec/pcurve/curve_params.h"
+#include "cryptolib/ec/pcurve/mersenne521_field.h"
 #include "cryptolib/ec/pcurve/mont_field.h"
 
 namespace cryptolib::pcurve::field_test {
@@ -19,15 +22,26 @@ namespace {
 using Bn = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
 Bn NewBn() { return Bn(BN_new(), BN_free); }
 
+template <class P, class Field>
+struct FieldCase {
+  using Params = P;
+  using F = Field;
+};
 template <class Params>
-class MontFieldTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (TMontField<Params>::kMulxAdx && !(CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx)))
-      GTEST_SKIP() << "no MULX/ADX on this processor, or the portable code is forced";
-  }
+using Mont = FieldCase<Params, TMontField<Params>>;
 
-  using F = TMontField<Params>;
+template <class Case>
+class MontFieldTest : public ::testing::Test {
+ public:
+  using Params = typename Case::Params;
+  using F = typename Case::F;
+
+  void SetUp() override {
+    if constexpr (requires { F::kMulxAdx; }) {
+      if (F::kMulxAdx && !(CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx)))
+        GTEST_SKIP() << "no MULX/ADX on this processor, or the portable code is forced";
+    }
+  }
   using Fe = typename F::Element;
   static constexpr int kWords = 2 * Params::kLimbs;
 
@@ -65,12 +79,15 @@ class MontFieldTest : public ::testing::Test {
       BN_copy(values.back().get(), p.get());
       BN_sub_word(values.back().get(), below);
     }
-    // 2^(64j) - 1 below p: runs of all-ones limbs.
-    for (int limbs = 1; limbs <= Params::kLimbs; ++limbs) {
-      Bn ones = NewBn();
-      BN_set_bit(ones.get(), 64 * limbs);
-      BN_sub_word(ones.get(), 1);
-      if (BN_cmp(ones.get(), p.get()) < 0) values.push_back(std::move(ones));
+    std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+    for (int k = 1; k < Params::kLimbs; ++k) {
+      values.push_back(NewBn());
+      BN_set_bit(values.back().get(), 64 * k);
+      values.push_back(NewBn());
+      BN_copy(values.back().get(), values[values.size() - 2].get());
+      BN_sub_word(values.back().get(), 1);
+      BN_nnmod(values[values.size() - 2].get(), values[values.size() - 2].get(), p.get(), ctx.get());
+      BN_nnmod(values.back().get(), values.back().get(), p.get(), ctx.get());
     }
     for (int i = 0; i < 6; ++i) {
       values.push_back(NewBn());
@@ -80,12 +97,13 @@ class MontFieldTest : public ::testing::Test {
   }
 };
 
-using AllCurves = ::testing::Types<P256Params, P384Params, P521Params, BrainpoolP256r1Params, BrainpoolP256t1Params, BrainpoolP384r1Params,
-                                   Secp256k1Params
+using AllCurves = ::testing::Types<Mont<P256Params>, Mont<P384Params>, Mont<P521Params>, Mont<BrainpoolP256r1Params>,
+                                   Mont<BrainpoolP256t1Params>, Mont<BrainpoolP384r1Params>, Mont<Secp256k1Params>,
+                                   FieldCase<P521Params, Mersenne521Field>
 #if defined(__x86_64__)
                                    ,
-                                   TWithMulxAdx<P256Params>, TWithMulxAdx<BrainpoolP256r1Params>,
-                                   TWithMulxAdx<Secp256k1Params>
+                                   Mont<TWithMulxAdx<P256Params>>, Mont<TWithMulxAdx<BrainpoolP256r1Params>>,
+                                   Mont<TWithMulxAdx<Secp256k1Params>>
 #endif
                                    >;
 TYPED_TEST_SUITE(MontFieldTest, AllCurves);
@@ -113,6 +131,10 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
       BN_mod_sub(expected.get(), a.get(), b.get(), p.get(), ctx.get());
       EXPECT_EQ(BN_cmp(TestFixture::ToBn(r).get(), expected.get()), 0);
     }
+    Fe square;
+    F::Sqr(fa, square);
+    BN_mod_sqr(expected.get(), a.get(), p.get(), ctx.get());
+    EXPECT_EQ(BN_cmp(TestFixture::ToBn(square).get(), expected.get()), 0);
     Fe inverse;
     F::Inverse(fa, inverse);
     if (BN_is_zero(a.get())) {
@@ -167,6 +189,77 @@ TYPED_TEST(MulxAdxProductTest, EqualsPortable) {
   }
 }
 #endif
+
+// P-521's Mersenne field and its Montgomery field walk the same chain of
+// products, squares, sums and differences from random starts and meet at
+// every step.
+TEST(Mersenne521Field, AgreesWithMontgomeryField) {
+  using M = TMontField<P521Params>;
+  using Fixture = MontFieldTest<FieldCase<P521Params, Mersenne521Field>>;
+  constexpr int kWords = 2 * P521Params::kLimbs;
+  const Bn p = Fixture::Prime();
+  for (int start = 0; start < 4; ++start) {
+    Bn x0 = NewBn(), y0 = NewBn();
+    BN_rand_range(x0.get(), p.get());
+    BN_rand_range(y0.get(), p.get());
+    uint32_t words[kWords] = {};
+    Mersenne521Field::Element x = Fixture::FromBn(x0.get()), y = Fixture::FromBn(y0.get());
+    M::Element mx, my;
+    BN_bn2lebinpad(x0.get(), reinterpret_cast<uint8_t*>(words), sizeof words);
+    M::FromWords(words, mx);
+    BN_bn2lebinpad(y0.get(), reinterpret_cast<uint8_t*>(words), sizeof words);
+    M::FromWords(words, my);
+    for (int step = 0; step < 200; ++step) {
+      Mersenne521Field::Element t;
+      M::Element mt;
+      Mersenne521Field::Sqr(x, t);
+      M::Sqr(mx, mt);
+      Mersenne521Field::Mul(t, y, x);
+      M::Mul(mt, my, mx);
+      Mersenne521Field::Sub(x, y, y);
+      M::Sub(mx, my, my);
+      Mersenne521Field::Triple(y, y);
+      M::Triple(my, my);
+      uint32_t ours[kWords], theirs[kWords];
+      Mersenne521Field::ToWords(x, ours);
+      M::ToWords(mx, theirs);
+      ASSERT_EQ(std::memcmp(ours, theirs, sizeof ours), 0) << step;
+      Mersenne521Field::ToWords(y, ours);
+      M::ToWords(my, theirs);
+      ASSERT_EQ(std::memcmp(ours, theirs, sizeof ours), 0) << step;
+    }
+  }
+}
+
+// Numbers of 576 bits at and above p come in reduced.
+TEST(Mersenne521Field, FromWordsReducesEveryWidth) {
+  using Fixture = MontFieldTest<FieldCase<P521Params, Mersenne521Field>>;
+  constexpr int kWords = 2 * P521Params::kLimbs;
+  const Bn p = Fixture::Prime();
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  std::vector<Bn> inputs;
+  inputs.push_back(NewBn());
+  BN_copy(inputs.back().get(), p.get());  // p itself
+  inputs.push_back(NewBn());
+  BN_set_bit(inputs.back().get(), 576);
+  BN_sub_word(inputs.back().get(), 1);  // all 576 bits set
+  inputs.push_back(NewBn());
+  BN_lshift1(inputs.back().get(), p.get());  // 2p
+  for (int i = 0; i < 4; ++i) {
+    inputs.push_back(NewBn());
+    BN_rand(inputs.back().get(), 576, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+  }
+  Bn expected = NewBn();
+  for (const Bn& v : inputs) {
+    uint32_t words[kWords] = {};
+    BN_bn2lebinpad(v.get(), reinterpret_cast<uint8_t*>(words), sizeof words);
+    Mersenne521Field::Element r;
+    Mersenne521Field::FromWords(words, r);
+    BN_nnmod(expected.get(), v.get(), p.get(), ctx.get());
+    EXPECT_EQ(BN_cmp(Fixture::ToBn(r).get(), expected.get()), 0);
+    EXPECT_EQ(Mersenne521Field::Below(words), BN_cmp(v.get(), p.get()) < 0);
+  }
+}
 
 }  // namespace
 }  // namespace cryptolib::pcurve::field_test

@@ -1,0 +1,195 @@
+// The field GF(2^521 - 1) of P-521 on nine 64-bit limbs in plain form.
+// The prime is a Mersenne number, so 2^521 = 1 mod p and a product reduces
+// by adding its bits from 521 up onto its low 521 bits: no Montgomery form,
+// one 9x9-limb product (45 limb products for a square) and a fold. Every
+// routine is a fixed sequence of limb operations, branch-free, with the
+// final subtraction of p taken by a mask; elements are always fully
+// reduced, in [0, p). The interface is the one the curve formulas use
+// (mont_field.h).
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/ec/pcurve/limb_field_base.h"
+
+namespace cryptolib::pcurve {
+
+class Mersenne521Field : public TLimbFieldBase<9> {
+ public:
+  static constexpr int L = 9;
+  // The bits of the top limb below 2^521.
+  static constexpr int kTopBits = 521 - 64 * (L - 1);
+  static constexpr Limb kTopMask = (Limb(1) << kTopBits) - 1;
+
+  static Element One() {
+    Element r{};
+    r.v[0] = 1;
+    return r;
+  }
+
+  // r = a + b mod p.
+  [[gnu::always_inline]] static inline void Add(const Element& a, const Element& b, Element& r) {
+    Limb s[L];
+    AddLimbs<L>(a.v, b.v, s);  // below 2p < 2^522: no carry out of the top limb
+    Canonical(s, r.v);
+  }
+
+  // r = a - b mod p. When a < b the limbs hold a - b + 2^576, and
+  // (a - b + 2^576 - 1) mod 2^521 = a - b + p: one more borrow step and the
+  // bits from 521 up dropped.
+  [[gnu::always_inline]] static inline void Sub(const Element& a, const Element& b, Element& r) {
+    Limb d[L];
+    Limb borrow = SubLimbs<L>(a.v, b.v, d);
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) {
+      const WideLimb t = WideLimb(d[i]) - borrow;
+      r.v[i] = Limb(t);
+      borrow = Limb(t >> 64) & 1;
+    }
+    r.v[L - 1] &= kTopMask;
+  }
+
+  [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
+  [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
+
+  // r = 3a by additions.
+  [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
+    Element t;
+    Add(a, a, t);
+    Add(t, a, r);
+  }
+
+  // r = a*b mod p: the 18-limb product by product scanning (each column's
+  // products summed in a three-limb accumulator), then folded. A call of
+  // its own, as the Montgomery product is: inlined it spills the point
+  // formulas' locals.
+  [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
+    Limb z[2 * L];
+    WideLimb acc = 0;
+    Limb spill = 0;
+    VY_LIMB_LOOP
+    for (int k = 0; k < 2 * L - 1; ++k) {
+      VY_LIMB_LOOP
+      for (int i = (k < L ? 0 : k - L + 1); i <= (k < L ? k : L - 1); ++i) MultiplyAccumulate(a.v[i], b.v[k - i], acc, spill);
+      z[k] = Limb(acc);
+      acc = (acc >> 64) | (WideLimb(spill) << 64);
+      spill = 0;
+    }
+    z[2 * L - 1] = Limb(acc);
+    Fold(z, r);
+  }
+
+  // r = a^2 mod p: the products a_i a_j (i < j) once, doubled by a shift,
+  // and the squares a_i^2 added.
+  [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
+    Limb z[2 * L];
+    WideLimb acc = 0;
+    Limb spill = 0;
+    z[0] = 0;
+    VY_LIMB_LOOP
+    for (int k = 1; k < 2 * L - 2; ++k) {
+      VY_LIMB_LOOP
+      for (int i = (k < L ? 0 : k - L + 1); 2 * i < k; ++i) MultiplyAccumulate(a.v[i], a.v[k - i], acc, spill);
+      z[k] = Limb(acc);
+      acc = (acc >> 64) | (WideLimb(spill) << 64);
+      spill = 0;
+    }
+    z[2 * L - 2] = Limb(acc);
+    z[2 * L - 1] = 0;
+    Limb carry = 0, shiftedOut = 0;
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) {
+      const WideLimb square = WideLimb(a.v[i]) * a.v[i];
+      const Limb low = z[2 * i] << 1 | shiftedOut;
+      const Limb high = z[2 * i + 1] << 1 | z[2 * i] >> 63;
+      shiftedOut = z[2 * i + 1] >> 63;
+      WideLimb t = WideLimb(low) + Limb(square) + carry;
+      z[2 * i] = Limb(t);
+      t = WideLimb(high) + Limb(square >> 64) + Limb(t >> 64);
+      z[2 * i + 1] = Limb(t);
+      carry = Limb(t >> 64);
+    }
+    Fold(z, r);
+  }
+
+  // a^(p-2) = a^-1 (0 for a = 0). p - 2 = (2^519 - 1)*4 + 1: the powers
+  // a^(2^k - 1) by a fixed addition chain (x_(j+k) = x_j^(2^k) * x_k), two
+  // squarings and a product; 524 squarings and 13 products whatever a is.
+  static void Inverse(const Element& a, Element& r) {
+    Element x2, x3, x4, x7, x8, x16, x32, x64, x128, x256, acc;
+    SquareTimes(a, 1, a, x2);
+    SquareTimes(x2, 1, a, x3);
+    SquareTimes(x2, 2, x2, x4);
+    SquareTimes(x4, 3, x3, x7);
+    SquareTimes(x4, 4, x4, x8);
+    SquareTimes(x8, 8, x8, x16);
+    SquareTimes(x16, 16, x16, x32);
+    SquareTimes(x32, 32, x32, x64);
+    SquareTimes(x64, 64, x64, x128);
+    SquareTimes(x128, 128, x128, x256);
+    SquareTimes(x256, 256, x256, acc);  // x512
+    SquareTimes(acc, 7, x7, acc);       // x519
+    SquareTimes(acc, 2, a, r);
+  }
+
+  // The element of 18 little-endian words (a number below 2^576; residues
+  // below p come back unchanged), and back.
+  static void FromWords(const uint32_t* w, Element& r) {
+    Limb z[2 * L] = {};
+    LimbsFromWords<L>(w, z);
+    Fold(z, r);
+  }
+  static void ToWords(const Element& a, uint32_t* w) { LimbsToWords<L>(a.v, w); }
+  // True when the 18 words are a residue below p.
+  static bool Below(const uint32_t* w) { return WordsBelow(w, kP); }
+
+ private:
+  static constexpr LimbArray<L> kP = [] {
+    LimbArray<L> p{};
+    for (int i = 0; i < L - 1; ++i) p[i] = ~Limb(0);
+    p[L - 1] = kTopMask;
+    return p;
+  }();
+
+  // r = z mod p for z below 2^1042 (18 limbs): the bits from 521 up added
+  // onto the low 521 bits give s < 2p (s = 2p would need z = p*(p + 1) +
+  // p, above (p - 1)^2), then the canonical residue.
+  [[gnu::always_inline]] static inline void Fold(const Limb* z, Element& r) {
+    Limb s[L];
+    Limb carry = 0;
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) {
+      const Limb high = z[L - 1 + i] >> kTopBits | z[L + i] << (64 - kTopBits);
+      const Limb low = i < L - 1 ? z[i] : z[L - 1] & kTopMask;
+      const WideLimb t = WideLimb(low) + high + carry;
+      s[i] = Limb(t);
+      carry = Limb(t >> 64);
+    }
+    Canonical(s, r.v);
+  }
+
+  // r = s mod p for s below 2p: s >= p exactly when s + 1 reaches 2^521,
+  // and then s - p = s + 1 - 2^521.
+  [[gnu::always_inline]] static inline void Canonical(const Limb* s, Limb* r) {
+    Limb t[L];
+    Limb carry = 1;
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) {
+      const WideLimb sum = WideLimb(s[i]) + carry;
+      t[i] = Limb(sum);
+      carry = Limb(sum >> 64);
+    }
+    const Limb atLeastP = Limb(0) - (t[L - 1] >> kTopBits);
+    t[L - 1] &= kTopMask;
+    SelectLimbs<L>(atLeastP, t, s, r);
+  }
+
+  // r = a^(2^count) * b.
+  static void SquareTimes(const Element& a, int count, const Element& b, Element& r) {
+    Element t = a;
+    for (int i = 0; i < count; ++i) Sqr(t, t);
+    Mul(t, b, r);
+  }
+};
+
+}  // namespace cryptolib::pcurve
