@@ -6,35 +6,34 @@
 #include <cstring>
 
 #include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/masked_mod_arith.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/ed_curve_equation.h"
+#include "cryptolib/ec/edwards/curve_equation_fields.h"
 #include "cryptolib/ec/projective_ladder.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation<N, T>, public TMemAligner<16> {
+class TFpDSTU9041EllipticCurveEquationE : public TCurveEquationFields<T, IFpDSTU9041EdwardsCurveEquation<N, T>> {
   using Base = IFpDSTU9041EdwardsCurveEquation<N, T>;
+  using Fields = TCurveEquationFields<T, IFpDSTU9041EdwardsCurveEquation<N, T>>;
+  using Fields::AddMod, Fields::SubMod, Fields::NegateMod, Fields::IsZero, Fields::field_, Fields::orderField_;
 
  public:
   using typename Base::Affine;
   using typename Base::Field;
   using typename Base::Projective;
   using typename Base::Scalar;
-  static constexpr int W = T::kWords;
+  using Fields::W;
   // Draws of RandomPoint before it gives up: each finds a point with
   // probability about 1/2.
   static constexpr int kRandomPointDraws = 256;
 
   TFpDSTU9041EllipticCurveEquationE(uint32_t a, uint32_t d, uint32_t c, const Field& field, const Field& orderField)
-      : a_(a), d_(d), c_(c), field_(field), orderField_(orderField) {}
+      : Fields(field, orderField), a_(a), d_(d), c_(c) {}
 
-  const Field* GetField() const override { return &field_; }
-  const Field* GetOrderField() const override { return &orderField_; }
   uint32_t GetA() const { return a_; }
   uint32_t GetD() const { return d_; }
   uint32_t GetC() const { return c_; }
@@ -62,24 +61,13 @@ class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation
   void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
 
  private:
-  // Additions modulo p without a branch on the values (operands below p).
-  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
-  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
-  void NegateMod(T& a) const {
-    T zero;
-    std::memset(zero.w, 0, sizeof zero.w);
-    SubMod(zero, a, a);
-  }
   // The projective sum of (X1 : Y1 : Z1) and (X2 : Y2 : Z2) with A = Z1 Z2
   // given (or Z1 alone when Z2 = 1).
   void Sum(const T& x1, const T& y1, const T& a, const T& b, const T& x2, const T& y2, Projective& r) const;
-  static bool IsZero(const T& a) { return ed_detail::IsZero<W>(a.w); }
 
   uint32_t a_;
   uint32_t d_;
   uint32_t c_;
-  const Field& field_;
-  const Field& orderField_;
 };
 
 template <int N, class T>

@@ -6,36 +6,35 @@
 #include <cstring>
 
 #include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/masked_mod_arith.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/ec/edwards/curve_equation_fields.h"
 #include "cryptolib/rfc7748/montgomery_curve.h"
-#include "cryptolib/rings/field25519.h"
-#include "cryptolib/rings/field448.h"
 #include "cryptolib/rfc7748/x25519_fast.h"
 #include "cryptolib/rfc7748/x448_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
+#include "cryptolib/rings/field25519.h"
+#include "cryptolib/rings/field448.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, public TMemAligner<16> {
+class TFpMontgomeryCurveEquation : public TCurveEquationFields<T, IFpMontgomeryCurveEquation<N, T>> {
   using Base = IFpMontgomeryCurveEquation<N, T>;
+  using Fields = TCurveEquationFields<T, IFpMontgomeryCurveEquation<N, T>>;
+  using Fields::AddMod, Fields::SubMod, Fields::field_, Fields::orderField_;
 
  public:
   using typename Base::Affine;
   using typename Base::Field;
   using typename Base::Projective;
   using typename Base::Scalar;
-  static constexpr int W = T::kWords;
+  using Fields::W;
   static constexpr int kRandomPointDraws = 256;
 
   TFpMontgomeryCurveEquation(uint32_t a, const Field& field, const Field& orderField)
-      : a_(a), a24_((a - 2) / 4), field_(field), orderField_(orderField), onLimbs_(OwnCurve()) {}
+      : Fields(field, orderField), a_(a), a24_((a - 2) / 4), onLimbs_(OwnCurve()) {}
 
-  const Field* GetField() const override { return &field_; }
-  const Field* GetOrderField() const override { return &orderField_; }
   uint32_t GetA() const { return a_; }
 
   void ToAffine(const Projective& p, Affine& r) const override;
@@ -109,8 +108,6 @@ class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, publ
 
   uint32_t a_;
   uint32_t a24_;  // (A - 2) / 4, the ladder's constant
-  const Field& field_;
-  const Field& orderField_;
   bool onLimbs_;
 };
 

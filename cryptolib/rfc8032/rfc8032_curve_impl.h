@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/masked_mod_arith.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/ec/edwards/curve_equation_fields.h"
 #include "cryptolib/ec/projective_ladder.h"
 #include "cryptolib/rfc8032/ed25519_fast.h"
 #include "cryptolib/rfc8032/ed448_fast.h"
@@ -19,8 +18,10 @@
 namespace cryptolib {
 
 template <int N, class T>
-class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, T>, public TMemAligner<16> {
+class TFpRFC8032EdwardsCurveEquation : public TCurveEquationFields<T, IFpRFC8032EdwardsCurveEquation<N, T>> {
   using Base = IFpRFC8032EdwardsCurveEquation<N, T>;
+  using Fields = TCurveEquationFields<T, IFpRFC8032EdwardsCurveEquation<N, T>>;
+  using Fields::AddMod, Fields::SubMod, Fields::NegateMod, Fields::IsZero, Fields::field_, Fields::orderField_;
 
  public:
   using typename Base::Affine;
@@ -28,17 +29,15 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   using typename Base::Projective;
   using typename Base::Scalar;
   using Base::kEncodedBytes;
-  static constexpr int W = T::kWords;
+  using Fields::W;
   static constexpr int kRandomPointDraws = 256;
 
   // a is -1 or +1; d is reduced modulo p.
   TFpRFC8032EdwardsCurveEquation(int32_t a, const T& d, const Field& field, const Field& orderField)
-      : a_(a), d_(d), field_(field), orderField_(orderField),
+      : Fields(field, orderField), a_(a), d_(d),
         onLimbs_(N == 255 ? a == -1 && ed25519_fast::IsCurve(field.GetModulus()->w, d.w)
                           : N == 448 && a == 1 && ed448_fast::IsCurve(field.GetModulus()->w, d.w)) {}
 
-  const Field* GetField() const override { return &field_; }
-  const Field* GetOrderField() const override { return &orderField_; }
   int32_t GetA() const { return a_; }
 
   void ToAffine(const Projective& p, Affine& r) const override;
@@ -63,14 +62,6 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
 
  private:
-  // Sums and differences modulo p without a branch (operands below p).
-  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
-  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
-  void NegateMod(T& a) const {
-    T zero;
-    std::memset(zero.w, 0, sizeof zero.w);
-    SubMod(zero, a, a);
-  }
   // r = a c, for a = +1 or -1.
   void TimesA(const T& c, T& r) const {
     if (a_ < 0) {
@@ -87,12 +78,9 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   void Sum(const T& x1, const T& y1, const T& a, const T& x2, const T& y2, Projective& r) const;
   // x^2 = (y^2 - 1) / (d y^2 - a) into x2.
   void XSquaredOf(const T& y, T& x2) const;
-  static bool IsZero(const T& a) { return ed_detail::IsZero<W>(a.w); }
 
   int32_t a_;
   T d_;
-  const Field& field_;
-  const Field& orderField_;
   bool onLimbs_;  // edwards25519 or edwards448 itself, on its limb field
 };
 
