@@ -10,7 +10,6 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/ed_curve_equation.h"
 #include "cryptolib/ec/edwards/curve_equation_fields.h"
-#include "cryptolib/ec/projective_ladder.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
@@ -41,8 +40,6 @@ class TFpDSTU9041EllipticCurveEquationE : public TCurveEquationFields<T, IFpDSTU
   void ToAffine(const Projective& p, Affine& r) const override;
   void Add(const Projective& p, const Projective& q, Projective& r) const override;
   void AddAffine(const Affine& p, const Affine& q, Affine& r) const override;
-  void Subtract(const Projective& p, const Projective& q, Projective& r) const override;
-  void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const override;
   void Double(const Projective& p, Projective& r) const override;
   void DoubleAffine(const Affine& p, Affine& r) const override;
   void AddMixed(const Projective& p, const Affine& q, Projective& r) const override;
@@ -56,9 +53,7 @@ class TFpDSTU9041EllipticCurveEquationE : public TCurveEquationFields<T, IFpDSTU
   int32_t IsOnCurve(const Projective& p) const override;
   void GetX(const Affine& p, T& out) const override { out = p.x; }
   void GetX(const Projective& p, T& out) const override { out = p.X; }
-  void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const override;
-  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override;
-  void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
+  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override { this->LadderMultiply(p, k, r); }
 
  private:
   // The projective sum of (X1 : Y1 : Z1) and (X2 : Y2 : Z2) with A = Z1 Z2
@@ -125,20 +120,6 @@ void TFpDSTU9041EllipticCurveEquationE<N, T>::Double(const Projective& p, Projec
   field_.Sqr(a, b);
   const T x = p.X, y = p.Y;
   Sum(x, y, a, b, x, y, r);
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::Subtract(const Projective& p, const Projective& q, Projective& r) const {
-  Projective minus = q;
-  Negate(minus);
-  Add(p, minus, r);
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::SubtractAffine(const Affine& p, const Affine& q, Affine& r) const {
-  Affine minus = q;
-  NegateAffine(minus);
-  AddAffine(p, minus, r);
 }
 
 // x = X / Z, y = Y / Z with an inversion whose steps do not depend on Z; Z = 0
@@ -304,47 +285,6 @@ int32_t TFpDSTU9041EllipticCurveEquationE<N, T>::IsOnCurve(const Projective& p) 
   field_.Sqr(z2, z2);
   AddMod(right, z2, right);
   return ed_detail::Equal<W>(left.w, right.w) ? kOk : kPointRejected;
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  Scalar s;
-  std::memset(s.w, 0, sizeof s.w);
-  s.w[0] = k;
-  MultiplyPublic(p, s, r);
-}
-
-// Left to right over the bits of a public k: a doubling per bit, a mixed
-// addition per set bit, one inversion.
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
-  const int top = Scalar::TopBit(k.w);
-  const uint8_t form = r.form;
-  if (top < 0) {
-    r.SetInfinity();
-    return;
-  }
-  const Affine q = p;
-  Projective acc;
-  for (int i = top; i >= 0; --i) {
-    Double(acc, acc);
-    if ((k.w[i / 32] >> (i % 32)) & 1u) AddMixed(acc, q, acc);
-  }
-  ToAffine(acc, r);
-  r.form = form;
-}
-
-// The ladder over all 32 W bits of k (projective_ladder.h).
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::Multiply(const Affine& p, const Scalar& k, Affine& r) const {
-  Projective r0;
-  ProjectiveLadder(*this, Projective(p), k, W, r0);
-  const uint8_t form = r.form;
-  ToAffine(r0, r);
-  r.form = form;
-  SecureWipe(r0.X.w, sizeof r0.X.w);
-  SecureWipe(r0.Y.w, sizeof r0.Y.w);
-  SecureWipe(r0.Z.w, sizeof r0.Z.w);
 }
 
 }  // namespace cryptolib

@@ -41,16 +41,6 @@ class TFpMontgomeryCurveEquation : public TCurveEquationFields<T, IFpMontgomeryC
   void ToAffineConstantTime(const Projective& p, Affine& r) const override;
   void Add(const Projective& p, const Projective& q, Projective& r) const override { Sum(p, q, r); }
   void AddAffine(const Affine& p, const Affine& q, Affine& r) const override;
-  void Subtract(const Projective& p, const Projective& q, Projective& r) const override {
-    Projective minus = q;
-    Negate(minus);
-    Sum(p, minus, r);
-  }
-  void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const override {
-    Affine minus = q;
-    NegateAffine(minus);
-    AddAffine(p, minus, r);
-  }
   void Double(const Projective& p, Projective& r) const override;
   void DoubleAffine(const Affine& p, Affine& r) const override { AddAffine(p, p, r); }
   void AddMixed(const Projective& p, const Affine& q, Projective& r) const override { Sum(p, Projective(q), r); }
@@ -69,9 +59,7 @@ class TFpMontgomeryCurveEquation : public TCurveEquationFields<T, IFpMontgomeryC
   int32_t RandomPoint(IRNG& rng, Affine& r) const override;
   int32_t IsOnCurve(const Affine& p) const override;
   int32_t IsOnCurveProjective(const Projective& p) const override;
-  void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const override;
   void Multiply(const Affine& p, const Scalar& k, Affine& r) const override;
-  void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
   void LadderU(const T& u, const Scalar& k, T& out) const override;
 
  private:
@@ -336,26 +324,6 @@ int32_t TFpMontgomeryCurveEquation<N, T>::IsOnCurveProjective(const Projective& 
   AddMod(t, right, t);  // X^2 + A X Z + Z^2
   field_.Mul(t, p.X, right);
   return ed_detail::Equal<W>(left.w, right.w) ? kOk : kPointRejected;
-}
-
-template <int N, class T>
-void TFpMontgomeryCurveEquation<N, T>::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  Scalar s{};
-  s.w[0] = k;
-  MultiplyPublic(p, s, r);
-}
-
-template <int N, class T>
-void TFpMontgomeryCurveEquation<N, T>::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
-  const Projective q(p);
-  Projective acc;
-  for (int i = Scalar::TopBit(k.w); i >= 0; --i) {
-    Double(acc, acc);
-    if ((k.w[i / 32] >> (i % 32)) & 1u) Sum(acc, q, acc);
-  }
-  const uint8_t form = r.form;
-  ToAffine(acc, r);
-  r.form = form;
 }
 
 // RFC 7748's ladder: per bit a masked swap, one differential addition and

@@ -9,7 +9,6 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/edwards/curve_equation_fields.h"
-#include "cryptolib/ec/projective_ladder.h"
 #include "cryptolib/rfc8032/ed25519_fast.h"
 #include "cryptolib/rfc8032/ed448_fast.h"
 #include "cryptolib/rfc8032/rfc8032_curve.h"
@@ -44,8 +43,6 @@ class TFpRFC8032EdwardsCurveEquation : public TCurveEquationFields<T, IFpRFC8032
   void ToAffineConstantTime(const Projective& p, Affine& r) const override;
   void Add(const Projective& p, const Projective& q, Projective& r) const override;
   void AddAffine(const Affine& p, const Affine& q, Affine& r) const override;
-  void Subtract(const Projective& p, const Projective& q, Projective& r) const override;
-  void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const override;
   void Double(const Projective& p, Projective& r) const override;
   void DoubleAffine(const Affine& p, Affine& r) const override { AddAffine(p, p, r); }
   void AddMixed(const Projective& p, const Affine& q, Projective& r) const override;
@@ -57,9 +54,7 @@ class TFpRFC8032EdwardsCurveEquation : public TCurveEquationFields<T, IFpRFC8032
   int32_t RandomPoint(IRNG& rng, Affine& r) const override;
   int32_t IsOnCurveAffine(const Affine& p) const override;
   int32_t IsOnCurve(const Projective& p) const override;
-  void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const override;
-  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override;
-  void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
+  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override { this->LadderMultiply(p, k, r); }
 
  private:
   // r = a c, for a = +1 or -1.
@@ -149,20 +144,6 @@ void TFpRFC8032EdwardsCurveEquation<N, T>::Double(const Projective& p, Projectiv
   field_.Mul(b, j, r.X);
   field_.Mul(f, e, r.Y);
   field_.Mul(f, j, r.Z);
-}
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::Subtract(const Projective& p, const Projective& q, Projective& r) const {
-  Projective minus = q;
-  Negate(minus);
-  Add(p, minus, r);
-}
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::SubtractAffine(const Affine& p, const Affine& q, Affine& r) const {
-  Affine minus = q;
-  NegateAffine(minus);
-  AddAffine(p, minus, r);
 }
 
 // Z = 0 (no point) gives (0, 0). The form byte is left alone.
@@ -320,42 +301,6 @@ int32_t TFpRFC8032EdwardsCurveEquation<N, T>::IsOnCurve(const Projective& p) con
   field_.Sqr(z2, z2);
   AddMod(right, z2, right);
   return ed_detail::Equal<W>(left.w, right.w) ? kOk : kPointRejected;
-}
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  Scalar s;
-  std::memset(s.w, 0, sizeof s.w);
-  s.w[0] = k;
-  MultiplyPublic(p, s, r);
-}
-
-// Left to right over every bit of a public k from its top bit: a doubling
-// per bit and a mixed addition per set bit. Every k is computed, the order
-// included, so n p is the neutral point only when p's order divides n.
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
-  const int top = Scalar::TopBit(k.w);
-  const uint8_t form = r.form;
-  const Affine q = p;
-  Projective acc;
-  for (int i = top; i >= 0; --i) {
-    Double(acc, acc);
-    if ((k.w[i / 32] >> (i % 32)) & 1u) AddMixed(acc, q, acc);
-  }
-  ToAffine(acc, r);
-  r.form = form;
-}
-
-// The ladder over all 32 W bits of k (projective_ladder.h).
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::Multiply(const Affine& p, const Scalar& k, Affine& r) const {
-  Projective r0;
-  ProjectiveLadder(*this, Projective(p), k, W, r0);
-  const uint8_t form = r.form;
-  ToAffineConstantTime(r0, r);
-  r.form = form;
-  r0.Wipe();
 }
 
 }  // namespace cryptolib

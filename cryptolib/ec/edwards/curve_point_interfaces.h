@@ -3,8 +3,8 @@
 //
 // Affine points cross the interface as little-endian coordinate bytes; the
 // projective ones only say whether they are the neutral element. Edwards
-// points (IAEdCPoint) and Montgomery points (IAMCPoint) are kept apart, so
-// that a point of one family never passes for a point of the other.
+// points (IAEdCPoint) and Montgomery points (IAMCPoint) are types of their
+// own, so that a point of one family never passes for a point of the other.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,13 @@
 
 namespace cryptolib {
 
-// Affine Edwards-curve points, as the public-key and parameter code sees them.
-class IAEdCPoint {
+// Affine points, as the public-key and parameter code sees them: both
+// coordinates (x and y, or u and v) as little-endian bytes. Family only
+// keeps the families' point types apart.
+template <class Family>
+class IAffineCurvePoint {
  public:
-  virtual IAEdCPoint& SetInfinity() = 0;
+  virtual IAffineCurvePoint& SetInfinity() = 0;
   virtual void Clear() = 0;
   virtual bool IsInfinity() const = 0;
   virtual int32_t GetEncoded(uint8_t* out, uint32_t* length, uint8_t prefix) const = 0;
@@ -23,52 +26,34 @@ class IAEdCPoint {
   virtual int32_t SetEncoded(const uint8_t* in, uint32_t length, uint8_t prefix) = 0;
   virtual int32_t SetCoordinates(const uint8_t* x, uint32_t xLength, const uint8_t* y, uint32_t yLength) = 0;
   virtual uint32_t GetForm() const = 0;
-  virtual IAEdCPoint& SetUncompressed() = 0;
+  virtual IAffineCurvePoint& SetUncompressed() = 0;
   virtual std::ostream& Print(std::ostream& out) const = 0;
   // False for a point of another class or size: never throws.
-  virtual bool IsEqual(const IAEdCPoint& other) const = 0;
+  virtual bool IsEqual(const IAffineCurvePoint& other) const = 0;
 
  protected:
-  ~IAEdCPoint() = default;
+  ~IAffineCurvePoint() = default;
 };
 
-class IPEdCPoint {
+template <class Family>
+class IProjectiveCurvePoint {
  public:
-  virtual IPEdCPoint& SetInfinity() = 0;
+  virtual IProjectiveCurvePoint& SetInfinity() = 0;
   virtual bool IsInfinity() const = 0;
 
  protected:
-  ~IPEdCPoint() = default;
+  ~IProjectiveCurvePoint() = default;
 };
 
-// Affine Montgomery-curve points (u, v).
-class IAMCPoint {
- public:
-  virtual IAMCPoint& SetInfinity() = 0;
-  virtual void Clear() = 0;
-  virtual bool IsInfinity() const = 0;
-  virtual int32_t GetEncoded(uint8_t* out, uint32_t* length, uint8_t flag) const = 0;
-  virtual int32_t GetCoordinates(uint8_t* u, uint32_t* uLength, uint8_t* v, uint32_t* vLength) const = 0;
-  virtual int32_t SetEncoded(const uint8_t* in, uint32_t length, uint8_t flag) = 0;
-  virtual int32_t SetCoordinates(const uint8_t* u, uint32_t uLength, const uint8_t* v, uint32_t vLength) = 0;
-  virtual uint32_t GetForm() const = 0;
-  virtual IAMCPoint& SetUncompressed() = 0;
-  virtual std::ostream& Print(std::ostream& out) const = 0;
-  // False for a point of another class or size.
-  virtual bool IsEqual(const IAMCPoint& other) const = 0;
+struct SEdwardsCurvePoints;
+struct SMontgomeryCurvePoints;
 
- protected:
-  ~IAMCPoint() = default;
-};
-
-class IPMCPoint {
- public:
-  virtual IPMCPoint& SetInfinity() = 0;
-  virtual bool IsInfinity() const = 0;
-
- protected:
-  ~IPMCPoint() = default;
-};
+// Edwards-curve points.
+using IAEdCPoint = IAffineCurvePoint<SEdwardsCurvePoints>;
+using IPEdCPoint = IProjectiveCurvePoint<SEdwardsCurvePoints>;
+// Montgomery-curve points (u, v).
+using IAMCPoint = IAffineCurvePoint<SMontgomeryCurvePoints>;
+using IPMCPoint = IProjectiveCurvePoint<SMontgomeryCurvePoints>;
 
 // Tests on the W low words of a coordinate, without a branch on their values.
 namespace ed_detail {
