@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/ed_curve_equation.h"
 #include "cryptolib/ec/edwards/curve_equation_fields.h"
