@@ -24,11 +24,7 @@ class TDSTU9041AffineEdCFpPoint final
   using Base = TAffineFpPointBase<N, T, IAEdCPoint, TDSTU9041AffineEdCFpPoint<N, T>>;
 
  public:
-  using Base::form;
-  using Base::kCoordinateWords;
-  using Base::kL;
-  using Base::x;
-  using Base::y;
+  using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
 
   // form: 4 both coordinates; 2 or 3 x alone, y the even or odd root; 0 x
   // alone.

@@ -24,11 +24,8 @@ class TAffineMCFpPoint final : public TAffineFpPointBase<N, T, IAMCPoint, TAffin
   using Base = TAffineFpPointBase<N, T, IAMCPoint, TAffineMCFpPoint<N, T>>;
 
  public:
-  using Base::form;
-  using Base::kCoordinateWords;
-  using Base::kL;
-  using Base::x;  // u
-  using Base::y;  // v
+  // x is u, y is v.
+  using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
   // Unprefixed input of at least this many bytes is u and v in two halves.
   static constexpr uint32_t kSplitFrom = N == 255 ? 63 : 112;
 

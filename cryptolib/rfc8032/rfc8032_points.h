@@ -24,11 +24,7 @@ class TRFC8032AffineEdCFpPoint final
   using Base = TAffineFpPointBase<N, T, IAEdCPoint, TRFC8032AffineEdCFpPoint<N, T>>;
 
  public:
-  using Base::form;
-  using Base::kCoordinateWords;
-  using Base::kL;
-  using Base::x;
-  using Base::y;
+  using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
   // Unprefixed input longer than this is x and y in two halves.
   static constexpr uint32_t kSplitAbove = N == 255 ? 62 : 111;
 
