@@ -7,29 +7,29 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/ed_curve_equation.h"
-#include "cryptolib/ec/edwards/curve_equation_fields.h"
+#include "cryptolib/ec/edwards/curve_equation_base.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class TFpDSTU9041EllipticCurveEquationE : public TCurveEquationFields<T, IFpDSTU9041EdwardsCurveEquation<N, T>> {
+class TFpDSTU9041EllipticCurveEquationE : public TCurveEquationBase<T, IFpDSTU9041EdwardsCurveEquation<N, T>> {
   using Base = IFpDSTU9041EdwardsCurveEquation<N, T>;
-  using Fields = TCurveEquationFields<T, IFpDSTU9041EdwardsCurveEquation<N, T>>;
-  using Fields::AddMod, Fields::SubMod, Fields::NegateMod, Fields::IsZero, Fields::field_, Fields::orderField_;
+  using Common = TCurveEquationBase<T, IFpDSTU9041EdwardsCurveEquation<N, T>>;
+  using Common::AddMod, Common::SubMod, Common::NegateMod, Common::IsZero, Common::field_, Common::orderField_;
 
  public:
   using typename Base::Affine;
   using typename Base::Field;
   using typename Base::Projective;
   using typename Base::Scalar;
-  using Fields::W;
+  using Common::W;
   // Draws of RandomPoint before it gives up: each finds a point with
   // probability about 1/2.
   static constexpr int kRandomPointDraws = 256;
 
   TFpDSTU9041EllipticCurveEquationE(uint32_t a, uint32_t d, uint32_t c, const Field& field, const Field& orderField)
-      : Fields(field, orderField), a_(a), d_(d), c_(c) {}
+      : Common(field, orderField), a_(a), d_(d), c_(c) {}
 
   uint32_t GetA() const { return a_; }
   uint32_t GetD() const { return d_; }

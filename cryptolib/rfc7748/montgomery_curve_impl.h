@@ -8,7 +8,7 @@
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/ec/edwards/curve_equation_fields.h"
+#include "cryptolib/ec/edwards/curve_equation_base.h"
 #include "cryptolib/rfc7748/montgomery_curve.h"
 #include "cryptolib/rfc7748/x25519_fast.h"
 #include "cryptolib/rfc7748/x448_fast.h"
@@ -19,21 +19,21 @@
 namespace cryptolib {
 
 template <int N, class T>
-class TFpMontgomeryCurveEquation : public TCurveEquationFields<T, IFpMontgomeryCurveEquation<N, T>> {
+class TFpMontgomeryCurveEquation : public TCurveEquationBase<T, IFpMontgomeryCurveEquation<N, T>> {
   using Base = IFpMontgomeryCurveEquation<N, T>;
-  using Fields = TCurveEquationFields<T, IFpMontgomeryCurveEquation<N, T>>;
-  using Fields::AddMod, Fields::SubMod, Fields::field_, Fields::orderField_;
+  using Common = TCurveEquationBase<T, IFpMontgomeryCurveEquation<N, T>>;
+  using Common::AddMod, Common::SubMod, Common::field_, Common::orderField_;
 
  public:
   using typename Base::Affine;
   using typename Base::Field;
   using typename Base::Projective;
   using typename Base::Scalar;
-  using Fields::W;
+  using Common::W;
   static constexpr int kRandomPointDraws = 256;
 
   TFpMontgomeryCurveEquation(uint32_t a, const Field& field, const Field& orderField)
-      : Fields(field, orderField), a_(a), a24_((a - 2) / 4), onLimbs_(OwnCurve()) {}
+      : Common(field, orderField), a_(a), a24_((a - 2) / 4), onLimbs_(OwnCurve()) {}
 
   uint32_t GetA() const { return a_; }
 

@@ -8,7 +8,7 @@
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/ec/edwards/curve_equation_fields.h"
+#include "cryptolib/ec/edwards/curve_equation_base.h"
 #include "cryptolib/rfc8032/ed25519_fast.h"
 #include "cryptolib/rfc8032/ed448_fast.h"
 #include "cryptolib/rfc8032/rfc8032_curve.h"
@@ -17,10 +17,10 @@
 namespace cryptolib {
 
 template <int N, class T>
-class TFpRFC8032EdwardsCurveEquation : public TCurveEquationFields<T, IFpRFC8032EdwardsCurveEquation<N, T>> {
+class TFpRFC8032EdwardsCurveEquation : public TCurveEquationBase<T, IFpRFC8032EdwardsCurveEquation<N, T>> {
   using Base = IFpRFC8032EdwardsCurveEquation<N, T>;
-  using Fields = TCurveEquationFields<T, IFpRFC8032EdwardsCurveEquation<N, T>>;
-  using Fields::AddMod, Fields::SubMod, Fields::NegateMod, Fields::IsZero, Fields::field_, Fields::orderField_;
+  using Common = TCurveEquationBase<T, IFpRFC8032EdwardsCurveEquation<N, T>>;
+  using Common::AddMod, Common::SubMod, Common::NegateMod, Common::IsZero, Common::field_, Common::orderField_;
 
  public:
   using typename Base::Affine;
@@ -28,12 +28,12 @@ class TFpRFC8032EdwardsCurveEquation : public TCurveEquationFields<T, IFpRFC8032
   using typename Base::Projective;
   using typename Base::Scalar;
   using Base::kEncodedBytes;
-  using Fields::W;
+  using Common::W;
   static constexpr int kRandomPointDraws = 256;
 
   // a is -1 or +1; d is reduced modulo p.
   TFpRFC8032EdwardsCurveEquation(int32_t a, const T& d, const Field& field, const Field& orderField)
-      : Fields(field, orderField), a_(a), d_(d),
+      : Common(field, orderField), a_(a), d_(d),
         onLimbs_(N == 255 ? a == -1 && ed25519_fast::IsCurve(field.GetModulus()->w, d.w)
                           : N == 448 && a == 1 && ed448_fast::IsCurve(field.GetModulus()->w, d.w)) {}
 

@@ -11,14 +11,13 @@
 
 #include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/mem_aligner.h"
-#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/edwards/curve_point_interfaces.h"
 #include "cryptolib/ec/projective_ladder.h"
 
 namespace cryptolib {
 
 template <class T, class Interface>
-class TCurveEquationFields : public Interface, public TMemAligner<16> {
+class TCurveEquationBase : public Interface, public TMemAligner<16> {
  public:
   using typename Interface::Affine;
   using typename Interface::Field;
@@ -63,7 +62,7 @@ class TCurveEquationFields : public Interface, public TMemAligner<16> {
   }
 
  protected:
-  TCurveEquationFields(const Field& field, const Field& orderField) : field_(field), orderField_(orderField) {}
+  TCurveEquationBase(const Field& field, const Field& orderField) : field_(field), orderField_(orderField) {}
 
   void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
   void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
