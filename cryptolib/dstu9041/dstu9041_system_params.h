@@ -6,18 +6,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <mutex>
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/dstu9041_group.h"
 #include "cryptolib/dstu9041/dstu9041_params_table.h"
 #include "cryptolib/dstu9041/ed_curve_equation_impl.h"
-#include "cryptolib/rings/fp_field.h"
+#include "cryptolib/ec/edwards/curve_system_params_base.h"
 #include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
@@ -65,116 +62,64 @@ class IFpDSTU9041EdCSystemParams {
 // RP reduces modulo p = 2^N - c (the set's c is its template argument), RN
 // modulo n.
 template <int N, class T, class RP, class RN>
-class TDSTU9041FpSystemParams : public IFpDSTU9041EdCSystemParams<N, T>, public TMemAligner<16> {
-  using Base = IFpDSTU9041EdCSystemParams<N, T>;
+class TDSTU9041FpSystemParams
+    : public TCurveSystemParamsBase<IFpDSTU9041EdCSystemParams<N, T>, N, T, RP, RN> {
+  using Base = TCurveSystemParamsBase<IFpDSTU9041EdCSystemParams<N, T>, N, T, RP, RN>;
 
  public:
   using typename Base::Affine;
   using typename Base::Curve;
-  using typename Base::Field;
-  using typename Base::Group;
-  using PrimeField = TFpField<N, RP>;
-  using OrderField = TFpField<N, RN>;
   using CurveImpl = TFpDSTU9041EllipticCurveEquationE<N, T>;
 
   // index: the set number, whose entry has this class's N and c. The
   // precompute byte (0 or 1) and the back-end kind (0, 1 or 4) choose the
   // group; other values build none (IsUsable false).
   TDSTU9041FpSystemParams(uint32_t index, uint8_t precompute, int32_t backEnd);
-  ~TDSTU9041FpSystemParams() override {
-    group_.reset();
-    curve_.reset();
-    orderField_.reset();
-    field_.reset();
-  }
 
-  uint32_t GetBitSize() const override { return bits_; }
-  uint8_t IsPrecomputed() const override { return precompute_; }
-  const Field* GetField() const override { return field_.get(); }
-  const Field* GetOrderField() const override { return orderField_.get(); }
-  const Affine* GetBasePoint() const override { return &basePoint_; }
-  int32_t GenerateBasePoint(IRNG& rng) override;
-  const Curve* GetCurveEquation() const override { return curve_.get(); }
+  uint32_t GetBitSize() const override { return N; }
+  uint8_t IsPrecomputed() const override { return this->precompute_; }
+  int32_t GenerateBasePoint(IRNG& rng) override { return this->DrawBasePoint(rng); }
+  const Curve* GetCurveEquation() const override { return this->curve_.get(); }
   uint32_t GetA() const override { return a_; }
   uint32_t GetD() const override { return d_; }
   uint32_t GetC() const override { return c_; }
-  uint32_t GetCofactor() const override { return cofactor_; }
-  const T* GetPrime() const override { return &prime_; }
-  const T* GetOrder() const override { return &order_; }
-  Group* GetGroup() const override { return group_.get(); }
+  const T* GetPrime() const override { return &this->prime_; }
   void CopyBasePoint(Affine& out) const override {
-    std::lock_guard<std::mutex> lock(baseLock_);
-    out = basePoint_;
+    std::lock_guard<std::mutex> lock(this->baseLock_);
+    out = this->basePoint_;
   }
   int32_t SetBasePoint(const Affine& p) override;
-  bool IsUsable() const override { return usable_; }
 
  private:
-  static void Load(T& number, const uint8_t* bytes, uint32_t length) {
-    std::memset(number.w, 0, sizeof number.w);
-    for (uint32_t i = 0; i < length; ++i) number.w[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
-  }
-
-  uint32_t bits_ = N;
-  uint8_t precompute_;
-  int32_t backEnd_;
-  uint32_t cofactor_ = 0;
   uint32_t a_ = 0, d_ = 0, c_ = 0;
-  T prime_;
-  T order_;
-  std::shared_ptr<PrimeField> field_;
-  std::shared_ptr<OrderField> orderField_;
-  Affine basePoint_;
-  std::shared_ptr<CurveImpl> curve_;
-  std::shared_ptr<Group> group_;
-  mutable std::mutex baseLock_;
-  bool usable_ = false;
 };
 
 template <int N, class T, class RP, class RN>
 TDSTU9041FpSystemParams<N, T, RP, RN>::TDSTU9041FpSystemParams(uint32_t index, uint8_t precompute, int32_t backEnd)
-    : precompute_(precompute), backEnd_(backEnd) {
-  std::memset(prime_.w, 0, sizeof prime_.w);
-  std::memset(order_.w, 0, sizeof order_.w);
+    : Base(precompute, backEnd) {
   if (index >= kDSTU9041SetCount) return;
   const SEdCDSTU9041CommonSystemParams& entry = DSTU9041CommonSystemParamsTable[index];
   if (entry.bits != N || entry.c != RP::kC) return;
   a_ = entry.a;
   d_ = entry.d;
   c_ = entry.c;
-  cofactor_ = entry.cofactor;
-  basePoint_.SetCoordinates(entry.baseX, entry.baseXLength, entry.baseY, entry.baseYLength);
-  Load(prime_, entry.prime, entry.primeLength);
-  Load(order_, entry.order, entry.orderLength);
-  field_.reset(new PrimeField(prime_));
-  orderField_.reset(new OrderField(order_));
-  if (field_ == nullptr || orderField_ == nullptr || !field_->IsUsable() || !orderField_->IsUsable()) return;
-  curve_.reset(new CurveImpl(a_, d_, c_, *field_, *orderField_));
-  if (curve_ == nullptr) return;
-  group_.reset(CreateDSTU9041Group<N>(basePoint_, order_, curve_, cofactor_, precompute, &entry, backEnd));
-  usable_ = group_ != nullptr;
-}
-
-template <int N, class T, class RP, class RN>
-int32_t TDSTU9041FpSystemParams<N, T, RP, RN>::GenerateBasePoint(IRNG& rng) {
-  if (group_ == nullptr) return kMissingKey;
-  Affine p;
-  const int32_t status = group_->RandomPoint(rng, order_, p);
-  if (status != kOk) return status;
-  std::lock_guard<std::mutex> lock(baseLock_);
-  basePoint_ = p;
-  return kOk;
+  this->cofactor_ = entry.cofactor;
+  this->basePoint_.SetCoordinates(entry.baseX, entry.baseXLength, entry.baseY, entry.baseYLength);
+  if (!this->BuildFields(entry.prime, entry.primeLength, entry.order, entry.orderLength)) return;
+  this->curve_.reset(new CurveImpl(a_, d_, c_, *this->field_, *this->orderField_));
+  this->group_.reset(CreateDSTU9041Group<N>(this->basePoint_, this->order_, this->curve_, this->cofactor_,
+                                            this->precompute_, &entry, this->mode_));
 }
 
 template <int N, class T, class RP, class RN>
 int32_t TDSTU9041FpSystemParams<N, T, RP, RN>::SetBasePoint(const Affine& p) {
-  if (group_ == nullptr || curve_ == nullptr) return kMissingKey;
-  if (T::Compare(p.x.w, prime_.w) >= 0 || T::Compare(p.y.w, prime_.w) >= 0 || p.IsInfinity() ||
-      curve_->IsOnCurveAffine(p) != kOk || !group_->HasOrder(p))
+  if (this->group_ == nullptr || this->curve_ == nullptr) return kMissingKey;
+  if (T::Compare(p.x.w, this->prime_.w) >= 0 || T::Compare(p.y.w, this->prime_.w) >= 0 || p.IsInfinity() ||
+      this->curve_->IsOnCurveAffine(p) != kOk || !this->group_->HasOrder(p))
     return kPointRejected;
-  std::lock_guard<std::mutex> lock(baseLock_);
-  basePoint_ = p;
-  basePoint_.SetUncompressed();
+  std::lock_guard<std::mutex> lock(this->baseLock_);
+  this->basePoint_ = p;
+  this->basePoint_.SetUncompressed();
   return kOk;
 }
 

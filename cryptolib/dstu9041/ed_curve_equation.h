@@ -17,38 +17,22 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
-#include "cryptolib/ec/to_affine_batch.h"
+#include "cryptolib/ec/edwards/curve_equation_slots.h"
 #include "cryptolib/dstu9041/ed_points.h"
 #include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class IFpDSTU9041EdwardsCurveEquation {
+class IFpDSTU9041EdwardsCurveEquation
+    : public ICurveEquationSlots<N, T, TDSTU9041AffineEdCFpPoint<N, T>, TDSTU9041PrjEdCFpPoint<N, T>> {
  public:
-  using Element = T;
-  using Affine = TDSTU9041AffineEdCFpPoint<N, T>;
-  using Projective = TDSTU9041PrjEdCFpPoint<N, T>;
-  using Scalar = TBigNum<N>;
-  using Field = IField<N, T>;
+  using Slots = ICurveEquationSlots<N, T, TDSTU9041AffineEdCFpPoint<N, T>, TDSTU9041PrjEdCFpPoint<N, T>>;
+  using typename Slots::Affine;
+  using typename Slots::Field;
+  using typename Slots::Projective;
+  using typename Slots::Scalar;
 
-  virtual ~IFpDSTU9041EdwardsCurveEquation() = default;
-
-  virtual const Field* GetField() const = 0;
-  // The integers modulo the order n of the base point.
-  virtual const Field* GetOrderField() const = 0;
-  virtual void ToAffine(const Projective& p, Affine& r) const = 0;
-  virtual void Add(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void AddAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
-  virtual void Subtract(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
-  virtual void Double(const Projective& p, Projective& r) const = 0;
-  virtual void DoubleAffine(const Affine& p, Affine& r) const = 0;
-  virtual void AddMixed(const Projective& p, const Affine& q, Projective& r) const = 0;
-  // q's Z is taken to be 1 and not read.
-  virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void Negate(Projective& p) const = 0;
-  virtual void NegateAffine(Affine& p) const = 0;
   // The neutral point and (-1, 0) give 0 with result 0. Otherwise, flag 0:
   // out = 2x + (y mod 2), result 0; flag not 0: out = x, result 2 + (y mod 2).
   virtual int32_t Compress(const Affine& p, T& out, uint8_t flag) const = 0;
@@ -74,14 +58,7 @@ class IFpDSTU9041EdwardsCurveEquation {
   // The names the groups call: every operation above already takes the same
   // steps for every operand.
   int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurveAffine(p); }
-  void DoubleConstantTime(const Projective& p, Projective& r) const { Double(p, r); }
-  void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const { AddMixed(p, q, r); }
-  void ToAffineConstantTime(const Projective& p, Affine& r) const { ToAffine(p, r); }
-  // r[i] = ToAffine(p[i]) for count public points of non-zero Z, sharing one
-  // inversion.
-  void ToAffineBatch(const Projective* p, Affine* r, int count) const {
-    cryptolib::ToAffineBatch(*GetField(), p, r, count);
-  }
+  void ToAffineConstantTime(const Projective& p, Affine& r) const { this->ToAffine(p, r); }
 };
 
 }  // namespace cryptolib

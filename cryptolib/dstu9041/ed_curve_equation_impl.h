@@ -5,36 +5,32 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/masked_mod_arith.h"
-#include "cryptolib/common/mem_aligner.h"
-#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/ed_curve_equation.h"
-#include "cryptolib/ec/projective_ladder.h"
+#include "cryptolib/ec/edwards/curve_equation_base.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation<N, T>, public TMemAligner<16> {
+class TFpDSTU9041EllipticCurveEquationE : public TCurveEquationBase<T, IFpDSTU9041EdwardsCurveEquation<N, T>> {
   using Base = IFpDSTU9041EdwardsCurveEquation<N, T>;
+  using Common = TCurveEquationBase<T, IFpDSTU9041EdwardsCurveEquation<N, T>>;
+  using Common::AddMod, Common::SubMod, Common::NegateMod, Common::IsZero, Common::field_, Common::orderField_;
 
  public:
   using typename Base::Affine;
   using typename Base::Field;
   using typename Base::Projective;
   using typename Base::Scalar;
-  static constexpr int W = T::kWords;
+  using Common::W;
   // Draws of RandomPoint before it gives up: each finds a point with
   // probability about 1/2.
   static constexpr int kRandomPointDraws = 256;
 
   TFpDSTU9041EllipticCurveEquationE(uint32_t a, uint32_t d, uint32_t c, const Field& field, const Field& orderField)
-      : a_(a), d_(d), c_(c), field_(field), orderField_(orderField) {}
+      : Common(field, orderField), a_(a), d_(d), c_(c) {}
 
-  const Field* GetField() const override { return &field_; }
-  const Field* GetOrderField() const override { return &orderField_; }
   uint32_t GetA() const { return a_; }
   uint32_t GetD() const { return d_; }
   uint32_t GetC() const { return c_; }
@@ -42,8 +38,6 @@ class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation
   void ToAffine(const Projective& p, Affine& r) const override;
   void Add(const Projective& p, const Projective& q, Projective& r) const override;
   void AddAffine(const Affine& p, const Affine& q, Affine& r) const override;
-  void Subtract(const Projective& p, const Projective& q, Projective& r) const override;
-  void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const override;
   void Double(const Projective& p, Projective& r) const override;
   void DoubleAffine(const Affine& p, Affine& r) const override;
   void AddMixed(const Projective& p, const Affine& q, Projective& r) const override;
@@ -57,29 +51,16 @@ class TFpDSTU9041EllipticCurveEquationE : public IFpDSTU9041EdwardsCurveEquation
   int32_t IsOnCurve(const Projective& p) const override;
   void GetX(const Affine& p, T& out) const override { out = p.x; }
   void GetX(const Projective& p, T& out) const override { out = p.X; }
-  void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const override;
-  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override;
-  void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
+  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override { this->LadderMultiply(p, k, r); }
 
  private:
-  // Additions modulo p without a branch on the values (operands below p).
-  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
-  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
-  void NegateMod(T& a) const {
-    T zero;
-    std::memset(zero.w, 0, sizeof zero.w);
-    SubMod(zero, a, a);
-  }
   // The projective sum of (X1 : Y1 : Z1) and (X2 : Y2 : Z2) with A = Z1 Z2
   // given (or Z1 alone when Z2 = 1).
   void Sum(const T& x1, const T& y1, const T& a, const T& b, const T& x2, const T& y2, Projective& r) const;
-  static bool IsZero(const T& a) { return ed_detail::IsZero<W>(a.w); }
 
   uint32_t a_;
   uint32_t d_;
   uint32_t c_;
-  const Field& field_;
-  const Field& orderField_;
 };
 
 template <int N, class T>
@@ -137,20 +118,6 @@ void TFpDSTU9041EllipticCurveEquationE<N, T>::Double(const Projective& p, Projec
   field_.Sqr(a, b);
   const T x = p.X, y = p.Y;
   Sum(x, y, a, b, x, y, r);
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::Subtract(const Projective& p, const Projective& q, Projective& r) const {
-  Projective minus = q;
-  Negate(minus);
-  Add(p, minus, r);
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::SubtractAffine(const Affine& p, const Affine& q, Affine& r) const {
-  Affine minus = q;
-  NegateAffine(minus);
-  AddAffine(p, minus, r);
 }
 
 // x = X / Z, y = Y / Z with an inversion whose steps do not depend on Z; Z = 0
@@ -316,47 +283,6 @@ int32_t TFpDSTU9041EllipticCurveEquationE<N, T>::IsOnCurve(const Projective& p) 
   field_.Sqr(z2, z2);
   AddMod(right, z2, right);
   return ed_detail::Equal<W>(left.w, right.w) ? kOk : kPointRejected;
-}
-
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  Scalar s;
-  std::memset(s.w, 0, sizeof s.w);
-  s.w[0] = k;
-  MultiplyPublic(p, s, r);
-}
-
-// Left to right over the bits of a public k: a doubling per bit, a mixed
-// addition per set bit, one inversion.
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
-  const int top = Scalar::TopBit(k.w);
-  const uint8_t form = r.form;
-  if (top < 0) {
-    r.SetInfinity();
-    return;
-  }
-  const Affine q = p;
-  Projective acc;
-  for (int i = top; i >= 0; --i) {
-    Double(acc, acc);
-    if ((k.w[i / 32] >> (i % 32)) & 1u) AddMixed(acc, q, acc);
-  }
-  ToAffine(acc, r);
-  r.form = form;
-}
-
-// The ladder over all 32 W bits of k (projective_ladder.h).
-template <int N, class T>
-void TFpDSTU9041EllipticCurveEquationE<N, T>::Multiply(const Affine& p, const Scalar& k, Affine& r) const {
-  Projective r0;
-  ProjectiveLadder(*this, Projective(p), k, W, r0);
-  const uint8_t form = r.form;
-  ToAffine(r0, r);
-  r.form = form;
-  SecureWipe(r0.X.w, sizeof r0.X.w);
-  SecureWipe(r0.Y.w, sizeof r0.Y.w);
-  SecureWipe(r0.Z.w, sizeof r0.Z.w);
 }
 
 }  // namespace cryptolib

@@ -16,37 +16,22 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
-#include "cryptolib/ec/to_affine_batch.h"
+#include "cryptolib/ec/edwards/curve_equation_slots.h"
 #include "cryptolib/rfc7748/montgomery_points.h"
 #include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class IFpMontgomeryCurveEquation {
+class IFpMontgomeryCurveEquation
+    : public ICurveEquationSlots<N, T, TAffineMCFpPoint<N, T>, TPrjMCFpPoint<N, T>> {
  public:
-  using Element = T;
-  using Affine = TAffineMCFpPoint<N, T>;
-  using Projective = TPrjMCFpPoint<N, T>;
-  using Scalar = TBigNum<N>;
-  using Field = IField<N, T>;
+  using Slots = ICurveEquationSlots<N, T, TAffineMCFpPoint<N, T>, TPrjMCFpPoint<N, T>>;
+  using typename Slots::Affine;
+  using typename Slots::Field;
+  using typename Slots::Projective;
+  using typename Slots::Scalar;
 
-  virtual ~IFpMontgomeryCurveEquation() = default;
-
-  virtual const Field* GetField() const = 0;
-  virtual const Field* GetOrderField() const = 0;
-  virtual void ToAffine(const Projective& p, Affine& r) const = 0;
-  virtual void Add(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void AddAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
-  virtual void Subtract(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
-  virtual void Double(const Projective& p, Projective& r) const = 0;
-  virtual void DoubleAffine(const Affine& p, Affine& r) const = 0;
-  virtual void AddMixed(const Projective& p, const Affine& q, Projective& r) const = 0;
-  // q's Z is taken to be 1 and not read.
-  virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void Negate(Projective& p) const = 0;
-  virtual void NegateAffine(Affine& p) const = 0;
   // u of p.
   virtual void GetCoordinate(const Affine& p, T& out) const = 0;
   // r = (u, v) with v a square root of u^3 + A u^2 + u: 0, or kPointRejected
@@ -69,11 +54,6 @@ class IFpMontgomeryCurveEquation {
   // The names the groups call: the projective operations take the same steps
   // for every operand.
   int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurve(p); }
-  void DoubleConstantTime(const Projective& p, Projective& r) const { Double(p, r); }
-  void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const { AddMixed(p, q, r); }
-  void ToAffineBatch(const Projective* p, Affine* r, int count) const {
-    cryptolib::ToAffineBatch(*GetField(), p, r, count);
-  }
 };
 
 }  // namespace cryptolib

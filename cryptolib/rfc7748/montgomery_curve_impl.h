@@ -6,52 +6,41 @@
 #include <cstring>
 
 #include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/masked_mod_arith.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/ec/edwards/curve_equation_base.h"
 #include "cryptolib/rfc7748/montgomery_curve.h"
-#include "cryptolib/rings/field25519.h"
-#include "cryptolib/rings/field448.h"
 #include "cryptolib/rfc7748/x25519_fast.h"
 #include "cryptolib/rfc7748/x448_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
+#include "cryptolib/rings/field25519.h"
+#include "cryptolib/rings/field448.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, public TMemAligner<16> {
+class TFpMontgomeryCurveEquation : public TCurveEquationBase<T, IFpMontgomeryCurveEquation<N, T>> {
   using Base = IFpMontgomeryCurveEquation<N, T>;
+  using Common = TCurveEquationBase<T, IFpMontgomeryCurveEquation<N, T>>;
+  using Common::AddMod, Common::SubMod, Common::field_, Common::orderField_;
 
  public:
   using typename Base::Affine;
   using typename Base::Field;
   using typename Base::Projective;
   using typename Base::Scalar;
-  static constexpr int W = T::kWords;
+  using Common::W;
   static constexpr int kRandomPointDraws = 256;
 
   TFpMontgomeryCurveEquation(uint32_t a, const Field& field, const Field& orderField)
-      : a_(a), a24_((a - 2) / 4), field_(field), orderField_(orderField), onLimbs_(OwnCurve()) {}
+      : Common(field, orderField), a_(a), a24_((a - 2) / 4), onLimbs_(OwnCurve()) {}
 
-  const Field* GetField() const override { return &field_; }
-  const Field* GetOrderField() const override { return &orderField_; }
   uint32_t GetA() const { return a_; }
 
   void ToAffine(const Projective& p, Affine& r) const override;
   void ToAffineConstantTime(const Projective& p, Affine& r) const override;
   void Add(const Projective& p, const Projective& q, Projective& r) const override { Sum(p, q, r); }
   void AddAffine(const Affine& p, const Affine& q, Affine& r) const override;
-  void Subtract(const Projective& p, const Projective& q, Projective& r) const override {
-    Projective minus = q;
-    Negate(minus);
-    Sum(p, minus, r);
-  }
-  void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const override {
-    Affine minus = q;
-    NegateAffine(minus);
-    AddAffine(p, minus, r);
-  }
   void Double(const Projective& p, Projective& r) const override;
   void DoubleAffine(const Affine& p, Affine& r) const override { AddAffine(p, p, r); }
   void AddMixed(const Projective& p, const Affine& q, Projective& r) const override { Sum(p, Projective(q), r); }
@@ -70,9 +59,7 @@ class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, publ
   int32_t RandomPoint(IRNG& rng, Affine& r) const override;
   int32_t IsOnCurve(const Affine& p) const override;
   int32_t IsOnCurveProjective(const Projective& p) const override;
-  void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const override;
   void Multiply(const Affine& p, const Scalar& k, Affine& r) const override;
-  void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
   void LadderU(const T& u, const Scalar& k, T& out) const override;
 
  private:
@@ -109,8 +96,6 @@ class TFpMontgomeryCurveEquation : public IFpMontgomeryCurveEquation<N, T>, publ
 
   uint32_t a_;
   uint32_t a24_;  // (A - 2) / 4, the ladder's constant
-  const Field& field_;
-  const Field& orderField_;
   bool onLimbs_;
 };
 
@@ -339,26 +324,6 @@ int32_t TFpMontgomeryCurveEquation<N, T>::IsOnCurveProjective(const Projective& 
   AddMod(t, right, t);  // X^2 + A X Z + Z^2
   field_.Mul(t, p.X, right);
   return ed_detail::Equal<W>(left.w, right.w) ? kOk : kPointRejected;
-}
-
-template <int N, class T>
-void TFpMontgomeryCurveEquation<N, T>::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  Scalar s{};
-  s.w[0] = k;
-  MultiplyPublic(p, s, r);
-}
-
-template <int N, class T>
-void TFpMontgomeryCurveEquation<N, T>::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
-  const Projective q(p);
-  Projective acc;
-  for (int i = Scalar::TopBit(k.w); i >= 0; --i) {
-    Double(acc, acc);
-    if ((k.w[i / 32] >> (i % 32)) & 1u) Sum(acc, q, acc);
-  }
-  const uint8_t form = r.form;
-  ToAffine(acc, r);
-  r.form = form;
 }
 
 // RFC 7748's ladder: per bit a masked swap, one differential addition and

@@ -6,18 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/create_additive_group.h"
-#include "cryptolib/ec/curve_table_entry.h"
+#include "cryptolib/ec/edwards/curve_system_params_base.h"
 #include "cryptolib/rfc7748/montgomery_curve_impl.h"
 #include "cryptolib/rfc7748/rfc7748_params_table.h"
-#include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
@@ -49,97 +45,44 @@ class IFpRFC7748MCSystemParams {
   virtual bool IsUsable() const = 0;
 };
 
+// RP reduces modulo p, RN modulo n.
 template <int N, class T, class RP, class RN>
-class TRFC7748FpSystemParams : public IFpRFC7748MCSystemParams<N, T>, public TMemAligner<16> {
-  using Base = IFpRFC7748MCSystemParams<N, T>;
+class TRFC7748FpSystemParams : public TCurveSystemParamsBase<IFpRFC7748MCSystemParams<N, T>, N, T, RP, RN> {
+  using Base = TCurveSystemParamsBase<IFpRFC7748MCSystemParams<N, T>, N, T, RP, RN>;
 
  public:
   using typename Base::Affine;
   using typename Base::Curve;
-  using typename Base::Field;
-  using typename Base::Group;
-  using PrimeField = TFpField<N, RP>;
-  using OrderField = TFpField<N, RN>;
   using CurveImpl = TFpMontgomeryCurveEquation<N, T>;
 
   // index: 0 for N = 255, 1 for N = 448; precompute 0 or 1 and mode 0, 1 or
   // 4 choose the group, other values build none (IsUsable false).
   TRFC7748FpSystemParams(uint32_t index, uint8_t precompute, int32_t mode);
-  ~TRFC7748FpSystemParams() override {
-    group_.reset();
-    curve_.reset();
-    orderField_.reset();
-    field_.reset();
-  }
 
   uint32_t GetBits() const override { return N; }
-  uint8_t GetPrecompute() const override { return precompute_; }
-  const Field* GetField() const override { return field_.get(); }
-  const Field* GetOrderField() const override { return orderField_.get(); }
-  const Affine* GetBasePoint() const override { return &basePoint_; }
-  int32_t RandomPoint(IRNG& rng) override {
-    if (group_ == nullptr) return kMissingKey;
-    Affine p;
-    const int32_t status = group_->RandomPoint(rng, order_, p);
-    if (status == kOk) basePoint_ = p;
-    return status;
-  }
-  const Curve* GetCurve() const override { return curve_.get(); }
+  uint8_t GetPrecompute() const override { return this->precompute_; }
+  int32_t RandomPoint(IRNG& rng) override { return this->DrawBasePoint(rng); }
+  const Curve* GetCurve() const override { return this->curve_.get(); }
   uint32_t GetA() const override { return a_; }
-  uint32_t GetCofactor() const override { return cofactor_; }
-  const T* GetPrime() const override { return &prime_; }
-  const T* GetOrder() const override { return &order_; }
-  Group* GetGroup() const override { return group_.get(); }
-  bool IsUsable() const override { return group_ != nullptr; }
+  const T* GetPrime() const override { return &this->prime_; }
 
  private:
-  static void Load(T& number, const uint8_t* bytes, uint32_t length) {
-    std::memset(number.w, 0, sizeof number.w);
-    if (bytes != nullptr) LoadLittleEndian(number.w, T::kValueWords, bytes, length);
-  }
-
-  // The order field of the curve, built once per process and shared by every
-  // parameter object: its Barrett constant would otherwise be worked out
-  // again for each key. A field is read-only once built.
-  static std::shared_ptr<OrderField> SharedOrderField(const T& order) {
-    static const std::shared_ptr<OrderField> shared(new OrderField(order));
-    if (std::memcmp(shared->GetModulus()->w, order.w, sizeof order.w) == 0) return shared;
-    return std::shared_ptr<OrderField>(new OrderField(order));
-  }
-
-  uint8_t precompute_;
-  int32_t mode_;
-  uint32_t cofactor_ = 0;
   uint32_t a_ = 0;
-  T prime_;
-  T order_;
-  std::shared_ptr<PrimeField> field_;
-  std::shared_ptr<OrderField> orderField_;
-  Affine basePoint_;
-  std::shared_ptr<Curve> curve_;
-  std::shared_ptr<Group> group_;
 };
 
 template <int N, class T, class RP, class RN>
 TRFC7748FpSystemParams<N, T, RP, RN>::TRFC7748FpSystemParams(uint32_t index, uint8_t precompute, int32_t mode)
-    : precompute_(precompute), mode_(mode) {
-  std::memset(prime_.w, 0, sizeof prime_.w);
-  std::memset(order_.w, 0, sizeof order_.w);
+    : Base(precompute, mode) {
   if (index >= static_cast<uint32_t>(kRFC7748CurveCount)) return;
   const SMCRFC7748CommonSystemParams& entry = RFC7748CommonSystemParamsTable[index];
   if (entry.bits != N) return;
   a_ = entry.a;
-  cofactor_ = entry.cofactor & 0xFF;
-  basePoint_.SetCoordinates(entry.baseU, entry.baseULength, entry.baseV, entry.baseVLength);
-  Load(prime_, entry.prime, entry.primeLength);
-  Load(order_, entry.order, entry.orderLength);
-  field_.reset(new PrimeField(prime_));
-  orderField_ = SharedOrderField(order_);
-  if (field_ == nullptr || orderField_ == nullptr || !field_->IsUsable() || !orderField_->IsUsable()) return;
-  curve_.reset(new CurveImpl(a_, *field_, *orderField_));
-  if (curve_ == nullptr) return;
-  group_.reset(CreateGroupOfKind<N, Affine, TPrjMCFpPoint<N, T>, Curve>(basePoint_, order_, curve_, cofactor_,
-                                                                       precompute_, &entry, mode_));
+  this->cofactor_ = entry.cofactor & 0xFF;
+  this->basePoint_.SetCoordinates(entry.baseU, entry.baseULength, entry.baseV, entry.baseVLength);
+  if (!this->BuildFields(entry.prime, entry.primeLength, entry.order, entry.orderLength)) return;
+  this->curve_.reset(new CurveImpl(a_, *this->field_, *this->orderField_));
+  this->group_.reset(CreateGroupOfKind<N, Affine, TPrjMCFpPoint<N, T>, Curve>(
+      this->basePoint_, this->order_, this->curve_, this->cofactor_, this->precompute_, &entry, this->mode_));
 }
 
 }  // namespace cryptolib

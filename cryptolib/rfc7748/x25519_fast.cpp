@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/ec/edwards25519_limbs.h"
-#include "cryptolib/rfc7748/montgomery_limbs.h"
+#include "cryptolib/ec/edwards/edwards25519_limbs.h"
+#include "cryptolib/ec/edwards/montgomery_limbs.h"
 #include "cryptolib/rings/field25519.h"
 
 namespace cryptolib {

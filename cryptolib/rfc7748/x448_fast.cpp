@@ -2,7 +2,7 @@
 #include "cryptolib/rfc7748/x448_fast.h"
 
 #include "cryptolib/rings/field448.h"
-#include "cryptolib/rfc7748/montgomery_limbs.h"
+#include "cryptolib/ec/edwards/montgomery_limbs.h"
 
 namespace cryptolib {
 namespace x448_fast {

@@ -1,7 +1,7 @@
 // edwards25519 on the 51-bit limb field.
 #include "cryptolib/rfc8032/ed25519_fast.h"
 
-#include "cryptolib/ec/edwards25519_limbs.h"
+#include "cryptolib/ec/edwards/edwards25519_limbs.h"
 
 namespace cryptolib {
 namespace ed25519_fast {

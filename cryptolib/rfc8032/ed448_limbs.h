@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cryptolib/rings/field448.h"
-#include "cryptolib/ec/edwards_limbs.h"
+#include "cryptolib/ec/edwards/edwards_limbs.h"
 
 namespace cryptolib {
 namespace ed448_fast {

@@ -16,41 +16,25 @@
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
-#include "cryptolib/ec/to_affine_batch.h"
+#include "cryptolib/ec/edwards/curve_equation_slots.h"
 #include "cryptolib/rfc8032/rfc8032_points.h"
 #include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class IFpRFC8032EdwardsCurveEquation {
+class IFpRFC8032EdwardsCurveEquation
+    : public ICurveEquationSlots<N, T, TRFC8032AffineEdCFpPoint<N, T>, TRFC8032PrjEdCFpPoint<N, T>> {
  public:
-  using Element = T;
-  using Affine = TRFC8032AffineEdCFpPoint<N, T>;
-  using Projective = TRFC8032PrjEdCFpPoint<N, T>;
-  using Scalar = TBigNum<N>;
-  using Field = IField<N, T>;
+  using Slots = ICurveEquationSlots<N, T, TRFC8032AffineEdCFpPoint<N, T>, TRFC8032PrjEdCFpPoint<N, T>>;
+  using typename Slots::Affine;
+  using typename Slots::Field;
+  using typename Slots::Projective;
+  using typename Slots::Scalar;
   // Bytes of the RFC 8032 point encoding: y, and the parity of x in the top
   // bit of the last byte.
   static constexpr uint32_t kEncodedBytes = N == 255 ? 32 : 57;
 
-  virtual ~IFpRFC8032EdwardsCurveEquation() = default;
-
-  virtual const Field* GetField() const = 0;
-  // The integers modulo the order L of the base point.
-  virtual const Field* GetOrderField() const = 0;
-  virtual void ToAffine(const Projective& p, Affine& r) const = 0;
-  virtual void Add(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void AddAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
-  virtual void Subtract(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const = 0;
-  virtual void Double(const Projective& p, Projective& r) const = 0;
-  virtual void DoubleAffine(const Affine& p, Affine& r) const = 0;
-  virtual void AddMixed(const Projective& p, const Affine& q, Projective& r) const = 0;
-  // q's Z is taken to be 1 and not read.
-  virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
-  virtual void Negate(Projective& p) const = 0;
-  virtual void NegateAffine(Affine& p) const = 0;
   // The RFC 8032 encoding of p (kEncodedBytes bytes).
   virtual void Encode(const Affine& p, uint8_t* out) const = 0;
   // The point of an RFC 8032 encoding: 0, or kPointRejected when y >= p, no
@@ -74,13 +58,6 @@ class IFpRFC8032EdwardsCurveEquation {
   // The names the groups call: the formulas above take the same steps for
   // every operand.
   int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurveAffine(p); }
-  void DoubleConstantTime(const Projective& p, Projective& r) const { Double(p, r); }
-  void AddMixedConstantTime(const Projective& p, const Affine& q, Projective& r) const { AddMixed(p, q, r); }
-  // r[i] = ToAffine(p[i]) for count public points of non-zero Z, sharing one
-  // inversion.
-  void ToAffineBatch(const Projective* p, Affine* r, int count) const {
-    cryptolib::ToAffineBatch(*GetField(), p, r, count);
-  }
 };
 
 }  // namespace cryptolib

@@ -6,11 +6,9 @@
 #include <cstring>
 
 #include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/masked_mod_arith.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/ec/projective_ladder.h"
+#include "cryptolib/ec/edwards/curve_equation_base.h"
 #include "cryptolib/rfc8032/ed25519_fast.h"
 #include "cryptolib/rfc8032/ed448_fast.h"
 #include "cryptolib/rfc8032/rfc8032_curve.h"
@@ -19,8 +17,10 @@
 namespace cryptolib {
 
 template <int N, class T>
-class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, T>, public TMemAligner<16> {
+class TFpRFC8032EdwardsCurveEquation : public TCurveEquationBase<T, IFpRFC8032EdwardsCurveEquation<N, T>> {
   using Base = IFpRFC8032EdwardsCurveEquation<N, T>;
+  using Common = TCurveEquationBase<T, IFpRFC8032EdwardsCurveEquation<N, T>>;
+  using Common::AddMod, Common::SubMod, Common::NegateMod, Common::IsZero, Common::field_, Common::orderField_;
 
  public:
   using typename Base::Affine;
@@ -28,25 +28,21 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   using typename Base::Projective;
   using typename Base::Scalar;
   using Base::kEncodedBytes;
-  static constexpr int W = T::kWords;
+  using Common::W;
   static constexpr int kRandomPointDraws = 256;
 
   // a is -1 or +1; d is reduced modulo p.
   TFpRFC8032EdwardsCurveEquation(int32_t a, const T& d, const Field& field, const Field& orderField)
-      : a_(a), d_(d), field_(field), orderField_(orderField),
+      : Common(field, orderField), a_(a), d_(d),
         onLimbs_(N == 255 ? a == -1 && ed25519_fast::IsCurve(field.GetModulus()->w, d.w)
                           : N == 448 && a == 1 && ed448_fast::IsCurve(field.GetModulus()->w, d.w)) {}
 
-  const Field* GetField() const override { return &field_; }
-  const Field* GetOrderField() const override { return &orderField_; }
   int32_t GetA() const { return a_; }
 
   void ToAffine(const Projective& p, Affine& r) const override;
   void ToAffineConstantTime(const Projective& p, Affine& r) const override;
   void Add(const Projective& p, const Projective& q, Projective& r) const override;
   void AddAffine(const Affine& p, const Affine& q, Affine& r) const override;
-  void Subtract(const Projective& p, const Projective& q, Projective& r) const override;
-  void SubtractAffine(const Affine& p, const Affine& q, Affine& r) const override;
   void Double(const Projective& p, Projective& r) const override;
   void DoubleAffine(const Affine& p, Affine& r) const override { AddAffine(p, p, r); }
   void AddMixed(const Projective& p, const Affine& q, Projective& r) const override;
@@ -58,19 +54,9 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   int32_t RandomPoint(IRNG& rng, Affine& r) const override;
   int32_t IsOnCurveAffine(const Affine& p) const override;
   int32_t IsOnCurve(const Projective& p) const override;
-  void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const override;
-  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override;
-  void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const override;
+  void Multiply(const Affine& p, const Scalar& k, Affine& r) const override { this->LadderMultiply(p, k, r); }
 
  private:
-  // Sums and differences modulo p without a branch (operands below p).
-  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
-  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
-  void NegateMod(T& a) const {
-    T zero;
-    std::memset(zero.w, 0, sizeof zero.w);
-    SubMod(zero, a, a);
-  }
   // r = a c, for a = +1 or -1.
   void TimesA(const T& c, T& r) const {
     if (a_ < 0) {
@@ -87,12 +73,9 @@ class TFpRFC8032EdwardsCurveEquation : public IFpRFC8032EdwardsCurveEquation<N, 
   void Sum(const T& x1, const T& y1, const T& a, const T& x2, const T& y2, Projective& r) const;
   // x^2 = (y^2 - 1) / (d y^2 - a) into x2.
   void XSquaredOf(const T& y, T& x2) const;
-  static bool IsZero(const T& a) { return ed_detail::IsZero<W>(a.w); }
 
   int32_t a_;
   T d_;
-  const Field& field_;
-  const Field& orderField_;
   bool onLimbs_;  // edwards25519 or edwards448 itself, on its limb field
 };
 
@@ -161,20 +144,6 @@ void TFpRFC8032EdwardsCurveEquation<N, T>::Double(const Projective& p, Projectiv
   field_.Mul(b, j, r.X);
   field_.Mul(f, e, r.Y);
   field_.Mul(f, j, r.Z);
-}
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::Subtract(const Projective& p, const Projective& q, Projective& r) const {
-  Projective minus = q;
-  Negate(minus);
-  Add(p, minus, r);
-}
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::SubtractAffine(const Affine& p, const Affine& q, Affine& r) const {
-  Affine minus = q;
-  NegateAffine(minus);
-  AddAffine(p, minus, r);
 }
 
 // Z = 0 (no point) gives (0, 0). The form byte is left alone.
@@ -332,42 +301,6 @@ int32_t TFpRFC8032EdwardsCurveEquation<N, T>::IsOnCurve(const Projective& p) con
   field_.Sqr(z2, z2);
   AddMod(right, z2, right);
   return ed_detail::Equal<W>(left.w, right.w) ? kOk : kPointRejected;
-}
-
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::MultiplyWord(const Affine& p, uint32_t k, Affine& r) const {
-  Scalar s;
-  std::memset(s.w, 0, sizeof s.w);
-  s.w[0] = k;
-  MultiplyPublic(p, s, r);
-}
-
-// Left to right over every bit of a public k from its top bit: a doubling
-// per bit and a mixed addition per set bit. Every k is computed, the order
-// included, so n p is the neutral point only when p's order divides n.
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const {
-  const int top = Scalar::TopBit(k.w);
-  const uint8_t form = r.form;
-  const Affine q = p;
-  Projective acc;
-  for (int i = top; i >= 0; --i) {
-    Double(acc, acc);
-    if ((k.w[i / 32] >> (i % 32)) & 1u) AddMixed(acc, q, acc);
-  }
-  ToAffine(acc, r);
-  r.form = form;
-}
-
-// The ladder over all 32 W bits of k (projective_ladder.h).
-template <int N, class T>
-void TFpRFC8032EdwardsCurveEquation<N, T>::Multiply(const Affine& p, const Scalar& k, Affine& r) const {
-  Projective r0;
-  ProjectiveLadder(*this, Projective(p), k, W, r0);
-  const uint8_t form = r.form;
-  ToAffineConstantTime(r0, r);
-  r.form = form;
-  r0.Wipe();
 }
 
 }  // namespace cryptolib

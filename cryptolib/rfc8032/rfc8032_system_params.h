@@ -8,17 +8,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/irng.h"
-#include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/create_additive_group.h"
-#include "cryptolib/ec/curve_table_entry.h"
+#include "cryptolib/ec/edwards/curve_system_params_base.h"
 #include "cryptolib/rfc8032/rfc8032_curve_impl.h"
 #include "cryptolib/rfc8032/rfc8032_params_table.h"
-#include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
@@ -57,96 +54,51 @@ class IFpRFC8032EdCSystemParams {
 
 // RP reduces modulo p, RN modulo L.
 template <int N, class T, class RP, class RN>
-class TRFC8032FpSystemParams : public IFpRFC8032EdCSystemParams<N, T>, public TMemAligner<16> {
-  using Base = IFpRFC8032EdCSystemParams<N, T>;
+class TRFC8032FpSystemParams : public TCurveSystemParamsBase<IFpRFC8032EdCSystemParams<N, T>, N, T, RP, RN> {
+  using Base = TCurveSystemParamsBase<IFpRFC8032EdCSystemParams<N, T>, N, T, RP, RN>;
 
  public:
   using typename Base::Affine;
   using typename Base::Curve;
-  using typename Base::Field;
-  using typename Base::Group;
-  using PrimeField = TFpField<N, RP>;
-  using OrderField = TFpField<N, RN>;
   using CurveImpl = TFpRFC8032EdwardsCurveEquation<N, T>;
 
   // index: 0 for N = 255, 1 for N = 448. The precompute byte (0 or 1) and
   // the back-end kind (0, 1 or 4) choose the group; other values build none
   // (IsUsable false).
   TRFC8032FpSystemParams(uint32_t index, uint8_t precompute, int32_t mode);
-  ~TRFC8032FpSystemParams() override {
-    group_.reset();
-    curve_.reset();
-    orderField_.reset();
-    field_.reset();
-  }
 
   uint32_t GetBits() const override { return N; }
-  uint8_t GetPrecomputation() const override { return precompute_; }
-  const Field* GetField() const override { return field_.get(); }
-  const Field* GetOrderField() const override { return orderField_.get(); }
-  const Affine* GetBasePoint() const override { return &basePoint_; }
-  int32_t GenerateBasePoint(IRNG& rng) override {
-    if (group_ == nullptr) return kMissingKey;
-    Affine p;
-    const int32_t status = group_->RandomPoint(rng, order_, p);
-    if (status == kOk) basePoint_ = p;
-    return status;
-  }
-  const Curve* GetCurve() const override { return curve_.get(); }
+  uint8_t GetPrecomputation() const override { return this->precompute_; }
+  int32_t GenerateBasePoint(IRNG& rng) override { return this->DrawBasePoint(rng); }
+  const Curve* GetCurve() const override { return this->curve_.get(); }
   int32_t GetA() const override { return a_; }
   const T* GetD() const override { return &d_; }
   uint32_t GetReducerConstant() const override { return reducerConstant_; }
-  uint32_t GetCofactor() const override { return cofactor_; }
-  const T* GetModulus() const override { return &prime_; }
-  const T* GetOrder() const override { return &order_; }
-  Group* GetGroup() const override { return group_.get(); }
-  int32_t GetMode() const override { return mode_; }
-  bool IsUsable() const override { return group_ != nullptr; }
+  const T* GetModulus() const override { return &this->prime_; }
+  int32_t GetMode() const override { return this->mode_; }
 
  private:
-  static void Load(T& number, const uint8_t* bytes, uint32_t length) {
-    std::memset(number.w, 0, sizeof number.w);
-    if (bytes != nullptr) LoadLittleEndian(number.w, T::kValueWords, bytes, length);
-  }
-
-  uint8_t precompute_;
-  int32_t mode_;
-  uint32_t cofactor_ = 0;
   int32_t a_ = 0;
   T d_;
   uint32_t reducerConstant_ = 0;
-  T prime_;
-  T order_;
-  std::shared_ptr<PrimeField> field_;
-  std::shared_ptr<OrderField> orderField_;
-  Affine basePoint_;
-  std::shared_ptr<Curve> curve_;
-  std::shared_ptr<Group> group_;
 };
 
 template <int N, class T, class RP, class RN>
 TRFC8032FpSystemParams<N, T, RP, RN>::TRFC8032FpSystemParams(uint32_t index, uint8_t precompute, int32_t mode)
-    : precompute_(precompute), mode_(mode) {
+    : Base(precompute, mode) {
   std::memset(d_.w, 0, sizeof d_.w);
-  std::memset(prime_.w, 0, sizeof prime_.w);
-  std::memset(order_.w, 0, sizeof order_.w);
   if (index >= static_cast<uint32_t>(kRFC8032CurveCount)) return;
   const SEdCRFC8032CommonSystemParams& entry = RFC8032CommonSystemParamsTable[index];
   if (entry.bits != N) return;
   a_ = entry.a;
   reducerConstant_ = entry.reducerConstant;
-  cofactor_ = entry.cofactor & 0xFF;
-  basePoint_.SetCoordinates(entry.baseX, entry.baseXLength, entry.baseY, entry.baseYLength);
-  Load(d_, entry.d, entry.dLength);
-  Load(prime_, entry.prime, entry.primeLength);
-  Load(order_, entry.order, entry.orderLength);
-  field_.reset(new PrimeField(prime_));
-  orderField_.reset(new OrderField(order_));
-  if (field_ == nullptr || orderField_ == nullptr || !field_->IsUsable() || !orderField_->IsUsable()) return;
-  curve_.reset(new CurveImpl(a_, d_, *field_, *orderField_));
-  if (curve_ == nullptr) return;
-  group_.reset(CreateGroupOfKind<N, Affine, TRFC8032PrjEdCFpPoint<N, T>, Curve>(basePoint_, order_, curve_, cofactor_,
-                                                                             precompute_, &entry, mode_));
+  this->cofactor_ = entry.cofactor & 0xFF;
+  this->basePoint_.SetCoordinates(entry.baseX, entry.baseXLength, entry.baseY, entry.baseYLength);
+  this->Load(d_, entry.d, entry.dLength);
+  if (!this->BuildFields(entry.prime, entry.primeLength, entry.order, entry.orderLength)) return;
+  this->curve_.reset(new CurveImpl(a_, d_, *this->field_, *this->orderField_));
+  this->group_.reset(CreateGroupOfKind<N, Affine, TRFC8032PrjEdCFpPoint<N, T>, Curve>(
+      this->basePoint_, this->order_, this->curve_, this->cofactor_, this->precompute_, &entry, this->mode_));
 }
 
 }  // namespace cryptolib

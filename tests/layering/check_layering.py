@@ -47,22 +47,27 @@ CRYPTOLIB_EDGES = {
     'bignum': {'common'},
     'common': set(),
     'dstu4145': {'bignum', 'common', 'ec', 'f2m', 'front', 'rings'},
-    'dstu9041': {'bignum', 'common', 'ec', 'rings', 'rsa', 'sym'},
+    'dstu9041': {'bignum', 'common', 'ec', 'ec/edwards', 'rings', 'rsa', 'sym'},
     'ec': {'bignum', 'common', 'f2m', 'rings'},
+    # The Edwards and Montgomery curves' points, parameters and limb arithmetic,
+    # shared by the DSTU 9041, RFC 7748 and RFC 8032 families.
+    'ec/edwards': {'bignum', 'common', 'ec', 'rings'},
     'eckas': {'bignum', 'common', 'dstu4145', 'ec', 'ecparams', 'front', 'rings'},
     'ecparams': {'bignum', 'common', 'ec', 'f2m', 'front', 'rings'},
     'ecsig': {'bignum', 'common', 'ec', 'ecparams', 'front', 'rings'},
     'f2m': {'bignum', 'common', 'ec', 'rings'},
     'front': {'common'},
     'hash': {'common', 'sym'},
-    'rfc7748': {'bignum', 'common', 'dstu9041', 'ec', 'front', 'rings'},
-    'rfc8032': {'bignum', 'common', 'dstu9041', 'ec', 'front', 'hash', 'rings'},
+    'rfc7748': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'rings'},
+    'rfc8032': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'hash', 'rings'},
     'rings': {'bignum', 'common'},
     'rng': {'common', 'hash', 'sym'},
     'rsa': {'bignum', 'common', 'dstu9041', 'front', 'rings'},
     'sym': {'common', 'f2m', 'hash'},
     'tools': {'bignum', 'ec', 'ecparams', 'f2m', 'rfc8032', 'rings'},
 }
+# Sub-folders that are folders of the table in their own right.
+CRYPTOLIB_SUBFOLDERS = {'ec/edwards'}
 KNOWN_MUTUAL_PAIRS = {('ec', 'f2m'), ('hash', 'sym'), ('dstu9041', 'rsa')}
 
 TOP_FOLDERS = set(LAYERS) | set(TEST_FOLDERS)
@@ -103,6 +108,8 @@ def layer_fault(source, target):
 
 def cryptolib_folder(path):
     parts = path.split('/')
+    if len(parts) > 3 and '/'.join(parts[1:3]) in CRYPTOLIB_SUBFOLDERS:
+        return '/'.join(parts[1:3])
     return parts[1] if len(parts) > 2 else None
 
 

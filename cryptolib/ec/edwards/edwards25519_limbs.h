@@ -3,7 +3,7 @@
 // multiples to curve25519.
 #pragma once
 
-#include "cryptolib/ec/edwards_limbs.h"
+#include "cryptolib/ec/edwards/edwards_limbs.h"
 #include "cryptolib/rings/field25519.h"
 
 namespace cryptolib {
