@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/hash/byte_order.h"
 
 namespace cryptolib {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/hash/byte_order.h"
 #include "cryptolib/sym/kalyna_tables.h"
 
 namespace cryptolib {
