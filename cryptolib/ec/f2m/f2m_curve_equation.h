@@ -164,6 +164,6 @@ class TF2mEllipticCurveEquationW : public IEllipticCurveEquation<m, E>, public T
 
 }  // namespace cryptolib
 
-#include "cryptolib/f2m/curves/f2m_point_arithmetic.h"
-#include "cryptolib/f2m/curves/f2m_point_compression.h"
-#include "cryptolib/f2m/curves/f2m_scalar_multiplication.h"
+#include "cryptolib/ec/f2m/f2m_point_arithmetic.h"
+#include "cryptolib/ec/f2m/f2m_point_compression.h"
+#include "cryptolib/ec/f2m/f2m_scalar_multiplication.h"

@@ -4,8 +4,8 @@
 // DSTU 4145 classes for the ten DSTU 4145 sizes.
 #pragma once
 
-#include "cryptolib/f2m/curves/f2m_curve_equation.h"
-#include "cryptolib/f2m/curves/f2m_curve_variants.h"
+#include "cryptolib/ec/f2m/f2m_curve_equation.h"
+#include "cryptolib/ec/f2m/f2m_curve_variants.h"
 
 #define VY_F2M_CURVE_SIZES_SMALL(X) X(163, 1) X(167, 1) X(173, 1) X(179, 1) X(191, 1)
 #define VY_F2M_CURVE_SIZES_MEDIUM(X) X(233, 1) X(257, 1) X(283, 0) X(307, 1)

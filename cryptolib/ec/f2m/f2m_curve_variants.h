@@ -15,7 +15,7 @@
 #endif
 
 #include "cryptolib/common/constant_time.h"
-#include "cryptolib/f2m/curves/f2m_curve_equation.h"
+#include "cryptolib/ec/f2m/f2m_curve_equation.h"
 
 namespace cryptolib {
 
@@ -145,4 +145,4 @@ void TF2mEllipticCurveEquationWMx<m, E>::LadderStepsTwoSections(const E& x, cons
 
 }  // namespace cryptolib
 
-#include "cryptolib/f2m/curves/f2m_curve_instances.h"
+#include "cryptolib/ec/f2m/f2m_curve_instances.h"

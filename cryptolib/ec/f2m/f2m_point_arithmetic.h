@@ -4,9 +4,9 @@
 #pragma once
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/ec/f2m/f2m_curve_equation.h"
 #include "cryptolib/ec/point_operation_steps.h"
 #include "cryptolib/f2m/constant_time_inverse.h"
-#include "cryptolib/f2m/curves/f2m_curve_equation.h"
 
 namespace cryptolib {
 

@@ -5,7 +5,7 @@
 // the trace of z, which it carries in the lowest bit of x.
 #pragma once
 
-#include "cryptolib/f2m/curves/f2m_curve_equation.h"
+#include "cryptolib/ec/f2m/f2m_curve_equation.h"
 
 namespace cryptolib {
 

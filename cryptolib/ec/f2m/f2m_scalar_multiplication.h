@@ -13,9 +13,9 @@
 
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/f2m/f2m_curve_equation.h"
 #include "cryptolib/ec/secret_scalar.h"
 #include "cryptolib/f2m/constant_time_inverse.h"
-#include "cryptolib/f2m/curves/f2m_curve_equation.h"
 
 namespace cryptolib {
 
