@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/common/isignature.h"
+#include "cryptolib/front/isignature.h"
 
 namespace cryptolib {
 
