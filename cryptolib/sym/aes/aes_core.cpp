@@ -1,4 +1,4 @@
-#include "cryptolib/sym/aes_core.h"
+#include "cryptolib/sym/aes/aes_core.h"
 
 #include <array>
 #include <cstdlib>

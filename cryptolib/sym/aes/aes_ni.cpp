@@ -1,4 +1,4 @@
-#include "cryptolib/sym/aes_ni.h"
+#include "cryptolib/sym/aes/aes_ni.h"
 
 #include <type_traits>
 

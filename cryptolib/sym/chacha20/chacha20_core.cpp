@@ -1,11 +1,11 @@
-#include "cryptolib/sym/chacha20_core.h"
+#include "cryptolib/sym/chacha20/chacha20_core.h"
 
 #include <cstring>
 #include <new>
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/chacha20_lanes.h"
+#include "cryptolib/sym/chacha20/chacha20_lanes.h"
 
 namespace cryptolib {
 namespace {

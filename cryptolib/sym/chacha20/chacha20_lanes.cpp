@@ -1,4 +1,4 @@
-#include "cryptolib/sym/chacha20_lanes.h"
+#include "cryptolib/sym/chacha20/chacha20_lanes.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/sym/poly1305_accumulator.h"
+#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
 
 namespace cryptolib {
 

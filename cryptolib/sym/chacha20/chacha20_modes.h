@@ -17,10 +17,10 @@
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/chacha20_core.h"
+#include "cryptolib/sym/chacha20/chacha20_core.h"
+#include "cryptolib/sym/chacha20/poly1305.h"
 #include "cryptolib/sym/isym_cipher.h"
-#include "cryptolib/sym/padding.h"
-#include "cryptolib/sym/poly1305.h"
+#include "cryptolib/sym/modes/padding.h"
 
 namespace cryptolib {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/sym/poly1305.h"
+#include "cryptolib/sym/chacha20/poly1305.h"
 
 #include <cstring>
 

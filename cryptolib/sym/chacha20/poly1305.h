@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
-#include "cryptolib/sym/poly1305_accumulator.h"
+#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
 
 namespace cryptolib {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/sym/des_core.h"
+#include "cryptolib/sym/des/des_core.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cryptolib/sym/rc2_core.h"
+#include "cryptolib/sym/des/rc2_core.h"
 
 #include <cstring>
 

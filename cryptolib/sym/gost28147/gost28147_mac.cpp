@@ -1,4 +1,4 @@
-#include "cryptolib/sym/gost28147_mac.h"
+#include "cryptolib/sym/gost28147/gost28147_mac.h"
 
 #include <cstring>
 

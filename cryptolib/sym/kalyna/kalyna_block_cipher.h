@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/block_ciphers.h"
-#include "cryptolib/sym/kalyna_core.h"
+#include "cryptolib/sym/kalyna/kalyna_core.h"
+#include "cryptolib/sym/modes/block_ciphers.h"
 
 namespace cryptolib {
 

@@ -1,10 +1,10 @@
-#include "cryptolib/sym/kalyna_core.h"
+#include "cryptolib/sym/kalyna/kalyna_core.h"
 
 #include <cstring>
 
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/sym/kalyna_tables.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 namespace cryptolib {
 

@@ -14,7 +14,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/kalyna_key_wrap.h"
+#include "cryptolib/sym/kalyna/kalyna_key_wrap.h"
 
 namespace cryptolib {
 

@@ -17,9 +17,9 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/block_modes.h"
-#include "cryptolib/sym/kalyna_block_cipher.h"
-#include "cryptolib/sym/padding.h"
+#include "cryptolib/sym/kalyna/kalyna_block_cipher.h"
+#include "cryptolib/sym/modes/block_modes.h"
+#include "cryptolib/sym/modes/padding.h"
 
 namespace cryptolib {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/sym/block_modes.h"
-#include "cryptolib/sym/kalyna_block_cipher.h"
+#include "cryptolib/sym/kalyna/kalyna_block_cipher.h"
+#include "cryptolib/sym/modes/block_modes.h"
 
 namespace cryptolib {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/sym/kalyna_tables.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 namespace cryptolib {
 

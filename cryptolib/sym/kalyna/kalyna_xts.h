@@ -19,8 +19,8 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/f2m/f2m_field.h"
-#include "cryptolib/sym/block_modes.h"
-#include "cryptolib/sym/kalyna_block_cipher.h"
+#include "cryptolib/sym/kalyna/kalyna_block_cipher.h"
+#include "cryptolib/sym/modes/block_modes.h"
 
 namespace cryptolib {
 

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/aes_core.h"
-#include "cryptolib/sym/aes_ni.h"
-#include "cryptolib/sym/des_core.h"
-#include "cryptolib/sym/gost28147_core.h"
-#include "cryptolib/sym/rc2_core.h"
+#include "cryptolib/sym/aes/aes_core.h"
+#include "cryptolib/sym/aes/aes_ni.h"
+#include "cryptolib/sym/des/des_core.h"
+#include "cryptolib/sym/des/rc2_core.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
 
 namespace cryptolib {
 

@@ -12,8 +12,8 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/block_ciphers.h"
 #include "cryptolib/sym/isym_cipher.h"
+#include "cryptolib/sym/modes/block_ciphers.h"
 
 namespace cryptolib {
 

@@ -1,6 +1,6 @@
-#include "cryptolib/sym/gcm_aesni.h"
+#include "cryptolib/sym/modes/gcm_aesni.h"
 
-#include "cryptolib/sym/gcm_clmul_kernels.h"
+#include "cryptolib/sym/modes/gcm_clmul_kernels.h"
 
 #define VY_GCM_TARGET __attribute__((target("aes,pclmul,ssse3,sse4.1")))
 #define VY_GCM_INLINE __attribute__((target("aes,pclmul,ssse3,sse4.1"), always_inline)) inline

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cryptolib/sym/gcm_clmul.h"
+#include "cryptolib/sym/modes/gcm_clmul.h"
 
 namespace cryptolib {
 

@@ -1,7 +1,7 @@
-#include "cryptolib/sym/gcm_clmul.h"
+#include "cryptolib/sym/modes/gcm_clmul.h"
 
 #include "cryptolib/common/cpu_features.h"
-#include "cryptolib/sym/gcm_clmul_kernels.h"
+#include "cryptolib/sym/modes/gcm_clmul_kernels.h"
 
 namespace cryptolib {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cryptolib/sym/gcm_clmul.h"
+#include "cryptolib/sym/modes/gcm_clmul.h"
 
 #define VY_CLMUL_INLINE __attribute__((target("pclmul,ssse3,sse4.1"), always_inline)) inline
 

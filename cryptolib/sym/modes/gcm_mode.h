@@ -16,10 +16,10 @@
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/block_modes.h"
-#include "cryptolib/sym/gcm_aesni.h"
-#include "cryptolib/sym/gcm_clmul.h"
-#include "cryptolib/sym/padding.h"
+#include "cryptolib/sym/modes/block_modes.h"
+#include "cryptolib/sym/modes/gcm_aesni.h"
+#include "cryptolib/sym/modes/gcm_clmul.h"
+#include "cryptolib/sym/modes/padding.h"
 
 namespace cryptolib {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/sym/padding.h"
+#include "cryptolib/sym/modes/padding.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/isym_cipher.h"
-#include "cryptolib/sym/strumok_core.h"
+#include "cryptolib/sym/strumok/strumok_core.h"
 
 namespace cryptolib {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/sym/strumok_core.h"
+#include "cryptolib/sym/strumok/strumok_core.h"
 
 #include <cstring>
 

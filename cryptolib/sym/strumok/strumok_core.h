@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/mem_aligner.h"
-#include "cryptolib/sym/kalyna_tables.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 namespace cryptolib {
 
