@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ids_keys.h"
 #include "cryptolib/rng/rng_factory.h"
 #include "bench/openssl_ecdsa_loops.h"
 

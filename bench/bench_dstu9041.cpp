@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cryptolib/dstu9041/dstu9041_instances.h"
+#include "cryptolib/front/asym_factory.h"
 #include "cryptolib/rng/rng_factory.h"
-#include "cryptolib/rsa/asym_factory.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
+#include "cryptolib/ec/f2m/f2m_curve_variants.h"
 #include "cryptolib/ec/group_instances.h"
-#include "cryptolib/f2m/curves/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
 #include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ring_instances.h"

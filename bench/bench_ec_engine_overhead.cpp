@@ -27,10 +27,10 @@
 
 #include "bench/bench_engine.h"
 #include "core/velmar_engine/velmar_engine_contract.h"
-#include "cryptolib/common/ids_keys.h"
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ids_keys.h"
+#include "cryptolib/front/ikas_keys.h"
 #include "cryptolib/rng/rng_factory.h"
 
 namespace {

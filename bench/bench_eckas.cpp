@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/ec/binary_curve_parameters.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ikas_keys.h"
 #include "cryptolib/rng/rng_factory.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/front/asym_factory.h"
 
 namespace {
 

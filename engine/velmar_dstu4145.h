@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cryptolib/common/ids_keys.h"
+#include "cryptolib/front/ids_keys.h"
 
 namespace velmar {
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "cryptolib/common/ids_keys.h"
-#include "cryptolib/common/ikas_keys.h"
+#include "cryptolib/front/ids_keys.h"
+#include "cryptolib/front/ikas_keys.h"
 
 namespace velmar {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <mutex>
 
-#include "cryptolib/common/ids_keys.h"
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ids_keys.h"
+#include "cryptolib/front/ikas_keys.h"
 #include "engine/engine_log.h"
 #include "engine/engine_rand.h"
 #include "engine/velmar_dstu4145.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/rsa/asym_factory.h"
-#include "cryptolib/rsa/asym_keys.h"
+#include "cryptolib/front/asym_factory.h"
+#include "cryptolib/front/asym_keys.h"
 #include "engine/engine_log.h"
 #include "engine/engine_rand.h"
 #include "engine/velmar_rsa_key_cache.h"

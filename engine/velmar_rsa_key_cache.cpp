@@ -7,7 +7,7 @@
 
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/front/asym_factory.h"
 #include "engine/engine_rand.h"
 #include "engine/velmar_ex_data.h"
 #include "engine/velmar_rsa_key_converter.h"

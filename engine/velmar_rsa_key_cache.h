@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "cryptolib/rsa/asym_factory.h"
-#include "cryptolib/rsa/asym_keys.h"
+#include "cryptolib/front/asym_factory.h"
+#include "cryptolib/front/asym_keys.h"
 
 namespace velmar {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/front/asym_factory.h"
 #include "engine/engine_log.h"
 
 namespace velmar {

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu4145/dstu4145_domain.h"
 #include "cryptolib/f2m/big_poly.h"
+#include "cryptolib/front/ids_keys.h"
 
 namespace cryptolib {
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/dstu4145/dstu4145_presignature.h"
 #include "cryptolib/dstu4145/dstu4145_system_params.h"
+#include "cryptolib/front/ids_keys.h"
 
 namespace cryptolib {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/dstu4145/dstu4145_system_params.h"
+#include "cryptolib/front/ids_keys.h"
 
 namespace cryptolib {
 

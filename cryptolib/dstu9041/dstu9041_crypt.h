@@ -29,8 +29,8 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/dstu9041/dstu9041_system_params.h"
 #include "cryptolib/ec/secret_scalar.h"
+#include "cryptolib/front/asym_keys.h"
 #include "cryptolib/rings/constant_time_inverse.h"
-#include "cryptolib/rsa/asym_keys.h"
 
 namespace cryptolib {
 

@@ -8,9 +8,9 @@
 #include "cryptolib/dstu9041/dstu9041_system_params.h"
 #include "cryptolib/dstu9041/ed_curve_equation_impl.h"
 #include "cryptolib/rings/ring_instances.h"
-#include "cryptolib/sym/kalyna_block_cipher.h"
-#include "cryptolib/sym/kalyna_key_wrap.h"
-#include "cryptolib/sym/kalyna_key_wrap_padded.h"
+#include "cryptolib/sym/kalyna/kalyna_block_cipher.h"
+#include "cryptolib/sym/kalyna/kalyna_key_wrap.h"
+#include "cryptolib/sym/kalyna/kalyna_key_wrap_padded.h"
 
 // The key wrap of each size: Kalyna with 256-bit block and key for N = 256
 // and 384, 512-bit for 512 and 768; the padded wrap where L exceeds a block.

@@ -14,10 +14,10 @@
 #include "cryptolib/bignum/big_num.h"
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/declassify.h"
-#include "cryptolib/common/isignature.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/isignature.h"
 
 namespace cryptolib {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <utility>
 
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/eckas/eckas_private_key.h"
+#include "cryptolib/front/ikas_keys.h"
 
 namespace cryptolib::eckas {
 

@@ -20,13 +20,13 @@
 #include <utility>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/ec_point.h"
 #include "cryptolib/eckas/eckas_public_key.h"
 #include "cryptolib/eckas/eckas_scheme.h"
+#include "cryptolib/front/ikas_keys.h"
 
 namespace cryptolib {
 

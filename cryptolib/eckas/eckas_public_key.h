@@ -11,10 +11,10 @@
 #include <memory>
 #include <utility>
 
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/ec_point.h"
+#include "cryptolib/front/ikas_keys.h"
 
 namespace cryptolib {
 

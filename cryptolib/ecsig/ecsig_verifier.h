@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ecsig/ecsig_signer.h"
+#include "cryptolib/front/ids_keys.h"
 
 namespace cryptolib {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
-#include "cryptolib/sym/kalyna_tables.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 namespace cryptolib {
 

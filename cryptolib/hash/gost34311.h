@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
-#include "cryptolib/sym/gost28147_core.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
 
 namespace cryptolib {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/status.h"
-#include "cryptolib/hash/byte_order.h"
 
 namespace cryptolib {
 

@@ -17,10 +17,10 @@
 #include <memory>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/ikas_keys.h"
 #include "cryptolib/rfc7748/rfc7748_system_params.h"
 
 namespace cryptolib {

@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/isignature.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/ec_signature.h"
+#include "cryptolib/front/isignature.h"
 #include "cryptolib/rfc8032/eddsa_keys.h"
 
 namespace cryptolib {

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/block_ciphers.h"
-#include "cryptolib/sym/kalyna_core.h"
-#include "cryptolib/sym/strumok_core.h"
+#include "cryptolib/sym/kalyna/kalyna_core.h"
+#include "cryptolib/sym/modes/block_ciphers.h"
+#include "cryptolib/sym/strumok/strumok_core.h"
 
 namespace cryptolib {
 

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cryptolib/common/isignature.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/isignature.h"
 #include "cryptolib/rsa/rsa_numbers.h"
 
 namespace cryptolib {

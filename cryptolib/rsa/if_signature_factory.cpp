@@ -5,7 +5,7 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
-#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/front/asym_factory.h"
 #include "cryptolib/rsa/if_system_params.h"
 #include "cryptolib/rsa/rsa_instances.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/asym_keys.h"
 #include "cryptolib/rings/int_mont_ring.h"
-#include "cryptolib/rsa/asym_keys.h"
 #include "cryptolib/rsa/if_system_params.h"
 #include "cryptolib/rsa/rsa_numbers.h"
 

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/ids_keys.h"
 #include "cryptolib/rsa/if_signature.h"
 #include "cryptolib/rsa/if_system_params.h"
 #include "cryptolib/rsa/rsa_decryptor.h"

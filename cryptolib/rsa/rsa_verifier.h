@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/ids_keys.h"
 #include "cryptolib/rsa/if_signature.h"
 #include "cryptolib/rsa/rsa_encryptor.h"
 #include "cryptolib/rsa/rsa_numbers.h"

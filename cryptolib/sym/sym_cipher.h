@@ -11,7 +11,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/isym_cipher.h"
-#include "cryptolib/sym/padding.h"
+#include "cryptolib/sym/modes/padding.h"
 
 namespace cryptolib {
 

@@ -1,6 +1,6 @@
 // AES instances of the symmetric factory: the classic modes, GCM and the
 // counter half of CCM.
-#include "cryptolib/sym/gcm_mode.h"
+#include "cryptolib/sym/modes/gcm_mode.h"
 #include "cryptolib/sym/sym_factory.h"
 #include "cryptolib/sym/sym_factory_detail.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/block_modes.h"
+#include "cryptolib/sym/modes/block_modes.h"
 #include "cryptolib/sym/sym_cipher.h"
 
 namespace cryptolib::sym_factory_detail {

@@ -39,36 +39,36 @@ LAYERS = {
 # share the tests' support headers).
 TEST_FOLDERS = ('tests', 'bench', 'fuzz')
 
-# The crypto library's folders and which of them each may include, as the
-# tree has them today. Three pairs include each other (ec and f2m, hash and
-# sym, dstu9041 and rsa): known, to go when the library's folders are
-# restructured; until then the table keeps today's edges and any new one fails.
+# The crypto library's folders and which of them each may include. A folder
+# is a unit of its own when the table lists it, as the curve families ec/f2m
+# and ec/fp are; every other subfolder belongs to its top folder (the cipher
+# folders of sym to sym, whose factory and cipher interfaces they share). No
+# two folders may reach each other: the table is checked to have no cycle.
 CRYPTOLIB_EDGES = {
     'bignum': {'common'},
     'common': set(),
-    'dstu4145': {'bignum', 'common', 'ec', 'f2m', 'front', 'rings'},
-    'dstu9041': {'bignum', 'common', 'ec', 'ec/edwards', 'rings', 'rsa', 'sym'},
-    'ec': {'bignum', 'common', 'f2m', 'rings'},
+    'dstu4145': {'bignum', 'common', 'ec', 'ec/f2m', 'f2m', 'front', 'rings'},
+    'dstu9041': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'rings', 'sym'},
+    'ec': {'bignum', 'common', 'f2m', 'front', 'rings'},
     # The Edwards and Montgomery curves' points, parameters and limb arithmetic,
     # shared by the DSTU 9041, RFC 7748 and RFC 8032 families.
     'ec/edwards': {'bignum', 'common', 'ec', 'rings'},
+    'ec/f2m': {'common', 'ec', 'f2m'},
+    'ec/fp': {'bignum', 'common', 'ec', 'rings'},
     'eckas': {'bignum', 'common', 'dstu4145', 'ec', 'ecparams', 'front', 'rings'},
-    'ecparams': {'bignum', 'common', 'ec', 'f2m', 'front', 'rings'},
+    'ecparams': {'bignum', 'common', 'ec', 'ec/f2m', 'ec/fp', 'f2m', 'front', 'rings'},
     'ecsig': {'bignum', 'common', 'ec', 'ecparams', 'front', 'rings'},
-    'f2m': {'bignum', 'common', 'ec', 'rings'},
+    'f2m': {'bignum', 'common', 'rings'},
     'front': {'common'},
     'hash': {'common', 'sym'},
     'rfc7748': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'rings'},
     'rfc8032': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'hash', 'rings'},
     'rings': {'bignum', 'common'},
     'rng': {'common', 'hash', 'sym'},
-    'rsa': {'bignum', 'common', 'dstu9041', 'front', 'rings'},
-    'sym': {'common', 'f2m', 'hash'},
-    'tools': {'bignum', 'ec', 'ecparams', 'f2m', 'rfc8032', 'rings'},
+    'rsa': {'bignum', 'common', 'front', 'rings'},
+    'sym': {'common', 'f2m'},
+    'tools': {'bignum', 'ec', 'ec/f2m', 'ec/fp', 'ecparams', 'f2m', 'rfc8032', 'rings'},
 }
-# Sub-folders that are folders of the table in their own right.
-CRYPTOLIB_SUBFOLDERS = {'ec/edwards'}
-KNOWN_MUTUAL_PAIRS = {('ec', 'f2m'), ('hash', 'sym'), ('dstu9041', 'rsa')}
 
 TOP_FOLDERS = set(LAYERS) | set(TEST_FOLDERS)
 
@@ -108,9 +108,31 @@ def layer_fault(source, target):
 
 def cryptolib_folder(path):
     parts = path.split('/')
-    if len(parts) > 3 and '/'.join(parts[1:3]) in CRYPTOLIB_SUBFOLDERS:
-        return '/'.join(parts[1:3])
-    return parts[1] if len(parts) > 2 else None
+    if len(parts) <= 2:
+        return None
+    if len(parts) > 3 and f'{parts[1]}/{parts[2]}' in CRYPTOLIB_EDGES:
+        return f'{parts[1]}/{parts[2]}'
+    return parts[1]
+
+
+def table_cycles():
+    """Each cycle of CRYPTOLIB_EDGES, as the folders along it."""
+    cycles = []
+    state = {}  # folder -> 'open' while on the walk's path, 'done' after
+
+    def walk(folder, path):
+        state[folder] = 'open'
+        for dep in sorted(CRYPTOLIB_EDGES.get(folder, ())):
+            if state.get(dep) == 'open':
+                cycles.append(path[path.index(dep):] + [dep])
+            elif dep not in state:
+                walk(dep, path + [dep])
+        state[folder] = 'done'
+
+    for folder in sorted(CRYPTOLIB_EDGES):
+        if folder not in state:
+            walk(folder, [folder])
+    return cycles
 
 
 def cryptolib_fault(source, target, used):
@@ -147,9 +169,9 @@ def check(root):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
     faults, used = check(root)
-    for a, b in sorted(KNOWN_MUTUAL_PAIRS):
-        if (a, b) in used and (b, a) in used:
-            print(f'known: cryptolib/{a} and cryptolib/{b} include each other')
+    for cycle in table_cycles():
+        faults.append('the crypto library\'s table lets folders reach each other: ' +
+                      ' -> '.join(f'cryptolib/{folder}' for folder in cycle))
     unused = sorted((a, b) for a, deps in CRYPTOLIB_EDGES.items() for b in deps if (a, b) not in used)
     for a, b in unused:
         print(f'notice: no include of cryptolib/{a} names cryptolib/{b} any more: the table can drop the edge')

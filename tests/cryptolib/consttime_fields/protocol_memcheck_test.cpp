@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/ids_keys.h"
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ids_keys.h"
+#include "cryptolib/front/ikas_keys.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/front/asym_factory.h"
 
 namespace cryptolib::test {
 

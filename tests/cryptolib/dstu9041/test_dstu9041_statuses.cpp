@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cryptolib/dstu9041/ed_points.h"
-#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/front/asym_factory.h"
 #include "tests/cryptolib/dstu9041/bn_hex.h"
 #include "tests/cryptolib/dstu9041/ed_set.h"
 #include "tests/cryptolib/dstu9041/key_ptrs.h"

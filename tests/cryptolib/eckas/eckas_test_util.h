@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ikas_keys.h"
 #include "tests/cryptolib/eckas/kas_objects.h"
 #include "tests/cryptolib/f2mcurves/oracle/binary_curve_oracle.h"
 #include "tests/support/test_rng.h"

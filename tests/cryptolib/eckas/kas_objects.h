@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/front/ikas_keys.h"
 
 namespace cryptolib::eckas::test {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/ikas_keys.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ikas_keys.h"
 #include "tests/cryptolib/eckas/kas_objects.h"
 #include "tests/support/test_rng.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/front/icommon_system_params.h"
+#include "cryptolib/front/ids_keys.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {

@@ -15,7 +15,7 @@
 #include <type_traits>
 
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
-#include "cryptolib/f2m/curves/f2m_curve_variants.h"
+#include "cryptolib/ec/f2m/f2m_curve_variants.h"
 #include "cryptolib/f2m/f2m_field.h"
 #include "cryptolib/f2mcurves/oracle/binary_curve_oracle.h"
 #include "cryptolib/rings/fp_field.h"

@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "cryptolib/common/ids_keys.h"
-#include "cryptolib/common/ikas_keys.h"
-#include "cryptolib/common/isignature.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ids_keys.h"
+#include "cryptolib/front/ikas_keys.h"
+#include "cryptolib/front/isignature.h"
 #include "cryptolib/rng/rng_factory.h"
 
 namespace {

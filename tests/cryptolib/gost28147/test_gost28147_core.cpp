@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/gost28147_core.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
 #include "tests/support/gost_engine.h"
 #include "tests/support/oracle.h"
 #include "tests/support/vector_file.h"

@@ -7,7 +7,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/hash_test_util.h"
 #include "tests/support/vector_file.h"
-#include "cryptolib/sym/kalyna_tables.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 using namespace cryptolib;
 using vytest::Hex;

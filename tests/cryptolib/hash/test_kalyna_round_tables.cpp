@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/vector_file.h"
-#include "cryptolib/sym/kalyna_tables.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 using namespace cryptolib;
 

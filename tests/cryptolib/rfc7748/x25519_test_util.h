@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/ikas_keys.h"
+#include "cryptolib/front/ikas_keys.h"
 
 namespace cryptolib::test {
 

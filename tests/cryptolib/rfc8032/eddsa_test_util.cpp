@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "cryptolib/common/isignature.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/isignature.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {

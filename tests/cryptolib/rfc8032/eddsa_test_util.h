@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/irng.h"
+#include "cryptolib/front/ids_keys.h"
 
 namespace cryptolib::test {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "cryptolib/common/isignature.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/isignature.h"
 #include "cryptolib/rfc8032/eddsa_instances.h"
 #include "tests/cryptolib/rfc8032/eddsa_test_util.h"
 #include "tests/support/test_rng.h"

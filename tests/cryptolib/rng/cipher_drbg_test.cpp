@@ -9,10 +9,10 @@
 #include "cryptolib/rng/drbg_ciphers.h"
 #include "cryptolib/rng/dstu4145_drbg.h"
 #include "cryptolib/rng/rng_front.h"
-#include "cryptolib/sym/des_core.h"
-#include "cryptolib/sym/gost28147_core.h"
-#include "cryptolib/sym/kalyna_core.h"
-#include "cryptolib/sym/strumok_core.h"
+#include "cryptolib/sym/des/des_core.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
+#include "cryptolib/sym/kalyna/kalyna_core.h"
+#include "cryptolib/sym/strumok/strumok_core.h"
 #include "tests/support/test_seed.h"
 
 namespace cryptolib::test {

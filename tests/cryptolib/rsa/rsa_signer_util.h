@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "cryptolib/common/ids_keys.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
+#include "cryptolib/front/ids_keys.h"
 #include "tests/cryptolib/rsa/rsa_oracle.h"
 #include "tests/cryptolib/rsa/rsa_test_util.h"
 

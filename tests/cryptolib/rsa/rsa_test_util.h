@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/rsa/asym_factory.h"
+#include "cryptolib/front/asym_factory.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {

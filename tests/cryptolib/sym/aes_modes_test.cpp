@@ -2,7 +2,7 @@
 // ciphers for every mode, key size and direction, in place and out of place.
 #include <gtest/gtest.h>
 
-#include "cryptolib/sym/aes_core.h"
+#include "cryptolib/sym/aes/aes_core.h"
 #include "sym_test_util.h"
 
 namespace {

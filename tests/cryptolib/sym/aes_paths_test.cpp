@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/sym/block_modes.h"
+#include "cryptolib/sym/modes/block_modes.h"
 #include "tests/support/code_path.h"
 #include "sym_test_util.h"
 

@@ -10,7 +10,7 @@
 
 #include "aead_test_util.h"
 #include "cavp_file.h"
-#include "cryptolib/sym/poly1305.h"
+#include "cryptolib/sym/chacha20/poly1305.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <openssl/des.h>
 
-#include "cryptolib/sym/des_core.h"
+#include "cryptolib/sym/des/des_core.h"
 #include "sym_test_util.h"
 #include "tests/support/oracle.h"
 

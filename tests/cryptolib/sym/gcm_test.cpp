@@ -5,8 +5,8 @@
 
 #include "aead_test_util.h"
 #include "cavp_file.h"
-#include "cryptolib/sym/block_ciphers.h"
-#include "cryptolib/sym/gcm_aesni.h"
+#include "cryptolib/sym/modes/block_ciphers.h"
+#include "cryptolib/sym/modes/gcm_aesni.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/sym/gost28147_core.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
 #include "kalyna_test_util.h"
 #include "tests/support/bc_oracle.h"
 

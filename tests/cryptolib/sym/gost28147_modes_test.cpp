@@ -5,8 +5,8 @@
 
 #include "tests/support/gost_engine.h"
 #include "tests/support/oracle.h"
-#include "cryptolib/sym/block_modes.h"
-#include "cryptolib/sym/gost28147_mac.h"
+#include "cryptolib/sym/gost28147/gost28147_mac.h"
+#include "cryptolib/sym/modes/block_modes.h"
 #include "sym_test_util.h"
 
 namespace {

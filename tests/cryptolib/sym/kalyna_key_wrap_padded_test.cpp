@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/sym/padding.h"
+#include "cryptolib/sym/modes/padding.h"
 #include "kalyna_test_util.h"
 #include "tests/support/bc_oracle.h"
 

@@ -2,7 +2,7 @@
 // the refusals: types above 15 and counts larger than the data.
 #include <gtest/gtest.h>
 
-#include "cryptolib/sym/padding.h"
+#include "cryptolib/sym/modes/padding.h"
 #include "sym_test_util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cryptolib/sym/kalyna_tables.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 #include "sym_test_util.h"
 #include "tests/support/standards_file.h"
 

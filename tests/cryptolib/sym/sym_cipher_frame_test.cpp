@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "cryptolib/sym/block_modes.h"
+#include "cryptolib/sym/modes/block_modes.h"
 #include "cryptolib/sym/sym_cipher.h"
 #include "sym_test_util.h"
 

@@ -1,6 +1,0 @@
-// Explicit instances of the binary curve classes: the large sizes.
-#include "cryptolib/f2m/curves/f2m_curve_instances.h"
-
-#define VY_F2M_CURVE_DEFINE(...) template class __VA_ARGS__;
-#define VY_F2M_CURVE_DEFINE_SIZE(M, DSTU) VY_F2M_CURVE_CLASSES(VY_F2M_CURVE_DEFINE, M, DSTU)
-VY_F2M_CURVE_SIZES_LARGE(VY_F2M_CURVE_DEFINE_SIZE)

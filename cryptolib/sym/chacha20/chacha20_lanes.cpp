@@ -1,0 +1,198 @@
+#include "cryptolib/sym/chacha20/chacha20_lanes.h"
+
+#include <cstring>
+
+#include "cryptolib/common/cpu_features.h"
+
+namespace cryptolib {
+namespace {
+
+// Vectors of 32-bit words through the compiler's vector extension: the same
+// round code compiles to SSE2 or AVX2 in the function that inlines it.
+// Everything takes vectors by reference (none crosses a call boundary).
+using V4 = uint32_t __attribute__((vector_size(16)));
+using V8 = uint32_t __attribute__((vector_size(32)));
+using Halves4 = uint16_t __attribute__((vector_size(16)));
+using Bytes8 = uint8_t __attribute__((vector_size(32)));
+
+#define VY_LANES_INLINE __attribute__((always_inline)) inline
+
+template <int N, class V>
+VY_LANES_INLINE void Rotl(V& v) {
+  v = (v << N) | (v >> (32 - N));
+}
+// Rotations by whole bytes as shuffles: SSE2 swaps the 16-bit halves; AVX2
+// moves bytes. __builtin_shufflevector takes constant indices and is known
+// to GCC and Clang alike.
+VY_LANES_INLINE void Rotl16(V4& v) {
+  const Halves4 h = (Halves4)v;
+  v = (V4)__builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+VY_LANES_INLINE void Rotl8(V4& v) { Rotl<8>(v); }
+VY_LANES_INLINE void Rotl16(V8& v) {
+  const Bytes8 b = (Bytes8)v;
+  v = (V8)__builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 18, 19, 16, 17, 22, 23,
+                                  20, 21, 26, 27, 24, 25, 30, 31, 28, 29);
+}
+VY_LANES_INLINE void Rotl8(V8& v) {
+  const Bytes8 b = (Bytes8)v;
+  v = (V8)__builtin_shufflevector(b, b, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 19, 16, 17, 18, 23, 20,
+                                  21, 22, 27, 24, 25, 26, 31, 28, 29, 30);
+}
+
+template <class V>
+VY_LANES_INLINE void QuarterRound(V& a, V& b, V& c, V& d) {
+  a += b; d ^= a; Rotl16(d);
+  c += d; b ^= c; Rotl<12>(b);
+  a += b; d ^= a; Rotl8(d);
+  c += d; b ^= c; Rotl<7>(b);
+}
+
+// 4x4 transposition inside every 128-bit half: (a, b, c, d) hold words k to
+// k + 3 of the blocks; afterwards a, b, c, d hold the four words of blocks
+// 0, 1, 2, 3 (and of 4, 5, 6, 7 in the upper halves).
+VY_LANES_INLINE void Transpose(V4& a, V4& b, V4& c, V4& d) {
+  const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+VY_LANES_INLINE void Transpose(V8& a, V8& b, V8& c, V8& d) {
+  // Words interleaved (lo: 0 8 1 9 4 12 5 13, hi: 2 10 3 11 6 14 7 15), then
+  // pairs of words (lo64: 0 1 8 9 4 5 12 13, hi64: 2 3 10 11 6 7 14 15).
+  const V8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const V8 t1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const V8 t2 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const V8 t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+template <class V>
+VY_LANES_INLINE void XorStore(uint8_t* out, const uint8_t* in, const V& v) {
+  V data;
+  std::memcpy(&data, in, sizeof data);
+  data ^= v;
+  std::memcpy(out, &data, sizeof data);
+}
+
+// One group of lanes: x[i] = word i of every block, the block counters
+// counter + 0, 1, ...; out = in XOR their keystream, block after block. With
+// Hash, the 16-byte blocks at `hashed` (as many bytes as the group makes)
+// join the Poly1305 accumulator between the rounds: the scalar multiplier
+// works on them while the vector units run the rounds.
+template <class V, bool Hash>
+VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out,
+                           Poly1305Accumulator* mac, const uint8_t* hashed) {
+  constexpr int kLanes = sizeof(V) / 4;
+  constexpr int kMacBlocks = 4 * kLanes, kRounds = 10;
+  V lane = {};
+  for (int i = 0; i < kLanes; ++i) lane[i] = uint32_t(i);
+  V x[16];
+  for (int i = 0; i < 16; ++i) x[i] = V{} + state[i];
+  x[12] = lane + counter;
+  const V counters = x[12];
+  for (int round = 0; round < kRounds; ++round) {
+    QuarterRound(x[0], x[4], x[8], x[12]);
+    QuarterRound(x[1], x[5], x[9], x[13]);
+    QuarterRound(x[2], x[6], x[10], x[14]);
+    QuarterRound(x[3], x[7], x[11], x[15]);
+    if constexpr (Hash) {
+      const int n = kMacBlocks / kRounds + (round < kMacBlocks % kRounds ? 1 : 0);
+      for (int j = 0; j < n; ++j, hashed += 16) mac->Absorb(hashed, 1);
+    }
+    QuarterRound(x[0], x[5], x[10], x[15]);
+    QuarterRound(x[1], x[6], x[11], x[12]);
+    QuarterRound(x[2], x[7], x[8], x[13]);
+    QuarterRound(x[3], x[4], x[9], x[14]);
+  }
+  for (int i = 0; i < 16; ++i) x[i] += i == 12 ? counters : V{} + state[i];
+  for (int k = 0; k < 16; k += 4) Transpose(x[k], x[k + 1], x[k + 2], x[k + 3]);
+  // x[k + b] now holds words k to k + 3 of block b (and of block b + 4 in
+  // the upper half of an AVX2 register).
+  if constexpr (kLanes == 4) {
+    for (int b = 0; b < 4; ++b)
+      for (int k = 0; k < 16; k += 4) XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, x[k + b]);
+  } else {
+    // The low halves of two registers make 8 words of block b, the high
+    // halves 8 words of block b + 4.
+    for (int b = 0; b < 4; ++b) {
+      for (int k = 0; k < 16; k += 8) {
+        const V8 low = __builtin_shufflevector(x[k + b], x[k + 4 + b], 0, 1, 2, 3, 8, 9, 10, 11);
+        const V8 high = __builtin_shufflevector(x[k + b], x[k + 4 + b], 4, 5, 6, 7, 12, 13, 14, 15);
+        XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, low);
+        XorStore(out + 64 * (b + 4) + 4 * k, in + 64 * (b + 4) + 4 * k, high);
+      }
+    }
+  }
+}
+
+// `groups` groups from block counter `counter` on. With mac, the ciphertext
+// is hashed as well: encrypting, each group hashes what the group before it
+// wrote and the last group's output is hashed after the loop; decrypting,
+// each group hashes its own input, read before the output is stored.
+template <class V>
+VY_LANES_INLINE uint32_t Groups(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out,
+                                uint32_t groups, Poly1305Accumulator* mac, bool encrypt) {
+  constexpr uint32_t kBlocks = sizeof(V) / 4, kBytes = 64 * kBlocks;
+  if (mac == nullptr) {
+    for (uint32_t g = 0; g < groups; ++g)
+      Group<V, false>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g, nullptr, nullptr);
+    return kBlocks * groups;
+  }
+  // A copy the compiler keeps in registers: its address never leaves this
+  // function, and the stores to out cannot alias it.
+  Poly1305Accumulator acc = *mac;
+  for (uint32_t g = 0; g < groups; ++g) {
+    if (encrypt && g == 0) {
+      Group<V, false>(state, counter, in, out, nullptr, nullptr);
+      continue;
+    }
+    const uint8_t* hashed = encrypt ? out + kBytes * (g - 1) : in + kBytes * g;
+    Group<V, true>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g, &acc, hashed);
+  }
+  if (encrypt && groups > 0)
+    for (uint32_t i = 0; i < kBytes / 16; ++i) acc.Absorb(out + kBytes * (groups - 1) + 16 * i, 1);
+  mac->h0 = acc.h0;
+  mac->h1 = acc.h1;
+  mac->h2 = acc.h2;
+  return kBlocks * groups;
+}
+
+__attribute__((target("avx2"))) uint32_t Avx2Groups(const uint32_t* state, const uint8_t* in, uint8_t* out,
+                                                      uint32_t groups, Poly1305Accumulator* mac, bool encrypt) {
+  return Groups<V8>(state, state[12], in, out, groups, mac, encrypt);
+}
+
+__attribute__((target("sse2"))) uint32_t Sse2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
+                                                      uint8_t* out, uint32_t groups, Poly1305Accumulator* mac,
+                                                      bool encrypt) {
+  return Groups<V4>(state, counter, in, out, groups, mac, encrypt);
+}
+
+uint32_t XorLanes(const uint32_t* state, const uint8_t* in, uint8_t* out, uint32_t blocks, Poly1305Accumulator* mac,
+                  bool encrypt) {
+  static const bool avx2 = CpuHas(CpuFeature::kAvx2);
+  static const bool sse2 = !PortableCryptoForced();
+  uint32_t done = avx2 ? Avx2Groups(state, in, out, blocks / 8, mac, encrypt) : 0;
+  if (sse2)
+    done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4, mac, encrypt);
+  return done;
+}
+
+}  // namespace
+
+uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  return XorLanes(state, in, out, blocks, nullptr, true);
+}
+
+uint32_t ChaCha20XorHashLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks,
+                              Poly1305Accumulator& mac, bool encrypt) {
+  return XorLanes(state, in, out, blocks, &mac, encrypt);
+}
+
+}  // namespace cryptolib

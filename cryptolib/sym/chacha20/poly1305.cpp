@@ -1,0 +1,50 @@
+#include "cryptolib/sym/chacha20/poly1305.h"
+
+#include <cstring>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/status.h"
+
+namespace cryptolib {
+
+CPoly1305::~CPoly1305() {
+  SecureWipe(&acc_, sizeof acc_);
+  SecureWipe(s_, sizeof s_);
+}
+
+int32_t CPoly1305::SetKey(const uint8_t* key, uint32_t bits) {
+  if (bits != 256) return kBadMacKeyLength;
+  acc_.Start(key);
+  std::memcpy(s_, key + 16, 16);
+  return kOk;
+}
+
+void CPoly1305::Init() {
+  WipeCache();
+  acc_.h0 = acc_.h1 = acc_.h2 = 0;
+}
+
+void CPoly1305::ProcessBlocks(const uint8_t* data, uint32_t count) {
+  // The accumulator in registers for the whole run (a copy whose address is
+  // never taken, which the data cannot alias), stored once.
+  Poly1305Accumulator acc = acc_;
+  for (uint32_t i = 0; i < count; ++i) acc.Absorb(data + 16 * i, 1);
+  acc_.h0 = acc.h0;
+  acc_.h1 = acc.h1;
+  acc_.h2 = acc.h2;
+}
+
+void CPoly1305::Final(uint8_t tag[16]) {
+  if (fill_ > 0) {
+    uint8_t last[16] = {};
+    std::memcpy(last, cache_, fill_);
+    last[fill_] = 0x01;
+    acc_.Absorb(last, 0);
+    SecureWipe(last, sizeof last);
+  }
+  acc_.Finish(s_, tag);
+  acc_.h0 = acc_.h1 = acc_.h2 = 0;
+  WipeCache();
+}
+
+}  // namespace cryptolib

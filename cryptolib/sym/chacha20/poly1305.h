@@ -1,0 +1,39 @@
+// Poly1305 (RFC 8439 section 2.5) over the prime field GF(2^130 - 5): each
+// 16-byte block, read little-endian with 2^128 added, joins the accumulator
+// h = (h + m) r; the tag is (h + s) mod 2^128. Whole blocks run straight from
+// the caller's data; the block cache keeps a partial one. The arithmetic is
+// Poly1305Accumulator's, on 64-bit limbs.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/common/hashing_cache.h"
+#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
+
+namespace cryptolib {
+
+class CPoly1305 : public THashingCache<16> {
+ public:
+  CPoly1305() = default;
+  CPoly1305(const CPoly1305&) = delete;
+  CPoly1305& operator=(const CPoly1305&) = delete;
+  ~CPoly1305() override;
+
+  // The 32-byte one-time key: r (clamped) and s. Bits other than 256: -25.
+  int32_t SetKey(const uint8_t* key, uint32_t bits);
+  // Starts a message: empties the cache and clears the accumulator.
+  void Init();
+  void ProcessBlocks(const uint8_t* data, uint32_t count) override;
+  // Pads a partial last block with 01 00 ..., adds s and writes the 16-byte tag.
+  void Final(uint8_t tag[16]);
+
+  // The accumulator, for a caller that hashes whole blocks itself; only
+  // while the cache is empty (FillCount() == 0).
+  Poly1305Accumulator& Accumulator() { return acc_; }
+
+ private:
+  Poly1305Accumulator acc_;
+  uint8_t s_[16] = {};
+};
+
+}  // namespace cryptolib

@@ -1,0 +1,155 @@
+// The block ciphers as the mode templates see them: sizes, key rules, one
+// forward and one backward block operation on bytes, and the parameters.
+//
+// Forward is the cipher's encryption with the schedule SetKey built; Backward
+// its decryption. DES and triple DES build a decryption schedule when keyed
+// for decryption and then run the same rounds either way.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/sym/aes/aes_core.h"
+#include "cryptolib/sym/aes/aes_ni.h"
+#include "cryptolib/sym/des/des_core.h"
+#include "cryptolib/sym/des/rc2_core.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
+
+namespace cryptolib {
+
+// Ciphers without parameters.
+struct NoCipherParams {
+  static constexpr uint32_t kParamCount = 0;
+  int32_t SetParamValue(uint32_t, const void*, uint32_t, uint32_t) { return kParamOutOfRange; }
+  int32_t GetParamValue(uint32_t, void*, uint32_t*, uint32_t*) { return kParamOutOfRange; }
+};
+
+// AES runs on AES-NI where the processor has it (aes_ni.h) and on the
+// portable tables otherwise; both read the same key schedule. Besides the
+// single-block operations it offers the many-block entries of the modes.
+template <uint32_t KeyBits>
+class AesBlockCipher : public CAes<KeyBits> {
+ public:
+  static constexpr uint32_t kRounds = CAes<KeyBits>::kRounds;
+  static constexpr uint32_t kBlockSize = 16;
+  static constexpr uint32_t kKeyBytes = KeyBits / 8;
+  static constexpr uint32_t kMinKeyBits = KeyBits, kMaxKeyBits = KeyBits, kKeyStepBits = 0;
+  static constexpr uint32_t kParamCount = CAesImpl::kParamCount;
+
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool forEncryption) {
+    if (bits != KeyBits) return kBadLength;
+    this->ExpandKey(key);
+    if (!forEncryption) this->PrepareDecryptionKeys(kRounds);
+    return kOk;
+  }
+  uint32_t KeyBytes() const { return kKeyBytes; }
+
+  // Chooses the portable code (false) or AES-NI where available (true, the
+  // default); the key schedule stays valid either way. Tests compare the two.
+  void UseHardware(bool on) { hardware_ = on && AesNiInUse(); }
+  bool UsesHardware() const { return hardware_; }
+
+  void Forward(const uint8_t* in, uint8_t* out) {
+    if (hardware_) AesNiEncryptEcb(this->roundKeys_, kRounds, in, out, 1);
+    else this->EncryptBlocks(out, in, 1);
+  }
+  void Backward(const uint8_t* in, uint8_t* out) {
+    if (hardware_) AesNiDecryptEcb(this->roundKeys_, kRounds, in, out, 1);
+    else this->DecryptBlocks(out, in, 1);
+  }
+
+  // Many-block entries (see ManyBlockCipher in block_modes.h): each answers
+  // false, doing nothing, when the portable code is in force.
+  bool EncryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiEncryptEcb(this->roundKeys_, kRounds, in, out, count);
+    return hardware_;
+  }
+  bool DecryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiDecryptEcb(this->roundKeys_, kRounds, in, out, count);
+    return hardware_;
+  }
+  bool EncryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    return hardware_;
+  }
+  bool DecryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    return hardware_;
+  }
+  bool CtrMany(uint8_t counterBlock[16], const uint8_t* in, uint8_t* out, uint32_t count) {
+    if (hardware_) AesNiCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
+    return hardware_;
+  }
+
+  int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t) {
+    return CAesImpl::SetParamValue(index, data, size);
+  }
+  // The AES parameters cannot be read back.
+  int32_t GetParamValue(uint32_t, void*, uint32_t*, uint32_t*) { return kWrongCategory; }
+
+ private:
+  bool hardware_ = AesNiInUse();
+};
+
+class DesBlockCipher : public CDes, public NoCipherParams {
+ public:
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool forEncryption) {
+    return CDes::SetKey(key, bits, forEncryption ? 1 : 0);
+  }
+  void Forward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+};
+
+class TripleDesBlockCipher : public CTripleDes, public NoCipherParams {
+ public:
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool forEncryption) {
+    return CTripleDes::SetKey(key, bits, forEncryption ? 1 : 0);
+  }
+  void Forward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { CryptBlock(in, out); }
+};
+
+class Rc2BlockCipher : public CRC2, public NoCipherParams {
+ public:
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool) { return CRC2::SetKey(key, bits); }
+  void Forward(const uint8_t* in, uint8_t* out) { EncryptBlock(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { DecryptBlock(in, out); }
+};
+
+class Gost28147BlockCipher : public CGOST2814789 {
+ public:
+  static constexpr uint32_t kKeyBytes = 32;
+  static constexpr uint32_t kMinKeyBits = 256, kMaxKeyBits = 256, kKeyStepBits = 0;
+  static constexpr uint32_t kParamCount = 1;  // the S-box
+
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool) {
+    if (bits != 256) return kKeySizeNotOffered;
+    LoadKey(key);
+    return kOk;
+  }
+  uint32_t KeyBytes() const { return kKeyBytes; }
+
+  void Forward(const uint8_t* in, uint8_t* out) { EncryptBytes(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { DecryptBytes(in, out); }
+
+  // ECB routines over whole 8-byte blocks (the generators draw through
+  // EncryptBlocks with a count of 1); out may equal in.
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) EncryptBytes(in + 8 * i, out + 8 * i);
+  }
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) DecryptBytes(in + 8 * i, out + 8 * i);
+  }
+
+  int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {
+    return SetSBox(index, data, size, format);
+  }
+  int32_t GetParamValue(uint32_t index, void* buffer, uint32_t* size, uint32_t* format) {
+    if (index != 0) return kParamOutOfRange;
+    if (size == nullptr || format == nullptr) return kNullPointer;
+    if (buffer == nullptr && *size >= kExpandedSBoxSize) return kNullPointer;
+    return GetSBox(index, buffer, size, format);
+  }
+};
+
+}  // namespace cryptolib

@@ -1,0 +1,41 @@
+#include "cryptolib/sym/modes/gcm_clmul.h"
+
+#include "cryptolib/common/cpu_features.h"
+#include "cryptolib/sym/modes/gcm_clmul_kernels.h"
+
+namespace cryptolib {
+
+using namespace ghash_clmul;
+
+bool GhashClmulInUse() {
+  static const bool use = CpuHas(CpuFeature::kPclmul);
+  return use;
+}
+
+namespace {
+VY_CLMUL_INLINE __m128i Multiply(__m128i a, __m128i b) {
+  WideProduct p;
+  MultiplyAdd(p, a, b);
+  return Reduce(p);
+}
+}  // namespace
+
+__attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulMultiply(uint8_t x[16], const uint8_t h[16]) {
+  StoreLanes(x, Multiply(LoadLanes(x), LoadLanes(h)));
+}
+
+__attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulInit(GhashClmulKey& key, const uint8_t h[16]) {
+  const __m128i h1 = LoadLanes(h);
+  __m128i power = h1;
+  for (std::size_t i = 0; i < kGhashPowers; ++i) {
+    if (i > 0) power = Multiply(power, h1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(key.powers[i]), power);
+  }
+}
+
+__attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulBlocks(uint8_t x[16], const GhashClmulKey& key,
+                                                                       const uint8_t* data, std::size_t blocks) {
+  StoreLanes(x, HashBlocks(LoadLanes(x), key, data, blocks));
+}
+
+}  // namespace cryptolib

@@ -1,0 +1,160 @@
+#include "cryptolib/sym/strumok/strumok_core.h"
+
+#include <cstring>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/status.h"
+
+namespace cryptolib {
+
+namespace {
+
+// Multiplication by alpha = y and by alpha^-1 in GF(2^64) = GF(2^8)[y] / P(y),
+// P(y) = y^8 + D7 y^7 + 3F y^6 + 04 y^5 + 12 y^4 + 5E y^3 + 04: entry b is
+// the product of b with the bytes g (b * y^8 mod P) or h (b * y^-1).
+struct AlphaTables {
+  uint64_t mul[256];
+  uint64_t inverse[256];
+  AlphaTables() {
+    static constexpr uint8_t g[8] = {0x04, 0x00, 0x00, 0x5E, 0x12, 0x04, 0x3F, 0xD7};
+    static constexpr uint8_t h[8] = {0x00, 0x00, 0x99, 0x8A, 0x01, 0xC6, 0xFC, 0x47};
+    for (uint32_t b = 0; b < 256; ++b) {
+      uint64_t m = 0, i = 0;
+      for (uint32_t j = 0; j < 8; ++j) {
+        m |= uint64_t(GfMul(static_cast<uint8_t>(b), g[j])) << (8 * j);
+        i |= uint64_t(GfMul(static_cast<uint8_t>(b), h[j])) << (8 * j);
+      }
+      mul[b] = m;
+      inverse[b] = i;
+    }
+  }
+};
+
+const AlphaTables& Alpha() {
+  static const AlphaTables tables;
+  return tables;
+}
+
+inline uint64_t MulAlpha(const AlphaTables& a, uint64_t x) { return (x << 8) ^ a.mul[x >> 56]; }
+inline uint64_t DivAlpha(const AlphaTables& a, uint64_t x) { return (x >> 8) ^ a.inverse[x & 0xFF]; }
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t w = 0;
+  for (uint32_t i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (8 * i);
+  return w;
+}
+
+}  // namespace
+
+template <uint32_t BB, uint32_t KB>
+TDSTU88452019<BB, KB>::TDSTU88452019() {
+  // The standard parameters until the caller replaces them.
+  std::memcpy(sboxes_, kKalynaSBoxes, kSBoxesSize);
+  std::memcpy(matrix_, kKalynaMds, kMatrixSize);
+  Alpha();
+}
+
+template <uint32_t BB, uint32_t KB>
+TDSTU88452019<BB, KB>::~TDSTU88452019() {
+  SecureWipe(S_, sizeof S_);
+  SecureWipe(Z_, sizeof Z_);
+  SecureWipe(key_, sizeof key_);
+  SecureWipe(&r1_, sizeof r1_);
+  SecureWipe(&r2_, sizeof r2_);
+}
+
+template <uint32_t BB, uint32_t KB>
+int32_t TDSTU88452019<BB, KB>::SetKey(const uint8_t* key, uint32_t bits) {
+  if (bits != KB) return kBadLength;
+  for (uint32_t i = 0; i < kKeyWords; ++i) key_[i] = Load64(key + 8 * i);
+  if (!tablesReady_) {
+    BuildRoundTables(matrix_, sboxes_, ownTables_);
+    tables_ = &ownTables_;
+    tablesReady_ = true;
+  }
+  return kOk;
+}
+
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::ReplaceSBoxes(const uint8_t sboxes[kSBoxesSize]) {
+  std::memcpy(sboxes_, sboxes, kSBoxesSize);
+  tablesReady_ = false;
+}
+
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::ReplaceMatrix(const uint8_t matrix[kMatrixSize]) {
+  std::memcpy(matrix_, matrix, kMatrixSize);
+  tablesReady_ = false;
+}
+
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::SetIV(const uint8_t* iv) {
+  if (iv != nullptr) {
+    uint64_t v[4];
+    for (uint32_t i = 0; i < 4; ++i) v[i] = Load64(iv + 8 * i);
+    const uint64_t* k = key_;
+    if constexpr (KB == 256) {
+      uint64_t s[16] = {k[3] ^ v[0], k[2], k[1] ^ v[1], k[0] ^ v[2], k[3], k[2] ^ v[3], ~k[1], ~k[0],
+                        k[3],        k[2], ~k[1],       k[0],        k[3], ~k[2],       k[1],  ~k[0]};
+      std::memcpy(S_, s, sizeof S_);
+      SecureWipe(s, sizeof s);
+    } else {
+      uint64_t s[16] = {k[7] ^ v[0], k[6],  k[5], k[4] ^ v[1], k[3], k[2] ^ v[2], k[1],  ~k[0],
+                        k[4] ^ v[3], ~k[6], k[5], ~k[7],       k[3], k[2],        ~k[1], k[0]};
+      std::memcpy(S_, s, sizeof S_);
+      SecureWipe(s, sizeof s);
+    }
+    SecureWipe(v, sizeof v);
+    r1_ = r2_ = 0;
+  }
+  Initialize();
+}
+
+template <uint32_t BB, uint32_t KB>
+uint64_t TDSTU88452019<BB, KB>::T(uint64_t x) const {
+  const TRoundTables& t = *tables_;
+  uint64_t v = 0;
+  for (uint32_t j = 0; j < 8; ++j) v ^= t[j][(x >> (8 * j)) & 0xFF];
+  return v;
+}
+
+// Clocking number t of a call: the register is a ring whose slot t mod 16
+// holds S0, so nothing moves; the new word replaces S0 in its slot.
+template <uint32_t BB, uint32_t KB>
+template <bool Initialising>
+uint64_t TDSTU88452019<BB, KB>::Clock(uint32_t t) {
+  const AlphaTables& a = Alpha();
+  uint64_t& s0 = S_[t & 15];
+  const uint64_t s11 = S_[(t + 11) & 15], s13 = S_[(t + 13) & 15], s15 = S_[(t + 15) & 15];
+  uint64_t w = MulAlpha(a, s0) ^ DivAlpha(a, s11) ^ s13;
+  if constexpr (Initialising) w ^= (s15 + r1_) ^ r2_;
+  const uint64_t r2 = T(r1_);
+  r1_ = r2_ + s13;
+  r2_ = r2;
+  s0 = w;
+  return (w + r1_) ^ r2_ ^ S_[(t + 1) & 15];
+}
+
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::Initialize() {
+  for (uint32_t t = 0; t < 32; ++t) Clock<true>(t);
+}
+
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::GenerateBlock() {
+  for (uint32_t t = 0; t < 16; ++t) Z_[t] = Clock<false>(t);
+}
+
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::Crypt(uint8_t* out, const uint8_t* in, uint32_t count) {
+  for (uint32_t b = 0; b < count; ++b) {
+    GenerateBlock();
+    for (uint32_t i = 0; i < kBlockSize; ++i)
+      out[kBlockSize * b + i] = static_cast<uint8_t>(in[kBlockSize * b + i] ^ (Z_[i / 8] >> (8 * (i % 8))));
+  }
+}
+
+template class TDSTU88452019<1024, 256>;
+template class TDSTU88452019<1024, 512>;
+
+}  // namespace cryptolib
