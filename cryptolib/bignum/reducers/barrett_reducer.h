@@ -102,37 +102,37 @@ class TBarrettReducerMx : public TBarrettReducer<N, T> {
 
 template <int N, class T>
 void TBarrettReducer<N, T>::ComputeMu(const uint32_t* x, const uint32_t* y, uint32_t* mu) {
-  alignas(16) uint32_t rem[kDoubleWords];
-  alignas(16) uint32_t quot[kDoubleWords] = {};
-  alignas(16) uint32_t s[kDoubleWords];
-  alignas(16) uint32_t p[kDoubleWords] = {};
-  if (Words2::IsZero(y)) {
-    Words2::Clear(mu);
-    return;
-  }
-  Words2::Copy(rem, x);
-  int32_t a = Words2::TopBit(rem) - Words2::TopBit(y);
-  p[0] = 1;
-  Words2::Copy(s, y);
-  if (a > 0) {
-    Words2::ShiftLeft(s, static_cast<uint32_t>(a), s);
-    Words2::ShiftLeft(p, static_cast<uint32_t>(a), p);
-  }
-  // s = y * p throughout; every round takes the highest quotient bit still missing.
-  while (Words2::Compare(rem, y) >= 0) {
-    if (a < 0) {
-      Words2::ShiftRight(s, static_cast<uint32_t>(-a), s);
-      Words2::ShiftRight(p, static_cast<uint32_t>(-a), p);
+  // Restoring division over every bit of x: the steps depend on the lengths
+  // of x and y only, never on y's value (the modulus may be a secret prime).
+  // The remainder stays below y, so twice it fits in y's words plus one.
+  Words2::Clear(mu);
+  if (Words2::IsZero(y)) return;
+  const int32_t top = Words2::TopBit(x);
+  const int n = Words2::TopBit(y) / 32 + 2;
+  alignas(16) uint32_t rem[kDoubleWords + 1] = {};
+  alignas(16) uint32_t diff[kDoubleWords + 1];
+  alignas(16) uint32_t divisor[kDoubleWords + 1] = {};
+  std::memcpy(divisor, y, sizeof(uint32_t) * kDoubleWords);
+  for (int32_t i = top; i >= 0; --i) {
+    uint32_t in = (x[i / 32] >> (i % 32)) & 1u;
+    for (int j = 0; j < n; ++j) {
+      const uint32_t out = rem[j] >> 31;
+      rem[j] = (rem[j] << 1) | in;
+      in = out;
     }
-    if (Words2::Compare(rem, s) < 0) {
-      Words2::ShiftRight1(s, s);
-      Words2::ShiftRight1(p, p);
+    uint32_t borrow = 0;
+    for (int j = 0; j < n; ++j) {
+      const uint64_t d = static_cast<uint64_t>(rem[j]) - divisor[j] - borrow;
+      diff[j] = static_cast<uint32_t>(d);
+      borrow = static_cast<uint32_t>(d >> 63);
     }
-    Words2::SubAssign(rem, s);
-    Words2::AddAssign(quot, p);
-    a = Words2::TopBit(rem) - Words2::TopBit(s);
+    const uint32_t keep = 0u - (borrow ^ 1u);  // all ones when rem >= y
+    for (int j = 0; j < n; ++j) rem[j] = (diff[j] & keep) | (rem[j] & ~keep);
+    mu[i / 32] |= (keep & 1u) << (i % 32);
   }
-  Words2::Copy(mu, quot);
+  SecureWipe(rem, sizeof rem);
+  SecureWipe(diff, sizeof diff);
+  SecureWipe(divisor, sizeof divisor);
 }
 
 template <int N, class T>

@@ -3,10 +3,12 @@
 // The rings' fixed-exponent power must give memcheck nothing to report; the
 // power with a given exponent (signed windows, for public exponents) branches
 // on its digits and is expected to be reported. Outside valgrind the marks do
-// nothing and both suites only check their results against GMP.
+// nothing and the suites only check their results against GMP. The Barrett
+// constant of a secret modulus is checked the same way.
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
+#include <cstring>
 #include <memory>
 
 #include "cryptolib/rings/gmp_numbers.h"
@@ -63,6 +65,26 @@ TEST(SecretExponent, FixedPowerRunsWithoutSecretBranches) {
   CheckFixedPower<Pre<2048, TLargeNumMx, TBarrettReducerMx>>(2);
   CheckFixedPower<Mont<512, TLargeNum, TBarrettReducer>>(3);
   CheckFixedPower<Mont<1536, TLargeNum2x, TBarrettReducer2x>>(4);
+}
+
+// The Barrett constant of a secret modulus (an RSA prime, or a candidate of
+// the prime search): every word below the top one is marked, the length
+// being public.
+TEST(SecretModulus, BarrettConstantRunsWithoutSecretBranches) {
+  using T = TLargeNum<1024>;
+  using Reducer = TBarrettReducer<1024, T>;
+  constexpr int kDouble = Reducer::kDoubleWords;
+  constexpr int k = 32;  // words of a 1024-bit modulus
+  RandomNumbers rnd(6);
+  const mpz_class m = rnd.OddBits(1024);
+  const T modulus = Make<T>(m);
+  uint32_t x[kDouble] = {}, y[kDouble] = {}, mu[kDouble];
+  x[2 * k] = 1;
+  std::memcpy(y, modulus.w, sizeof(uint32_t) * k);
+  VALGRIND_MAKE_MEM_UNDEFINED(y, sizeof(uint32_t) * (k - 1));
+  Reducer::ComputeMu(x, y, mu);
+  VALGRIND_MAKE_MEM_DEFINED(mu, sizeof mu);
+  EXPECT_EQ(ToMpz(mu, kDouble), Pow2(64 * k) / m);
 }
 
 TEST(PublicExponent, SignedWindowPowerBranchesOnTheExponent) {
