@@ -41,9 +41,14 @@ option(VY_BUILD_SLOW_TESTS "Build the test programs whose tests are all labelled
 # those headers is most of a batch's time (the Qt programs' batches of 8
 # spent over half of it there), so batches are large: a fresh build of the
 # viewer library takes half the processor time in batches of 32 as in
-# batches of 8, and a change recompiles one batch of a few seconds more.
+# batches of 8 (a change to one source recompiles a batch that takes about
+# twice as long).
 set(VY_UNITY_BATCH 32 CACHE STRING "Library source files per unity batch (0: all of a target in one)")
-set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
+# Test code compiles unoptimised, so there the shared parse is nearly all of
+# a batch's time: the suites of more than 8 sources built in two thirds of
+# the processor time in batches of 16, and the API and configuration suites
+# (batches of 2 and 3 before) in about half, each object under 700 MB.
+set(VY_TEST_UNITY_BATCH 16 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
 
 # A whole test binary's run (its tests in one process) may take as long as
 # all of its tests one after the other.
