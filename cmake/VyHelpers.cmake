@@ -36,20 +36,35 @@ set(VY_CRYPTO_TEST_OPT_FLAGS -O1 CACHE STRING "Optimisation of the crypto librar
 # ctest -L slow) are built unless this is OFF: ./test.sh never runs them, so
 # it does not build them either.
 option(VY_BUILD_SLOW_TESTS "Build the test programs whose tests are all labelled slow" ON)
-# Test sources are compiled in batches (unity build): one parse of
-# GoogleTest, OpenSSL and the project headers serves several files.
-set(VY_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
+# Sources are compiled in batches (unity build): one parse of Qt,
+# GoogleTest, OpenSSL and the project headers serves several files. Parsing
+# those headers is most of a batch's time (the Qt programs' batches of 8
+# spent over half of it there), so batches are large: a fresh build of the
+# viewer library takes half the processor time in batches of 32 as in
+# batches of 8 (a change to one source recompiles a batch that takes about
+# twice as long).
+set(VY_UNITY_BATCH 32 CACHE STRING "Library source files per unity batch (0: all of a target in one)")
+# Test code compiles unoptimised, so there the shared parse is nearly all of
+# a batch's time: the suites of more than 8 sources built in two thirds of
+# the processor time in batches of 16, and the API and configuration suites
+# (batches of 2 and 3 before) in about half, each object under 700 MB.
+set(VY_TEST_UNITY_BATCH 16 CACHE STRING "Test source files per unity batch (0: all of a target in one)")
 
 # A whole test binary's run (its tests in one process) may take as long as
 # all of its tests one after the other.
 set(VY_WHOLE_RUN_TIMEOUT 1800 CACHE STRING "Seconds for the run of a whole test binary")
 
-# vy_unity_batches(<target> <size>): the target's sources are compiled in
-# batches of <size> a translation unit (unity build), so that one parse of
-# the large headers they share serves several files. Sources of one batch
-# share their file-local names (anonymous namespaces, static functions,
-# macros): those must be distinct within the target.
-function(vy_unity_batches target size)
+# vy_unity_batches(<target> [<size>]): the target's sources are compiled in
+# batches of <size> (default VY_UNITY_BATCH) a translation unit (unity
+# build), so that one parse of the large headers they share serves several
+# files. Sources of one batch share their file-local names (anonymous
+# namespaces, static functions, macros): those must be distinct within the
+# target.
+function(vy_unity_batches target)
+  set(size ${VY_UNITY_BATCH})
+  if(ARGC GREATER 1)
+    set(size ${ARGV1})
+  endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   # gcc takes the sources of a batch for headers and warns about every class
   # in an anonymous namespace that another class derives from.

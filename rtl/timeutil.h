@@ -13,6 +13,8 @@
 
 #include "rtl/TCString.h"
 
+inline constexpr int64_t kSecondsPerDay = 86400;
+
 // Broken-down date and time like Windows SYSTEMTIME, with a mark telling
 // whether the fields are local time or UTC.
 class RTL_API TCWinSysTime {
@@ -38,7 +40,7 @@ class RTL_API TCWinSysTime {
   TCWinSysTime getLocal() const;               // the same instant in local fields
   TCWinSysTime& clearTime();                   // 00:00:00.000
   TCWinSysTime& addInterval(int64_t seconds);  // keeps the local/UTC mark
-  TCWinSysTime& addDays(int days) { return addInterval(int64_t(days) * 86400); }
+  TCWinSysTime& addDays(int days) { return addInterval(int64_t(days) * kSecondsPerDay); }
   TCWinSysTime& set(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                     int ms = 0);
   TCWinSysTime& set(const TCWinSysTime& other) { return *this = other; }

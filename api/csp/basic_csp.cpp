@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint32_t kLiveTag = 0x58437356u;  // "VsCX"
-constexpr uint32_t kHandleMask = 0x5A3C96E1u;
+constexpr uint32_t kCspHandleMask = 0x5A3C96E1u;
 
 // Live objects by handle. Ids count up and are masked; an id whose masked
 // form is 0 or still in use is skipped.
@@ -45,7 +45,7 @@ HVyXCnt TVyXBasicCSP::initHandle() {
   std::lock_guard<std::mutex> hold(t.lock);
   HVyXCnt h = 0;
   do {
-    h = ++t.lastId ^ kHandleMask;
+    h = ++t.lastId ^ kCspHandleMask;
   } while (h == 0 || t.objects.count(h) != 0);
   t.objects.emplace(h, this);
   handle_ = h;

@@ -24,7 +24,7 @@ constexpr uint32_t kInitialBuffer = 16384;
 // The engine reports a larger size each round; more rounds than this mean
 // the object keeps growing under us.
 constexpr int kMaxReadRounds = 3;
-constexpr uint32_t kHandleMask = 0x3B5D1C27u;
+constexpr uint32_t kDbHandleMask = 0x3B5D1C27u;
 constexpr int kRevocationRequestClass = 9;
 
 // Results of the engine below the error range carry no meaning for callers.
@@ -188,7 +188,7 @@ uint32_t openDBHandle(const char* database, const char* server, const char* logi
   std::lock_guard<std::mutex> hold(t.lock);
   HVyXDB h = 0;
   do {
-    h = ++t.lastId ^ kHandleMask;
+    h = ++t.lastId ^ kDbHandleMask;
   } while (h == 0 || t.live.count(h) != 0);
   t.live.emplace(h, ctx);
   *handle = h;

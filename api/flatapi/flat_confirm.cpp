@@ -34,7 +34,6 @@ constexpr int32_t kConfirmJoinAgreement = 0x2;
 constexpr int32_t kConfirmNoDatabase = 0x100;
 constexpr int32_t kConfirmAgreementJoined = 0x1000;
 constexpr int32_t kCountersignedStatus = 4097;
-constexpr long kSecondsPerDay = 86400;
 constexpr int kConfirmOrganisationChains = 0x2;
 
 struct Confirmation {

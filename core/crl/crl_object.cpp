@@ -24,12 +24,12 @@ constexpr uint64_t kCrlTraceMask = 128;
 
 TVyX509Base* makeCrl(int type) { return new TVyXCrl(type); }
 
-struct Registration {
-  Registration() {
+struct CrlMakerRegistration {
+  CrlMakerRegistration() {
     registerVyXObjectMaker(kVyXClassCrl, makeCrl);
     registerVyXObjectMaker(kVyXClassArchivalCrl, makeCrl);
   }
-} g_registration;
+} g_crlMaker;
 
 void freeDecoded(ASN1_OCTET_STRING*& akid, ASN1_INTEGER*& number, ASN1_INTEGER*& base) {
   ASN1_OCTET_STRING_free(akid);

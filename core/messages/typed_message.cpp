@@ -6,7 +6,7 @@
 
 namespace {
 
-const TVyXMakerRegistration<TVyX509Message> g_registration(kVyXClassTypedMessage);
+const TVyXMakerRegistration<TVyX509Message> g_typedMessageMaker(kVyXClassTypedMessage);
 
 }  // namespace
 

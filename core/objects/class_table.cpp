@@ -62,12 +62,12 @@ const char* classInfo(int type, int what) {
   }
 }
 
-struct Registration {
-  Registration() {
+struct BaseClassRegistration {
+  BaseClassRegistration() {
     setVyXClassInfoProvider(classInfo);
     g_makers[kVyXClassBase] = makeBase;
   }
-} g_registration;
+} g_baseClassRegistration;
 
 }  // namespace
 

@@ -59,7 +59,8 @@ using TVyXObjectMaker = TVyX509Base* (*)(int type);
 // Classes built in other units register their maker here; null removes it.
 void registerVyXObjectMaker(int type, TVyXObjectMaker maker);
 // Registers `new T()` as the maker of a class type when its unit is loaded:
-// `const TVyXMakerRegistration<T> g_registration(type);`.
+// `const TVyXMakerRegistration<T> g_<class>Maker(type);` (a name of its own,
+// as a unit may be compiled together with others).
 template <class T>
 struct TVyXMakerRegistration {
   explicit TVyXMakerRegistration(int type) {

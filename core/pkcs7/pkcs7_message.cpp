@@ -22,12 +22,12 @@ TVyX509Base* makePkcs7(int type) {
   return message;
 }
 
-struct Registration {
-  Registration() {
+struct Pkcs7MakerRegistration {
+  Pkcs7MakerRegistration() {
     for (int type : {kVyXClassPkcs7, kVyXClassP7Request, kVyXClassP7Revocation, kVyXClassP7Chain})
       registerVyXObjectMaker(type, makePkcs7);
   }
-} g_registration;
+} g_pkcs7Makers;
 
 using BioPtr = TVyOsslPtr<BIO, BIO_free_all>;
 void freeCertStack(STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); }

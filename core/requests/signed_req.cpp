@@ -8,12 +8,12 @@
 #include "core/pkcs7/pkcs7_message.h"
 #include "core/profiles/profile_descriptor.h"
 #include "core/x509/x509_cert.h"
+#include "rtl/timeutil.h"
 
 namespace {
 
-const TVyXMakerRegistration<TVyXSignedReq> g_registration(kVyXClassSignedRequest);
+const TVyXMakerRegistration<TVyXSignedReq> g_signedRequestMaker(kVyXClassSignedRequest);
 
-constexpr long kSecondsPerDay = 86400;
 constexpr int kDefaultChangeWarnDays = 31;
 
 bool sameNonEmpty(const TCASN1OctetString& a, const TCASN1OctetString& b) {

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr long kSecondsPerDay = 86400;
 
 // The part of an issuer's serialNumber attribute that names the CA: upper
 // case, "UA-" taken out, up to the first '-'.
@@ -47,12 +46,12 @@ bool readValidity(const TVyX509Base* obj, bool notAfter, TCString& out) {
   return !out.empty();
 }
 
-struct Registration {
-  Registration() {
+struct CertificateMakerRegistration {
+  CertificateMakerRegistration() {
     registerVyXObjectMaker(kVyXClassCertificate, makeCertificate);
     setValidityReader(readValidity);
   }
-} g_registration;
+} g_certificateMaker;
 
 }  // namespace
 

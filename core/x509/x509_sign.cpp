@@ -19,7 +19,6 @@ namespace {
 
 std::atomic<TVyXPrivateKeyFinder> g_keyFinder{nullptr};
 
-constexpr long kSecondsPerDay = 86400;
 
 }  // namespace
 

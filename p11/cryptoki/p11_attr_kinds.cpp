@@ -2,12 +2,12 @@
 
 namespace {
 
-struct Row {
+struct AttrKindRow {
   CK_ATTRIBUTE_TYPE type;
   int kind;
 };
 
-const Row kRows[] = {
+const AttrKindRow kAttrKindRows[] = {
     {CKA_CLASS, akBytes}, {CKA_TOKEN, akBool}, {CKA_PRIVATE, akBool}, {CKA_LABEL, akText},
     {CKA_APPLICATION, akText}, {CKA_VALUE, akBytes}, {CKA_OBJECT_ID, akBytes},
     {CKA_CERTIFICATE_TYPE, akULong}, {CKA_ISSUER, akBytes}, {CKA_SERIAL_NUMBER, akBytes},
@@ -34,17 +34,17 @@ const Row kRows[] = {
     {CKA_DEFAULT_CMS_ATTRIBUTES, akBytes}, {CKA_ALLOWED_MECHANISMS, akBytes}, {CKA_VENDOR_DEFINED, akBytes},
 };
 
-constexpr int kCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+constexpr int kCount = static_cast<int>(sizeof kAttrKindRows / sizeof kAttrKindRows[0]);
 static_assert(kCount == 82, "one row per attribute type, CKA_EC_PARAMS under both of its names");
 
 }  // namespace
 
 int attrValueTypeByID(CK_ATTRIBUTE_TYPE type) {
-  for (const Row& row : kRows)
+  for (const AttrKindRow& row : kAttrKindRows)
     if (row.type == type) return row.kind;
   return akBytes;
 }
 
-CK_ATTRIBUTE_TYPE attrTypeAt(int index) { return index >= 0 && index < kCount ? kRows[index].type : 0; }
+CK_ATTRIBUTE_TYPE attrTypeAt(int index) { return index >= 0 && index < kCount ? kAttrKindRows[index].type : 0; }
 
 int attrKindRowCount() { return kCount; }

@@ -25,6 +25,8 @@ namespace cryptolib::f2m::test {
 
 using cryptolib::test::Pow2;
 using cryptolib::test::RingSlots;
+// The register names the field suites write their slot calls with.
+inline constexpr RingSlots::Reg A = RingSlots::kA, B = RingSlots::kB, R = RingSlots::kR, T = RingSlots::kT;
 
 struct F2mFieldCase {
   int m = 0;

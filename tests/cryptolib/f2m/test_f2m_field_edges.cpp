@@ -13,8 +13,6 @@
 namespace cryptolib::f2m::test {
 namespace {
 
-constexpr RingSlots::Reg A = RingSlots::kA, B = RingSlots::kB, R = RingSlots::kR, T = RingSlots::kT;
-
 class F2mFieldEdges : public ::testing::TestWithParam<F2mFieldCase> {
  protected:
   void SetUp() override {
