@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "cryptolib/sym/sym_factory.h"
+#include "cryptolib/sym/factory/sym_factory.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cryptolib/sym/factory/sym_factory.h"
 #include "tests/support/gost_engine.h"
-#include "cryptolib/sym/sym_factory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/factory/sym_factory.h"
 #include "cryptolib/sym/isym_cipher.h"
-#include "cryptolib/sym/sym_factory.h"
 #include "engine/engine_errors.h"
 #include "engine/engine_log.h"
 

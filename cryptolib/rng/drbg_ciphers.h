@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/gost28147/gost28147_block_cipher.h"
 #include "cryptolib/sym/kalyna/kalyna_core.h"
 #include "cryptolib/sym/modes/block_ciphers.h"
 #include "cryptolib/sym/strumok/strumok_core.h"

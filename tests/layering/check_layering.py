@@ -41,14 +41,14 @@ TEST_FOLDERS = ('tests', 'bench', 'fuzz')
 
 # The crypto library's folders and which of them each may include. A folder
 # is a unit of its own when the table lists it, as the curve families ec/f2m
-# and ec/fp are; every other subfolder belongs to its top folder (the cipher
-# folders of sym to sym, whose factory and cipher interfaces they share). No
-# two folders may reach each other: the table is checked to have no cycle.
+# and ec/fp and the cipher folders of sym are; every other subfolder belongs
+# to its top folder. No two folders may reach each other: the table is
+# checked to have no cycle.
 CRYPTOLIB_EDGES = {
     'bignum': {'common'},
     'common': set(),
     'dstu4145': {'bignum', 'common', 'ec', 'ec/f2m', 'f2m', 'front', 'rings'},
-    'dstu9041': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'rings', 'sym'},
+    'dstu9041': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'rings', 'sym/kalyna'},
     'ec': {'bignum', 'common', 'f2m', 'front', 'rings'},
     # The Edwards and Montgomery curves' points, parameters and limb arithmetic,
     # shared by the DSTU 9041, RFC 7748 and RFC 8032 families.
@@ -60,13 +60,25 @@ CRYPTOLIB_EDGES = {
     'ecsig': {'bignum', 'common', 'ec', 'ecparams', 'front', 'rings'},
     'f2m': {'bignum', 'common', 'rings'},
     'front': {'common'},
-    'hash': {'common', 'sym'},
+    'hash': {'common', 'sym/gost28147', 'sym/kalyna'},
     'rfc7748': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'rings'},
     'rfc8032': {'bignum', 'common', 'ec', 'ec/edwards', 'front', 'hash', 'rings'},
     'rings': {'bignum', 'common'},
-    'rng': {'common', 'hash', 'sym'},
+    'rng': {'common', 'hash', 'sym/gost28147', 'sym/kalyna', 'sym/modes', 'sym/strumok'},
     'rsa': {'bignum', 'common', 'front', 'rings'},
-    'sym': {'common', 'f2m'},
+    # The cipher interface every symmetric object implements, below the ciphers.
+    'sym': set(),
+    'sym/aes': {'common'},
+    'sym/chacha20': {'common', 'sym', 'sym/modes'},
+    'sym/des': {'common'},
+    # The symmetric factory, above every cipher it hands out.
+    'sym/factory': {'common', 'sym', 'sym/chacha20', 'sym/gost28147', 'sym/kalyna', 'sym/modes', 'sym/strumok'},
+    # GOST 28147-89 and Kalyna bring their own modes, built on the generic ones.
+    'sym/gost28147': {'common', 'sym', 'sym/modes'},
+    'sym/kalyna': {'common', 'f2m', 'sym/modes'},
+    # The generic modes over the block ciphers without modes of their own.
+    'sym/modes': {'common', 'sym', 'sym/aes', 'sym/des'},
+    'sym/strumok': {'common', 'sym', 'sym/kalyna'},
     'tools': {'bignum', 'ec', 'ec/f2m', 'ec/fp', 'ecparams', 'f2m', 'rfc8032', 'rings'},
 }
 

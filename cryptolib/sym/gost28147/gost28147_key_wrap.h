@@ -25,9 +25,9 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/common/wiped_bytes.h"
+#include "cryptolib/sym/gost28147/gost28147_block_cipher.h"
 #include "cryptolib/sym/gost28147/gost28147_mac.h"
 #include "cryptolib/sym/isym_cipher.h"
-#include "cryptolib/sym/modes/block_modes.h"
 
 namespace cryptolib {
 

@@ -13,7 +13,6 @@
 #include "cryptolib/sym/aes/aes_ni.h"
 #include "cryptolib/sym/des/des_core.h"
 #include "cryptolib/sym/des/rc2_core.h"
-#include "cryptolib/sym/gost28147/gost28147_core.h"
 
 namespace cryptolib {
 
@@ -114,42 +113,6 @@ class Rc2BlockCipher : public CRC2, public NoCipherParams {
   int32_t SetKey(const uint8_t* key, uint32_t bits, bool) { return CRC2::SetKey(key, bits); }
   void Forward(const uint8_t* in, uint8_t* out) { EncryptBlock(in, out); }
   void Backward(const uint8_t* in, uint8_t* out) { DecryptBlock(in, out); }
-};
-
-class Gost28147BlockCipher : public CGOST2814789 {
- public:
-  static constexpr uint32_t kKeyBytes = 32;
-  static constexpr uint32_t kMinKeyBits = 256, kMaxKeyBits = 256, kKeyStepBits = 0;
-  static constexpr uint32_t kParamCount = 1;  // the S-box
-
-  int32_t SetKey(const uint8_t* key, uint32_t bits, bool) {
-    if (bits != 256) return kKeySizeNotOffered;
-    LoadKey(key);
-    return kOk;
-  }
-  uint32_t KeyBytes() const { return kKeyBytes; }
-
-  void Forward(const uint8_t* in, uint8_t* out) { EncryptBytes(in, out); }
-  void Backward(const uint8_t* in, uint8_t* out) { DecryptBytes(in, out); }
-
-  // ECB routines over whole 8-byte blocks (the generators draw through
-  // EncryptBlocks with a count of 1); out may equal in.
-  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) EncryptBytes(in + 8 * i, out + 8 * i);
-  }
-  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) DecryptBytes(in + 8 * i, out + 8 * i);
-  }
-
-  int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {
-    return SetSBox(index, data, size, format);
-  }
-  int32_t GetParamValue(uint32_t index, void* buffer, uint32_t* size, uint32_t* format) {
-    if (index != 0) return kParamOutOfRange;
-    if (size == nullptr || format == nullptr) return kNullPointer;
-    if (buffer == nullptr && *size >= kExpandedSBoxSize) return kNullPointer;
-    return GetSBox(index, buffer, size, format);
-  }
 };
 
 }  // namespace cryptolib

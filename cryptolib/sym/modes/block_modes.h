@@ -1,6 +1,7 @@
 // The classic modes ECB, CBC, CFB (full-block segment), OFB and CTR over any
-// block cipher of block_ciphers.h, the GOST 28147-89 gamming mode, and the
-// counter half of CCM over AES.
+// block cipher in the form block_ciphers.h gives them (the Kalyna and GOST
+// 28147-89 adapters live beside their cores), and the counter half of CCM
+// over AES.
 //
 // Every mode starts from zeroed registers, so processing before the first
 // SetIV is defined. The block routine of the direction is chosen at SetKey.
@@ -317,75 +318,6 @@ class T_CTR : public TModeBase<C, T_CTR<C>> {
   uint64_t counter_ = 0;
   alignas(16) uint8_t keystream_[B] = {};
 };
-
-// The gamming mode of GOST 28147-89: counters N3, N4 stepped by C2 and C1
-// (N4 modulo 2^32 - 1 through an end-around carry). The start encrypts the
-// IV, so SetIV needs the key.
-class T_CTR_Gost28147 : public TModeBase<Gost28147BlockCipher, T_CTR_Gost28147> {
- public:
-  static constexpr uint32_t kMode = symcode::kModeCtr;
-  static constexpr uint32_t B = 8;
-  static constexpr bool kIVNeedsKey = true;
-  static constexpr uint32_t kC1 = 0x01010104;
-  static constexpr uint32_t kC2 = 0x01010101;
-
-  T_CTR_Gost28147() { routine_ = &T_CTR_Gost28147::CryptBlocks; }
-  ~T_CTR_Gost28147() {
-    n3_ = n4_ = 0;
-    SecureWipe(gamma_, B);
-  }
-
-  int32_t SetKey(const uint8_t* key, uint32_t bits, bool encrypt) {
-    return KeyCipher(key, bits, encrypt, true, &T_CTR_Gost28147::CryptBlocks, &T_CTR_Gost28147::CryptBlocks);
-  }
-  void LoadIV(const uint8_t* iv, uint32_t) {
-    uint8_t s[8] = {};
-    if (iv != nullptr) std::memcpy(s, iv, 8);
-    Forward(s, s);
-    const uint32_t n1 = Le32(s), n2 = Le32(s + 4);
-    n3_ = n1;
-    n4_ = n2;
-    Step(n3_, n4_);
-    SecureWipe(s, sizeof s);
-  }
-  void TransformTail(uint8_t* t) {
-    NextGamma();
-    mode_detail::Xor(t, t, gamma_, B);
-  }
-  void CryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      NextGamma();
-      mode_detail::Xor(out + B * i, in + B * i, gamma_, B);
-    }
-  }
-
-  static void Step(uint32_t& n3, uint32_t& n4) {
-    const uint32_t sum = n4 + kC1;
-    n4 = sum + (sum < kC1 ? 1u : 0u);
-    n3 += kC2;
-  }
-
- private:
-  static uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-  }
-  void NextGamma() {
-    uint8_t n[8];
-    for (int i = 0; i < 4; ++i) {
-      n[i] = static_cast<uint8_t>(n3_ >> (8 * i));
-      n[4 + i] = static_cast<uint8_t>(n4_ >> (8 * i));
-    }
-    Forward(n, gamma_);
-    Step(n3_, n4_);
-  }
-
-  uint32_t n3_ = 0;
-  uint32_t n4_ = 0;
-  uint8_t gamma_[8] = {};
-};
-
-template <>
-class T_CTR<Gost28147BlockCipher> : public T_CTR_Gost28147 {};
 
 // The counter half of CCM (SP 800-38C): counter blocks A_i formatted from a
 // 7- to 13-byte nonce. No tag: this is not authenticated encryption.

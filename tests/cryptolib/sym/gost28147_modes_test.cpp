@@ -5,6 +5,7 @@
 
 #include "tests/support/gost_engine.h"
 #include "tests/support/oracle.h"
+#include "cryptolib/sym/gost28147/gost28147_block_cipher.h"
 #include "cryptolib/sym/gost28147/gost28147_mac.h"
 #include "cryptolib/sym/modes/block_modes.h"
 #include "sym_test_util.h"

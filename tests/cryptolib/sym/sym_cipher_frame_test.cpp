@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <new>
 
+#include "cryptolib/sym/factory/sym_cipher.h"
+#include "cryptolib/sym/gost28147/gost28147_block_cipher.h"
 #include "cryptolib/sym/modes/block_modes.h"
-#include "cryptolib/sym/sym_cipher.h"
 #include "sym_test_util.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/sym/sym_factory.h"
+#include "cryptolib/sym/factory/sym_factory.h"
 #include "tests/support/oracle.h"
 #include "tests/support/test_seed.h"
 #include "tests/support/vector_file.h"

@@ -1,5 +1,5 @@
 // Kalyna instances with 512-bit blocks (cipher byte 11).
-#include "cryptolib/sym/sym_factory_kalyna_impl.h"
+#include "cryptolib/sym/factory/sym_factory_kalyna_impl.h"
 
 namespace cryptolib::sym_factory_detail {
 

@@ -1,7 +1,7 @@
-#include "cryptolib/sym/sym_factory.h"
+#include "cryptolib/sym/factory/sym_factory.h"
 
 #include "cryptolib/common/status.h"
-#include "cryptolib/sym/sym_factory_detail.h"
+#include "cryptolib/sym/factory/sym_factory_detail.h"
 
 namespace cryptolib {
 

@@ -1,7 +1,7 @@
 // Strumok instances of the symmetric factory (cipher bytes 12 and 13); the
 // mode byte is not looked at.
+#include "cryptolib/sym/factory/sym_factory_detail.h"
 #include "cryptolib/sym/strumok/strumok_cipher.h"
-#include "cryptolib/sym/sym_factory_detail.h"
 
 namespace cryptolib::sym_factory_detail {
 

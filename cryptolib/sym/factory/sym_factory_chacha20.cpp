@@ -1,7 +1,7 @@
 // ChaCha20 instances of the symmetric factory (cipher byte 15): the stream
 // (mode 28) and ChaCha20-Poly1305 (mode 41).
 #include "cryptolib/sym/chacha20/chacha20_modes.h"
-#include "cryptolib/sym/sym_factory_detail.h"
+#include "cryptolib/sym/factory/sym_factory_detail.h"
 
 namespace cryptolib::sym_factory_detail {
 

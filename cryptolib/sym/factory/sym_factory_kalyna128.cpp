@@ -1,5 +1,5 @@
 // Kalyna instances with 128-bit blocks (cipher bytes 7 and 8).
-#include "cryptolib/sym/sym_factory_kalyna_impl.h"
+#include "cryptolib/sym/factory/sym_factory_kalyna_impl.h"
 
 namespace cryptolib::sym_factory_detail {
 

@@ -1,5 +1,5 @@
 // DES and triple-DES instances of the symmetric factory.
-#include "cryptolib/sym/sym_factory_detail.h"
+#include "cryptolib/sym/factory/sym_factory_detail.h"
 
 namespace cryptolib::sym_factory_detail {
 

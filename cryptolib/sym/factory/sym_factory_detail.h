@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/factory/sym_cipher.h"
 #include "cryptolib/sym/modes/block_modes.h"
-#include "cryptolib/sym/sym_cipher.h"
 
 namespace cryptolib::sym_factory_detail {
 

@@ -1,8 +1,8 @@
 // AES instances of the symmetric factory: the classic modes, GCM and the
 // counter half of CCM.
+#include "cryptolib/sym/factory/sym_factory.h"
+#include "cryptolib/sym/factory/sym_factory_detail.h"
 #include "cryptolib/sym/modes/gcm_mode.h"
-#include "cryptolib/sym/sym_factory.h"
-#include "cryptolib/sym/sym_factory_detail.h"
 
 namespace cryptolib {
 namespace {

@@ -2,12 +2,12 @@
 // included by the translation units that hold the instances.
 #pragma once
 
+#include "cryptolib/sym/factory/sym_factory_detail.h"
 #include "cryptolib/sym/kalyna/kalyna_key_wrap.h"
 #include "cryptolib/sym/kalyna/kalyna_key_wrap_padded.h"
 #include "cryptolib/sym/kalyna/kalyna_mac.h"
 #include "cryptolib/sym/kalyna/kalyna_modes.h"
 #include "cryptolib/sym/kalyna/kalyna_xts.h"
-#include "cryptolib/sym/sym_factory_detail.h"
 
 namespace cryptolib::sym_factory_detail {
 

@@ -1,7 +1,8 @@
 // GOST 28147-89 instances of the symmetric factory; the key wrap (mode 13)
 // is an object of its own, without the state word of the others.
+#include "cryptolib/sym/factory/sym_factory_detail.h"
+#include "cryptolib/sym/gost28147/gost28147_block_cipher.h"
 #include "cryptolib/sym/gost28147/gost28147_key_wrap.h"
-#include "cryptolib/sym/sym_factory_detail.h"
 
 namespace cryptolib::sym_factory_detail {
 

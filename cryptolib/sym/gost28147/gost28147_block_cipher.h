@@ -1,0 +1,122 @@
+// The GOST 28147-89 core as the mode templates see it, and its gamming mode.
+// Counter mode over this cipher is the gamming mode (T_CTR is specialised
+// for it), so the two are declared together: no counter-mode instance over
+// the cipher can be made without the specialisation in sight.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/common/status.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
+#include "cryptolib/sym/modes/block_modes.h"
+
+namespace cryptolib {
+
+class Gost28147BlockCipher : public CGOST2814789 {
+ public:
+  static constexpr uint32_t kKeyBytes = 32;
+  static constexpr uint32_t kMinKeyBits = 256, kMaxKeyBits = 256, kKeyStepBits = 0;
+  static constexpr uint32_t kParamCount = 1;  // the S-box
+
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool) {
+    if (bits != 256) return kKeySizeNotOffered;
+    LoadKey(key);
+    return kOk;
+  }
+  uint32_t KeyBytes() const { return kKeyBytes; }
+
+  void Forward(const uint8_t* in, uint8_t* out) { EncryptBytes(in, out); }
+  void Backward(const uint8_t* in, uint8_t* out) { DecryptBytes(in, out); }
+
+  // ECB routines over whole 8-byte blocks (the generators draw through
+  // EncryptBlocks with a count of 1); out may equal in.
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) EncryptBytes(in + 8 * i, out + 8 * i);
+  }
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) DecryptBytes(in + 8 * i, out + 8 * i);
+  }
+
+  int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {
+    return SetSBox(index, data, size, format);
+  }
+  int32_t GetParamValue(uint32_t index, void* buffer, uint32_t* size, uint32_t* format) {
+    if (index != 0) return kParamOutOfRange;
+    if (size == nullptr || format == nullptr) return kNullPointer;
+    if (buffer == nullptr && *size >= kExpandedSBoxSize) return kNullPointer;
+    return GetSBox(index, buffer, size, format);
+  }
+};
+
+// The gamming mode of GOST 28147-89: counters N3, N4 stepped by C2 and C1
+// (N4 modulo 2^32 - 1 through an end-around carry). The start encrypts the
+// IV, so SetIV needs the key.
+class T_CTR_Gost28147 : public TModeBase<Gost28147BlockCipher, T_CTR_Gost28147> {
+ public:
+  static constexpr uint32_t kMode = symcode::kModeCtr;
+  static constexpr uint32_t B = 8;
+  static constexpr bool kIVNeedsKey = true;
+  static constexpr uint32_t kC1 = 0x01010104;
+  static constexpr uint32_t kC2 = 0x01010101;
+
+  T_CTR_Gost28147() { routine_ = &T_CTR_Gost28147::CryptBlocks; }
+  ~T_CTR_Gost28147() {
+    n3_ = n4_ = 0;
+    SecureWipe(gamma_, B);
+  }
+
+  int32_t SetKey(const uint8_t* key, uint32_t bits, bool encrypt) {
+    return KeyCipher(key, bits, encrypt, true, &T_CTR_Gost28147::CryptBlocks, &T_CTR_Gost28147::CryptBlocks);
+  }
+  void LoadIV(const uint8_t* iv, uint32_t) {
+    uint8_t s[8] = {};
+    if (iv != nullptr) std::memcpy(s, iv, 8);
+    Forward(s, s);
+    const uint32_t n1 = Le32(s), n2 = Le32(s + 4);
+    n3_ = n1;
+    n4_ = n2;
+    Step(n3_, n4_);
+    SecureWipe(s, sizeof s);
+  }
+  void TransformTail(uint8_t* t) {
+    NextGamma();
+    mode_detail::Xor(t, t, gamma_, B);
+  }
+  void CryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      NextGamma();
+      mode_detail::Xor(out + B * i, in + B * i, gamma_, B);
+    }
+  }
+
+  static void Step(uint32_t& n3, uint32_t& n4) {
+    const uint32_t sum = n4 + kC1;
+    n4 = sum + (sum < kC1 ? 1u : 0u);
+    n3 += kC2;
+  }
+
+ private:
+  static uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  }
+  void NextGamma() {
+    uint8_t n[8];
+    for (int i = 0; i < 4; ++i) {
+      n[i] = static_cast<uint8_t>(n3_ >> (8 * i));
+      n[4 + i] = static_cast<uint8_t>(n4_ >> (8 * i));
+    }
+    Forward(n, gamma_);
+    Step(n3_, n4_);
+  }
+
+  uint32_t n3_ = 0;
+  uint32_t n4_ = 0;
+  uint8_t gamma_[8] = {};
+};
+
+template <>
+class T_CTR<Gost28147BlockCipher> : public T_CTR_Gost28147 {};
+
+}  // namespace cryptolib
