@@ -36,6 +36,8 @@ class TFpDSTU9041EllipticCurveEquationE : public TCurveEquationBase<T, IFpDSTU90
   uint32_t GetC() const { return c_; }
 
   void ToAffine(const Projective& p, Affine& r) const override;
+  // ToAffine's inversion already takes the same steps for every Z.
+  void ToAffineConstantTime(const Projective& p, Affine& r) const override { ToAffine(p, r); }
   void Add(const Projective& p, const Projective& q, Projective& r) const override;
   void AddAffine(const Affine& p, const Affine& q, Affine& r) const override;
   void Double(const Projective& p, Projective& r) const override;
