@@ -20,6 +20,7 @@ namespace cryptolib {
 template <int N, class T, class AffinePoint, class ProjectivePoint>
 class ICurveEquationSlots {
  public:
+  static constexpr int kBits = N;
   using Element = T;
   using Affine = AffinePoint;
   using Projective = ProjectivePoint;
