@@ -78,17 +78,7 @@ class TFpDSTU9041EllipticCurveEquationE
 // E = d x1 x2 y1 y2.
 template <int N, class T>
 void TFpDSTU9041EllipticCurveEquationE<N, T>::AddAffine(const Affine& p, const Affine& q, Affine& r) const {
-  if (p.IsInfinity()) {
-    r.x = q.x;
-    r.y = q.y;
-    return;
-  }
-  if (q.IsInfinity()) {
-    r.x = p.x;
-    r.y = p.y;
-    return;
-  }
-  Edwards::AddAffine(p, q, r);
+  if (!this->AddNeutral(p, q, r)) Edwards::AddAffine(p, q, r);
 }
 
 template <int N, class T>

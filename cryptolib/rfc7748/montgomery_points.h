@@ -20,8 +20,9 @@
 namespace cryptolib {
 
 template <int N, class T>
-class TAffineMCFpPoint final : public TAffineFpPointBase<N, T, IAMCPoint, TAffineMCFpPoint<N, T>> {
-  using Base = TAffineFpPointBase<N, T, IAMCPoint, TAffineMCFpPoint<N, T>>;
+class TAffineMCFpPoint final
+    : public TAffineFpPointBase<N, T, IAMCPoint, ENeutralPoint::kAtInfinity, TAffineMCFpPoint<N, T>> {
+  using Base = TAffineFpPointBase<N, T, IAMCPoint, ENeutralPoint::kAtInfinity, TAffineMCFpPoint<N, T>>;
 
  public:
   // x is u, y is v.
@@ -30,15 +31,10 @@ class TAffineMCFpPoint final : public TAffineFpPointBase<N, T, IAMCPoint, TAffin
   static constexpr uint32_t kSplitFrom = N == 255 ? 63 : 112;
 
   // form: 4 both coordinates; 0 u alone (to be decompressed).
-  TAffineMCFpPoint() { SetInfinity(); }
 
   TAffineMCFpPoint& SetInfinity() override {
-    this->Clear();
-    y.w[0] = 1;
+    this->SetNeutral();
     return *this;
-  }
-  bool IsInfinity() const override {
-    return ed_detail::IsZero<kCoordinateWords>(x.w) && ed_detail::IsWordOne<kCoordinateWords>(y.w);
   }
 
   // At least kSplitFrom bytes: u and v in two halves (an odd last byte is

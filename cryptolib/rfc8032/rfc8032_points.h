@@ -3,8 +3,7 @@
 //
 // A point is a plain value: it knows no curve. Coordinates cross the
 // interface as L = ceil(N/8) little-endian bytes each (32 for edwards25519,
-// 56 for edwards448). Only SetInfinity and IsInfinity know the neutral
-// element.
+// 56 for edwards448). The shared point base keeps the neutral element.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +19,8 @@ namespace cryptolib {
 
 template <int N, class T>
 class TRFC8032AffineEdCFpPoint final
-    : public TAffineFpPointBase<N, T, IAEdCPoint, TRFC8032AffineEdCFpPoint<N, T>> {
-  using Base = TAffineFpPointBase<N, T, IAEdCPoint, TRFC8032AffineEdCFpPoint<N, T>>;
+    : public TAffineFpPointBase<N, T, IAEdCPoint, ENeutralPoint::kEdwardsY, TRFC8032AffineEdCFpPoint<N, T>> {
+  using Base = TAffineFpPointBase<N, T, IAEdCPoint, ENeutralPoint::kEdwardsY, TRFC8032AffineEdCFpPoint<N, T>>;
 
  public:
   using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
@@ -30,15 +29,10 @@ class TRFC8032AffineEdCFpPoint final
 
   // form: 4 both coordinates; 2 or 3 y alone with the parity of x; 0 x
   // alone.
-  TRFC8032AffineEdCFpPoint() { SetInfinity(); }
 
   TRFC8032AffineEdCFpPoint& SetInfinity() override {
-    this->Clear();
-    y.w[0] = 1;
+    this->SetNeutral();
     return *this;
-  }
-  bool IsInfinity() const override {
-    return ed_detail::IsZero<kCoordinateWords>(x.w) && ed_detail::IsWordOne<kCoordinateWords>(y.w);
   }
 
   // Prefix 1 with a first byte 2 or 3: y alone follows (at most 2L bytes),

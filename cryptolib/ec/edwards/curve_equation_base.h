@@ -75,6 +75,22 @@ class TCurveEquationBase : public Interface, public TMemAligner<16> {
   }
   static bool IsZero(const T& a) { return ed_detail::IsZero<W>(a.w); }
 
+  // Public operands: when p or q is the neutral point, r's coordinates :=
+  // the other's, and true.
+  static bool AddNeutral(const Affine& p, const Affine& q, Affine& r) {
+    if (p.IsInfinity()) {
+      r.x = q.x;
+      r.y = q.y;
+      return true;
+    }
+    if (q.IsInfinity()) {
+      r.x = p.x;
+      r.y = p.y;
+      return true;
+    }
+    return false;
+  }
+
   // x = X / Z, y = Y / Z (Z = 0 gives (0, 0)); the form byte is left alone.
   // For public points: the field's inversion follows Z's bits.
   void ScaleToAffine(const Projective& p, Affine& r) const {
