@@ -23,16 +23,14 @@ template <int N, class T>
 class IFpDSTU9041EdCSystemParams
     : public ICurveSystemParamsSlots<N, T, TDSTU9041AffineEdCFpPoint<N, T>, IFpDSTU9041EdwardsCurveEquation<N, T>> {
  public:
-  using Slots = ICurveSystemParamsSlots<N, T, TDSTU9041AffineEdCFpPoint<N, T>, IFpDSTU9041EdwardsCurveEquation<N, T>>;
-  using typename Slots::Affine;
-  using typename Slots::Curve;
+  using Affine = TDSTU9041AffineEdCFpPoint<N, T>;
 
   virtual uint32_t GetBitSize() const = 0;
   virtual uint8_t IsPrecomputed() const = 0;
   // A new random base point of order n: 0, or the group's status (the base
   // point is then unchanged).
   virtual int32_t GenerateBasePoint(IRNG& rng) = 0;
-  virtual const Curve* GetCurveEquation() const = 0;
+  virtual const IFpDSTU9041EdwardsCurveEquation<N, T>* GetCurveEquation() const = 0;
   virtual uint32_t GetA() const = 0;
   virtual uint32_t GetD() const = 0;
   virtual uint32_t GetC() const = 0;

@@ -28,9 +28,7 @@ class IFpDSTU9041EdwardsCurveEquation
  public:
   using Slots = ICurveEquationSlots<N, T, TDSTU9041AffineEdCFpPoint<N, T>, TDSTU9041PrjEdCFpPoint<N, T>>;
   using typename Slots::Affine;
-  using typename Slots::Field;
   using typename Slots::Projective;
-  using typename Slots::Scalar;
 
   // The neutral point and (-1, 0) give 0 with result 0. Otherwise, flag 0:
   // out = 2x + (y mod 2), result 0; flag not 0: out = x, result 2 + (y mod 2).

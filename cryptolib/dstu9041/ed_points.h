@@ -24,15 +24,9 @@ class TDSTU9041AffineEdCFpPoint final
   using Base = TAffineFpPointBase<N, T, IAEdCPoint, ENeutralPoint::kEdwardsX, TDSTU9041AffineEdCFpPoint<N, T>>;
 
  public:
-  using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
-
   // form: 4 both coordinates; 2 or 3 x alone, y the even or odd root; 0 x
   // alone.
-
-  TDSTU9041AffineEdCFpPoint& SetInfinity() override {
-    this->SetNeutral();
-    return *this;
-  }
+  using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
 
   // With the prefix flag 1 a first byte 2 or 3 starts a compressed encoding
   // (x alone) and 4 an uncompressed one; without it, or with another first
@@ -86,11 +80,6 @@ class TDSTU9041AffineEdCFpPoint final
     this->Store(y, yIn, yLength);
     form = 4;
     return kOk;
-  }
-
-  TDSTU9041AffineEdCFpPoint& SetUncompressed() override {
-    form = 4;
-    return *this;
   }
 
   // "{ x, y }" between line ends; each coordinate from its most significant

@@ -27,7 +27,6 @@ class IFpMontgomeryCurveEquation
  public:
   using Slots = ICurveEquationSlots<N, T, TAffineMCFpPoint<N, T>, TPrjMCFpPoint<N, T>>;
   using typename Slots::Affine;
-  using typename Slots::Field;
   using typename Slots::Projective;
   using typename Slots::Scalar;
 

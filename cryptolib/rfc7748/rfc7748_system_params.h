@@ -22,14 +22,11 @@ template <int N, class T>
 class IFpRFC7748MCSystemParams
     : public ICurveSystemParamsSlots<N, T, TAffineMCFpPoint<N, T>, IFpMontgomeryCurveEquation<N, T>> {
  public:
-  using Slots = ICurveSystemParamsSlots<N, T, TAffineMCFpPoint<N, T>, IFpMontgomeryCurveEquation<N, T>>;
-  using typename Slots::Curve;
-
   virtual uint32_t GetBits() const = 0;
   virtual uint8_t GetPrecompute() const = 0;
   // A new random base point of order n: 0, or the group's status.
   virtual int32_t RandomPoint(IRNG& rng) = 0;
-  virtual const Curve* GetCurve() const = 0;
+  virtual const IFpMontgomeryCurveEquation<N, T>* GetCurve() const = 0;
   virtual uint32_t GetA() const = 0;
   virtual const T* GetPrime() const = 0;
 };

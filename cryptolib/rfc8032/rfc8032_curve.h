@@ -27,9 +27,7 @@ class IFpRFC8032EdwardsCurveEquation
  public:
   using Slots = ICurveEquationSlots<N, T, TRFC8032AffineEdCFpPoint<N, T>, TRFC8032PrjEdCFpPoint<N, T>>;
   using typename Slots::Affine;
-  using typename Slots::Field;
   using typename Slots::Projective;
-  using typename Slots::Scalar;
   // Bytes of the RFC 8032 point encoding: y, and the parity of x in the top
   // bit of the last byte.
   static constexpr uint32_t kEncodedBytes = N == 255 ? 32 : 57;

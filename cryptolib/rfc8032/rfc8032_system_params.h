@@ -24,15 +24,12 @@ template <int N, class T>
 class IFpRFC8032EdCSystemParams
     : public ICurveSystemParamsSlots<N, T, TRFC8032AffineEdCFpPoint<N, T>, IFpRFC8032EdwardsCurveEquation<N, T>> {
  public:
-  using Slots = ICurveSystemParamsSlots<N, T, TRFC8032AffineEdCFpPoint<N, T>, IFpRFC8032EdwardsCurveEquation<N, T>>;
-  using typename Slots::Curve;
-
   virtual uint32_t GetBits() const = 0;
   virtual uint8_t GetPrecomputation() const = 0;
   // A new random base point of order L: 0, or the group's status (the base
   // point then unchanged).
   virtual int32_t GenerateBasePoint(IRNG& rng) = 0;
-  virtual const Curve* GetCurve() const = 0;
+  virtual const IFpRFC8032EdwardsCurveEquation<N, T>* GetCurve() const = 0;
   virtual int32_t GetA() const = 0;
   virtual const T* GetD() const = 0;
   virtual uint32_t GetReducerConstant() const = 0;

@@ -42,6 +42,10 @@ class TAffineFpPointBase : public Interface {
     return point_bytes::GetCoordinates(x.w, y.w, kL, xOut, xLength, yOut, yLength);
   }
 
+  Interface& SetInfinity() override {
+    SetNeutral();
+    return *this;
+  }
   bool IsInfinity() const override {
     if constexpr (kNeutral == ENeutralPoint::kEdwardsX)
       return ed_detail::IsWordOne<kCoordinateWords>(x.w) && ed_detail::IsZero<kCoordinateWords>(y.w);
@@ -50,6 +54,11 @@ class TAffineFpPointBase : public Interface {
   }
 
   uint32_t GetForm() const override { return form; }
+  // Both coordinates stand (form 4).
+  Interface& SetUncompressed() override {
+    form = 4;
+    return *this;
+  }
 
   bool IsEqual(const Interface& other) const override {
     const auto* same = dynamic_cast<const Derived*>(&other);
