@@ -1,9 +1,9 @@
 // The coordinates of an affine Edwards or Montgomery point over GF(p), and
 // what every family does alike with them: copying, clearing, the export of
-// both coordinates as L = ceil(N/8) little-endian bytes each, the form byte
-// equality and the neutral element, which kNeutral names; a new point is
-// the neutral one. The family's class (Derived) adds how it reads
-// coordinates and encodings; Interface is IAEdCPoint or IAMCPoint.
+// both coordinates as L = ceil(N/8) little-endian bytes each, the form byte,
+// equality and the neutral element, which kNeutral names (a new point is
+// the neutral one). The family's class (Derived) adds how it reads and
+// prints coordinates and encodings; Interface is IAEdCPoint or IAMCPoint.
 #pragma once
 
 #include <cstdint>
