@@ -21,7 +21,7 @@ namespace cryptolib {
 
 template <int N, class T>
 class IFpDSTU9041EdCSystemParams
-    : public ICurveSystemParamsSlots<N, T, TDSTU9041AffineEdCFpPoint<N, T>, IFpDSTU9041EdwardsCurveEquation<N, T>> {
+    : public ICurveSystemParamsSlots<N, T, IFpDSTU9041EdwardsCurveEquation<N, T>> {
  public:
   using Affine = TDSTU9041AffineEdCFpPoint<N, T>;
 

@@ -20,7 +20,7 @@ namespace cryptolib {
 
 template <int N, class T>
 class IFpRFC7748MCSystemParams
-    : public ICurveSystemParamsSlots<N, T, TAffineMCFpPoint<N, T>, IFpMontgomeryCurveEquation<N, T>> {
+    : public ICurveSystemParamsSlots<N, T, IFpMontgomeryCurveEquation<N, T>> {
  public:
   virtual uint32_t GetBits() const = 0;
   virtual uint8_t GetPrecompute() const = 0;

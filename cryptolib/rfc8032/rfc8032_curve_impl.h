@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cryptolib/common/constant_time.h"
-#include "cryptolib/common/secure_wipe.h"
-#include "cryptolib/common/status.h"
 #include "cryptolib/common/masked_mod_arith.h"
+#include "cryptolib/common/status.h"
 #include "cryptolib/ec/edwards/edwards_curve_equation_base.h"
 #include "cryptolib/rfc8032/ed25519_fast.h"
 #include "cryptolib/rfc8032/ed448_fast.h"

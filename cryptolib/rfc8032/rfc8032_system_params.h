@@ -22,7 +22,7 @@ namespace cryptolib {
 
 template <int N, class T>
 class IFpRFC8032EdCSystemParams
-    : public ICurveSystemParamsSlots<N, T, TRFC8032AffineEdCFpPoint<N, T>, IFpRFC8032EdwardsCurveEquation<N, T>> {
+    : public ICurveSystemParamsSlots<N, T, IFpRFC8032EdwardsCurveEquation<N, T>> {
  public:
   virtual uint32_t GetBits() const = 0;
   virtual uint8_t GetPrecomputation() const = 0;

@@ -13,11 +13,13 @@
 
 namespace cryptolib {
 
-template <int N, class T, class AffinePoint, class CurveEquation>
+// CurveEquation is the family's curve-equation interface, which names the
+// family's affine points.
+template <int N, class T, class CurveEquation>
 class ICurveSystemParamsSlots {
  public:
-  using Affine = AffinePoint;
   using Curve = CurveEquation;
+  using Affine = typename Curve::Affine;
   using Group = IAdditiveGroup<N, Affine>;
   using Field = IField<N, T>;
 
