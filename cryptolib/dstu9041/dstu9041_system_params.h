@@ -15,38 +15,26 @@
 #include "cryptolib/dstu9041/dstu9041_params_table.h"
 #include "cryptolib/dstu9041/ed_curve_equation_impl.h"
 #include "cryptolib/ec/edwards/curve_system_params_base.h"
-#include "cryptolib/rings/ifield.h"
+#include "cryptolib/ec/edwards/curve_system_params_slots.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class IFpDSTU9041EdCSystemParams {
+class IFpDSTU9041EdCSystemParams
+    : public ICurveSystemParamsSlots<N, T, IFpDSTU9041EdwardsCurveEquation<N, T>> {
  public:
   using Affine = TDSTU9041AffineEdCFpPoint<N, T>;
-  using Curve = IFpDSTU9041EdwardsCurveEquation<N, T>;
-  using Group = IAdditiveGroup<N, Affine>;
-  using Field = IField<N, T>;
-
-  virtual ~IFpDSTU9041EdCSystemParams() = default;
 
   virtual uint32_t GetBitSize() const = 0;
   virtual uint8_t IsPrecomputed() const = 0;
-  virtual const Field* GetField() const = 0;
-  virtual const Field* GetOrderField() const = 0;
-  // The base point; read it through CopyBasePoint while another thread may
-  // change it.
-  virtual const Affine* GetBasePoint() const = 0;
   // A new random base point of order n: 0, or the group's status (the base
   // point is then unchanged).
   virtual int32_t GenerateBasePoint(IRNG& rng) = 0;
-  virtual const Curve* GetCurveEquation() const = 0;
+  virtual const IFpDSTU9041EdwardsCurveEquation<N, T>* GetCurveEquation() const = 0;
   virtual uint32_t GetA() const = 0;
   virtual uint32_t GetD() const = 0;
   virtual uint32_t GetC() const = 0;
-  virtual uint32_t GetCofactor() const = 0;
   virtual const T* GetPrime() const = 0;
-  virtual const T* GetOrder() const = 0;
-  virtual Group* GetGroup() const = 0;
 
   // A copy of the base point taken under the lock.
   virtual void CopyBasePoint(Affine& out) const = 0;
@@ -54,9 +42,6 @@ class IFpDSTU9041EdCSystemParams {
   // (coordinates below p, on the curve, not neutral, n p neutral); otherwise
   // kPointRejected and nothing changes.
   virtual int32_t SetBasePoint(const Affine& p) = 0;
-  // True when everything was built: the set matches the class, the fields
-  // took their moduli, and the curve equation and group exist.
-  virtual bool IsUsable() const = 0;
 };
 
 // RP reduces modulo p = 2^N - c (the set's c is its template argument), RN

@@ -16,7 +16,6 @@
 #include <cstdint>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/irng.h"
 #include "cryptolib/ec/edwards/curve_equation_slots.h"
 #include "cryptolib/dstu9041/ed_points.h"
 #include "cryptolib/rings/ifield.h"
@@ -29,9 +28,7 @@ class IFpDSTU9041EdwardsCurveEquation
  public:
   using Slots = ICurveEquationSlots<N, T, TDSTU9041AffineEdCFpPoint<N, T>, TDSTU9041PrjEdCFpPoint<N, T>>;
   using typename Slots::Affine;
-  using typename Slots::Field;
   using typename Slots::Projective;
-  using typename Slots::Scalar;
 
   // The neutral point and (-1, 0) give 0 with result 0. Otherwise, flag 0:
   // out = 2x + (y mod 2), result 0; flag not 0: out = x, result 2 + (y mod 2).
@@ -39,26 +36,15 @@ class IFpDSTU9041EdwardsCurveEquation
   // The inverse of Compress (flag 0: the unprefixed value; 2 or 3: x with
   // that form byte). 0, or kPointRejected when no point has that x.
   virtual int32_t Decompress(const T& in, Affine& r, int32_t flag) const = 0;
-  // A random curve point from rng: 0, the generator's failing status, or
-  // kNoRandomElement when no draw gave a point within the bound.
-  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
   // 0, or kPointRejected when the equation does not hold.
   virtual int32_t IsOnCurveAffine(const Affine& p) const = 0;
   virtual int32_t IsOnCurve(const Projective& p) const = 0;
   // The first coordinate, unconverted.
   virtual void GetX(const Affine& p, T& out) const = 0;
   virtual void GetX(const Projective& p, T& out) const = 0;
-  // r = k p for a public one-word k.
-  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
-  // r = k p over every word of k, in the same steps for every k.
-  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
-  // r = k p for a public k (an order), in time that follows k's bits.
-  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const = 0;
 
-  // The names the groups call: every operation above already takes the same
-  // steps for every operand.
+  // The name the groups call.
   int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurveAffine(p); }
-  void ToAffineConstantTime(const Projective& p, Affine& r) const { this->ToAffine(p, r); }
 };
 
 }  // namespace cryptolib

@@ -2,8 +2,8 @@
 // x^2 + a y^2 = 1 + d x^2 y^2, whose neutral element is (x, y) = (1, 0).
 //
 // A point is a plain value: it knows no curve. Coordinates cross the
-// interface as L = N/8 little-endian bytes each. Only SetInfinity and
-// IsInfinity know the neutral element.
+// interface as L = N/8 little-endian bytes each. The shared point base
+// keeps the neutral element.
 #pragma once
 
 #include <cstdint>
@@ -20,24 +20,13 @@ namespace cryptolib {
 
 template <int N, class T>
 class TDSTU9041AffineEdCFpPoint final
-    : public TAffineFpPointBase<N, T, IAEdCPoint, TDSTU9041AffineEdCFpPoint<N, T>> {
-  using Base = TAffineFpPointBase<N, T, IAEdCPoint, TDSTU9041AffineEdCFpPoint<N, T>>;
+    : public TAffineFpPointBase<N, T, IAEdCPoint, ENeutralPoint::kEdwardsX, TDSTU9041AffineEdCFpPoint<N, T>> {
+  using Base = TAffineFpPointBase<N, T, IAEdCPoint, ENeutralPoint::kEdwardsX, TDSTU9041AffineEdCFpPoint<N, T>>;
 
  public:
-  using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
-
   // form: 4 both coordinates; 2 or 3 x alone, y the even or odd root; 0 x
   // alone.
-  TDSTU9041AffineEdCFpPoint() { SetInfinity(); }
-
-  TDSTU9041AffineEdCFpPoint& SetInfinity() override {
-    this->Clear();
-    x.w[0] = 1;
-    return *this;
-  }
-  bool IsInfinity() const override {
-    return ed_detail::IsWordOne<kCoordinateWords>(x.w) && ed_detail::IsZero<kCoordinateWords>(y.w);
-  }
+  using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
 
   // With the prefix flag 1 a first byte 2 or 3 starts a compressed encoding
   // (x alone) and 4 an uncompressed one; without it, or with another first
@@ -91,11 +80,6 @@ class TDSTU9041AffineEdCFpPoint final
     this->Store(y, yIn, yLength);
     form = 4;
     return kOk;
-  }
-
-  TDSTU9041AffineEdCFpPoint& SetUncompressed() override {
-    form = 4;
-    return *this;
   }
 
   // "{ x, y }" between line ends; each coordinate from its most significant

@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/irng.h"
 #include "cryptolib/ec/edwards/curve_equation_slots.h"
 #include "cryptolib/rfc7748/montgomery_points.h"
 #include "cryptolib/rings/ifield.h"
@@ -28,7 +27,6 @@ class IFpMontgomeryCurveEquation
  public:
   using Slots = ICurveEquationSlots<N, T, TAffineMCFpPoint<N, T>, TPrjMCFpPoint<N, T>>;
   using typename Slots::Affine;
-  using typename Slots::Field;
   using typename Slots::Projective;
   using typename Slots::Scalar;
 
@@ -37,22 +35,14 @@ class IFpMontgomeryCurveEquation
   // r = (u, v) with v a square root of u^3 + A u^2 + u: 0, or kPointRejected
   // for a u of the quadratic twist.
   virtual int32_t Decompress(const T& u, Affine& r) const = 0;
-  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
   // 0, or kPointRejected when the equation does not hold; the point at
   // infinity passes.
   virtual int32_t IsOnCurve(const Affine& p) const = 0;
   virtual int32_t IsOnCurveProjective(const Projective& p) const = 0;
-  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
-  // r = k p, in the same steps for every k.
-  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
-  // r = k p for a public k: double-and-add on full points, every k computed.
-  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const = 0;
   // u of k P from u of P alone by the ladder (0 for the point at infinity).
   virtual void LadderU(const T& u, const Scalar& k, T& out) const = 0;
-  virtual void ToAffineConstantTime(const Projective& p, Affine& r) const = 0;
 
-  // The names the groups call: the projective operations take the same steps
-  // for every operand.
+  // The name the groups call.
   int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurve(p); }
 };
 

@@ -22,7 +22,7 @@ template <int N, class T>
 class TFpMontgomeryCurveEquation : public TCurveEquationBase<T, IFpMontgomeryCurveEquation<N, T>> {
   using Base = IFpMontgomeryCurveEquation<N, T>;
   using Common = TCurveEquationBase<T, IFpMontgomeryCurveEquation<N, T>>;
-  using Common::AddMod, Common::SubMod, Common::field_, Common::orderField_;
+  using Common::AddMod, Common::SubMod, Common::NegateMod, Common::field_, Common::orderField_;
 
  public:
   using typename Base::Affine;
@@ -50,9 +50,9 @@ class TFpMontgomeryCurveEquation : public TCurveEquationBase<T, IFpMontgomeryCur
     z1.Z.w[0] = 1;
     Sum(p, z1, r);
   }
-  void Negate(Projective& p) const override { SubMod(Zero(), p.Y, p.Y); }
+  void Negate(Projective& p) const override { NegateMod(p.Y); }
   void NegateAffine(Affine& p) const override {
-    if (!p.IsInfinity()) SubMod(Zero(), p.y, p.y);
+    if (!p.IsInfinity()) NegateMod(p.y);
   }
   void GetCoordinate(const Affine& p, T& out) const override { out = p.x; }
   int32_t Decompress(const T& u, Affine& r) const override;
@@ -63,8 +63,6 @@ class TFpMontgomeryCurveEquation : public TCurveEquationBase<T, IFpMontgomeryCur
   void LadderU(const T& u, const Scalar& k, T& out) const override;
 
  private:
-  void AddMod(const T& a, const T& b, T& r) const { AddModMasked(a, b, *field_.GetModulus(), r, W); }
-  void SubMod(const T& a, const T& b, T& r) const { SubModMasked(a, b, *field_.GetModulus(), r, W); }
   static const T& Zero() {
     static const T zero{};
     return zero;
@@ -202,40 +200,23 @@ void TFpMontgomeryCurveEquation<N, T>::ToAffine(const Projective& p, Affine& r) 
     r.SetInfinity();
     return;
   }
-  T inv;
-  field_.Inverse(p.Z, inv);
-  field_.Mul(p.X, inv, r.x);
-  field_.Mul(p.Y, inv, r.y);
+  this->ScaleToAffine(p, r);
 }
 
 template <int N, class T>
 void TFpMontgomeryCurveEquation<N, T>::ToAffineConstantTime(const Projective& p, Affine& r) const {
-  T inv;
-  const T* m = field_.GetModulus();
-  TConstantTimeInverse<N>::Run(m->w, field_.GetBitLength(), p.Z.w, inv.w);
-  field_.Mul(p.X, inv, r.x);
-  field_.Mul(p.Y, inv, r.y);
+  this->ScaleToAffineConstantTime(p, r);
   const uint32_t infinite = IsZeroMask(p.Z);
   Affine neutral;
   SelectWords(infinite, neutral.x.w, r.x.w, r.x.w, W);
   SelectWords(infinite, neutral.y.w, r.y.w, r.y.w, W);
-  SecureWipe(inv.w, sizeof inv.w);
 }
 
 // Public operands: lambda = (v2 - v1) / (u2 - u1), or (3 u^2 + 2 A u + 1) /
 // (2 v) for P = Q; u3 = lambda^2 - A - u1 - u2, v3 = lambda (u1 - u3) - v1.
 template <int N, class T>
 void TFpMontgomeryCurveEquation<N, T>::AddAffine(const Affine& p, const Affine& q, Affine& r) const {
-  if (p.IsInfinity()) {
-    r.x = q.x;
-    r.y = q.y;
-    return;
-  }
-  if (q.IsInfinity()) {
-    r.x = p.x;
-    r.y = p.y;
-    return;
-  }
+  if (this->AddNeutral(p, q, r)) return;
   T num, den, lambda, u3, t;
   if (ed_detail::Equal<W>(p.x.w, q.x.w)) {
     AddMod(p.y, q.y, t);

@@ -20,26 +20,15 @@
 namespace cryptolib {
 
 template <int N, class T>
-class TAffineMCFpPoint final : public TAffineFpPointBase<N, T, IAMCPoint, TAffineMCFpPoint<N, T>> {
-  using Base = TAffineFpPointBase<N, T, IAMCPoint, TAffineMCFpPoint<N, T>>;
+class TAffineMCFpPoint final
+    : public TAffineFpPointBase<N, T, IAMCPoint, ENeutralPoint::kAtInfinity, TAffineMCFpPoint<N, T>> {
+  using Base = TAffineFpPointBase<N, T, IAMCPoint, ENeutralPoint::kAtInfinity, TAffineMCFpPoint<N, T>>;
 
  public:
-  // x is u, y is v.
+  // x is u, y is v; form: 4 both coordinates; 0 u alone (to be decompressed).
   using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
   // Unprefixed input of at least this many bytes is u and v in two halves.
   static constexpr uint32_t kSplitFrom = N == 255 ? 63 : 112;
-
-  // form: 4 both coordinates; 0 u alone (to be decompressed).
-  TAffineMCFpPoint() { SetInfinity(); }
-
-  TAffineMCFpPoint& SetInfinity() override {
-    this->Clear();
-    y.w[0] = 1;
-    return *this;
-  }
-  bool IsInfinity() const override {
-    return ed_detail::IsZero<kCoordinateWords>(x.w) && ed_detail::IsWordOne<kCoordinateWords>(y.w);
-  }
 
   // At least kSplitFrom bytes: u and v in two halves (an odd last byte is
   // ignored); fewer: u alone (form 0).
@@ -52,11 +41,6 @@ class TAffineMCFpPoint final : public TAffineFpPointBase<N, T, IAMCPoint, TAffin
 
   int32_t SetCoordinates(const uint8_t* uIn, uint32_t uLength, const uint8_t* vIn, uint32_t vLength) override {
     return this->SetWordCoordinates(uIn, uLength, vIn, vLength);
-  }
-
-  TAffineMCFpPoint& SetUncompressed() override {
-    form = 4;
-    return *this;
   }
 
   std::ostream& Print(std::ostream& out) const override { return this->PrintBoth(out, " }, { "); }

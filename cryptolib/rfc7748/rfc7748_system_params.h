@@ -12,37 +12,23 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/create_additive_group.h"
 #include "cryptolib/ec/edwards/curve_system_params_base.h"
+#include "cryptolib/ec/edwards/curve_system_params_slots.h"
 #include "cryptolib/rfc7748/montgomery_curve_impl.h"
 #include "cryptolib/rfc7748/rfc7748_params_table.h"
-#include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class IFpRFC7748MCSystemParams {
+class IFpRFC7748MCSystemParams
+    : public ICurveSystemParamsSlots<N, T, IFpMontgomeryCurveEquation<N, T>> {
  public:
-  using Affine = TAffineMCFpPoint<N, T>;
-  using Curve = IFpMontgomeryCurveEquation<N, T>;
-  using Group = IAdditiveGroup<N, Affine>;
-  using Field = IField<N, T>;
-
-  virtual ~IFpRFC7748MCSystemParams() = default;
-
   virtual uint32_t GetBits() const = 0;
   virtual uint8_t GetPrecompute() const = 0;
-  virtual const Field* GetField() const = 0;
-  virtual const Field* GetOrderField() const = 0;
-  virtual const Affine* GetBasePoint() const = 0;
   // A new random base point of order n: 0, or the group's status.
   virtual int32_t RandomPoint(IRNG& rng) = 0;
-  virtual const Curve* GetCurve() const = 0;
+  virtual const IFpMontgomeryCurveEquation<N, T>* GetCurve() const = 0;
   virtual uint32_t GetA() const = 0;
-  virtual uint32_t GetCofactor() const = 0;
   virtual const T* GetPrime() const = 0;
-  virtual const T* GetOrder() const = 0;
-  virtual Group* GetGroup() const = 0;
-  // True when the fields, the curve equation and the group exist.
-  virtual bool IsUsable() const = 0;
 };
 
 // RP reduces modulo p, RN modulo n.

@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "cryptolib/bignum/big_num.h"
-#include "cryptolib/common/irng.h"
 #include "cryptolib/ec/edwards/curve_equation_slots.h"
 #include "cryptolib/rfc8032/rfc8032_points.h"
 #include "cryptolib/rings/ifield.h"
@@ -28,9 +27,7 @@ class IFpRFC8032EdwardsCurveEquation
  public:
   using Slots = ICurveEquationSlots<N, T, TRFC8032AffineEdCFpPoint<N, T>, TRFC8032PrjEdCFpPoint<N, T>>;
   using typename Slots::Affine;
-  using typename Slots::Field;
   using typename Slots::Projective;
-  using typename Slots::Scalar;
   // Bytes of the RFC 8032 point encoding: y, and the parity of x in the top
   // bit of the last byte.
   static constexpr uint32_t kEncodedBytes = N == 255 ? 32 : 57;
@@ -40,23 +37,11 @@ class IFpRFC8032EdwardsCurveEquation
   // The point of an RFC 8032 encoding: 0, or kPointRejected when y >= p, no
   // x exists, or x = 0 comes with the sign bit set.
   virtual int32_t Decode(const uint8_t* in, Affine& r) const = 0;
-  // A random curve point from rng: 0, the generator's failing status, or
-  // kNoRandomElement when no draw gave a point within the bound.
-  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
   // 0, or kPointRejected when the equation does not hold.
   virtual int32_t IsOnCurveAffine(const Affine& p) const = 0;
   virtual int32_t IsOnCurve(const Projective& p) const = 0;
-  // r = k p for a public one-word k.
-  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
-  // r = k p over every word of k, in the same steps for every k.
-  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
-  // r = k p for a public k, in time that follows k's bits.
-  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const = 0;
-  // x = X / Z, y = Y / Z by an inversion whose steps do not depend on Z.
-  virtual void ToAffineConstantTime(const Projective& p, Affine& r) const = 0;
 
-  // The names the groups call: the formulas above take the same steps for
-  // every operand.
+  // The name the groups call.
   int32_t CheckOnCurveAffine(const Affine& p) const { return IsOnCurveAffine(p); }
 };
 

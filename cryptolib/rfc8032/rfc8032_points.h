@@ -3,8 +3,7 @@
 //
 // A point is a plain value: it knows no curve. Coordinates cross the
 // interface as L = ceil(N/8) little-endian bytes each (32 for edwards25519,
-// 56 for edwards448). Only SetInfinity and IsInfinity know the neutral
-// element.
+// 56 for edwards448). The shared point base keeps the neutral element.
 #pragma once
 
 #include <cstdint>
@@ -20,26 +19,15 @@ namespace cryptolib {
 
 template <int N, class T>
 class TRFC8032AffineEdCFpPoint final
-    : public TAffineFpPointBase<N, T, IAEdCPoint, TRFC8032AffineEdCFpPoint<N, T>> {
-  using Base = TAffineFpPointBase<N, T, IAEdCPoint, TRFC8032AffineEdCFpPoint<N, T>>;
+    : public TAffineFpPointBase<N, T, IAEdCPoint, ENeutralPoint::kEdwardsY, TRFC8032AffineEdCFpPoint<N, T>> {
+  using Base = TAffineFpPointBase<N, T, IAEdCPoint, ENeutralPoint::kEdwardsY, TRFC8032AffineEdCFpPoint<N, T>>;
 
  public:
+  // form: 4 both coordinates; 2 or 3 y alone with the parity of x; 0 x
+  // alone.
   using Base::form, Base::kCoordinateWords, Base::kL, Base::x, Base::y;
   // Unprefixed input longer than this is x and y in two halves.
   static constexpr uint32_t kSplitAbove = N == 255 ? 62 : 111;
-
-  // form: 4 both coordinates; 2 or 3 y alone with the parity of x; 0 x
-  // alone.
-  TRFC8032AffineEdCFpPoint() { SetInfinity(); }
-
-  TRFC8032AffineEdCFpPoint& SetInfinity() override {
-    this->Clear();
-    y.w[0] = 1;
-    return *this;
-  }
-  bool IsInfinity() const override {
-    return ed_detail::IsZero<kCoordinateWords>(x.w) && ed_detail::IsWordOne<kCoordinateWords>(y.w);
-  }
 
   // Prefix 1 with a first byte 2 or 3: y alone follows (at most 2L bytes),
   // the form byte keeps x's parity; 4: x and y in two halves. Otherwise more
@@ -68,11 +56,6 @@ class TRFC8032AffineEdCFpPoint final
 
   int32_t SetCoordinates(const uint8_t* xIn, uint32_t xLength, const uint8_t* yIn, uint32_t yLength) override {
     return this->SetWordCoordinates(xIn, xLength, yIn, yLength);
-  }
-
-  TRFC8032AffineEdCFpPoint& SetUncompressed() override {
-    form = 4;
-    return *this;
   }
 
   std::ostream& Print(std::ostream& out) const override { return this->PrintBoth(out, ", "); }

@@ -14,42 +14,28 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/ec/create_additive_group.h"
 #include "cryptolib/ec/edwards/curve_system_params_base.h"
+#include "cryptolib/ec/edwards/curve_system_params_slots.h"
 #include "cryptolib/rfc8032/rfc8032_curve_impl.h"
 #include "cryptolib/rfc8032/rfc8032_params_table.h"
-#include "cryptolib/rings/ifield.h"
 
 namespace cryptolib {
 
 template <int N, class T>
-class IFpRFC8032EdCSystemParams {
+class IFpRFC8032EdCSystemParams
+    : public ICurveSystemParamsSlots<N, T, IFpRFC8032EdwardsCurveEquation<N, T>> {
  public:
-  using Affine = TRFC8032AffineEdCFpPoint<N, T>;
-  using Curve = IFpRFC8032EdwardsCurveEquation<N, T>;
-  using Group = IAdditiveGroup<N, Affine>;
-  using Field = IField<N, T>;
-
-  virtual ~IFpRFC8032EdCSystemParams() = default;
-
   virtual uint32_t GetBits() const = 0;
   virtual uint8_t GetPrecomputation() const = 0;
-  virtual const Field* GetField() const = 0;
-  virtual const Field* GetOrderField() const = 0;
-  virtual const Affine* GetBasePoint() const = 0;
   // A new random base point of order L: 0, or the group's status (the base
   // point then unchanged).
   virtual int32_t GenerateBasePoint(IRNG& rng) = 0;
-  virtual const Curve* GetCurve() const = 0;
+  virtual const IFpRFC8032EdwardsCurveEquation<N, T>* GetCurve() const = 0;
   virtual int32_t GetA() const = 0;
   virtual const T* GetD() const = 0;
   virtual uint32_t GetReducerConstant() const = 0;
-  virtual uint32_t GetCofactor() const = 0;
   virtual const T* GetModulus() const = 0;
-  virtual const T* GetOrder() const = 0;
-  virtual Group* GetGroup() const = 0;
   // The back-end kind the object was built for (0, 1 or 4).
   virtual int32_t GetMode() const = 0;
-  // True when the fields, the curve equation and the group exist.
-  virtual bool IsUsable() const = 0;
 };
 
 // RP reduces modulo p, RN modulo L.

@@ -1,9 +1,9 @@
 // The coordinates of an affine Edwards or Montgomery point over GF(p), and
 // what every family does alike with them: copying, clearing, the export of
-// both coordinates as L = ceil(N/8) little-endian bytes each, the form byte
-// and equality. The family's class (Derived) adds its neutral element and
-// how it reads coordinates and encodings; Interface is IAEdCPoint or
-// IAMCPoint.
+// both coordinates as L = ceil(N/8) little-endian bytes each, the form byte,
+// equality and the neutral element, which kNeutral names (a new point is
+// the neutral one). The family's class (Derived) adds how it reads and
+// prints coordinates and encodings; Interface is IAEdCPoint or IAMCPoint.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace cryptolib {
 
-template <int N, class T, class Interface, class Derived>
+template <int N, class T, class Interface, ENeutralPoint kNeutral, class Derived>
 class TAffineFpPointBase : public Interface {
  public:
   static constexpr uint32_t kL = (N + 7) / 8;
@@ -42,7 +42,23 @@ class TAffineFpPointBase : public Interface {
     return point_bytes::GetCoordinates(x.w, y.w, kL, xOut, xLength, yOut, yLength);
   }
 
+  Interface& SetInfinity() override {
+    SetNeutral();
+    return *this;
+  }
+  bool IsInfinity() const override {
+    if constexpr (kNeutral == ENeutralPoint::kEdwardsX)
+      return ed_detail::IsWordOne<kCoordinateWords>(x.w) && ed_detail::IsZero<kCoordinateWords>(y.w);
+    else
+      return ed_detail::IsZero<kCoordinateWords>(x.w) && ed_detail::IsWordOne<kCoordinateWords>(y.w);
+  }
+
   uint32_t GetForm() const override { return form; }
+  // Both coordinates stand (form 4).
+  Interface& SetUncompressed() override {
+    form = 4;
+    return *this;
+  }
 
   bool IsEqual(const Interface& other) const override {
     const auto* same = dynamic_cast<const Derived*>(&other);
@@ -51,7 +67,7 @@ class TAffineFpPointBase : public Interface {
   }
 
  protected:
-  TAffineFpPointBase() = default;
+  TAffineFpPointBase() { SetNeutral(); }
   TAffineFpPointBase(const TAffineFpPointBase& other) : Interface() { *this = other; }
   TAffineFpPointBase& operator=(const TAffineFpPointBase& other) {
     if (this != &other) {
@@ -62,6 +78,15 @@ class TAffineFpPointBase : public Interface {
     return *this;
   }
   ~TAffineFpPointBase() = default;
+
+  // The neutral element's coordinates; the form byte is left alone.
+  void SetNeutral() {
+    Clear();
+    if constexpr (kNeutral == ENeutralPoint::kEdwardsX)
+      x.w[0] = 1;
+    else
+      y.w[0] = 1;
+  }
 
   // c := the little-endian bytes, zero-extended.
   static void Store(T& c, const uint8_t* bytes, uint32_t length) {

@@ -11,8 +11,10 @@
 
 #include "cryptolib/common/masked_mod_arith.h"
 #include "cryptolib/common/mem_aligner.h"
+#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/edwards/curve_point_interfaces.h"
 #include "cryptolib/ec/projective_ladder.h"
+#include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
 
@@ -72,6 +74,40 @@ class TCurveEquationBase : public Interface, public TMemAligner<16> {
     SubMod(zero, a, a);
   }
   static bool IsZero(const T& a) { return ed_detail::IsZero<W>(a.w); }
+
+  // Public operands: when p or q is the neutral point, r's coordinates :=
+  // the other's, and true.
+  static bool AddNeutral(const Affine& p, const Affine& q, Affine& r) {
+    if (p.IsInfinity()) {
+      r.x = q.x;
+      r.y = q.y;
+      return true;
+    }
+    if (q.IsInfinity()) {
+      r.x = p.x;
+      r.y = p.y;
+      return true;
+    }
+    return false;
+  }
+
+  // x = X / Z, y = Y / Z (Z = 0 gives (0, 0)); the form byte is left alone.
+  // For public points: the field's inversion follows Z's bits.
+  void ScaleToAffine(const Projective& p, Affine& r) const {
+    T inv;
+    field_.Inverse(p.Z, inv);
+    field_.Mul(p.X, inv, r.x);
+    field_.Mul(p.Y, inv, r.y);
+  }
+  // The same by an inversion whose steps do not depend on Z.
+  void ScaleToAffineConstantTime(const Projective& p, Affine& r) const {
+    T inv;
+    const T* m = field_.GetModulus();
+    TConstantTimeInverse<Interface::kBits>::Run(m->w, field_.GetBitLength(), p.Z.w, inv.w);
+    field_.Mul(p.X, inv, r.x);
+    field_.Mul(p.Y, inv, r.y);
+    SecureWipe(inv.w, sizeof inv.w);
+  }
 
   // r = k p by the ladder over all 32 W bits of k (projective_ladder.h), for
   // the curves whose addition and doubling hold for every operand; the same

@@ -1,14 +1,17 @@
 // The point operations every Edwards and Montgomery curve equation over
 // GF(p) offers, in the slot order the groups reach them by; each family's
 // interface derives from this one and adds its own slots after them (point
-// compression or encoding, the on-curve checks, the multiplications).
+// compression or encoding, the on-curve checks, the u-only ladder).
 //
 // Points come in first and the result last; a result may be an operand.
 // Nothing allocates, throws or locks: one curve object serves any number of
 // threads.
 #pragma once
 
+#include <cstdint>
+
 #include "cryptolib/bignum/big_num.h"
+#include "cryptolib/common/irng.h"
 #include "cryptolib/ec/to_affine_batch.h"
 #include "cryptolib/rings/ifield.h"
 
@@ -17,6 +20,7 @@ namespace cryptolib {
 template <int N, class T, class AffinePoint, class ProjectivePoint>
 class ICurveEquationSlots {
  public:
+  static constexpr int kBits = N;
   using Element = T;
   using Affine = AffinePoint;
   using Projective = ProjectivePoint;
@@ -40,6 +44,18 @@ class ICurveEquationSlots {
   virtual void AddNormalized(const Projective& p, const Projective& q, Projective& r) const = 0;
   virtual void Negate(Projective& p) const = 0;
   virtual void NegateAffine(Affine& p) const = 0;
+  // x = X / Z, y = Y / Z by an inversion whose steps do not depend on Z.
+  virtual void ToAffineConstantTime(const Projective& p, Affine& r) const = 0;
+  // A random curve point from rng: 0, the generator's failing status, or
+  // kNoRandomElement when no draw gave a point within the bound.
+  virtual int32_t RandomPoint(IRNG& rng, Affine& r) const = 0;
+  // r = k p for a public one-word k.
+  virtual void MultiplyWord(const Affine& p, uint32_t k, Affine& r) const = 0;
+  // r = k p over every word of k, in the same steps for every k (secret
+  // scalars).
+  virtual void Multiply(const Affine& p, const Scalar& k, Affine& r) const = 0;
+  // r = k p for a public k (an order), in time that follows k's bits.
+  virtual void MultiplyPublic(const Affine& p, const Scalar& k, Affine& r) const = 0;
 
   // The names the groups call: the projective operations of these curves
   // take the same steps for every operand.

@@ -45,6 +45,13 @@ class IProjectiveCurvePoint {
   ~IProjectiveCurvePoint() = default;
 };
 
+// Which point a family's points take for the neutral element (the
+// projective forms are in projective_fp_point.h):
+//   kEdwardsX    (x, y) = (1, 0)   x^2 + a y^2 = 1 + d x^2 y^2
+//   kEdwardsY    (x, y) = (0, 1)   a x^2 + y^2 = 1 + d x^2 y^2
+//   kAtInfinity  the point at infinity, written (0, 1), no curve point
+enum class ENeutralPoint { kEdwardsX, kEdwardsY, kAtInfinity };
+
 struct SEdwardsCurvePoints;
 struct SMontgomeryCurvePoints;
 

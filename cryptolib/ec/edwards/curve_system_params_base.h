@@ -5,9 +5,10 @@
 // only the base point changes (DrawBasePoint, or a family's own setter),
 // under the object's lock, and never reaches the group or its table.
 //
-// Interface is the family's parameter interface, which names Affine, Curve,
-// Group and Field and the queries below; the family's class adds its own
-// queries and coefficients. RP reduces modulo p, RN modulo n.
+// Interface is the family's parameter interface, an ICurveSystemParamsSlots
+// (which names Affine, Curve, Group and Field and the queries below); the
+// family's class adds its own queries and coefficients. RP reduces modulo p,
+// RN modulo n.
 #pragma once
 
 #include <cstdint>

@@ -18,8 +18,6 @@
 
 namespace cryptolib {
 
-enum class ENeutralPoint { kEdwardsX, kEdwardsY, kAtInfinity };
-
 template <int N, class T, class Interface, ENeutralPoint kNeutral, class Affine>
 class TProjectiveFpPoint final : public Interface {
  public:
