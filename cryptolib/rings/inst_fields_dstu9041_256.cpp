@@ -1,4 +1,5 @@
 // Compiled once here: the prime fields of the 256-bit DSTU 9041 primes 2^256 - c.
+#define VY_RING_INSTANCE_UNIT
 #include "cryptolib/rings/ring_instances.h"
 
 #define VY_DEFINE_CLASS(...) template class __VA_ARGS__;

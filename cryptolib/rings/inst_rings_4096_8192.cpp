@@ -1,4 +1,5 @@
 // Explicit instances: rings of 4096 to 8192 bits.
+#define VY_RING_INSTANCE_UNIT
 #include "cryptolib/rings/ring_instances.h"
 
 #define VY_DEFINE_CLASS(...) template class __VA_ARGS__;

@@ -1,4 +1,5 @@
 // Explicit instances: RSA at 7680 bits.
+#define VY_RSA_INSTANCE_UNIT
 #include "cryptolib/rsa/rsa_instances.h"
 
 VY_RSA_DEFINE(7680)

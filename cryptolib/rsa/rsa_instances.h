@@ -102,8 +102,9 @@ int32_t WithRSASize(uint32_t size, Make&& make) {
   KW template int32_t cryptolib::CreateRSADecryptor<N>(uint32_t, cryptolib::IRNG*, uint32_t, cryptolib::IEPrivateKey**); \
   KW template int32_t cryptolib::CreateRSASignerForMode<N>(uint32_t, cryptolib::IRNG*, uint32_t, uint32_t,         \
                                                            cryptolib::IDSPrivateKey**);
-
+#ifndef VY_RSA_INSTANCE_UNIT  // an inst_rsa_N.cpp unit uses no class of another size
 #define VY_RSA_EXTERN(N) VY_RSA_SIZE(extern, N)
 VY_RSA_SIZES(VY_RSA_EXTERN)
 #undef VY_RSA_EXTERN
+#endif
 #define VY_RSA_DEFINE(N) VY_RSA_SIZE(, N)
