@@ -333,12 +333,42 @@ TEST_F(CrlCacheTest, CaRefusedByTheRootCheckIsNeitherCachedNorHandedOut) {
   EXPECT_TRUE(crlCacheList().entries.empty());
   for (int flags : {4, 8}) {
     TCXCertsChain chain;
-    EXPECT_EQ(initCAsChain(&chain, flags, nullptr), 0) << flags;
+    EXPECT_EQ(initCAsChain(&chain, flags, nullptr, &foreign), 0) << flags;
   }
   // The CA's own root admits it.
   EXPECT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), u1.c_str(), &st), vyrc::kCertificateStatusInvalid);
   TCXCertsChain chain;
-  EXPECT_EQ(initCAsChain(&chain, 8, nullptr), 1);
+  EXPECT_EQ(initCAsChain(&chain, 8, nullptr, root_.get()), 1);
+  crlCacheList().clear();
+}
+
+// A CA admitted under one caller's root is given to callers of that root
+// only: a caller of another root, or of none, gets no cached CA, neither
+// listed nor as the issuer of its certificate.
+TEST_F(CrlCacheTest, CachedCAsGoOnlyToTheRootThatAdmittedThem) {
+  crlCacheList().clear();
+  put(6, "crl1.der", 1);
+  VyXCrlStatus st;
+  ASSERT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), keyIdOf("u1.der").c_str(), &st),
+            vyrc::kCertificateStatusInvalid);
+  ASSERT_EQ(crlCacheList().entries.size(), 1u);
+  const std::vector<unsigned char> u1Der = pkiFile("u1.der"), foreignDer = pkiFile("foreign.der");
+  TVyX509 u1(u1Der.data(), static_cast<int>(u1Der.size()));
+  TVyX509 foreign(foreignDer.data(), static_cast<int>(foreignDer.size()));
+  struct Case {
+    int flags;
+    TVyX509* cert;
+    TVyX509* root;
+    int size;
+  };
+  const Case cases[] = {{8, nullptr, root_.get(), 1}, {8, nullptr, &foreign, 0}, {8, nullptr, nullptr, 0},
+                        {4, nullptr, &foreign, 0},    {1, &u1, root_.get(), 2},   {1, &u1, &foreign, 1},
+                        {2, &u1, &foreign, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << (c.root == &foreign ? " foreign" : c.root ? " own" : " none"));
+    TCXCertsChain chain;
+    EXPECT_EQ(initCAsChain(&chain, c.flags, c.cert, c.root), c.size);
+  }
   crlCacheList().clear();
 }
 
@@ -399,7 +429,7 @@ TEST_F(CrlCacheTest, ChainsOfCachedCAs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     TCXCertsChain chain;
-    EXPECT_EQ(initCAsChain(&chain, c.flags, c.cert), c.size);
+    EXPECT_EQ(initCAsChain(&chain, c.flags, c.cert, root_.get()), c.size);
   }
   // A chain loaded through a context: its container holds nothing, the
   // database holds the CA.
