@@ -5,6 +5,7 @@
 #pragma once
 
 #include <openssl/engine.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 
@@ -119,6 +120,18 @@ inline size_t WorkingBlock(const EVP_CIPHER* cipher) {
 // is longer than the one it declares.
 inline bool TakesWholeBlocksOnly(const EVP_CIPHER* cipher) {
   return WorkingBlock(cipher) > size_t(EVP_CIPHER_block_size(cipher));
+}
+
+// True when the thread's error queue holds an error whose text has `part`;
+// the queue is emptied.
+inline bool ErrorQueueHolds(const std::string& part) {
+  bool found = false;
+  for (unsigned long e; (e = ERR_get_error()) != 0;) {
+    char text[256];
+    ERR_error_string_n(e, text, sizeof text);
+    found = found || std::string(text).find(part) != std::string::npos;
+  }
+  return found;
 }
 
 }  // namespace enginetest

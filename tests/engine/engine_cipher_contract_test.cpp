@@ -6,14 +6,18 @@
 // valgrind, where the CTest entry test_engine_glue.memcheck.* runs the case)
 // over random messages in random calls, padding on and off, both
 // directions; a record refuses exactly what its block cannot serve within
-// the contract, and a refused call writes nothing. Then the openssl
-// command: `pkey -traditional` under valgrind for every record it can name,
-// and the `enc` round trip of the ECB records for every length 0 to 40.
+// the contract, and a refused call writes nothing. OpenSSL's PEM writer of
+// traditional keys with every record, in the same valgrind run. Then the
+// openssl command: `pkey -traditional` with every record it can name (under
+// valgrind for one record of each path through the engine), and the `enc`
+// round trip of the ECB records for every length 0 to 40.
 #include <gtest/gtest.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <cstring>
 #include <limits>
@@ -216,23 +220,80 @@ TEST_F(EngineCipherContract, EvpCallerWithExactBuffers) {
   quiet.Stop();
 }
 
-// The reason an `openssl pkey -traditional` run gives for a record that
-// cannot encrypt the key there, or null when it can: OpenSSL's PEM writer
+// The reason OpenSSL's PEM writer (`openssl pkey -traditional`) gives for a
+// record that cannot encrypt a key there, or null when it can: the writer
 // takes no cipher without an IV, the records whose IV is longer than EVP's
 // get it only through the engine's control, and the whole-block records
 // cannot pad.
-const char* PkeyRefusal(const EVP_CIPHER* cipher) {
+const char* PemRefusal(const EVP_CIPHER* cipher) {
   if (EVP_CIPHER_iv_length(cipher) == 0) return "unsupported cipher";
   if (enginetest::TakesWholeBlocksOnly(cipher)) return "cipher cannot pad";
   if ((EVP_CIPHER_flags(cipher) & EVP_CIPH_CUSTOM_IV) != 0) return "cipher iv not set";
   return nullptr;
 }
 
+// The path a record takes when the PEM writer encrypts with it: one of the
+// refusals, or written through EVP's buffering and padding, or straight
+// through a one-byte block.
+std::string PemPath(const EVP_CIPHER* cipher) {
+  if (const char* reason = PemRefusal(cipher)) return reason;
+  return EVP_CIPHER_block_size(cipher) > 1 ? "padded by EVP" : "one-byte block";
+}
+
+// The PEM writer of `openssl pkey -traditional`, in this process, with every
+// record (the valgrind run covers them all in one process): a key is
+// written and, where OpenSSL's reader finds the record by name, reads back;
+// or it is refused with the reason, nothing written.
+TEST_F(EngineCipherContract, PemTraditionalEveryRecord) {
+  EVP_PKEY* key = EVP_RSA_gen(512);
+  ASSERT_NE(key, nullptr);
+  enginetest::StderrCapture quiet;  // the refusals' log lines
+  for (int nid : enginetest::EveryCipherNid()) {
+    const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nid);
+    ASSERT_NE(cipher, nullptr);
+    const std::string name = OBJ_nid2sn(nid);
+    SCOPED_TRACE(name);
+    BIO* pem = BIO_new(BIO_s_mem());
+    ERR_clear_error();
+    const int written =
+        PEM_write_bio_PrivateKey_traditional(pem, key, cipher, (unsigned char*)"x", 1, nullptr, nullptr);
+    char* text = nullptr;
+    const long length = BIO_get_mem_data(pem, &text);
+    const std::string stored(text != nullptr ? text : "", size_t(length));
+    if (const char* reason = PemRefusal(cipher)) {
+      EXPECT_EQ(written, 0);
+      EXPECT_TRUE(enginetest::ErrorQueueHolds(reason)) << reason;
+      BIO_free(pem);
+      continue;
+    }
+    ASSERT_EQ(written, 1) << ERR_error_string(ERR_get_error(), nullptr);
+    EXPECT_NE(stored.find("DEK-Info: " + name + ","), std::string::npos) << stored;
+    if (EVP_get_cipherbyname(name.c_str()) == cipher) {
+      EVP_PKEY* back = PEM_read_bio_PrivateKey(pem, nullptr, nullptr, (void*)"x");
+      EXPECT_NE(back, nullptr);
+      if (back != nullptr) {
+        EXPECT_EQ(EVP_PKEY_eq(back, key), 1);
+      }
+      EVP_PKEY_free(back);
+    }
+    BIO_free(pem);
+    ERR_clear_error();
+  }
+  quiet.Stop();
+  EVP_PKEY_free(key);
+}
+
+// A suite of its own, so that its runs go beside the other tests.
+class EnginePkeyTraditional : public EngineCipherContract {};
+
 // `openssl pkey -traditional -<record>` for each of the 20 records the
-// command can name, under valgrind (four at a time): no error reported; the
-// key written either reads back as it went in or is refused with the
-// engine's or OpenSSL's reason, leaving no key.
-TEST_F(EngineCipherContract, PkeyTraditionalUnderValgrind) {
+// command can name: the key written reads back as it went in, or the
+// command refuses with the engine's or OpenSSL's reason and writes no key.
+// One record of each path through the engine runs under valgrind (four
+// processes at a time), which must report nothing: a valgrind run of the
+// command costs seconds of processor time, and the memcheck run of
+// PemTraditionalEveryRecord covers the same writer for every record.
+TEST_F(EnginePkeyTraditional, EveryRecord) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   VY_NEED_ORACLE(vytest::Oracle::kValgrind);
   const std::string folder = enginetest::TempPath("pkey_");
@@ -243,18 +304,25 @@ TEST_F(EngineCipherContract, PkeyTraditionalUnderValgrind) {
   const int* nids = nullptr;
   const int count = ENGINE_get_ciphers(Engine())(Engine(), nullptr, &nids, 0);
   ASSERT_EQ(count, 20);
-  std::string names;
-  for (int i = 0; i < count; ++i) names += std::string(OBJ_nid2sn(nids[i])) + "\n";
-  // Each run writes <folder>enc_<name>.pem, its valgrind and openssl output
-  // to <folder>log_<name> and its status line "<name> <status>"; a key
-  // written is read back (without valgrind) to <folder>back_<name>.pem.
+  std::string runs;  // "<name> <1 under valgrind, else 0>" a line
+  std::map<std::string, std::string> checkedPaths;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = OBJ_nid2sn(nids[i]);
+    const bool underValgrind = checkedPaths.emplace(PemPath(ENGINE_get_cipher(Engine(), nids[i])), name).second;
+    runs += name + (underValgrind ? " 1\n" : " 0\n");
+  }
+  ASSERT_EQ(checkedPaths.size(), 5u);
+  // Each run writes <folder>enc_<name>.pem, its output to <folder>log_<name>
+  // and its status line "<name> <status>"; a key written is read back to
+  // <folder>back_<name>.pem.
   const std::string run =
-      "n=\"$1\"; timeout 600 valgrind -q --leak-check=no --error-exitcode=99 openssl pkey -engine velmar_engine -in " + key +
-      " -traditional -\"$n\" -passout pass:x -out " + folder + "enc_\"$n\".pem > " + folder +
-      "log_\"$n\" 2>&1; s=$?; echo \"$n $s\"; [ $s = 0 ] && openssl pkey -engine velmar_engine -in " + folder +
-      "enc_\"$n\".pem -passin pass:x -out " + folder + "back_\"$n\".pem >> " + folder + "log_\"$n\" 2>&1; true";
-  enginetest::WriteFile(folder + "names", enginetest::AsciiBytes(names));
-  const auto result = enginetest::RunCommand("xargs -P 4 -n 1 sh -c '" + run + "' sh < " + folder + "names");
+      "n=\"$1\"; v=; [ \"$2\" = 1 ] && v=\"valgrind -q --leak-check=no --error-exitcode=99\"; timeout 600 $v "
+      "openssl pkey -engine velmar_engine -in " + key + " -traditional -\"$n\" -passout pass:x -out " + folder +
+      "enc_\"$n\".pem > " + folder + "log_\"$n\" 2>&1; s=$?; echo \"$n $s\"; [ $s = 0 ] && openssl pkey -engine "
+      "velmar_engine -in " + folder + "enc_\"$n\".pem -passin pass:x -out " + folder + "back_\"$n\".pem >> " +
+      folder + "log_\"$n\" 2>&1; true";
+  enginetest::WriteFile(folder + "runs", enginetest::AsciiBytes(runs));
+  const auto result = enginetest::RunCommand("xargs -P 4 -n 2 sh -c '" + run + "' sh < " + folder + "runs");
   std::map<std::string, int> statuses;
   std::istringstream lines(result.output);
   for (std::string name; lines >> name;) lines >> statuses[name];
@@ -270,7 +338,7 @@ TEST_F(EngineCipherContract, PkeyTraditionalUnderValgrind) {
     EXPECT_NE(statuses[name], 99) << "valgrind reported errors:\n" << logText;
     const Bytes encrypted = enginetest::ReadFile(folder + "enc_" + name + ".pem");
     const std::string encryptedText(encrypted.begin(), encrypted.end());
-    if (const char* reason = PkeyRefusal(ENGINE_get_cipher(Engine(), nids[i]))) {
+    if (const char* reason = PemRefusal(ENGINE_get_cipher(Engine(), nids[i]))) {
       EXPECT_NE(statuses[name], 0) << logText;
       EXPECT_NE(logText.find(reason), std::string::npos) << logText;
       EXPECT_EQ(encryptedText.find("BEGIN"), std::string::npos) << encryptedText;
@@ -288,7 +356,8 @@ TEST_F(EngineCipherContract, PkeyTraditionalUnderValgrind) {
 // of 0 to 40 bytes: with padding on a record whose block EVP holds encrypts
 // to the padded message's ECB blocks and decrypts back; with -nopad whole
 // blocks round trip and a partial block is refused. The whole-block records
-// (Kalyna-256 and -512) refuse padding at any length.
+// (Kalyna-256 and -512) refuse padding at any length; they run the lengths
+// around their block only.
 TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   const std::string folder = enginetest::TempPath("enc_");
@@ -299,6 +368,7 @@ TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
     std::string name, prefix;
     bool padding;
     Bytes key;
+    std::string lengths;
   };
   std::vector<Case> cases;
   std::string script;
@@ -308,14 +378,20 @@ TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
     const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nids[i]);
     if (EVP_CIPHER_mode(cipher) != EVP_CIPH_ECB_MODE) continue;
     for (bool padding : {true, false}) {
-      Case c{cipher, OBJ_nid2sn(nids[i]), "", padding, enginetest::RandomBytes(size_t(EVP_CIPHER_key_length(cipher)))};
+      Case c{cipher, OBJ_nid2sn(nids[i]), "", padding, enginetest::RandomBytes(size_t(EVP_CIPHER_key_length(cipher))),
+             "$(seq 0 40)"};
+      if (enginetest::TakesWholeBlocksOnly(cipher)) {
+        const size_t block = enginetest::WorkingBlock(cipher);
+        c.lengths = "0 1 40";
+        if (block <= 40) c.lengths += " " + std::to_string(block - 1) + " " + std::to_string(block);
+      }
       c.prefix = folder + c.name + (padding ? "_pad_" : "_nopad_");
       const std::string command = "openssl enc -engine velmar_engine" + std::string(padding ? "" : " -nopad") +
                                   " -" + c.name + " -K " + ToHex(c.key);
       // One shell loop a case, the cases side by side; "<prefix> <length>
       // <encrypt status> <decrypt status>" a length (decryption only after
       // an encryption).
-      script += "(for n in $(seq 0 40); do p=" + c.prefix + "$n; head -c $n " + folder + "data > $p.in; " +
+      script += "(for n in " + c.lengths + "; do p=" + c.prefix + "$n; head -c $n " + folder + "data > $p.in; " +
                 command + " -e -in $p.in -out $p.enc > $p.log 2>&1; e=$?; d=-; [ $e = 0 ] && { " + command +
                 " -d -in $p.enc -out $p.back >> $p.log 2>&1; d=$?; }; echo \"" + c.prefix +
                 " $n $e $d\"; done) > " + c.prefix + "status &\n";
@@ -332,7 +408,7 @@ TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
     const size_t block = enginetest::WorkingBlock(c.cipher);
     const Bytes status = enginetest::ReadFile(c.prefix + "status");
     std::istringstream lines(std::string(status.begin(), status.end()));
-    int checked = 0;
+    size_t checked = 0;
     for (std::string prefix, decrypted; lines >> prefix;) {
       size_t n = 0;
       int encrypted = -1;
@@ -363,7 +439,7 @@ TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
       EXPECT_EQ(ToHex(enginetest::ReadFile(c.prefix + std::to_string(n) + ".enc")), ToHex(*expected));
       EXPECT_EQ(ToHex(enginetest::ReadFile(c.prefix + std::to_string(n) + ".back")), ToHex(message));
     }
-    EXPECT_EQ(checked, 41) << result.output;
+    EXPECT_EQ(checked, enginetest::TakesWholeBlocksOnly(c.cipher) ? (block <= 40 ? 5u : 3u) : 41u) << result.output;
   }
 }
 

@@ -198,18 +198,6 @@ TEST_F(EngineCiphers, KalynaMatchesBouncyCastle) {
   }
 }
 
-// True when the thread's error queue holds an error whose text has `part`;
-// the queue is emptied.
-bool ErrorQueueHolds(const std::string& part) {
-  bool found = false;
-  for (unsigned long e; (e = ERR_get_error()) != 0;) {
-    char text[256];
-    ERR_error_string_n(e, text, sizeof text);
-    found = found || std::string(text).find(part) != std::string::npos;
-  }
-  return found;
-}
-
 // Kalyna-128 ECB and CBC pad as OpenSSL pads: PKCS#7 on encryption (a whole
 // block more at a block boundary), checked and stripped on decryption; an
 // empty input or a block whose padding is wrong does not decrypt. Kalyna-256
@@ -237,10 +225,10 @@ TEST_F(EngineCiphers, KalynaPaddingWhereEvpHoldsTheBlock) {
         if (bits > 128) {
           ERR_clear_error();
           EXPECT_FALSE(Crypt(padded, message).has_value()) << length;
-          EXPECT_TRUE(ErrorQueueHolds("cipher cannot pad")) << length;
+          EXPECT_TRUE(enginetest::ErrorQueueHolds("cipher cannot pad")) << length;
           padded.encrypt = false;
           EXPECT_FALSE(Crypt(padded, *expected).has_value()) << length;
-          EXPECT_TRUE(ErrorQueueHolds("cipher cannot pad")) << length;
+          EXPECT_TRUE(enginetest::ErrorQueueHolds("cipher cannot pad")) << length;
           padded.encrypt = true;
           continue;
         }
