@@ -90,6 +90,14 @@ inline std::vector<int> EveryCipherNid() {
   return out;
 }
 
+// The records of EveryCipherNid, as the engine hands them out (null where
+// it does not).
+inline std::vector<const EVP_CIPHER*> EveryCipherRecord() {
+  std::vector<const EVP_CIPHER*> out;
+  for (int nid : EveryCipherNid()) out.push_back(ENGINE_get_cipher(Engine(), nid));
+  return out;
+}
+
 inline bool IsStrumok(const EVP_CIPHER* cipher) {
   return std::string(OBJ_nid2sn(EVP_CIPHER_nid(cipher))).rfind("Dstu8845", 0) == 0;
 }

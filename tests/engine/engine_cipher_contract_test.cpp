@@ -176,13 +176,12 @@ class EngineCipherContract : public ::testing::Test {
 // random calls and decrypted back in others (random bytes when encryption
 // was refused). The run seed replays them (VY_TEST_SEED).
 TEST_F(EngineCipherContract, EvpCallerWithExactBuffers) {
-  const std::vector<int> nids = enginetest::EveryCipherNid();
-  ASSERT_EQ(nids.size(), 28u);
+  const std::vector<const EVP_CIPHER*> records = enginetest::EveryCipherRecord();
+  ASSERT_EQ(records.size(), 28u);
   enginetest::StderrCapture quiet;  // the refusals' log lines
-  for (int nid : nids) {
-    const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nid);
-    ASSERT_NE(cipher, nullptr) << OBJ_nid2sn(nid);
-    SCOPED_TRACE(OBJ_nid2sn(nid));
+  for (const EVP_CIPHER* cipher : records) {
+    ASSERT_NE(cipher, nullptr);
+    SCOPED_TRACE(OBJ_nid2sn(EVP_CIPHER_nid(cipher)));
     ASSERT_LE(EVP_CIPHER_block_size(cipher), EVP_MAX_BLOCK_LENGTH);
     if (EVP_CIPHER_mode(cipher) == EVP_CIPH_ECB_MODE) {
       EXPECT_EQ(EVP_CIPHER_iv_length(cipher), 0) << "an ECB record takes no IV";
@@ -248,10 +247,9 @@ TEST_F(EngineCipherContract, PemTraditionalEveryRecord) {
   EVP_PKEY* key = EVP_RSA_gen(512);
   ASSERT_NE(key, nullptr);
   enginetest::StderrCapture quiet;  // the refusals' log lines
-  for (int nid : enginetest::EveryCipherNid()) {
-    const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nid);
+  for (const EVP_CIPHER* cipher : enginetest::EveryCipherRecord()) {
     ASSERT_NE(cipher, nullptr);
-    const std::string name = OBJ_nid2sn(nid);
+    const std::string name = OBJ_nid2sn(EVP_CIPHER_nid(cipher));
     SCOPED_TRACE(name);
     BIO* pem = BIO_new(BIO_s_mem());
     ERR_clear_error();

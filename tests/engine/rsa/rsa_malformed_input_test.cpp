@@ -41,6 +41,23 @@ class EngineRsaMalformedInput : public EngineRsaFixture {
     return key;
   }
 
+  // One EVP operation (decrypt, verify_recover, encrypt) on `key` with the
+  // RSA padding: its result, the output in *out (k bytes of room, resized to
+  // what was written on success).
+  using PkeyInit = int (*)(EVP_PKEY_CTX*);
+  using PkeyOperation = int (*)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
+  int EvpCall(EVP_PKEY* key, PkeyInit init, PkeyOperation operation, int padding, const Bytes& in, Bytes* out) const {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+    int result = -2;
+    size_t length = size_t(k_);
+    out->assign(length, 0xEE);
+    if (ctx != nullptr && init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, padding) == 1)
+      result = operation(ctx, out->data(), &length, in.data(), in.size());
+    EVP_PKEY_CTX_free(ctx);
+    if (result > 0) out->resize(length);
+    return result;
+  }
+
   // The k-byte big-endian image of n + delta.
   Bytes ModulusPlus(unsigned long delta) const {
     BIGNUM* x = BN_dup(RSA_get0_n(ours_.get()));
@@ -114,20 +131,14 @@ TEST_F(EngineRsaMalformedInput, CiphertextsNeverDecrypt) {
       const bool isValid = c == &cases.front();
       for (EVP_PKEY* evpKey : {key.get(), ownKey.get()}) {
         SCOPED_TRACE(evpKey == key.get() ? "the engine's method" : "OpenSSL's own method");
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(evpKey, nullptr);
-        ASSERT_NE(ctx, nullptr);
-        ASSERT_EQ(EVP_PKEY_decrypt_init(ctx), 1);
-        ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, padding), 1);
-        Bytes out(static_cast<size_t>(k_), 0xEE);
-        size_t outLength = out.size();
+        Bytes out;
         const Snapshot before = Take();
-        const int result = EVP_PKEY_decrypt(ctx, out.data(), &outLength, c->input.data(), c->input.size());
-        EVP_PKEY_CTX_free(ctx);
+        const int result = EvpCall(evpKey, EVP_PKEY_decrypt_init, EVP_PKEY_decrypt, padding, c->input, &out);
         if (isValid) {
           ASSERT_EQ(result, 1);
-          EXPECT_EQ(Bytes(out.begin(), out.begin() + long(outLength)), message);
+          EXPECT_EQ(out, message);
         } else {
-          EXPECT_LE(result, 0) << "decrypted to " << outLength << " bytes";
+          EXPECT_LE(result, 0) << "decrypted to " << out.size() << " bytes";
         }
         if (evpKey == key.get()) {
           EXPECT_EQ(Take().privateDecrypt - before.privateDecrypt, 1u) << "the engine's method did not run";
@@ -171,17 +182,14 @@ TEST_F(EngineRsaMalformedInput, SignaturesAndMessagesRefused) {
                                              {"a leading zero byte", Joined({0x00}, valid)}};
   for (const Malformed& s : signatures) {
     SCOPED_TRACE(s.what);
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key.get(), nullptr);
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_EQ(EVP_PKEY_verify_recover_init(ctx), 1);
-    ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING), 1);
-    Bytes out(static_cast<size_t>(k_));
-    size_t outLength = out.size();
-    EXPECT_LE(EVP_PKEY_verify_recover(ctx, out.data(), &outLength, s.input.data(), s.input.size()), 0)
-        << "opened to " << outLength << " bytes";
-    EVP_PKEY_CTX_free(ctx);
+    Bytes out;
+    EXPECT_LE(EvpCall(key.get(), EVP_PKEY_verify_recover_init, EVP_PKEY_verify_recover, RSA_PKCS1_PADDING, s.input,
+                      &out),
+              0)
+        << "opened to " << out.size() << " bytes";
     EXPECT_NE(RSA_verify(NID_sha256, digest.data(), 32, s.input.data(), unsigned(s.input.size()), ours_.get()), 1);
-    EXPECT_EQ(RSA_public_decrypt(int(s.input.size()), s.input.data(), out.data(), ours_.get(), RSA_PKCS1_PADDING),
+    Bytes opened(static_cast<size_t>(k_));
+    EXPECT_EQ(RSA_public_decrypt(int(s.input.size()), s.input.data(), opened.data(), ours_.get(), RSA_PKCS1_PADDING),
               -1);
     ERR_clear_error();
   }
@@ -189,14 +197,9 @@ TEST_F(EngineRsaMalformedInput, SignaturesAndMessagesRefused) {
 
   // A message longer than PKCS #1 v1.5 padding leaves room for.
   const Bytes tooLong(size_t(k_) - 10, 0x61);
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key.get(), nullptr);
-  ASSERT_NE(ctx, nullptr);
-  ASSERT_EQ(EVP_PKEY_encrypt_init(ctx), 1);
-  ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING), 1);
-  Bytes out(static_cast<size_t>(k_));
-  size_t outLength = out.size();
-  EXPECT_LE(EVP_PKEY_encrypt(ctx, out.data(), &outLength, tooLong.data(), tooLong.size()), 0);
-  EVP_PKEY_CTX_free(ctx);
+  Bytes out;
+  EXPECT_LE(EvpCall(key.get(), EVP_PKEY_encrypt_init, EVP_PKEY_encrypt, RSA_PKCS1_PADDING, tooLong, &out), 0);
+  out.assign(size_t(k_), 0);
   EXPECT_EQ(RSA_public_encrypt(int(tooLong.size()), tooLong.data(), out.data(), ours_.get(), RSA_PKCS1_PADDING), -1);
   const Bytes aboveModulus(size_t(k_) + 1, 0x61);
   EXPECT_EQ(RSA_private_encrypt(k_ + 1, aboveModulus.data(), out.data(), ours_.get(), RSA_NO_PADDING), -1);
