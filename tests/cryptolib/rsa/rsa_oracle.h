@@ -45,6 +45,17 @@ inline std::string BnHex(const BIGNUM* bn) {
   return s;
 }
 
+// λ = lcm(p - 1, q - 1).
+inline BnPtr Lcm(const BIGNUM* p, const BIGNUM* q, BN_CTX* ctx) {
+  BnPtr p1 = NewBn(), q1 = NewBn(), g = NewBn(), product = NewBn(), lambda = NewBn();
+  BN_sub(p1.get(), p, BN_value_one());
+  BN_sub(q1.get(), q, BN_value_one());
+  BN_gcd(g.get(), p1.get(), q1.get(), ctx);
+  BN_mul(product.get(), p1.get(), q1.get(), ctx);
+  BN_div(lambda.get(), nullptr, product.get(), g.get(), ctx);
+  return lambda;
+}
+
 // A folder of its own under the test's temporary folder, removed at exit.
 inline std::string ScratchDir() {
   static const std::string dir = [] {
