@@ -21,21 +21,11 @@ namespace {
 constexpr int kBits = 2048;
 constexpr int kHalf = kBits / 2;
 
-template <int M>
-TBigReg<M> Reg(const BIGNUM* bn) {
-  TBigReg<M> r;
-  const Bytes le = BnToLe(bn, TBigNum<M>::kValueWords * 4);
-  LoadBytes(r, le.data(), le.size());
-  return r;
-}
-
 // The value of a result, made defined: it leaves the computation here.
 template <int M>
 std::string Released(TBigReg<M>& r) {
   VALGRIND_MAKE_MEM_DEFINED(r.w, sizeof r.w);
-  Bytes le(TBigNum<M>::kWords * 4);
-  for (size_t i = 0; i < le.size(); ++i) le[i] = static_cast<uint8_t>(r.w[i / 4] >> (8 * (i % 4)));
-  return BnHex(LeToBn(le).get());
+  return BnHex(BnOf<M>(r).get());
 }
 
 TEST(SecretRsaPrimes, KeyGenerationInversesRunWithoutSecretBranches) {
@@ -46,9 +36,9 @@ TEST(SecretRsaPrimes, KeyGenerationInversesRunWithoutSecretBranches) {
   ASSERT_NE(BN_mod_inverse(wantD.get(), key["e"], lambda.get(), ctx), nullptr);
   BN_CTX_free(ctx);
 
-  TBigReg<kHalf> p = Reg<kHalf>(key["p"]);
-  TBigReg<kHalf> q = Reg<kHalf>(key["q"]);
-  TBigReg<kBits> lambdaReg = Reg<kBits>(lambda.get());
+  TBigReg<kHalf> p = RegOf<kHalf>(key["p"]);
+  TBigReg<kHalf> q = RegOf<kHalf>(key["q"]);
+  TBigReg<kBits> lambdaReg = RegOf<kBits>(lambda.get());
   VALGRIND_MAKE_MEM_UNDEFINED(p.w, sizeof(uint32_t) * TBigNum<kHalf>::kWords);
   VALGRIND_MAKE_MEM_UNDEFINED(q.w, sizeof(uint32_t) * TBigNum<kHalf>::kWords);
   VALGRIND_MAKE_MEM_UNDEFINED(lambdaReg.w, sizeof(uint32_t) * TBigNum<kBits>::kWords);
@@ -63,8 +53,8 @@ TEST(SecretRsaPrimes, KeyGenerationInversesRunWithoutSecretBranches) {
 
 TEST(PublicRsaInverse, BinaryEuclidBranchesOnThePrimes) {
   const OracleKey& key = GenpkeyKey(kBits);
-  TBigReg<kHalf> p = Reg<kHalf>(key["p"]);
-  TBigReg<kHalf> q = Reg<kHalf>(key["q"]);
+  TBigReg<kHalf> p = RegOf<kHalf>(key["p"]);
+  TBigReg<kHalf> q = RegOf<kHalf>(key["q"]);
   VALGRIND_MAKE_MEM_UNDEFINED(p.w, sizeof(uint32_t) * TBigNum<kHalf>::kWords);
   VALGRIND_MAKE_MEM_UNDEFINED(q.w, sizeof(uint32_t) * TBigNum<kHalf>::kWords);
   TBigReg<kHalf> qInv;

@@ -15,21 +15,6 @@
 namespace cryptolib::test {
 namespace {
 
-template <int M>
-TBigReg<M> Reg(const BIGNUM* bn) {
-  TBigReg<M> r;
-  const Bytes le = BnToLe(bn, TBigNum<M>::kValueWords * 4);
-  LoadBytes(r, le.data(), le.size());
-  return r;
-}
-
-template <int M>
-BnPtr Bn(const TBigReg<M>& r) {
-  Bytes le(TBigNum<M>::kWords * 4);
-  for (size_t i = 0; i < le.size(); ++i) le[i] = static_cast<uint8_t>(r.w[i / 4] >> (8 * (i % 4)));
-  return LeToBn(le);
-}
-
 BnPtr Prime(int bits) {
   BnPtr p = NewBn();
   EXPECT_EQ(BN_generate_prime_ex(p.get(), bits, 0, nullptr, nullptr, nullptr), 1);
@@ -57,12 +42,12 @@ void CheckPrimes(int pairs) {
       BnPtr want = NewBn();
       ASSERT_NE(BN_mod_inverse(want.get(), value, modulus, ctx), nullptr);
       TBigReg<H> out;
-      ASSERT_TRUE(InvertModPrime<H>(Reg<H>(modulus), Reg<H>(value), out));
-      EXPECT_EQ(BnHex(Bn<H>(out).get()), BnHex(want.get()));
+      ASSERT_TRUE(InvertModPrime<H>(RegOf<H>(modulus), RegOf<H>(value), out));
+      EXPECT_EQ(BnHex(BnOf<H>(out).get()), BnHex(want.get()));
     }
     TBigReg<H> none;
-    EXPECT_FALSE(InvertModPrime<H>(Reg<H>(p.get()), Reg<H>(p.get()), none));
-    EXPECT_EQ(BN_is_zero(Bn<H>(none).get()), 1);
+    EXPECT_FALSE(InvertModPrime<H>(RegOf<H>(p.get()), RegOf<H>(p.get()), none));
+    EXPECT_EQ(BN_is_zero(BnOf<H>(none).get()), 1);
 
     BnPtr lambda = Lcm(p.get(), q.get(), ctx);
     std::vector<uint32_t> exponents = {3, 65537, 0xFFFFFFFFu, 0x80000001u};
@@ -72,13 +57,13 @@ void CheckPrimes(int pairs) {
       BN_set_word(eBn.get(), e);
       TBigReg<N> d;
       const bool invertible = BN_mod_inverse(want.get(), eBn.get(), lambda.get(), ctx) != nullptr;
-      EXPECT_EQ(InvertPublicExponent<N>(e, Reg<N>(lambda.get()), d), invertible) << e;
-      EXPECT_EQ(BnHex(Bn<N>(d).get()), invertible ? BnHex(want.get()) : "0") << e;
+      EXPECT_EQ(InvertPublicExponent<N>(e, RegOf<N>(lambda.get()), d), invertible) << e;
+      EXPECT_EQ(BnHex(BnOf<N>(d).get()), invertible ? BnHex(want.get()) : "0") << e;
     }
     const uint32_t shared = FactorOf(lambda.get());
     TBigReg<N> d;
-    EXPECT_FALSE(InvertPublicExponent<N>(shared, Reg<N>(lambda.get()), d)) << shared;
-    EXPECT_EQ(BN_is_zero(Bn<N>(d).get()), 1);
+    EXPECT_FALSE(InvertPublicExponent<N>(shared, RegOf<N>(lambda.get()), d)) << shared;
+    EXPECT_EQ(BN_is_zero(BnOf<N>(d).get()), 1);
   }
   BN_CTX_free(ctx);
 }
@@ -97,7 +82,7 @@ TEST(RSAKeyInverses, ExponentsOutsideTheRuleAreRefused) {
   lambda.w[5] = 0x80000000u;
   for (uint32_t e : {0u, 1u, 2u, 65536u}) {
     EXPECT_FALSE(InvertPublicExponent<512>(e, lambda, d)) << e;
-    EXPECT_EQ(BN_is_zero(Bn<512>(d).get()), 1);
+    EXPECT_EQ(BN_is_zero(BnOf<512>(d).get()), 1);
   }
 }
 

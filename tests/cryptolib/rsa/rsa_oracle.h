@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "cryptolib/rsa/rsa_numbers.h"
+
 namespace cryptolib::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -43,6 +45,21 @@ inline std::string BnHex(const BIGNUM* bn) {
   std::string s(hex);
   OPENSSL_free(hex);
   return s;
+}
+
+// A number in a register of the library and back, all of its words.
+template <int M>
+TBigReg<M> RegOf(const BIGNUM* bn) {
+  TBigReg<M> r;
+  const Bytes le = BnToLe(bn, TBigNum<M>::kValueWords * 4);
+  LoadBytes(r, le.data(), le.size());
+  return r;
+}
+template <int M>
+BnPtr BnOf(const TBigReg<M>& r) {
+  Bytes le(TBigNum<M>::kWords * 4);
+  for (size_t i = 0; i < le.size(); ++i) le[i] = static_cast<uint8_t>(r.w[i / 4] >> (8 * (i % 4)));
+  return LeToBn(le);
 }
 
 // λ = lcm(p - 1, q - 1).
