@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/status.h"
 
 namespace cryptolib {
@@ -66,8 +67,8 @@ uint32_t BelowMask(uint32_t a, uint32_t b) {
 // one) leave a count of 1 to B at the edge of the last block and that many
 // bytes equal to it, so anything else is not their padding: a wrong key or a
 // changed ciphertext. The whole last block is read whatever the count, and
-// the verdict is taken once at the end, so the time taken does not tell
-// which byte was wrong.
+// the verdict, which the caller learns anyway, is taken once at the end, so
+// the time taken does not tell which byte was wrong.
 int32_t FindFullPkcs7Count(uint32_t blockSize, bool reversed, const uint8_t* data, uint32_t length,
                            uint32_t* message) {
   const uint32_t span = length < blockSize ? length : blockSize;
@@ -79,7 +80,7 @@ int32_t FindFullPkcs7Count(uint32_t blockSize, bool reversed, const uint8_t* dat
     const uint32_t fromEdge = reversed ? i : span - 1 - i;
     bad |= BelowMask(fromEdge, count) & (last[i] ^ count);
   }
-  if (bad != 0) return kBadEncoding;
+  if (PublicVerdict(bad)) return kBadEncoding;
   *message = length - count;
   return kOk;
 }
