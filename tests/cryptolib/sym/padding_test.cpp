@@ -266,14 +266,16 @@ TEST(Padding, FullBlockTypesRefuseWhatIsNotTheirPadding) {
 // OpenSSL's EVP padding (PKCS #7 on every message) as the writer and the
 // judge: what EVP pads unpads to the message, and over last blocks near
 // and far from a padding EVP's decryption and the removal accept the same
-// blocks and find the same length.
-Bytes EvpPadded(const char* name, const Bytes& key, const Bytes& in, bool encrypt, bool* ok) {
+// blocks and find the same length. AES and triple DES come from the default
+// provider; ok tells whether EVP took the data.
+Bytes EvpCrypt(const char* name, const Bytes& key, const Bytes& in, bool encrypt, bool padded, bool* ok) {
   EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   Bytes out(in.size() + 32);
   int n1 = 0, n2 = 0;
   *ok = cipher != nullptr && ctx != nullptr &&
         EVP_CipherInit_ex2(ctx, cipher, key.data(), nullptr, encrypt ? 1 : 0, nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_padding(ctx, padded ? 1 : 0) == 1 &&
         EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), static_cast<int>(in.size())) == 1 &&
         EVP_CipherFinal_ex(ctx, out.data() + n1, &n2) == 1;
   EVP_CIPHER_CTX_free(ctx);
@@ -294,9 +296,10 @@ TEST(Padding, FullBlockTypesAgreeWithOpensslPadding) {
     for (uint32_t n = 0; n <= 3 * c.b; ++n) {
       const Bytes message = RandomBytes(n);
       bool ok = false;
-      const Bytes sealed = EvpPadded(c.name, key, message, true, &ok);
+      const Bytes sealed = EvpCrypt(c.name, key, message, true, true, &ok);
       ASSERT_TRUE(ok) << n;
-      Bytes opened = Openssl(c.name, key, {}, sealed, false);
+      Bytes opened = EvpCrypt(c.name, key, sealed, false, false, &ok);
+      ASSERT_TRUE(ok) << n;
       ASSERT_EQ(opened.size(), sealed.size()) << n;
       for (uint32_t type : {9u, 15u}) {
         uint32_t length = 0, bits = 0;
@@ -323,10 +326,12 @@ TEST(Padding, FullBlockTypesAgreeWithOpensslPadding) {
     }
     for (int i = 0; i < 64; ++i) blocks.push_back(RandomBytes(c.b));
     for (const Bytes& block : blocks) {
-      const Bytes sealed = Openssl(c.name, key, {}, block, true);
+      bool ok = false;
+      const Bytes sealed = EvpCrypt(c.name, key, block, true, false, &ok);
+      ASSERT_TRUE(ok);
       ASSERT_EQ(sealed.size(), block.size());
       bool accepted = false;
-      const Bytes want = EvpPadded(c.name, key, sealed, false, &accepted);
+      const Bytes want = EvpCrypt(c.name, key, sealed, false, true, &accepted);
       Bytes data = block;
       uint32_t length = 0, bits = 0;
       const int32_t status = UnpadFinalBlock(c.b, false, &length, &bits, data.data(), c.b, 9);
