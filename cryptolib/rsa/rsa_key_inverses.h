@@ -13,8 +13,9 @@
 
 namespace cryptolib {
 
-// qInv = q^-1 mod p for an odd p of at most H bits; false (qInv zero) when
-// p divides q. Only that verdict is made public.
+// qInv = q^-1 mod p for an odd p of at most H bits and any q of H bits;
+// false (qInv zero) when q and p share a factor, for a prime p when p
+// divides q. Only that verdict is made public.
 template <int H>
 bool InvertModPrime(const TBigReg<H>& p, const TBigReg<H>& q, TBigReg<H>& qInv) {
   ClearReg(qInv);
