@@ -16,6 +16,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/log.h"
+#include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace {
@@ -73,6 +74,14 @@ void TViewPrivatesFrameEx::actChgKeys() {
         vlmTranslateString("Сертификат владельца \"%s\" не указывает вид ключа (ЭП или связи): сменить его ключи "
                            "невозможно!"),
         cert->commonName().c_str());
+    showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
+    return;
+  }
+  // A certificate the key change cannot take is refused before the question.
+  TCString refusal;
+  if (const unsigned refused = keyChangeRefusal(cert, own, refusal); exkeys::failed(refused)) {
+    const TCString text = refusal.isEmpty() ? TCString(vyMessageByCode(refused)) : refusal;
+    VY_HLogText(refused, text.c_str());
     showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
     return;
   }
