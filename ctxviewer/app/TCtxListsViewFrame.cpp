@@ -336,7 +336,7 @@ bool TCtxListsViewFrame::deleteObject(QTreeWidgetItem* node) {
   bool withKeys = false;
   const bool isCertificate = object->getClass() == kVyXClassCertificate;
   if (bound) {
-    withKeys = detailsAskYes(TCString::format(vlmTranslateString("Удалить личные ключи, связанные с  %s ключей владельца \"%s\"?"),
+    withKeys = detailsAskYes(TCString::format(vlmTranslateString("Удалить личные ключи, связанные с %s ключей владельца \"%s\"?"),
                                        vlmTranslateString(isCertificate ? "сертификатом" : "запросом на сертификат"),
                                        owner.c_str()));
   }

@@ -515,7 +515,7 @@ bool TEditUserParmsForm::checkLengthLimit(TEditUserParmsForm* form, TCXEditsEntr
   const VyObj limited = vyObjByLegacyNumber(kOwnerLimitedObject);
   if (limited == VyObj::Count || entry->getNid() == 0 || !vyIs(entry->getNid(), limited)) return true;
   if (trimBlanks(qs(entry->getValue().c_str())).size() <= kOwnerLimitedLength) return true;
-  ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" должно быть длиной  не больше %d символов!"),
+  ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" должно быть длиной не больше %d символов!"),
                               form->fieldCaption(entry).c_str(), kOwnerLimitedLength));
   return false;
 }

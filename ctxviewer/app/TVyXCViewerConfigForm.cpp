@@ -98,7 +98,7 @@ TVyXCViewerConfigForm::TVyXCViewerConfigForm(QWidget* owner) : TVyXBaseConfigFor
   g2->addWidget(lblUsed, 5, 0, 1, 3);
   grid->addWidget(grp2, 2, 0, 1, 4);
 
-  btn8 = new QPushButton(trText("Параметры  обновления программы"), ts1);
+  btn8 = new QPushButton(trText("Параметры обновления программы"), ts1);
   btn8->setObjectName("btn8");
   grid->addWidget(btn8, 3, 0, 1, 4);
   rg1 = new TRadioGroup(trText("Использовать хеш ДСТУ 7564:2014 для ДСТУ 4145-2002"), ts1);

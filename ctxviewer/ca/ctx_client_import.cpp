@@ -64,7 +64,8 @@ uint32_t TVyXCspJCMPClient::importByJson(TImportCounters& counters, uint32_t opt
         report(result,
                "Запрос на сертификат ключа %s, владелец \"%s\", имеет статус \"%s\". Загрузка сертификата будет "
                "пропущена.",
-               request->getKindDescirption(false).c_str(), request->getCName().c_str(), description.c_str());
+               TCString(request->getKindDescirption(false)).trim().c_str(), request->getCName().c_str(),
+               description.c_str());
         continue;
       }
     }

@@ -148,7 +148,7 @@ TEST_P(DetailsViewTest, DeletionsFollowTheAnswers) {
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("Подтвердите удаление"))) << texts[0].toStdString();
   EXPECT_TRUE(texts[0].contains(QString::fromUtf8(viewtest::kMarkupName)));
-  EXPECT_TRUE(texts[1].startsWith(QString::fromUtf8("Удалить личные ключи, связанные с  сертификатом"))) << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].startsWith(QString::fromUtf8("Удалить личные ключи, связанные с сертификатом"))) << texts[1].toStdString();
   EXPECT_TRUE(texts[2].endsWith(QString::fromUtf8("успешно удален из контейнера."))) << texts[2].toStdString();
   ASSERT_NE(frame.certificatesNode(), nullptr);
   EXPECT_EQ(frame.certificatesNode()->childCount(), 1) << treeText(frame.tree());

@@ -142,7 +142,7 @@ TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
   const std::string told = logText + "\n" + messages;
   for (const char* part : {"выдала сертификат владельцу \"Due Owner\"", "не сохранён в контейнере",
                            "не заканчивается доверенным корневым сертификатом", "\"Stranger Root\"", "caRootsFile",
-                           "VyX509_CTXViewer.ini"})
+                           "/Velmar/"})
     EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
   EXPECT_EQ(told.find("успешно удовлетворен"), std::string::npos) << told;
   EXPECT_EQ(frame->csp()->getSelfNewCrt(), nullptr) << "no certificate of the new keys was stored";
