@@ -10,9 +10,9 @@
 // (GenerateBasePoint, ReplaceBasePoint), which validates the new point and
 // rebuilds the group over it. The base point, its table record and its group
 // change together under the object's lock, so replacements from threads that
-// share one object follow one another; the pointers GetBasePoint and GetGroup
-// hand out are not guarded: a caller that keeps them across another thread's
-// replacement must order the two itself.
+// share one object follow one another. The getters read without the lock
+// (GetBasePoint and GetGroup hand out pointers into the object): a caller that
+// reads while another thread replaces the base point orders the two itself.
 #pragma once
 
 #include <cstdint>
