@@ -94,6 +94,7 @@ TVyXCViewerConfigForm::TVyXCViewerConfigForm(QWidget* owner) : TVyXBaseConfigFor
   g2->addWidget(chk2, 4, 0, 1, 3);
   lblUsed = new QLabel(grp2);
   lblUsed->setObjectName("lblUsed");
+  lblUsed->setTextFormat(Qt::PlainText);  // the address as typed
   lblUsed->setTextInteractionFlags(Qt::TextSelectableByMouse);
   g2->addWidget(lblUsed, 5, 0, 1, 3);
   grid->addWidget(grp2, 2, 0, 1, 4);

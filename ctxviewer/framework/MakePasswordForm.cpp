@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
-#include <QValidator>
 
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/PasswordPolicy.h"
+#include "ctxviewer/framework/SecretEdit.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/password.h"
 #include "rtl/translit.h"
@@ -25,14 +25,6 @@ int policyMaxLength() {
   return maxLen > 0 ? maxLen : kDefaultMaxLength;
 }
 
-// Overwrites an edit's text where the edit keeps it: text() shares the
-// edit's buffer, so the characters are wiped in place before it is cleared.
-void wipeEdit(QLineEdit* e) {
-  const QString shared = e->text();
-  if (!shared.isEmpty())
-    rtlWipe(const_cast<QChar*>(shared.constData()), static_cast<size_t>(shared.size()) * sizeof(QChar));
-  e->clear();
-}
 }  // namespace
 
 TMakePasswordForm::TMakePasswordForm(const char* caption, QWidget* owner) : QDialog(owner) {
@@ -136,7 +128,7 @@ TCSecret TMakePasswordForm::takePassword() {
 }
 
 void TMakePasswordForm::wipeEdits() {
-  for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) wipeEdit(e);
+  for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) wipeLineEdit(e);
 }
 
 bool makePasswordDialog(TCSecret& out, const char* caption, QWidget* owner) {
