@@ -34,11 +34,9 @@ wait_window() {
 }
 
 # The prompt ("Завантаження контейнера", the program starts in Ukrainian)
-# offers the container of the command line; the focus starts on the kind box,
-# and the path and its browse button come before the password in the tab order.
+# offers the container of the command line with the focus on the password.
 prompt=$(wait_window "Завантаження контейнера")
 xdotool windowfocus --sync "$prompt"
-xdotool key --delay 50 Tab Tab Tab
 xdotool type --delay 20 "$password"
 xdotool key Return
 # The container is open when the main window names its owner.
