@@ -11,16 +11,11 @@
 #include <QTabWidget>
 #include <QThread>
 
-#include "container_view_fixture.h"
+#include "container_token_fixture.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "ctxviewer/framework/ProgressForm.h"
-// The token helpers name variables "slots", which Qt's keyword macro would take.
-#pragma push_macro("slots")
-#undef slots
-#include "tests/p11/support/token_fixture.h"
-#pragma pop_macro("slots")
 
 namespace {
 namespace tokenpintest {
@@ -55,21 +50,14 @@ struct Asked {
 
 // The container of the view's test PKI saved on a fresh token under the
 // active kind ("@:", through the forwarding module), and the view.
-class ContainerTokenPinTest : public vytest::SoftHsmToken {
+class ContainerTokenPinTest : public viewtest::TokenViewTest {
  protected:
-  static void SetUpTestSuite() { installMessageView(); }
   void SetUp() override {
-    vytest::SoftHsmToken::SetUp();
+    viewtest::TokenViewTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-    VyX_InitSupportedDevices();
-    pki_ = std::make_unique<viewtest::ViewPki>("ec");
-    std::string serial = serial_;
-    for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    name_ = "@:FWD_" + serial;
     TVyX509Csp source;
     ASSERT_EQ(source.load(pki_->container().c_str(), "pw"), 0u);
-    ASSERT_EQ(source.saveAs(name_.c_str(), vytest::kUserPin), 0u);
+    ASSERT_EQ(source.saveAs(active_.c_str(), vytest::kUserPin), 0u);
     flags_ = forwardEntry<TokenFlags>("fwd_token_flags");
     clear_ = forwardEntry<Clear>("fwd_clear");
     ASSERT_TRUE(flags_ != nullptr && clear_ != nullptr) << "the forwarding module is loaded by the save";
@@ -93,8 +81,6 @@ class ContainerTokenPinTest : public vytest::SoftHsmToken {
     return status;
   }
 
-  std::unique_ptr<viewtest::ViewPki> pki_;
-  std::string name_;
   TokenFlags flags_ = nullptr;
   Clear clear_ = nullptr;
   std::unique_ptr<TViewPrivatesFrame> frame_;
@@ -113,7 +99,7 @@ TEST_F(ContainerTokenPinTest, WrongPinThenTheRightOneOpens) {
   flags_(CKF_USER_PIN_COUNT_LOW, 0);
   const guitest::ModalDeadline deadline(120);
   Asked asked;
-  tokenpintest::answerPrompt(name_, "9999");
+  tokenpintest::answerPrompt(active_, "9999");
   guitest::onModalOf("TMessageViewForm", [&asked](QWidget* m) {
     asked.madeOn.push_back(m->thread());
     asked.messages.push_back(static_cast<TMessageViewForm*>(m)->textLabel()->text());
@@ -144,7 +130,7 @@ TEST_F(ContainerTokenPinTest, DemandedPinChangeOpens) {
   const std::string newPin = "New-Pin-4821";
   const guitest::ModalDeadline deadline(120);
   Asked asked;
-  tokenpintest::answerPrompt(name_, vytest::kUserPin);
+  tokenpintest::answerPrompt(active_, vytest::kUserPin);
   guitest::onModalOf("QDialog", [&asked, newPin](QWidget* w) {
     asked.madeOn.push_back(w->thread());
     w->findChild<QLineEdit*>("edit101")->setText(QString::fromStdString(newPin));
