@@ -73,6 +73,22 @@ class TokenKeysContext : public vytest::SoftHsmToken {
     return loaded.velmarGetEVP_SignKey(false);
   }
 
+  // The token's container, loaded, holds one key pair with its certificate:
+  // the key (held on the token) is publicKey's, and the token signs with it.
+  void ExpectOneKeyPairSigningOnTheToken(EVP_PKEY* publicKey) {
+    TVyXP11KeysContext loaded(false, vytest::kForwardKind);
+    ASSERT_EQ(loaded.load(ContainerName().c_str(), vytest::kUserPin), 0u);
+    TCPrivateEVPKey* onToken = loaded.activeSignKey();
+    ASSERT_NE(onToken, nullptr) << "the key with its certificate is the active signing key";
+    EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
+    EXPECT_EQ(loaded.certificates().getCount(), 1);
+    EXPECT_EQ(EVP_PKEY_eq(onToken->get(), publicKey), 1) << "the public key is the pair's";
+    EVP_PKEY* signer = SignKeyOnToken(loaded);
+    ASSERT_NE(signer, nullptr);
+    EXPECT_TRUE(VerifiesWith(publicKey, SignWith(signer))) << "the token signs with the pair's key";
+    loaded.endSession();
+  }
+
   std::string ContainerName() {
     std::string serial = serial_;
     for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -242,19 +258,7 @@ TEST_P(OutsideKeys, OpenAsAContainerAndSignOnTheToken) {
   ASSERT_NO_FATAL_FAILURE(WriteKeyAndCertificate(c));
   for (const auto& o : ToolObjects()) EXPECT_NE(o.kind, "Data") << "no image is written by the test";
 
-  const std::string name = ContainerName();
-  TVyXP11KeysContext loaded(false, vytest::kForwardKind);
-  ASSERT_EQ(loaded.load(name.c_str(), vytest::kUserPin), 0u);
-  TCPrivateEVPKey* onToken = loaded.activeSignKey();
-  ASSERT_NE(onToken, nullptr) << "the key with its certificate is the active signing key";
-  EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
-  EXPECT_EQ(loaded.certificates().getCount(), 1);
-  EXPECT_EQ(EVP_PKEY_eq(onToken->get(), publicKey_.get()), 1) << "the public key is pkcs11-tool's";
-
-  EVP_PKEY* key = SignKeyOnToken(loaded);
-  ASSERT_NE(key, nullptr);
-  EXPECT_TRUE(VerifiesWith(publicKey_.get(), SignWith(key)));
-  loaded.endSession();
+  ExpectOneKeyPairSigningOnTheToken(publicKey_.get());
 }
 
 // Without keys and without an image the token holds no container at all.
@@ -312,23 +316,14 @@ TEST_P(ImportedKeys, CertificateGivesThePublicKey) {
   ASSERT_TRUE(key && other);
   ASSERT_NO_FATAL_FAILURE(ImportKeyAndCertificate(key.get(), c.certifiedKey != nullptr ? other.get() : key.get()));
 
-  TVyXP11KeysContext loaded(false, vytest::kForwardKind);
   if (c.certifiedKey != nullptr) {
     // Another key's public half is never taken for this key's: no container.
+    TVyXP11KeysContext loaded(false, vytest::kForwardKind);
     EXPECT_EQ(loaded.load(ContainerName().c_str(), vytest::kUserPin), 0xC0C00303u);
     EXPECT_TRUE(loaded.empty());
     return;
   }
-  ASSERT_EQ(loaded.load(ContainerName().c_str(), vytest::kUserPin), 0u);
-  TCPrivateEVPKey* onToken = loaded.activeSignKey();
-  ASSERT_NE(onToken, nullptr) << "the key with its certificate is the active signing key";
-  EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
-  EXPECT_EQ(loaded.certificates().getCount(), 1);
-  EXPECT_EQ(EVP_PKEY_eq(onToken->get(), key.get()), 1) << "the public key is the imported key's";
-  EVP_PKEY* signer = SignKeyOnToken(loaded);
-  ASSERT_NE(signer, nullptr);
-  EXPECT_TRUE(VerifiesWith(key.get(), SignWith(signer))) << "the token signs with the imported key";
-  loaded.endSession();
+  ExpectOneKeyPairSigningOnTheToken(key.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pkcs11Tool, ImportedKeys,
