@@ -673,11 +673,20 @@ uint32_t TCP11Token::loadCertificatePublicKey(CK_OBJECT_HANDLE privateKey, int n
   TP11Handles certificates;
   if (listObjects(search, certificates) != 0) return vyrc::kKeyMissing;
   PublicHalfFacts facts;
+  // Attributes a token may not keep: read without an error report or log line
+  // (a modulus, curve parameters or key info; larger answers are not taken).
+  constexpr CK_ULONG kKeptPublicFactMax = 16384;
   const auto keptValue = [this, privateKey](CK_ATTRIBUTE_TYPE type) {
-    TCP11BinAttr attribute(type);
-    const uint8_t* bytes = nullptr;
-    const CK_ULONG length = getAttr(attribute, privateKey) == 0 ? attribute.getValue(bytes) : 0;
-    return bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>();
+    CK_ATTRIBUTE attribute{type, nullptr, 0};
+    std::vector<uint8_t> value;
+    if (API()->C_GetAttributeValue(session_, privateKey, &attribute, 1) != CKR_OK ||
+        attribute.ulValueLen == 0 || attribute.ulValueLen > kKeptPublicFactMax)
+      return value;
+    value.resize(attribute.ulValueLen);
+    attribute.pValue = value.data();
+    if (API()->C_GetAttributeValue(session_, privateKey, &attribute, 1) != CKR_OK) value.clear();
+    else value.resize(attribute.ulValueLen);
+    return value;
   };
   facts.domain = keptValue(nid == EVP_PKEY_RSA ? CKA_MODULUS : CKA_EC_PARAMS);
   facts.publicKeyInfo = keptValue(CKA_PUBLIC_KEY_INFO);
