@@ -22,6 +22,7 @@ std::atomic<bool> g_cryptoStopped{false};
 void releaseCrypto() {
   getDefPFList()->clear();
   VyX_OSSLCleanup();
+  vyReleaseContainerLibContext();
 }
 
 // At process exit the crypto library shuts itself down from its own exit
@@ -32,8 +33,9 @@ void onCryptoShutdown() {
   g_cryptoStopped.store(true);
 }
 
+// The process's default library context is left as the process set it up:
+// the container reader decrypts in a context of its own.
 __attribute__((constructor)) void coreAttach() {
-  vyLoadOpenSSLProviders();
   // A missing or failing engine is not fatal: stock algorithms still work.
   VyX_OSSLInit();
   VyXRegisterObjects();

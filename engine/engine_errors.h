@@ -19,8 +19,8 @@ enum DstuReason : int {
   kReasonInvalidDigestType = 108,
   kReasonCipherIvNotSet = 109,
   kReasonCipherPartialBlock = 110,
-  kReasonCipherBadPadding = 111,
   kReasonCipherNotPbe = 112,
+  kReasonCipherCannotPad = 113,
 };
 
 // Function codes, kept for the callers' reports; OpenSSL 3 drops them.

@@ -36,8 +36,6 @@ bool IsCustom(EVP_CIPHER_CTX* ctx) {
 int Restart(CipherState& s) {
   s.started = 0;
   s.used = s.object->GetBlockSize();
-  s.pendingLength = 0;
-  s.finished = 0;
   if (!NeedsIv(s.code)) {
     s.started = 1;
     return 1;
@@ -108,108 +106,19 @@ int32_t CryptBlocks(CipherState& s, unsigned char* out, const unsigned char* in,
 }
 
 // Refuses with the engine's error: the data does not end on a block boundary.
-int RefusePartialBlock(size_t length) {
+void RefusePartialBlock(size_t length) {
   VELMAR_LOG() << "do cipher: partial block of " << length << " bytes ret->" << 0;
   DSTU_PUT_ERROR(0, kReasonCipherPartialBlock);
-  return -1;
 }
 
-// GOST 28147 finishes a message by its tail rule; the others pad.
-bool UsesTailRule(const CipherState& s) { return (s.code & 0xFF) == sc::kGost28147; }
-
-bool Pads(EVP_CIPHER_CTX* ctx, const CipherState& s) {
-  return !UsesTailRule(s) && EVP_CIPHER_CTX_test_flags(ctx, EVP_CIPH_NO_PADDING) == 0;
-}
-
-// An update of a custom block record: the bytes held back and the new input
-// form one stream; its whole blocks are written, except that a decryption
-// with padding keeps its last whole block for the final call. The output
-// runs ahead of the input by the bytes held back, so the input a block
-// overwrites is moved to the buffer before the block is written (the input
-// may be the output). Bytes written, or -1.
-int UpdateBuffered(EVP_CIPHER_CTX* ctx, CipherState& s, unsigned char* out, const unsigned char* in,
-                   size_t length) {
-  const size_t block = s.object->GetBlockSize();
-  const size_t held = s.pendingLength;
-  const size_t total = held + length;
-  size_t keep = total % block;
-  if (keep == 0 && total > 0 && !s.encrypt && Pads(ctx, s)) keep = block;
-  const size_t blocks = (total - keep) / block;
-  if (blocks * block > static_cast<size_t>(std::numeric_limits<int>::max())) return -1;
-  int32_t status = 0;
-  const unsigned char* rest = in;  // input not read yet
-  size_t restLength = length;
-  size_t filled = held;  // bytes of the buffer that lead the next block
-  if (held == 0) {
-    status = CryptBlocks(s, out, in, blocks);
-    rest += blocks * block;
-    restLength -= blocks * block;
-  } else {
-    unsigned char next[kMaxCipherBlock];
-    for (size_t j = 0; j < blocks && status == 0; ++j) {
-      std::memcpy(next, s.pending, filled);
-      std::memcpy(next + filled, rest, block - filled);
-      rest += block - filled;
-      restLength -= block - filled;
-      filled = std::min(held, restLength);
-      std::memcpy(s.pending, rest, filled);
-      rest += filled;
-      restLength -= filled;
-      status = s.object->ProcessBlocks(out + j * block, next, 1);
-    }
-    OPENSSL_cleanse(next, sizeof next);
-  }
-  if (status != 0) return -1;
-  std::memmove(s.pending + filled, rest, restLength);
-  s.pendingLength = static_cast<uint32_t>(keep);
-  return static_cast<int>(blocks * block);
-}
-
-// The final call of a custom block record. Encrypting: PKCS#7 padding, or
-// GOST 28147's tail rule (a partial block encrypted zero-filled, its first
-// bytes written: the result cannot be decrypted, but it is the message's
-// defined form), or, padding off, nothing held back. Decrypting: the held
-// block's padding checked and stripped, or nothing held back. Bytes written,
-// or -1.
-int FinishBuffered(EVP_CIPHER_CTX* ctx, CipherState& s, unsigned char* out) {
-  const uint32_t block = s.object->GetBlockSize();
-  const uint32_t held = s.pendingLength;
-  s.pendingLength = 0;
-  unsigned char last[kMaxCipherBlock] = {};
-  std::memcpy(last, s.pending, held);
-  OPENSSL_cleanse(s.pending, sizeof s.pending);
-  int written = -1;
-  if (s.encrypt && Pads(ctx, s)) {
-    std::memset(last + held, static_cast<int>(block - held), block - held);
-    if (s.object->ProcessBlocks(out, last, 1) == 0) written = static_cast<int>(block);
-  } else if (Pads(ctx, s)) {
-    // A padded message is at least one whole block.
-    if (held != block) {
-      written = RefusePartialBlock(held);
-    } else if (s.object->ProcessBlocks(last, last, 1) == 0) {
-      const uint32_t pad = last[block - 1];
-      bool good = pad >= 1 && pad <= block;
-      for (uint32_t i = 0; good && i < pad; ++i) good = last[block - 1 - i] == pad;
-      if (good) {
-        std::memcpy(out, last, block - pad);
-        written = static_cast<int>(block - pad);
-      } else {
-        VELMAR_LOG() << "do cipher: bad padding ret->" << 0;
-        DSTU_PUT_ERROR(0, kReasonCipherBadPadding);
-      }
-    }
-  } else if (held == 0) {
-    written = 0;
-  } else if (s.encrypt && UsesTailRule(s)) {
-    if (s.object->ProcessBlocks(last, last, 1) == 0) {
-      std::memcpy(out, last, held);
-      written = static_cast<int>(held);
-    }
-  } else {
-    written = RefusePartialBlock(held);
-  }
-  OPENSSL_cleanse(last, sizeof last);
-  return written;
+// A custom ECB or CBC record (a block EVP cannot declare) may write no more
+// than its input in an update and one byte in the final call, so it cannot
+// pad: with padding on it refuses every call.
+bool RefusesPadding(EVP_CIPHER_CTX* ctx) {
+  if (EVP_CIPHER_CTX_test_flags(ctx, EVP_CIPH_NO_PADDING) != 0) return false;
+  VELMAR_LOG() << "do cipher: padding on a block longer than EVP holds ret->" << 0;
+  DSTU_PUT_ERROR(0, kReasonCipherCannotPad);
+  return true;
 }
 
 }  // namespace
@@ -260,8 +169,8 @@ int velmar_cipher_do(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned cha
   const bool custom = IsCustom(ctx);
   const int failed = custom ? -1 : 0;
   CipherState& s = StateOf(ctx);
-  const bool buffered = custom && IsBlockMode(s.code);
-  if (in == nullptr && !buffered) return custom ? 0 : 1;  // the final call: nothing is held back
+  if (custom && IsBlockMode(s.code) && RefusesPadding(ctx)) return -1;
+  if (in == nullptr) return custom ? 0 : 1;  // the final call: nothing is held back
   if (custom && length > static_cast<size_t>(std::numeric_limits<int>::max())) return failed;
   if (s.object == nullptr) {
     VELMAR_LOG() << "do cipher: no key ret->" << 0;
@@ -272,20 +181,8 @@ int velmar_cipher_do(EVP_CIPHER_CTX* ctx, unsigned char* out, const unsigned cha
     DSTU_PUT_ERROR(0, kReasonCipherIvNotSet);
     return failed;
   }
-  if (buffered) {
-    // A message is finished once: a later final call adds nothing, and more
-    // data before a restart is refused.
-    if (s.finished && in == nullptr) return 0;
-    if (s.finished) {
-      VELMAR_LOG() << "do cipher: data after the final call ret->" << 0;
-      return -1;
-    }
-    const int written = in == nullptr ? FinishBuffered(ctx, s, out) : UpdateBuffered(ctx, s, out, in, length);
-    if (written < 0) s.pendingLength = 0;
-    if (in == nullptr) s.finished = 1;
-    return written;
-  }
-  // OpenSSL hands the other block records whole blocks only.
+  // OpenSSL hands the declared block records whole blocks; a custom block
+  // record takes whole blocks only, as it holds nothing back.
   if (IsBlockMode(s.code) && length % s.object->GetBlockSize() != 0) {
     RefusePartialBlock(length % s.object->GetBlockSize());
     return failed;

@@ -9,12 +9,15 @@
 // Strumok) process any length: a partial block takes bytes from a cached
 // key-stream block, and the next call goes on from there.
 //
-// ECB and CBC records that run as custom ciphers (GOST 28147 ECB, Kalyna-256
-// and -512) keep their block buffer here, as OpenSSL does for the others:
-// an unfinished block waits for the next call, and when decrypting with
-// padding the last whole block waits for the final call. The final call
-// pads (PKCS#7) and strips the padding for Kalyna; GOST 28147 pads nothing
-// and encrypts a last partial block zero-filled, writing its first bytes.
+// Every record keeps EVP's output contract for the block it declares: an
+// update writes at most its input plus the block less one byte, the final
+// call at most one block. GOST 28147 ECB (8 bytes), DES (8) and Kalyna-128
+// ECB and CBC (16) declare their block, and OpenSSL buffers and pads for
+// them. OpenSSL's EVP accepts blocks of 1, 8 and 16 bytes only, so
+// Kalyna-256 and -512 ECB and CBC declare one byte and run as custom ciphers that hold
+// nothing back: each call takes whole blocks and writes exactly its input,
+// with padding off; padding and a partial block are refused with no output.
+// ECB records take no IV.
 #pragma once
 
 #include <openssl/evp.h>
@@ -28,7 +31,6 @@ class ISymCipher;
 namespace velmar {
 
 inline constexpr int kMaxCipherIv = 64;
-inline constexpr int kMaxCipherBlock = 64;  // Kalyna-512
 inline constexpr int kMaxStreamBlock = 128;  // Strumok's key-stream block
 
 struct CipherState {
@@ -45,12 +47,6 @@ struct CipherState {
   unsigned char keystream[kMaxStreamBlock];
   unsigned char feedback[kMaxStreamBlock];
   uint32_t used;
-  // Block modes run as custom ciphers: the bytes held back for a later call,
-  // and whether the message has been finished (OpenSSL also calls with no
-  // input for an empty update, which looks like the final call).
-  unsigned char pending[kMaxCipherBlock];
-  uint32_t pendingLength;
-  int finished;
 };
 
 CipherState& StateOf(EVP_CIPHER_CTX* ctx);

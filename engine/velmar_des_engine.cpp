@@ -14,12 +14,12 @@ int InitDes(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char* 
 }
 
 // ECB and CBC declare 8-byte blocks (OpenSSL buffers and pads); CFB and OFB
-// are stream records of one-byte blocks.
+// are stream records of one-byte blocks. ECB takes no IV.
 template <uint32_t Mode, uint32_t Cipher>
 const EVP_CIPHER* DesRecord(int nid, unsigned long modeFlag) {
   const bool stream = Mode == sc::kModeCfb || Mode == sc::kModeOfb;
   static const EVP_CIPHER* record =
-      MakeCipherRecord({nid, stream ? 1 : 8, Cipher == sc::kDes ? 8 : 24, 8, modeFlag},
+      MakeCipherRecord({nid, stream ? 1 : 8, Cipher == sc::kDes ? 8 : 24, Mode == sc::kModeEcb ? 0 : 8, modeFlag},
                        {InitDes<Mode, Cipher>, nullptr, EVP_CIPHER_set_asn1_iv, EVP_CIPHER_get_asn1_iv});
   return record;
 }

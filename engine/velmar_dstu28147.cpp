@@ -15,17 +15,18 @@ int InitGost(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*
   return GlueInit(ctx, key, iv, encrypt, sc::Make(sc::kCategoryCipher, Mode, sc::kGost28147), IvSource::kDeclared);
 }
 
-// ECB runs as a custom cipher, so that its block buffer and tail rule live in
-// the cipher data; it pads nothing, so it writes no parameters for a
-// container (PBES2, CMS) that would have to carry a padded message.
+// ECB declares its 8-byte block and no IV: OpenSSL buffers and pads for it.
+// Its parameters would carry an IV it has not, so it writes none, and no
+// container (PBES2, CMS) names it.
 template <uint32_t Mode>
 const EVP_CIPHER* GostRecord(EngineObject object, unsigned long modeFlag) {
   constexpr bool ecb = Mode == sc::kModeEcb;
-  static const EVP_CIPHER* record = MakeCipherRecord(
-      {velmar_nid(object), 1, 32, 8,
-       modeFlag | EVP_CIPH_NO_PADDING | EVP_CIPH_RAND_KEY | (ecb ? EVP_CIPH_FLAG_CUSTOM_CIPHER : 0)},
-      {InitGost<Mode>, dstu_gost28147_ctrl, ecb ? dstu_refuse_asn1_params : dstu_gost28147_set_asn1_params,
-       dstu_gost28147_get_asn1_params});
+  static const EVP_CIPHER* record =
+      MakeCipherRecord({velmar_nid(object), ecb ? 8 : 1, 32, ecb ? 0 : 8,
+                        modeFlag | EVP_CIPH_NO_PADDING | EVP_CIPH_RAND_KEY},
+                       {InitGost<Mode>, dstu_gost28147_ctrl,
+                        ecb ? dstu_refuse_asn1_params : dstu_gost28147_set_asn1_params,
+                        dstu_gost28147_get_asn1_params});
   return record;
 }
 

@@ -1,5 +1,5 @@
-// The GOST 28147 records: ECB, CTR (gamming) and CFB, 32-byte key, 8-byte
-// IV, one-byte blocks. The S-box comes through control 0x1001 or the
+// The GOST 28147 records: ECB (8-byte block, no IV), CTR (gamming) and CFB
+// (one-byte blocks, 8-byte IV), 32-byte key. The S-box comes through control 0x1001 or the
 // parameters read; without one the library's default (DKE No. 1) is used.
 #pragma once
 

@@ -60,29 +60,35 @@ constexpr CipherHooks HooksOf() {
     hooks.setParameters = dstu8845_set_asn1_iv;
     hooks.getParameters = dstu8845_get_asn1_iv;
   } else if (shape.ivSize == 16) {
-    hooks.setParameters = dstu7624_set_asn1_iv<16>;
+    hooks.setParameters = shape.mode == sc::kModeEcb ? dstu7624_set_asn1_ecb<16> : dstu7624_set_asn1_iv<16>;
     hooks.getParameters = dstu7624_get_asn1_iv<16>;
   } else if (shape.ivSize == 32) {
-    hooks.setParameters = dstu7624_set_asn1_iv<32>;
+    hooks.setParameters = shape.mode == sc::kModeEcb ? dstu7624_set_asn1_ecb<32> : dstu7624_set_asn1_iv<32>;
     hooks.getParameters = dstu7624_get_asn1_iv<32>;
   } else {
-    hooks.setParameters = dstu7624_set_asn1_iv<64>;
+    hooks.setParameters = shape.mode == sc::kModeEcb ? dstu7624_set_asn1_ecb<64> : dstu7624_set_asn1_iv<64>;
     hooks.getParameters = dstu7624_get_asn1_iv<64>;
   }
   return hooks;
 }
 
-// Kalyna-128 ECB and CBC declare their 16-byte block; every other record one byte.
+// Kalyna-128 ECB and CBC declare their 16-byte block; Kalyna-256 and -512
+// ECB and CBC, whose blocks EVP does not take, run as custom ciphers of one
+// byte (whole blocks a call, no padding), as do the records whose IV is
+// longer than EVP's 16 bytes (they take it through the control). ECB
+// declares no IV.
 CipherShape RecordShape(O object) {
   const Shape shape = ShapeOf(object);
   const bool blockMode = shape.mode == sc::kModeEcb || shape.mode == sc::kModeCbc;
+  const bool longBlock = blockMode && shape.ivSize > 16;
+  const bool longIv = shape.mode == kModeStrumok || (shape.ivSize > 16 && shape.mode != sc::kModeEcb);
   unsigned long flags = shape.modeFlag | EVP_CIPH_NO_PADDING | EVP_CIPH_RAND_KEY;
+  if (longBlock || longIv) flags |= EVP_CIPH_FLAG_CUSTOM_CIPHER;
+  if (longIv) flags |= EVP_CIPH_CUSTOM_IV;
   int declaredIv = shape.ivSize;
-  if (shape.mode == kModeStrumok || shape.ivSize > 16) {
-    flags |= EVP_CIPH_FLAG_CUSTOM_CIPHER | EVP_CIPH_CUSTOM_IV;
-    declaredIv = shape.mode == kModeStrumok ? 8 : 16;
-  }
-  const int block = blockMode && shape.ivSize == 16 ? 16 : 1;
+  if (shape.mode == sc::kModeEcb) declaredIv = 0;
+  if (longIv) declaredIv = shape.mode == kModeStrumok ? 8 : 16;
+  const int block = blockMode && !longBlock ? 16 : 1;
   return {velmar_nid(object), block, shape.keySize, declaredIv, flags};
 }
 

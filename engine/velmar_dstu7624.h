@@ -4,10 +4,10 @@
 //
 // Kalyna-128 ECB and CBC declare 16-byte blocks; the stream modes declare
 // one-byte blocks. Kalyna-256/512 and Strumok have blocks or IVs beyond what
-// OpenSSL's records hold: they declare one-byte blocks and an IV of at most
-// 16 bytes, run as custom ciphers (ECB and CBC then keep their block buffer
-// and padding in the cipher data, as OpenSSL does for Kalyna-128) and take
-// their full IV through kCtrlSetFullIv or their parameters.
+// OpenSSL's records hold: they declare one-byte blocks and run as custom
+// ciphers. Their ECB and CBC take whole blocks in every call and pad
+// nothing; all but ECB declare an IV of at most 16 bytes and take their full
+// IV through kCtrlSetFullIv or their parameters. ECB declares no IV.
 #pragma once
 
 #include <openssl/evp.h>

@@ -208,6 +208,11 @@ bool X931Fold(const RSA* rsa, uint8_t* block, int k, bool forSigning) {
 
 void UnknownPadding() { ERR_raise(ERR_LIB_RSA, RSA_R_UNKNOWN_PADDING_TYPE); }
 
+// What the four RSA operations answer on failure, as OpenSSL's own method
+// does: EVP reads 0 as a result of no bytes (an empty message decrypted, a
+// signature opened to nothing), never as a failure.
+constexpr int kFailed = -1;
+
 // Copies the eight numbers of one key into another (the old ones freed).
 bool CopyKeyNumbers(const RSA* from, RSA* to) {
   const BIGNUM* parts[8] = {};
@@ -275,7 +280,7 @@ int Keygen(RSA* rsa, int bits, BIGNUM* e, BN_GENCB* cb) {
 }
 
 int PublicEncrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
-  if (!Servable(rsa, flen, false)) return 0;
+  if (!Servable(rsa, flen, false)) return kFailed;
   const int k = RSA_size(rsa);
   WipedBuffer block(static_cast<size_t>(k));
   int padded = 0;
@@ -283,22 +288,22 @@ int PublicEncrypt(int flen, const unsigned char* from, unsigned char* to, RSA* r
     case RSA_PKCS1_PADDING: padded = RSA_padding_add_PKCS1_type_2(block.data(), k, from, flen); break;
     case RSA_NO_PADDING: padded = RSA_padding_add_none(block.data(), k, from, flen); break;
     case RSA_PKCS1_OAEP_PADDING: padded = RSA_padding_add_PKCS1_OAEP(block.data(), k, from, flen, nullptr, 0); break;
-    default: UnknownPadding(); return 0;
+    default: UnknownPadding(); return kFailed;
   }
-  if (padded <= 0) return 0;
+  if (padded <= 0) return kFailed;
   const int32_t status = LibraryPower(rsa, false, block.data(), k, to);
   if (status != cryptolib::kOk) {
     VELMAR_LOG() << "pub_enc finished failure ret-> " << status;
-    return 0;
+    return kFailed;
   }
   return k;
 }
 
 int PublicDecrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
-  if (!Servable(rsa, flen, true)) return 0;
+  if (!Servable(rsa, flen, true)) return kFailed;
   if (padding != RSA_PKCS1_PADDING && padding != RSA_NO_PADDING && padding != RSA_X931_PADDING) {
     UnknownPadding();
-    return 0;
+    return kFailed;
   }
   const int k = RSA_size(rsa);
   WipedBuffer block(static_cast<size_t>(k));
@@ -306,7 +311,7 @@ int PublicDecrypt(int flen, const unsigned char* from, unsigned char* to, RSA* r
   const int32_t status = LibraryPower(rsa, false, block.data(), k, block.data());
   if (status != cryptolib::kOk || (padding == RSA_X931_PADDING && !X931Fold(rsa, block.data(), k, false))) {
     VELMAR_LOG() << "pub_dec failed ret->" << status;
-    return 0;
+    return kFailed;
   }
   int opened = -1;
   switch (padding) {
@@ -322,7 +327,7 @@ int PublicDecrypt(int flen, const unsigned char* from, unsigned char* to, RSA* r
 }
 
 int PrivateEncrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
-  if (!Servable(rsa, flen, false)) return 0;
+  if (!Servable(rsa, flen, false)) return kFailed;
   const int k = RSA_size(rsa);
   WipedBuffer block(static_cast<size_t>(k));
   int padded = 0;
@@ -330,26 +335,26 @@ int PrivateEncrypt(int flen, const unsigned char* from, unsigned char* to, RSA* 
     case RSA_PKCS1_PADDING: padded = RSA_padding_add_PKCS1_type_1(block.data(), k, from, flen); break;
     case RSA_NO_PADDING: padded = RSA_padding_add_none(block.data(), k, from, flen); break;
     case RSA_X931_PADDING: padded = RSA_padding_add_X931(block.data(), k, from, flen); break;
-    default: UnknownPadding(); return 0;
+    default: UnknownPadding(); return kFailed;
   }
   if (padded <= 0) {
     VELMAR_LOG() << "Padding add failed ret -> " << padded;
-    return 0;
+    return kFailed;
   }
   int32_t status = cryptolib::kOk;
   if (!PrivatePower(rsa, block.data(), k, to, &status) ||
       (padding == RSA_X931_PADDING && !X931Fold(rsa, to, k, true))) {
     VELMAR_LOG() << "priv_enc failed ret -> " << status;
-    return 0;
+    return kFailed;
   }
   return k;
 }
 
 int PrivateDecrypt(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
-  if (!Servable(rsa, flen, false)) return 0;
+  if (!Servable(rsa, flen, false)) return kFailed;
   if (padding != RSA_PKCS1_PADDING && padding != RSA_NO_PADDING && padding != RSA_PKCS1_OAEP_PADDING) {
     UnknownPadding();
-    return 0;
+    return kFailed;
   }
   const int k = RSA_size(rsa);
   WipedBuffer block(static_cast<size_t>(k));
@@ -357,20 +362,21 @@ int PrivateDecrypt(int flen, const unsigned char* from, unsigned char* to, RSA* 
   int32_t status = cryptolib::kOk;
   if (!PrivatePower(rsa, block.data(), k, block.data(), &status)) {
     VELMAR_LOG() << "priv_dec failed ret-> " << status;
-    return 0;
+    return kFailed;
   }
   // A bad padding answers as OpenSSL's own method does, without a log line.
   return velmar_rsa_open_private_block(to, k, block.data(), padding);
 }
 
-// No exception leaves a callback: it is logged and answered as a failure.
+// No exception leaves a callback: it is logged and answered with the
+// callback's failure value.
 template <class Call>
-int Guarded(const char* what, Call&& call) {
+int Guarded(const char* what, int failure, Call&& call) {
   try {
     return call();
   } catch (...) {
     VELMAR_LOG() << what << " failed: exception";
-    return 0;
+    return failure;
   }
 }
 
@@ -378,26 +384,26 @@ int Guarded(const char* what, Call&& call) {
 
 int velmar_rsa_pub_enc(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
   ++g_counters.publicEncrypt;
-  return Guarded("pub_enc", [&] { return PublicEncrypt(flen, from, to, rsa, padding); });
+  return Guarded("pub_enc", kFailed, [&] { return PublicEncrypt(flen, from, to, rsa, padding); });
 }
 
 int velmar_rsa_pub_dec(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
   ++g_counters.publicDecrypt;
-  return Guarded("pub_dec", [&] { return PublicDecrypt(flen, from, to, rsa, padding); });
+  return Guarded("pub_dec", kFailed, [&] { return PublicDecrypt(flen, from, to, rsa, padding); });
 }
 
 int velmar_rsa_priv_enc(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
   ++g_counters.privateEncrypt;
-  return Guarded("priv_enc", [&] { return PrivateEncrypt(flen, from, to, rsa, padding); });
+  return Guarded("priv_enc", kFailed, [&] { return PrivateEncrypt(flen, from, to, rsa, padding); });
 }
 
 int velmar_rsa_priv_dec(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
   ++g_counters.privateDecrypt;
-  return Guarded("priv_dec", [&] { return PrivateDecrypt(flen, from, to, rsa, padding); });
+  return Guarded("priv_dec", kFailed, [&] { return PrivateDecrypt(flen, from, to, rsa, padding); });
 }
 
 int velmar_rsa_keygen(RSA* rsa, int bits, BIGNUM* e, BN_GENCB* cb) {
-  return Guarded("keygen", [&] { return Keygen(rsa, bits, e, cb); });
+  return Guarded("keygen", 0, [&] { return Keygen(rsa, bits, e, cb); });
 }
 
 RSA_METHOD* velmar_rsa_method() {

@@ -31,6 +31,8 @@ struct VelmarRsaCounters {
 // The largest modulus served.
 inline constexpr int kRsaLargestModulusBits = 16384;
 
+// The four operations answer the output length, or -1 on any failure (as
+// OpenSSL's own method does; EVP would read 0 as an output of no bytes).
 int velmar_rsa_pub_enc(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding);
 int velmar_rsa_pub_dec(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding);
 int velmar_rsa_priv_enc(int flen, const unsigned char* from, unsigned char* to, RSA* rsa, int padding);

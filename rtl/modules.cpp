@@ -78,7 +78,8 @@ void* loadTrustedLibrary(const char* name, const void* besideAddress) {
   const TCString path = resolveLibraryPath(name, besideAddress);
   if (path.isEmpty()) return nullptr;
   if (!isTrustedFile(path.c_str())) {
-    tLastError = "file may be changed by another user";
+    struct stat st {};
+    tLastError = stat(path.c_str(), &st) != 0 ? "file cannot be checked" : "file may be changed by another user";
     return nullptr;
   }
   return openAbsolute(path.c_str());
@@ -86,7 +87,9 @@ void* loadTrustedLibrary(const char* name, const void* besideAddress) {
 
 bool isTrustedFile(const char* path) {
   struct stat st {};
-  if (path == nullptr || stat(path, &st) != 0) return true;
+  // A file whose owner and mode cannot be read is no more trusted than one
+  // that fails the check.
+  if (path == nullptr || stat(path, &st) != 0) return false;
   const bool ownerOk = st.st_uid == 0 || st.st_uid == geteuid();
   const bool modeOk = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   if (ownerOk && modeOk) return true;

@@ -16,7 +16,8 @@ RTL_API void* loadLibraryFrom(const char* folder, const char* name);
 RTL_API void* loadTrustedLibrary(const char* name, const void* besideAddress = nullptr);
 // False (and a log line) when the file may be changed by someone other than
 // its owner and root: owned by another user, or writable by group or others.
-// A missing file passes: it fails where it is opened.
+// False also (without a log line) when the file cannot be checked: missing
+// or out of reach.
 RTL_API bool isTrustedFile(const char* path);
 RTL_API void* getProcAddress(void* module, const char* symbol);
 RTL_API int freeLibrary(void* module);

@@ -1,27 +1,45 @@
 #include "rtl/settings.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rtl/files.h"
 #include "rtl/textutil.h"
 
 namespace {
 
-// "Velmar" in the XDG folder the variable names, else below HOME.
+// "Velmar" in the XDG folder the variable names, else below the home folder.
 TCString velmarFolder(const char* variable, const char* belowHome) {
   const char* x = getenv(variable);
   if (x && *x == '/') return makePathName(x, "Velmar");
-  const char* home = getenv("HOME");
-  if (home && *home == '/') return makePathName(makePathName(home, belowHome).c_str(), "Velmar");
+  const TCString home = TCSettings::homeDir();
+  if (!home.isEmpty()) return makePathName(makePathName(home.c_str(), belowHome).c_str(), "Velmar");
   return TCString();
 }
 
 }  // namespace
+
+TCString TCSettings::homeDir() {
+  const char* home = getenv("HOME");
+  if (home && *home == '/') return TCString(home);
+  // A process started without HOME (a service, a cleared environment) still
+  // has a user: its folder is the one its passwd entry names.
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (found && found->pw_dir && found->pw_dir[0] == '/') return TCString(found->pw_dir);
+  return TCString();
+}
 
 TCString TCSettings::settingsDir() { return velmarFolder("XDG_CONFIG_HOME", ".config"); }
 

@@ -23,6 +23,9 @@ class RTL_API TCSettings {
   virtual ~TCSettings();
   static TCString settingsDir();            // $XDG_CONFIG_HOME/Velmar or ~/.config/Velmar
   static TCString dataDir();                // $XDG_DATA_HOME/Velmar or ~/.local/share/Velmar
+  // The user's home folder: HOME when it is absolute, else the folder of the
+  // user's passwd entry; empty when neither names one.
+  static TCString homeDir();
   const TCString& fileName() const { return file_; }
   void reload();
   int sync();                                // 0 or negative

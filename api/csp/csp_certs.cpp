@@ -115,7 +115,7 @@ bool TVyX509Csp::addCertificate(const TVyX509* constCert, bool force) {
   const bool root = cert->isRootCA();
   VY_HLogFmtText(0x40800001u, vlmTranslateString("%s ключей %s владельца \"%s\" успешно записан в контейнер c id=%LX"),
                  vlmTranslateString(root ? "Корневой сертификат" : "Сертификат"),
-                 cert->getKindDescirption(!root).c_str(), cert->getCName().c_str(),
+                 TCString(cert->getKindDescirption(!root)).trim().c_str(), cert->getCName().c_str(),
                  static_cast<unsigned long long>(getContainerId()));
   return true;
 }

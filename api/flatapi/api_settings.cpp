@@ -64,9 +64,14 @@ bool readApiSettings() {
   ApiSettingsStore& store = apiSettingsStore();
   TCMemIniFile ini;
   if (ini.load(file.c_str()) != 0) {
+    // Without the file every switch reads back as its default: a permission
+    // an earlier file granted ends with the file.
     std::lock_guard<std::mutex> hold(store.lock);
-    store.values.dbgFlags = 0;
-    store.values.dbgDir.clear();
+    const TVyXApiSettings defaults;
+    store.values.dbgFlags = defaults.dbgFlags;
+    store.values.dbgDir = defaults.dbgDir;
+    store.values.alwaysDSTU7564 = defaults.alwaysDSTU7564;
+    store.values.allowPrivateKeyExport = defaults.allowPrivateKeyExport;
     return false;
   }
   TVyXApiSettings read;

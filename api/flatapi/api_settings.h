@@ -30,8 +30,9 @@ struct TVyXApiSettings {
 
 // The settings file's full name.
 TCString apiSettingsFileName();
-// Reads the file into the process-wide settings. Without the file, dbgFlags
-// and dbgDir become empty and the rest keeps what an earlier read gave; with
+// Reads the file into the process-wide settings. Without the file, dbgFlags,
+// dbgDir, alwaysDSTU7564 and allowPrivateKeyExport read back as their
+// defaults and dbLogin and dbPassword keep what an earlier read gave; with
 // it, the runtime's debug mask and log folder are set from it, and
 // alwaysDSTU7564 sets the digest mapping mode to 2 at once. Answers whether
 // alwaysDSTU7564 was on.

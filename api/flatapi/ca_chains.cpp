@@ -3,6 +3,8 @@
 // object database.
 #include <openssl/objects.h>
 
+#include <string>
+
 #include "api/csp/x509_csp.h"
 #include "api/db/db_client.h"
 #include "api/flatapi/ca_chains.h"
@@ -19,11 +21,19 @@ constexpr int kSelfIssuedCAs = 0x4;
 constexpr int kEveryValidCA = 0x8;
 constexpr int kValidCertificateStatus = 0x2002;
 
-// The issuer among the cached CA certificates (context: the list, whose
-// lock the caller holds).
+// The cached CA certificates one caller may be given: those its own root
+// admitted. The caller holds the cache's lock.
+struct CachedCAsOfRoot {
+  TVyXLibCrlList& list;
+  std::string rootDigest;
+};
+
+// The issuer among the cached CA certificates of the caller's root.
 unsigned cachedCaIssuer(TVyX509* out, void* context, const ASN1_OCTET_STRING* authorityKeyId, TVyX509*) {
   if (authorityKeyId == nullptr) return vyrc::kIssuerNotFound;
-  for (const auto& entry : static_cast<TVyXLibCrlList*>(context)->entries) {
+  const auto* cached = static_cast<CachedCAsOfRoot*>(context);
+  for (const auto& entry : cached->list.entries) {
+    if (!entry->admittedUnder(cached->rootDigest)) continue;
     const ASN1_OCTET_STRING* subjectKeyId = entry->caCertificate().getSubjectKeyID();
     if (subjectKeyId == nullptr || ASN1_OCTET_STRING_cmp(subjectKeyId, authorityKeyId) != 0) continue;
     *out = entry->caCertificate();
@@ -61,18 +71,20 @@ unsigned cspOrBaseCertificate(TVyX509* out, void* context, const ASN1_OCTET_STRI
 
 }  // namespace
 
-int initCAsChain(TCXCertsChain* chain, int flags, TVyX509* certificate) {
+int initCAsChain(TCXCertsChain* chain, int flags, TVyX509* certificate, TVyX509* root) {
   if (chain == nullptr) return 0;
   TVyXLibCrlList& list = crlCacheList();
   std::lock_guard<std::mutex> hold(list.crlCacheLock);
+  CachedCAsOfRoot cached{list, rootDigest(root)};
   TCString prefix;
   if (certificate != nullptr) {
-    if (flags & kChainWithCertificate) chain->addChain(certificate, cachedCaIssuer, &list);
+    if (flags & kChainWithCertificate) chain->addChain(certificate, cachedCaIssuer, &cached);
     flags &= ~kChainWithCertificate;
     if (flags == 0) return chain->getCount();
     prefix = organisationPrefix(*certificate);
   }
   for (const auto& entry : list.entries) {
+    if (!entry->admittedUnder(cached.rootDigest)) continue;
     TVyX509& ca = entry->caCertificate();
     if (ca.getStatus() != kValidCertificateStatus) continue;
     if (flags & kEveryValidCA) {
@@ -80,7 +92,7 @@ int initCAsChain(TCXCertsChain* chain, int flags, TVyX509* certificate) {
     } else if (ca.isSelfIssued() && (flags & kSelfIssuedCAs)) {
       chain->addCert(&ca, true);
     } else if ((flags & kChainsOfOrganisation) && !prefix.isEmpty() && ca.getSubjectSerial().pos(prefix.c_str()) == 0) {
-      chain->addChain(&ca, cachedCaIssuer, &list);
+      chain->addChain(&ca, cachedCaIssuer, &cached);
     }
   }
   return chain->getCount();

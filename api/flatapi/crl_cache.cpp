@@ -139,16 +139,14 @@ std::string certificateDigest(TVyX509& cert) {
 // link up to the root, with issuers from the database, verifies (a bounded
 // walk). Checked once per root.
 uint32_t checkTrustedRoot(TVyXCRLEntry& entry, HVyXDB db, TVyX509* root) {
-  if (root == nullptr || root->empty()) return vyrc::kIssuerNotFound;
-  const std::string rootDigest = certificateDigest(*root);
-  if (rootDigest.empty()) return vyrc::kIssuerNotFound;
-  for (const std::string& known : entry.trustedRoots)
-    if (known == rootDigest) return 0;
+  const std::string digest = rootDigest(root);
+  if (digest.empty()) return vyrc::kIssuerNotFound;
+  if (entry.admittedUnder(digest)) return 0;
   std::unique_ptr<TVyX509> held;
   TVyX509* cert = &entry.caCertificate();
   for (int depth = 0; depth < TCXCertsChain::kDefaultMaxLength; ++depth) {
-    if (certificateDigest(*cert) == rootDigest) {
-      entry.trustedRoots.push_back(rootDigest);
+    if (certificateDigest(*cert) == digest) {
+      entry.trustedRoots.push_back(digest);
       return 0;
     }
     if (cert->isSelfIssued()) return vyrc::kIssuerNotFound;  // another root
@@ -260,6 +258,17 @@ void TVyXCRLEntry::setDelta(std::unique_ptr<TVyXCrl> delta) {
 
 void TVyXCRLEntry::relinkDelta() {
   assignDeltaCrl(delta_.get());
+}
+
+bool TVyXCRLEntry::admittedUnder(const std::string& rootDigest) const {
+  if (rootDigest.empty()) return false;
+  for (const std::string& known : trustedRoots)
+    if (known == rootDigest) return true;
+  return false;
+}
+
+std::string rootDigest(TVyX509* root) {
+  return root == nullptr || root->empty() ? std::string() : certificateDigest(*root);
 }
 
 TVyXCRLEntry* TVyXLibCrlList::find(const std::string& caKeyId) const {

@@ -54,6 +54,9 @@ class TVyXCRLEntry : public TVyXCrl {
   time_t loadTime = 0;
   // Digests of the root certificates the CA certificate was found to chain to.
   std::vector<std::string> trustedRoots;
+  // Whether the CA certificate was found to chain to the root of that
+  // digest (rootDigest); a caller of another root is not given the entry.
+  bool admittedUnder(const std::string& rootDigest) const;
 
  private:
   std::string caKeyId_;
@@ -75,6 +78,10 @@ class TVyXLibCrlList {
 
 // The process-wide cache.
 TVyXLibCrlList& crlCacheList();
+
+// The digest a root certificate is kept under in trustedRoots; empty for
+// none or an empty certificate.
+std::string rootDigest(TVyX509* root);
 
 // Revocation status of the database certificate with that key identifier
 // text, from the CRLs of its issuer: 0 not revoked, vyrc::kCertificateStatusInvalid

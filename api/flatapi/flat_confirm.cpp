@@ -199,7 +199,8 @@ uint32_t confirmUserRequestA(TVyX509Csp& admin, TVyX509Csp& user) {
   // cached CAs of the administrator's organisation, else its root.
   TCXCertsChain chain;
   int added = 0;
-  if (admin.getSelfCrt() != nullptr && initCAsChain(&chain, kConfirmOrganisationChains, admin.getSelfCrt()) > 0)
+  if (admin.getSelfCrt() != nullptr &&
+      initCAsChain(&chain, kConfirmOrganisationChains, admin.getSelfCrt(), admin.getRootCACrt()) > 0)
     added = user.saveCrtChain(&chain, true);
   if (added == 0) user.addCertificate(admin.getRootCACrt(), true);
   if (rc == vyrc::kNextKeyExists) {

@@ -13,10 +13,23 @@
 
 namespace {
 
-// Head of the chain of parsers whose "__defines" resolve attribute macros.
-// Each thread has its own chain: a document read on one thread never sees the
-// macros, or the half-destroyed parser, of a document read on another.
+// The registered parser whose parse is running on this thread, or null.
+// Each thread has its own: a document read on one thread never sees the
+// macros of a document read on another.
 thread_local TCXMLNodeParser* gMacroParser = nullptr;
+
+// Makes a parser the one whose macros apply, for the length of its parse,
+// and gives the including parse its own back afterwards.
+class MacroScope {
+ public:
+  explicit MacroScope(TCXMLNodeParser* parser) : previous_(gMacroParser) { gMacroParser = parser; }
+  ~MacroScope() { gMacroParser = previous_; }
+  MacroScope(const MacroScope&) = delete;
+  MacroScope& operator=(const MacroScope&) = delete;
+
+ private:
+  TCXMLNodeParser* previous_;
+};
 
 TXMLParserEvent gOnFileIncluded = nullptr;
 void* gOnFileIncludedUser = nullptr;
@@ -38,7 +51,7 @@ std::string canonicalPath(const std::string& path) {
 }  // namespace
 
 std::string xmlSubstDocumentMacro(const std::string& text) {
-  return gMacroParser ? gMacroParser->substMacro(text.c_str()) : text;
+  return gMacroParser ? gMacroParser->expandMacro(text) : text;
 }
 
 void setOnFileIncluded(TXMLParserEvent callback, void* user) {
@@ -56,28 +69,12 @@ void* getOnXMLRefSubsted(TXMLParserEvent& out) {
   return gOnRefSubstedUser;
 }
 
-TCXMLNodeParser::TCXMLNodeParser(bool registerForMacros) : TCXMLBaseParser(nullptr) {
-  if (registerForMacros) {
-    previousMacroParser_ = gMacroParser;
-    gMacroParser = this;
-    registered_ = true;
-  }
-}
+TCXMLNodeParser::TCXMLNodeParser(bool registerForMacros)
+    : TCXMLBaseParser(nullptr), registered_(registerForMacros) {}
 
 TCXMLNodeParser::~TCXMLNodeParser() {
   delete root_;
   root_ = nullptr;
-  if (registered_) {
-    if (gMacroParser == this) {
-      gMacroParser = previousMacroParser_;
-    } else {
-      for (TCXMLNodeParser* p = gMacroParser; p; p = p->previousMacroParser_)
-        if (p->previousMacroParser_ == this) {
-          p->previousMacroParser_ = previousMacroParser_;
-          break;
-        }
-    }
-  }
 }
 
 void TCXMLNodeParser::clear() {
@@ -88,16 +85,17 @@ void TCXMLNodeParser::clear() {
   pendingText_.clear();
   substitutedNodes_ = 0;
   substitutedBytes_ = 0;
-  includedBytes_ = 0;
   copyRefused_ = false;
 }
 
 int TCXMLNodeParser::doParse(const char* text) {
+  MacroScope scope(registered_ ? this : nullptr);
   documentBytes_ = text ? strlen(text) : 0;
   return dropTreeOnError(TCXMLBaseParser::doParse(text));
 }
 
 int TCXMLNodeParser::doParse(const std::vector<std::string>& lines) {
+  MacroScope scope(registered_ ? this : nullptr);
   documentBytes_ = 0;
   for (const std::string& l : lines) documentBytes_ += l.size();
   return dropTreeOnError(TCXMLBaseParser::doParse(lines));
@@ -111,7 +109,19 @@ int TCXMLNodeParser::dropTreeOnError(int rc) {
 }
 
 size_t TCXMLNodeParser::copyByteBudget() const {
-  return std::max(kMinCopyBytes, kCopyGrowthFactor * (documentBytes_ + includedBytes_));
+  if (includerBudget_) return *includerBudget_;
+  return std::max(kMinCopyBytes, kCopyGrowthFactor * documentBytes_);
+}
+
+size_t TCXMLNodeParser::bytesLeft() const {
+  const size_t budget = copyByteBudget();
+  return budget - std::min(budget, substitutedBytes_);
+}
+
+bool TCXMLNodeParser::chargeBytes(size_t bytes) {
+  if (bytes > bytesLeft()) return false;
+  substitutedBytes_ += bytes;
+  return true;
 }
 
 void TCXMLNodeParser::refuseCopy(const char* format, const char* path) {
@@ -129,9 +139,8 @@ bool TCXMLNodeParser::fitsBelowCurrent(int height) const {
 bool TCXMLNodeParser::admitCopy(const TCXMLNode& src, const char* path) {
   const int budget = kMaxSubstitutedNodes - substitutedNodes_;
   const int size = src.subtreeSize(budget + 2) - 1;
-  const size_t byteBudget = copyByteBudget() - std::min(copyByteBudget(), substitutedBytes_);
-  const size_t bytes = src.subtreeBytes(byteBudget + 1);
-  if (size > budget || bytes > byteBudget) {
+  const size_t bytes = src.subtreeBytes(bytesLeft() + 1);
+  if (size > budget || bytes > bytesLeft()) {
     refuseCopy("Макроподстановка \"%s\" слишком велика!", path);
     return false;
   }
@@ -140,7 +149,7 @@ bool TCXMLNodeParser::admitCopy(const TCXMLNode& src, const char* path) {
     return false;
   }
   substitutedNodes_ += size;
-  substitutedBytes_ += bytes;
+  chargeBytes(bytes);
   return true;
 }
 
@@ -242,16 +251,31 @@ void TCXMLNodeParser::doEndTag(const char* name) {
   current_ = current_ ? current_->owner() : nullptr;
 }
 
+const TCXMLNode* TCXMLNodeParser::macroEntry(const char* text) const {
+  if (!macroNode_ || !text || !*text) return nullptr;
+  return macroNode_->findNode(text + 1);
+}
+
 std::string TCXMLNodeParser::getMacro(const char* text) const {
-  std::string t = text ? text : "";
-  if (!macroNode_ || t.empty()) return t;
-  TCXMLNode* n = macroNode_->findNode(t.c_str() + 1);
-  return n ? n->getValue() : t;
+  const TCXMLNode* n = macroEntry(text);
+  return n ? n->getValue() : std::string(text ? text : "");
 }
 
 std::string TCXMLNodeParser::substMacro(const char* text) const {
   if (!text || text[0] != '$') return text ? text : "";
   return getMacro(text);
+}
+
+std::string TCXMLNodeParser::expandMacro(const std::string& text) {
+  // A refused parse is ending: nothing more is put in.
+  if (copyRefused_ || text.empty() || text[0] != '$') return text;
+  const TCXMLNode* n = macroEntry(text.c_str());
+  if (!n) return text;
+  if (!chargeBytes(n->getValue().size())) {
+    refuseCopy("Макроподстановка \"%s\" слишком велика!", text.c_str());
+    return text;
+  }
+  return n->getValue();
 }
 
 bool TCXMLNodeParser::substNode(const char* path) {
@@ -316,6 +340,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
     TCXMLNodeParser child(true);
     child.macroMode_ = macroMode_;
     child.nodeCreator_ = nodeCreator_;
+    child.includerBudget_ = bytesLeft();
     child.includeChain_ = includeChain_;
     if (!fileName_.empty()) child.includeChain_.push_back(canonicalPath(fileName_));
     if (child.initParser(0) != 0) {
@@ -333,8 +358,13 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
       stopParser();
       return -1;
     }
+    // The included tree is charged whole: a chain of files each including
+    // the next twice doubles it with every level.
+    if (!chargeBytes(included->subtreeBytes(bytesLeft() + 1))) {
+      refuseCopy("Включаемый файл '%s' слишком велик!", href);
+      return -1;
+    }
     child.setRoot(nullptr);
-    includedBytes_ += child.documentBytes_ + child.includedBytes_;
     included->setFlag(xnfIncludedRoot, true);
     if (current_) current_->insert(included);
     current_ = included;

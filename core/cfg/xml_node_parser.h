@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,15 +33,21 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   // file's length. A copy beyond it, or one that would hang deeper than
   // kMaxDepth, fails the parse and leaves no tree.
   static constexpr int kMaxSubstitutedNodes = 100000;
-  // Bytes (TCXMLNode::subtreeBytes) one document may gain by copies: this
-  // many times the bytes it was read from (its included files counted in),
+  // Bytes one document may gain beyond its own text: copies
+  // (TCXMLNode::subtreeBytes), macro substitutions (the bytes of each value
+  // put in) and included files (the bytes of the tree each brings) draw on
+  // one budget of this many times the bytes of the document's own text,
   // and never less than kMinCopyBytes, so that a small file keeps room for
-  // its templates. Beyond it the parse fails and leaves no tree.
+  // its templates. What the includes bring never raises it: an included
+  // file is read within what is left of its includer's budget. Beyond it
+  // the parse fails and leaves no tree.
   static constexpr size_t kCopyGrowthFactor = 8;
   static constexpr size_t kMinCopyBytes = 64 * 1024;
 
-  // registerForMacros: this parser's "__defines" resolve attribute macros on
-  // this thread until it is destroyed (on the same thread).
+  // registerForMacros: while this parser reads a document, that document's
+  // "__defines" resolve its attribute macros. The registration lasts for
+  // the parse only; a parser without it hides the macros of any parse it
+  // runs inside, so no document ever takes another document's macros.
   explicit TCXMLNodeParser(bool registerForMacros = false);
   ~TCXMLNodeParser() override;
 
@@ -76,6 +83,9 @@ class TCXMLNodeParser : public TCXMLBaseParser {
 
   std::string getMacro(const char* text) const;
   std::string substMacro(const char* text) const;
+  // substMacro during this parser's parse: a substituted value is charged
+  // to the document's byte budget; one beyond it fails the parse.
+  std::string expandMacro(const std::string& text);
   void setupMacros();
   bool substNode(const char* path);
   int substIncludes(const char* name, const char** atts);
@@ -102,6 +112,10 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   void refuseCopy(const char* format, const char* path);
   int dropTreeOnError(int rc);
   size_t copyByteBudget() const;
+  size_t bytesLeft() const;
+  // Takes bytes from the budget; false (nothing taken) when they do not fit.
+  bool chargeBytes(size_t bytes);
+  const TCXMLNode* macroEntry(const char* text) const;
   bool includeAllowed(const std::string& path, const std::string& href);
 
   TCXMLNode* root_ = nullptr;
@@ -109,7 +123,6 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   TCXMLNode* current_ = nullptr;
   std::string fileTime_;
   std::string fileDescription_;
-  TCXMLNodeParser* previousMacroParser_ = nullptr;
   bool registered_ = false;
   int macroMode_ = xmmIncludes | xmmSubstRefs;
   TXMLNodeCreator nodeCreator_ = nullptr;
@@ -119,7 +132,9 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   int substitutedNodes_ = 0;
   size_t substitutedBytes_ = 0;
   size_t documentBytes_ = 0;  // bytes of the text being parsed
-  size_t includedBytes_ = 0;  // bytes of the files included so far
+  // Set for the parse of an included file: what is left of the including
+  // document's budget, which is then this document's whole budget.
+  std::optional<size_t> includerBudget_;
   bool copyRefused_ = false;
 };
 

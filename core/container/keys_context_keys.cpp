@@ -439,6 +439,7 @@ unsigned TCBaseUserKeysContext::deleteCertificate(const TCIdentifier& id) {
         if (TCPrivateEVPKey* key = list->asPrivateKey(i); key != nullptr && key->attached() == record->object())
           key->attach(nullptr);
   TCString kind = record->object() == nullptr ? TCString() : record->object()->getKindDescirption(true);
+  kind.trim();
   certificates().deleteBuff(record);
   vyxLog(vyrc::kCertificateDeleted, "Сертификат ключей %s, id=%" PRIX64 " успешно удален из контейнера",
          kind.c_str(), id.getIn64());
@@ -534,7 +535,7 @@ unsigned TCBaseUserKeysContext::checkRequestIsSelf(TVyX509Base* request, int ind
   }
   if (changed)
     vyxLog(vyrc::kRequestStored, "Запрос на сертификат ключей %s владельца \"%s\" успешно сохранен в контейнере",
-           request->getKindDescirption(true).c_str(), request->commonName().c_str());
+           TCString(request->getKindDescirption(true)).trim().c_str(), request->commonName().c_str());
   return 0;
 }
 
@@ -547,6 +548,7 @@ unsigned TCBaseUserKeysContext::deleteRequest(const TCIdentifier& id, bool silen
     for (int i = 0; i < list->getCount(); ++i)
       if (list->asPrivateKey(i)->attached() == record->object()) list->asPrivateKey(i)->attach(nullptr);
   TCString kind = record->object() == nullptr ? TCString() : record->object()->getKindDescirption(true);
+  kind.trim();
   requests().deleteBuff(record);
   setModified(true);
   if (!silent)

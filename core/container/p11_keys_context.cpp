@@ -138,7 +138,7 @@ unsigned TVyXP11KeysContext::checkRequestIsSelf(TVyX509Base* request, int index)
   }
   if (matched)
     vyxLog(vyrc::kRequestStored, "Запрос на сертификат ключей %s владельца \"%s\" успешно сохранен в контейнере",
-           request->getKindDescirption(true).c_str(), request->commonName().c_str());
+           TCString(request->getKindDescirption(true)).trim().c_str(), request->commonName().c_str());
   return 0;
 }
 

@@ -1,7 +1,10 @@
 // The walk over the contents of a PFX: every safe in order, every bag in
-// order, nested safe-contents bags included.
+// order, nested safe-contents bags included. Encrypted safes and key bags
+// are decrypted in the container reader's own library context, which holds
+// the legacy algorithms older containers are protected with.
 #include <openssl/pkcs12.h>
 
+#include "core/common/ossl_providers.h"
 #include "core/common/result_codes.h"
 #include "core/container/p12_bags.h"
 
@@ -64,7 +67,8 @@ unsigned walkBags(const Walk& w, const STACK_OF(PKCS12_SAFEBAG)* bags, int depth
         const X509_ALGOR* alg = nullptr;
         X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &alg, nullptr);
         if (alg != nullptr && !p12IterationsAllowed(alg)) return vyrc::kUnsupportedAlgorithm;
-        PKCS8_PRIV_KEY_INFO* p8 = PKCS12_decrypt_skey(bag, w.password, w.passwordLength);
+        PKCS8_PRIV_KEY_INFO* p8 =
+            PKCS12_decrypt_skey_ex(bag, w.password, w.passwordLength, vyContainerLibContext(), nullptr);
         if (p8 == nullptr) return vyrc::kDecryptFailed;
         rc = call(w, bag, NID_pkcs8ShroudedKeyBag, NID_keyBag, p8);
         PKCS8_PRIV_KEY_INFO_free(p8);
@@ -134,14 +138,16 @@ unsigned walkP12Content(PKCS12* pfx, const char* password, int passwordLength, T
       if (bags == nullptr) rc = vyrc::kAsn1DecodeFailed;
     } else if (type == NID_pkcs7_encrypted) {
       if (info != nullptr) ++info->encryptedParts;
-      const X509_ALGOR* alg = p7->d.encrypted != nullptr && p7->d.encrypted->enc_data != nullptr
-                                  ? p7->d.encrypted->enc_data->algorithm
-                                  : nullptr;
+      const PKCS7_ENC_CONTENT* content = p7->d.encrypted != nullptr ? p7->d.encrypted->enc_data : nullptr;
+      const X509_ALGOR* alg = content != nullptr ? content->algorithm : nullptr;
       if (alg != nullptr && !p12IterationsAllowed(alg)) {
         rc = vyrc::kUnsupportedAlgorithm;
         continue;
       }
-      bags = PKCS12_unpack_p7encdata(p7, password, passwordLength);
+      if (alg != nullptr && content->enc_data != nullptr)
+        bags = static_cast<STACK_OF(PKCS12_SAFEBAG)*>(
+            PKCS12_item_decrypt_d2i_ex(alg, ASN1_ITEM_rptr(PKCS12_SAFEBAGS), password, passwordLength,
+                                       content->enc_data, 1, vyContainerLibContext(), nullptr));
       if (bags == nullptr) rc = vyrc::kDecryptFailed;
     } else {
       continue;

@@ -1,7 +1,8 @@
 // Issuing a CRL under a CA's CSP: the header is prepared (times, number,
 // issuer, key identifiers, delta indicator, delta distribution points), the
 // CRL signed with the CSP's key and the signature checked with the CA's
-// certificate; and the verification of a CRL against its issuer.
+// certificate (or, for a CSP without one, with the key's public half); and
+// the verification of a CRL against its issuer.
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
@@ -13,6 +14,7 @@
 #include "core/crl/crl_object.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
+#include "core/velmar_engine/nid_predicates.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/log.h"
 
@@ -119,13 +121,24 @@ unsigned TVyXCrl::sign(TVyXCspInterface* csp) {
     return vyrc::kSignFailed;
   }
   TVyX509* self = csp->getSelfCrt();
-  EVP_PKEY* pub = self == nullptr ? nullptr : self->getPubKey();
-  if (pub != nullptr && X509_CRL_verify(crl_, pub) != 1) {
+  EVP_PKEY* certKey = self == nullptr ? nullptr : self->getPubKey();
+  if (certKey != nullptr) {
+    if (X509_CRL_verify(crl_, certKey) == 1) return 0;
     ERR_clear_error();
     vyxLog(vyrc::kSignatureInvalid, "Подпись СОС не проверяется сертификатом \"%s\".", self->commonName().c_str());
     return vyrc::kSignatureInvalid;
   }
-  return 0;
+  // Without a certificate of its own the CSP's key still answers for the
+  // signature: it is checked with the public half of that key.
+  X509_PUBKEY* encoded = key->getPubKey();
+  EVP_PKEY* pub = X509_PUBKEY_decode(encoded);
+  X509_PUBKEY_free(encoded);
+  const bool verified = pub != nullptr && X509_CRL_verify(crl_, pub) == 1;
+  EVP_PKEY_free(pub);
+  if (verified) return 0;
+  ERR_clear_error();
+  vyxLog(vyrc::kSignatureInvalid, "Подпись СОС не проверяется открытым ключом подписи.");
+  return vyrc::kSignatureInvalid;
 }
 
 unsigned TVyXCrl::x509Sign(TVyX509Base* signer) {

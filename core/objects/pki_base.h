@@ -163,6 +163,7 @@ class TVyX509Base : public TCASN1Base {
   bool storedOnPT() { return getFlags() & kVyXFlagStoredOnToken; }
   bool generatedOnAT() { return getFlags() & kVyXFlagGeneratedOnToken; }
   bool isDefOrdinary() { return getFlags() & kVyXFlagDefOrdinary; }
+  // The kind of the keys with a leading blank (" ЭП", " связи"): it follows a word directly.
   TCString getKindDescirption(bool) { return kindDescirption(getFlags()); }
   static TCString kindDescirption(unsigned flags);
 

@@ -25,6 +25,7 @@
 #include "core/x509/x509_html.h"
 #include "core/x509/x509_key_finder.h"
 #include "rtl/files.h"
+#include "rtl/settings.h"
 #include "rtl/timeutil.h"
 #include "rtl/translate.h"
 
@@ -372,7 +373,8 @@ unsigned TVyX509Req::create(TCPrivateEVPKey* key, const TVyX509Name& subject, TX
   if (!signRequest(pkey, key->sign_md(), "TVyX509Req::create", "mksBadReq")) return vyrc::kSignFailed;
   const unsigned result = verify(nullptr);
   if (result < vyrc::kErrorBase) {
-    vyxLog(0x4080001Bu, vyxTr("Сгенерирован очередной ключ %s владельца \"%s\"."), getKindDescirption(false).c_str(),
+    vyxLog(0x4080001Bu, vyxTr("Сгенерирован очередной ключ %s владельца \"%s\"."),
+           TCString(getKindDescirption(false)).trim().c_str(),
            getCName().c_str());
     setModified();
   } else {
@@ -499,17 +501,8 @@ TCString& TVyX509Req::getView(TCString& html, bool print, const char*) {
 }
 
 TCString failedRequestsFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  TCString folder;
-  if (data != nullptr && *data == '/') {
-    folder = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = home == nullptr ? "" : home;
-    folder += "/.local/share";
-  }
-  folder += "/Velmar/failed-requests";
-  return folder;
+  const TCString data = TCSettings::dataDir();
+  return data.isEmpty() ? TCString() : makePathName(data.c_str(), "failed-requests");
 }
 
 bool dumpFailedRequest(const X509_REQ* req, const char* prefix) {
@@ -519,7 +512,7 @@ bool dumpFailedRequest(const X509_REQ* req, const char* prefix) {
   for (int at; (at = X509_REQ_get_attr_by_NID(copy.get(), NID_pkcs9_challengePassword, -1)) >= 0;)
     X509_ATTRIBUTE_free(X509_REQ_delete_attr(copy.get(), at));
   const TCString folder = failedRequestsFolder();
-  if (makeDirectory(folder.c_str(), 0700) != 0 || chmod(folder.c_str(), 0700) != 0) return false;
+  if (folder.isEmpty() || makeDirectory(folder.c_str(), 0700) != 0 || chmod(folder.c_str(), 0700) != 0) return false;
   unsigned char* der = nullptr;
   const int len = i2d_X509_REQ(copy.get(), &der);
   if (len <= 0) return false;

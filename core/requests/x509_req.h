@@ -107,5 +107,6 @@ class TVyX509Req : public TVyX509Base {
 // named by the prefix and the current time in the per-user folder of failed
 // requests (created with mode 0700). False when it could not be written.
 bool dumpFailedRequest(const X509_REQ* req, const char* prefix);
-// The per-user folder failed requests are written to.
+// The per-user folder failed requests are written to, below the user's data
+// folder; empty (and nothing is written) when the user has no home folder.
 TCString failedRequestsFolder();

@@ -303,7 +303,7 @@ unsigned TVyX509::isExpired_str(TCString& msg, int days) {
   const unsigned code = days == 0 ? vyrc::kCertificateExpired : vyrc::kCertificateExpiresSoon;
   const char* verb = vyxTr(days == 0 ? "окончил" : "окончит");
   msg.printf(vyxTr("Сертификат ключей %s владельца \"%s\", S/N:%s, %s свое действие %s!"),
-             getKindDescirption(false).c_str(), getCName().c_str(), getSerialStr().c_str(), verb,
+             TCString(getKindDescirption(false)).trim().c_str(), getCName().c_str(), getSerialStr().c_str(), verb,
              time_t2Str(getNotAfter_time(false), T2S_DATE | T2S_TIME | T2S_SECONDS | T2S_TOLOCAL).c_str());
   return code;
 }
@@ -597,7 +597,7 @@ bool TVyX509::isStart() { return (getFlags() & 0x8) != 0; }
 bool TVyX509::isStart_l() {
   if (!isStart()) return false;
   vyxLog(vyrc::kStartCertificateWarning, "Сертификат ключей %s владельца \"%s\" является стартовыми должен быть заменен.",
-         getKindDescirption(false).c_str(), getCName().c_str());
+         TCString(getKindDescirption(false)).trim().c_str(), getCName().c_str());
   return true;
 }
 

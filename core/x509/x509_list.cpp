@@ -76,67 +76,65 @@ TVyX509List::~TVyX509List() {
   sk_X509_free(stack_);
 }
 
-void TVyX509List::indexCert(TVyX509* cert) const {
-  IndexKeys keys;
-  const ASN1_OCTET_STRING* ski = cert->getSubjectKeyID();
-  if (ski != nullptr) {
-    keys.ski = skiKey(ski);
-    byKeyId_.emplace(keys.ski, cert);
-  }
-  if (cert->getSubjectName() != nullptr) {
-    keys.subject = subjectHash(cert->getSubjectName());
-    bySubject_.emplace(keys.subject, cert);
-  }
-  indexed_[cert] = keys;
+void TVyX509List::dropIndex() const {
+  bySki_.clear();
+  byKeyText_.clear();
+  bySubject_.clear();
+  indexed_.clear();
+  indexValid_ = false;
 }
 
-template <typename Map, typename Key>
-static void eraseEntry(Map& map, const Key& key, const TVyX509* cert) {
-  auto [from, to] = map.equal_range(key);
-  for (auto it = from; it != to; ++it) {
-    if (it->second == cert) {
-      map.erase(it);
-      return;
-    }
-  }
+// emplace keeps the entry of an earlier certificate with the same key.
+void TVyX509List::appendToIndex(TVyX509* cert) const {
+  if (const ASN1_OCTET_STRING* ski = cert->getSubjectKeyID()) bySki_.emplace(skiKey(ski), cert);
+  const TCString& keyText = cert->getKeyIDStr();
+  if (!keyText.isEmpty()) byKeyText_.emplace(keyText.str(), cert);
+  if (cert->getSubjectName() != nullptr) bySubject_[subjectHash(cert->getSubjectName())].push_back(cert);
+  indexed_.emplace_back(cert, cert->getCert());
 }
 
-void TVyX509List::unindexCert(const TVyX509* cert) const {
-  auto it = indexed_.find(cert);
-  if (it == indexed_.end()) return;
-  if (!it->second.ski.empty()) eraseEntry(byKeyId_, it->second.ski, cert);
-  eraseEntry(bySubject_, it->second.subject, cert);
-  indexed_.erase(it);
+// Checking the items' certificates is a pointer comparison each: far less
+// than reading the key identifiers again.
+bool TVyX509List::indexIsCurrent() const {
+  if (!indexValid_ || indexed_.size() != static_cast<size_t>(getCount())) return false;
+  for (size_t i = 0; i < indexed_.size(); ++i) {
+    const TVyX509* cert = at(static_cast<int>(i));
+    if (indexed_[i].first != cert || indexed_[i].second != cert->getCert()) return false;
+  }
+  return true;
 }
 
 void TVyX509List::syncIndex() const {
-  if (static_cast<int>(indexed_.size()) == getCount()) return;
-  byKeyId_.clear();
-  bySubject_.clear();
-  indexed_.clear();
-  for (TVyX509* cert : *this) indexCert(cert);
+  if (indexIsCurrent()) return;
+  dropIndex();
+  for (TVyX509* cert : *this) appendToIndex(cert);
+  indexValid_ = true;
 }
 
 int TVyX509List::insert(TVyX509* item) { return atInsert(getCount(), item); }
 
 int TVyX509List::atInsert(int i, void* item) {
   if (item == nullptr) return -1;
-  syncIndex();
+  const bool atEnd = i >= getCount() && indexValid_ && indexed_.size() == static_cast<size_t>(getCount());
   const int at = TCCollection<TVyX509>::atInsert(i, item);
-  indexCert(static_cast<TVyX509*>(item));
+  if (atEnd) {
+    appendToIndex(static_cast<TVyX509*>(item));
+  } else {
+    indexValid_ = false;
+  }
   return at;
 }
 
 void* TVyX509List::atRemoveItem(int i) {
-  auto* cert = static_cast<TVyX509*>(TCCollection<TVyX509>::atRemoveItem(i));
-  if (cert != nullptr) unindexCert(cert);
+  void* cert = TCCollection<TVyX509>::atRemoveItem(i);
+  if (cert != nullptr) indexValid_ = false;
   return cert;
 }
 
 void TVyX509List::freeItem(void* item) {
   auto* cert = static_cast<TVyX509*>(item);
   if (cert == nullptr) return;
-  unindexCert(cert);
+  indexValid_ = false;
   sk_remove(cert);
   delete cert;
 }
@@ -146,15 +144,10 @@ TVyX509* TVyX509List::containsCert(TVyX509* cert) const {
   syncIndex();
   const ASN1_OCTET_STRING* ski = cert->getSubjectKeyID();
   if (ski != nullptr) {
-    auto it = byKeyId_.find(skiKey(ski));
-    return it == byKeyId_.end() ? nullptr : it->second;
+    auto it = bySki_.find(skiKey(ski));
+    return it == bySki_.end() ? nullptr : it->second;
   }
-  const X509_NAME* subject = cert->getSubjectName();
-  if (subject == nullptr) return nullptr;
-  auto [from, to] = bySubject_.equal_range(subjectHash(subject));
-  for (auto it = from; it != to; ++it)
-    if (X509_NAME_cmp(it->second->getSubjectName(), subject) == 0) return it->second;
-  return nullptr;
+  return bySubject(cert->getSubjectName());
 }
 
 int TVyX509List::addCert(TVyX509* cert, bool copy) {
@@ -189,30 +182,37 @@ int TVyX509List::addCertBuff(const void* der, int len) {
 void TVyX509List::clean() {
   if (stack_ != nullptr) sk_X509_zero(stack_);
   shutDown();
-  byKeyId_.clear();
-  bySubject_.clear();
-  indexed_.clear();
+  dropIndex();
 }
 
 TVyX509* TVyX509List::byKeyID(const ASN1_OCTET_STRING* keyID) const {
   if (keyID == nullptr) return nullptr;
-  for (TVyX509* cert : *this) {
-    const ASN1_OCTET_STRING* ski = cert->getSubjectKeyID();
-    if (ski != nullptr && ASN1_OCTET_STRING_cmp(ski, keyID) == 0) return cert;
-  }
-  return nullptr;
+  syncIndex();
+  auto it = bySki_.find(skiKey(keyID));
+  return it == bySki_.end() ? nullptr : it->second;
 }
 
 TVyX509* TVyX509List::byKeyIDStr(const TCString& keyID) const {
-  for (TVyX509* cert : *this)
-    if (cert->getKeyIDStr() == keyID) return cert;
-  return nullptr;
+  if (keyID.isEmpty()) {
+    // No text indexes an empty one: a certificate without any identifier.
+    for (TVyX509* cert : *this)
+      if (cert->getKeyIDStr().isEmpty()) return cert;
+    return nullptr;
+  }
+  syncIndex();
+  auto it = byKeyText_.find(keyID.str());
+  return it == byKeyText_.end() ? nullptr : it->second;
 }
 
+// Names of one hash are listed in list order: the first equal one is the
+// list's first.
 TVyX509* TVyX509List::bySubject(const X509_NAME* name) const {
   if (name == nullptr) return nullptr;
-  for (TVyX509* cert : *this)
-    if (cert->getSubjectName() != nullptr && X509_NAME_cmp(cert->getSubjectName(), name) == 0) return cert;
+  syncIndex();
+  auto it = bySubject_.find(subjectHash(name));
+  if (it == bySubject_.end()) return nullptr;
+  for (TVyX509* cert : it->second)
+    if (X509_NAME_cmp(cert->getSubjectName(), name) == 0) return cert;
   return nullptr;
 }
 

@@ -2,8 +2,8 @@
 // TVyX509List finds certificates by key identifier, subject, issuer and
 // serial, finds the issuer of a certificate, keeps a crypto-library stack
 // mirror of its certificates, and reads and writes certificate files as
-// PKCS#7, PEM or DER. Adding a certificate looks its identity up in an index
-// instead of scanning the list.
+// PKCS#7, PEM or DER. Adding a certificate and the look-ups by key
+// identifier and subject use an index instead of scanning the list.
 #pragma once
 
 #include <openssl/pkcs7.h>
@@ -11,6 +11,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/objects/pki_base.h"
 #include "core/x509/x509_cert.h"
@@ -82,21 +84,24 @@ class TVyX509List : public TCCollection<TVyX509> {
   bool write_to_pem(const char* fileName) const;
 
  private:
-  // The keys a certificate was indexed under, kept so that it leaves the
-  // index under the same keys even when it changed meanwhile.
-  struct IndexKeys {
-    std::string ski;  // empty: none
-    unsigned long subject = 0;
-  };
-  void indexCert(TVyX509* cert) const;
-  void unindexCert(const TVyX509* cert) const;
-  // Rebuilds the index when items came or went behind its back (removeAll).
+  // The look-up index, built from the list in list order so that a key
+  // answers the first certificate that has it. Adding at the end extends
+  // it; any other change the list makes (insert before the end, remove,
+  // free, replace) has it built again at the next look-up, and so does a
+  // change behind its back: a count that moved (removeAll) or an item whose
+  // certificate was replaced in place (it holds another X509 now).
   void syncIndex() const;
+  bool indexIsCurrent() const;
+  void appendToIndex(TVyX509* cert) const;
+  void dropIndex() const;
 
   STACK_OF(X509)* stack_ = nullptr;
-  mutable std::unordered_multimap<std::string, TVyX509*> byKeyId_;
-  mutable std::unordered_multimap<unsigned long, TVyX509*> bySubject_;
-  mutable std::unordered_map<const TVyX509*, IndexKeys> indexed_;
+  mutable bool indexValid_ = false;
+  mutable std::unordered_map<std::string, TVyX509*> bySki_;      // subjectKeyIdentifier bytes
+  mutable std::unordered_map<std::string, TVyX509*> byKeyText_;  // key identifier text (getKeyIDStr)
+  mutable std::unordered_map<unsigned long, std::vector<TVyX509*>> bySubject_;  // subject hash
+  // Per position: the item and the certificate it held when indexed.
+  mutable std::vector<std::pair<const TVyX509*, const X509*>> indexed_;
 };
 
 // An owning list of PKI objects of any class: an object replaces the one of

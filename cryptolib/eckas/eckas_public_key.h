@@ -46,8 +46,9 @@ class TECKASPublicKey final : public IKASPublicKey, public TMemAligner<16> {
   // Sets a point computed from an own private key: a point of the group.
   void SetOwnPoint(const Affine& q);
   // The point for an agreement on `params`: 0 with q; kMissingKey without a
-  // point; the validation's status for a point not yet validated (a
-  // successful validation is kept: it is done once per point).
+  // point; the validation's status for a point that is not in the group of
+  // order n (on the key's own parameters the status found where the point was
+  // set, on others a validation made now).
   int32_t PeerPoint(const P& params, Affine& q) const;
 
  private:
@@ -57,9 +58,11 @@ class TECKASPublicKey final : public IKASPublicKey, public TMemAligner<16> {
   uint32_t code_;
   Affine q_;
   bool keySet_ = false;
-  // The point is known to be in the group of order n: validated by
-  // SetPublicKey or by an agreement, or computed from an own key.
-  mutable bool validated_ = false;
+  // The validation's status of the point on params_, found once where the
+  // point is set: agreements only read the object, so one key object may
+  // serve agreements on several threads at once (the engine's key cache
+  // shares them).
+  int32_t pointStatus_ = kMissingKey;
   std::shared_ptr<P> params_;
 };
 

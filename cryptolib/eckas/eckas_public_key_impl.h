@@ -14,15 +14,19 @@ int32_t TECKASPublicKey<N, E, P, C>::SetPublicKey(const uint8_t* data, uint32_t 
   if (data == nullptr) return kNullPointer;
   Affine q;
   int32_t status = DecodePublicPoint(data, length, tagged, *params_->GetCurve(), q);
-  if (status == kOk && check == 1) status = ValidatePublicPoint(q, *params_->GetCurve(), *params_->GetOrder());
+  // Without the check a point that is not in the group is still taken; the
+  // agreements refuse it with this status.
+  const int32_t validation =
+      status == kOk ? ValidatePublicPoint(q, *params_->GetCurve(), *params_->GetOrder()) : status;
+  if (status == kOk && check == 1) status = validation;
   if (status != kOk) {
     keySet_ = false;
-    validated_ = false;
+    pointStatus_ = kMissingKey;
     return status;
   }
   q_ = q;
   keySet_ = true;
-  validated_ = check == 1;
+  pointStatus_ = validation;
   return kOk;
 }
 
@@ -40,7 +44,7 @@ int32_t TECKASPublicKey<N, E, P, C>::Clone(IKASPublicKey** out) const {
   if (copy == nullptr) return kNotCreated;
   if (keySet_) copy->q_ = q_;
   copy->keySet_ = keySet_;
-  copy->validated_ = validated_;
+  copy->pointStatus_ = pointStatus_;
   *out = copy;
   return kOk;
 }
@@ -50,18 +54,16 @@ void TECKASPublicKey<N, E, P, C>::SetOwnPoint(const Affine& q) {
   q_ = q;
   q_.SetUncompressed();
   keySet_ = true;
-  validated_ = !q.IsInfinity();
+  pointStatus_ = q.IsInfinity() ? ValidatePublicPoint(q_, *params_->GetCurve(), *params_->GetOrder()) : kOk;
 }
 
 template <int N, class E, class P, class C>
 int32_t TECKASPublicKey<N, E, P, C>::PeerPoint(const P& params, Affine& q) const {
   if (!keySet_) return kMissingKey;
   // A validation on other parameters says nothing about these.
-  if (!validated_ || &params != params_.get()) {
-    const int32_t status = ValidatePublicPoint(q_, *params.GetCurve(), *params.GetOrder());
-    if (status != kOk) return status;
-    if (&params == params_.get()) validated_ = true;
-  }
+  const int32_t status = &params == params_.get() ? pointStatus_
+                                                  : ValidatePublicPoint(q_, *params.GetCurve(), *params.GetOrder());
+  if (status != kOk) return status;
   q = q_;
   return kOk;
 }

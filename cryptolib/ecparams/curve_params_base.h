@@ -8,11 +8,16 @@
 // report every failure as a status and hand out complete objects. After
 // that an object changes only when its base point is replaced
 // (GenerateBasePoint, ReplaceBasePoint), which validates the new point and
-// rebuilds the group over it; nothing else may use the object meanwhile.
+// rebuilds the group over it. The base point, its table record and its group
+// change together under the object's lock, so replacements from threads that
+// share one object follow one another. The getters read without the lock
+// (GetBasePoint and GetGroup hand out pointers into the object): a caller that
+// reads while another thread replaces the base point orders the two itself.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
@@ -93,6 +98,8 @@ class TCurveParamsBase : public Interface, public TMemAligner<16> {
   std::shared_ptr<Group> group_;
   const Entry* candidate_ = nullptr;  // the built-in record of this size
   const Entry* entry_ = nullptr;      // candidate_ when the domain is its curve
+  // Held while domain_.g, entry_ and group_ are read for or set by a replacement.
+  mutable std::mutex baseLock_;
 };
 
 }  // namespace cryptolib

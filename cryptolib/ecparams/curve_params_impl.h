@@ -59,27 +59,40 @@ int32_t TCurveParamsBase<N, E, I, C, Entry>::MakeGroup(const Affine& g, const En
 template <int N, class E, class I, class C, class Entry>
 int32_t TCurveParamsBase<N, E, I, C, Entry>::GenerateBasePoint(IRNG* rng) {
   if (rng == nullptr) return kNullPointer;
+  std::shared_ptr<Group> group;
+  {
+    const std::lock_guard<std::mutex> hold(baseLock_);
+    group = group_;
+  }
   Affine p;
-  const int32_t status = group_->RandomPoint(*rng, domain_.n, p);
+  const int32_t status = group->RandomPoint(*rng, domain_.n, p);
   if (status != kOk) return status;
   p.SetUncompressed();
   return ReplaceBasePoint(p);
 }
 
+// The new group is built outside the lock (its table takes the time); the
+// point, the record and the group are then swapped in one step, and the old
+// group is released after the lock is let go.
 template <int N, class E, class I, class C, class Entry>
 int32_t TCurveParamsBase<N, E, I, C, Entry>::ReplaceBasePoint(const Affine& p) {
   if (p.GetForm() != 4) return kPointRejected;
   const int32_t status = ValidatePublicPoint(p, *curve_, domain_.n);
   if (status != kOk) return status;
   try {
-    Domain d = domain_;
+    Domain d;
+    {
+      const std::lock_guard<std::mutex> hold(baseLock_);
+      d = domain_;
+    }
     d.g = p;
     const Entry* entry = candidate_ != nullptr && IsEntryDomain(d, *candidate_) ? candidate_ : nullptr;
     std::shared_ptr<Group> group;
     if (MakeGroup(p, entry, group) != kOk) return kNotCreated;
+    const std::lock_guard<std::mutex> hold(baseLock_);
     domain_.g = p;
     entry_ = entry;
-    group_ = std::move(group);
+    group_.swap(group);
   } catch (const std::exception&) {
     return kNotCreated;
   }

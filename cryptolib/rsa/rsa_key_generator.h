@@ -8,7 +8,8 @@
 // publicExponent is 0, written back), odd probable primes p != q of N/2 bits
 // with gcd(p - 1, e) = gcd(q - 1, e) = 1 and n = pq of exactly N bits,
 // d = e^-1 mod lcm(p - 1, q - 1), dP, dQ, qInv, and a new exponentiation ring
-// over n for d. A failing generator or allocation ends the method with its
+// over n for d. The two inverses run in steps that do not depend on the
+// primes. A failing generator or allocation ends the method with its
 // status and no ring; the loops are bounded.
 #pragma once
 
@@ -20,8 +21,8 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/rings/int_mont_ring.h"
-#include "cryptolib/rings/int_ring.h"
 #include "cryptolib/rsa/prime_generator.h"
+#include "cryptolib/rsa/rsa_key_inverses.h"
 #include "cryptolib/rsa/rsa_key_math.h"
 #include "cryptolib/rsa/rsa_numbers.h"
 
@@ -90,16 +91,14 @@ class RSAKeyGenerator : public TMemAligner<16> {
   // Replaces q until p != q and n = pq has N bits, p kept the larger one.
   template <class RP>
   int32_t FitLength(Primes<RP>& forQ, SecondRep& secondRep);
-  // d = e^-1 mod λ into firstRep.d; true when d e mod λ = 1.
-  bool InvertExponent(uint32_t e, FirstRep& firstRep, int32_t* status);
+  // d = e^-1 mod λ into firstRep.d; false when e and λ share a factor.
+  bool InvertExponent(uint32_t e, FirstRep& firstRep);
   // dP and qInv; dQ and the ring: two sections, or in turn.
   template <class RP>
   int32_t CompleteKey(bool sections, FirstRep& firstRep, SecondRep& secondRep, Exponentiator** exponentiatorOut);
-  template <class RP>
   int32_t ComputeQInv(SecondRep& secondRep);
   int32_t BuildExponentiator(const FirstRep& firstRep, Exponentiator** exponentiatorOut);
 
-  TBigReg<N> checkReg;
   TBigReg<N> lambdaReg;
   TBigReg<H> exponentReg;
   TBigReg<H> lowerP;
@@ -113,7 +112,6 @@ class RSAKeyGenerator : public TMemAligner<16> {
 
 template <int N, template <int> class T>
 RSAKeyGenerator<N, T>::RSAKeyGenerator() {
-  ClearReg(checkReg);
   ClearReg(lambdaReg);
   ClearReg(exponentReg);
   ClearReg(workReg);
@@ -130,10 +128,9 @@ RSAKeyGenerator<N, T>::RSAKeyGenerator() {
   }
 }
 
-// Every register has held key material: d, λ, p - 1, q - 1.
+// Every register has held key material: λ, n, p - 1, q - 1.
 template <int N, template <int> class T>
 RSAKeyGenerator<N, T>::~RSAKeyGenerator() {
-  SecureWipe(&checkReg, sizeof checkReg);
   SecureWipe(&lambdaReg, sizeof lambdaReg);
   SecureWipe(&workReg, sizeof workReg);
   SecureWipe(&pMinus1, sizeof pMinus1);
@@ -193,7 +190,7 @@ int32_t RSAKeyGenerator<N, T>::Generate(bool sections, IRNG* rng, uint32_t* publ
     std::memcpy(firstRep.n.w, workReg.w, sizeof(uint32_t) * (N / 32));
     publicKey.modulus = firstRep.n;
     ComputeLambda<H>(pMinus1, qMinus1, lambdaReg);
-    if (!InvertExponent(e, firstRep, &status)) status = status == kOk ? kNoRandomElement : status;
+    status = InvertExponent(e, firstRep) ? kOk : kNoRandomElement;
   }
   if (status == kOk) status = CompleteKey<RP>(sections, firstRep, secondRep, exponentiatorOut);
   if (forQ != forP) delete forQ;
@@ -242,26 +239,8 @@ int32_t RSAKeyGenerator<N, T>::FitLength(Primes<RP>& forQ, SecondRep& secondRep)
 }
 
 template <int N, template <int> class T>
-bool RSAKeyGenerator<N, T>::InvertExponent(uint32_t e, FirstRep& firstRep, int32_t* status) {
-  using LambdaRing = TIntRing<N, TBigReg<N>, TN, RN>;
-  LambdaRing* ring = new LambdaRing(WordsAs<TN>(lambdaReg));
-  if (ring == nullptr) {
-    *status = kNotCreated;
-    return false;
-  }
-  TBigReg<N> eReg;
-  ClearReg(eReg);
-  eReg.w[0] = e;
-  ClearReg(firstRep.d);
-  ClearReg(checkReg);
-  bool ok = ring->IsUsable() && ring->Invert(WordsAs<TN>(eReg), WordsAs<TN>(firstRep.d));
-  if (ok) {
-    ring->MulWord(WordsAs<TN>(firstRep.d), e, WordsAs<TN>(checkReg));
-    ok = checkReg.w[0] == 1 && TBigNum<N>::TopBit(checkReg) == 0;
-  }
-  delete ring;
-  *status = kOk;
-  return ok;
+bool RSAKeyGenerator<N, T>::InvertExponent(uint32_t e, FirstRep& firstRep) {
+  return InvertPublicExponent<N>(e, lambdaReg, firstRep.d);
 }
 
 template <int N, template <int> class T>
@@ -279,7 +258,7 @@ int32_t RSAKeyGenerator<N, T>::CompleteKey(bool sections, FirstRep& firstRep, Se
 #pragma omp section
       {
         TBigNum<H>::ModDouble(workReg, pMinus1, secondRep.dP);
-        statusP = ComputeQInv<RP>(secondRep);
+        statusP = ComputeQInv(secondRep);
       }
 #pragma omp section
       {
@@ -290,7 +269,7 @@ int32_t RSAKeyGenerator<N, T>::CompleteKey(bool sections, FirstRep& firstRep, Se
   } else {
     TBigNum<H>::ModDouble(workReg, pMinus1, secondRep.dP);
     TBigNum<H>::ModDouble(workReg, qMinus1, secondRep.dQ);
-    statusP = ComputeQInv<RP>(secondRep);
+    statusP = ComputeQInv(secondRep);
     if (statusP == kOk) statusQ = BuildExponentiator(firstRep, exponentiatorOut);
   }
   if (statusP != kOk && *exponentiatorOut != nullptr) {
@@ -301,19 +280,8 @@ int32_t RSAKeyGenerator<N, T>::CompleteKey(bool sections, FirstRep& firstRep, Se
 }
 
 template <int N, template <int> class T>
-template <class RP>
 int32_t RSAKeyGenerator<N, T>::ComputeQInv(SecondRep& secondRep) {
-  using PrimeRing = TIntRing<H, TBigReg<H>, TH, RP>;
-  PrimeRing* ring = new PrimeRing(WordsAs<TH>(secondRep.p));
-  if (ring == nullptr) return kNotCreated;
-  TBigReg<H> q;
-  ClearReg(q);
-  ring->Reduce(WordsAs<TH>(secondRep.q), WordsAs<TH>(q));
-  ClearReg(secondRep.qInv);
-  const bool ok = ring->IsUsable() && ring->InvertOdd(WordsAs<TH>(q), WordsAs<TH>(secondRep.qInv));
-  delete ring;
-  SecureWipe(&q, sizeof q);
-  return ok ? kOk : kNoRandomElement;
+  return InvertModPrime<H>(secondRep.p, secondRep.q, secondRep.qInv) ? kOk : kNoRandomElement;
 }
 
 template <int N, template <int> class T>

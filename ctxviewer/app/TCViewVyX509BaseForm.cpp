@@ -111,7 +111,7 @@ void TCViewVyX509BaseForm::setObject(TVyX509Base* object) {
   } else {
     caption = qs(TCString::format(vlmTranslateString("%s ключа%s"), object->caption(),
                                   object->getKindDescirption(false).c_str()));
-    if (!owner.isEmpty()) caption += trText(" владельца  \"") + qs(owner) + "\"";
+    if (!owner.isEmpty()) caption += trText(" владельца \"") + qs(owner) + "\"";
   }
   pgc1_->setTabText(0, caption);
 

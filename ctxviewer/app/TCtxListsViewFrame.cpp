@@ -17,6 +17,8 @@
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
 #include "core/objects/pki_base.h"
+#include "core/requests/req_ctx.h"
+#include "core/requests/x509_req.h"
 #include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/components/ResImageList.h"
@@ -57,6 +59,14 @@ bool detailsAskYes(const TCString& text) {
 }
 void detailsInfo(const TCString& text) { showMessageView(qs(text), mkInformation, msgButton(mbOK)); }
 void detailsError(const TCString& text) { showMessageView(qs(text), mkError, msgButton(mbOK)); }
+// What a node shows of its object: a stored request record shows the
+// request it holds (its owner's name and its view), other objects themselves.
+TVyX509Base* shownObject(TVyX509Base* object) {
+  if (auto* record = dynamic_cast<TVyX509ReqCtx*>(object))
+    if (TVyX509Req* request = record->getReq()) return request;
+  return object;
+}
+
 }  // namespace
 
 TCtxListsViewFrame::TCtxListsViewFrame(QWidget* owner, TVyX509Csp* csp) : QWidget(owner), csp_(csp) {
@@ -159,9 +169,10 @@ void TCtxListsViewFrame::fillGroup(QTreeWidgetItem* group, TCSBaseKeysList& list
         delete node;
         continue;
       }
+      const TCString name = shownObject(object)->commonName();
       TCString text = record->checkFlags(kNotStoredRecord)
-                          ? TCString("@") + object->commonName()
-                          : TCString::format("%s (%s)", object->commonName().c_str(), object->getKeyIDStr().c_str());
+                          ? TCString("@") + name
+                          : TCString::format("%s (%s)", name.c_str(), object->getKeyIDStr().c_str());
       node->setText(0, qs(text));
       node->setData(0, kObjectRole, QVariant::fromValue<void*>(object));
       node->setData(0, kImageRole, image);
@@ -261,7 +272,7 @@ void TCtxListsViewFrame::tv1Change(QTreeWidgetItem* node) {
     if (object != nullptr) {
       selectedObject_ = object;
       TCString view;
-      object->getView(view, false, nullptr);
+      shownObject(object)->getView(view, false, nullptr);
       htmlvwr1_->setHtml(qs(view));
     } else {
       showMessageHtml(kNoObjectHtml);
@@ -325,7 +336,7 @@ bool TCtxListsViewFrame::deleteObject(QTreeWidgetItem* node) {
   bool withKeys = false;
   const bool isCertificate = object->getClass() == kVyXClassCertificate;
   if (bound) {
-    withKeys = detailsAskYes(TCString::format(vlmTranslateString("Удалить личные ключи, связанные с  %s ключей владельца \"%s\"?"),
+    withKeys = detailsAskYes(TCString::format(vlmTranslateString("Удалить личные ключи, связанные с %s ключей владельца \"%s\"?"),
                                        vlmTranslateString(isCertificate ? "сертификатом" : "запросом на сертификат"),
                                        owner.c_str()));
   }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -36,6 +37,8 @@ constexpr uint64_t kCtxDebugMask = 0x20004000;
 constexpr const char* kStorageKey = "Software\\Velmar\\CX509";
 // Capacity of the medium's identifier text the existence query fills.
 constexpr uint32_t kMediaIdCapacity = 260;
+// The characters the path edit asks room for, however long its paths are.
+constexpr int kPathEditCharacters = 40;
 
 bool isDeviceKindChar(char c) { return c == '@' || c == '#' || c == '$'; }
 
@@ -68,6 +71,12 @@ TCtxPtromptFrame::TCtxPtromptFrame(QWidget* owner) : QWidget(owner) {
   hstEditFN->setObjectName("hstEditFN");
   hstEditFN->regInfo()->SetKey("Software\\Velmar\\OpenNCTX");
   hstEditFN->SetMaxHistCount(20);
+  // A long path in the history never widens the panel: the edit asks for a
+  // modest width and its list elides long paths in the middle (the tool tip
+  // holds the whole path).
+  hstEditFN->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  hstEditFN->setMinimumContentsLength(kPathEditCharacters);
+  hstEditFN->view()->setTextElideMode(Qt::ElideMiddle);
   edtFN = new QLineEdit(this);
   edtFN->setObjectName("edtFN");
   edtFN->hide();

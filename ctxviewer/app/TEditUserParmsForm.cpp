@@ -47,7 +47,7 @@ constexpr int kOwnerLimitedObject = 1114;
 constexpr int kOwnerLimitedLength = 10;
 constexpr uint32_t kOwnerPresetByPattern = 0x20;
 constexpr const char* kOwnerIdCardMask = "!999999999;0;_";
-constexpr int kOwnerPasswordFieldLimit = 31;
+constexpr int kOwnerPasswordFieldLimit = 31;  // the longest new password without a policy maximum
 constexpr int kOwnerTreeWidth = 170;
 // The entry a tree node stands for.
 constexpr int kOwnerEntryRole = Qt::UserRole + 1;
@@ -148,7 +148,6 @@ TEditUserParmsForm::TEditUserParmsForm(QWidget* owner) : QDialog(owner) {
   PasswordConfirm_->setObjectName("PasswordConfirm");
   for (QLineEdit* e : {PasswordEdit_, PasswordConfirm_}) {
     e->setEchoMode(QLineEdit::Password);
-    e->setMaxLength(kOwnerPasswordFieldLimit);
     // No menu: a password is never copied out of the form.
     e->setContextMenuPolicy(Qt::NoContextMenu);
     e->installEventFilter(this);
@@ -213,13 +212,11 @@ TEditUserParmsForm::TEditUserParmsForm(QWidget* owner) : QDialog(owner) {
     return false;  // the box puts the (changed) value into the editor
   };
 
-  // The password policy set at start: its maximum limits both fields.
+  // The password policy set at start: a password longer than its maximum
+  // is refused on "Принять", never shortened by the fields.
   TCSecret unused = getPassMinMax(&passMin_, &passMax_);
   unused.wipe();
-  if (passMax_ != 0) {
-    PasswordEdit_->setMaxLength(passMax_);
-    PasswordConfirm_->setMaxLength(passMax_);
-  }
+  if (passMax_ == 0) passMax_ = kOwnerPasswordFieldLimit;
   // The window position and the tree's width are kept between runs.
   auto* store = new TCCompStorage(this);
   store->setProperty("RegKey", QString("Software\\Velmar\\VyXForms"));
@@ -518,7 +515,7 @@ bool TEditUserParmsForm::checkLengthLimit(TEditUserParmsForm* form, TCXEditsEntr
   const VyObj limited = vyObjByLegacyNumber(kOwnerLimitedObject);
   if (limited == VyObj::Count || entry->getNid() == 0 || !vyIs(entry->getNid(), limited)) return true;
   if (trimBlanks(qs(entry->getValue().c_str())).size() <= kOwnerLimitedLength) return true;
-  ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" должно быть длиной  не больше %d символов!"),
+  ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" должно быть длиной не больше %d символов!"),
                               form->fieldCaption(entry).c_str(), kOwnerLimitedLength));
   return false;
 }
@@ -653,7 +650,7 @@ void TEditUserParmsForm::takePassword(char* out, int size) {
 void TEditUserParmsForm::done(int result) {
   if (result == QDialog::Accepted) {
     // A new password passes the policy before the keys are made.
-    if (!grpPassw_->isHidden() && !passwordMeetsPolicy(PasswordEdit_->text())) {
+    if (!grpPassw_->isHidden() && !passwordMeetsPolicy(PasswordEdit_->text(), passMax_)) {
       PasswordEdit_->setFocus();
       return;
     }

@@ -119,7 +119,7 @@ THSMTokensForm::THSMTokensForm(QWidget* owner)
   actResetPin = makeAction("actResetPin", "Разблокировать");
   actExport = makeAction("actExport", "Сформировать реестр");
   actCloseAll = makeAction("actCloseAll", "Сбросить");
-  actCloseAll->setToolTip(trText("Закрыть все активные сессии  на HSM-модуле"));
+  actCloseAll->setToolTip(trText("Закрыть все активные сессии на HSM-модуле"));
   actNew = makeAction("actNew", "Создать");
   actNew->setVisible(false);
   actList = makeAction("actList", "Список");
@@ -290,7 +290,7 @@ uint32_t THSMTokensForm::checkBeforeInit(TCHSMTokenDescriptor* entry) {
   hsmform::onToken("Проверка содержимого HSM-токена", [&] { rc = isTokenEmpty(entry->tokenName, &keyId); });
   if (rc == 0) return 0;
   if (rc != p11rc::kTokenHoldsKeys) {
-    showMessageView(fmt("Контроль наличия ключей  на HSM-токене '%s': %s!", entry->tokenName, vyMessageByCode(rc)),
+    showMessageView(fmt("Контроль наличия ключей на HSM-токене '%s': %s!", entry->tokenName, vyMessageByCode(rc)),
                     mkError, msgButton(mbOK));
     return rc;
   }
@@ -313,7 +313,7 @@ uint32_t THSMTokensForm::checkBeforeInit(TCHSMTokenDescriptor* entry) {
   const unsigned yesNo = msgButton(mbYes) | msgButton(mbNo);
   if (verdict == 0) {
     const int answer = showMessageView(
-        fmt("Программа обнаружила действующий сертификат  %s '%s', который соответсвует найденным ключам HSM-токена "
+        fmt("Программа обнаружила действующий сертификат %s '%s', который соответсвует найденным ключам HSM-токена "
             "'%s'. Инициализация данного носителя приведет к потере соответствующих личных ключей. Выполнить "
             "инициализацию все равно?",
             caption.c_str(), commonName.c_str(), entry->tokenName),
@@ -354,7 +354,7 @@ bool THSMTokensForm::editTokenProps(TCHSMTokenDescriptor* entry, TCSecret& admin
       if (other != entry && TCString(other->nick).equalsIC(copy.nick)) taken = true;
     if (taken) {
       adminPassword.wipe();
-      showMessageView(hsmform::fmt("HSM-токен с именем '%s'  уже присутсвует в списке!", copy.nick), mkError,
+      showMessageView(hsmform::fmt("HSM-токен с именем '%s' уже присутсвует в списке!", copy.nick), mkError,
                       msgButton(mbOK));
       continue;
     }

@@ -8,6 +8,7 @@
 
 #include "ctxviewer/components/TCompoundHistoryEdit.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/SecretEdit.h"
 #include "ctxviewer/framework/qtext.h"
 
 THsmTokenPropsDlg::THsmTokenPropsDlg(TCHSMTokenDescriptor* entry, QWidget* owner)
@@ -61,8 +62,7 @@ TCString THsmTokenPropsDlg::slotName() const {
 TCSecret THsmTokenPropsDlg::adminPassword() const { return trimmedSecret(edt2); }
 
 void THsmTokenPropsDlg::clearPasswords() {
-  edt1->clear();
-  edt2->clear();
+  for (QLineEdit* e : {edt1, edt2}) wipeLineEdit(e);
 }
 
 void THsmTokenPropsDlg::passwordsChanged() {

@@ -25,7 +25,7 @@ class THsmTokenPropsDlg : public THsmPasswordDialog {
   TCString slotName() const;
   // The confirmation field's text without surrounding blanks.
   TCSecret adminPassword() const;
-  // Empties both password fields.
+  // Wipes and empties both password fields.
   void clearPasswords();
 
   void OKBtnClick();

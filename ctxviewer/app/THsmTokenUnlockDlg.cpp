@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ctxviewer/app/ObjectDialogs.h"
+#include "ctxviewer/framework/SecretEdit.h"
 #include "ctxviewer/framework/qtext.h"
 
 THsmTokenUnlockDlg::THsmTokenUnlockDlg(TCHSMTokenDescriptor* entry, QWidget* owner)
@@ -17,6 +18,8 @@ THsmTokenUnlockDlg::THsmTokenUnlockDlg(TCHSMTokenDescriptor* entry, QWidget* own
   txt1 = new QLabel(this);
   txt1->setObjectName("txt1");
   txt1->setWordWrap(true);
+  // The token's label is the token's own text: shown as its characters.
+  txt1->setTextFormat(Qt::PlainText);
   if (entry_ != nullptr)
     txt1->setText(qs(TCString::format(vlmTranslateString("Разблокирование пароля HSM-токена '%s',id:%X"),
                                       entry_->nick, static_cast<unsigned>(entry_->slotId))));
@@ -50,9 +53,7 @@ TCSecret THsmTokenUnlockDlg::adminPassword() const { return trimmedSecret(edt3);
 TCSecret THsmTokenUnlockDlg::newPassword() const { return trimmedSecret(edt1); }
 
 void THsmTokenUnlockDlg::clearPasswords() {
-  edt3->clear();
-  edt1->clear();
-  edt2->clear();
+  for (QLineEdit* e : {edt3, edt1, edt2}) wipeLineEdit(e);
 }
 
 void THsmTokenUnlockDlg::fieldsChanged() {

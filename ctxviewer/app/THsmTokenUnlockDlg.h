@@ -22,7 +22,7 @@ class THsmTokenUnlockDlg : public THsmPasswordDialog {
   // The texts without surrounding blanks.
   TCSecret adminPassword() const;
   TCSecret newPassword() const;
-  // Empties the three password fields.
+  // Wipes and empties the three password fields.
   void clearPasswords();
 
   void fieldsChanged();

@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "api/csp/x509_csp.h"
@@ -35,6 +37,27 @@ QPointer<TCProgressForm> gDeviceProgress;
 
 // The policy is in force before the program's first window.
 const bool gPolicyInstalled = (installPasswordPolicy(), true);
+
+// Loads through a CSP of its own while `csp` holds a container, handing the
+// loaded one over only on success: a failed load leaves the open container as
+// it was.
+uint32_t loadKeepingTheOpen(TVyX509Csp& csp, const char* name, const char* password) {
+  if (csp.empty()) return csp.load(name, password);
+  TVyX509Csp fresh;
+  fresh.flags() = csp.flags();
+  const uint32_t rc = fresh.load(name, password);
+  if (rc < 0xC0000000u) csp.setContainer(fresh.takeAwayCtx());
+  return rc;
+}
+
+// The whole UTF-8 characters of the password that fit a buffer of `size`
+// bytes with its terminating zero.
+void copyWholeCharacters(const TCSecret& password, char* buffer, int size) {
+  size_t cut = std::min(password.size(), static_cast<size_t>(size - 1));
+  while (cut > 0 && cut < password.size() && (password.bytes()[cut] & 0xC0) == 0x80) --cut;
+  const TCSecret fitting(password.c_str(), cut);
+  checkPasswLen8(fitting.c_str(), buffer, size);
+}
 
 // Wipes the bytes of a UTF-8 copy before it is released.
 void wipeBytes(QByteArray& bytes) {
@@ -83,7 +106,9 @@ TNctxLoadPaswordPrompt::TNctxLoadPaswordPrompt(const QString& title, QWidget* ow
   QFont bold = PasswordEdit->font();
   bold.setBold(true);
   PasswordEdit->setFont(bold);
-  PasswordEdit->setMaxLength(31);
+  // An existing container's password is taken whole, however long: the
+  // policy's maximum bounds new passwords only.
+  PasswordEdit->setMaxLength(kPasswordEditCapacity);
   pnl2 = new QLabel(QString::fromUtf8("УКР"), this);
   pnl2->setObjectName("pnl2");
   pnl2->setFrameShape(QFrame::Panel);
@@ -127,10 +152,8 @@ TNctxLoadPaswordPrompt::TNctxLoadPaswordPrompt(const QString& title, QWidget* ow
   Timer1Timer();
   Timer1->start();
 
-  int maxLength = 0;
-  TCSecret policyDefault = getPassMinMax(&minPasswordLength_, &maxLength);
-  (void)policyDefault;
-  if (maxLength != 0) PasswordEdit->setMaxLength(maxLength);
+  TCSecret policyDefault = getPassMinMax(&minPasswordLength_, nullptr);
+  policyDefault.wipe();
   translateComponentProperties(this);
   PasswordEditChange();
   resize(463, 159);
@@ -197,6 +220,21 @@ bool TNctxLoadPaswordPrompt::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void TNctxLoadPaswordPrompt::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The panel fits the screen it shows on, whatever width was kept for it.
+  if (const QScreen* shown = screen()) {
+    const QRect room = shown->availableGeometry();
+    if (frameGeometry().width() > room.width() || frameGeometry().height() > room.height()) {
+      const QSize frame = frameGeometry().size() - size();
+      resize(std::min(width(), room.width() - frame.width()), std::min(height(), room.height() - frame.height()));
+      move(room.left() + std::max(0, (room.width() - frameGeometry().width()) / 2),
+           room.top() + std::max(0, (room.height() - frameGeometry().height()) / 2));
+    }
+  }
+  if (focusPasswordOnShow_ && PasswordEdit->isVisible()) PasswordEdit->setFocus(Qt::OtherFocusReason);
+}
+
 void TNctxLoadPaswordPrompt::keyPressEvent(QKeyEvent* e) {
   if (isToggleKey(e)) {
     togglePathHistory();
@@ -225,15 +263,15 @@ void TNctxLoadPaswordPrompt::Button1Click() {
   if (result != 0) accept();
 }
 
-bool runPrompt(const QString& title, TCString& nameOut, char* passwordBuffer, int bufferSize, uint32_t mode,
-               const char* historyText, void* deviceData) {
+bool runPrompt(const QString& title, TCString& nameOut, TCSecret* password, uint32_t mode, const char* historyText,
+               void* deviceData) {
   TNctxLoadPaswordPrompt prompt(title);
   prompt.setHistoryText(historyText ? historyText : "");
   uint32_t ownMode = mode;
-  if (passwordBuffer == nullptr || bufferSize <= 0) {
+  if (password == nullptr) {
     ownMode |= kPromptNoPassword;
   } else if ((ownMode & kPromptSave) != 0) {
-    prompt.passwordEdit()->setText(QString::fromUtf8(passwordBuffer));
+    prompt.passwordEdit()->setText(QString::fromUtf8(password->c_str()));
   }
   prompt.setMode(ownMode);
   prompt.showPasswordEdit((ownMode & kPromptNoPassword) == 0);
@@ -242,47 +280,44 @@ bool runPrompt(const QString& title, TCString& nameOut, char* passwordBuffer, in
   frame->setMode(ownMode);
   frame->fillKinds();
   frame->setHistoryName(prompt.historyText());
-  if (!commandLineContainerName.empty()) {
+  const bool namedOnCommandLine = !commandLineContainerName.empty();
+  if (namedOnCommandLine) {
     frame->setContainerName(commandLineContainerName);
     commandLineContainerName.clear();
   }
   prompt.PasswordEditChange();
+  // With the container already named, the password is what is left to type.
+  if (namedOnCommandLine && prompt.passwordEdit()->isVisibleTo(&prompt)) prompt.focusPasswordOnShow();
   if (prompt.exec() != QDialog::Accepted) return false;
   nameOut = frame->containerName();
-  if ((ownMode & kPromptNoPassword) == 0) {
-    // A buffer too small for the whole password gets whole characters only.
-    const TCSecret password = prompt.passwordUtf8();
-    size_t cut = std::min(password.size(), static_cast<size_t>(bufferSize - 1));
-    while (cut > 0 && cut < password.size() && (password.bytes()[cut] & 0xC0) == 0x80) --cut;
-    const TCSecret fitting(password.c_str(), cut);
-    checkPasswLen8(fitting.c_str(), passwordBuffer, bufferSize);
-  }
+  if (password != nullptr) *password = prompt.passwordUtf8();
   return true;
 }
 
-uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* passwordBuffer,
-                       const char* historyText, int bufferSize) {
+bool runPrompt(const QString& title, TCString& nameOut, char* passwordBuffer, int bufferSize, uint32_t mode,
+               const char* historyText, void* deviceData) {
+  const bool asked = passwordBuffer != nullptr && bufferSize > 0;
+  TCSecret password;
+  if (asked && (mode & kPromptSave) != 0) password.assign(passwordBuffer);
+  if (!runPrompt(title, nameOut, asked ? &password : nullptr, mode, historyText, deviceData)) return false;
+  // A buffer too small for the whole password gets whole characters only.
+  if (asked) copyWholeCharacters(password, passwordBuffer, bufferSize);
+  return true;
+}
+
+uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, TCSecret* passwordOut,
+                       const char* historyText) {
   initP11Lib();
   const QString title = trText("Загрузка контейнера %1").arg(qs(name ? name : ""));
-  char own[kCtxPasswordBufferSize] = {};
-  char* buffer = passwordBuffer;
-  int size = bufferSize;
-  if (buffer == nullptr || size <= 0) {
-    buffer = own;
-    size = sizeof own;
-  }
-  buffer[0] = '\0';
+  TCSecret password;
   TCString chosen;
-  if (!runPrompt(title, chosen, buffer, size, mode, historyText, nullptr)) {
-    rtlWipe(own, sizeof own);
-    return vyrc::kCancelled;
-  }
+  if (!runPrompt(title, chosen, &password, mode, historyText, nullptr)) return vyrc::kCancelled;
   // The key derivation of a container and the token calls cannot stop half-way: no Cancel.
   uint32_t rc = vyrc::kParameterMissing;  // no context to load into
   if (csp != nullptr)
     runLongWork(trText("Загрузка контейнера %1").arg(qs(chosen.c_str())), false,
-                [&rc, csp, &chosen, buffer] { rc = csp->load(chosen.c_str(), buffer); });
-  rtlWipe(own, sizeof own);
+                [&rc, csp, &chosen, &password] { rc = loadKeepingTheOpen(*csp, chosen.c_str(), password.c_str()); });
+  if (passwordOut != nullptr) *passwordOut = std::move(password);
   if (rc >= 0xC0000000u) {
     // The context line already names the code's text: shown and logged once.
     TCString text;
@@ -290,6 +325,15 @@ uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* p
     VY_HLogFmtText(rc, "%s", text.c_str());
     rtlShowMessageEx(nullptr, rc, RTL_MB_OK | RTL_MB_ICONERROR, VRTL_GetFacilityCaption(rc).c_str(), text.c_str());
   }
+  return rc;
+}
+
+uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* passwordBuffer,
+                       const char* historyText, int bufferSize) {
+  if (passwordBuffer != nullptr && bufferSize > 0) passwordBuffer[0] = '\0';
+  TCSecret password;
+  const uint32_t rc = loadContainer(name, csp, mode, &password, historyText);
+  if (passwordBuffer != nullptr && bufferSize > 0) copyWholeCharacters(password, passwordBuffer, bufferSize);
   return rc;
 }
 

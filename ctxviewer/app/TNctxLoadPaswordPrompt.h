@@ -4,7 +4,8 @@
 // the container view, the device progress window of media operations, and
 // the password callback that answers with the default start password.
 //
-// Passwords leave the prompt as UTF-8: a buffer holds up to 32 characters.
+// Passwords leave the prompt whole, as UTF-8 in a secret; a password of an
+// existing container is never cut.
 #pragma once
 
 #include <QDialog>
@@ -32,6 +33,8 @@ inline constexpr int kMinPasswordLength = 8;
 inline constexpr int kMaxPasswordLength = 32;
 // A password buffer: 32 characters of UTF-8 and the terminating zero.
 inline constexpr int kCtxPasswordBufferSize = kMaxPasswordLength * 4 + 1;
+// The most characters the prompt's password edit takes (Qt's own bound of an edit).
+inline constexpr int kPasswordEditCapacity = 32767;
 
 class TNctxLoadPaswordPrompt : public QDialog {
   Q_OBJECT
@@ -58,9 +61,12 @@ class TNctxLoadPaswordPrompt : public QDialog {
   void togglePathHistory();
   // The password as UTF-8.
   TCSecret passwordUtf8() const;
+  // The password edit takes the focus when the prompt shows (the container is named already).
+  void focusPasswordOnShow() { focusPasswordOnShow_ = true; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
@@ -78,16 +84,24 @@ class TNctxLoadPaswordPrompt : public QDialog {
   uint32_t mode_ = 0;
   TCString historyText_;
   int minPasswordLength_ = kMinPasswordLength;
+  bool focusPasswordOnShow_ = false;
 };
 
 // Runs the prompt; true when the user accepted. nameOut gets the container
-// name; passwordBuffer (bufferSize bytes, may be null) the password.
+// name; *password (null: none asked) the whole password; in save mode its
+// value fills the edit.
+bool runPrompt(const QString& title, TCString& nameOut, TCSecret* password, uint32_t mode, const char* historyText,
+               void* deviceData);
+// The same with a buffer of bufferSize bytes (may be null), which gets the
+// whole characters of the password that fit.
 bool runPrompt(const QString& title, TCString& nameOut, char* passwordBuffer, int bufferSize, uint32_t mode,
                const char* historyText, void* deviceData);
 // Prompts for a container and loads it into the CSP; the load's result code,
-// vyrc::kCancelled when the prompt was cancelled. Errors are shown once. A
-// password buffer of the caller (bufferSize bytes) keeps the password; the
-// loader's own buffer is wiped.
+// vyrc::kCancelled when the prompt was cancelled. Errors are shown once.
+// *passwordOut (may be null) keeps the whole password that was tried.
+uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, TCSecret* passwordOut,
+                       const char* historyText);
+// The same keeping the password in a buffer of the caller (bufferSize bytes).
 uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char* passwordBuffer,
                        const char* historyText, int bufferSize);
 // The same with the caller's password array (its size is the array's).
@@ -100,7 +114,7 @@ uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, char (&
 // The same with the loader's own buffer, wiped after the load.
 inline uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, std::nullptr_t,
                               const char* historyText) {
-  return loadContainer(name, csp, mode, static_cast<char*>(nullptr), historyText, 0);
+  return loadContainer(name, csp, mode, static_cast<TCSecret*>(nullptr), historyText);
 }
 // The API library's password callback: the default start password.
 bool defaultPasswordCallback(void* context, char* buffer, int capacity);

@@ -115,7 +115,7 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   btn3 = new QToolButton(pnl1);
   btn3->setObjectName("btn3");
   btn3->setArrowType(Qt::DownArrow);
-  btn3->setToolTip(trText("Искать  вперед"));
+  btn3->setToolTip(trText("Искать вперед"));
   btn4 = new QToolButton(pnl1);
   btn4->setObjectName("btn4");
   btn4->setArrowType(Qt::UpArrow);

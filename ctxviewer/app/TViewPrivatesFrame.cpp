@@ -22,6 +22,7 @@
 #include "core/container/keys_list.h"
 #include "core/container/obj_buffer.h"
 #include "core/objects/class_table.h"
+#include "core/profiles/profile_descriptor.h"
 #include "core/requests/x509_req.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
@@ -116,17 +117,17 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
   create->setVisible(false);
   QAction* load = makeAction("actLoad", "Открыть", "Открыть новый контейнер");
   QAction* save = makeAction("actSave", "Сохранить как",
-                             "Сохранить как|Сохранить загруженный контйенер  на новый носитель (файл)");
+                             "Сохранить как|Сохранить загруженный контйенер на новый носитель (файл)");
   QAction* exportX509 = makeAction("actExportX509", "Сохранить запрос", "Сохранить запрос");
   QAction* print = makeAction("PrintAction", "Печатать",
                               "Печать бумажного удостоверения|Печать бумажного удостоверения текущего объекта");
   QAction* del = makeAction("actDelete", "Удалить", "Удалить|Удалить отмеченный объект");
   QAction* saveHtml = makeAction("SaveHTMLAction", "Сохранить в HTML",
-                                 "Сохранить в HTML|Сохранить информацию о текущем объекте  в HTML-файл");
+                                 "Сохранить в HTML|Сохранить информацию о текущем объекте в HTML-файл");
   QAction* password = makeAction("actChagePassword", "Сменить пароль",
                                  "Сменить пароль|Сменить пароль шифрования контейнера");
   QAction* toReq = makeAction("actToReq", "Преобразовать сертификат в запрос",
-                              "Преобразовать сертификат  в запрос|Преобразовать действующий сертификат ЦСК в запрос "
+                              "Преобразовать сертификат в запрос|Преобразовать действующий сертификат ЦСК в запрос "
                               "для передачи на регистрацию в удостоверяющий орган");
   QAction* importSelf = makeAction("actImportSelfCertificate", "Зарегистрировать свой сертификат",
                                    "Зарегистрировать свой сертификат|Зарегистрировать цепочку сертификатов для ключей "
@@ -212,7 +213,7 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
   connect(importSelf, &QAction::triggered, this, [this] { actImportSelfCertificate(); });
   connect(addCert, &QAction::triggered, this, [this] { actAddCert(); });
 
-  titleFormat_ = "Работа с ключевым контейнером  владельца \"%s\"";
+  titleFormat_ = "Работа с ключевым контейнером владельца \"%s\"";
   toReq->setVisible(true);
   importSelf->setVisible(true);
   printer_.setFromTo(1, 9999);
@@ -220,8 +221,7 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
 }
 
 TViewPrivatesFrame::~TViewPrivatesFrame() {
-  // The last open's password leaves memory with the view.
-  OPENSSL_cleanse(passwordBuffer_, sizeof passwordBuffer_);
+  // The last open's password leaves memory with the view (TCSecret wipes it).
   // The tool bar may live on the main window.
   delete tlb1_;
 }
@@ -249,17 +249,24 @@ void TViewPrivatesFrame::setDetailsFrame(TCtxListsViewFrame* frame) {
 }
 
 unsigned TViewPrivatesFrame::openContainer() {
-  const unsigned code = loadContainer("", csp_, 0, passwordBuffer_, nullptr, static_cast<int>(sizeof passwordBuffer_));
+  TCSecret tried;
+  const unsigned code = loadContainer("", csp_, 0, &tried, nullptr);
+  // The password stays the one of the container that is open.
+  if (!viewFailed(code)) openedPassword_ = std::move(tried);
   return finishOpen(code);
 }
 
 unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
   if (loadCode == vyrc::kCancelled) return loadCode;
-  if (detailsFrame_ != nullptr) detailsFrame_->setContainer(nullptr);
   if (viewFailed(loadCode)) {
-    pgc1_->hide();
+    // A failed open keeps the container that was open before it.
+    if (containerEmpty()) {
+      if (detailsFrame_ != nullptr) detailsFrame_->setContainer(nullptr);
+      pgc1_->hide();
+    }
     return loadCode;
   }
+  if (detailsFrame_ != nullptr) detailsFrame_->setContainer(nullptr);
   if (csp_ != nullptr && csp_->hasContainer()) {
     if (TVyX509* next = csp_->getSelfNewCrt()) {
       const TCString owner = next->commonName();
@@ -336,8 +343,10 @@ void TViewPrivatesFrame::refresh() {
   if (detailsFrame_ != nullptr) detailsFrame_->rebuild();
   if (QWidget* form = window(); form != nullptr && form != this) {
     const QString title = qs(TCString::format(vlmTranslateString(titleFormat_.c_str()), csp_->commonName().c_str()));
-    form->setWindowTitle(title);
+    // The display name first: the window system's title adds the display
+    // name to a title that does not hold it, which would keep the last owner.
     QApplication::setApplicationDisplayName(title);
+    form->setWindowTitle(title);
   }
   if (TCX509ObjBuffer* act = ctx->getSelfActCrtBuff()) pageObjects_[0] = act->object();
   if (TCX509ObjBuffer* next = ctx->getSelfNewCrtBuff())
@@ -454,17 +463,16 @@ bool confirmNewFilePassword(const TCString& name, const char* typed, TCSecret& c
 
 void TViewPrivatesFrame::actSaveAs() {
   if (containerEmpty()) return;
-  char password[kCtxPasswordBufferSize] = {};
+  TCSecret password;
   TCString name;
   TCSecret chosen;
-  if (runPrompt(trText("Запись контейнера"), name, password, static_cast<int>(sizeof password), kPromptSave, nullptr,
-                nullptr) &&
-      confirmNewFilePassword(name, password, chosen, this)) {
-    OPENSSL_cleanse(password, sizeof password);
+  if (runPrompt(trText("Запись контейнера"), name, &password, kPromptSave, nullptr, nullptr) &&
+      confirmNewFilePassword(name, password.c_str(), chosen, this)) {
+    password.wipe();
     const unsigned code = saveContainerWork("Запись контейнера", [&] { return csp_->saveAs(name.c_str(), chosen.c_str()); });
     if (viewFailed(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
   }
-  OPENSSL_cleanse(password, sizeof password);
+  password.wipe();
   refresh();
   if (detailsFrame_ != nullptr) detailsFrame_->setContainer(csp_->hasContainer() ? csp_->container() : nullptr);
 }
@@ -687,43 +695,78 @@ unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& r
   return rc;
 }
 
+unsigned TViewPrivatesFrame::keyChangeRefusal(TVyX509* certificate, TVyX509Csp* csp, TCString& reason) {
+  reason.clear();
+  if (certificate == nullptr) return vyrc::kKeyMissing;
+  if (csp == nullptr) csp = csp_;
+  const TCString owner = certificate->commonName();
+  if (certificate->profile() == nullptr) {
+    if (certificate->fullProfileID() < 1) {
+      reason = TCString::format(
+          vlmTranslateString("Сертификат владельца \"%s\" не содержит расширения профиля ключей этой системы: его "
+                             "выдал другой центр сертификации. Сменить ключи по нему здесь невозможно; обратитесь в "
+                             "центр сертификации, выдавший сертификат, или получите сертификат в центре сертификации "
+                             "этой системы."),
+          owner.c_str());
+    } else {
+      reason = TCString::format(
+          vlmTranslateString("Профиль ключей %d сертификата владельца \"%s\" не описан в дескрипторе системы. "
+                             "Обновите служебные файлы программы или обратитесь к администратору центра "
+                             "сертификации."),
+          certificate->fullProfileID() & 0xFF, owner.c_str());
+    }
+    return vyrc::kWrongKeyProfile;
+  }
+  if (csp == nullptr) return vyrc::kKeyMissing;
+  TCRequestParamMaker maker(certificate->profile(), csp);
+  const unsigned rc = maker.loadProfileTemplate(nullptr);
+  if (viewFailed(rc)) {
+    reason = TCString::format(
+        vlmTranslateString("Шаблон параметров ключей профиля \"%s\" не загружен. Обновите служебные файлы "
+                           "программы или обратитесь к администратору центра сертификации."),
+        certificate->profile()->caption.empty() ? certificate->profile()->name().c_str()
+                                                : certificate->profile()->caption.c_str());
+    return rc;
+  }
+  return 0;
+}
+
 unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText,
                                           TVyX509Csp* csp) {
-  unsigned rc = vyrc::kKeyMissing;
-  if (certificate != nullptr) {
-    if (csp == nullptr) csp = csp_;
-    TCXProfileDescriptor* profile = certificate->profile();
-    if (profile == nullptr) {
-      rc = vyrc::kWrongKeyProfile;
-    } else if (csp == nullptr) {
-      rc = vyrc::kKeyMissing;
-    } else {
-      TCRequestParamMaker maker(profile, csp);
-      maker.setPattern(certificate, true);
-      rc = maker.loadProfileTemplate(nullptr);
+  if (csp == nullptr) csp = csp_;
+  TCString reason;
+  unsigned rc = keyChangeRefusal(certificate, csp, reason);
+  if (!viewFailed(rc)) {
+    TCRequestParamMaker maker(certificate->profile(), csp);
+    maker.setPattern(certificate, true);
+    rc = maker.loadProfileTemplate(nullptr);
+    if (!viewFailed(rc)) {
+      uint32_t options = reqmaker::kChangePasswordTitle;
+      // Only the first key change after an open gives the container a new password.
+      char current[reqmaker::kNewPasswordSize] = {};
+      if (keysGeneratedSinceOpen_ == 0) {
+        options |= reqmaker::kAskNewPassword;
+        const char* stored = csp->container()->dp();
+        std::strncpy(current, stored != nullptr ? stored : "", sizeof current - 1);
+      }
+      rc = maker.prepareRequestParams(options, (options & reqmaker::kAskNewPassword) ? current : nullptr, nullptr);
+      OPENSSL_cleanse(current, sizeof current);
       if (!viewFailed(rc)) {
-        uint32_t options = reqmaker::kChangePasswordTitle;
-        // Only the first key change after an open gives the container a new password.
-        char current[reqmaker::kNewPasswordSize] = {};
-        if (keysGeneratedSinceOpen_ == 0) {
-          options |= reqmaker::kAskNewPassword;
-          const char* stored = csp->container()->dp();
-          std::strncpy(current, stored != nullptr ? stored : "", sizeof current - 1);
-        }
-        rc = maker.prepareRequestParams(options, (options & reqmaker::kAskNewPassword) ? current : nullptr, nullptr);
-        OPENSSL_cleanse(current, sizeof current);
-        if (!viewFailed(rc)) {
-          // Counted before the keys are made: the password has been changed by now.
-          keysGeneratedSinceOpen_ = 1;
-          // Key generation and the save that follows cannot stop half-way: no Cancel.
-          runLongWork(trText("Генерация ключей"), false,
-                      [&] { rc = maker.generateKeys(csp, kindBits | kViewSignedRequests, nullptr); });
-        }
+        // Counted before the keys are made: the password has been changed by now.
+        keysGeneratedSinceOpen_ = 1;
+        // Key generation and the save that follows cannot stop half-way: no Cancel.
+        runLongWork(trText("Генерация ключей"), false,
+                    [&] { rc = maker.generateKeys(csp, kindBits | kViewSignedRequests, nullptr); });
       }
     }
   }
-  if (viewFailed(rc) && rc != vyrc::kCancelled)
-    vyShowErrorMessage(nullptr, rc, 0, "Смена %s", kindText != nullptr ? kindText : "");
+  if (viewFailed(rc) && rc != vyrc::kCancelled) {
+    const char* kind = kindText != nullptr ? kindText : "";
+    if (reason.isEmpty())
+      vyShowErrorMessage(nullptr, rc, 0, "Смена %s", kind);
+    else
+      vyShowErrorMessage(nullptr, rc, 0, "Смена %s. %s", kind, reason.c_str());
+  }
   refresh();
   return rc;
 }

@@ -12,6 +12,7 @@
 #include "api/csp/x509_csp.h"
 #include "rtl/TCString.h"
 #include "rtl/TCStringList.h"
+#include "rtl/secret.h"
 
 class QAction;
 class QMenuBar;
@@ -71,7 +72,8 @@ class TViewPrivatesFrame : public QWidget {
   // Shows the strip's image of the index on the action (its "imageIndex").
   void setActionImage(QAction* action, int index);
   QPrinter* printer() { return &printer_; }
-  const char* passwordBuffer() const { return passwordBuffer_; }
+  // The whole password of the last open.
+  const char* openedPassword() const { return openedPassword_.c_str(); }
   bool keysGeneratedSinceOpen() const { return keysGeneratedSinceOpen_ != 0; }
   void setKeysGeneratedSinceOpen(bool on) { keysGeneratedSinceOpen_ = on ? 1 : 0; }
 
@@ -99,11 +101,15 @@ class TViewPrivatesFrame : public QWidget {
   // New keys and requests for the kinds of one certificate after the owner
   // data were confirmed; errors but a cancel are shown with "Смена <kind>".
   unsigned runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText, TVyX509Csp* csp);
+  // What stops a key change of the certificate before anything is asked (no
+  // profile extension, a profile the descriptor lacks, no key template): 0,
+  // or the code with `reason` saying what is missing and what the user can do.
+  unsigned keyChangeRefusal(TVyX509* certificate, TVyX509Csp* csp, TCString& reason);
 
   TVyX509Csp embeddedCsp_;
   TVyX509Csp* csp_;
-  // The password of the last open: 32 characters of UTF-8 and the terminating zero.
-  char passwordBuffer_[32 * 4 + 1] = {};
+  // The password of the last open, whole (wiped with the view).
+  TCSecret openedPassword_;
   TCtxListsViewFrame* detailsFrame_ = nullptr;
   TVyX509Base* pageObjects_[4] = {};
   unsigned char keysGeneratedSinceOpen_ = 0;

@@ -612,7 +612,8 @@ void TViewPrivatesFrameEx::actCheckStatus() {
         code = caClient_->getStatus(type, hexID.c_str(), value, &description);
       }))
     return;
-  const TCString kind = request->getKindDescirption(false);
+  // The kind without its leading blank: the texts put it after a blank of their own.
+  const TCString kind = TCString(request->getKindDescirption(false)).trim();
   // The owner: the common name of the request's PKCS#10 form.
   TVyX509Req* inner = request->getReq();
   TCString owner = inner != nullptr ? inner->commonName() : TCString();
@@ -642,7 +643,7 @@ void TViewPrivatesFrameEx::actLockCert() {
   if (!hasCAClient() || !action("actLockCert")->isVisible()) return;
   TVyX509* cert = exframe::certificateOf(currentObject());
   if (cert == nullptr || cert->isStart() || static_cast<unsigned>(cert->getStatus()) != exframe::kStatusActive) return;
-  const TCString kind = cert->getKindDescirption(false);
+  const TCString kind = TCString(cert->getKindDescirption(false)).trim();
   const TCString owner = cert->commonName();
   const TCString question = TCString::format(
       vlmTranslateString("Сформировать запрос на блокирование сертификата ключа %s, владелец \"%s\"?\nВНИМАНИЕ! "

@@ -16,6 +16,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/log.h"
+#include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace {
@@ -79,7 +80,15 @@ void TViewPrivatesFrameEx::actChgKeys() {
   if (own->container()->alreadyGenerated(kinds, true)) {
     const TCString text =
         TCString::format(vlmTranslateString("Запрос на сертификат ключа %s уже присутствует в данном контейнере!"),
-                         cert->getKindDescirption(false).c_str());
+                         TCString(cert->getKindDescirption(false)).trim().c_str());
+    showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
+    return;
+  }
+  // A certificate the key change cannot take is refused before the question.
+  TCString refusal;
+  if (const unsigned refused = keyChangeRefusal(cert, own, refusal); exkeys::failed(refused)) {
+    const TCString text = refusal.isEmpty() ? TCString(vyMessageByCode(refused)) : refusal;
+    VY_HLogText(refused, text.c_str());
     showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
     return;
   }

@@ -57,7 +57,7 @@ TVyXCViewerConfigForm::TVyXCViewerConfigForm(QWidget* owner) : TVyXBaseConfigFor
   grid->addWidget(ud2, 1, 1);
   grid->addWidget(lbl2, 1, 2);
 
-  grp2 = new QGroupBox(trText("Служба jСMP"), ts1);
+  grp2 = new QGroupBox(trText("Служба jCMP"), ts1);
   grp2->setObjectName("grp2");
   auto* g2 = new QGridLayout(grp2);
   lbl30 = new QLabel(trText("Адрес CMP-службы"), grp2);
@@ -94,11 +94,12 @@ TVyXCViewerConfigForm::TVyXCViewerConfigForm(QWidget* owner) : TVyXBaseConfigFor
   g2->addWidget(chk2, 4, 0, 1, 3);
   lblUsed = new QLabel(grp2);
   lblUsed->setObjectName("lblUsed");
+  lblUsed->setTextFormat(Qt::PlainText);  // the address as typed
   lblUsed->setTextInteractionFlags(Qt::TextSelectableByMouse);
   g2->addWidget(lblUsed, 5, 0, 1, 3);
   grid->addWidget(grp2, 2, 0, 1, 4);
 
-  btn8 = new QPushButton(trText("Параметры  обновления программы"), ts1);
+  btn8 = new QPushButton(trText("Параметры обновления программы"), ts1);
   btn8->setObjectName("btn8");
   grid->addWidget(btn8, 3, 0, 1, 4);
   rg1 = new TRadioGroup(trText("Использовать хеш ДСТУ 7564:2014 для ДСТУ 4145-2002"), ts1);
@@ -186,7 +187,10 @@ void TVyXCViewerConfigForm::showUsedAddress() {
 
 void TVyXCViewerConfigForm::rdgrp1Click() {
   showUsedAddress();
-  if (rdgrp1->itemIndex() == static_cast<int>(kCmpModeBinary)) {
+  // The group names the protocol chosen in it.
+  const bool binary = rdgrp1->itemIndex() == static_cast<int>(kCmpModeBinary);
+  grp2->setTitle(trText(binary ? "Служба CMP" : "Служба jCMP"));
+  if (binary) {
     chk2->setEnabled(false);
     chk2->setChecked(false);
   } else {

@@ -38,6 +38,8 @@ class TVyXCViewerConfigForm : public TVyXBaseConfigForm {
   THistoryEdit* caAddressEdit() const { return chedt1; }
   TCNumberEdit* timeoutEdit() const { return nedt4; }
   TRadioGroup* protocolGroup() const { return rdgrp1; }
+  // The CA service's group, titled with the protocol chosen in it.
+  QGroupBox* serviceGroup() const { return grp2; }
   QCheckBox* sendRequestsBox() const { return chk1; }
   QCheckBox* updateServiceFilesBox() const { return chk2; }
   QPushButton* updateSettingsButton() const { return btn8; }

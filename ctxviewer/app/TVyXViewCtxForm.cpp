@@ -33,6 +33,7 @@
 #include "ctxviewer/framework/FormsTranslation.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
+#include "ctxviewer/framework/foreign_texts.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
@@ -123,6 +124,7 @@ void TVyXViewCtxForm::pgc1Change() {
 
 bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
   installMessageView();
+  installForeignTextLeads();
   enableDebugLog(getDBGLogDir().c_str());
   setupApplicationMacros(nullptr);
   show();
@@ -174,12 +176,32 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
   return openFirstContainer ? openContainerLoop() : true;
 }
 
+namespace {
+// A wrong password, or a file that cannot be read as a container (missing,
+// truncated, damaged): the start-up panel asks again, the message shown.
+bool promptAgainAfter(uint32_t rc) {
+  switch (rc) {
+    case vyrc::kWrongPassword:
+    case vyrc::kReadError:
+    case vyrc::kFileOpenFailed:
+    case vyrc::kAsn1DecodeFailed:
+    case vyrc::kWrongStructure:
+    case vyrc::kIntegrityError:
+    case vyrc::kParseError:
+    case vyrc::kWrongObjectType:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 bool TVyXViewCtxForm::openContainerLoop() {
   registerGlobalIntValue("disabledTknCertFlags", caHsmMode ? 1u : kHsmCertFlagsDisabled);
   uint32_t rc;
   do {
     rc = openContainer ? openContainer() : vyrc::kCancelled;
-  } while (rc == vyrc::kWrongPassword);
+  } while (promptAgainAfter(rc));
   if (rc < 0xC0000000u) return true;
   if (rc == vyrc::kContainerEmpty) {
     pgc1->setCurrentWidget(ts2);

@@ -1,5 +1,9 @@
 #include "ctxviewer/ca/ca_trust_roots.h"
 
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
 #include "api/csp/x509_csp.h"
 #include "core/common/cfg_macros.h"
 #include "core/common/result_codes.h"
@@ -26,9 +30,22 @@ void addRootsOfFile(const TCString& name, TVyX509List& roots) {
     if (cert->isRootCA()) roots.addCert(cert, true);
 }
 
-TCString rootsFileOfSettings() {
-  const TCString file = makePathName(TCSettings::settingsDir().c_str(), (programNameWithoutExt() + ".ini").c_str());
-  return TCMemIniFile(file.c_str()).readString("", kCaRootsSetting, "");
+TCString programSettingsFile() {
+  return makePathName(TCSettings::settingsDir().c_str(), (programNameWithoutExt() + ".ini").c_str());
+}
+
+TCString rootsFileOfSettings() { return TCMemIniFile(programSettingsFile().c_str()).readString("", kCaRootsSetting, ""); }
+
+TCString commonNameOf(X509_NAME* name) {
+  if (name == nullptr) return TCString();
+  const int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+  ASN1_STRING* value = at >= 0 ? X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at)) : nullptr;
+  unsigned char* utf8 = nullptr;
+  const int length = value != nullptr ? ASN1_STRING_to_UTF8(&utf8, value) : -1;
+  if (length < 0) return TCString();
+  TCString out(reinterpret_cast<const char*>(utf8), length);
+  OPENSSL_free(utf8);
+  return out;
 }
 
 }  // namespace
@@ -58,4 +75,45 @@ bool anchorAtConfiguredRoots(TVyX509Csp* csp, TCXCertsChain& chain) {
   }
   chain.setTrustAnchors(&roots);
   return true;
+}
+
+bool endsOutsideTrustedRoots(uint32_t code, const TCXCertsChain& chain) {
+  // No root configured at all: nothing could verify.
+  if (code == vyrc::kIssuerNotFound && chain.trustAnchorCount() == 0) return true;
+  if (code != vyrc::kChainBroken) return false;
+  switch (chain.lastVerifyError()) {
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TCString chainTopName(const TCXCertsChain& chain) {
+  if (TVyX509* root = chain.getRoot()) return commonNameOf(X509_get_subject_name(root->getCert()));
+  // Without a self-signed top the chain's last certificate names the issuer it lacks.
+  const int count = chain.getCount();
+  TVyX509* top = count > 0 ? chain.at(count - 1) : nullptr;
+  return top != nullptr && top->getCert() != nullptr ? commonNameOf(X509_get_issuer_name(top->getCert())) : TCString();
+}
+
+TCString untrustedIssuedText(const TCString& owner, const TCXCertsChain& chain) {
+  const TCString root = chainTopName(chain);
+  TCString text = TCString::format(
+      vlmTranslateString("Служба сертификатов выдала сертификат владельцу \"%s\", но он не сохранён в контейнере: "
+                         "его цепочка не заканчивается доверенным корневым сертификатом ЦС (корневой сертификат "
+                         "цепочки: \"%s\")."),
+      owner.c_str(), root.isEmpty() ? vlmTranslateString("не получен") : root.c_str());
+  text.cat_printf(" %s", TCString::format(vlmTranslateString("Доверенные корневые сертификаты ЦС берутся из контейнера, "
+                                                             "из файла PEM, названного в дескрипторе системы (%s), и из "
+                                                             "файла PEM, названного параметром %s в файле %s. Добавьте "
+                                                             "корневой сертификат ЦС в одно из этих мест и загрузите "
+                                                             "сертификат снова (\"Получить сертификат\")."),
+                                          kCaRootsDescriptorPath, kCaRootsSetting, programSettingsFile().c_str())
+                             .c_str());
+  return text;
 }

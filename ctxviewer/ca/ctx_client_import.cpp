@@ -9,6 +9,7 @@
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_list.h"
 #include "ctxviewer/ca/VyX509jCMP_CtxClient.h"
+#include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/ca/issued_cert_check.h"
 #include "rtl/TCStringList.h"
 #include "rtl/messages.h"
@@ -34,6 +35,8 @@ uint32_t TVyXCspJCMPClient::storeChecked(const TVyX509List& received, const TCSt
   if (request == nullptr) return vyrc::kContainerEmpty;
   TCXCertsChain checked;
   const uint32_t verdict = cacheck::checkIssued(*csp_, received, id, request->getPubKey(), checked);
+  if (endsOutsideTrustedRoots(verdict, checked))
+    return report(verdict, "%s", untrustedIssuedText(request->getCName(), checked).c_str());
   if (vyIsError(verdict))
     return report(verdict, "Проверка сертификата ключей владельца %s,id:%s. %s!", request->getCName().c_str(),
                   id.c_str(), vyMessageByCode(verdict));
@@ -61,7 +64,8 @@ uint32_t TVyXCspJCMPClient::importByJson(TImportCounters& counters, uint32_t opt
         report(result,
                "Запрос на сертификат ключа %s, владелец \"%s\", имеет статус \"%s\". Загрузка сертификата будет "
                "пропущена.",
-               request->getKindDescirption(false).c_str(), request->getCName().c_str(), description.c_str());
+               TCString(request->getKindDescirption(false)).trim().c_str(), request->getCName().c_str(),
+               description.c_str());
         continue;
       }
     }

@@ -13,6 +13,7 @@
 #include "core/x509/x509_list.h"
 #include "ctxviewer/ca/VyX509jCMP_CtxClient.h"
 #include "ctxviewer/ca/ca_client_settings.h"
+#include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/ca/issued_cert_check.h"
 #include "ctxviewer/ca/jcmp_texts.h"
 #include "rtl/log.h"
@@ -113,7 +114,7 @@ uint32_t TVyXCspJCMPClient::sendRequest(uint32_t kinds) {
   }
   if (!vyIsError(result))
     VY_HLogFmtText(result,
-                   vlmTranslateString("Запрос на сертификат ключей  %s, владелец \"%s\", успешно отправлен на службу "
+                   vlmTranslateString("Запрос на сертификат ключей %s, владелец \"%s\", успешно отправлен на службу "
                                       "сертификатов, расположенную по адресу: %s."),
                    kindWord.c_str(), ownerName().c_str(), baseURL().c_str());
   return result;
@@ -147,7 +148,7 @@ uint32_t TVyXCspJCMPClient::sendRequestByKeyID(const TCASN1OctetString& keyID, b
   if (mode_ == kCmpMode)
     return sendObjectEnvelope(buffer.data(), size, type, keyID.getData(), static_cast<size_t>(keyID.getLength()));
   if (immediateIssueAllowed && type == kSignedRequest && mayIssueDirectly(buffer.data(), size)) {
-    const TCString description = TCString::format(vlmTranslateString(", ID ключа:%s,"), hexID.c_str());
+    const TCString description = TCString::format(vlmTranslateString("с ID ключа %s"), hexID.c_str());
     return issueDirectly(buffer.data(), size, description.c_str());
   }
   const uint32_t result = registerRequest(buffer.data(), size, type, 0);
@@ -189,10 +190,6 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
   const uint32_t result = issueCertificate(kSignedRequest, der, size, outType, answer, &parameters);
   if (vyIsError(result)) return result;
   const size_t answerSize = answer.size();
-  VY_HLogFmtText(result,
-                 vlmTranslateString("Запрос на сертификат ключей  %s, владелец \"%s\",успешно удовлетворен на службе "
-                                    "сертификатов, расположенной по адресу: %s."),
-                 description != nullptr ? description : "", ownerName().c_str(), baseURL().c_str());
   TVyX509List received;
   if (outType == kCertificate) {
     received.addCertBuff(answer.data(), static_cast<int>(answerSize));
@@ -206,9 +203,16 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
   TCXCertsChain chain;
   const TCString keyID = request.getKeyIDStr();
   const uint32_t checked = cacheck::checkIssued(*csp_, received, keyID, request.getPubKey(), chain);
+  if (endsOutsideTrustedRoots(checked, chain))
+    return report(checked, "%s", untrustedIssuedText(ownerName(), chain).c_str());
   if (vyIsError(checked))
     return report(checked, "Проверка сертификата ключей владельца %s,id:%s. %s!", ownerName().c_str(), keyID.c_str(),
                   vyMessageByCode(checked));
+  // Said once the certificate is taken: a refused one is told of above.
+  VY_HLogFmtText(result,
+                 vlmTranslateString("Запрос на сертификат ключей %s, владелец \"%s\", успешно удовлетворен на службе "
+                                    "сертификатов, расположенной по адресу: %s."),
+                 description != nullptr ? description : "", ownerName().c_str(), baseURL().c_str());
   if (outType == kCertificate) return csp_->putStorageCertificate(answer.data(), static_cast<unsigned>(answerSize));
   csp_->saveCrtChain(&chain, false);
   return 0;

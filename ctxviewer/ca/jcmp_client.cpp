@@ -8,6 +8,7 @@
 
 #include "ctxviewer/ca/VyX509jCMPClient.h"
 #include "ctxviewer/ca/jcmp_texts.h"
+#include "ctxviewer/framework/foreign_texts.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
@@ -126,7 +127,10 @@ bool TCjCMPClient::exchange(const char* method, const TCString& url) {
     return false;
   }
   const uint32_t socket = socketNumberOf(outcome_);
-  setResult(socket != 0 ? jcmp::httpCode(socket) : jcmp::kTransportError, cleanMessage(outcome_.errorText));
+  // libcurl's English text follows a sentence in the program's language.
+  const TCString text = cleanMessage(outcome_.errorText);
+  setResult(socket != 0 ? jcmp::httpCode(socket) : jcmp::kTransportError,
+            withLeadSentence(leadSentenceOfTransfer(outcome_.curlCode, outcome_.osErrno), text.c_str()));
   return false;
 }
 

@@ -121,6 +121,7 @@ void TCAdvancedListView::SaveToHTML(const char* before, const char* after) {
   const QStringList filter = trText("HTML - файлы|*.Htm").split('|');
   const QString qtFilter = filter.size() == 2 ? filter[0] + " (" + filter[1] + ")" : filter.value(0);
   QFileDialog dialog(QApplication::activeWindow(), caption, QString(), qtFilter);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("Htm");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -42,6 +42,7 @@ QAction* objectListAction(QDialog* form, const char* name, const char* caption) 
 // another name starts an empty list there. False on cancel or a load error.
 bool chooseObjectListFile(TVyXOIDsList& list) {
   QFileDialog dialog(nullptr, trText("Укажите расположение списка описателей"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix("oids");

@@ -103,8 +103,11 @@ bool TCUpdationConfig::saveConfig() {
   ini.writeString(section.c_str(), "checkPeriod", TCString::format("%d", checkPeriod).c_str());
   ini.writeString(section.c_str(), "lastCheck", TCString::format("%d", lastCheck).c_str());
   ini.writeString(section.c_str(), "href", href.c_str());
-  if (!extCert.isEmpty()) ini.writeString(section.c_str(), "extCert", extCert.c_str());
-  // Cleared credentials leave nothing behind.
+  // A cleared registry certificate or proxy credential leaves no key behind.
+  if (!extCert.isEmpty())
+    ini.writeString(section.c_str(), "extCert", extCert.c_str());
+  else
+    ini.deleteKey(section.c_str(), "extCert");
   const bool withUser = !proxy.isEmpty() && !proxyUser.isEmpty();
   const bool withPassword = withUser && !proxyPassword.empty();
   if (!proxy.isEmpty())

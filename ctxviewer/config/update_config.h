@@ -35,7 +35,7 @@ class TCUpdationConfig : public TCString {
   // Always true: what is missing takes its default.
   bool loadConfig();
   // Writes every key to the application's section of the shared file; a
-  // cleared proxy, user or password removes its keys.
+  // cleared registry certificate, proxy, user or password removes its keys.
   bool saveConfig();
   bool saveLastCheck();
   void markChecked();

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
-#include <QValidator>
 
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/PasswordPolicy.h"
+#include "ctxviewer/framework/SecretEdit.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/password.h"
 #include "rtl/translit.h"
@@ -25,35 +25,6 @@ int policyMaxLength() {
   return maxLen > 0 ? maxLen : kDefaultMaxLength;
 }
 
-// Characters as the policy counts them: a pair of UTF-16 surrogates is one.
-int characterCount(const QString& text) {
-  int n = 0;
-  for (const QChar c : text)
-    if (!c.isLowSurrogate()) ++n;
-  return n;
-}
-
-// Refuses an edit that would make the text longer than the policy allows, so
-// that a typed or pasted text is never cut, neither inside a character.
-class PasswordLengthValidator : public QValidator {
- public:
-  PasswordLengthValidator(int maxLength, QObject* owner) : QValidator(owner), maxLength_(maxLength) {}
-  State validate(QString& input, int&) const override {
-    return characterCount(input) <= maxLength_ ? Acceptable : Invalid;
-  }
-
- private:
-  int maxLength_;
-};
-
-// Overwrites an edit's text where the edit keeps it: text() shares the
-// edit's buffer, so the characters are wiped in place before it is cleared.
-void wipeEdit(QLineEdit* e) {
-  const QString shared = e->text();
-  if (!shared.isEmpty())
-    rtlWipe(const_cast<QChar*>(shared.constData()), static_cast<size_t>(shared.size()) * sizeof(QChar));
-  e->clear();
-}
 }  // namespace
 
 TMakePasswordForm::TMakePasswordForm(const char* caption, QWidget* owner) : QDialog(owner) {
@@ -75,11 +46,11 @@ TMakePasswordForm::TMakePasswordForm(const char* caption, QWidget* owner) : QDia
   PasswordConfirm = new QLineEdit(this);
   PasswordConfirm->setObjectName("PasswordConfirm");
   maxLen_ = policyMaxLength();
-  auto* lengthLimit = new PasswordLengthValidator(maxLen_, this);
+  // The edits take a password of any length, whole: one longer than the
+  // policy allows is refused with the rule, never shortened.
   for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) {
     e->setFont(bold);
     e->setEchoMode(QLineEdit::Password);
-    e->setValidator(lengthLimit);
     connect(e, &QLineEdit::textChanged, this, [this] { editChange(); });
   }
   Label1->setBuddy(PasswordEdit);
@@ -132,13 +103,16 @@ TMakePasswordForm::~TMakePasswordForm() { wipeEdits(); }
 void TMakePasswordForm::editChange() {
   // Compares the edits' own texts without keeping copies.
   const bool same = PasswordEdit->text() == PasswordConfirm->text();
-  Button1->setEnabled(characterCount(PasswordEdit->text()) >= minLen_ && same);
+  const int length = passwordCharacterCount(PasswordEdit->text());
+  Button1->setEnabled(length >= minLen_ && same);
+  // Too long a password shows the rule in red while it stays so.
+  RuleText->setStyleSheet(length > maxLen_ ? "color: #a00000" : QString());
 }
 
 void TMakePasswordForm::Timer1Timer() { StaticText1->setText(qs(getKBLayoutName())); }
 
 void TMakePasswordForm::done(int result) {
-  if (result == QDialog::Accepted && !passwordMeetsPolicy(PasswordEdit->text())) {
+  if (result == QDialog::Accepted && !passwordMeetsPolicy(PasswordEdit->text(), maxLen_)) {
     PasswordEdit->setFocus();
     return;
   }
@@ -154,7 +128,7 @@ TCSecret TMakePasswordForm::takePassword() {
 }
 
 void TMakePasswordForm::wipeEdits() {
-  for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) wipeEdit(e);
+  for (QLineEdit* e : {PasswordEdit, PasswordConfirm}) wipeLineEdit(e);
 }
 
 bool makePasswordDialog(TCSecret& out, const char* caption, QWidget* owner) {

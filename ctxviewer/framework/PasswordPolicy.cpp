@@ -25,7 +25,25 @@ QString passwordRuleText() {
   return qs(text);
 }
 
-bool passwordMeetsPolicy(const QString& password) {
+int passwordCharacterCount(const QString& password) {
+  int n = 0;
+  for (const QChar c : password)
+    if (!c.isLowSurrogate()) ++n;
+  return n;
+}
+
+bool passwordMeetsPolicy(const QString& password, int maxLength) {
+  if (maxLength <= 0) getPassMinMax(nullptr, &maxLength);
+  if (maxLength <= 0) maxLength = kNoPolicyMaxLength;
+  const int length = passwordCharacterCount(password);
+  if (length > maxLength) {
+    const TCString text = TCString::format(
+        vlmTranslateString("Пароль длиннее допустимого: %d символов при наибольшей длине %d. Пароль не сокращается: "
+                           "введите пароль короче."),
+        length, maxLength);
+    showMessageViewEx(qs(text) + "\n" + passwordRuleText(), mkError, msgButton(mbOK), trText("Ошибка"));
+    return false;
+  }
   QByteArray bytes = password.toUtf8();
   const bool good = testPassword(bytes.constData(), kQualityLevel) != 0;
   rtlWipe(bytes.data(), static_cast<size_t>(bytes.size()));

@@ -33,6 +33,7 @@ TCProgressForm::TCProgressForm(QWidget* owner) : QDialog(owner) {
   img1->setAlignment(Qt::AlignCenter);
   CAnimText = new QLabel(Panel1);
   CAnimText->setObjectName("CAnimText");
+  CAnimText->setTextFormat(Qt::PlainText);  // texts name files and tokens
   CAnimText->setAlignment(Qt::AlignCenter);
   CAnimText->setWordWrap(true);
   CAnimText->setGeometry(92, 10, 293, 45);

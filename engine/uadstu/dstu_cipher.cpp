@@ -35,16 +35,18 @@ const unsigned char* SequenceOf(const ASN1_TYPE* type, int length) {
   return der[0] == 0x30 && der[1] == length - 2 ? der : nullptr;
 }
 
-// SEQUENCE { OCTET STRING iv } of the context's IV of `length` bytes.
-int WriteIvSequence(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type, int length) {
+// SEQUENCE { OCTET STRING iv } of the context's IV of `length` bytes; with
+// none set, zeros when `zerosWithout`, else refused.
+int WriteIvSequence(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type, int length, bool zerosWithout = false) {
   const CipherState& s = StateOf(ctx);
-  if (s.ivLength != length) {
+  const bool known = s.ivLength == length;
+  if (!known && !zerosWithout) {
     DSTU_PUT_ERROR(0, kReasonCipherIvNotSet);
     return -1;
   }
   unsigned char der[4 + kMaxCipherIv] = {0x30, static_cast<unsigned char>(length + 2), 0x04,
                                          static_cast<unsigned char>(length)};
-  std::memcpy(der + 4, s.iv, static_cast<size_t>(length));
+  if (known) std::memcpy(der + 4, s.iv, static_cast<size_t>(length));
   return PutSequence(type, der, length + 4);
 }
 
@@ -122,6 +124,11 @@ int dstu7624_get_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
   return ReadIvSequence(ctx, type, B);
 }
 
+template <int B>
+int dstu7624_set_asn1_ecb(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) {
+  return WriteIvSequence(ctx, type, B, true);
+}
+
 int dstu8845_set_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) { return WriteIvSequence(ctx, type, kStrumokIv); }
 int dstu8845_get_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type) { return ReadIvSequence(ctx, type, kStrumokIv); }
 
@@ -130,6 +137,9 @@ template int dstu_full_iv_ctrl<64>(EVP_CIPHER_CTX*, int, int, void*);
 template int dstu7624_set_asn1_iv<16>(EVP_CIPHER_CTX*, ASN1_TYPE*);
 template int dstu7624_set_asn1_iv<32>(EVP_CIPHER_CTX*, ASN1_TYPE*);
 template int dstu7624_set_asn1_iv<64>(EVP_CIPHER_CTX*, ASN1_TYPE*);
+template int dstu7624_set_asn1_ecb<16>(EVP_CIPHER_CTX*, ASN1_TYPE*);
+template int dstu7624_set_asn1_ecb<32>(EVP_CIPHER_CTX*, ASN1_TYPE*);
+template int dstu7624_set_asn1_ecb<64>(EVP_CIPHER_CTX*, ASN1_TYPE*);
 template int dstu7624_get_asn1_iv<16>(EVP_CIPHER_CTX*, ASN1_TYPE*);
 template int dstu7624_get_asn1_iv<32>(EVP_CIPHER_CTX*, ASN1_TYPE*);
 template int dstu7624_get_asn1_iv<64>(EVP_CIPHER_CTX*, ASN1_TYPE*);

@@ -20,8 +20,9 @@ namespace velmar {
 int dstu_gost28147_ctrl(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr);
 int dstu_gost28147_set_asn1_params(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
 int dstu_gost28147_get_asn1_params(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
-// The writer of a record that pads nothing (GOST 28147 ECB): -1 with the
-// engine's error, so that no container is written that could not be read.
+// The writer of a record that writes no parameters (GOST 28147 ECB, which
+// has no IV for them): -1 with the engine's error, so that no container
+// names it.
 int dstu_refuse_asn1_params(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
 
 // kCtrlSetFullIv with an IV of exactly IvLength bytes.
@@ -33,6 +34,10 @@ template <int B>
 int dstu7624_set_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
 template <int B>
 int dstu7624_get_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
+// The writer of the ECB records, which read no IV: the IV last set (by a
+// reader or the control), else zeros, in the same form.
+template <int B>
+int dstu7624_set_asn1_ecb(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
 
 int dstu8845_set_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);
 int dstu8845_get_asn1_iv(EVP_CIPHER_CTX* ctx, ASN1_TYPE* type);

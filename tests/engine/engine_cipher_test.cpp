@@ -15,12 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "tests/engine/engine_cipher_calls.h"
 #include "tests/engine/engine_evp.h"
 #include "tests/support/oracle.h"
 
 namespace {
 
 using enginetest::Bytes;
+using enginetest::CipherCall;
+using enginetest::Crypt;
 using enginetest::Engine;
 using enginetest::EngineCipher;
 using vytest::Hex;
@@ -28,64 +31,25 @@ using enginetest::kSetFullIv;
 using enginetest::kSetSbox;
 using vytest::ToHex;
 
-struct CipherCall {
-  CipherCall(const EVP_CIPHER* c, ENGINE* e, bool enc, Bytes k, Bytes i = {}, Bytes full = {}, Bytes box = {},
-             bool pad = false)
-      : cipher(c),
-        engine(e),
-        encrypt(enc),
-        key(std::move(k)),
-        iv(std::move(i)),
-        fullIv(std::move(full)),
-        sbox(std::move(box)),
-        padding(pad) {}
-  const EVP_CIPHER* cipher;
-  ENGINE* engine;  // the engine's records; null for an oracle's
-  bool encrypt;
-  Bytes key, iv, fullIv, sbox;
-  bool padding;
-};
-
-// The output of the data given in calls that end at the split points; none
-// when a step failed.
-std::optional<Bytes> Crypt(const CipherCall& c, const Bytes& data, std::vector<size_t> splits = {}) {
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  bool ok = EVP_CipherInit_ex(ctx, c.cipher, c.engine, nullptr, nullptr, c.encrypt ? 1 : 0) == 1;
-  if (ok && !c.sbox.empty()) ok = EVP_CIPHER_CTX_ctrl(ctx, kSetSbox, int(c.sbox.size()), (void*)c.sbox.data()) == 1;
-  if (ok && !c.fullIv.empty())
-    ok = EVP_CIPHER_CTX_ctrl(ctx, kSetFullIv, int(c.fullIv.size()), (void*)c.fullIv.data()) == 1;
-  ok = ok && EVP_CIPHER_CTX_set_padding(ctx, c.padding ? 1 : 0) == 1 &&
-       EVP_CipherInit_ex(ctx, nullptr, nullptr, c.key.data(), c.iv.empty() ? nullptr : c.iv.data(),
-                         c.encrypt ? 1 : 0) == 1;
-  Bytes out(data.size() + 64);
-  int total = 0;
-  splits.push_back(data.size());
-  size_t from = 0;
-  for (size_t to : splits) {
-    int n = 0;
-    if (ok) ok = EVP_CipherUpdate(ctx, out.data() + total, &n, data.data() + from, int(to - from)) == 1;
-    total += n;
-    from = to;
-  }
-  int n = 0;
-  if (ok) ok = EVP_CipherFinal_ex(ctx, out.data() + total, &n) == 1;
-  total += n;
-  EVP_CIPHER_CTX_free(ctx);
-  if (!ok) return std::nullopt;
-  out.resize(size_t(total));
-  return out;
-}
-
-// One call, then two calls split at every offset, all equal to `expected`.
+// One call, then two calls split at every offset, all equal to `expected`;
+// a record that takes whole blocks only refuses a split inside a block.
 void ExpectEverySplit(const CipherCall& c, const Bytes& in, const Bytes& expected) {
   const auto whole = Crypt(c, in);
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(ToHex(*whole), ToHex(expected));
+  const size_t step = enginetest::TakesWholeBlocksOnly(c.cipher) ? enginetest::WorkingBlock(c.cipher) : 1;
+  enginetest::StderrCapture quiet;  // the refusals' log lines
   for (size_t split = 0; split <= in.size(); ++split) {
     const auto parts = Crypt(c, in, {split});
+    if (split % step != 0) {
+      EXPECT_FALSE(parts.has_value()) << "split " << split;
+      continue;
+    }
     ASSERT_TRUE(parts.has_value()) << "split " << split;
     EXPECT_EQ(ToHex(*parts), ToHex(expected)) << "split " << split;
   }
+  quiet.Stop();
+  ERR_clear_error();
 }
 
 class EngineCiphers : public ::testing::Test {
@@ -116,21 +80,28 @@ TEST_F(EngineCiphers, Gost28147VectorsAtEverySplit) {
     c.encrypt = false;
     ExpectEverySplit(c, Hex(v.at("ciphertext")), Hex(v.at("plaintext")));
   }
-  // ECB writes a last partial block as the first bytes of the encrypted
-  // zero-filled block, and refuses to decrypt one.
+  // ECB declares its block and no IV. With padding off a last partial
+  // block is refused in both directions; with padding on it is padded
+  // (PKCS#7) and decrypts back.
   const auto& v = vectors["GOST28147_DKE1_ECB"];
-  CipherCall ecb{EVP_get_cipherbyname("Gost28147ecb"), Engine(), true, Hex(v.at("key")), Bytes(8)};
-  Bytes block = Hex(v.at("plaintext"));
-  block.resize(8);
-  const Bytes tail(block.begin(), block.begin() + 5);
-  std::fill(block.begin() + 5, block.end(), 0);
-  const auto full = Crypt(ecb, block), partial = Crypt(ecb, tail);
-  ASSERT_TRUE(full && partial);
-  EXPECT_EQ(ToHex(*partial), ToHex(Bytes(full->begin(), full->begin() + 5)));
+  const EVP_CIPHER* record = EVP_get_cipherbyname("Gost28147ecb");
+  EXPECT_EQ(EVP_CIPHER_block_size(record), 8);
+  EXPECT_EQ(EVP_CIPHER_iv_length(record), 0);
+  CipherCall ecb{record, Engine(), true, Hex(v.at("key"))};
+  Bytes withPadding = Hex(v.at("plaintext"));
+  withPadding.resize(5);
+  const Bytes tail = withPadding;
+  withPadding.resize(8, 3);
+  EXPECT_FALSE(Crypt(ecb, tail).has_value());
+  const auto expected = Crypt(ecb, withPadding);
+  ecb.padding = true;
+  const auto sealed = Crypt(ecb, tail);
+  ASSERT_TRUE(expected && sealed);
+  EXPECT_EQ(ToHex(*sealed), ToHex(*expected));
   ecb.encrypt = false;
-  enginetest::StderrCapture quiet;
-  EXPECT_FALSE(Crypt(ecb, *partial).has_value());
-  quiet.Stop();
+  EXPECT_EQ(ToHex(Crypt(ecb, *sealed).value_or(Bytes{})), ToHex(tail));
+  ecb.padding = false;
+  EXPECT_FALSE(Crypt(ecb, tail).has_value());
 }
 
 TEST_F(EngineCiphers, Gost28147MatchesDebianGostEngine) {
@@ -227,12 +198,14 @@ TEST_F(EngineCiphers, KalynaMatchesBouncyCastle) {
   }
 }
 
-// Kalyna ECB and CBC of every block size pad as OpenSSL pads Kalyna-128:
-// PKCS#7 on encryption (a whole block more at a block boundary), checked and
-// stripped on decryption; an empty input or a block whose padding is wrong
-// does not decrypt.
-TEST_F(EngineCiphers, KalynaRecordsPadAlike) {
-  vytest::StartTestStream("KalynaRecordsPadAlike");
+// Kalyna-128 ECB and CBC pad as OpenSSL pads: PKCS#7 on encryption (a whole
+// block more at a block boundary), checked and stripped on decryption; an
+// empty input or a block whose padding is wrong does not decrypt. Kalyna-256
+// and -512, whose blocks EVP does not take, cannot pad within what EVP lets
+// a record write: with padding on they refuse in both directions, with the
+// engine's reason.
+TEST_F(EngineCiphers, KalynaPaddingWhereEvpHoldsTheBlock) {
+  vytest::StartTestStream("KalynaPaddingWhereEvpHoldsTheBlock");
   enginetest::StderrCapture quiet;
   for (int bits : {128, 256, 512}) {
     for (const char* mode : {"ecb", "cbc"}) {
@@ -249,6 +222,16 @@ TEST_F(EngineCiphers, KalynaRecordsPadAlike) {
         withPadding.resize(length + block - length % block, static_cast<uint8_t>(block - length % block));
         const auto expected = Crypt(plain, withPadding);
         ASSERT_TRUE(expected.has_value());
+        if (bits > 128) {
+          ERR_clear_error();
+          EXPECT_FALSE(Crypt(padded, message).has_value()) << length;
+          EXPECT_TRUE(enginetest::ErrorQueueHolds("cipher cannot pad")) << length;
+          padded.encrypt = false;
+          EXPECT_FALSE(Crypt(padded, *expected).has_value()) << length;
+          EXPECT_TRUE(enginetest::ErrorQueueHolds("cipher cannot pad")) << length;
+          padded.encrypt = true;
+          continue;
+        }
         EXPECT_EQ(ToHex(Crypt(padded, message).value_or(Bytes{})), ToHex(*expected)) << length;
         padded.encrypt = false;
         EXPECT_EQ(ToHex(Crypt(padded, *expected).value_or(Bytes{1})), ToHex(message)) << length;
@@ -453,67 +436,43 @@ TEST_F(EngineCiphers, LongIvRecordsRefuseWithoutTheirIv) {
   }
 }
 
-// Every record the engine lists, and the DES records it serves when asked.
-std::vector<int> EveryCipherNid() {
-  const int* nids = nullptr;
-  const int count = ENGINE_get_ciphers(Engine())(Engine(), nullptr, &nids, 0);
-  std::vector<int> out(nids, nids + count);
-  for (int nid : {NID_des_ecb, NID_des_cbc, NID_des_cfb64, NID_des_ofb64, NID_des_ede3_ecb, NID_des_ede3_cbc,
-                  NID_des_ede3_cfb64, NID_des_ede3_ofb64})
-    out.push_back(nid);
-  return out;
-}
-
-// A call with a random key and IV; records whose IV is longer than OpenSSL
-// carries take it through the control (Strumok 32 bytes, Kalyna its block).
-CipherCall RandomCall(const EVP_CIPHER* cipher, bool padding) {
-  CipherCall c{cipher, Engine(), true, enginetest::RandomBytes(size_t(EVP_CIPHER_key_length(cipher)))};
-  c.padding = padding;
-  if ((EVP_CIPHER_flags(cipher) & EVP_CIPH_CUSTOM_IV) != 0)
-    c.fullIv = enginetest::RandomBytes(std::string(OBJ_nid2sn(EVP_CIPHER_nid(cipher))).rfind("Dstu8845", 0) == 0
-                                           ? 32
-                                           : c.key.size());
-  else
-    c.iv = enginetest::RandomBytes(size_t(EVP_CIPHER_iv_length(cipher)));
-  return c;
-}
-
 // Both directions, whole blocks and not, padding on and off: a message given
 // in two calls, split anywhere, gives what one call gives (the same bytes, or
-// the same refusal), and what one call encrypts decrypts back, except GOST
-// 28147 ECB's last partial block, which its tail rule leaves undecryptable.
+// the same refusal), and what one call encrypts decrypts back. A record that
+// takes whole blocks only refuses a split inside a block.
 TEST_F(EngineCiphers, EveryRecordEverySplitEqualsOneCall) {
   vytest::StartTestStream("EveryRecordEverySplitEqualsOneCall");
-  const std::vector<int> nids = EveryCipherNid();
+  const std::vector<int> nids = enginetest::EveryCipherNid();
   ASSERT_EQ(nids.size(), 28u);
   enginetest::StderrCapture quiet;  // the refusals' log lines
   for (int nid : nids) {
     const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nid);
     ASSERT_NE(cipher, nullptr) << OBJ_nid2sn(nid);
-    const bool gostEcb = nid == EVP_CIPHER_nid(EVP_get_cipherbyname("Gost28147ecb"));
+    const size_t step = enginetest::TakesWholeBlocksOnly(cipher) ? enginetest::WorkingBlock(cipher) : 1;
     for (bool padding : {false, true}) {
       for (size_t length : {64, 70}) {
         const std::string where = std::string(OBJ_nid2sn(nid)) + (padding ? " padded " : " unpadded ") +
                                   std::to_string(length);
-        CipherCall c = RandomCall(cipher, padding);
+        CipherCall c = enginetest::RandomCall(cipher, padding);
         const Bytes message = enginetest::RandomBytes(length);
         const auto encrypted = Crypt(c, message);
         c.encrypt = false;
         const Bytes input = encrypted.value_or(message);
         const auto decrypted = Crypt(c, input);
-        if (encrypted && !(gostEcb && length % 8 != 0)) {
+        if (encrypted) {
           EXPECT_EQ(ToHex(decrypted.value_or(Bytes{})), ToHex(message)) << where;
         }
         for (size_t split = 1; split < length; ++split) {
+          const bool insideBlock = split % step != 0;
           c.encrypt = true;
           const auto parts = Crypt(c, message, {split});
-          EXPECT_EQ(parts.has_value(), encrypted.has_value()) << where << " split " << split;
+          EXPECT_EQ(parts.has_value(), encrypted.has_value() && !insideBlock) << where << " split " << split;
           if (parts && encrypted) {
             EXPECT_EQ(ToHex(*parts), ToHex(*encrypted)) << where << " split " << split;
           }
           c.encrypt = false;
           const auto back = Crypt(c, input, {split});
-          EXPECT_EQ(back.has_value(), decrypted.has_value()) << where << " split " << split;
+          EXPECT_EQ(back.has_value(), decrypted.has_value() && !insideBlock) << where << " split " << split;
           if (back && decrypted) {
             EXPECT_EQ(ToHex(*back), ToHex(*decrypted)) << where << " split " << split;
           }
@@ -545,14 +504,14 @@ TEST_F(EngineCiphers, OpensslEncCommand) {
     const Bytes iv = enginetest::RandomBytes(size_t(EVP_CIPHER_iv_length(ours)));
     const auto expected = Crypt({ours, Engine(), true, key, iv}, data);
     ASSERT_TRUE(expected.has_value());
-    const auto result =
-        enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -" + std::string(name) + " -K " +
-                               ToHex(key) + " -iv " + ToHex(iv) + " -in " + in + " -out " + out);
+    // ECB records take no IV.
+    const std::string keyAndIv = " -K " + ToHex(key) + (iv.empty() ? "" : " -iv " + ToHex(iv));
+    const auto result = enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -" + std::string(name) +
+                                               keyAndIv + " -in " + in + " -out " + out);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected));
-    const auto small =
-        enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -bufsize 5 -" + std::string(name) + " -K " +
-                               ToHex(key) + " -iv " + ToHex(iv) + " -in " + in + " -out " + out);
+    const auto small = enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -bufsize 5 -" +
+                                              std::string(name) + keyAndIv + " -in " + in + " -out " + out);
     ASSERT_EQ(small.status, 0) << small.output;
     EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected)) << "-bufsize 5";
   }

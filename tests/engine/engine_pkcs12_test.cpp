@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/engine/engine_cipher_calls.h"
 #include "tests/engine/engine_evp.h"
 #include "tests/support/bc_oracle.h"
 #include "tests/support/oracle.h"
@@ -126,8 +127,9 @@ bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 // Each cipher the engine lists as PBES2 cipher: the Kalyna-128 records and
 // GOST 28147 CFB and CTR write a file that opens with the key in it; the
-// records that cannot carry a padded message (GOST 28147 ECB) or their IV
-// (Kalyna-256/512, Strumok) fail with the engine's reason and leave no file.
+// records that write no parameters (GOST 28147 ECB), cannot carry their IV
+// (Kalyna-256/512 other than ECB, Strumok) or cannot pad (Kalyna-256/512
+// ECB) fail with the engine's reason and leave no file.
 TEST_F(EnginePkcs12, EveryEngineCipherAsPbeCipher) {
   const int* nids = nullptr;
   const int count = ENGINE_get_ciphers(Engine())(Engine(), nullptr, &nids, 0);
@@ -139,14 +141,18 @@ TEST_F(EnginePkcs12, EveryEngineCipherAsPbeCipher) {
     SCOPED_TRACE(name);
     const EVP_CIPHER* cipher = ENGINE_get_cipher(Engine(), nids[i]);
     ASSERT_NE(cipher, nullptr);
-    const bool longIv = (EVP_CIPHER_flags(cipher) & EVP_CIPH_CUSTOM_IV) != 0;
-    const bool padsNothing = nids[i] == EVP_CIPHER_nid(EVP_get_cipherbyname("Gost28147ecb"));
+    const char* reason = nullptr;
+    if ((EVP_CIPHER_flags(cipher) & EVP_CIPH_CUSTOM_IV) != 0)
+      reason = "cipher iv not set";
+    else if (nids[i] == EVP_CIPHER_nid(EVP_get_cipherbyname("Gost28147ecb")))
+      reason = "cipher writes no parameters";
+    else if (enginetest::TakesWholeBlocksOnly(cipher))
+      reason = "cipher cannot pad";
     const auto result = ExportWith(files_, name, p12);
-    if (longIv || padsNothing) {
+    if (reason != nullptr) {
       EXPECT_NE(result.status, 0) << result.output;
       EXPECT_FALSE(FileExists(p12));
-      EXPECT_NE(result.output.find(longIv ? "cipher iv not set" : "cipher pads nothing"), std::string::npos)
-          << result.output;
+      EXPECT_NE(result.output.find(reason), std::string::npos) << result.output;
       continue;
     }
     ASSERT_EQ(result.status, 0) << result.output;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -646,6 +647,37 @@ TEST(Modules, AbsoluteOrBesideAModuleOnly) {
   EXPECT_EQ(loadLibraryEx("../bin/librtl.so"), nullptr);
   EXPECT_EQ(loadLibraryEx("libnonexistent_vy.so"), nullptr);
   EXPECT_EQ(loadLibraryEx(""), nullptr);
+}
+
+// A file is trusted only when its owner and mode could be read and pass:
+// a missing file, or one in a folder that cannot be searched, is not.
+TEST(Modules, TrustNeedsAFileWhoseOwnerAndModeAreRead) {
+  const std::string dir = rtltest::freshDir("trust");
+  const std::string file = dir + "/module.so";
+  rtltest::writeAll(file, "x");
+  const std::string closed = dir + "/closed";
+  ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+  rtltest::writeAll(closed + "/module.so", "x");
+  const struct {
+    const char* what;
+    std::string path;
+    mode_t mode;  // of the file; 0: left as it is
+    bool trusted;
+  } cases[] = {
+      {"private file", file, 0600, true},
+      {"written by the group", file, 0620, false},
+      {"missing file", dir + "/absent.so", 0, false},
+      {"unsearchable folder", closed + "/module.so", 0, geteuid() == 0},  // root reads through any mode
+  };
+  ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+  for (const auto& c : cases) {
+    if (c.mode != 0) chmod(c.path.c_str(), c.mode);
+    EXPECT_EQ(isTrustedFile(c.path.c_str()), c.trusted) << c.what;
+  }
+  EXPECT_FALSE(isTrustedFile(nullptr));
+  chmod(closed.c_str(), 0700);
+  EXPECT_EQ(loadTrustedLibrary((dir + "/absent.so").c_str()), nullptr);
+  EXPECT_EQ(std::string(getLoadLibraryError().c_str()), "file cannot be checked");
 }
 
 TEST(Modules, FileVersionIsTheStampedNote) {

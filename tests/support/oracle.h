@@ -21,7 +21,7 @@
 namespace vytest {
 
 enum class Oracle { kGostEngine, kOpensslCli, kPython3, kXmllint, kLegacyProvider, kBouncyCastle, kReadelf,
-                    kCryptographyVectors, kPoppler, kSoftHsm, kPkcs11Tool, kSqlite3 };
+                    kCryptographyVectors, kPoppler, kSoftHsm, kPkcs11Tool, kSqlite3, kValgrind };
 
 inline const char* OracleName(Oracle oracle) {
   switch (oracle) {
@@ -50,6 +50,8 @@ inline const char* OracleName(Oracle oracle) {
       return "pkcs11-tool (opensc, looked up along PATH)";
     case Oracle::kSqlite3:
       return "the sqlite3 command (sqlite3, looked up along PATH)";
+    case Oracle::kValgrind:
+      return "valgrind's memcheck (valgrind, looked up along PATH)";
   }
   return "an unknown oracle";
 }
@@ -109,6 +111,8 @@ inline bool OracleAvailable(Oracle oracle) {
       return OnPath("pkcs11-tool");
     case Oracle::kSqlite3:
       return OnPath("sqlite3");
+    case Oracle::kValgrind:
+      return OnPath("valgrind");
   }
   return false;
 }

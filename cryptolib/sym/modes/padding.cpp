@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/status.h"
 
 namespace cryptolib {
@@ -53,6 +55,33 @@ int32_t FindBitMarker(uint32_t* outLength, uint32_t* lastBits, uint8_t* data, ui
   b = static_cast<uint8_t>(b & kLastBitsMask[k]);
   *outLength = i;
   *lastBits = k;
+  return kOk;
+}
+
+// All ones when a < b, zero otherwise, without a branch on either.
+uint32_t BelowMask(uint32_t a, uint32_t b) {
+  return MaskFromBit(static_cast<uint32_t>((static_cast<uint64_t>(a) - b) >> 63));
+}
+
+// The types that pad every message (a whole block of B after a block-aligned
+// one) leave a count of 1 to B at the edge of the last block and that many
+// bytes equal to it, so anything else is not their padding: a wrong key or a
+// changed ciphertext. The whole last block is read whatever the count, and
+// the verdict, which the caller learns anyway, is taken once at the end, so
+// the time taken does not tell which byte was wrong.
+int32_t FindFullPkcs7Count(uint32_t blockSize, bool reversed, const uint8_t* data, uint32_t length,
+                           uint32_t* message) {
+  const uint32_t span = length < blockSize ? length : blockSize;
+  if (span == 0) return kBadEncoding;
+  const uint8_t* last = reversed ? data : data + (length - span);
+  const uint32_t count = reversed ? last[0] : last[span - 1];
+  uint32_t bad = EqualMask(count, 0) | BelowMask(span, count);
+  for (uint32_t i = 0; i < span; ++i) {
+    const uint32_t fromEdge = reversed ? i : span - 1 - i;
+    bad |= BelowMask(fromEdge, count) & (last[i] ^ count);
+  }
+  if (PublicVerdict(bad)) return kBadEncoding;
+  *message = length - count;
   return kOk;
 }
 
@@ -113,7 +142,12 @@ int32_t UnpadFinalBlock(uint32_t blockSize, bool reversed, uint32_t* outLength, 
   switch (padType) {
     case 0:
       break;
-    case 1: case 3: case 7: case 9: case 11: case 15: case 8: {
+    case 9: case 15: {
+      const int32_t status = FindFullPkcs7Count(blockSize, reversed, data, length, &message);
+      if (status != kOk) return status;
+      break;
+    }
+    case 1: case 3: case 7: case 11: case 8: {
       if (length == 0) return kBadEncoding;
       const uint32_t count = edge(0) + (padType == 8 ? 1u : 0u);
       if (count > length) return kBadEncoding;

@@ -22,7 +22,9 @@ int32_t PadFinalBlock(uint32_t blockSize, bool reversed, uint8_t* block, uint32_
                       const uint8_t* tail, uint32_t n, uint32_t lastBits, uint32_t padType);
 
 // Finds how many of the decrypted bytes are message. A count larger than the
-// data, or a missing bit marker, is -24; a type above 15 is -8.
+// data, or a missing bit marker, is -24; so is, for types 9 and 15, a last
+// block that is not their padding (a count of 1 to B with every pad byte
+// equal to it, checked in constant time). A type above 15 is -8.
 int32_t UnpadFinalBlock(uint32_t blockSize, bool reversed, uint32_t* outLength, uint32_t* lastBits,
                         uint8_t* data, uint32_t length, uint32_t padType);
 

@@ -1,7 +1,8 @@
 // The renewal cycle of a user's signing key as a scenario (warning, next
 // key with a signed request, the CA's certificate for it, activation, sweep),
 // with openssl judging the request and the certificates; activation waits
-// for a certificate's validity; update brackets survive an inner failure.
+// for a certificate's validity; update brackets survive an inner failure; a
+// start certificate asks for new keys of its kinds.
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
 
@@ -15,6 +16,7 @@
 #include "core/container/sign_record.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
+#include "core/oid/national_objects.h"
 #include "core/requests/signed_req.h"
 #include "core/requests/x509_req.h"
 #include "rtl/files.h"
@@ -198,6 +200,46 @@ TEST_P(Renewal, NestedBracketsSurviveAnInnerFailure) {
   ctx->setModified(true);
   EXPECT_EQ(user_.updateCtx(), 0u);
   EXPECT_TRUE(fileExists(userFile_.c_str()));
+}
+
+// A start certificate asks for a new signing key; one that also carries the
+// key-agreement parameters (certificate flag 0x40000) asks for a new
+// key-agreement key as well. The parameters alone, on an ordinary
+// certificate far from its end, ask for nothing.
+TEST(RenewalOfStartKeys, StartCertificateAsksForTheKindsItCarries) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  PKITEST_NEED_KEY_KIND("ec");
+  pkitest::TestPki pki("ec");
+  pki.root("ca", "/CN=Start CA");
+  const std::string start = std::string("extendedKeyUsage=") + vyObjDef(VyObj::EkuStartCertificate).oid + "\n";
+  const std::string kaParams = std::string(vyObjDef(VyObj::ExtKeyAgreementParams).oid) + "=DER:05:00\n";
+  struct Case {
+    const char* name;
+    std::string exts;
+    bool flagged;  // certificate flag 0x40000
+    unsigned result, kinds, signStatus, kaStatus;
+  };
+  const Case cases[] = {
+      {"start", pkitest::kLeafExts + start, false, vyrc::kStartCertificateWarning, kSign,
+       vyrc::kStartCertificateWarning, 0},
+      {"startka", pkitest::kLeafExts + start + kaParams, true, vyrc::kStartCertificateWarning, kSign | kAgreement,
+       vyrc::kStartCertificateWarning, vyrc::kStartCertificateWarning},
+      {"ordinaryka", pkitest::kLeafExts + kaParams, true, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pki.issue(c.name, "ca", "/CN=Start User", c.exts);
+    TVyX509Csp user;
+    ASSERT_EQ(user.load(csptest::exportP12(pki, c.name, {"ca"}).c_str(), "pw"), 0u);
+    TVyX509* own = user.getSelfCrt();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ((own->getFlags() & 0x40000) != 0, c.flagged);
+    TVyNDefKeysChkInfo info;
+    EXPECT_EQ(user.VyX_NeedChangeDefaultKeys(1, &info), c.result);
+    EXPECT_EQ(info.flags, c.kinds);
+    EXPECT_EQ(info.signStatus, c.signStatus);
+    EXPECT_EQ(info.kaStatus, c.kaStatus);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Renewal, ::testing::Values("rsa", "ec", pkitest::kDstuKind));

@@ -39,7 +39,8 @@ struct SettingsCase {
   bool exportAllowed;
 };
 
-// In order: a missing file keeps login and password of the read before.
+// In order: a missing file keeps login and password of the read before;
+// a removed file or key switches private-key export off again.
 const SettingsCase kSettingsCases[] = {
     {"no file", nullptr, 0600, kMDMapKObjects, 0x4000, "", "", false},
     {"mode 2 and API trace", "[]\nalwaysDSTU7564=Yes\ndbgFlags=200\n", 0600, kMDMapAll, 0x200, "", "", false},
@@ -52,8 +53,10 @@ const SettingsCase kSettingsCases[] = {
      "registrar", "", false},
     {"password private to the owner", "[]\ndbLogin=registrar\ndbPassword=Secr3t!\nallowPrivateKeyExport=Y\n", 0600,
      kMDMapKObjects, 0, "registrar", "Secr3t!", true},
-    {"no file after a read", nullptr, 0600, kMDMapKObjects, 0x4000, "registrar", "Secr3t!", true},
+    {"no file after a read", nullptr, 0600, kMDMapKObjects, 0x4000, "registrar", "Secr3t!", false},
     {"export off", "[]\nallowPrivateKeyExport=n\n", 0600, kMDMapKObjects, 0, "", "", false},
+    {"export on again", "[]\nallowPrivateKeyExport=1\n", 0600, kMDMapKObjects, 0, "", "", true},
+    {"export key removed", "[]\ndbLogin=registrar\n", 0600, kMDMapKObjects, 0, "registrar", "", false},
 };
 
 // The table starts from a process that never read the settings.

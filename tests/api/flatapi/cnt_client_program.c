@@ -2,8 +2,10 @@
    written in C.
    container FILE PASSWORD: loads the container and prints what the
    container functions answer, one "name value..." line each (numbers and
-   bytes in hexadecimal); "FAIL: ..." for each failed check; exit status 0
-   when all hold. */
+   bytes in hexadecimal), then what OpenSSL's default library context offers
+   after all that; "FAIL: ..." for each failed check; exit status 0 when all
+   hold. */
+#include <openssl/evp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -81,6 +83,19 @@ static void handles(const char* file, const char* password) {
   EXPECT(VyX_VerifyOSSL_TSR(0) == 0xC080000Fu && VyX_CreateNSKZTimeStampReq(0) == 0xC080000Fu,
          "time stamps are not supported, whatever the handle");
   EXPECT(VyX_VerifyFileCRL(0x1234u, "/nonexistent/x.crl", NULL) == 0xC0800002u, "a missing CRL file first");
+}
+
+/* What the process's default library context offers, as this program left
+   it (it loads nothing of OpenSSL itself). */
+static void defaultContext(void) {
+  EVP_CIPHER* aes = EVP_CIPHER_fetch(NULL, "AES-128-CBC", NULL);
+  EVP_CIPHER* rc4 = EVP_CIPHER_fetch(NULL, "RC4", NULL);
+  EVP_MD* md4 = EVP_MD_fetch(NULL, "MD4", NULL);
+  printf("defaultctx AES-128-CBC=%s RC4=%s MD4=%s\n", aes != NULL ? "yes" : "no", rc4 != NULL ? "yes" : "no",
+         md4 != NULL ? "yes" : "no");
+  EVP_CIPHER_free(aes);
+  EVP_CIPHER_free(rc4);
+  EVP_MD_free(md4);
 }
 
 static int container(const char* file, const char* password) {
@@ -169,6 +184,7 @@ static int container(const char* file, const char* password) {
     printf("nextkey %08X\n", VyX_GetDefSignPrivateKey(h, &k, 1));
   }
   EXPECT(VyX_DestroyCnt(h) == 0, "destroy");
+  defaultContext();
   return failures == 0 ? 0 : 1;
 }
 

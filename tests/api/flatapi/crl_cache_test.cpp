@@ -333,12 +333,12 @@ TEST_F(CrlCacheTest, CaRefusedByTheRootCheckIsNeitherCachedNorHandedOut) {
   EXPECT_TRUE(crlCacheList().entries.empty());
   for (int flags : {4, 8}) {
     TCXCertsChain chain;
-    EXPECT_EQ(initCAsChain(&chain, flags, nullptr), 0) << flags;
+    EXPECT_EQ(initCAsChain(&chain, flags, nullptr, &foreign), 0) << flags;
   }
   // The CA's own root admits it.
   EXPECT_EQ(checkCertificate(crlCacheList(), db_, root_.get(), u1.c_str(), &st), vyrc::kCertificateStatusInvalid);
   TCXCertsChain chain;
-  EXPECT_EQ(initCAsChain(&chain, 8, nullptr), 1);
+  EXPECT_EQ(initCAsChain(&chain, 8, nullptr, root_.get()), 1);
   crlCacheList().clear();
 }
 
@@ -391,15 +391,22 @@ TEST_F(CrlCacheTest, ChainsOfCachedCAs) {
   struct Case {
     int flags;
     TVyX509* cert;
+    TVyX509* root;
     int size;
   };
   // The CA's subject serial number UA-777-1 begins with the prefix UA-777
-  // of u1's issuer, not with foreign's XX-9.
-  const Case cases[] = {{1, &u1, 2}, {2, &u1, 1}, {2, &foreign, 0}, {4, nullptr, 1}, {8, nullptr, 1}, {0, nullptr, 0}};
+  // of u1's issuer, not with foreign's XX-9. The CA was admitted under its
+  // own root only: a caller of another root, or of none, gets no cached CA,
+  // neither listed nor as the issuer of its certificate.
+  TVyX509* own = root_.get();
+  const Case cases[] = {{1, &u1, own, 2},        {2, &u1, own, 1},          {2, &foreign, own, 0},
+                        {4, nullptr, own, 1},    {8, nullptr, own, 1},      {0, nullptr, own, 0},
+                        {8, nullptr, &foreign, 0}, {8, nullptr, nullptr, 0}, {4, nullptr, &foreign, 0},
+                        {1, &u1, &foreign, 1},   {2, &u1, &foreign, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.flags);
+    SCOPED_TRACE(testing::Message() << c.flags << (c.root == own ? " own root" : c.root ? " other root" : " no root"));
     TCXCertsChain chain;
-    EXPECT_EQ(initCAsChain(&chain, c.flags, c.cert), c.size);
+    EXPECT_EQ(initCAsChain(&chain, c.flags, c.cert, c.root), c.size);
   }
   // A chain loaded through a context: its container holds nothing, the
   // database holds the CA.

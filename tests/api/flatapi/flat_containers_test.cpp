@@ -188,25 +188,45 @@ TEST(FlatContainersRsa, NoDstuParameters) {
   EXPECT_EQ(one(lines, "params"), std::vector<std::string>{"C0800019"});
 }
 
-// `openssl pkcs12 -export -legacy` protects the certificates with RC2-40, as
-// OpenSSL 1.x and many Windows tools do: such a container opens in a program
-// that loads nothing of OpenSSL itself, and a refused empty password leaves
-// the file as it was.
-TEST(FlatContainersLegacy, Rc2ProtectedContainerOpens) {
+// What the program finds in OpenSSL's default library context after it has
+// read a container: what it loaded itself (nothing), so no legacy algorithm.
+const std::vector<std::string> kDefaultContextAsLoaded = {"AES-128-CBC=yes", "RC4=no", "MD4=no"};
+
+// `openssl pkcs12 -export -legacy` protects the certificates with RC2-40 and
+// the key with triple DES, as OpenSSL 1.x and many Windows tools do; its
+// other legacy protections are RC4 and single DES, its default PBES2 with
+// AES. Each container opens in a program that loads nothing of OpenSSL
+// itself, the legacy algorithms stay out of its default library context,
+// and a refused empty password leaves the file as it was.
+TEST(FlatContainersLegacy, EveryProtectionOpensAndLeavesTheDefaultContext) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
   ctxtest::OpensslContainer rsa("rsa");
-  const std::string p12 = rsa.exportP12("legacy.p12", "pass:pw", "-legacy");
-  const std::string info = rsa.pki.output("openssl pkcs12 -info -noout -legacy -passin pass:pw -in " + p12);
-  ASSERT_NE(info.find("RC2"), std::string::npos) << info;
-  const ctxtest::Bytes before = ctxtest::readBytes(p12);
-  std::string out;
-  const Lines lines = runProgram(p12, rsa.pki.path("."), &out);
-  ASSERT_EQ(one(lines, "load").size(), 1u) << out;
-  EXPECT_LT(std::stoul(one(lines, "load").at(0), nullptr, 16), 0xC0000000ul) << out;
-  EXPECT_EQ(one(lines, "certs"), std::vector<std::string>{"2"});
-  EXPECT_EQ(one(lines, "active"), std::vector<std::string>{"1"});
-  EXPECT_EQ(ctxtest::readBytes(p12), before);
+  const struct {
+    const char* file;
+    const char* options;
+    const char* shown;
+  } protections[] = {
+      {"legacy.p12", "-legacy", "RC2"},
+      {"rc4.p12", "-legacy -certpbe PBE-SHA1-RC4-40 -keypbe PBE-SHA1-RC4-128", "RC4"},
+      {"des.p12", "-legacy -certpbe PBE-MD5-DES -keypbe PBE-MD5-DES", "DES"},
+      {"aes.p12", "", "AES-256-CBC"},
+  };
+  for (const auto& p : protections) {
+    SCOPED_TRACE(p.options);
+    const std::string p12 = rsa.exportP12(p.file, "pass:pw", p.options);
+    const std::string info = rsa.pki.output("openssl pkcs12 -info -noout -legacy -passin pass:pw -in " + p12);
+    ASSERT_NE(info.find(p.shown), std::string::npos) << info;
+    const ctxtest::Bytes before = ctxtest::readBytes(p12);
+    std::string out;
+    const Lines lines = runProgram(p12, rsa.pki.path("."), &out);
+    ASSERT_EQ(one(lines, "load").size(), 1u) << out;
+    EXPECT_LT(std::stoul(one(lines, "load").at(0), nullptr, 16), 0xC0000000ul) << out;
+    EXPECT_EQ(one(lines, "certs"), std::vector<std::string>{"2"});
+    EXPECT_EQ(one(lines, "active"), std::vector<std::string>{"1"});
+    EXPECT_EQ(one(lines, "defaultctx"), kDefaultContextAsLoaded) << out;
+    EXPECT_EQ(ctxtest::readBytes(p12), before);
+  }
 }
 
 }  // namespace

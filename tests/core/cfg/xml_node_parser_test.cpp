@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -425,6 +426,111 @@ TEST(XcfgParser, DepthOverflowLeavesNoTree) {
   const std::string fits = doc.substr(3, doc.size() - 7);
   EXPECT_EQ(p.doParse(fits.c_str()), 0);
   EXPECT_NE(p.rootPtr(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A "__defines" entry of 64 KB referenced 10,000 times: 640 MB if every
+// reference were put in.
+std::string macroBomb() {
+  std::string doc = "<cfg><__defines><big>" + std::string(64 * 1024, 'm') + "</big></__defines>";
+  for (int i = 0; i < 10000; ++i) doc += "<e a=\"$big\"/>";
+  return doc + "</cfg>";
+}
+
+// Every way a registered parser reads a document, the included file's
+// parser among them: the substitutions draw on the document's byte budget.
+TEST(XcfgMacros, SubstitutionsAreBoundedByTheDocumentBudget) {
+  const std::string bomb = macroBomb();
+  const std::string dir = makeTempDir();
+  writeFile(dir + "/bomb.xcfg", bomb);
+  writeFile(dir + "/main.xcfg", "<main><__include href=\"bomb.xcfg\"/></main>");
+  const struct {
+    const char* reader;
+    std::function<int(TCXMLNodeParser&)> read;
+  } readers[] = {
+      {"text", [&](TCXMLNodeParser& p) { return p.doParse(bomb.c_str()); }},
+      {"lines", [&](TCXMLNodeParser& p) { return p.doParse(std::vector<std::string>{bomb}); }},
+      {"file", [&](TCXMLNodeParser& p) { return p.load((dir + "/bomb.xcfg").c_str()); }},
+      {"included file", [&](TCXMLNodeParser& p) { return p.load((dir + "/main.xcfg").c_str()); }},
+  };
+  for (const auto& r : readers) {
+    vydoc::clearLogHistory();
+    TCXMLNodeParser p(true);
+    EXPECT_NE(r.read(p), 0) << r.reader;
+    EXPECT_EQ(p.rootPtr(), nullptr) << r.reader;
+    EXPECT_TRUE(logged("Макроподстановка \"$big\" слишком велика")) << r.reader;
+  }
+  // A few references fit the budget of a document of that size.
+  const std::string few = "<cfg><__defines><big>" + std::string(64 * 1024, 'm') + "</big></__defines>" +
+                          "<e a=\"$big\"/><f a=\"$big\"/></cfg>";
+  TCXMLNodeParser p(true);
+  ASSERT_EQ(p.doParse(few.c_str()), 0);
+  EXPECT_EQ(p.rootPtr()->getStringAttrNC("f.a", "").size(), 64u * 1024);
+}
+
+// Macros apply to the parse of the registered parser that read them and
+// to nothing else: not to a later document, not to a document read by an
+// unregistered parser in the middle of the registered parse, not to nodes
+// built by code.
+TEST(XcfgMacros, RegistrationLastsForItsOwnParse) {
+  const std::string dir = makeTempDir();
+  writeFile(dir + "/part.xcfg", "<part q=\"$dir\"/>");
+  writeFile(dir + "/main.xcfg",
+            "<main><__defines><dir>c:\\data</dir></__defines><a p=\"$dir\"/><__include href=\"part.xcfg\"/></main>");
+  std::string seenInside;
+  setOnFileIncluded(
+      [](TCXMLNodeParser*, const std::string&, TCXMLNode*, void* u) {
+        TCXMLNodeParser outside;
+        if (outside.doParse("<o v=\"$dir\"/>") == 0) *static_cast<std::string*>(u) = outside.rootPtr()->getStringAttrNC("v", "");
+      },
+      &seenInside);
+  TCXMLNodeParser registered(true);
+  ASSERT_EQ(registered.load((dir + "/main.xcfg").c_str()), 0);
+  setOnFileIncluded(nullptr, nullptr);
+  EXPECT_EQ(registered.rootPtr()->getStringAttrNC("a.p", ""), "c:\\data");
+  EXPECT_EQ(registered.rootPtr()->getStringAttrNC("part.q", ""), "$dir") << "an included file has its own macros";
+  EXPECT_EQ(seenInside, "$dir");
+
+  // The registered parser still exists, its tree still holds the macros.
+  TCXMLNodeParser later;
+  ASSERT_EQ(later.doParse("<r v=\"$dir\"/>"), 0);
+  EXPECT_EQ(later.rootPtr()->getStringAttrNC("v", ""), "$dir");
+  const char* atts[] = {"v", "$dir", nullptr};
+  TCXMLNode built("n", atts);
+  EXPECT_EQ(built.getStringAttrNC("v", ""), "$dir");
+}
+
+// Files included by one document draw on its budget: their bytes never
+// raise it. A chain of files each including the next twice doubles the
+// tree with every level and is refused long before the depth limit.
+TEST(XcfgInclude, IncludedBytesAreChargedToTheIncludingDocument) {
+  const std::string dir = makeTempDir();
+  const int levels = 13;
+  for (int i = 0; i < levels; ++i) {
+    const std::string next = "c" + std::to_string(i + 1) + ".xcfg";
+    writeFile(dir + "/c" + std::to_string(i) + ".xcfg",
+              "<c" + std::to_string(i) + "><pad>" + std::string(5000, 'p') + "</pad>" +
+                  (i + 1 < levels ? "<__include href=\"" + next + "\"/><__include href=\"" + next + "\"/>" : "") +
+                  "</c" + std::to_string(i) + ">");
+  }
+  vydoc::clearLogHistory();
+  TCXMLNodeParser chain;
+  EXPECT_NE(chain.load((dir + "/c0.xcfg").c_str()), 0);
+  EXPECT_EQ(chain.rootPtr(), nullptr);
+  EXPECT_TRUE(logged("слишком велик"));
+
+  // Near the bound: a small document has room for one include of 40 KB
+  // within its least budget, not for two.
+  writeFile(dir + "/big.xcfg", "<big>" + std::string(40 * 1024, 'b') + "</big>");
+  writeFile(dir + "/once.xcfg", "<m><__include href=\"big.xcfg\"/></m>");
+  writeFile(dir + "/twice.xcfg", "<m><__include href=\"big.xcfg\"/><__include href=\"big.xcfg\"/></m>");
+  TCXMLNodeParser p;
+  EXPECT_EQ(p.load((dir + "/once.xcfg").c_str()), 0);
+  EXPECT_NE(p.load((dir + "/twice.xcfg").c_str()), 0);
+  EXPECT_EQ(p.rootPtr(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // libcrypto reads from the same files; CRLs issued here accepted by
 // `openssl crl -verify`; issuing refusals, numbering and the delta link.
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
+#include <openssl/param_build.h>
 #include <openssl/x509v3.h>
 
 #include <fstream>
@@ -245,6 +247,57 @@ TEST_F(CrlFiles, IssuingIsRefusedWithoutAUsableCaAndChecksItsSignature) {
   // A CRL without authorityKeyIdentifier names its key by its own subjectKeyIdentifier.
   EXPECT_EQ(fresh.getKeyID().toHex(false), TCASN1OctetString(const_cast<ASN1_OCTET_STRING*>(ca.getSubjectKeyID()), true).toHex(false));
   EXPECT_TRUE(fresh.autoFileName("").endsWith(".f_crl"));
+}
+
+// An EC key whose public point is another key's: it signs with its own
+// private value, so the public half does not verify what it signs.
+EVP_PKEY* keyWithForeignPublicHalf(EVP_PKEY* privateFrom, EVP_PKEY* publicFrom) {
+  char group[64] = {};
+  unsigned char point[256];
+  size_t pointLen = 0;
+  BIGNUM* priv = nullptr;
+  EVP_PKEY* out = nullptr;
+  if (EVP_PKEY_get_utf8_string_param(privateFrom, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, nullptr) == 1 &&
+      EVP_PKEY_get_octet_string_param(publicFrom, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &pointLen) == 1 &&
+      EVP_PKEY_get_bn_param(privateFrom, OSSL_PKEY_PARAM_PRIV_KEY, &priv) == 1) {
+    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+    OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, group, 0);
+    OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, point, pointLen);
+    OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_PRIV_KEY, priv);
+    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
+    if (ctx != nullptr && EVP_PKEY_fromdata_init(ctx) == 1) EVP_PKEY_fromdata(ctx, &out, EVP_PKEY_KEYPAIR, params);
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(bld);
+  }
+  BN_free(priv);
+  return out;
+}
+
+// A CSP without a certificate of its own: the CRL it signs is checked with
+// the public half of its key, which passes for a whole key pair and
+// reports a key whose public half is not its own.
+TEST_F(CrlFiles, SigningWithoutOwnCertificateChecksWithTheKeysPublicHalf) {
+  ASSERT_FALSE(leaf("user").empty());
+  TVyX509 ca(TCString(f_.path("ca.pem")));
+  EVP_PKEY* caPkey = pkitest::loadKeyFile(f_.path("ca.key"));
+  EVP_PKEY* userPkey = pkitest::loadKeyFile(f_.path("user.key"));
+  ASSERT_NE(caPkey, nullptr);
+  ASSERT_NE(userPkey, nullptr);
+  EVP_PKEY* mixed = keyWithForeignPublicHalf(caPkey, userPkey);
+  ASSERT_NE(mixed, nullptr);
+  TCPrivateEVPKey caKey(caPkey, false);
+  TCPrivateEVPKey mixedKey(mixed, false);
+  KeyCsp whole(&caKey);
+  KeyCsp broken(&mixedKey);
+
+  TVyXCrl crl;
+  crl.createCrl(&ca, 0, 0);
+  EXPECT_EQ(crl.sign(&whole), 0u);
+  EXPECT_EQ(crl.verify(ca.getPubKey()), 0u);
+  EXPECT_EQ(crl.sign(&broken), vyrc::kSignatureInvalid);
+  EVP_PKEY_free(userPkey);
 }
 
 TEST(CrlNumbers, CreateCrlNumbersAfterTheLinkedDeltaAndTheBase) {

@@ -265,3 +265,81 @@ TEST_F(KeyRules, LaterOfTwoCertificatesInForceIsFiledAsNextKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Putting the next key into effect keeps or retires the certificates of the
+// key it replaces: the own certificate and the certificate of the CA that
+// issued it go when the own certificate is a start certificate or the
+// retire-all kind is asked for, the CA's only when no other certificate of
+// the container refers to it and the own certificate is not itself a CA's;
+// an ordinary change keeps both. A replaced key-agreement key goes to the
+// previous keys unless its certificate is a start certificate or retirement
+// is forced, and then its certificate goes with it.
+TEST_F(KeyRules, ActivationKeepsOrRetiresTheReplacedCertificates) {
+  const std::string startPurpose = std::string("extendedKeyUsage=") + vyObjDef(VyObj::EkuStartCertificate).oid + "\n";
+  const std::string signing = pkitest::kLeafExts;
+  const std::string agreement =
+      "basicConstraints=CA:FALSE\nkeyUsage=critical,keyAgreement\nsubjectKeyIdentifier=hash\n"
+      "authorityKeyIdentifier=keyid:always\n";
+  const std::string subCa =
+      "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,digitalSignature,keyCertSign\n"
+      "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
+  struct Case {
+    const char* name;
+    std::string ownExts;
+    bool agreementKey;    // the own key agrees keys instead of signing
+    bool otherOfTheCa;    // the container holds another certificate of the CA
+    unsigned flags;
+    bool ownKept, caKept;
+    int previousKeys;     // key-agreement keys kept as previous keys
+  };
+  const Case cases[] = {
+      {"ordinary signing certificate", signing, false, false, kKindSigningKeys, true, true, 0},
+      {"start signing certificate", signing + startPurpose, false, false, kKindSigningKeys, false, false, 0},
+      {"ordinary, retire-all kind", signing, false, false, kKindSigningKeys | kKindRetireAll, false, false, 0},
+      {"start, both kinds asked by 0", signing + startPurpose, false, false, 0, false, false, 0},
+      {"start, the CA certifies another", signing + startPurpose, false, true, kKindSigningKeys, false, true, 0},
+      {"own CA certificate, retire-all", subCa, false, false, kKindSigningKeys | kKindRetireAll, false, true, 0},
+      {"ordinary agreement certificate", agreement, true, false, kKindAgreementKeys, true, true, 1},
+      {"start agreement certificate", agreement + startPurpose, true, false, kKindAgreementKeys, false, true, 0},
+      {"agreement, retire-all kind", agreement, true, false, kKindAgreementKeys | kKindRetireAll, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pkitest::TestPki pki("ec");
+    pki.root("ca", "/CN=Keep CA");
+    pki.issue("own", "ca", "/CN=Owner", c.ownExts);
+    std::string others = pki.pem("ca");
+    if (c.otherOfTheCa) {
+      pki.issue("other", "ca", "/CN=Other");
+      others += " " + pki.pem("other");
+    }
+    pki.ok("cat " + others + " > " + pki.path("others.pem"));
+    pki.ok("openssl pkcs12 -export -in " + pki.pem("own") + " -inkey " + pki.key("own") + " -certfile " +
+           pki.path("others.pem") + " -passout pass:p -out " + pki.path("own.p12"));
+    TCBaseUserKeysContext ctx;
+    ASSERT_EQ(ctx.load(pki.path("own.p12").c_str(), "p"), 0u);
+    TCPrivateEVPKey* old = c.agreementKey ? ctx.activeEncodeKey() : ctx.activeSignKey();
+    ASSERT_NE(old, nullptr);
+    const TCIdentifier ownId = old->keyID();
+    TVyX509* own = ctx.findCert(old);
+    ASSERT_NE(own, nullptr);
+    const TCIdentifier caId(own->getIssuerKeyID());
+    ASSERT_NE(ctx.certificates().findById(&caId), nullptr);
+    const int certificates = ctx.certificates().getCount();
+
+    if (c.agreementKey)
+      ASSERT_EQ(ctx.generateNewEncodeKeys(&params_, nullptr), 0u);
+    else
+      ASSERT_EQ(ctx.generateNewSignKeys(&params_, nullptr), 0u);
+    ASSERT_EQ(ctx.actualizeDefNewKeys(c.flags), 0u);
+    EXPECT_EQ(ctx.certificates().findById(&ownId) != nullptr, c.ownKept);
+    EXPECT_EQ(ctx.certificates().findById(&caId) != nullptr, c.caKept);
+    EXPECT_EQ(ctx.certificates().getCount(), certificates - !c.ownKept - !c.caKept);
+    EXPECT_EQ(ctx.prevKeys().getCount(), c.previousKeys);
+    EXPECT_TRUE(ctx.modified());
+  }
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 #include "core/requests/x509_req.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +172,36 @@ TEST_F(RequestEdges, FailedSignatureDumpKeepsNoPassword) {
   }
   EXPECT_EQ(dumps, 1);
   unsetenv("XDG_DATA_HOME");
+}
+
+// Without a usable HOME the folder of failed requests is below the home
+// folder of the user's passwd entry, never below the file-system root.
+TEST_F(RequestEdges, FailedRequestsFolderWithoutHomeIsThePasswdEntrysHome) {
+  const char* savedHome = getenv("HOME");
+  const std::string home = savedHome != nullptr ? savedHome : "";
+  const char* savedData = getenv("XDG_DATA_HOME");
+  const std::string data = savedData != nullptr ? savedData : "";
+  const passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->pw_dir[0], '/');
+  const std::string expected = std::string(entry->pw_dir) + "/.local/share/Velmar/failed-requests";
+  unsetenv("XDG_DATA_HOME");
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    if (value == nullptr) {
+      unsetenv("HOME");
+    } else {
+      setenv("HOME", value, 1);
+    }
+    EXPECT_EQ(failedRequestsFolder().str(), expected) << (value != nullptr ? value : "(unset)");
+  }
+  setenv("HOME", f_.path("home").c_str(), 1);
+  EXPECT_EQ(failedRequestsFolder().str(), f_.path("home") + "/.local/share/Velmar/failed-requests");
+  if (savedHome != nullptr) {
+    setenv("HOME", home.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  if (savedData != nullptr) setenv("XDG_DATA_HOME", data.c_str(), 1);
 }
 
 TEST_F(RequestEdges, ChallengePasswordAndUserIdentifier) {

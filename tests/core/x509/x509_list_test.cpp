@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/common/ossl_ptr.h"
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
 #include "core/pkcs7/pkcs7_message.h"
@@ -114,6 +115,51 @@ TEST_F(CertList, LookupsAndSignerWalk) {
   chain.addCert(leaf2, true);
   EXPECT_EQ(list_.fillChain(chain), 2);
   EXPECT_EQ(subjects(chain), "Leaf Two,Inter") << "the self-issued top stays out";
+}
+
+// A listed certificate replaced in place (assigned another one, or another
+// item put at its position) is found under its new key identifier, text and
+// subject, and no longer under the old ones; adding either again sees that.
+TEST_F(CertList, ReplacedInPlaceIsFoundByItsNewKeyOnly) {
+  for (const char* name : {"leaf3", "leaf4"})
+    ASSERT_FALSE(f_.make({name, std::string("/CN=") + name, "ec", pkitest::kLeafExts, "inter"}).empty());
+  TVyX509 leaf3{TCString(f_.path("leaf3.pem"))};
+  TVyX509 leaf4{TCString(f_.path("leaf4.pem"))};
+  struct Replacement {
+    const char* what;
+    int at;
+    TVyX509* by;
+  } replacements[] = {{"assigned", 2, &leaf3}, {"put", 1, &leaf4}};
+  for (const Replacement& r : replacements) {
+    SCOPED_TRACE(r.what);
+    TVyX509* before = list_.at(r.at);
+    TVyOsslPtr<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free> oldSki(ASN1_OCTET_STRING_dup(before->getSubjectKeyID()));
+    const TCString oldText = before->getKeyIDStr();
+    TVyX509 old(*before);
+    ASSERT_EQ(list_.byKeyID(oldSki.get()), before);  // the index is built
+    ASSERT_EQ(list_.byKeyIDStr(oldText), before);
+    if (r.at == 2) {
+      *before = *r.by;
+    } else {
+      list_.atPut(r.at, new TVyX509(*r.by));
+    }
+    TVyX509* now = list_.at(r.at);
+    EXPECT_EQ(list_.byKeyID(r.by->getSubjectKeyID()), now);
+    EXPECT_EQ(list_.byKeyIDStr(r.by->getKeyIDStr()), now);
+    EXPECT_EQ(list_.bySubject(r.by->getSubjectName()), now);
+    EXPECT_EQ(list_.byKeyID(oldSki.get()), nullptr);
+    EXPECT_EQ(list_.byKeyIDStr(oldText), nullptr);
+    EXPECT_EQ(list_.bySubject(old.getSubjectName()), nullptr);
+    EXPECT_EQ(list_.addCert(r.by, true), r.at);
+    EXPECT_EQ(list_.getCount(), 5);
+    EXPECT_EQ(list_.addCert(&old, true), 5);
+    list_.atFree(5);
+  }
+  // An item inserted before its equal answers first, as the list is ordered.
+  TVyX509* root = list_.at(0);
+  list_.atInsert(0, new TVyX509(*root));
+  EXPECT_EQ(list_.byKeyID(root->getSubjectKeyID()), list_.at(0));
+  EXPECT_EQ(list_.bySubject(root->getSubjectName()), list_.at(0));
 }
 
 TEST_F(CertList, Pkcs7FilesExchangedWithOpenSsl) {

@@ -1,7 +1,7 @@
 // The agreements' refusals and read-out: peers off the curve, at infinity or
 // of small order; arguments of another class; the key-material types and
 // their lengths; results only after a successful agreement; clones, release
-// order and two threads on shared parameters.
+// order, two threads on shared parameters and threads on one peer key.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -375,6 +375,50 @@ TEST(EckasAgreementTest, TwoThreadsOnSharedParameters) {
   b.join();
   EXPECT_EQ(expected, got[0]);
   EXPECT_EQ(expected, got[1]);
+}
+
+
+// One peer key loaded without a check serves agreements on several threads
+// at once, as a key the engine's cache hands out does: every agreement gets
+// the same value, and the helgrind run of this case (CMakeLists.txt) finds
+// no data race on the shared key object.
+TEST(EckasAgreementTest, ThreadsOnOneUncheckedPeerKey) {
+  cryptolib::test::SeededRng rng;
+  const uint32_t m = 257;
+  Kas owner = MakeKas(m, kDH1, rng);
+  ASSERT_EQ(kOk, owner->GeneratePrivateKey());
+  Kas peer = MakeKas(m, kDH1, rng);
+  ASSERT_EQ(kOk, peer->GeneratePrivateKey());
+  const Bytes peerPoint = PointBytes(*OwnPublic(*peer));
+  IKASPublicKey* shared = nullptr;
+  ASSERT_EQ(kOk, owner->NewPublicKey(&shared));
+  Pub sharedKey(shared);
+  ASSERT_EQ(kOk, shared->SetPublicKey(peerPoint.data(), static_cast<uint32_t>(peerPoint.size()), 0, 0));
+  Pub ownPublic = OwnPublic(*owner);
+  ASSERT_EQ(kOk, peer->Agree(ownPublic.get()));
+  const Bytes expected = KeyMaterial(*peer, 0);
+
+  constexpr int kThreads = 4;
+  std::vector<Kas> users;
+  for (int i = 0; i < kThreads; ++i) {
+    IKASPrivateKey* clone = nullptr;
+    ASSERT_EQ(kOk, owner->Clone(&clone));
+    users.emplace_back(clone);
+  }
+  std::vector<Bytes> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 2; ++round) {
+        Bytes z(64);
+        uint32_t length = static_cast<uint32_t>(z.size());
+        if (users[i]->Agree(shared) != kOk || users[i]->GetKeyMaterial(0, z.data(), &length) != kOk) length = 0;
+        z.resize(length);
+        got[i] = z;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(expected, got[i]) << "thread " << i;
 }
 
 }  // namespace

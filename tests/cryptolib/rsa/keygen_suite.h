@@ -49,6 +49,11 @@ inline void CheckGeneratedKey(IEPrivateKey* key, int bits, uint32_t* eOut = null
   }
   BN_mod_mul(t.get(), parts.at("qInv").get(), parts.at("q").get(), parts.at("p").get(), ctx);
   EXPECT_TRUE(BN_is_one(t.get()));
+  EXPECT_EQ(BN_cmp(parts.at("qInv").get(), parts.at("p").get()), -1);
+  // d is e^-1 modulo λ = lcm(p - 1, q - 1), as OpenSSL inverts it.
+  BnPtr lambda = Lcm(parts.at("p").get(), parts.at("q").get(), ctx);
+  ASSERT_NE(BN_mod_inverse(t.get(), parts.at("e").get(), lambda.get(), ctx), nullptr);
+  EXPECT_EQ(BN_cmp(t.get(), parts.at("d").get()), 0) << "d";
   BN_CTX_free(ctx);
   EXPECT_TRUE(OpensslAcceptsKey(parts));
   if (eOut != nullptr) *eOut = static_cast<uint32_t>(BN_get_word(parts.at("e").get()));

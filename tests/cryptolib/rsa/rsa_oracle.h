@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "cryptolib/rsa/rsa_numbers.h"
+
 namespace cryptolib::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -43,6 +45,32 @@ inline std::string BnHex(const BIGNUM* bn) {
   std::string s(hex);
   OPENSSL_free(hex);
   return s;
+}
+
+// A number in a register of the library and back, all of its words.
+template <int M>
+TBigReg<M> RegOf(const BIGNUM* bn) {
+  TBigReg<M> r;
+  const Bytes le = BnToLe(bn, TBigNum<M>::kValueWords * 4);
+  LoadBytes(r, le.data(), le.size());
+  return r;
+}
+template <int M>
+BnPtr BnOf(const TBigReg<M>& r) {
+  Bytes le(TBigNum<M>::kWords * 4);
+  for (size_t i = 0; i < le.size(); ++i) le[i] = static_cast<uint8_t>(r.w[i / 4] >> (8 * (i % 4)));
+  return LeToBn(le);
+}
+
+// λ = lcm(p - 1, q - 1).
+inline BnPtr Lcm(const BIGNUM* p, const BIGNUM* q, BN_CTX* ctx) {
+  BnPtr p1 = NewBn(), q1 = NewBn(), g = NewBn(), product = NewBn(), lambda = NewBn();
+  BN_sub(p1.get(), p, BN_value_one());
+  BN_sub(q1.get(), q, BN_value_one());
+  BN_gcd(g.get(), p1.get(), q1.get(), ctx);
+  BN_mul(product.get(), p1.get(), q1.get(), ctx);
+  BN_div(lambda.get(), nullptr, product.get(), g.get(), ctx);
+  return lambda;
 }
 
 // A folder of its own under the test's temporary folder, removed at exit.

@@ -11,6 +11,7 @@
 #include "core/container/identifier.h"
 #include "core/container/keys_context.h"
 #include "core/container/keys_list.h"
+#include "core/container/obj_buffer.h"
 #include "core/container/private_key_record.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/components/ResImageList.h"
@@ -147,7 +148,7 @@ TEST_P(DetailsViewTest, DeletionsFollowTheAnswers) {
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("Подтвердите удаление"))) << texts[0].toStdString();
   EXPECT_TRUE(texts[0].contains(QString::fromUtf8(viewtest::kMarkupName)));
-  EXPECT_TRUE(texts[1].startsWith(QString::fromUtf8("Удалить личные ключи, связанные с  сертификатом"))) << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].startsWith(QString::fromUtf8("Удалить личные ключи, связанные с сертификатом"))) << texts[1].toStdString();
   EXPECT_TRUE(texts[2].endsWith(QString::fromUtf8("успешно удален из контейнера."))) << texts[2].toStdString();
   ASSERT_NE(frame.certificatesNode(), nullptr);
   EXPECT_EQ(frame.certificatesNode()->childCount(), 1) << treeText(frame.tree());
@@ -255,6 +256,28 @@ TEST_P(DetailsViewTest, StorageKeysAreListedAndDeleted) {
     EXPECT_EQ(opensslSecretBags(), 0);
     EXPECT_NE(opensslInfo().find("PRIVATE KEY"), std::string::npos);
   }
+}
+
+// A stored request (a PKCS#10 request openssl made) is listed under its
+// owner's name and its view shows the request.
+TEST_P(DetailsViewTest, StoredRequestIsNamedAndShown) {
+  const std::string der = pki_->pki.path("stored-request.der");
+  ASSERT_TRUE(pki_->pki.ok("openssl req -new -key " + pki_->pki.key("user") +
+                           " -subj \"/CN=Request Owner/O=Velmar Test\" -outform DER -out " + der));
+  const std::string bytes = guitest::readFile(der);
+  csp_.container()->requests().insert(new TCX509ReqBuffer(bytes.data(), static_cast<int>(bytes.size())));
+  TCtxListsViewFrame frame(nullptr, &csp_);
+  frame.resize(858, 476);
+  frame.show();
+  ASSERT_NE(frame.requestsNode(), nullptr) << treeText(frame.tree());
+  ASSERT_EQ(frame.requestsNode()->childCount(), 1);
+  QTreeWidgetItem* request = frame.requestsNode()->child(0);
+  EXPECT_TRUE(request->text(0).startsWith(QString::fromUtf8("Request Owner ("))) << treeText(frame.tree());
+  frame.tree()->setCurrentItem(request);
+  EXPECT_NE(frame.selectedObject(), nullptr);
+  const QString pane = frame.pane()->toPlainText();
+  EXPECT_TRUE(pane.contains(QString::fromUtf8("Request Owner"))) << pane.toStdString();
+  guitest::saveScreenshot(&frame, std::string("details_view_request_") + GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DetailsViewTest, ::testing::Values("ec", "rsa", pkitest::kDstuKind));

@@ -688,6 +688,54 @@ TEST(HsmWindowBare, HiddenPasswordKeysChangeNothing) {
   guitest::saveScreenshot(&props, "hsm_token_props");
 }
 
+// The token's label is the token's text: the unlock dialog shows markup in
+// it as its characters, never as markup.
+TEST(HsmWindowBare, UnlockDialogShowsTheTokenLabelAsItsCharacters) {
+  TCHSMTokenDescriptor entry;
+  entry.setNick("<b>bold</b> &amp; <img src=x>");
+  entry.setTokenName("HSM_SL1");
+  THsmTokenUnlockDlg unlock(&entry);
+  unlock.show();
+  QLabel* heading = unlock.heading();
+  EXPECT_EQ(heading->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(heading->text().contains("'<b>bold</b> &amp; <img src=x>'")) << heading->text().toStdString();
+  guitest::saveScreenshot(&unlock, "hsm_token_unlock_markup");
+}
+
+// Clearing the dialogs' PIN fields overwrites the texts the fields held, as
+// every password field of the program does, before the fields are emptied.
+TEST(HsmWindowBare, PinFieldsAreWipedWhenCleared) {
+  TCHSMTokenDescriptor entry;
+  entry.setNick("wipe");
+  entry.setTokenName("HSM_SL1");
+  THsmTokenPropsDlg props(&entry);
+  THsmTokenUnlockDlg unlock(&entry);
+  const std::vector<QLineEdit*> propsEdits{props.passwordEdit(), props.confirmEdit()};
+  const std::vector<QLineEdit*> unlockEdits{unlock.adminEdit(), unlock.newPasswordEdit(), unlock.confirmEdit()};
+  struct Dialog {
+    const char* name;
+    std::vector<QLineEdit*> edits;
+    std::function<void()> clear;
+  } dialogs[] = {{"props", propsEdits, [&props] { props.clearPasswords(); }},
+                 {"unlock", unlockEdits, [&unlock] { unlock.clearPasswords(); }}};
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    // Copies that share the fields' buffers see what happens to them.
+    std::vector<QString> held;
+    for (QLineEdit* e : d.edits) {
+      e->setText("pin-1234");
+      held.push_back(e->text());
+    }
+    d.clear();
+    for (size_t i = 0; i < d.edits.size(); ++i) {
+      EXPECT_TRUE(d.edits[i]->text().isEmpty()) << d.edits[i]->objectName().toStdString();
+      EXPECT_EQ(held[i].size(), 8);
+      EXPECT_FALSE(held[i].contains("pin")) << d.edits[i]->objectName().toStdString();
+      EXPECT_EQ(held[i].count(QChar(0)), 8) << d.edits[i]->objectName().toStdString();
+    }
+  }
+}
+
 // Initialising a token runs off the GUI thread: while the module takes its
 // time the windows stay live under a progress window without Cancel, and the
 // token and the list come out as before.

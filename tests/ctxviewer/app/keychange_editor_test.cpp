@@ -121,7 +121,7 @@ TEST_F(OwnerEditorTest, RequiredAlternativeAndLimitedFields) {
       {"ten characters", [](TEditUserParmsForm* f) { f->editorOf("velmarAttr14")->setText("1234567890"); }, nullptr},
       {"eleven characters",
        [](TEditUserParmsForm* f) { f->editorOf("velmarAttr14")->setText("12345678901"); },
-       "Значение параметра \"Attribute 14\" должно быть длиной  не больше 10 символов!"},
+       "Значение параметра \"Attribute 14\" должно быть длиной не больше 10 символов!"},
       {"ten Cyrillic letters", [](TEditUserParmsForm* f) { f->editorOf("velmarAttr14")->setText("абвгдежзий"); },
        nullptr},
   };

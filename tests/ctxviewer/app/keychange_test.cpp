@@ -16,6 +16,7 @@
 #include "core/requests/x509_req.h"
 #include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
+#include "ctxviewer/app/TViewPrivatesFrameEx.h"
 #include "rtl/messages.h"
 #include "keychange_fixture.h"
 
@@ -240,6 +241,34 @@ TEST_F(KeyChangeTest, MissingCertificateOrProfileIsShownWithTheKind) {
   }
   vySetShowMessageFunc(previous);
   EXPECT_FALSE(frame_.keysGeneratedSinceOpen());
+}
+
+// A certificate of another CA (without this system's profile extension):
+// "Сменить ключи" says what is missing and what the user can do before it
+// asks anything, and changes nothing.
+TEST_F(KeyChangeTest, ForeignCertificateIsRefusedBeforeTheQuestion) {
+  pki().issue("foreign", "ca", "/CN=Foreign Owner/O=Other CA", pkitest::kLeafEnciphermentExts);
+  const std::string foreign = csptest::exportP12(pki(), "foreign", {"ca"});
+  TViewPrivatesFrameEx view;
+  view.resize(852, 609);
+  view.show();
+  ASSERT_EQ(view.finishOpen(view.csp()->load(foreign.c_str(), "pw")), 0u);
+  const std::string before = guitest::readFile(foreign);
+  {
+    // "Нет" to a question, should one come.
+    keychangetest::MessageCatcher messages(mrNo);
+    view.actChgKeys();
+    QApplication::processEvents();
+    ASSERT_EQ(messages.texts.size(), 1u) << messages.joined();
+    const std::string& told = messages.texts[0];
+    EXPECT_EQ(told.find("досрочную"), std::string::npos) << "no question before the refusal: " << told;
+    EXPECT_NE(told.find("\"Foreign Owner\" не содержит расширения профиля ключей этой системы"), std::string::npos)
+        << told;
+    EXPECT_NE(told.find("обратитесь в центр сертификации, выдавший сертификат"), std::string::npos) << told;
+  }
+  EXPECT_EQ(view.csp()->reqCount(), 0);
+  EXPECT_EQ(view.csp()->container()->newSignKey(), nullptr);
+  EXPECT_EQ(guitest::readFile(foreign), before);
 }
 
 }  // namespace keychange

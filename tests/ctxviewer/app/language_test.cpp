@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -162,6 +164,8 @@ class StoredLanguageGuard {
     if (was_) storeLanguageID(value_);
     else rtlSettings().deleteValue("Language", "ID");
     VyX_IntTranslations(VLM_LANG_RUSSIAN, 0);
+    // Qt's own texts back in Qt's language, as the other tests read them.
+    installQtTranslations(VLM_LANG_ENGLISH);
   }
   StoredLanguageGuard(const StoredLanguageGuard&) = delete;
   StoredLanguageGuard& operator=(const StoredLanguageGuard&) = delete;
@@ -503,6 +507,36 @@ std::string usageOfANewStart() {
   program.kill();
   program.waitForFinished();
   return out;
+}
+
+// Qt's own dialogs speak the language of the start: the file dialog's
+// labels and buttons come from Qt's translations (Debian's
+// qt6-translations-l10n), which the start loads for the stored language.
+TEST(LanguageQt, QtDialogsSpeakTheStartLanguage) {
+  StoredLanguageGuard keep;
+  QString seen[2];
+  const int languages[] = {VLM_LANG_RUSSIAN, VLM_LANG_UKRAINIAN};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(languages[i]);
+    ASSERT_TRUE(storeLanguageID(languages[i]));
+    ASSERT_EQ(applyStartLanguage(), languages[i]);
+    QFileDialog dialog(nullptr, "t");
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
+    auto* fileName = dialog.findChild<QLabel*>("fileNameLabel");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(lookIn != nullptr && fileName != nullptr && buttons != nullptr);
+    QAbstractButton* save = buttons->button(QDialogButtonBox::Save);
+    ASSERT_NE(save, nullptr);
+    for (const QString& text : {lookIn->text(), fileName->text(), save->text()})
+      EXPECT_TRUE(hasCyrillic(text)) << text.toStdString() << " (Qt's English; qt6-translations-l10n missing?)";
+    seen[i] = lookIn->text() + "|" + fileName->text() + "|" + save->text();
+    guitest::saveScreenshot(&dialog, std::string("qt_file_dialog_") + std::to_string(languages[i]));
+  }
+  EXPECT_NE(seen[0], seen[1]) << seen[0].toStdString();
+  EXPECT_FALSE(installQtTranslations(VLM_LANG_ENGLISH)) << "English is Qt's own language";
 }
 
 // The language menu of the main window lists the languages with the current

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -189,7 +191,8 @@ TEST_F(PasswordPromptTest, OkFollowsPathAndPasswordLength) {
     p.Timer1Timer();
     EXPECT_EQ(p.okButton()->isEnabled(), c.afterTimer) << c.path << " / " << c.password;
   }
-  EXPECT_EQ(p.passwordEdit()->maxLength(), kMaxPasswordLength);
+  // An existing container's password is taken whole: the edit keeps no policy bound.
+  EXPECT_EQ(p.passwordEdit()->maxLength(), kPasswordEditCapacity);
 }
 
 // Without a password the edit, its label and the layout indicator are hidden
@@ -265,6 +268,67 @@ TEST_F(PasswordPromptTest, CommandLineNameServesTheFirstPromptOnly) {
   EXPECT_EQ(shown[0], name);
   EXPECT_NE(shown[1], name);
   EXPECT_TRUE(commandLineContainerName.empty());
+}
+
+// With the container named on the command line the prompt starts on the
+// password: typing it and Enter opens the named container.
+TEST_F(PasswordPromptTest, CommandLineNameStartsOnThePassword) {
+  const std::string name = guitest::tempRoot() + "/cmdline-focus/user.pfx";
+  commandLineContainerName = name;
+  bool onPassword = false;
+  QString typed;
+  guitest::onModalOf("TNctxLoadPaswordPrompt", [&](QWidget* w) {
+    auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
+    QApplication::processEvents();
+    QWidget* focused = p->focusWidget();
+    onPassword = focused == p->passwordEdit();
+    // What the user types goes where the focus is.
+    if (focused != nullptr) QTest::keyClicks(focused, "Typed-Pass-1");
+    typed = p->passwordEdit()->text();
+    guitest::saveScreenshot(p, "password_prompt_command_line");
+    p->reject();
+  });
+  TCString out;
+  TCSecret password;
+  EXPECT_FALSE(runPrompt("t", out, &password, 0, "_cmdlineFocusTest", nullptr));
+  EXPECT_TRUE(onPassword);
+  EXPECT_EQ(typed, QString("Typed-Pass-1"));
+  // Without a name from the command line the prompt starts where it always did.
+  guitest::onModalOf("TNctxLoadPaswordPrompt", [&](QWidget* w) {
+    auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
+    QApplication::processEvents();
+    EXPECT_NE(p->focusWidget(), p->passwordEdit());
+    p->reject();
+  });
+  EXPECT_FALSE(runPrompt("t", out, &password, 0, "_cmdlineFocusTest", nullptr));
+}
+
+// A path far longer than the screen in the history (one Save As into a
+// deep folder) neither widens the panel past the screen nor shows in full in
+// the list: the list elides it in the middle, the edit's tool tip holds it.
+TEST_F(PasswordPromptTest, LongPathInTheHistoryKeepsThePanelOnTheScreen) {
+  std::string longPath = "/tmp";
+  while (longPath.size() < 300) longPath += "/a-rather-long-folder-name";
+  longPath += "/container.pfx";
+  {
+    TCtxPtromptFrame frame;
+    frame.fillKinds();
+    frame.setHistoryName("_longPathTest");
+    frame.setPathText(QString::fromStdString(longPath));
+    frame.Edit1Exit();
+  }
+  TNctxLoadPaswordPrompt p("t");
+  p.frame()->fillKinds();
+  p.frame()->setHistoryName("_longPathTest");
+  p.frame()->setPathText(QString::fromStdString(longPath));
+  p.show();
+  QApplication::processEvents();
+  const QRect screen = p.screen()->availableGeometry();
+  EXPECT_LE(p.frameGeometry().width(), screen.width());
+  EXPECT_LE(p.width(), 800) << "the panel keeps a modest width";
+  EXPECT_EQ(p.frame()->historyEdit()->view()->textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(p.frame()->historyEdit()->toolTip().toStdString(), longPath);
+  guitest::saveScreenshot(&p, "password_prompt_long_path");
 }
 
 // Save mode fills the edit from the caller's buffer; the chosen name and the

@@ -12,14 +12,17 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/csp/csp_fixture.h"
 #include "core/common/cfg_macros.h"
 #include "core/common/result_codes.h"
 #include "core/descr/flag_sets.h"
 #include "core/oid/oid_table.h"
+#include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TVyXCViewerConfigForm.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
@@ -71,6 +74,8 @@ TEST(Startup, OpenLoopAsksAgainAfterAWrongPassword) {
       {{vyrc::kWrongPassword, vyrc::kCancelled}, false, 2, true},
       {{0xC0800007u}, true, 1, false},
       {{vyrc::kWrongPassword, 0xC0800019u}, false, 2, true},
+      // A file that is no container (truncated, damaged, gone) asks again too.
+      {{vyrc::kAsn1DecodeFailed, vyrc::kReadError, vyrc::kFileOpenFailed, 0}, true, 4, true},
   };
   for (const auto& c : cases) {
     TVyXViewCtxForm window;
@@ -86,6 +91,56 @@ TEST(Startup, OpenLoopAsksAgainAfterAWrongPassword) {
       guitest::saveScreenshot(&window, "startup_empty_container");
     }
   }
+}
+
+namespace {
+std::vector<std::string> gStartupMessages;
+int keepStartupMessage(const char* text, int) {
+  gStartupMessages.push_back(text != nullptr ? text : "");
+  return RTL_IDOK;
+}
+}  // namespace
+
+// A truncated container file at the start-up panel: the message, then the
+// panel again (as after a wrong password); there the whole file opens.
+TEST(Startup, TruncatedFileAsksAgain) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  pkitest::TestPki pki("ec");
+  pki.root("ca", "/CN=Truncated Test CA");
+  pki.issue("user", "ca", "/CN=Truncated Test User", pkitest::kLeafExts);
+  const std::string whole = pki.path("whole.pfx");
+  ASSERT_TRUE(pki.ok("cp " + csptest::exportP12(pki, "user", {"ca"}) + " " + whole));
+  const std::string bytes = guitest::readFile(whole);
+  const std::string cut = pki.path("truncated.pfx");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+  gStartupMessages.clear();
+  TVyShowMessageFunc previous = vySetShowMessageFunc(&keepStartupMessage);
+  TVyShowMessageFuncEx previousEx = vySetShowMessageFuncEx(nullptr, nullptr);
+  std::vector<std::string> paths = {cut, whole};
+  int prompts = 0;
+  std::function<void()> answerNext = [&] {
+    guitest::onModalOf("TNctxLoadPaswordPrompt", [&](QWidget* w) {
+      auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
+      const std::string path = paths[static_cast<size_t>(prompts++)];
+      if (prompts < static_cast<int>(paths.size())) answerNext();
+      p->frame()->setPathText(QString::fromStdString(path));
+      p->passwordEdit()->setText("pw");
+      p->Timer1Timer();
+      p->okButton()->click();
+    });
+  };
+  answerNext();
+  {
+    TVyXViewCtxForm window;
+    EXPECT_TRUE(window.openContainerLoop());
+    EXPECT_EQ(prompts, 2);
+    ASSERT_EQ(gStartupMessages.size(), 1u);
+    EXPECT_NE(gStartupMessages[0].find(cut), std::string::npos) << gStartupMessages[0];
+    EXPECT_STREQ(window.briefFrame()->csp()->commonName().c_str(), "Truncated Test User");
+  }
+  vySetShowMessageFunc(previous);
+  vySetShowMessageFuncEx(previousEx, nullptr);
 }
 
 TEST(Startup, HsmCertificateFlagsFollowCaHsmMode) {

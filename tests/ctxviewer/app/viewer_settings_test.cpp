@@ -3,6 +3,8 @@
 // the settings dialog's enabling and what it stores; the time-service frame;
 // the update settings dialog; property frames.
 #include <gtest/gtest.h>
+
+#include <QGroupBox>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -227,6 +229,8 @@ TEST_F(ViewerSettingsTest, DialogEnablingAndStoring) {
     EXPECT_EQ(form.caAddressLabel()->isEnabled(), c.enabled) << c.address;
     EXPECT_EQ(form.timeoutLabel()->isEnabled(), c.enabled) << c.address;
     EXPECT_EQ(form.updateServiceFilesBox()->isEnabled(), c.updateEnabled) << c.address << c.protocol;
+    // The group names the protocol chosen in it (its Latin letters).
+    EXPECT_EQ(form.serviceGroup()->title(), QString::fromUtf8(c.protocol == 1 ? "Служба CMP" : "Служба jCMP"));
     if (c.protocol == 1) {
       EXPECT_FALSE(form.updateServiceFilesBox()->isChecked());
     }

@@ -302,6 +302,46 @@ TEST_P(CspClientTest, CertificatesThatFailTheChecksAreNotStored) {
   }
 }
 
+// A certificate the CA issued under a root nobody configured is not stored,
+// and the user is told so in words: issued, not stored, the chain's root by
+// name and the three places trusted roots come from; the success of the
+// issue is not logged before it.
+TEST_P(CspClientEdges, UnanchoredChainIsToldAsIssuedButNotStored) {
+  pki_->root("stranger", "/CN=Stranger Root");
+  const std::string keyID = changeSigningKey();
+  ASSERT_FALSE(keyID.empty());
+  ASSERT_TRUE(ca_->config(R"({"issue_with_root":)" + configString(pki_->path("stranger")) +
+                          R"(,"restrictions":{"enabled":"true","acceptStartConfirmed":"true",)"
+                          R"("acceptSelfConfirmed":"true","acceptPretermChanged":"true"}})"));
+  const auto expectTold = [&](const std::string& message, const std::string& logged) {
+    for (const char* part : {"выдала сертификат владельцу \"CA Client User\"", "не сохранён в контейнере",
+                             "не заканчивается доверенным корневым сертификатом", "\"Stranger Root\"",
+                             "caRootsFile", "core\\caRoots.val", ".ini"})
+      EXPECT_NE(message.find(part), std::string::npos) << part << "\n" << message;
+    EXPECT_EQ(message.find("self-signed"), std::string::npos) << message;
+    EXPECT_EQ(logged.find("успешно удовлетворен"), std::string::npos) << logged;
+  };
+  {
+    SCOPED_TRACE("immediate issue");
+    auto client = makeClient(Client::kJsonMode, nullptr);
+    catest::LogCapture log;
+    EXPECT_EQ(client->sendRequest(Client::kSignRequest | Client::kImmediateIssue), 0xC0800031u);
+    expectTold(client->lastMessage().c_str(), log.all());
+  }
+  {
+    SCOPED_TRACE("import");
+    auto client = makeClient(Client::kCmpMode, nullptr);
+    ASSERT_EQ(client->sendRequest(Client::kSignRequest), 0u) << client->lastMessage().c_str();
+    catest::LogCapture log;
+    Client::TImportCounters counters;
+    EXPECT_GE(client->importCertificates(&counters, 0), 0xC0000000u);
+    EXPECT_EQ(counters.stored, 0u);
+    expectTold(client->lastMessage().c_str(), log.all());
+  }
+  EXPECT_EQ(certificateOf(keyID), nullptr);
+  ASSERT_TRUE(ca_->config(R"({"issue_with_root":""})"));
+}
+
 // A signed CMP answer counts only when a CMP-service certificate of a chain
 // to the container's root signed it.
 TEST_P(CspClientEdges, SignedCmpAnswersNeedACmpServiceSigner) {

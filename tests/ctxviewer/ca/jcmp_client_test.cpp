@@ -162,6 +162,10 @@ TEST_F(JcmpClientTest, TransportFailuresTakeSocketNumbers) {
     ASSERT_EQ(log.lines().size(), 1u) << log.all();
     EXPECT_EQ(log.lines()[0].code, 0xC0C0274Du);
     EXPECT_EQ(log.lines()[0].text.rfind("Ошибка выполнения запроса 'Зарегистрировать запрос': ", 0), 0u);
+    // libcurl's English follows a sentence in the program's language.
+    const std::string told = refused.lastMessage().c_str();
+    EXPECT_EQ(told.rfind("Сервер отказал в соединении. ", 0), 0u) << told;
+    EXPECT_GT(told.size(), std::string("Сервер отказал в соединении. ").size()) << told;
   }
   // A CA that accepts and then says nothing: the stall limit ends the exchange.
   client_.setTimeouts(5, 1);

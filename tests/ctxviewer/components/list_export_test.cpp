@@ -1,11 +1,14 @@
 // The list view's HTML export read back by xmllint and Python's html.parser:
 // every cell is the list's text, Cyrillic intact, markup stays text; the
-// layout is compared with a golden file.
+// layout is compared with a golden file; the file is chosen in Qt's own dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 
 #include "ctxviewer/gui_test_env.h"
 #include "list_view_fixture.h"
@@ -151,6 +154,36 @@ TEST(ListExport, LongCellsWholeAndUnwritableFileFails) {
   l.view->AddItem("2", {"more"});
   EXPECT_EQ(l.view->SaveToHTML(QString::fromStdString(path)), -1);
   EXPECT_EQ(guitest::readFile(path), before);
+}
+
+
+// The export asks for its file in Qt's own dialog, as every dialog of the
+// program does (the one the tests and the translations reach), and writes
+// the list under the chosen name with the extension ".Htm".
+TEST(ListExport, FileIsChosenInQtsOwnDialog) {
+  ExportedList l;
+  ASSERT_EQ(l.view->SaveToHTML(QString::fromStdString(l.path)), 0);
+  const std::string chosen = guitest::tempRoot() + "/chosen-list";
+  bool qtOwn = false;
+  {
+    guitest::ModalHookScope scope;
+    guitest::onModalOf("QFileDialog", [&](QWidget* w) {
+      auto* dlg = static_cast<QFileDialog*>(w);
+      qtOwn = dlg->testOption(QFileDialog::DontUseNativeDialog);
+      auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      QApplication::processEvents();
+      name->setText(QString::fromStdString(chosen));
+      static_cast<QDialog*>(dlg)->accept();
+      if (dlg->isVisible()) {
+        ADD_FAILURE() << "file dialog stayed open";
+        dlg->reject();
+      }
+    });
+    l.view->SaveToHTML(static_cast<const char*>(nullptr), nullptr);
+  }
+  EXPECT_TRUE(qtOwn);
+  EXPECT_EQ(guitest::readFile(chosen + ".Htm"), guitest::readFile(l.path));
 }
 
 }  // namespace

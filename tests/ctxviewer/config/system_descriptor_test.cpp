@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -209,6 +210,29 @@ TEST_F(SystemDescriptor, MacCheck) {
   std::ofstream(settings) << "[]\nverifyDescriptorMac=1\n";
   EXPECT_TRUE(descriptorMacCheckEnabled());
   std::remove(settings.c_str());
+}
+
+// The descriptor's macros serve the descriptor's own parse: documents read
+// after it keep their "$" texts; a descriptor whose macros would grow
+// without bound is refused.
+TEST_F(SystemDescriptor, MacrosServeTheDescriptorOnly) {
+  const std::string path = write("macros.xcfg",
+                                 "<vpkix><__defines><service>cmp-from-macro</service></__defines>"
+                                 "<core><profiles/><jcmpURL val=\"$service\"/></core></vpkix>");
+  ASSERT_TRUE(loadSystemDescriptor(path.c_str(), false));
+  EXPECT_EQ(getDescriptorValue("\\core\\jcmpURL.val", "JCMP"), "cmp-from-macro");
+  std::unique_ptr<TCXMLNode> later(parseXMLFile(write("later.xcfg", "<doc v=\"$service\"/>").c_str()));
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->getStringAttrNC("v", ""), "$service");
+  TCXMLNodeParser registered(true);
+  ASSERT_EQ(registered.doParse("<doc v=\"$service\"/>"), 0);
+  EXPECT_EQ(registered.rootPtr()->getStringAttrNC("v", ""), "$service");
+
+  std::string bomb = "<vpkix><__defines><big>" + std::string(64 * 1024, 'm') + "</big></__defines><core><profiles/>";
+  for (int i = 0; i < 10000; ++i) bomb += "<e a=\"$big\"/>";
+  bomb += "</core></vpkix>";
+  EXPECT_FALSE(loadSystemDescriptor(write("bomb.xcfg", bomb).c_str(), false));
+  EXPECT_EQ(systemDescriptor().rootPtr(), nullptr);
 }
 
 TEST_F(SystemDescriptor, PathFromTheApplicationMacros) {

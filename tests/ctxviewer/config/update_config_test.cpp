@@ -1,7 +1,8 @@
 // The application path macros and the update settings: the edge cases of
-// reading (fixture files, an injected clock), saving and the removal of
-// cleared proxy credentials, and the enciphered credentials judged by Bouncy
-// Castle's GOST 34.311 and GOST 28147 under the default DSTU 4145 S-box.
+// reading (fixture files, an injected clock), saving and the removal of a
+// cleared registry certificate and proxy credentials, and the enciphered
+// credentials judged by Bouncy Castle's GOST 34.311 and GOST 28147 under the
+// default DSTU 4145 S-box.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -139,7 +140,8 @@ TEST_F(UpdateSettings, RecentChecksFollowTheClock) {
   EXPECT_EQ(loaded.lastCheck, kNow);
 }
 
-// Saved settings read back; cleared proxy credentials leave no key behind.
+// Saved settings read back; a cleared registry certificate or proxy
+// credential leaves no key behind, and stays cleared when read back.
 TEST_F(UpdateSettings, SavingRoundTripsAndRemovesClearedCredentials) {
   TCUpdationConfig saved;
   saved.mode.assign(kUpdateAtStart | kUpdateOnCommand);
@@ -172,12 +174,13 @@ TEST_F(UpdateSettings, SavingRoundTripsAndRemovesClearedCredentials) {
   struct Step {
     const char* what;
     void (*change)(TCUpdationConfig&);
-    bool proxy, user, password;
+    bool extCert, proxy, user, password;
   };
   const Step steps[] = {
-      {"password cleared", [](TCUpdationConfig& c) { c.proxyPassword.wipe(); }, true, true, false},
-      {"user cleared", [](TCUpdationConfig& c) { c.proxyUser = ""; }, true, false, false},
-      {"proxy cleared", [](TCUpdationConfig& c) { c.proxy = ""; }, false, false, false},
+      {"password cleared", [](TCUpdationConfig& c) { c.proxyPassword.wipe(); }, true, true, true, false},
+      {"user cleared", [](TCUpdationConfig& c) { c.proxyUser = ""; }, true, true, false, false},
+      {"proxy cleared", [](TCUpdationConfig& c) { c.proxy = ""; }, true, false, false, false},
+      {"registry certificate cleared", [](TCUpdationConfig& c) { c.extCert = ""; }, false, false, false, false},
   };
   TCUpdationConfig config;
   config.loadConfig();
@@ -186,10 +189,16 @@ TEST_F(UpdateSettings, SavingRoundTripsAndRemovesClearedCredentials) {
     s.change(config);
     ASSERT_TRUE(config.saveConfig());
     TCMemIniFile ini(sharedUpdatesFile().c_str());
+    EXPECT_EQ(ini.valueExists("UpdTest", "extCert"), s.extCert);
     EXPECT_EQ(ini.valueExists("UpdTest", "proxy"), s.proxy);
     EXPECT_EQ(ini.valueExists("UpdTest", "proxy_id"), s.user);
     EXPECT_EQ(ini.valueExists("UpdTest", "proxy_bp"), s.password);
   }
+  // As after a restart: the cleared certificate is not read back.
+  TCUpdationConfig restarted;
+  ASSERT_TRUE(restarted.loadConfig());
+  EXPECT_TRUE(restarted.extCert.isEmpty());
+  EXPECT_TRUE(getRegistryCertificatePath(restarted).isEmpty());
 }
 
 TEST_F(UpdateSettings, RegistryCertificateFromTheOwnFile) {

@@ -118,29 +118,50 @@ TEST_F(PasswordForm, CancelNeverTestsQuality) {
 }
 
 // The policy's lengths count characters: a Cyrillic password of the
-// policy's maximum comes back whole in UTF-8 (twice as many bytes), and a
-// character past the maximum is refused by the edit, never cut in half.
+// policy's maximum comes back whole in UTF-8 (twice as many bytes); a longer
+// one stays whole in the edits and is refused with the rule, never cut.
 TEST_F(PasswordForm, LengthsCountCharactersAndNothingIsCut) {
   const QString letters = QString::fromUtf8("ПарольКонтейнераДляПодписиДокумен");  // 33 letters
   struct Case {
     int maxLen;
-    int kept;  // letters the edit keeps
-  } cases[] = {{40, 33}, {33, 33}, {31, 31}};
+    bool accepted;
+  } cases[] = {{40, true}, {33, true}, {31, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.maxLen);
     setPassMinMax(8, c.maxLen, "Dflt#Pass9");
     TCSecret out;
+    QString refusal;
     guitest::onModalOf("TMakePasswordForm", [&](QWidget* w) {
       auto* f = static_cast<TMakePasswordForm*>(w);
       EXPECT_EQ(f->maxLength(), c.maxLen);
       typeBoth(f, letters, letters);
-      EXPECT_EQ(f->passwordEdit()->text(), letters.left(c.kept));
+      EXPECT_EQ(f->passwordEdit()->text(), letters) << "the edit keeps every character typed";
+      EXPECT_EQ(f->saveButton()->isEnabled(), true);
+      if (c.accepted) {
+        QTest::mouseClick(f->saveButton(), Qt::LeftButton);
+        return;
+      }
+      guitest::onModalOf("TMessageViewForm", [&](QWidget* m) {
+        refusal = static_cast<TMessageViewForm*>(m)->textLabel()->text();
+        static_cast<QDialog*>(m)->done(mrOk);
+      });
       QTest::mouseClick(f->saveButton(), Qt::LeftButton);
+      EXPECT_TRUE(f->isVisible()) << "a too long password keeps the form open";
+      EXPECT_EQ(f->passwordEdit()->text(), letters);
+      guitest::saveScreenshot(f, "make_password_too_long");
+      QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
     });
-    EXPECT_FALSE(makePasswordDialog(out, "Создание пароля", nullptr));
-    const QByteArray expected = letters.left(c.kept).toUtf8();
-    EXPECT_EQ(out.size(), static_cast<size_t>(expected.size()));
-    EXPECT_STREQ(out.c_str(), expected.constData());
+    EXPECT_EQ(makePasswordDialog(out, "Создание пароля", nullptr), !c.accepted);
+    if (c.accepted) {
+      const QByteArray expected = letters.toUtf8();
+      EXPECT_EQ(out.size(), static_cast<size_t>(expected.size()));
+      EXPECT_STREQ(out.c_str(), expected.constData());
+    } else {
+      EXPECT_TRUE(out.empty());
+      EXPECT_TRUE(refusal.startsWith(QString::fromUtf8("Пароль длиннее допустимого: 33 символов при наибольшей длине 31.")))
+          << refusal.toStdString();
+      EXPECT_TRUE(refusal.endsWith(passwordRuleText())) << refusal.toStdString();
+    }
   }
 }
 

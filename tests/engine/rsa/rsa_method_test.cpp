@@ -156,7 +156,8 @@ TEST_F(EngineRsaMethod, WideExponentTakesThePrivateKeyPath) {
   ASSERT_EQ(RSA_public_decrypt(k, signature.data(), opened.data(), own.get(), RSA_PKCS1_PADDING), 5);
 }
 
-// Refusals: OpenSSL's reasons on its error queue, -1 for a bad padding.
+// Refusals: OpenSSL's reasons on its error queue, and -1 for every one, as
+// OpenSSL's own method answers (0 would read as an output of no bytes).
 TEST_F(EngineRsaMethod, RefusalsCarryOpensslReasons) {
   RsaPtr ours = ForeignKey(1024);
   ASSERT_NE(ours, nullptr);
@@ -171,14 +172,14 @@ TEST_F(EngineRsaMethod, RefusalsCarryOpensslReasons) {
     int result;
     int reason;
   } cases[] = {
-      {"public encrypt, padding 2", RSA_public_encrypt, 10, 2, 0, RSA_R_UNKNOWN_PADDING_TYPE},
-      {"private encrypt, OAEP", RSA_private_encrypt, 10, RSA_PKCS1_OAEP_PADDING, 0, RSA_R_UNKNOWN_PADDING_TYPE},
-      {"private decrypt, padding 2", RSA_private_decrypt, k, 2, 0, RSA_R_UNKNOWN_PADDING_TYPE},
+      {"public encrypt, padding 2", RSA_public_encrypt, 10, 2, -1, RSA_R_UNKNOWN_PADDING_TYPE},
+      {"private encrypt, OAEP", RSA_private_encrypt, 10, RSA_PKCS1_OAEP_PADDING, -1, RSA_R_UNKNOWN_PADDING_TYPE},
+      {"private decrypt, padding 2", RSA_private_decrypt, k, 2, -1, RSA_R_UNKNOWN_PADDING_TYPE},
       {"public decrypt, X9.31 on a bad block", RSA_public_decrypt, k, RSA_X931_PADDING, -1, RSA_R_PADDING_CHECK_FAILED},
       {"public decrypt, bad PKCS #1 block", RSA_public_decrypt, k, RSA_PKCS1_PADDING, -1, RSA_R_PADDING_CHECK_FAILED},
       {"private decrypt, bad PKCS #1 block", RSA_private_decrypt, k, RSA_PKCS1_PADDING, -1, RSA_R_PADDING_CHECK_FAILED},
       {"private decrypt, bad OAEP block", RSA_private_decrypt, k, RSA_PKCS1_OAEP_PADDING, -1, RSA_R_PADDING_CHECK_FAILED},
-      {"public encrypt, one byte too many", RSA_public_encrypt, k + 1, RSA_NO_PADDING, 0, RSA_R_DATA_TOO_LARGE_FOR_MODULUS},
+      {"public encrypt, one byte too many", RSA_public_encrypt, k + 1, RSA_NO_PADDING, -1, RSA_R_DATA_TOO_LARGE_FOR_MODULUS},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -360,4 +360,23 @@ TEST(P11Files, FilesWritableByOthersAreNotTrusted) {
   }
 }
 
+// A token-kind descriptor whose macros would grow without bound is refused
+// as unreadable: no kind is registered from it.
+TEST(P11Files, DescriptorWithUnboundedMacrosIsRefused) {
+  VY_ALONE_IN_A_PROCESS();
+  const std::string folder = vytest::ProcessTempDir() + "macro-descriptor";
+  mkdir(folder.c_str(), 0700);
+  std::string text = "<p11Depot><__defines><big>" + std::string(64 * 1024, 'm') +
+                     "</big></__defines><supportTokens><LOW id=\"22\" caption=\"Lower\"/>";
+  for (int i = 0; i < 10000; ++i) text += "<e a=\"$big\"/>";
+  text += "</supportTokens></p11Depot>";
+  vytest::WriteText(folder + "/p11Depot.xcfg", text);
+  chmod((folder + "/p11Depot.xcfg").c_str(), 0600);
+  registerCFGMacro("APPLDATA", folder.c_str());
+  ASSERT_STREQ(p11DescriptorPath().c_str(), (folder + "/p11Depot.xcfg").c_str());
+  EXPECT_EQ(P11InitializeByDefList(), 0);
+  EXPECT_EQ(VyX_GetTMediaDescriptor(22, false), nullptr);
+  unregisterCFGMacro("APPLDATA");
+}
+
 }  // namespace
