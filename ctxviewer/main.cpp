@@ -10,12 +10,16 @@
 #include "ctxviewer/framework/GUIStyle.h"
 #include "ctxviewer/framework/MainForm.h"
 #include "ctxviewer/framework/MessageView.h"
+#include "ctxviewer/framework/gui_thread.h"
 #include "ctxviewer/framework/qtext.h"
 
 int main(int argc, char* argv[]) {
   installAbortSignalHandler();
   {
     QApplication app(argc, argv);
+#ifndef NDEBUG
+    installGuiThreadCheck();
+#endif
     QApplication::setOrganizationName("Velmar");
     QApplication::setApplicationName("VyX509_CTXViewer");
     try {

@@ -1,7 +1,9 @@
 // The built-in password dialogs: the PIN prompt and the new-password dialog
 // with confirmation, length rules and the quality test, in Russian or (for
 // interface language 2) Ukrainian. Entered texts are copied into the
-// caller's buffer and cleared from the edits.
+// caller's buffer and cleared from the edits. The token layer asks from
+// whatever thread runs the token work: the dialogs are always made and run
+// on the application's GUI thread, the asking thread waits for the answer.
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -11,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
@@ -179,13 +182,24 @@ bool makePassword(QWidget* parent, const DialogTexts& t, char* buffer, int size)
   }
 }
 
+bool showDialog(int kind, char* buffer, int size, QWidget* owner, int language) {
+  const DialogTexts& texts = language == VLM_LANG_UKRAINIAN ? kUkrainian : kRussian;
+  return kind == 0 ? askPassword(owner, texts, buffer, size) : makePassword(owner, texts, buffer, size);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) bool vyxShowPassDialog(int kind, char* buffer, int size,
                                                                           void* parent, int language) {
-  if (buffer == nullptr || size <= 0 || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-    return false;
-  const DialogTexts& texts = language == VLM_LANG_UKRAINIAN ? kUkrainian : kRussian;
+  QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (buffer == nullptr || size <= 0 || app == nullptr) return false;
   auto* owner = static_cast<QWidget*>(parent);
-  return kind == 0 ? askPassword(owner, texts, buffer, size) : makePassword(owner, texts, buffer, size);
+  if (QThread::currentThread() == app->thread()) return showDialog(kind, buffer, size, owner, language);
+  // Asked from a worker: the GUI thread shows the dialog while it keeps
+  // serving events (the program's long work runs its event loop meanwhile);
+  // this thread waits for the answer, written into its own buffer.
+  bool entered = false;
+  QMetaObject::invokeMethod(
+      app, [&] { entered = showDialog(kind, buffer, size, owner, language); }, Qt::BlockingQueuedConnection);
+  return entered;
 }

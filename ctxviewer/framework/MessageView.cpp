@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QThread>
 
+#include "ctxviewer/framework/gui_thread.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/messages.h"
 
@@ -42,14 +42,6 @@ constexpr int kPicturePanelWidth = 81;
 constexpr int kTopPanelHeight = 11;
 constexpr int kTextRightMargin = 10;
 constexpr int kMinHeight = 132;
-
-template <class F>
-int onGuiThread(F f) {
-  if (!qApp || QThread::currentThread() == qApp->thread()) return f();
-  int result = 0;
-  QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-  return result;
-}
 
 QWidget* ownerWindow() {
   if (QWidget* w = QApplication::activeModalWidget()) return w;

@@ -66,8 +66,11 @@ class TCProgressForm : public QDialog {
 // program) and the event loop keeps the windows live; returns after the
 // worker has been joined. False when the work was cancelled. The work touches
 // no widget: its results go back through what it captured, read here on the
-// GUI thread after the join; its texts go through showProgress. Inside the
-// work, workCancelRequested() (work_cancel.h) answers the form's Cancel.
+// GUI thread after the join; its texts go through showProgress; what it asks
+// of the user (messages, the libraries' PIN and password dialogs) is made on
+// the GUI thread, which serves those requests from this loop while the
+// worker waits (gui_thread.h). Inside the work, workCancelRequested()
+// (work_cancel.h) answers the form's Cancel.
 bool runWithProgress(TCProgressForm* form, const std::function<void()>& work);
 
 // The form of the work runWithProgress runs now, or null: the work's own

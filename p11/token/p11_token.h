@@ -132,6 +132,9 @@ class TCP11Token : public TCP11Slot {
   TCPrivateEVPKey* loadPrivateKey(CK_OBJECT_HANDLE object, int& result);
   TCPrivateEVPKey* loadSutablePrivateKey(int nid, int& result, bool derive);
   uint32_t loadPublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKEY** out);
+  // The public key of the certificate with the private key's CKA_ID, for a
+  // private key whose public object is missing; 0xC0800019 when none fits.
+  uint32_t loadCertificatePublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKEY** out);
 
   // --- private-key operations (p11_token_sign.cpp)
   uint32_t encrypt(TCP11PriveKey* key, int length, const uint8_t* data, uint8_t* out, unsigned& outLength);

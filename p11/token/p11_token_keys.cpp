@@ -1,6 +1,7 @@
 // Key pairs on the token: generated inside it (RSA, EC, DSTU 4145), written
 // from a key container, and loaded back as crypto-library keys that hold the
 // public key and a reference to the private object, bound to the token ENGINE.
+#include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -167,6 +168,57 @@ EVP_PKEY* dstuKeyFrom(const uint8_t* params, size_t paramsLength, const uint8_t*
   OPENSSL_free(bits);
   ASN1_TYPE_free(parameter);
   X509_PUBKEY_free(pub);
+  return key;
+}
+
+// What a private-key object tells of its public half: the domain (CKA_MODULUS
+// of an RSA key, CKA_EC_PARAMS of a curve key) and, on tokens that keep it,
+// the whole public key (CKA_PUBLIC_KEY_INFO). Empty: not kept.
+struct PublicHalfFacts {
+  std::vector<uint8_t> domain;
+  std::vector<uint8_t> publicKeyInfo;
+};
+
+bool sameBytes(const std::vector<uint8_t>& kept, const std::vector<uint8_t>& own) {
+  return kept.empty() || kept == own;
+}
+
+// The public key of a DER certificate in the form the token's public object
+// gives it, when it is a key of the kind (nid) that agrees with what the
+// private object tells of its public half; null otherwise.
+EVP_PKEY* publicKeyOfCertificate(const uint8_t* der, size_t length, int nid, const PublicHalfFacts& facts) {
+  const unsigned char* p = der;
+  X509* certificate = d2i_X509(nullptr, &p, static_cast<long>(length));
+  X509_PUBKEY* pub = certificate != nullptr ? X509_get_X509_PUBKEY(certificate) : nullptr;
+  ASN1_OBJECT* algorithm = nullptr;
+  const unsigned char* bits = nullptr;
+  int bitsLength = 0;
+  X509_ALGOR* algor = nullptr;
+  EVP_PKEY* key = nullptr;
+  if (pub != nullptr && X509_PUBKEY_get0_param(&algorithm, &bits, &bitsLength, &algor, pub) == 1 &&
+      sameBytes(facts.publicKeyInfo, tokenDerOf(pub, i2d_X509_PUBKEY))) {
+    const int algorithmNid = OBJ_obj2nid(algorithm);
+    const std::vector<uint8_t> params =
+        algor != nullptr && algor->parameter != nullptr ? tokenDerOf(algor->parameter, i2d_ASN1_TYPE)
+                                                        : std::vector<uint8_t>();
+    if (nid == EVP_PKEY_RSA && algorithmNid == NID_rsaEncryption) {
+      p = bits;
+      RSA* rsa = d2i_RSAPublicKey(nullptr, &p, bitsLength);
+      // Compared as numbers: a token may keep the modulus with leading zero bytes.
+      BIGNUM* kept = facts.domain.empty() ? nullptr
+                                          : BN_bin2bn(facts.domain.data(), static_cast<int>(facts.domain.size()), nullptr);
+      if (rsa != nullptr && (facts.domain.empty() || (kept != nullptr && BN_cmp(kept, RSA_get0_n(rsa)) == 0)))
+        key = p11NewTokenRsaKey(BN_dup(RSA_get0_n(rsa)), BN_dup(RSA_get0_e(rsa)));
+      BN_free(kept);
+      RSA_free(rsa);
+    } else if (nid == EVP_PKEY_EC && algorithmNid == NID_X9_62_id_ecPublicKey && sameBytes(facts.domain, params)) {
+      const std::vector<uint8_t> point = octetStringDer(bits, bitsLength);
+      key = ecKeyFrom(params.data(), params.size(), point.data(), point.size());
+    } else if (isTokenDstuType(nid) && isTokenDstuType(algorithmNid) && sameBytes(facts.domain, params)) {
+      key = X509_PUBKEY_decode(pub);
+    }
+  }
+  X509_free(certificate);
   return key;
 }
 
@@ -582,7 +634,9 @@ TCPrivateEVPKey* TCP11Token::loadSutablePrivateKey(int nid, int& result, bool de
 uint32_t TCP11Token::loadPublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKEY** out) {
   *out = nullptr;
   const CK_OBJECT_HANDLE publicKey = findPublicKey(privateKey);
-  if (publicKey == 0) return vyrc::kKeyMissing;
+  // Keys moved onto a token from files often come without their public
+  // object: their certificate (same CKA_ID) then gives the public key.
+  if (publicKey == 0) return loadCertificatePublicKey(privateKey, nid, out);
   if (nid == EVP_PKEY_RSA) {
     TCP11BinAttr modulus(CKA_MODULUS), exponent(CKA_PUBLIC_EXPONENT);
     uint32_t rc = loadAttribute(modulus, publicKey);
@@ -607,4 +661,42 @@ uint32_t TCP11Token::loadPublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKE
   }
   *out = dstuKeyFrom(paramBytes, paramLength, pointBytes, pointLength);
   return *out != nullptr ? 0 : vyrc::kOperationFailed;
+}
+
+uint32_t TCP11Token::loadCertificatePublicKey(CK_OBJECT_HANDLE privateKey, int nid, EVP_PKEY** out) {
+  *out = nullptr;
+  TCP11BinAttr id(CKA_ID);
+  if (loadAttribute(id, privateKey) != 0) return vyrc::kKeyMissing;
+  TCP11Tempalte search(CKO_CERTIFICATE);
+  search.addIntAttribute(CKA_CERTIFICATE_TYPE, CKC_X_509);
+  search.addAttribute(id);
+  TP11Handles certificates;
+  if (listObjects(search, certificates) != 0) return vyrc::kKeyMissing;
+  PublicHalfFacts facts;
+  // Attributes a token may not keep: read without an error report or log line
+  // (a modulus, curve parameters or key info; larger answers are not taken).
+  constexpr CK_ULONG kKeptPublicFactMax = 16384;
+  const auto keptValue = [this, privateKey](CK_ATTRIBUTE_TYPE type) {
+    CK_ATTRIBUTE attribute{type, nullptr, 0};
+    std::vector<uint8_t> value;
+    if (API()->C_GetAttributeValue(session_, privateKey, &attribute, 1) != CKR_OK ||
+        attribute.ulValueLen == 0 || attribute.ulValueLen > kKeptPublicFactMax)
+      return value;
+    value.resize(attribute.ulValueLen);
+    attribute.pValue = value.data();
+    if (API()->C_GetAttributeValue(session_, privateKey, &attribute, 1) != CKR_OK) value.clear();
+    else value.resize(attribute.ulValueLen);
+    return value;
+  };
+  facts.domain = keptValue(nid == EVP_PKEY_RSA ? CKA_MODULUS : CKA_EC_PARAMS);
+  facts.publicKeyInfo = keptValue(CKA_PUBLIC_KEY_INFO);
+  for (CK_OBJECT_HANDLE certificate : certificates) {
+    TCP11BinAttr value(CKA_VALUE);
+    if (loadAttribute(value, certificate) != 0 || value.size() == 0) continue;
+    const uint8_t* der = nullptr;
+    const CK_ULONG length = value.getValue(der);
+    *out = publicKeyOfCertificate(der, length, nid, facts);
+    if (*out != nullptr) return 0;
+  }
+  return vyrc::kKeyMissing;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ctxviewer/framework/gui_thread.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
 
@@ -57,6 +60,8 @@ class GuiEnvironment : public ::testing::Environment {
     static char name[] = "vy_gui_test";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
+    // A widget made off the GUI thread ends the test binary with its message.
+    installGuiThreadCheck();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QFont f("DejaVu Sans", 9);
     QApplication::setFont(f);
@@ -221,12 +226,13 @@ void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
   QTimer::singleShot(triesLeft < 0 ? 0 : 10, [hook, triesLeft] {
     if (hook->finished) return;
     QWidget* w = QApplication::activeModalWidget();
-    if (w && (hook->className.empty() || w->inherits(hook->className.c_str()))) {
+    if (w && w->inherits("TCProgressForm") && hook->className != "TCProgressForm") {
+      // Long work runs under its progress window: its time is not the dialog's,
+      // nor is the window the dialog (the work may ask one over it).
+      pollModal(hook, triesLeft);
+    } else if (w && (hook->className.empty() || w->inherits(hook->className.c_str()))) {
       finish(hook);
       hook->action(w);
-    } else if (w && w->inherits("TCProgressForm")) {
-      // Long work runs under its progress window: its time is not the dialog's.
-      pollModal(hook, triesLeft);
     } else if (triesLeft != 0) {
       pollModal(hook, triesLeft - 1);
     }
@@ -276,5 +282,21 @@ void onModalOf(const char* className, std::function<void(QWidget*)> action, cons
 void onModalIfAny(const char* className, std::function<void(QWidget*)> action, const char* file, int line) {
   arm(className, std::move(action), kModalTries, false, file, line);
 }
+
+ModalDeadline::ModalDeadline(int seconds) : timer_(std::make_unique<QTimer>()) {
+  const auto start = std::chrono::steady_clock::now();
+  timer_->setInterval(100);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this, start, seconds] {
+    if (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) return;
+    QWidget* w = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog == nullptr || w->inherits("TCProgressForm")) return;
+    passed_ = true;
+    dialog->reject();
+  });
+  timer_->start();
+}
+
+ModalDeadline::~ModalDeadline() = default;
 
 }  // namespace guitest

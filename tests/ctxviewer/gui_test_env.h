@@ -13,6 +13,7 @@
 #include "rtl/files.h"
 
 class QImage;
+class QTimer;
 class QWidget;
 
 namespace guitest {
@@ -44,6 +45,8 @@ void onNextModal(std::function<void(QWidget*)> action, const char* file = __buil
                  int line = __builtin_LINE());
 // Runs the action on the next modal dialog of the class (a nested one too);
 // gives up after about five seconds of the event loop running without one.
+// A progress window of long work is never taken for the dialog (unless the
+// class is "TCProgressForm"), and the time it shows does not count.
 void onModalOf(const char* className, std::function<void(QWidget*)> action, const char* file = __builtin_FILE(),
                int line = __builtin_LINE());
 // As onModalOf, for a dialog that may not open (an overwrite question).
@@ -60,6 +63,24 @@ class ModalHookScope {
 
  private:
   uint64_t first_;
+};
+
+// Bounds a test that waits on dialogs another thread asks for: from
+// `seconds` after it is made, every modal dialog (progress windows aside) is
+// rejected as it shows, so work waiting for an answer its hook missed ends
+// (the test then fails on what it got) instead of hanging.
+class ModalDeadline {
+ public:
+  explicit ModalDeadline(int seconds);
+  ~ModalDeadline();
+  ModalDeadline(const ModalDeadline&) = delete;
+  ModalDeadline& operator=(const ModalDeadline&) = delete;
+  // True once a dialog had to be rejected.
+  bool passed() const { return passed_; }
+
+ private:
+  std::unique_ptr<QTimer> timer_;
+  bool passed_ = false;
 };
 
 }  // namespace guitest

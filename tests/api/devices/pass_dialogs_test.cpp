@@ -1,6 +1,7 @@
 // The password requests: registered callbacks first, else the built-in Qt
 // dialogs (Russian, or Ukrainian for language 2) with their button rules and
-// the quality loop of the new-password dialog.
+// the quality loop of the new-password dialog, on the GUI thread also when a
+// worker thread asks.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,10 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QThread>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/devices/password_dialogs.h"
 #include "ctxviewer/gui_test_env.h"
@@ -153,6 +158,52 @@ TEST_F(PassDialogs, QualityLoopShowsTheMessageAndAsksAgain) {
   EXPECT_EQ(message, "Введенный Вами пароль не соответствует текущим требованиям качества!");
   EXPECT_TRUE(emptyAgain);
   EXPECT_STREQ(buffer_, "Strong-Pass-42");
+}
+
+// Token work asks from a worker thread: the dialogs (and the quality
+// message between two rounds) are made and answered on the GUI thread, whose
+// event loop runs meanwhile; the worker gets the texts in its buffers.
+TEST_F(PassDialogs, WorkerRequestsAreAnsweredOnTheGuiThread) {
+  QThread* gui = QApplication::instance()->thread();
+  std::vector<const QThread*> madeOn;
+  guitest::onModalOf("QDialog", [&](QWidget* w) {
+    madeOn.push_back(w->thread());
+    edit(w, "edit101")->setText("Worker-PIN-77");
+    button(w, "button1")->click();
+    guitest::onModalOf("QDialog", [&](QWidget* make) {
+      madeOn.push_back(make->thread());
+      edit(make, "edit101")->setText("aaaaaaaa");
+      edit(make, "edit102")->setText("aaaaaaaa");
+      guitest::onModalOf("QMessageBox", [&](QWidget* box) {
+        madeOn.push_back(box->thread());
+        static_cast<QMessageBox*>(box)->accept();
+        guitest::onModalOf("QDialog", [&](QWidget* again) {
+          edit(again, "edit101")->setText("Strong-Pass-42");
+          edit(again, "edit102")->setText("Strong-Pass-42");
+          button(again, "button1")->click();
+        });
+      });
+      button(make, "button1")->click();
+    });
+  });
+  char asked[32] = {}, made[65] = {};
+  bool askedOk = false, madeOk = false;
+  const guitest::ModalDeadline deadline(60);
+  QEventLoop loop;
+  std::thread worker([&] {
+    askedOk = getPassSDKDlg(asked, sizeof asked, nullptr);
+    madeOk = makePassSDKDlg(made, sizeof made, nullptr);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  EXPECT_TRUE(askedOk);
+  EXPECT_STREQ(asked, "Worker-PIN-77");
+  EXPECT_TRUE(madeOk);
+  EXPECT_STREQ(made, "Strong-Pass-42");
+  EXPECT_FALSE(deadline.passed());
+  ASSERT_EQ(madeOn.size(), 3u);
+  for (const QThread* t : madeOn) EXPECT_EQ(t, gui);
 }
 
 }  // namespace

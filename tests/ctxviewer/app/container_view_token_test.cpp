@@ -13,37 +13,23 @@
 
 #include <map>
 
-#include "api/devices/storage_kinds.h"
-#include "container_view_fixture.h"
+#include "container_token_fixture.h"
 #include "core/container/keys_context.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
-// The token helpers name variables "slots", which Qt's keyword macro would take.
-#pragma push_macro("slots")
-#undef slots
-#include "tests/p11/support/token_fixture.h"
-#pragma pop_macro("slots")
 
 namespace {
 namespace containertokentest {
 
 // A fresh token a test, the view's test container saved onto it, and the
 // container view with the details view attached.
-class ContainerTokenTest : public vytest::SoftHsmToken {
+class ContainerTokenTest : public viewtest::TokenViewTest {
  protected:
-  static void SetUpTestSuite() { installMessageView(); }
   void SetUp() override {
-    vytest::SoftHsmToken::SetUp();
+    viewtest::TokenViewTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-    VyX_InitSupportedDevices();
-    pki_ = std::make_unique<viewtest::ViewPki>("ec");
     file_ = pki_->container();
-    std::string serial = serial_;
-    for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    active_ = "@:FWD_" + serial;
-    passive_ = "#:SHM_" + serial;
   }
   void TearDown() override {
     window_.reset();
@@ -80,8 +66,7 @@ class ContainerTokenTest : public vytest::SoftHsmToken {
     return nullptr;
   }
 
-  std::unique_ptr<viewtest::ViewPki> pki_;
-  std::string file_, active_, passive_;
+  std::string file_;
   std::unique_ptr<QMainWindow> window_;
   TViewPrivatesFrame* frame_ = nullptr;
   std::unique_ptr<TCtxListsViewFrame> details_;

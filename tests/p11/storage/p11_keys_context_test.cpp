@@ -73,6 +73,22 @@ class TokenKeysContext : public vytest::SoftHsmToken {
     return loaded.velmarGetEVP_SignKey(false);
   }
 
+  // The token's container, loaded, holds one key pair with its certificate:
+  // the key (held on the token) is publicKey's, and the token signs with it.
+  void ExpectOneKeyPairSigningOnTheToken(EVP_PKEY* publicKey) {
+    TVyXP11KeysContext loaded(false, vytest::kForwardKind);
+    ASSERT_EQ(loaded.load(ContainerName().c_str(), vytest::kUserPin), 0u);
+    TCPrivateEVPKey* onToken = loaded.activeSignKey();
+    ASSERT_NE(onToken, nullptr) << "the key with its certificate is the active signing key";
+    EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
+    EXPECT_EQ(loaded.certificates().getCount(), 1);
+    EXPECT_EQ(EVP_PKEY_eq(onToken->get(), publicKey), 1) << "the public key is the pair's";
+    EVP_PKEY* signer = SignKeyOnToken(loaded);
+    ASSERT_NE(signer, nullptr);
+    EXPECT_TRUE(VerifiesWith(publicKey, SignWith(signer))) << "the token signs with the pair's key";
+    loaded.endSession();
+  }
+
   std::string ContainerName() {
     std::string serial = serial_;
     for (char& c : serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -242,19 +258,7 @@ TEST_P(OutsideKeys, OpenAsAContainerAndSignOnTheToken) {
   ASSERT_NO_FATAL_FAILURE(WriteKeyAndCertificate(c));
   for (const auto& o : ToolObjects()) EXPECT_NE(o.kind, "Data") << "no image is written by the test";
 
-  const std::string name = ContainerName();
-  TVyXP11KeysContext loaded(false, vytest::kForwardKind);
-  ASSERT_EQ(loaded.load(name.c_str(), vytest::kUserPin), 0u);
-  TCPrivateEVPKey* onToken = loaded.activeSignKey();
-  ASSERT_NE(onToken, nullptr) << "the key with its certificate is the active signing key";
-  EXPECT_TRUE(onToken->checkFlags(kRecordVolatile));
-  EXPECT_EQ(loaded.certificates().getCount(), 1);
-  EXPECT_EQ(EVP_PKEY_eq(onToken->get(), publicKey_.get()), 1) << "the public key is pkcs11-tool's";
-
-  EVP_PKEY* key = SignKeyOnToken(loaded);
-  ASSERT_NE(key, nullptr);
-  EXPECT_TRUE(VerifiesWith(publicKey_.get(), SignWith(key)));
-  loaded.endSession();
+  ExpectOneKeyPairSigningOnTheToken(publicKey_.get());
 }
 
 // Without keys and without an image the token holds no container at all.
@@ -263,6 +267,71 @@ TEST_F(TokenKeysContext, BlankTokenHoldsNoContainer) {
   EXPECT_EQ(loaded.load(ContainerName().c_str(), vytest::kUserPin), 0xC0C00303u);
   EXPECT_TRUE(loaded.empty());
 }
+
+// A private key imported from a file with its certificate and no public-key
+// object (pkcs11-tool --write-object --type privkey, then the certificate),
+// as keys moved from files are often left: the certificate of the same
+// CKA_ID gives the public key, unless it is visibly another key's (another
+// RSA modulus, another curve than the private key's CKA_EC_PARAMS).
+struct ImportedKeyCase {
+  const char* name;
+  const char* key;          // "rsa" or the curve of an EC key
+  const char* certifiedKey;  // the certificate's: null for the imported key's own
+};
+
+class ImportedKeys : public TokenKeysContext, public ::testing::WithParamInterface<ImportedKeyCase> {
+ protected:
+  static std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> NewKey(const std::string& kind) {
+    return {kind == "rsa" ? EVP_RSA_gen(2048) : EVP_EC_gen(kind.c_str()), EVP_PKEY_free};
+  }
+
+  // Writes the private key alone and then a certificate of certified's public key, both under one CKA_ID.
+  void ImportKeyAndCertificate(EVP_PKEY* key, EVP_PKEY* certified) {
+    const std::string dir = vytest::ProcessTempDir();
+    const std::string keyFile = dir + "imported_key.der";
+    FILE* f = fopen(keyFile.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(i2d_PKCS8PrivateKey_fp(f, key, nullptr, nullptr, 0, nullptr, nullptr), 1);
+    fclose(f);
+    int status = -1;
+    Tool("--write-object " + vytest::Quoted(keyFile) + " --type privkey --id 0c --label imported", &status);
+    std::remove(keyFile.c_str());
+    ASSERT_EQ(status, 0) << "pkcs11-tool --write-object --type privkey";
+    const vytest::X509Ptr cert = vytest::MakeCertificate("Imported owner", true, certified);
+    const std::string certFile = dir + "imported_cert.der";
+    f = fopen(certFile.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    i2d_X509_fp(f, cert.get());
+    fclose(f);
+    Tool("--write-object " + vytest::Quoted(certFile) + " --type cert --id 0c --label imported", &status);
+    ASSERT_EQ(status, 0) << "pkcs11-tool --write-object --type cert";
+    for (const auto& o : ToolObjects()) EXPECT_NE(o.kind, "Public Key") << "the fixture holds no public-key object";
+  }
+};
+
+TEST_P(ImportedKeys, CertificateGivesThePublicKey) {
+  const ImportedKeyCase& c = GetParam();
+  const auto key = NewKey(c.key);
+  const auto other = NewKey(c.certifiedKey != nullptr ? c.certifiedKey : c.key);
+  ASSERT_TRUE(key && other);
+  ASSERT_NO_FATAL_FAILURE(ImportKeyAndCertificate(key.get(), c.certifiedKey != nullptr ? other.get() : key.get()));
+
+  if (c.certifiedKey != nullptr) {
+    // Another key's public half is never taken for this key's: no container.
+    TVyXP11KeysContext loaded(false, vytest::kForwardKind);
+    EXPECT_EQ(loaded.load(ContainerName().c_str(), vytest::kUserPin), 0xC0C00303u);
+    EXPECT_TRUE(loaded.empty());
+    return;
+  }
+  ExpectOneKeyPairSigningOnTheToken(key.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pkcs11Tool, ImportedKeys,
+                         ::testing::Values(ImportedKeyCase{"P256", "P-256", nullptr},
+                                           ImportedKeyCase{"Rsa2048", "rsa", nullptr},
+                                           ImportedKeyCase{"P256CertifiedOnP384", "P-256", "P-384"},
+                                           ImportedKeyCase{"Rsa2048CertifiedForAnotherModulus", "rsa", "rsa"}),
+                         [](const ::testing::TestParamInfo<ImportedKeyCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Pkcs11Tool, OutsideKeys,
                          ::testing::Values(OutsideKeyCase{"P256", "EC:prime256v1", "0a"},

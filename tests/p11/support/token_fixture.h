@@ -8,6 +8,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 #include <memory>
@@ -102,6 +103,14 @@ class SoftHsmToken : public ::testing::Test {
     ASSERT_EQ(so.setUserPin(kUserPin), 0u);
     so.close();
     ASSERT_EQ(OpenToken(token_), 0u);
+  }
+
+  // The medium's device name under a kind's prefix ("@:FWD_", "#:SHM_"): the serial in capitals.
+  std::string DeviceName(const std::string& prefix) const {
+    std::string name = prefix + serial_;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+      name[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
+    return name;
   }
 
   // Opens (and logs in) another token object on the same medium, through
