@@ -6,7 +6,8 @@
 #   tools/fuzz.sh                      release check: 10 minutes a target
 #   tools/fuzz.sh 15                   the short run of .ci/run
 #   tools/fuzz.sh 600 core_profiles    chosen targets only
-# VY_FUZZ_JOBS sets the parallel compile jobs (default 4). VY_FUZZ_RUNS and
+# VY_FUZZ_JOBS sets the parallel compile jobs and how many targets run side
+# by side (default 4; each run is one single-threaded process). VY_FUZZ_RUNS and
 # VY_FUZZ_SEED make a run repeatable: that many inputs from that seed, the
 # seconds then only a safety limit. CI uses them, so that the same tree
 # gives the same verdict on every machine; fuzz/repeat-runs.txt lowers the
@@ -31,30 +32,49 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
-status=0
-for t in "${targets[@]}"; do
-  work=build-fuzz/findings/$t
+# One target's run; what it prints goes to its report, shown when all are done.
+run_target() {
+  local t=$1
+  local work=build-fuzz/findings/$t
   mkdir -p "$work/corpus"
-  dict=()
-  repeat=()
+  local dict=()
+  local repeat=()
   if [ -n "${VY_FUZZ_RUNS:-}" ]; then
     # A repeatable run starts from the committed seeds alone.
     rm -rf "$work/corpus" && mkdir -p "$work/corpus"
-    runs=$VY_FUZZ_RUNS
+    local runs=$VY_FUZZ_RUNS
+    local cap
     cap=$(awk -v t="$t" '$1 == t { print $2 }' fuzz/repeat-runs.txt)
     if [ -n "$cap" ] && [ "$cap" -lt "$runs" ]; then runs=$cap; fi
     repeat=(-runs="$runs" -seed="${VY_FUZZ_SEED:-1}")
   fi
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
   echo "== $t: ${seconds}s"
+  local found=0
   # New inputs go to the work corpus; the committed seeds stay as they are.
   if ! (cd "$work" && HOME=$PWD "$root/build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=20 -print_final_stats=1 "${repeat[@]}" "${dict[@]}" corpus "$root/fuzz/corpus/$t" > log.txt 2>&1); then
     echo "$t: finding, see $work/log.txt"
     # The report and its stack, so that a CI log alone shows what broke.
     grep -v -E '^(#[0-9]+|INFO:|MERGE|\s*$)' "$work/log.txt" | tail -60 || true
-    status=1
+    found=1
   fi
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$work/log.txt" | tail -2 || true
+  return $found
+}
+
+# The targets run side by side, VY_FUZZ_JOBS at a time (each is one
+# single-threaded process); their reports follow in the targets' order.
+reports=build-fuzz/reports
+rm -rf "$reports" && mkdir -p "$reports"
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  (run_target "$t" > "$reports/$t.txt" 2>&1 && echo 0 > "$reports/$t.status" || echo 1 > "$reports/$t.status") &
+done
+wait
+status=0
+for t in "${targets[@]}"; do
+  cat "$reports/$t.txt"
+  [ "$(cat "$reports/$t.status" 2>/dev/null)" = 0 ] || status=1
 done
 exit $status

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -33,10 +32,12 @@ struct F2mFieldCase {
   int k = 0;
   std::string name;
   Gf2mPolynomial polynomial;  // the standard polynomial of the degree
-  // The field over f (W words); nullptr when the factory refuses it.
-  std::function<std::unique_ptr<RingSlots>(const std::vector<uint32_t>& f)> makeOver;
+  // The field over f (W words); nullptr when the factory refuses it. Plain
+  // functions: a std::function would instantiate its machinery once for
+  // each of the many field types.
+  std::unique_ptr<RingSlots> (*makeOver)(const std::vector<uint32_t>& f) = nullptr;
   // The element type's ClearBitsAbove on a whole element object's words.
-  std::function<void(std::vector<uint32_t>& words, uint32_t b)> clearBitsAbove;
+  void (*clearBitsAbove)(std::vector<uint32_t>& words, uint32_t b) = nullptr;
 
   int words = 0;         // W
   int storageWords = 0;  // words of a whole element object

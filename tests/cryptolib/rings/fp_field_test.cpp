@@ -19,8 +19,11 @@ using BarrettField = TFpField<N, TBarrettReducer<N, TBigNum<N>>>;
 // The Barrett field over p behind the checks' adapter.
 template <int N>
 std::unique_ptr<RingSlots> MakeField(const mpz_class& p) {
-  auto field = std::make_shared<BarrettField<N>>(Make<TBigNum<N>>(p));
-  const bool usable = field->IsUsable();
+  auto* made = new BarrettField<N>(Make<TBigNum<N>>(p));
+  const bool usable = made->IsUsable();
+  // Owned through the interface, so that the shared pointer's control block
+  // is instantiated once for each size, not for each class.
+  std::shared_ptr<const IField<N>> field(made);
   return std::make_unique<RingSlotsOf<IField<N>>>(std::move(field), usable);
 }
 

@@ -122,8 +122,10 @@ struct ExpClass {
   int bits = 0;
   bool parallel = false;  // a parallel back-end or reducer
   int window = 0;         // the precomputing rings' window width
-  std::function<std::unique_ptr<ExpSlots>(const mpz_class& m)> make;
-  std::function<std::unique_ptr<ExpSlots>(const mpz_class& m, const mpz_class& e)> makeWithExponent;
+  // Plain functions (null when the class has no such constructor): a
+  // std::function would instantiate its machinery once for each class.
+  std::unique_ptr<ExpSlots> (*make)(const mpz_class& m) = nullptr;
+  std::unique_ptr<ExpSlots> (*makeWithExponent)(const mpz_class& m, const mpz_class& e) = nullptr;
 };
 
 // The classes of a suite over every size group, smallest first.
@@ -252,9 +254,11 @@ ExpClass ExpClassOf(ExpSuite suite) {
   out.parallel = kRunsParallel<Ring>;
   if constexpr (requires { Ring::kWindow; }) out.window = Ring::kWindow;
   if constexpr (std::is_constructible_v<Ring, const ElementOf<Ring>&>) {
-    out.make = [](const mpz_class& m) { return MakeExpSlots<Ring, Functions>(MakeRing<Ring>(m)); };
+    out.make = [](const mpz_class& m) -> std::unique_ptr<ExpSlots> {
+      return MakeExpSlots<Ring, Functions>(MakeRing<Ring>(m));
+    };
   }
-  out.makeWithExponent = [](const mpz_class& m, const mpz_class& e) {
+  out.makeWithExponent = [](const mpz_class& m, const mpz_class& e) -> std::unique_ptr<ExpSlots> {
     return MakeExpSlots<Ring, Functions>(MakeRing<Ring>(m, e));
   };
   return out;

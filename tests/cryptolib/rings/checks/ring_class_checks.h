@@ -6,7 +6,6 @@
 // RingSlots.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "cryptolib/rings/checks/ring_slots.h"
@@ -18,8 +17,10 @@ struct RingClass {
   int bits = 0;               // N
   bool montgomery = false;    // has Montgomery constants, needs an odd modulus
   bool precomputing = false;  // takes a fixed exponent at construction
-  // The ring over modulus m (and, when precomputing, exponent e).
-  std::function<std::unique_ptr<RingSlots>(const mpz_class& m, const mpz_class& e)> build;
+  // The ring over modulus m (and, when precomputing, exponent e). A plain
+  // function: a std::function and a shared pointer of the concrete class
+  // would instantiate their machinery once for each of the many classes.
+  std::unique_ptr<RingSlots> (*build)(const mpz_class& m, const mpz_class& e) = nullptr;
 };
 
 void CheckRingClass(const RingClass& ring, unsigned seed);
@@ -39,12 +40,15 @@ RingClass RingClassOf() {
   out.montgomery = kIsMont<Ring>;
   out.precomputing = kIsPre<Ring>;
   out.build = [](const mpz_class& m, const mpz_class& e) -> std::unique_ptr<RingSlots> {
-    std::shared_ptr<Ring> ring;
+    Ring* ring;
     if constexpr (kIsPre<Ring>) {
-      ring.reset(new Ring(Make<T>(m), Make<E>(e)));
+      ring = new Ring(Make<T>(m), Make<E>(e));
     } else {
-      ring.reset(new Ring(Make<T>(m)));
+      ring = new Ring(Make<T>(m));
     }
+    // Owned through the interface (its destructor is virtual) from here on,
+    // so that the shared pointer's control block is the interface's.
+    std::shared_ptr<const View> view(static_cast<const View*>(ring));
     std::optional<MontConstants> mont;
     if constexpr (kIsMont<Ring>) {
       mont = MontConstants{ring->montK,
@@ -56,7 +60,7 @@ RingClass RingClassOf() {
                            Value(ring->mPrime, T::kDoubleWords)};
     }
     const bool usable = ring->IsUsable();
-    return std::make_unique<RingSlotsOf<View>>(std::shared_ptr<const View>(std::move(ring)), usable, mont);
+    return std::make_unique<RingSlotsOf<View>>(std::move(view), usable, mont);
   };
   return out;
 }
