@@ -61,6 +61,7 @@ install(TARGETS velmar_engine LIBRARY DESTINATION ${VY_INSTALL_ENGINESDIR})
 # The flat interface for C callers: <vyx509/VyX509API.h> and its companions.
 set(VY_C_HEADERS
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509API.h
+  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Codes.h
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Devices.h
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Services.h
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Texts.h)
