@@ -3,9 +3,10 @@
 
    Linking this library changes the process's OpenSSL when it loads: the core
    library loads the engine velmar_engine and makes it OpenSSL's default
-   engine for the algorithms it offers (digests, SHA-1 and SHA-2 among them,
-   ciphers, EC, DSA and DH keys, random numbers; not RSA), so every later call
-   of the process that names no implementation runs on the engine. The
+   engine for what it offers (the digests, SHA-1, SHA-2 and SHA-3 among them;
+   EC keys; random numbers; the national ciphers; not RSA, DSA, DH or the
+   stock ciphers), so every later call of the process that names no
+   implementation of these runs on the engine. The
    providers of the default library context stay as the process loaded them.
    The library signs no data of its caller: sign through OpenSSL with the
    engine. */
