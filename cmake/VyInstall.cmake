@@ -102,4 +102,13 @@ if(TARGET VyX509_CTXViewer)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/ctxviewer/desktop/vyx509-ctxviewer.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  # The manual page, made from the program's usage text when installing (the
+  # program answers --help without a display or settings).
+  set(man_page ${PROJECT_BINARY_DIR}/man/VyX509_CTXViewer.1)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DPROGRAM=$<TARGET_FILE:VyX509_CTXViewer>\"
+    \"-DHOME_DIR=${PROJECT_BINARY_DIR}/man/home\" \"-DOUT=${man_page}\" -P \"${PROJECT_SOURCE_DIR}/cmake/VyManPage.cmake\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vyx509)

@@ -38,6 +38,11 @@ for lib in VyX509Core VyX509API rtl p11Depot; do
   [[ "$soname" == "lib$lib.so."[0-9]* ]] || fail "lib$lib.so has SONAME '$soname'"
 done
 
+# The manual page (from the usage text) and the documents.
+man_page=$prefix/share/man/man1/VyX509_CTXViewer.1
+grep -q '^\.SH NAME' "$man_page" && grep -qF -- '\-\-version' "$man_page" || fail "no manual page made from the usage"
+for doc in README.md CHANGELOG.md; do [ -s "$prefix/share/doc/vyx509/$doc" ] || fail "$doc not in share/doc/vyx509"; done
+
 # Every installed C header on its own, as C and as C++.
 headers=("$prefix"/include/vyx509/*.h)
 [ ${#headers[@]} -ge 4 ] || fail "C headers missing: ${headers[*]}"
