@@ -68,7 +68,9 @@ set(VY_C_HEADERS
 install(FILES ${VY_C_HEADERS} DESTINATION ${VY_INSTALL_INCLUDEDIR})
 # The libraries' C++ headers keep their folders, as the sources include them
 # ("core/x509/x509_cert.h" below include/vyx509/).
-install(DIRECTORY rtl core api DESTINATION ${VY_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+# Folders without a header are left out, so that no folder is empty.
+install(DIRECTORY rtl core api DESTINATION ${VY_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h"
+  PATTERN "api/dialogs" EXCLUDE PATTERN "core/translations" EXCLUDE)
 
 # pkg-config files for the core and API libraries.
 foreach(pc VyX509Core VyX509API)

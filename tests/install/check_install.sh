@@ -38,6 +38,9 @@ for lib in VyX509Core VyX509API rtl p11Depot; do
   [[ "$soname" == "lib$lib.so."[0-9]* ]] || fail "lib$lib.so has SONAME '$soname'"
 done
 
+empty=$(find "$prefix" -type d -empty)
+[ -z "$empty" ] || fail "empty folders installed: $empty"
+
 # The manual page (from the usage text) and the documents.
 man_page=$prefix/share/man/man1/VyX509_CTXViewer.1
 grep -q '^\.SH NAME' "$man_page" && grep -qF -- '\-\-version' "$man_page" || fail "no manual page made from the usage"
