@@ -61,13 +61,16 @@ install(TARGETS velmar_engine LIBRARY DESTINATION ${VY_INSTALL_ENGINESDIR})
 # The flat interface for C callers: <vyx509/VyX509API.h> and its companions.
 set(VY_C_HEADERS
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509API.h
+  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Codes.h
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Devices.h
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Services.h
   ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Texts.h)
 install(FILES ${VY_C_HEADERS} DESTINATION ${VY_INSTALL_INCLUDEDIR})
 # The libraries' C++ headers keep their folders, as the sources include them
 # ("core/x509/x509_cert.h" below include/vyx509/).
-install(DIRECTORY rtl core api DESTINATION ${VY_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+# Folders without a header are left out, so that no folder is empty.
+install(DIRECTORY rtl core api DESTINATION ${VY_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h"
+  PATTERN "api/dialogs" EXCLUDE PATTERN "core/translations" EXCLUDE)
 
 # pkg-config files for the core and API libraries.
 foreach(pc VyX509Core VyX509API)
@@ -101,4 +104,13 @@ if(TARGET VyX509_CTXViewer)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/ctxviewer/desktop/vyx509-ctxviewer.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  # The manual page, made from the program's usage text when installing (the
+  # program answers --help without a display or settings).
+  set(man_page ${PROJECT_BINARY_DIR}/man/VyX509_CTXViewer.1)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DPROGRAM=$<TARGET_FILE:VyX509_CTXViewer>\"
+    \"-DHOME_DIR=${PROJECT_BINARY_DIR}/man/home\" \"-DOUT=${man_page}\" -P \"${PROJECT_SOURCE_DIR}/cmake/VyManPage.cmake\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vyx509)

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "api/flatapi/VyX509API.h"
+#include "core/common/shared_texts.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 #include "ctxviewer/app/abort_signal.h"
 #include "ctxviewer/app/command_line.h"
@@ -12,9 +13,21 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/gui_thread.h"
 #include "ctxviewer/framework/qtext.h"
+#include "rtl/translate.h"
 
 int main(int argc, char* argv[]) {
   installAbortSignalHandler();
+  {
+    // -h, --help and --version need neither a display nor the settings:
+    // the stored language is only read.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (readCommandLine(arguments).onTerminal) {
+      VyX_IntTranslations(getStoredLanguageID(VLM_LANG_UKRAINIAN), 0);
+      answerOnTerminal(arguments);
+      return 0;
+    }
+  }
   {
     QApplication app(argc, argv);
 #ifndef NDEBUG

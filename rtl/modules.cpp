@@ -53,8 +53,10 @@ static TCString resolveLibraryPath(const char* name, const void* besideAddress) 
     tLastError = "relative module path refused";
     return TCString();
   }
-  // A plain name: beside the module. "VyX509db" -> "libVyX509db.so" when the
-  // name itself is not found there.
+  // A plain name: beside the module. A short name without extension is a
+  // library of this build, found first by its SONAME ("VyX509db" ->
+  // "libVyX509db.so.1"), which a runtime-only install holds, then by the
+  // development link "libVyX509db.so".
   TCString dir = getModulePath(besideAddress);
   if (dir.isEmpty()) {
     tLastError = "module folder unknown";
@@ -62,11 +64,17 @@ static TCString resolveLibraryPath(const char* name, const void* besideAddress) 
   }
   TCString path = makePathName(dir.c_str(), n.c_str());
   if (!fileExists(path.c_str()) && extractFileExt(n.c_str()).isEmpty()) {
-    TCString alt = makePathName(dir.c_str(), ("lib" + n.str() + ".so").c_str());
-    if (fileExists(alt.c_str())) path = alt;
+    const TCString runtime = makePathName(dir.c_str(), runtimeLibraryName(n.c_str()).c_str());
+    const TCString development = makePathName(dir.c_str(), ("lib" + n.str() + ".so").c_str());
+    if (fileExists(runtime.c_str())) path = runtime;
+    else if (fileExists(development.c_str())) path = development;
     else if (fileExists((path + ".so").c_str())) path = path + ".so";
   }
   return path;
+}
+
+TCString runtimeLibraryName(const char* shortName) {
+  return TCString::format("lib%s.so.%u", shortName, unsigned(VY_VERSION_MAJOR));
 }
 
 void* loadLibraryEx(const char* name, const void* besideAddress) {

@@ -4,6 +4,8 @@
 // path as it is, and a plain file name beside a module (the module holding
 // besideAddress; null: beside librtl.so). Names with a folder part that are
 // not absolute are refused, so the library search path is never used.
+// A short name without extension ("VyX509db") names a library of this build:
+// its SONAME file beside the module, else its development link.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include "rtl/TCString.h"
 
 RTL_API void* loadLibraryEx(const char* name, const void* besideAddress = nullptr);
+// The SONAME of a library of this build: "VyX509db" -> "libVyX509db.so.<major>".
+RTL_API TCString runtimeLibraryName(const char* shortName);
 RTL_API void* loadLibraryFrom(const char* folder, const char* name);
 // As loadLibraryEx, and the file must also pass isTrustedFile.
 RTL_API void* loadTrustedLibrary(const char* name, const void* besideAddress = nullptr);

@@ -50,13 +50,15 @@ TCSecret rtlDefaultStartPassword() {
 }
 
 void setPassMinMax(int minLen, int maxLen, const char* defaultPassword) {
-  TCSecret value = defaultPassword ? TCSecret(defaultPassword) : rtlDefaultStartPassword();
+  // Without a default the setting's value is read when first needed
+  // (getPassMinMax), so that a policy installed at start touches no settings.
+  TCSecret value = defaultPassword ? TCSecret(defaultPassword) : TCSecret();
   PassState& s = passwordState();
   std::lock_guard<std::mutex> g(s.m);
   s.minLen = minLen < 0 ? 0 : minLen;
   s.maxLen = maxLen < 0 ? 0 : maxLen;
   s.defaultPassword = std::move(value);
-  s.defaultSet = true;
+  s.defaultSet = defaultPassword != nullptr;
 }
 
 TCSecret getPassMinMax(int* minLen, int* maxLen) {

@@ -10,7 +10,7 @@
 #include "rtl/secret.h"
 
 // Sets the policy: lengths (0 = no limit) and the default password (null: the
-// setting's value).
+// setting's value, read when the policy is first asked for it).
 RTL_API void setPassMinMax(int minLen, int maxLen, const char* defaultPassword = nullptr);
 // The lengths (either pointer may be null) -> a copy of the default password.
 RTL_API TCSecret getPassMinMax(int* minLen, int* maxLen);

@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "api/csp/error_texts.h"
 #include "api/csp/record_copy.h"
 #include "api/csp/update_step.h"
 #include "api/csp/x509_csp.h"
@@ -22,6 +21,7 @@
 #include "core/x509/x509_cert.h"
 #include "rtl/TCStringList.h"
 #include "rtl/log.h"
+#include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace {
@@ -193,6 +193,6 @@ unsigned TVyX509Csp::iLogError(unsigned code, const char* format, ...) {
 
 bool TVyX509Csp::logError(const char* text, unsigned code) {
   if (code < vyrc::kErrorBase) return true;
-  VY_HLogFmtText(code, "%s. %s", text == nullptr ? "" : text, VyXGetErrorText(code));
+  VY_HLogFmtText(code, "%s. %s", text == nullptr ? "" : text, VRTL_GetTextMessage(code));
   return false;
 }

@@ -135,7 +135,3 @@ const char* getNCTXErrorText(uint32_t code) { return lookUp(kNctxTexts, code); }
 const char* _getNCTXErrorText(uint32_t code) { return getNCTXErrorText(code); }
 const char* getDBErrorText(uint32_t code) { return lookUp(kDbTexts, code); }
 
-const char* VyXGetErrorText(uint32_t code) { return VRTL_GetTextMessage(code); }
-const char* _VyXGetErrorText(uint32_t code) { return VyXGetErrorText(code); }
-const char* VyX_GetTextByCode(uint32_t code) { return VRTL_GetTextMessage(code); }
-const char* _VyX_GetTextByCode(uint32_t code) { return VyX_GetTextByCode(code); }

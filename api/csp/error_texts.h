@@ -33,8 +33,9 @@ const char* getNCTXErrorText(uint32_t code);
 const char* _getNCTXErrorText(uint32_t code);
 const char* getDBErrorText(uint32_t code);
 
-// The text of any code of any registered facility (owned by the registry):
-// VyX_GetTextByCode and VyXGetErrorText of the C header, underscored here.
+// The text of any code of any registered facility (owned by the library):
+// VyX_GetTextByCode and VyXGetErrorText of the C header, underscored here
+// (api/flatapi/text_language.cpp).
 const char* _VyXGetErrorText(uint32_t code);
 const char* _VyX_GetTextByCode(uint32_t code);
 }

@@ -1,4 +1,4 @@
-// The object-database client: binds the engine library (libVyX509db.so,
+// The object-database client: binds the engine library (libVyX509db.so.1 by its SONAME,
 // beside this library) once per process, keeps one connection per open
 // database behind a 32-bit handle, and reads, stores, deletes and
 // enumerates objects and rows through the engine.

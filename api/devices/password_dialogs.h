@@ -24,5 +24,6 @@ extern "C" bool _makePassSDKDlg(char* buffer, int size, void* parent);
 // The built-in dialogs' entry point in the companion library:
 // kind 0 asks for a password, 1 for a new one; language as vlm (2 Ukrainian).
 using TVyXBuiltinPassDialog = bool (*)(int kind, char* buffer, int size, void* parent, int language);
-inline constexpr const char* kPassDialogsLibrary = "libVyX509APIDialogs.so";
+// The short name (rtl/modules.h): the SONAME file, else the development link.
+inline constexpr const char* kPassDialogsLibrary = "VyX509APIDialogs";
 inline constexpr const char* kPassDialogsEntry = "vyxShowPassDialog";

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kTokenStoragePlugin = "libp11Depot.so";
+// The short name: its SONAME file in a runtime install, else the development link.
+constexpr const char* kTokenStoragePlugin = "p11Depot";
 
 // A kind with its loaded plug-in; frees the module it still holds.
 struct TVyXStorageDescriptorDLL : TVyXStorageDescriptor {
@@ -53,7 +54,8 @@ StorageKindRegistry& storageKinds() {
 
 std::atomic<bool> g_devInitialized{false};
 
-// The plug-in is a plain file name beside this library or an absolute path.
+// The plug-in is a plain file name or short name beside this library, or an
+// absolute path.
 bool loadPlugin(TVyXStorageDescriptorDLL& kind) {
   if (kind.createDevice != nullptr || kind.dllName.isEmpty()) return true;
   kind.module = loadTrustedLibrary(kind.dllName.c_str(), reinterpret_cast<const void*>(&storageKinds));

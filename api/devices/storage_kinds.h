@@ -5,9 +5,10 @@
 // (_getOptions, optional, reports the kind's option bits).
 //
 // The list is filled on its first use, not when the API library loads: the
-// token-storage library (libp11Depot.so) is then loaded from the API
+// token-storage library (libp11Depot.so.1, its SONAME) is then loaded from the API
 // library's own folder by absolute path. A plug-in name is a plain file name
-// beside the API library or an absolute path; a relative path, a file that
+// or a short name ("p11Depot", see rtl/modules.h) beside the API library, or
+// an absolute path; a relative path, a file that
 // someone other than its owner or root may change, a library that does not
 // load or that lacks _createDevice or _destroyDevice leaves the kind
 // unregistered (logged). A plug-in's load handlers and _getOptions run while
@@ -37,7 +38,7 @@ using TVyXCreateDevice = TVyXBaseDevStorage* (*)(const char* deviceName, char de
 using TVyXDestroyDevice = void (*)(TVyXBaseDevStorage* device);
 using TVyXGetOptions = uint32_t (*)(char devChar);
 
-// Fills the list with '@', '#' and '$' served by libp11Depot.so when it is
+// Fills the list with '@', '#' and '$' served by libp11Depot when it is
 // empty; returns true.
 // (VyX_InitSupportedDevices in the C header.)
 extern "C" bool _VyX_InitSupportedDevices();

@@ -1,4 +1,15 @@
-/* The flat C interface of the API library. */
+/* The flat C interface of the API library. Result codes and the rule for
+   success, warning and error: VyX509Codes.h; their texts: VyX509Texts.h.
+
+   Linking this library changes the process's OpenSSL when it loads: the core
+   library loads the engine velmar_engine and makes it OpenSSL's default
+   engine for what it offers (the digests, SHA-1, SHA-2 and SHA-3 among them;
+   EC keys; random numbers; the national ciphers; not RSA, DSA, DH or the
+   stock ciphers), so every later call of the process that names no
+   implementation of these runs on the engine. The
+   providers of the default library context stay as the process loaded them.
+   The library signs no data of its caller: sign through OpenSSL with the
+   engine. */
 #ifndef VYX509API_H
 #define VYX509API_H
 
@@ -515,10 +526,11 @@ uint32_t VyX_GenerateKeysEx(HVyXCnt ctx, HVyXPChk checker, int32_t profileId, co
 }
 #endif
 
-/* The rest of the flat interface: storage media, result-code texts and the
+/* The rest of the flat interface: storage media, result codes and their texts, and the
    library-wide services. */
 #include "VyX509Devices.h"
 #include "VyX509Services.h"
 #include "VyX509Texts.h"
+#include "VyX509Codes.h"
 
 #endif /* VYX509API_H */

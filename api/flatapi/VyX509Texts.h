@@ -10,10 +10,24 @@
 extern "C" {
 #endif
 
+/* The languages of the texts. */
+#define VYX_LANG_RUSSIAN 0
+#define VYX_LANG_UKRAINIAN 2
+
+/* Chooses the language of the texts the library answers from now on: the
+   texts of result codes and of the objects it describes. Answers the
+   language now in force, or -1 (nothing changed) for a language the library
+   has no texts in. The language is the process's: a program that shows its
+   own texts through the library (VyX509_CTXViewer) chooses it at start. */
+int VyX_SetTextLanguage(int language);
+/* The language in force (VYX_LANG_UKRAINIAN until a caller chooses). */
+int VyX_GetTextLanguage(void);
+
 /* The text of any code of any facility the system registers, in the
-   language in force (Ukrainian unless the program switched); the generic
-   text for an unknown code. The text is owned by the library and must not
-   be freed. */
+   language in force (Ukrainian unless a caller chose another); the generic
+   text for an unknown code. Errors of the operating system and the crypto
+   library (0xC0400000 | number) answer a text with their number, in the
+   same language. The text is owned by the library and must not be freed. */
 const char* VyX_GetTextByCode(uint32_t code);
 /* The same text under its other name. */
 const char* VyXGetErrorText(uint32_t code);

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kP11StoragePlugin = "libp11Depot.so";
+// The short name: its SONAME file in a runtime install, else the development link.
+constexpr const char* kP11StoragePlugin = "p11Depot";
 
 using TP11Entry = int (*)();
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "api/csp/error_texts.h"
 #include "api/csp/library_services.h"
 #include "api/reqparams/req_param_table.h"
 #include "core/common/result_codes.h"
@@ -19,6 +18,7 @@
 #include "core/x509/x509_cert.h"
 #include "rtl/TCStringList.h"
 #include "rtl/log.h"
+#include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace {
@@ -236,7 +236,7 @@ unsigned TCBaseRequestParamMaker::setReqParams(const char* params) {
     wipeText(value);
     if (rc != 0) {
       // Only the line's number and name: the value may be a password.
-      VY_HLogFmtText(rc, tr("Строка %d. Обработка параметра \"%s\". %s"), i, name.c_str(), VyXGetErrorText(rc));
+      VY_HLogFmtText(rc, tr("Строка %d. Обработка параметра \"%s\". %s"), i, name.c_str(), VRTL_GetTextMessage(rc));
       return rc;
     }
   }
@@ -286,7 +286,7 @@ unsigned TCBaseRequestParamMaker::selectPars(int i, bool sign) {
   if (rc != 0) {
     const char* format = sign ? "Инициализация криптопараметров подписи для профиля \"%s\", id: %d. %s!"
                               : "Инициализация криптопараметров согласования ключей для профиля \"%s\", id: %d. %s!";
-    VY_HLogFmtText(rc, tr(format), profileCaption_.c_str(), i, VyXGetErrorText(rc));
+    VY_HLogFmtText(rc, tr(format), profileCaption_.c_str(), i, VRTL_GetTextMessage(rc));
     return rc;
   }
   (sign ? signPars_ : encodePars_) = std::move(params);

@@ -6,11 +6,17 @@
 
 #include <stdint.h>
 
+/* The layout checks of the flat interface: static_assert in C++,
+   _Static_assert from C11, and in C99 (which has neither) the declaration of
+   an array whose size is negative when the check fails (redeclaring it with
+   the same size is allowed). */
 #ifndef VYX_STATIC_ASSERT
-#ifdef __cplusplus
+#if defined(__cplusplus)
 #define VYX_STATIC_ASSERT static_assert
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define VYX_STATIC_ASSERT _Static_assert
+#else
+#define VYX_STATIC_ASSERT(condition, text) extern char vyx_static_check_[(condition) ? 1 : -1]
 #endif
 #endif
 

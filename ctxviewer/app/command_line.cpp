@@ -9,6 +9,7 @@
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/files.h"
+#include "rtl/modules.h"
 #include "rtl/translate.h"
 
 namespace {
@@ -32,6 +33,11 @@ TCommandLine readCommandLine(const QStringList& arguments) {
       else if (option == "-config") line.config = true;
       if (option == "-?" || option == "-h" || option == "-help" || option == "--help") {
         line.help = true;
+        line.onTerminal = option == "-h" || option == "--help";
+        return line;
+      }
+      if (option == "--version") {
+        line.version = line.onTerminal = true;
         return line;
       }
       continue;
@@ -48,7 +54,7 @@ QString commandLineHelpText() {
     const char* text;
   } lines[] = {
       {0, "Командная строка:"},
-      {0, "VyX509_CTXViewer <имя контейнера личных ключей> [-noupd] [-norest] [-?]  где:"},
+      {0, "VyX509_CTXViewer <имя контейнера личных ключей> [-noupd] [-norest] [-cahsm] [-config] [-?|-h|--version]  где:"},
       {0, "    имя контейнера личных ключей - полный путь к файлу или имя ностителя"},
       {58, "c контейнером  личных ключей;"},
       {0, "    -noupd  - не проверять наличие обновлений при старте;"},
@@ -56,11 +62,24 @@ QString commandLineHelpText() {
       {14, "окон и элементов управления в процессе работы программы;"},
       {0, "    -cahsm  - разрешить работу со служебными HSM-токенами ЦСК (OCSP, TSA и т.д.);"},
       {0, "    -config - показать диалог редактирования конфигурации в процессе старта;"},
-      {0, "    -?, или -h, или -help - вывод данного окна справки."},
+      {0, "    -?, или -help - вывод данного окна справки;"},
+      {0, "    -h, или --help - вывод справки в терминал;"},
+      {0, "    --version - вывод версии программы в терминал."},
   };
   QStringList out;
   for (const auto& line : lines) out << QString(line.indent, ' ') + trText(line.text);
   return out.join('\n');
+}
+
+bool answerOnTerminal(const QStringList& arguments) {
+  const TCommandLine line = readCommandLine(arguments);
+  if (!line.onTerminal) return false;
+  const QString text = line.version
+                          ? "VyX509_CTXViewer " + QString::fromUtf8(TCModuleVersionInfo(nullptr).asString().c_str())
+                          : commandLineHelpText();
+  std::fputs((text + '\n').toUtf8().constData(), stdout);
+  std::fflush(stdout);
+  return true;
 }
 
 bool parseCommandLine(const QStringList& arguments) {
@@ -70,6 +89,7 @@ bool parseCommandLine(const QStringList& arguments) {
   if (line.noRestore) cstNoRestoreComponens();
   if (line.caHsm) caHsmMode = true;
   if (line.config) configAtStart = true;
+  if (line.onTerminal) return false;  // main answered it before the program started
   if (line.help) {
     // On the terminal it was started from, and in the help box.
     std::fputs((commandLineHelpText() + '\n').toUtf8().constData(), stdout);

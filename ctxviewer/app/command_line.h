@@ -12,7 +12,9 @@ struct TCommandLine {
   bool noRestore = false; // -norest
   bool caHsm = false;     // -cahsm
   bool config = false;    // -config
-  bool help = false;      // -?, -h, -help
+  bool help = false;      // -?, -help (help box), -h, --help (terminal)
+  bool onTerminal = false; // -h, --help, --version: answered on the terminal alone
+  bool version = false;    // --version
 };
 
 // Reads the arguments (without the program's name).
@@ -22,3 +24,7 @@ TCommandLine readCommandLine(const QStringList& arguments);
 bool parseCommandLine(const QStringList& arguments);
 // The help text (translated).
 QString commandLineHelpText();
+// Answers -h, --help and --version on standard output, in the language in
+// force, before the program needs a display or its settings: true when it
+// did and the program ends (status 0).
+bool answerOnTerminal(const QStringList& arguments);

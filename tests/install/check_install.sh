@@ -2,15 +2,22 @@
 # Installs the build tree into a temporary prefix and uses the installed tree
 # as an outside developer and user would:
 # - every installed C header compiles alone as C (and as C++);
-# - a C program builds against it through pkg-config, and again through a
-#   CMake project's find_package(VyX509), and each opens a container made by
-#   openssl, reads its certificate's subject and turns a result code into text,
-#   loading the libraries and the engine of the installed tree only;
+# - a C program builds against it through pkg-config (as C99 and gnu99 with
+#   -pedantic -Werror, under GCC and Clang), and again through a CMake
+#   project's find_package(VyX509), and each opens a container made by
+#   openssl, reads its certificate's subject, turns result codes into text in
+#   the default language and in the one it switches to, and opens the object
+#   database and the token storage, loading the libraries, plug-ins and the
+#   engine of the installed tree only;
+# - the same holds in a runtime-only copy of the tree (no development links,
+#   headers or package files), as a distribution's runtime package has it;
 # - OpenSSL finds the engine in the installed engines folder;
-# - the installed program, started by a fresh user on an X server with the
-#   container on its command line, takes the password at its own prompt and
-#   shows the container, copies the data it ships into the user's folder and
-#   reports no warning on the terminal or in its log.
+# - the program answers --help, -h and --version on the terminal without a
+#   display and writes no settings;
+# - the installed program of the runtime-only copy, started by a fresh user on
+#   an X server with the container on its command line, takes the password at
+#   its own prompt and shows the container, copies the data it ships into the
+#   user's folder and reports no warning on the terminal or in its log.
 # usage: check_install.sh BUILD_DIR THIS_SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -30,6 +37,14 @@ for lib in VyX509Core VyX509API rtl p11Depot; do
   soname=$(objdump -p "$libdir/lib$lib.so" | awk '$1 == "SONAME" {print $2}')
   [[ "$soname" == "lib$lib.so."[0-9]* ]] || fail "lib$lib.so has SONAME '$soname'"
 done
+
+empty=$(find "$prefix" -type d -empty)
+[ -z "$empty" ] || fail "empty folders installed: $empty"
+
+# The manual page (from the usage text) and the documents.
+man_page=$prefix/share/man/man1/VyX509_CTXViewer.1
+grep -q '^\.SH NAME' "$man_page" && grep -qF -- '\-\-version' "$man_page" || fail "no manual page made from the usage"
+for doc in README.md CHANGELOG.md; do [ -s "$prefix/share/doc/vyx509/$doc" ] || fail "$doc not in share/doc/vyx509"; done
 
 # Every installed C header on its own, as C and as C++.
 headers=("$prefix"/include/vyx509/*.h)
@@ -79,31 +94,64 @@ openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Installed Tree User" -days 
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passout pass:install-test-1 \
   -out "$work/user.pfx"
 
-run_client() {  # program, what it was built with
-  local out
-  out=$(LD_DEBUG=files "$1" "$work/user.pfx" install-test-1 2> "$work/ld.log") || { echo "$out"; fail "$2: client failed"; }
-  grep -qx "subject Installed Tree User" <<< "$out" || { echo "$out"; fail "$2: subject not read"; }
-  grep -q "^text ." <<< "$out" && ! grep -q "^text .*UNDEF" <<< "$out" || { echo "$out"; fail "$2: no code text"; }
+run_client() {  # program, what it was built with, the tree it must load from, that tree's libdir
+  local out tree=$3 lib=$4
+  rm -f "$work/client.sqlite"
+  out=$(LD_DEBUG=files "$1" "$work/user.pfx" install-test-1 "$work/client.sqlite" 2> "$work/ld.log") ||
+    { echo "$out"; fail "$2: client failed"; }
+  local line
+  for line in "subject Installed Tree User" "language 2" "text Невірний пароль шифрування даних" \
+    "text-ru Неверный пароль шифрования данных" \
+    "system-ru Ошибка операционной системы или криптобиблиотеки (код 2)" "database open" "devices 1"; do
+    grep -qxF "$line" <<< "$out" || { echo "$out"; fail "$2: no line '$line'"; }
+  done
   grep -q "^version VyX509API v" <<< "$out" || { echo "$out"; fail "$2: no version"; }
-  # Every library of the system and the engine come from the installed tree.
+  # Every library of the system, its plug-ins (by their SONAME) and the
+  # engine come from the tree.
   local loaded
   loaded=$(grep -oE 'file=/[^ ]*(libVyX509|librtl|libp11Depot|velmar_engine)[^ ]*' "$work/ld.log" | sort -u)
-  grep -q "file=$libdir/engines-3/velmar_engine.so" <<< "$loaded" || { echo "$loaded"; fail "$2: the engine was not loaded from the installed tree"; }
-  if grep -v "file=$prefix/" <<< "$loaded" | grep -q .; then echo "$loaded"; fail "$2: a library from outside the installed tree"; fi
+  for line in "$lib/engines-3/velmar_engine.so" "$lib/libVyX509db.so.1" "$lib/libp11Depot.so.1"; do
+    grep -qxF "file=$line" <<< "$loaded" || { echo "$loaded"; fail "$2: $line was not loaded"; }
+  done
+  if grep -v "file=$tree/" <<< "$loaded" | grep -q .; then echo "$loaded"; fail "$2: a library from outside $tree"; fi
 }
 
-# pkg-config.
+# pkg-config, as C99 and gnu99 under GCC and Clang.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-# shellcheck disable=SC2046
-cc -std=c11 -Wall -Werror -o "$work/client_pc" "$here/installed_client.c" $(pkg-config --cflags --libs VyX509API) ||
-  fail "pkg-config build"
-LD_LIBRARY_PATH=$libdir run_client "$work/client_pc" "pkg-config"
+clients=()
+for compiler in gcc clang; do
+  if ! command -v "$compiler" > /dev/null; then
+    [ "${VY_REQUIRE_ORACLES:-}" = 1 ] && fail "$compiler is missing"
+    echo "$compiler missing: the C clients are not built with it"
+    continue
+  fi
+  for std in c99 gnu99; do
+    # shellcheck disable=SC2046
+    "$compiler" -std=$std -pedantic -Wall -Wextra -Werror -o "$work/client_${compiler}_$std" \
+      "$here/installed_client.c" $(pkg-config --cflags --libs VyX509API) || fail "pkg-config build, $compiler -std=$std"
+    clients+=("$work/client_${compiler}_$std")
+  done
+done
+[ ${#clients[@]} -gt 0 ] || fail "no C compiler"
+for client in "${clients[@]}"; do
+  LD_LIBRARY_PATH=$libdir run_client "$client" "pkg-config, ${client##*/client_}" "$prefix" "$libdir"
+done
 
 # find_package (the imported targets carry the library paths).
 cmake -S "$here/find_package" -B "$work/fp" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCLIENT_SOURCE="$here/installed_client.c" > "$work/fp.log" 2>&1 || { cat "$work/fp.log"; fail "find_package configure"; }
 cmake --build "$work/fp" > "$work/fpb.log" 2>&1 || { cat "$work/fpb.log"; fail "find_package build"; }
-run_client "$work/fp/installed_client" "find_package"
+run_client "$work/fp/installed_client" "find_package" "$prefix" "$libdir"
+
+# A runtime-only copy: what a distribution's runtime package holds, without
+# the unversioned development links, the headers and the package files.
+runtime=$work/runtime
+cp -a "$prefix" "$runtime"
+runtime_libdir=$runtime${libdir#"$prefix"}
+rm -rf "$runtime/include" "$runtime_libdir/pkgconfig" "$runtime_libdir/cmake"
+find "$runtime" -name 'lib*.so' -type l -delete
+if find "$runtime" -name 'lib*.so' | grep .; then fail "development links left in the runtime-only copy"; fi
+LD_LIBRARY_PATH=$runtime_libdir run_client "${clients[0]}" "runtime-only tree" "$runtime" "$runtime_libdir"
 
 # OpenSSL finds the engine where the README tells users to point it.
 OPENSSL_ENGINES=$libdir/engines-3 openssl engine -t velmar_engine | grep -q "\[ available \]" ||
@@ -122,21 +170,25 @@ default_algorithms = ALL
 CONF
 OPENSSL_CONF=$work/openssl.cnf openssl engine -t velmar_engine | grep -q "\[ available \]" ||
   fail "an OPENSSL_CONF naming the installed engine"
-# The installed program: its usage goes to the terminal at once, then the
-# help box waits for the user, so the run is ended once the usage is there.
-program=$prefix/bin/VyX509_CTXViewer
-QT_QPA_PLATFORM=offscreen "$program" --help > "$work/help.txt" 2>&1 &
-help_pid=$!
-for _ in $(seq 1 75); do
-  grep -q "VyX509_CTXViewer" "$work/help.txt" && break
-  sleep 0.2
+# The program's terminal requests: no display, no settings written.
+program=$runtime/bin/VyX509_CTXViewer
+find "$HOME" -type f | sort > "$work/home-before.txt"
+without_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$program" "$@"; }
+for option in --help -h; do
+  without_display "$option" > "$work/help.txt" 2>&1 || { cat "$work/help.txt"; fail "$option ended with status $?"; }
+  synopsis=$(grep "^VyX509_CTXViewer <" "$work/help.txt") || { cat "$work/help.txt"; fail "no usage from $option"; }
+  for named in -noupd -norest -cahsm -config -? -h --version; do
+    grep -qF -- " [$named" <<< "${synopsis//|/ [}" || fail "the usage synopsis does not name $named: $synopsis"
+    grep -qF -- "    $named" "$work/help.txt" || fail "the usage does not explain $named"
+  done
 done
-kill "$help_pid" 2> /dev/null || true
-wait "$help_pid" 2> /dev/null || true
-grep -q "VyX509_CTXViewer" "$work/help.txt" || { cat "$work/help.txt"; fail "no usage from --help"; }
+without_display --version > "$work/version.txt" 2>&1 || { cat "$work/version.txt"; fail "--version ended with status $?"; }
+grep -qx "VyX509_CTXViewer 1\.[0-9.]*" "$work/version.txt" || { cat "$work/version.txt"; fail "no version from --version"; }
+find "$HOME" -type f | sort | diff "$work/home-before.txt" - || fail "the terminal requests wrote files"
 rm -rf "$HOME/.config" "$HOME/.local"
 
-# A fresh user opens the container with the installed program.
+# A fresh user opens the container with the installed program (of the
+# runtime-only copy).
 if ! command -v xvfb-run > /dev/null || ! command -v xdotool > /dev/null; then
   [ "${VY_REQUIRE_ORACLES:-}" = 1 ] && fail "xvfb-run (xvfb) or xdotool is missing"
   echo "xvfb-run or xdotool missing: the installed program's start is not checked"

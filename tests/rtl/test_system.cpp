@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -640,9 +642,12 @@ TEST(Modules, AbsoluteOrBesideAModuleOnly) {
   h = loadLibraryEx("librtl.so");  // beside librtl.so itself
   ASSERT_NE(h, nullptr);
   freeLibrary(h);
-  h = loadLibraryEx("rtl");  // the short name finds librtl.so beside it
-  EXPECT_NE(h, nullptr);
-  if (h) freeLibrary(h);
+  h = loadLibraryEx("rtl");  // the short name finds the SONAME file beside it
+  ASSERT_NE(h, nullptr);
+  link_map* opened = nullptr;
+  ASSERT_EQ(dlinfo(h, RTLD_DI_LINKMAP, &opened), 0);
+  EXPECT_EQ(std::string(extractFileName(opened->l_name).c_str()), runtimeLibraryName("rtl").str());
+  freeLibrary(h);
   EXPECT_EQ(loadLibraryEx("sub/librtl.so"), nullptr);    // relative path refused
   EXPECT_EQ(loadLibraryEx("../bin/librtl.so"), nullptr);
   EXPECT_EQ(loadLibraryEx("libnonexistent_vy.so"), nullptr);

@@ -99,6 +99,25 @@ TEST(ErrorTexts, RussianTextsAndTheGenericText) {
   EXPECT_STREQ(_getNCTXErrorText(0xC0800019u), "Требуемый ключ отсутсвует в контейнере");
 }
 
+// A C caller chooses the language of the texts; errors of the operating
+// system and the crypto library answer in it too, with their number.
+TEST(ErrorTexts, TheCallerChoosesTheLanguage) {
+  ASSERT_EQ(VyX_SetTextLanguage(VYX_LANG_UKRAINIAN), VYX_LANG_UKRAINIAN);
+  EXPECT_EQ(VyX_GetTextLanguage(), VYX_LANG_UKRAINIAN);
+  EXPECT_STREQ(VyX_GetTextByCode(0xC0800018u), "Невірний пароль шифрування даних");
+  EXPECT_STREQ(VyX_GetTextByCode(0xC0400002u), "Помилка операційної системи або криптобібліотеки (код 2)");
+  EXPECT_STREQ(VyXGetErrorText(0xC04A0F01u), VyX_GetTextByCode(0xC04A0F01u));
+  EXPECT_NE(std::string(VyX_GetTextByCode(0xC04A0F01u)).find("(код 659201)"), std::string::npos);
+  // Languages without texts are refused and change nothing.
+  for (int refused : {1, -1, 3, 100}) EXPECT_EQ(VyX_SetTextLanguage(refused), -1) << refused;
+  EXPECT_EQ(VyX_GetTextLanguage(), VYX_LANG_UKRAINIAN);
+
+  ASSERT_EQ(VyX_SetTextLanguage(VYX_LANG_RUSSIAN), VYX_LANG_RUSSIAN);
+  EXPECT_STREQ(VyX_GetTextByCode(0xC0800018u), "Неверный пароль шифрования данных");
+  EXPECT_STREQ(VyX_GetTextByCode(0xC0400002u), "Ошибка операционной системы или криптобиблиотеки (код 2)");
+  vlmResetTranslations(VLM_LANG_RUSSIAN);
+}
+
 TEST(ErrorTexts, FacilitiesAreRegisteredWhenTheLibraryAttaches) {
   EXPECT_EQ(std::string(VRTL_GetFacilityShortName(0xC0800001u).c_str()), "VyX");
   EXPECT_EQ(std::string(VRTL_GetFacilityShortName(0xC0B01001u).c_str()), "DB");

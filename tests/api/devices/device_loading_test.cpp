@@ -12,6 +12,7 @@
 #include "api/devices/storage_kinds.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
+#include "rtl/modules.h"
 #include "tests/support/oracle.h"
 #include "tests/support/readelf.h"
 
@@ -28,7 +29,8 @@ std::string apiFolder() {
 }
 
 TEST(DeviceLoading, TokenStorageIsNeitherLinkedNorLoadedBeforeFirstUse) {
-  const std::string tokenStorage = apiFolder() + "/libp11Depot.so";
+  // Opened by its SONAME, which a runtime-only install holds.
+  const std::string tokenStorage = apiFolder() + "/" + runtimeLibraryName("p11Depot").str();
   EXPECT_EQ(dlopen(tokenStorage.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded with the API library";
 
   const TVY_HLogOutFunc previous = csSetVY_HLogOutFunc(collectLoadLog);

@@ -29,6 +29,7 @@ TEST(CommandLine, ReadsOptionsAndTheContainerName) {
       {{"-HELP"}, "", false, false, false, false, true},
       {{"/?"}, "", false, false, false, false, true},
       {{"-h", "late.pfx"}, "", false, false, false, false, true},
+      {{"--version", "late.pfx"}, "", false, false, false, false, false},
       {{"Шлях/ключі.pfx"}, "Шлях/ключі.pfx", false, false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -70,7 +71,7 @@ TEST(CommandLine, HelpIsShownAndEndsTheProgram) {
   EXPECT_EQ(text.rfind("Командная строка:\n", 0), 0u) << text;
   EXPECT_NE(text.find("\n" + std::string(58, ' ') + "c контейнером  личных ключей;\n"), std::string::npos);
   EXPECT_NE(text.find("\n" + std::string(14, ' ') + "окон и элементов"), std::string::npos);
-  EXPECT_NE(text.find("-?, или -h, или -help - вывод данного окна справки."), std::string::npos);
+  EXPECT_NE(text.find("-?, или -help - вывод данного окна справки;"), std::string::npos);
 }
 
 // A container file that is not there is said before any password is asked,
@@ -92,15 +93,34 @@ TEST(CommandLine, MissingContainerFileIsSaidFirst) {
   commandLineContainerName.clear();
 }
 
-// "--help" and "-h" print the usage on the terminal; it names the program as
-// it is called here.
-TEST(CommandLine, HelpOnTheTerminalNamesTheProgram) {
-  for (const char* option : {"--help", "-h"}) {
-    guitest::onModalOf("TMessageViewForm", [](QWidget* w) { static_cast<TMessageViewForm*>(w)->done(mrOk); });
+// "--help", "-h" and "--version" are answered on the terminal alone, before
+// the program starts: no box, no settings; the usage names the program as it
+// is called here and every option it explains.
+TEST(CommandLine, TerminalRequestsAreAnsweredWithoutTheProgram) {
+  for (const char* option : {"--help", "-h", "/H", "--HELP"}) {
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(parseCommandLine({option}));
+    EXPECT_TRUE(answerOnTerminal({"-noupd", option, "late.pfx"})) << option;
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\nVyX509_CTXViewer <"), std::string::npos) << option << out;
+    EXPECT_EQ(out.rfind("Командная строка:\n", 0), 0u) << option << out;
     EXPECT_EQ(out.find(".exe"), std::string::npos) << option;
+    const size_t synopsis = out.find("\nVyX509_CTXViewer <");
+    ASSERT_NE(synopsis, std::string::npos) << option << out;
+    const std::string synopsisLine = out.substr(synopsis + 1, out.find('\n', synopsis + 1) - synopsis - 1);
+    for (const char* named : {"-noupd", "-norest", "-cahsm", "-config", "-?", "-h", "--version"}) {
+      EXPECT_NE(synopsisLine.find(named), std::string::npos) << named << " not in " << synopsisLine;
+      EXPECT_NE(out.find(std::string("\n    ") + named), std::string::npos) << named << " not explained";
+    }
+    // The program's own parsing leaves it to main: no help box, no start.
+    EXPECT_FALSE(parseCommandLine({option}));
   }
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(answerOnTerminal({"--version"}));
+  const std::string version = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(version.rfind("VyX509_CTXViewer 1.", 0), 0u) << version;
+  EXPECT_EQ(version.back(), '\n');
+  // The help box's options and everything else are the program's.
+  testing::internal::CaptureStdout();
+  for (const QStringList& args : {QStringList{}, QStringList{"-help"}, QStringList{"/?"}, QStringList{"-noupd", "k.pfx"}})
+    EXPECT_FALSE(answerOnTerminal(args)) << args.join(' ').toStdString();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

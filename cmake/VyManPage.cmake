@@ -1,0 +1,35 @@
+# Writes the program's manual page from its usage text: runs PROGRAM --help
+# and --version with a home of their own (no stored settings, so the texts
+# are in the default language) and puts the text into a man(7) page at OUT.
+# cmake -DPROGRAM=<file> -DHOME_DIR=<folder> -DOUT=<file> -P VyManPage.cmake
+file(REMOVE_RECURSE ${HOME_DIR})
+file(MAKE_DIRECTORY ${HOME_DIR})
+set(environment HOME=${HOME_DIR} XDG_CONFIG_HOME=${HOME_DIR}/.config XDG_DATA_HOME=${HOME_DIR}/.local/share
+  XDG_STATE_HOME=${HOME_DIR}/.local/state XDG_CACHE_HOME=${HOME_DIR}/.cache)
+foreach(request help version)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${environment}
+    ${PROGRAM} --${request} OUTPUT_VARIABLE ${request} RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR "${${request}}" STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} --${request} failed (${status})")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${HOME_DIR})
+
+# roff: a backslash is written \e, a line starting with a dot or an
+# apostrophe is guarded by \&, a minus sign is \-.
+string(REPLACE "\\" "\\e" help "${help}")
+string(REPLACE "-" "\\-" help "${help}")
+string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
+string(REGEX MATCH "[0-9][0-9.]*$" version_number "${version}")
+string(TIMESTAMP year "%Y" UTC)
+file(WRITE ${OUT} ".TH VYX509_CTXVIEWER 1 \"${year}\" \"VyX509 ${version_number}\" \"User Commands\"
+.SH NAME
+VyX509_CTXViewer \\- key container manager of the VyX509 PKI toolkit
+.SH SYNOPSIS
+.B VyX509_CTXViewer
+[\\fIcontainer\\fR] [\\fB\\-noupd\\fR] [\\fB\\-norest\\fR] [\\fB\\-cahsm\\fR] [\\fB\\-config\\fR] [\\fB\\-?\\fR|\\fB\\-h\\fR|\\fB\\-\\-version\\fR]
+.SH DESCRIPTION
+.nf
+${help}
+.fi
+")
