@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "api/csp/error_texts.h"
 #include "api/csp/x509_csp.h"
 #include "api/devices/device_api.h"
 #include "api/devices/media_kinds.h"
@@ -18,6 +17,7 @@
 #include "ctxviewer/app/TEditUserParmsForm.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
+#include "rtl/messages.h"
 #include "rtl/password.h"
 #include "rtl/translate.h"
 
@@ -48,7 +48,7 @@ unsigned TCRequestParamMaker::loadCryptoTemplate(TVyXP12Template* t, TCXProfileD
   const unsigned rc = loadP12Template(file.c_str(), t);
   if (rc >= 0xC0000000u)
     VY_HLogFmtText(rc, vlmTranslateString("Загрузка шаблона криптопараметров системы из файла \"%s\". %s!"),
-                   file.c_str(), VyXGetErrorText(rc));
+                   file.c_str(), VRTL_GetTextMessage(rc));
   return rc;
 }
 
