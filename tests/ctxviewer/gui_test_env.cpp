@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ctxviewer/gui_watchdog.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
 
@@ -186,8 +188,17 @@ std::string runCommand(const std::string& command, int* status) {
 }
 
 namespace {
-// How often onModalOf looks for its dialog: every 10 ms of the event loop running, about five seconds.
+// How often onModalOf looks for its dialog while no long work runs: every
+// 10 ms of the event loop running, about five seconds.
 constexpr int kModalTries = 500;
+
+// The longest a hook waits in all, long work under its progress window
+// included: half the watchdog's bound, so that a hook whose dialog never
+// comes fails on its own line before the watchdog ends the test.
+int modalHookSeconds() {
+  const int watchdog = watchdogSeconds();
+  return watchdog > 0 ? std::max(1, watchdog / 2) : 60;
+}
 
 // A hook waiting for a modal dialog. It belongs to the test that armed it:
 // when that test ends, a hook still waiting is disarmed (its action, which may
@@ -200,7 +211,10 @@ struct ModalHook {
   const char* file;
   int line;
   uint64_t number;  // in the order hooks were armed
+  QElapsedTimer armed;
   bool finished = false;
+  // Its wait has failed the test; a dialog that comes later is still answered, so that the test ends.
+  bool overdue = false;
 };
 
 uint64_t g_hooksArmed = 0;
@@ -216,6 +230,25 @@ void finish(const std::shared_ptr<ModalHook>& hook) {
   hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
 }
 
+std::string dialogOf(const ModalHook& hook) {
+  return hook.className.empty() ? "modal dialog" : "modal dialog of class " + hook.className;
+}
+
+// A required hook whose dialog has not come fails the test on the line that
+// armed it, with what the program shows instead; an optional one ends.
+void giveUp(const std::shared_ptr<ModalHook>& hook, bool outOfTime) {
+  if (!hook->required) {
+    finish(hook);
+    return;
+  }
+  hook->overdue = true;
+  ADD_FAILURE_AT(hook->file, hook->line)
+      << "no " << dialogOf(*hook) << " came for this hook within "
+      << (outOfTime ? std::to_string(modalHookSeconds()) + " s, long work included"
+                    : std::to_string(kModalTries) + " turns of the event loop without long work")
+      << "\n" << windowsReport();
+}
+
 void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
   // Runs once the dialog's event loop has started.
   QTimer::singleShot(triesLeft < 0 ? 0 : 10, [hook, triesLeft] {
@@ -223,35 +256,42 @@ void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
     QWidget* w = QApplication::activeModalWidget();
     if (w && (hook->className.empty() || w->inherits(hook->className.c_str()))) {
       finish(hook);
+      if (hook->overdue)
+        std::printf("%s:%d: the %s came after the hook's bound\n", hook->file, hook->line, dialogOf(*hook).c_str());
       hook->action(w);
-    } else if (w && w->inherits("TCProgressForm")) {
-      // Long work runs under its progress window: its time is not the dialog's.
-      pollModal(hook, triesLeft);
-    } else if (triesLeft != 0) {
-      pollModal(hook, triesLeft - 1);
+      return;
     }
+    // Long work runs under its progress window: its time is not the dialog's
+    // (up to the hook's bound in all).
+    const bool longWork = w && w->inherits("TCProgressForm");
+    const bool outOfTries = !longWork && triesLeft == 0;
+    const bool outOfTime = hook->armed.elapsed() > 1000LL * modalHookSeconds();
+    if (!hook->overdue && (outOfTries || outOfTime)) {
+      giveUp(hook, outOfTime);
+      if (hook->finished) return;
+    }
+    pollModal(hook, longWork || triesLeft <= 0 ? triesLeft : triesLeft - 1);
   });
 }
 
 void arm(const char* className, std::function<void(QWidget*)> action, int tries, bool required, const char* file,
          int line) {
   auto hook = std::make_shared<ModalHook>(
-      ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++});
+      ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++, {}});
+  hook->armed.start();
   armedHooks().push_back(hook);
   pollModal(hook, tries);
 }
 
 // Disarms the hooks armed as number `first` or later that still wait; a
-// required one fails the current test.
+// required one fails the current test (unless its wait has already).
 void disarmFrom(uint64_t first) {
   const auto armed = armedHooks();
   for (const auto& hook : armed) {
     if (hook->number < first) continue;
     finish(hook);
-    if (hook->required)
-      ADD_FAILURE_AT(hook->file, hook->line) << "no modal dialog"
-                                             << (hook->className.empty() ? "" : " of class " + hook->className)
-                                             << " came for this hook";
+    if (hook->required && !hook->overdue)
+      ADD_FAILURE_AT(hook->file, hook->line) << "no " << dialogOf(*hook) << " came for this hook";
   }
 }
 
@@ -263,6 +303,15 @@ class ModalHookReaper : public ::testing::EmptyTestEventListener {
 
 const bool reaperRegistered = (::testing::UnitTest::GetInstance()->listeners().Append(new ModalHookReaper), true);
 }  // namespace
+
+std::string waitingHooksReport() {
+  std::string out = "modal hooks waiting:\n";
+  if (armedHooks().empty()) out += "  (none)\n";
+  for (const auto& hook : armedHooks())
+    out += "  " + dialogOf(*hook) + ", armed at " + hook->file + ":" + std::to_string(hook->line) + " " +
+           std::to_string(hook->armed.elapsed() / 1000) + " s ago" + (hook->overdue ? ", overdue" : "") + "\n";
+  return out;
+}
 
 ModalHookScope::ModalHookScope() : first_(g_hooksArmed) {}
 ModalHookScope::~ModalHookScope() { disarmFrom(first_); }
