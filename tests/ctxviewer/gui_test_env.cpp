@@ -254,16 +254,16 @@ void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
   QTimer::singleShot(triesLeft < 0 ? 0 : 10, [hook, triesLeft] {
     if (hook->finished) return;
     QWidget* w = QApplication::activeModalWidget();
-    if (w && (hook->className.empty() || w->inherits(hook->className.c_str()))) {
+    // Long work runs under its progress window: no dialog to answer, and its
+    // time is not the dialog's (up to the hook's bound in all).
+    const bool longWork = w && w->inherits("TCProgressForm");
+    if (w && (hook->className.empty() ? !longWork : w->inherits(hook->className.c_str()))) {
       finish(hook);
       if (hook->overdue)
         std::printf("%s:%d: the %s came after the hook's bound\n", hook->file, hook->line, dialogOf(*hook).c_str());
       hook->action(w);
       return;
     }
-    // Long work runs under its progress window: its time is not the dialog's
-    // (up to the hook's bound in all).
-    const bool longWork = w && w->inherits("TCProgressForm");
     const bool outOfTries = !longWork && triesLeft == 0;
     const bool outOfTime = hook->armed.elapsed() > 1000LL * modalHookSeconds();
     if (!hook->overdue && (outOfTries || outOfTime)) {

@@ -99,97 +99,112 @@ std::string progressText(QWidget* form) {
   return label != nullptr ? label->text().toStdString() : std::string();
 }
 
+// The watchdog's state lives as long as the process and its thread is
+// detached: a process that ends inside a test (exit() in a death test's
+// child, which has no such thread) destroys no joinable thread and no
+// condition variable that a thread waits on.
+struct WatchState {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::string test;
+  std::chrono::steady_clock::time_point deadline;
+  uint64_t generation = 0;
+  bool started = false;
+  bool running = false;
+  bool stop = false;
+  std::atomic<bool> reporting{false};
+};
+
+WatchState& state() {
+  static WatchState* const watch = new WatchState;
+  return *watch;
+}
+
+[[noreturn]] void exitFailed(const std::string& test) {
+  std::fprintf(stdout, "[  FAILED  ] %s (stopped by the watchdog)\n", test.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// Fails the running test with the state of the program and ends the
+// process: the widgets are read on the GUI thread, which gets a grace to
+// answer; one that does not run its event loop is reported as blocked.
+[[noreturn]] void fire(const std::string& test) {
+  WatchState& watch = state();
+  const std::string head = "watchdog: " + test + " has not ended after " + std::to_string(watchdogSeconds()) +
+                           " s (VY_TEST_WATCHDOG_SECONDS)";
+  std::fprintf(stdout, "\n%s; the GUI thread is asked for its windows\n", head.c_str());
+  std::fflush(stdout);
+  if (qApp != nullptr) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&watch, head, test] {
+          watch.reporting = true;
+          ADD_FAILURE() << head << "\n" << windowsReport() << waitingHooksReport();
+          exitFailed(test);
+        },
+        Qt::QueuedConnection);
+  }
+  // A report begun gets a second grace to end the process itself.
+  for (int grace = 0; grace < (watch.reporting ? 2 : 1); ++grace) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(graceSeconds());
+    while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (watch.reporting)
+    ADD_FAILURE() << head << "\nthe GUI thread began to describe its windows and has not ended";
+  else
+    ADD_FAILURE() << head << "\nthe GUI thread has not run its event loop for " << graceSeconds()
+                  << " s more: it is blocked outside any event loop (its windows cannot be read)";
+  exitFailed(test);
+}
+
+void watchTheRunningTest() {
+  WatchState& watch = state();
+  std::unique_lock<std::mutex> lock(watch.mutex);
+  while (!watch.stop) {
+    if (!watch.running) {
+      watch.wake.wait(lock);
+      continue;
+    }
+    const uint64_t generation = watch.generation;
+    if (watch.wake.wait_until(lock, watch.deadline,
+                              [&] { return watch.stop || !watch.running || watch.generation != generation; }))
+      continue;
+    const std::string test = watch.test;
+    lock.unlock();
+    fire(test);
+  }
+}
+
 class Watchdog : public ::testing::EmptyTestEventListener {
- public:
   void OnTestStart(const ::testing::TestInfo& info) override {
     watchModalWindows();
-    std::lock_guard<std::mutex> lock(mutex_);
     if (watchdogSeconds() == 0) return;
-    test_ = std::string(info.test_suite_name()) + "." + info.name();
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds());
-    running_ = true;
-    ++generation_;
-    if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
-    wake_.notify_all();
+    WatchState& watch = state();
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.test = std::string(info.test_suite_name()) + "." + info.name();
+    watch.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds());
+    watch.running = true;
+    ++watch.generation;
+    if (!watch.started) {
+      watch.started = true;
+      std::thread(watchTheRunningTest).detach();
+    }
+    watch.wake.notify_all();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    running_ = false;
-    wake_.notify_all();
+    WatchState& watch = state();
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.running = false;
+    watch.wake.notify_all();
   }
   void OnTestProgramEnd(const ::testing::UnitTest&) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-      wake_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
+    WatchState& watch = state();
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.stop = true;
+    watch.wake.notify_all();
   }
-
- private:
-  void watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stop_) {
-      if (!running_) {
-        wake_.wait(lock);
-        continue;
-      }
-      const uint64_t generation = generation_;
-      if (wake_.wait_until(lock, deadline_, [&] { return stop_ || !running_ || generation_ != generation; }))
-        continue;
-      const std::string test = test_;
-      lock.unlock();
-      fire(test);
-    }
-  }
-
-  // Fails the running test with the state of the program and ends the
-  // process: the widgets are read on the GUI thread, which gets a grace to
-  // answer; one that does not run its event loop is reported as blocked.
-  [[noreturn]] void fire(const std::string& test) {
-    const std::string head = "watchdog: " + test + " has not ended after " + std::to_string(watchdogSeconds()) +
-                             " s (VY_TEST_WATCHDOG_SECONDS)";
-    std::fprintf(stdout, "\n%s; the GUI thread is asked for its windows\n", head.c_str());
-    std::fflush(stdout);
-    if (qApp != nullptr) {
-      QMetaObject::invokeMethod(
-          qApp,
-          [this, head, test] {
-            reporting_ = true;
-            ADD_FAILURE() << head << "\n" << windowsReport() << waitingHooksReport();
-            exitFailed(test);
-          },
-          Qt::QueuedConnection);
-    }
-    // A report begun gets a second grace to end the process itself.
-    for (int grace = 0; grace < (reporting_ ? 2 : 1); ++grace) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(graceSeconds());
-      while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (reporting_)
-      ADD_FAILURE() << head << "\nthe GUI thread began to describe its windows and has not ended";
-    else
-      ADD_FAILURE() << head << "\nthe GUI thread has not run its event loop for " << graceSeconds()
-                    << " s more: it is blocked outside any event loop (its windows cannot be read)";
-    exitFailed(test);
-  }
-
-  [[noreturn]] static void exitFailed(const std::string& test) {
-    std::fprintf(stdout, "[  FAILED  ] %s (stopped by the watchdog)\n", test.c_str());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread thread_;
-  std::string test_;
-  std::chrono::steady_clock::time_point deadline_;
-  uint64_t generation_ = 0;
-  bool running_ = false;
-  bool stop_ = false;
-  std::atomic<bool> reporting_{false};
 };
 
 const bool watchdogRegistered = (::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog), true);
