@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QFont>
 #include <QPixmap>
@@ -212,6 +214,10 @@ struct ModalHook {
   int line;
   uint64_t number;  // in the order hooks were armed
   QElapsedTimer armed;
+  // The modal dialog up when the hook was armed (in that dialog's own
+  // handling, as a rule): the hook waits for a dialog after it, so it passes
+  // over this one until it has been hidden.
+  QPointer<QWidget> openWhenArmed;
   bool finished = false;
   // Its wait has failed the test; a dialog that comes later is still answered, so that the test ends.
   bool overdue = false;
@@ -249,6 +255,27 @@ void giveUp(const std::shared_ptr<ModalHook>& hook, bool outOfTime) {
       << "\n" << windowsReport();
 }
 
+// Forgets a hook's dialog of the moment it was armed once that dialog hides
+// (also when it hides and shows again between two turns of the event loop).
+class HideWatch : public QObject {
+ public:
+  HideWatch(QWidget* dialog, std::weak_ptr<ModalHook> hook) : QObject(dialog), hook_(std::move(hook)) {
+    dialog->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      if (auto hook = hook_.lock()) hook->openWhenArmed = nullptr;
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::weak_ptr<ModalHook> hook_;
+};
+
 void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
   // Runs once the dialog's event loop has started.
   QTimer::singleShot(triesLeft < 0 ? 0 : 10, [hook, triesLeft] {
@@ -257,7 +284,8 @@ void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
     // Long work runs under its progress window: no dialog to answer, and its
     // time is not the dialog's (up to the hook's bound in all).
     const bool longWork = w && w->inherits("TCProgressForm");
-    if (w && (hook->className.empty() ? !longWork : w->inherits(hook->className.c_str()))) {
+    const bool earlier = w != nullptr && w == hook->openWhenArmed;
+    if (w && !earlier && (hook->className.empty() ? !longWork : w->inherits(hook->className.c_str()))) {
       finish(hook);
       if (hook->overdue)
         std::printf("%s:%d: the %s came after the hook's bound\n", hook->file, hook->line, dialogOf(*hook).c_str());
@@ -279,6 +307,10 @@ void arm(const char* className, std::function<void(QWidget*)> action, int tries,
   auto hook = std::make_shared<ModalHook>(
       ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++, {}});
   hook->armed.start();
+  if (QWidget* open = QApplication::activeModalWidget(); open != nullptr && !open->inherits("TCProgressForm")) {
+    hook->openWhenArmed = open;
+    new HideWatch(open, hook);
+  }
   armedHooks().push_back(hook);
   pollModal(hook, tries);
 }
