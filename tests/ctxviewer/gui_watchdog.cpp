@@ -216,6 +216,16 @@ int watchdogSeconds() {
   return seconds;
 }
 
+void watchdogNextStep() {
+  if (watchdogSeconds() == 0) return;
+  WatchState& watch = state();
+  std::lock_guard<std::mutex> lock(watch.mutex);
+  if (!watch.running) return;
+  watch.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds());
+  ++watch.generation;
+  watch.wake.notify_all();
+}
+
 std::string windowsReport() {
   std::string out = "top-level widgets:\n";
   std::vector<QWidget*> progress;

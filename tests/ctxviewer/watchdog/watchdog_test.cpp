@@ -20,6 +20,7 @@
 
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/gui_test_env.h"
+#include "ctxviewer/gui_watchdog.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -80,6 +81,14 @@ TEST(Watchdog, DISABLED_DialogComesAfterTheHooksBound) {
   QMessageBox late(QMessageBox::Information, "Поздний диалог", "после срока ловушки");
   late.exec();
   EXPECT_TRUE(answered);
+}
+
+// Two steps, each within the bound and together beyond it: the bound is a step's.
+TEST(Watchdog, DISABLED_StepsEachWithinTheBound) {
+  for (int step = 0; step < 2; ++step) {
+    guitest::watchdogNextStep();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  }
 }
 
 namespace {
@@ -161,4 +170,10 @@ TEST(WatchdogReport, HookPastItsBoundFailsOnItsLineAndAnswersALateDialog) {
   EXPECT_TRUE(contains(out, "[  FAILED  ] Watchdog." + test + " (")) << out;
   EXPECT_FALSE(contains(out, "watchdog: ")) << out;
   EXPECT_FALSE(contains(out, "stopped by the watchdog")) << out;
+}
+
+TEST(WatchdogReport, EachStepOfALongTestHasTheWholeBound) {
+  const ChildRun run = runAlone("DISABLED_StepsEachWithinTheBound", 6);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(contains(run.output, "watchdog: ")) << run.output;
 }
