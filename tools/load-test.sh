@@ -97,8 +97,8 @@ for round in $(seq "$rounds"); do
     [ -n "$failed_tests" ] || failed_tests="(ctest status $status, see $log)"
     while read -r line; do
       name=${line%% (*}
-      cases=$(grep -o '^\[  FAILED  \] [^ ]*' "$log" | sed 's/^\[  FAILED  \] //' | sort -u | tr '\n' ' ')
-      failures+=("round $round: $line; GTEST_RANDOM_SEED=$gtest_seed VY_TEST_SEED=$vy_seed; failed cases: ${cases:-?}; replay: GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$gtest_seed VY_TEST_SEED=$vy_seed ctest --test-dir $build -R '^$name\$' --output-on-failure; log $log")
+      cases=$(grep -oE '^\[  FAILED  \] [A-Za-z_][^ ,]*\.[^ ,]+' "$log" | sed 's/^\[  FAILED  \] //' | sort -u | tr '\n' ' ')
+      failures+=("round $round: $line; GTEST_RANDOM_SEED=$gtest_seed VY_TEST_SEED=$vy_seed; failed cases in the round: ${cases:-?}; replay: GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$gtest_seed VY_TEST_SEED=$vy_seed ctest --test-dir $build -R '^$name\$' --output-on-failure; log $log")
     done <<< "$failed_tests"
   fi
 done
