@@ -118,7 +118,12 @@ void TCProgressForm::apply(const QString& text, int position, int maximum, int f
 bool runWithProgress(TCProgressForm* form, const std::function<void()>& work) {
   form->resetCancel();
   // Nothing else of the program takes input while the work uses its objects.
-  form->setWindowModality(Qt::ApplicationModal);
+  // Modality takes effect when a window is shown: one already up (its first
+  // text shown) is shown again.
+  if (form->windowModality() != Qt::ApplicationModal) {
+    form->hide();
+    form->setWindowModality(Qt::ApplicationModal);
+  }
   form->show();
   TCProgressForm* outer = gRunningForm.exchange(form);
   QEventLoop loop;

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QFont>
 #include <QPixmap>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "ctxviewer/framework/gui_thread.h"
+#include "ctxviewer/gui_watchdog.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
 
@@ -191,8 +195,17 @@ std::string runCommand(const std::string& command, int* status) {
 }
 
 namespace {
-// How often onModalOf looks for its dialog: every 10 ms of the event loop running, about five seconds.
+// How often onModalOf looks for its dialog while no long work runs: every
+// 10 ms of the event loop running, about five seconds.
 constexpr int kModalTries = 500;
+
+// The longest a hook waits in all, long work under its progress window
+// included: half the watchdog's bound, so that a hook whose dialog never
+// comes fails on its own line before the watchdog ends the test.
+int modalHookSeconds() {
+  const int watchdog = watchdogSeconds();
+  return watchdog > 0 ? std::max(1, watchdog / 2) : 60;
+}
 
 // A hook waiting for a modal dialog. It belongs to the test that armed it:
 // when that test ends, a hook still waiting is disarmed (its action, which may
@@ -205,7 +218,14 @@ struct ModalHook {
   const char* file;
   int line;
   uint64_t number;  // in the order hooks were armed
+  QElapsedTimer armed;
+  // The modal dialog up when the hook was armed (in that dialog's own
+  // handling, as a rule): the hook waits for a dialog after it, so it passes
+  // over this one until it has been hidden.
+  QPointer<QWidget> openWhenArmed;
   bool finished = false;
+  // Its wait has failed the test; a dialog that comes later is still answered, so that the test ends.
+  bool overdue = false;
 };
 
 uint64_t g_hooksArmed = 0;
@@ -221,43 +241,98 @@ void finish(const std::shared_ptr<ModalHook>& hook) {
   hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
 }
 
+std::string dialogOf(const ModalHook& hook) {
+  return hook.className.empty() ? "modal dialog" : "modal dialog of class " + hook.className;
+}
+
+// A required hook whose dialog has not come fails the test on the line that
+// armed it, with what the program shows instead; an optional one ends.
+void giveUp(const std::shared_ptr<ModalHook>& hook, bool outOfTime) {
+  if (!hook->required) {
+    finish(hook);
+    return;
+  }
+  hook->overdue = true;
+  ADD_FAILURE_AT(hook->file, hook->line)
+      << "no " << dialogOf(*hook) << " came for this hook within "
+      << (outOfTime ? std::to_string(modalHookSeconds()) + " s, long work included"
+                    : std::to_string(kModalTries) + " turns of the event loop without long work")
+      << "\n" << windowsReport();
+}
+
+// Forgets a hook's dialog of the moment it was armed once that dialog hides
+// (also when it hides and shows again between two turns of the event loop).
+class HideWatch : public QObject {
+ public:
+  HideWatch(QWidget* dialog, std::weak_ptr<ModalHook> hook) : QObject(dialog), hook_(std::move(hook)) {
+    dialog->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      if (auto hook = hook_.lock()) hook->openWhenArmed = nullptr;
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::weak_ptr<ModalHook> hook_;
+};
+
 void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
   // Runs once the dialog's event loop has started.
   QTimer::singleShot(triesLeft < 0 ? 0 : 10, [hook, triesLeft] {
     if (hook->finished) return;
     QWidget* w = QApplication::activeModalWidget();
-    if (w && w->inherits("TCProgressForm") && hook->className != "TCProgressForm") {
-      // Long work runs under its progress window: its time is not the dialog's,
-      // nor is the window the dialog (the work may ask one over it).
-      pollModal(hook, triesLeft);
-    } else if (w && (hook->className.empty() || w->inherits(hook->className.c_str()))) {
+    // Long work runs under its progress window: no dialog to answer, and its
+    // time is not the dialog's (up to the hook's bound in all). The window is
+    // never taken for another dialog, only for a hook that names it.
+    const bool longWork = w && w->inherits("TCProgressForm");
+    const bool earlier = w != nullptr && w == hook->openWhenArmed;
+    const bool wanted = hook->className.empty()
+                            ? !longWork
+                            : w && w->inherits(hook->className.c_str()) && (!longWork || hook->className == "TCProgressForm");
+    if (w && !earlier && wanted) {
       finish(hook);
+      if (hook->overdue)
+        std::printf("%s:%d: the %s came after the hook's bound\n", hook->file, hook->line, dialogOf(*hook).c_str());
       hook->action(w);
-    } else if (triesLeft != 0) {
-      pollModal(hook, triesLeft - 1);
+      return;
     }
+    const bool outOfTries = !longWork && triesLeft == 0;
+    const bool outOfTime = hook->armed.elapsed() > 1000LL * modalHookSeconds();
+    if (!hook->overdue && (outOfTries || outOfTime)) {
+      giveUp(hook, outOfTime);
+      if (hook->finished) return;
+    }
+    pollModal(hook, longWork || triesLeft <= 0 ? triesLeft : triesLeft - 1);
   });
 }
 
 void arm(const char* className, std::function<void(QWidget*)> action, int tries, bool required, const char* file,
          int line) {
   auto hook = std::make_shared<ModalHook>(
-      ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++});
+      ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++, {}});
+  hook->armed.start();
+  if (QWidget* open = QApplication::activeModalWidget(); open != nullptr && !open->inherits("TCProgressForm")) {
+    hook->openWhenArmed = open;
+    new HideWatch(open, hook);
+  }
   armedHooks().push_back(hook);
   pollModal(hook, tries);
 }
 
 // Disarms the hooks armed as number `first` or later that still wait; a
-// required one fails the current test.
+// required one fails the current test (unless its wait has already).
 void disarmFrom(uint64_t first) {
   const auto armed = armedHooks();
   for (const auto& hook : armed) {
     if (hook->number < first) continue;
     finish(hook);
-    if (hook->required)
-      ADD_FAILURE_AT(hook->file, hook->line) << "no modal dialog"
-                                             << (hook->className.empty() ? "" : " of class " + hook->className)
-                                             << " came for this hook";
+    if (hook->required && !hook->overdue)
+      ADD_FAILURE_AT(hook->file, hook->line) << "no " << dialogOf(*hook) << " came for this hook";
   }
 }
 
@@ -269,6 +344,15 @@ class ModalHookReaper : public ::testing::EmptyTestEventListener {
 
 const bool reaperRegistered = (::testing::UnitTest::GetInstance()->listeners().Append(new ModalHookReaper), true);
 }  // namespace
+
+std::string waitingHooksReport() {
+  std::string out = "modal hooks waiting:\n";
+  if (armedHooks().empty()) out += "  (none)\n";
+  for (const auto& hook : armedHooks())
+    out += "  " + dialogOf(*hook) + ", armed at " + hook->file + ":" + std::to_string(hook->line) + " " +
+           std::to_string(hook->armed.elapsed() / 1000) + " s ago" + (hook->overdue ? ", overdue" : "") + "\n";
+  return out;
+}
 
 ModalHookScope::ModalHookScope() : first_(g_hooksArmed) {}
 ModalHookScope::~ModalHookScope() { disarmFrom(first_); }

@@ -39,19 +39,24 @@ void expectFailedSavesKeepFile(const std::string& file, const std::function<bool
 std::string runCommand(const std::string& command, int* status = nullptr);
 // Hooks on modal dialogs. A hook belongs to the test that armed it: when the
 // test ends, a hook still waiting is disarmed, and the test fails unless the
-// dialog was optional (the failure names the line that armed the hook).
+// dialog was optional (the failure names the line that armed the hook). A
+// hook waits at most half the watchdog's bound (gui_watchdog.h), long work
+// under its progress window included; a required one then fails the test
+// with what the program shows, and still answers its dialog should it come.
 // Runs the action on the next modal dialog that opens (then returns).
 void onNextModal(std::function<void(QWidget*)> action, const char* file = __builtin_FILE(),
                  int line = __builtin_LINE());
 // Runs the action on the next modal dialog of the class (a nested one too);
-// gives up after about five seconds of the event loop running without one.
-// A progress window of long work is never taken for the dialog (unless the
-// class is "TCProgressForm"), and the time it shows does not count.
+// gives up after about five seconds of the event loop running without one
+// and without long work. A progress window of long work is never taken for
+// the dialog (unless the class is "TCProgressForm").
 void onModalOf(const char* className, std::function<void(QWidget*)> action, const char* file = __builtin_FILE(),
                int line = __builtin_LINE());
 // As onModalOf, for a dialog that may not open (an overwrite question).
 void onModalIfAny(const char* className, std::function<void(QWidget*)> action, const char* file = __builtin_FILE(),
                   int line = __builtin_LINE());
+// The hooks still waiting, one line each (for the watchdog's report).
+std::string waitingHooksReport();
 // Ends, with its own life, the hooks armed during it (as the end of a test
 // does): for a helper whose hook's action refers to the helper's locals.
 class ModalHookScope {

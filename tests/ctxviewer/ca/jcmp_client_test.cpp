@@ -74,7 +74,9 @@ class JcmpClientTest : public ::testing::Test {
     ASSERT_TRUE(ca_->running());
     client_.setBaseURL(ca_->url("/ca").c_str());
     client_.setTrustFile(ca_->rootPem().c_str());
-    client_.setTimeouts(5, 5);
+    // The client's own limits (a minute without progress): the test CA of a
+    // loaded machine answers within them; the stall case sets its own.
+    client_.setTimeouts(TCjCMPClient::kDefaultStallSeconds, TCjCMPClient::kDefaultStallSeconds);
     // Loaded chains verify against the CA's root, named in the settings.
     roots_ = std::make_unique<guitest::ScopedProgramSetting>(kCaRootsSetting, ca_->rootPem());
   }
@@ -173,7 +175,7 @@ TEST_F(JcmpClientTest, TransportFailuresTakeSocketNumbers) {
   int value = 0;
   EXPECT_EQ(client_.getStatus(8, "00", value, nullptr), 0xC0C0274Cu);
   // The cases below must not trip the one-second stall limit on a loaded machine.
-  client_.setTimeouts(30, 30);
+  client_.setTimeouts(TCjCMPClient::kDefaultStallSeconds, TCjCMPClient::kDefaultStallSeconds);
   // A CA that closes the connection without an answer.
   ASSERT_TRUE(ca_->script(R"([{"path":"/ca/register","close":true}])"));
   EXPECT_EQ(client_.registerRequest(payload.data(), payload.size(), 3, 0), 0xC0C02746u);

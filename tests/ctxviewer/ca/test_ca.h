@@ -172,9 +172,16 @@ class TestCa {
     fcntl(stdinPipe_, F_SETFD, FD_CLOEXEC);
   }
 
-  // The CA writes its ports once every listener is open (bounded wait: 20 s).
+  // The CA writes its ports once every listener is open. A loaded machine
+  // may take long to start it: the wait ends when the CA has ended, or after
+  // two minutes.
   std::unique_ptr<TCJSParser> waitForPorts(const std::string& file) {
-    for (int attempt = 0; attempt < 400 && pid_ > 0; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
       std::ifstream in(file);
       if (in.good()) {
         std::stringstream text;

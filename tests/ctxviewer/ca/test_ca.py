@@ -239,8 +239,12 @@ def issue(key_id, req_der):
     ext = scratch(f"subjectKeyIdentifier={key_id}\nauthorityKeyIdentifier=keyid:always\n"
                   f"basicConstraints=CA:FALSE\nkeyUsage=critical,{usage}\n{filler}".encode(), ".cnf")
     root = issuing_root()
+    # Serials of one length (the top of 63 bits set): two certificates issued
+    # for one request under an RSA root are of one size, as a client that
+    # asks for the size first and then for the certificate expects.
+    serial = secrets.randbits(62) | (1 << 62)
     cmd = ["openssl", "x509", "-req", "-inform", "DER", "-in", req, "-CA", root + ".pem",
-           "-CAkey", root + ".key", "-set_serial", str(secrets.randbits(63)), "-days", str(cfg["issue_days"]),
+           "-CAkey", root + ".key", "-set_serial", str(serial), "-days", str(cfg["issue_days"]),
            "-" + cfg["issue_md"], "-extfile", ext, "-outform", "DER"]
     if cfg["issue_pubkey"]:
         cmd += ["-force_pubkey", cfg["issue_pubkey"]]

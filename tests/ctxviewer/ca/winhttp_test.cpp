@@ -30,6 +30,9 @@ std::string readText(const std::string& path) {
 
 uint32_t negated(int e) { return static_cast<uint32_t>(-e); }
 
+// The downloader's connect and stall limit in the tests, far above what a loaded machine needs.
+constexpr int kGenerousDownloadSeconds = 60;
+
 class WinHttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,7 +48,8 @@ class WinHttpTest : public ::testing::Test {
     for (size_t i = 0; i < content_.size(); ++i) content_[i] = static_cast<char>(i * 31 + 7);
     std::ofstream(ca_->filesDir() + "/update.bin", std::ios::binary) << content_;
     http_.setTrustFile(ca_->rootPem().c_str());
-    http_.setTimeout(5);
+    // Generous: a loaded machine answers within it; the stall case sets its own.
+    http_.setTimeout(kGenerousDownloadSeconds);
   }
 
   size_t requestsTo(const std::string& path) {
@@ -106,9 +110,10 @@ TEST_F(WinHttpTest, FailuresLogTheirLineAndLeaveNoFile) {
        -12029},
       {"other scheme", "ftp://127.0.0.1/x.bin", "", negated(12006), "", -12006},
   };
-  http_.setTimeout(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Only the stalled answer meets the short limit; the others may come slowly.
+    http_.setTimeout(c.lastError == -12002 ? 1 : kGenerousDownloadSeconds);
     if (!c.script.empty()) {
       ASSERT_TRUE(ca_->script("[" + c.script + "]"));
     }

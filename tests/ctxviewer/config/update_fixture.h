@@ -148,14 +148,24 @@ class UpdateFolders : public ::testing::Test {
     registerCFGMacro("APPL", nullptr);
     setupApplicationMacros(kApplication);
     ASSERT_EQ(makeDirectory(appData().c_str(), 0755), 0);
+    // The downloads' time limit is a process-wide setting that other tests
+    // set (the CA settings' default is one second): a generous one here, so
+    // that a loaded machine's slow answer is no time-out.
+    previousHttpTimeout_ = getGlobalIntValue("HTTP_TIMEOUT");
+    registerGlobalIntValue("HTTP_TIMEOUT", kGenerousHttpSeconds);
   }
-  void TearDown() override { setUpdationClock(nullptr); }
+  void TearDown() override {
+    registerGlobalIntValue("HTTP_TIMEOUT", previousHttpTimeout_);
+    setUpdationClock(nullptr);
+  }
 
   static std::string appData() { return getCFGMacroValue("APPLDATA").c_str(); }
   static std::string updates() { return getCFGMacroValue("UPDATES").c_str(); }
   std::string path(const std::string& name) const { return base_ + "/" + name; }
 
+  static constexpr uint32_t kGenerousHttpSeconds = 60;
   std::string base_;
+  uint32_t previousHttpTimeout_ = 0;
 };
 
 }  // namespace updtest

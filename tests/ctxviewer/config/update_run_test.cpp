@@ -31,6 +31,7 @@
 #include "rtl/log.h"
 #include "tests/ctxviewer/config/update_fixture.h"
 #include "tests/ctxviewer/gui_test_env.h"
+#include "tests/ctxviewer/gui_watchdog.h"
 
 namespace {
 
@@ -180,6 +181,8 @@ bool markerAppears(const std::string& file) {
 
 void UpdateRun::play(int index, const Scenario& s) {
   SCOPED_TRACE(s.what);
+  // Each scenario is bounded on its own: the table of them takes long on a loaded machine.
+  guitest::watchdogNextStep();
   useScenarioFolders(index);
   const bool tls = GetParam();
   const std::string prefix = "s" + std::to_string(index) + (tls ? "t_" : "h_");

@@ -233,19 +233,23 @@ TEST(ProgressForm, LongWorkRunsOffTheGuiThreadAndSeesItsCancel) {
   timer.start(5);
   std::thread::id worker;
   bool buttonShown = false;
+  bool modal = false;
   const bool finished = runLongWork(QString::fromUtf8("Долгая работа"), true, [&] {
     worker = std::this_thread::get_id();
     while (ticks < 5) std::this_thread::yield();  // only a live GUI loop counts them
     TCProgressForm* form = runningProgressForm();
     ASSERT_NE(form, nullptr);
-    QMetaObject::invokeMethod(form, [&] { buttonShown = !form->cancelButton()->isHidden(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(form, [&] {
+      buttonShown = !form->cancelButton()->isHidden();
+      modal = QApplication::activeModalWidget() == form;
+    }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(form->cancelButton(), "click", Qt::QueuedConnection);
     while (!workCancelRequested()) std::this_thread::yield();
   });
   EXPECT_FALSE(finished);
   EXPECT_NE(worker, gui);
   EXPECT_TRUE(buttonShown);
+  EXPECT_TRUE(modal) << "the rest of the program took input while the work ran";
   EXPECT_EQ(runningProgressForm(), nullptr);
   EXPECT_FALSE(workCancelRequested()) << "the GUI thread has no cancel scope";
 
