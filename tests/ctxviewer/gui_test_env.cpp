@@ -314,7 +314,7 @@ void pollModal(const std::shared_ptr<ModalHook>& hook, int triesLeft) {
 void arm(const char* className, std::function<void(QWidget*)> action, int tries, bool required, const char* file,
          int line) {
   auto hook = std::make_shared<ModalHook>(
-      ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++, {}});
+      ModalHook{className ? className : "", std::move(action), required, file, line, g_hooksArmed++, {}, {}});
   hook->armed.start();
   if (QWidget* open = QApplication::activeModalWidget(); open != nullptr && !open->inherits("TCProgressForm")) {
     hook->openWhenArmed = open;
