@@ -221,13 +221,13 @@ function(vy_add_memcheck_test name target filter)
   set_tests_properties(${name} PROPERTIES LABELS consttime TIMEOUT 600 ENVIRONMENT "${environment}")
 endfunction()
 
-# vy_add_helgrind_test(<name> <target> <gtest filter>)
-# One thread-safety check (label helgrind): the test binary's cases of the
-# filter under valgrind's helgrind, in the binary's own environment (its home
-# folders), where a data race between the threads a case starts fails the
-# run. Without valgrind the test skips visibly, and fails where the oracles
-# are required (VY_REQUIRE_ORACLES=1).
-function(vy_add_helgrind_test name target filter)
+# vy_add_valgrind_test(<name> <target> <memcheck|helgrind> <gtest filter>)
+# One check of a test binary's cases of the filter under a valgrind tool, in
+# the binary's own environment (its home folders): memcheck fails the run on
+# an invalid read or write, helgrind on a data race between the threads a
+# case starts. The test is labelled with the tool's name. Without valgrind it
+# skips visibly, and fails where the oracles are required (VY_REQUIRE_ORACLES=1).
+function(vy_add_valgrind_test name target tool filter)
   find_program(VY_VALGRIND valgrind)
   get_target_property(environment ${target} CROSSCOMPILING_EMULATOR)
   if(NOT environment)
@@ -235,13 +235,13 @@ function(vy_add_helgrind_test name target filter)
   endif()
   if(VY_VALGRIND)
     add_test(NAME ${name}
-             COMMAND ${environment} ${VY_VALGRIND} --tool=helgrind --error-exitcode=1 --quiet
+             COMMAND ${environment} ${VY_VALGRIND} --tool=${tool} --error-exitcode=1 --quiet
                      $<TARGET_FILE:${target}> --gtest_filter=${filter}
              WORKING_DIRECTORY ${VY_OUT_DIR})
   else()
     add_test(NAME ${name}
-             COMMAND sh -c "echo 'valgrind not found: helgrind check not run'; [ \"$VY_REQUIRE_ORACLES\" = 1 ] && exit 1; exit 77")
+             COMMAND sh -c "echo 'valgrind not found: ${tool} check not run'; [ \"$VY_REQUIRE_ORACLES\" = 1 ] && exit 1; exit 77")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS helgrind TIMEOUT 600 FAIL_REGULAR_EXPRESSION "Running 0 tests")
+  set_tests_properties(${name} PROPERTIES LABELS ${tool} TIMEOUT 600 FAIL_REGULAR_EXPRESSION "Running 0 tests")
 endfunction()
