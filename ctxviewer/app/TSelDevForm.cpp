@@ -26,6 +26,7 @@
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
 #include "p11/token/p11_token_admin.h"
+#include "rtl/TCStringList.h"
 #include "rtl/log.h"
 
 // Item data holds the slot as its typed handle; the slot's insides stay in the token library.
@@ -148,12 +149,23 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   actInfo->setObjectName("actInfo");
   btnInfo = new QPushButton(actInfo->text(), pnl2);
   btnInfo->setObjectName("btnInfo");
+  actRefresh = new QAction(trText("Обновить"), this);
+  actRefresh->setObjectName("actRefresh");
+  actRefresh->setToolTip(trText("Обновить список носителей"));
+  actRefresh->setShortcut(QKeySequence::Refresh);
+  actRefresh->setVisible(false);
+  addAction(actRefresh);
+  btnRefresh = new QPushButton(actRefresh->text(), pnl2);
+  btnRefresh->setObjectName("btnRefresh");
+  btnRefresh->setToolTip(actRefresh->toolTip());
+  btnRefresh->setVisible(false);
   btn1 = new QPushButton(act1->text(), pnl2);
   btn1->setObjectName("btn1");
   btn1->setDefault(true);
   btn2 = new QPushButton(trText("Отменить"), pnl2);
   btn2->setObjectName("btn2");
   bottom->addWidget(btnInfo);
+  bottom->addWidget(btnRefresh);
   bottom->addStretch(1);
   bottom->addWidget(btn1);
   bottom->addWidget(btn2);
@@ -167,17 +179,7 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   cmpstrg1->setProperty("StorePosition", true);
   cmpstrg1->setProperty("StoredProps", QStringList{"lv1.Columns"});
 
-  // Fill the list; in full mode an item whose string carries a slot object
-  // shows that token's label and serial.
-  for (int i = 0; i < list.count(); ++i) {
-    auto* item = new SelDevItem(lv1);
-    item->setText(kNameColumn, qs(list.textAt(i)));
-    TCP11Slot* slot = tokenSlotAt(list, i);
-    if (simple || slot == nullptr) continue;
-    item->setData(kNameColumn, kSlotRole, QVariant::fromValue(slot));
-    item->setText(kTitleColumn, qs(tokenSlotLabel(*slot)));
-    item->setText(kSerialColumn, qs(tokenSlotSerial(*slot)));
-  }
+  fillList(list);
   if (simple) {
     lv1->setColumnCount(1);
     lv1->header()->resizeSections(QHeaderView::ResizeToContents);
@@ -188,6 +190,8 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   connect(actInfo, &QAction::triggered, this, &TSelDevForm::actInfoExecute);
   connect(btn1, &QPushButton::clicked, this, &TSelDevForm::act1Execute);
   connect(btnInfo, &QPushButton::clicked, this, &TSelDevForm::actInfoExecute);
+  connect(actRefresh, &QAction::triggered, this, &TSelDevForm::actRefreshExecute);
+  connect(btnRefresh, &QPushButton::clicked, this, &TSelDevForm::actRefreshExecute);
   connect(btn2, &QPushButton::clicked, this, &QDialog::reject);
   connect(lv1, &QTreeWidget::itemDoubleClicked, this, [this] { act1Execute(); });
   connect(lv1, &QTreeWidget::itemSelectionChanged, this, &TSelDevForm::updateActions);
@@ -198,6 +202,45 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   sortItems();
   updateActions();
   resize(simple ? 320 : 420, 300);
+}
+
+void TSelDevForm::fillList(const TCStringList& list) {
+  for (int i = 0; i < list.count(); ++i) {
+    auto* item = new SelDevItem(lv1);
+    item->setText(kNameColumn, qs(list.textAt(i)));
+    TCP11Slot* slot = tokenSlotAt(list, i);
+    if (simpleMode_ || slot == nullptr) continue;
+    item->setData(kNameColumn, kSlotRole, QVariant::fromValue(slot));
+    item->setText(kTitleColumn, qs(tokenSlotLabel(*slot)));
+    item->setText(kSerialColumn, qs(tokenSlotSerial(*slot)));
+  }
+}
+
+void TSelDevForm::setListReader(TDeviceListReader reader) {
+  reader_ = std::move(reader);
+  const bool offered = static_cast<bool>(reader_);
+  actRefresh->setVisible(offered);
+  btnRefresh->setVisible(offered);
+}
+
+void TSelDevForm::actRefreshExecute() {
+  if (!reader_) return;
+  const TCString chosen = selectedName();
+  TCStringList fresh;
+  reader_(fresh);
+  lv1->clear();
+  refreshed_ = fresh;
+  fillList(refreshed_);
+  sortItems();
+  if (simpleMode_) lv1->header()->resizeSections(QHeaderView::ResizeToContents);
+  if (!chosen.isEmpty()) {
+    const auto found = lv1->findItems(qs(chosen), Qt::MatchExactly, kNameColumn);
+    if (!found.isEmpty()) {
+      found.front()->setSelected(true);
+      lv1->setCurrentItem(found.front());
+    }
+  }
+  updateActions();
 }
 
 TCString TSelDevForm::selectedName() const {
@@ -345,9 +388,22 @@ int readDeviceList(const char* name, TCStringList& list) {
   return found;
 }
 
+int rereadDeviceList(const char* name, TCStringList& list) {
+  const char kind = name != nullptr ? name[0] : 0;
+  int found = 0;
+  runLongWork(trText("Поиск подключенных носителей"), false, [&] {
+    // A module that cannot be initialised again has logged why; the list shows what the others have.
+    refreshTokenSlots(kind);
+    found = VyX_GetDevicesList(name, list, 0);
+  });
+  return found;
+}
+
 bool chooseDevice(const TCStringList& list, TCString& name) {
   const bool simple = name.isEmpty() || name.c_str()[0] != '$';
   TSelDevForm form(list, true, simple);
+  const TCString source = name;
+  form.setListReader([source](TCStringList& fresh) { return rereadDeviceList(source.c_str(), fresh); });
   if (form.exec() != QDialog::Accepted) return false;
   name = form.selectedName();
   return true;

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "rtl/TCString.h"
+#include "rtl/TCStringList.h"
 
 class QAction;
 class QLabel;
@@ -18,7 +19,6 @@ class QToolButton;
 class QWidget;
 class TCCompStorage;
 class TCP11Slot;
-class TCStringList;
 class TCXCertsChain;
 class THistoryEdit;
 
@@ -32,6 +32,9 @@ class TSelDevList : public QTreeWidget {
   // Widths in column order; texts that are no positive number leave their column as it is.
   void setColumnWidths(const QStringList& widths);
 };
+
+// Reads the device list again for the dialog's refresh; the number found.
+using TDeviceListReader = std::function<int(TCStringList& list)>;
 
 class TSelDevForm : public QDialog {
   Q_OBJECT
@@ -50,6 +53,11 @@ class TSelDevForm : public QDialog {
   QAction* selectAction() const { return act1; }
   QAction* infoAction() const { return actInfo; }
   QPushButton* selectButton() const { return btn1; }
+  QAction* refreshAction() const { return actRefresh; }
+  QPushButton* refreshButton() const { return btnRefresh; }
+  // Offers the refresh, which fills the list from what the reader reads
+  // (hidden while there is none).
+  void setListReader(TDeviceListReader reader);
   bool simpleMode() const { return simpleMode_; }
   // The text of the selected item ("" when none).
   TCString selectedName() const;
@@ -58,6 +66,8 @@ class TSelDevForm : public QDialog {
 
   void act1Execute();
   void actInfoExecute();
+  // Reads the list again and shows it; the device chosen before stays chosen while it is listed.
+  void actRefreshExecute();
   void hst1Change();
   void searchForward();
   void searchBackward();
@@ -69,6 +79,9 @@ class TSelDevForm : public QDialog {
   static void resetSort();
 
  private:
+  // Adds an item for each device; an item whose string carries a slot
+  // object (full mode) shows that token's label and serial.
+  void fillList(const TCStringList& list);
   bool selectionAccepted();
   void updateActions();
   // Looks for the search text from index `from` in the direction `step`.
@@ -85,8 +98,13 @@ class TSelDevForm : public QDialog {
   QPushButton* btn1;
   QPushButton* btn2;
   QPushButton* btnInfo;
+  QPushButton* btnRefresh;
   QAction* act1;
   QAction* actInfo;
+  QAction* actRefresh;
+  TDeviceListReader reader_;
+  // The devices the last refresh read (their objects live as long as the dialog).
+  TCStringList refreshed_;
   TCCompStorage* cmpstrg1;
   bool simpleMode_ = true;
   bool checkOnSelect_ = false;
@@ -96,8 +114,12 @@ class TSelDevForm : public QDialog {
 // read off the GUI thread under the progress window (no Cancel: PKCS#11
 // calls cannot be abandoned); the number found.
 int readDeviceList(const char* name, TCStringList& list);
+// The same after the token modules of the kind were asked to list the
+// tokens made since they were loaded.
+int rereadDeviceList(const char* name, TCStringList& list);
 // Shows the dialog the password prompt's way: simple unless the name is an
-// HSM name ('$' first), with checking; on OK the name becomes the chosen device.
+// HSM name ('$' first), with checking, its refresh reading the devices of the
+// name's kind again; on OK the name becomes the chosen device.
 bool chooseDevice(const TCStringList& list, TCString& name);
 // Whether an HSM token may be used by this program: "" when it may, else the
 // reason it is refused.

@@ -66,6 +66,12 @@ uint32_t TCP11Lib::initialize(const char* path) {
   caConnect_ = reinterpret_cast<TCA_Connect>(getProcAddress(handle_, "CA_Connect"));
   caDisconnect_ = reinterpret_cast<TCA_Disconnect>(getProcAddress(handle_, "CA_Disconnect"));
   caCheckConnect_ = reinterpret_cast<TCA_CheckConnect>(getProcAddress(handle_, "CA_CheckConnect"));
+  const uint32_t rc = start();
+  if (rc == 0) csOutDbgText(DBG_MASK_PKCS11, "P11 token %s library %s is initialized", getTokenPfx(), path);
+  return rc;
+}
+
+uint32_t TCP11Lib::start() {
   if (caConnect_ != nullptr) {
     const uint32_t rc = vyHSMConnect();
     if (rc != 0) return rc;
@@ -80,8 +86,21 @@ uint32_t TCP11Lib::initialize(const char* path) {
   pkcs11debug("C_GetInfo", "TCP11Lib::initialize", nullptr, -1);
   lastResult_ = api_->C_GetInfo(&driverInfo_);
   if (lastResult_ != CKR_OK) pkcs11Error("C_GetInfo", lastResult_, nullptr, 0);
-  csOutDbgText(DBG_MASK_PKCS11, "P11 token %s library %s is initialized", getTokenPfx(), path);
   return 0;
+}
+
+uint32_t TCP11Lib::reinitialize() {
+  if (handle_ == nullptr || api_ == nullptr) return p11rc::kSlotInvalid;
+  csOutDbgText(DBG_MASK_PKCS11, "Reinitialize P11 token %s library %s", getTokenPfx(), fileName_.c_str());
+  pkcs11debug("C_Finalize", "TCP11Lib::reinitialize", nullptr, -1);
+  api_->C_Finalize(nullptr);
+  return start();
+}
+
+void TCP11Lib::sessionClosed() {
+  int open = openSessions_.load();
+  while (open > 0 && !openSessions_.compare_exchange_weak(open, open - 1)) {
+  }
 }
 
 void TCP11Lib::shutDown() {

@@ -6,6 +6,7 @@
 // exit other libraries may still be using the module.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "p11/cryptoki/p11_defs.h"
@@ -46,6 +47,16 @@ class TCP11Lib {
   uint32_t initialize(const char* path);
   uint32_t initializeEx(const char* path, TCP11LibDescriptor* descriptor);
   void shutDown();
+  // Finalises the loaded module and initialises (or connects) it again, as
+  // loading did: a module that reads its tokens only when initialised then
+  // lists the ones made since. Every session in the module ends with it.
+  uint32_t reinitialize();
+
+  // Sessions the token library holds open in the module; it counts them as
+  // it opens and closes them.
+  void sessionOpened() { ++openSessions_; }
+  void sessionClosed();
+  int openSessions() const { return openSessions_.load(); }
 
   void setDescriptor(TCP11LibDescriptor* descriptor);
   TCP11LibDescriptor* getDescriptor() const { return descriptor_; }
@@ -71,6 +82,9 @@ class TCP11Lib {
   void vyHSMDisconnect();
 
  private:
+  // C_Initialize (CA_Connect for an HSM module) and C_GetInfo of the loaded module.
+  uint32_t start();
+
   void* handle_ = nullptr;
   CK_FUNCTION_LIST* api_ = nullptr;
   TCString fileName_;
@@ -80,6 +94,7 @@ class TCP11Lib {
   TCA_Connect caConnect_ = nullptr;
   TCA_Disconnect caDisconnect_ = nullptr;
   TCA_CheckConnect caCheckConnect_ = nullptr;
+  std::atomic<int> openSessions_{0};
 };
 
 class TCP11LibList : public TCCollection<TCP11Lib> {

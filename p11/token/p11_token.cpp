@@ -11,6 +11,7 @@
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/cryptoki/p11_result_texts.h"
 #include "p11/token/p11_token_registry.h"
+#include "p11/token/p11_token_sessions.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
@@ -46,7 +47,7 @@ TCP11Token::TCP11Token() : id_(p11RegisterToken(this)) {}
 
 TCP11Token::~TCP11Token() {
   p11UnregisterToken(id_);
-  if (session_ != 0 && isValid()) API()->C_CloseSession(session_);
+  if (session_ != 0 && isValid()) p11CloseSession(*this, session_);
   ebableMTMode(false);
 }
 
@@ -60,7 +61,7 @@ uint32_t TCP11Token::startSession(const TCP11Slot* slot, bool readWrite) {
   const CK_FLAGS flags = readWrite ? (CKF_SERIAL_SESSION | CKF_RW_SESSION) : CKF_SERIAL_SESSION;
   pkcs11debug("C_OpenSession", "TCP11Token::startSession", target, -1);
   CK_SESSION_HANDLE session = 0;
-  const CK_RV rv = target->API()->C_OpenSession(target->slotId(), flags, nullptr, nullptr, &session);
+  const CK_RV rv = p11OpenSession(*target, flags, session);
   lastResult_ = static_cast<uint32_t>(rv);
   pkcs11debug("C_OpenSession result", "TCP11Token::startSession", target, static_cast<long long>(session));
   if (rv != CKR_OK) return pkcs11Error("C_OpenSession", rv, const_cast<TCP11Slot*>(target), 0);
@@ -73,7 +74,7 @@ CK_RV TCP11Token::closeSession() {
   lastResult_ = 0;
   if (session_ != 0 && isValid()) {
     pkcs11debug("C_CloseSession", "TCP11Token::closeSession", this, static_cast<long long>(session_));
-    const CK_RV rv = API()->C_CloseSession(session_);
+    const CK_RV rv = p11CloseSession(*this, session_);
     lastResult_ = static_cast<uint32_t>(rv);
     if (rv != CKR_OK) csOutDbgText(DBG_MASK_PKCS11, "C_CloseSession failed!");
     session_ = 0;

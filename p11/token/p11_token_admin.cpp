@@ -3,6 +3,7 @@
 #include "core/csp_contract/storage_device.h"
 #include "p11/storage/p11_active_token.h"
 #include "p11/token/p11_token.h"
+#include "p11/token/p11_token_sessions.h"
 #include "rtl/TCStringList.h"
 #include "rtl/secret.h"
 
@@ -40,6 +41,11 @@ bool tokenUserPinLocked(TCP11Slot& slot, bool& locked) {
 }
 
 bool closeAllTokenSessions(TCP11Slot& slot) { return slot.closeAllSession(); }
+
+uint32_t refreshTokenSlots(char kind) {
+  bool reinitialised = false;
+  return p11ReinitializeIdleModules(kind, reinitialised);
+}
 
 TCP11SlotDirectory::TCP11SlotDirectory(tagTVyXCFSMediatype mediaType, bool readTokens)
     : storage_(new TCP11ActiveToken(mediaType)) {

@@ -46,6 +46,14 @@ bool reloadTokenSlot(TCP11Slot& slot);
 // the user PIN is locked.
 bool tokenUserPinLocked(TCP11Slot& slot, bool& locked);
 bool closeAllTokenSessions(TCP11Slot& slot);
+// Has the slot lists of the modules serving the device kind character (every
+// module for 0) read afresh, so that a token initialised since they were
+// loaded, by this program or another, is listed: a module may keep the view
+// of its tokens it took when initialised, so while no session of the token
+// library is open each of them is finalised and initialised again; with a
+// session open they stay as they are. 0, or the code of a module that could
+// not be initialised again.
+uint32_t refreshTokenSlots(char kind);
 
 // The slots of a media type's tokens, loaded when made (readTokens: each
 // slot's token read, the unreadable ones dropped); they live as long as the
