@@ -368,40 +368,14 @@ uint32_t THSMTokensForm::initToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot,
   TCSecret admin;
   if (!editTokenProps(entry, admin)) return vyrc::kCancelled;
   uint32_t rc = 0;
-  hsmform::onToken("Инициализация HSM-токена", [&] { rc = writeNewToken(entry, slot, admin, errorText); });
+  hsmform::onToken("Инициализация HSM-токена", [&] {
+    rc = writeNewToken(slot, admin, entry->nick, errorText);
+    if (rc != 0) return;
+    TCHSMTokens::fromSlot(*entry, slot);
+    entry->modifyDate = static_cast<int64_t>(u_time());
+  });
   admin.wipe();
   return rc;
-}
-
-uint32_t THSMTokensForm::writeNewToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot, const TCSecret& admin,
-                                       TCString& errorText) {
-  TCP11TokenAdmin token;
-  uint32_t rc = token.initToken(slot, admin, entry->nick);
-  if (rc != 0) {
-    errorText = vlmTranslateString("Ошибка инициализации HSM-токена");
-    tokenSlotLastError(slot) = token.lastError();
-    return rc;
-  }
-  // The token information cached before the initialisation is read again.
-  reloadTokenSlot(slot);
-  VY_HLogFmtText(0, vlmTranslateString("Выполнена инициализация HSM-токена '%s', '%s'"), tokenSlotLabel(slot),
-                 tokenSlotTokenName(slot));
-  rc = token.loginAsAdministrator(slot, admin);
-  if (rc != 0) {
-    errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
-  } else {
-    // The user PIN of a new token is the default start password of containers;
-    // the first key change asks for a new one.
-    rc = token.setUserPin(getCTXDef_p());
-    if (rc != 0) errorText = vlmTranslateString("Ошибка задания стартового пользовательского пароля к HSM-токену");
-  }
-  if (rc != 0) tokenSlotLastError(slot) = token.lastError();
-  token.close();
-  if (rc != 0) return rc;
-  reloadTokenSlot(slot);
-  TCHSMTokens::fromSlot(*entry, slot);
-  entry->modifyDate = static_cast<int64_t>(u_time());
-  return 0;
 }
 
 bool THSMTokensForm::initTokenWithDialog(TCHSMTokenDescriptor* entry, TCP11Slot& slot) {

@@ -73,9 +73,6 @@ class THSMTokensForm : public QDialog {
  private:
   QTreeWidgetItem* itemOf(const TCHSMTokenDescriptor* entry) const;
   void appendEntry(TCHSMTokenDescriptor* entry);
-  // The token calls of an initialisation (off the GUI thread: no widget here).
-  static uint32_t writeNewToken(TCHSMTokenDescriptor* entry, TCP11Slot& slot, const TCSecret& admin,
-                                TCString& errorText);
 
   TCString presetLabel_;
   TCHSMTokens* tokens_;

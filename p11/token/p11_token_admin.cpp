@@ -1,11 +1,14 @@
 #include "p11/token/p11_token_admin.h"
 
+#include "core/container/keys_context.h"
 #include "core/csp_contract/storage_device.h"
 #include "p11/storage/p11_active_token.h"
 #include "p11/token/p11_token.h"
 #include "p11/token/p11_token_sessions.h"
 #include "rtl/TCStringList.h"
+#include "rtl/log.h"
 #include "rtl/secret.h"
+#include "rtl/translate.h"
 
 static_assert(kDevPinBufferSize >= kP11PinBufferSize, "the device PIN buffer holds a token PIN");
 
@@ -81,6 +84,32 @@ uint32_t TCP11TokenAdmin::setUserPin(const char* pin) { return token_->setUserPi
 TCString TCP11TokenAdmin::lastError() const { return token_->lastError(); }
 
 void TCP11TokenAdmin::close() { token_->close(); }
+
+uint32_t writeNewToken(TCP11Slot& slot, const TCSecret& admin, const char* label, TCString& errorText) {
+  TCP11TokenAdmin token;
+  uint32_t rc = token.initToken(slot, admin, label);
+  if (rc != 0) {
+    errorText = vlmTranslateString("Ошибка инициализации HSM-токена");
+    tokenSlotLastError(slot) = token.lastError();
+    return rc;
+  }
+  // The token information cached before the initialisation is read again.
+  reloadTokenSlot(slot);
+  VY_HLogFmtText(0, vlmTranslateString("Выполнена инициализация HSM-токена '%s', '%s'"), tokenSlotLabel(slot),
+                 tokenSlotTokenName(slot));
+  rc = token.loginAsAdministrator(slot, admin);
+  if (rc != 0) {
+    errorText = vlmTranslateString("Ошибка подключения к HSM-токену");
+  } else {
+    rc = token.setUserPin(getCTXDef_p());
+    if (rc != 0) errorText = vlmTranslateString("Ошибка задания стартового пользовательского пароля к HSM-токену");
+  }
+  if (rc != 0) tokenSlotLastError(slot) = token.lastError();
+  token.close();
+  if (rc != 0) return rc;
+  reloadTokenSlot(slot);
+  return 0;
+}
 
 void releaseToken(TCP11Token* token) {
   if (token == nullptr) return;

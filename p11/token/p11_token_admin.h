@@ -98,5 +98,13 @@ class TCP11TokenAdmin {
   std::unique_ptr<TCP11Token> token_;
 };
 
+// Makes the token in the slot a new token of the program: C_InitToken with
+// the security officer's PIN and the label, then, logged in as the security
+// officer, the user PIN (the default start password of containers: the first
+// key change asks for a new one). The slot's token information is read again
+// after each step that changes it. 0, or the failure code with errorText
+// naming the step that failed and the slot's last error the module's text.
+uint32_t writeNewToken(TCP11Slot& slot, const TCSecret& admin, const char* label, TCString& errorText);
+
 // Closes the session of a token the program kept open and frees it.
 void releaseToken(TCP11Token* token);
