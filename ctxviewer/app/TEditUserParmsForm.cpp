@@ -24,7 +24,6 @@
 #include "core/descr/edit_list.h"
 #include "core/descr/ext_entry.h"
 #include "core/descr/x509_entry.h"
-#include "core/oid/national_objects.h"
 #include "core/profiles/profile_descriptor.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TCRequestParamMaker.h"
@@ -36,15 +35,12 @@
 #include "ctxviewer/framework/PasswordPolicy.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/model/owner_field_rules.h"
 #include "rtl/TCStringList.h"
 #include "rtl/password.h"
 #include "rtl/translate.h"
-#include "rtl/translit.h"
 
 namespace {
-// The attribute whose value may hold at most kOwnerLimitedLength characters.
-constexpr int kOwnerLimitedObject = 1114;
-constexpr int kOwnerLimitedLength = 10;
 constexpr uint32_t kOwnerPresetByPattern = 0x20;
 constexpr const char* kOwnerIdCardMask = "!999999999;0;_";
 constexpr int kOwnerPasswordFieldLimit = 31;  // the longest new password without a policy maximum
@@ -322,15 +318,12 @@ TCXEditsEntry* TEditUserParmsForm::shownEntryByName(const char* name) const {
 }
 
 bool TEditUserParmsForm::editorAbove(const char* upper, const char* lower) const {
-  int up = -1;
-  int low = -1;
+  std::vector<std::string> order;
   for (int i = 0; i < box_->GetEditorCount(); ++i) {
     TCXEditsEntry* e = box_->entryAt(i);
-    if (e == nullptr) continue;
-    if (up < 0 && ownerNameIs(e->name(), upper)) up = i;
-    if (low < 0 && ownerNameIs(e->name(), lower)) low = i;
+    order.push_back(e != nullptr ? e->name() : std::string());
   }
-  return up >= 0 && low >= 0 && up < low;
+  return ownerFieldAbove(order, upper, lower);
 }
 
 // ---- editors
@@ -396,7 +389,7 @@ void TEditUserParmsForm::applyLocalityRule() {
   if (region == nullptr || regionEntry == nullptr) return;
   TCompoundEdit* locality = editorOf("l");
   const TCString city = locality != nullptr ? ownerEditorText(locality) : TCString();
-  if (strIsKiev(city.str())) {
+  if (ownerRegionClearedFor(city.str())) {
     region->setTextValue(TCString());
     regionEntry->setValue("");
     regionEntry->disable(true);
@@ -409,13 +402,10 @@ void TEditUserParmsForm::applyLocalityRule() {
 void TEditUserParmsForm::commonNameTyped() {
   TCXEditsEntry* surname = shownEntryByName("sn");
   if (surname == nullptr || surname->canEmpty() || !editorAbove("cn", "sn")) return;
-  const QString text = editorOf("cn")->text();
-  const int blank = text.indexOf(' ');
-  const QString first = blank < 0 ? text : text.left(blank);
-  const QString rest = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
-  editorOf("sn")->setText(first);
-  if (!rest.isEmpty())
-    if (TCompoundEdit* given = editorOf("gn")) given->setText(rest);
+  const TOwnerNameParts parts = splitOwnerCommonName(editorOf("cn")->text());
+  editorOf("sn")->setText(parts.surname);
+  if (!parts.givenNames.isEmpty())
+    if (TCompoundEdit* given = editorOf("gn")) given->setText(parts.givenNames);
 }
 
 void TEditUserParmsForm::surnameOrGivenNamesTyped() {
@@ -425,10 +415,8 @@ void TEditUserParmsForm::surnameOrGivenNamesTyped() {
   TCompoundEdit* cn = editorOf("cn");
   if (surname == nullptr || surname->canEmpty() || sn == nullptr || gn == nullptr || cn == nullptr) return;
   if (!editorAbove("gn", "cn")) return;
-  const QString s = trimBlanks(sn->text());
-  const QString g = trimBlanks(gn->text());
-  if (s.isEmpty() || g.isEmpty()) return;
-  cn->setText(s + " " + g);
+  const QString composed = composeOwnerCommonName(sn->text(), gn->text());
+  if (!composed.isEmpty()) cn->setText(composed);
 }
 
 void TEditUserParmsForm::unzrChanged(const QString& text) {
@@ -456,12 +444,11 @@ void TEditUserParmsForm::passportChanged(const QString& text) {
   TCompoundEdit* taxEditor = editorOf("DRFOU_Code");
   if (tax == nullptr || taxEditor == nullptr || tax->canEmpty() || !editorAbove("DRFOU_Code", "velmarPSPNumber"))
     return;
-  const TCString passport = u8(trimBlanks(text));
   // The proposal follows the passport number as it is typed, until the user
   // writes a tax number of his own.
-  const QString current = qs(ownerEditorText(taxEditor));
-  if (passport.isEmpty() || (!current.isEmpty() && current != taxProposal_)) return;
-  taxProposal_ = qs(uaTranslit(passport.c_str())).toUpper();
+  const QString proposal = proposeOwnerTaxNumber(text, qs(ownerEditorText(taxEditor)), taxProposal_);
+  if (proposal.isEmpty()) return;
+  taxProposal_ = proposal;
   taxEditor->setText(taxProposal_);
 }
 
@@ -475,23 +462,38 @@ bool TEditUserParmsForm::checkField(TCXEditsEntry* entry) {
   return true;
 }
 
+TOwnerField TEditUserParmsForm::ownerField(TCXEditsEntry* entry) const {
+  TOwnerField field;
+  field.name = entry->name();
+  field.nid = entry->getNid();
+  field.value = entry->getValue();
+  field.required = !entry->canEmpty();
+  TCompoundEdit* editor = box_->editorOfEntry(entry);
+  field.enabled = entry->enabled() && (editor == nullptr || editor->isEnabled());
+  field.presetByPattern =
+      (entry->getFlags() & kOwnerPresetByPattern) != 0 && maker_ != nullptr && maker_->pattern() != nullptr;
+  field.alternatives = entry->getAltList();
+  return field;
+}
+
 bool TEditUserParmsForm::checkRequired(TEditUserParmsForm* form, TCXEditsEntry* entry) {
-  if (!entry->getValue().empty() || entry->canEmpty() || !entry->enabled()) return true;
-  if ((entry->getFlags() & kOwnerPresetByPattern) && form->maker_ != nullptr && form->maker_->pattern() != nullptr)
-    return true;
-  TCompoundEdit* editor = form->box_->editorOfEntry(entry);
-  if (editor != nullptr && !editor->isEnabled()) return true;
-  const std::string& alternatives = entry->getAltList();
-  if (!alternatives.empty()) {
+  TCXEditsList* others = form->maker_ != nullptr ? &form->maker_->editExtensions() : nullptr;
+  std::string neighbourValue;
+  const TOwnerFieldVerdict verdict = checkOwnerRequired(form->ownerField(entry), [&](const std::string& name) {
+    TCXEditsEntry* other = others != nullptr ? others->findByName(name.c_str(), true) : nullptr;
+    if (other == nullptr) return static_cast<const std::string*>(nullptr);
+    neighbourValue = other->getValue();
+    return static_cast<const std::string*>(&neighbourValue);
+  });
+  if (verdict.passes) return true;
+  if (verdict.message == TOwnerFieldMessage::kOneOfRequired) {
     TCStringList names;
-    names.assignText(alternatives.c_str(), ",");
+    names.assignText(entry->getAltList().c_str(), ",");
     TCString text(form->fieldCaption(entry));
     for (int i = 0; i < names.count(); ++i) {
       TCString name(*names.at(i));
       name.trim();
-      TCXEditsEntry* other =
-          form->maker_ != nullptr ? form->maker_->editExtensions().findByName(name.c_str(), true) : nullptr;
-      if (other != nullptr && !other->getValue().empty()) return true;
+      TCXEditsEntry* other = others != nullptr ? others->findByName(name.c_str(), true) : nullptr;
       text.cat_printf(",%s", other != nullptr ? u8(entryCaption(other, false)).c_str() : name.c_str());
     }
     ownerError(TCString::format(vlmTranslateString("Один из параметров: \"%s\", должен быть обязательно заполнен!"),
@@ -499,7 +501,7 @@ bool TEditUserParmsForm::checkRequired(TEditUserParmsForm* form, TCXEditsEntry* 
     return false;
   }
   TCString caption = form->fieldCaption(entry);
-  if (editor != nullptr) {
+  if (TCompoundEdit* editor = form->box_->editorOfEntry(entry)) {
     if (QLabel* label = form->box_->labelOf(editor)) {
       QString text = label->text();
       text.chop(1);
@@ -512,39 +514,26 @@ bool TEditUserParmsForm::checkRequired(TEditUserParmsForm* form, TCXEditsEntry* 
 }
 
 bool TEditUserParmsForm::checkLengthLimit(TEditUserParmsForm* form, TCXEditsEntry* entry) {
-  const VyObj limited = vyObjByLegacyNumber(kOwnerLimitedObject);
-  if (limited == VyObj::Count || entry->getNid() == 0 || !vyIs(entry->getNid(), limited)) return true;
-  if (trimBlanks(qs(entry->getValue().c_str())).size() <= kOwnerLimitedLength) return true;
+  const TOwnerFieldVerdict verdict = checkOwnerLength(form->ownerField(entry));
+  if (verdict.passes) return true;
   ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" должно быть длиной не больше %d символов!"),
-                              form->fieldCaption(entry).c_str(), kOwnerLimitedLength));
+                              form->fieldCaption(entry).c_str(), verdict.limit));
   return false;
 }
 
 bool TEditUserParmsForm::checkAnything(TEditUserParmsForm*, TCXEditsEntry*) { return true; }
 
 bool TEditUserParmsForm::checkEmail(TEditUserParmsForm* form, TCXEditsEntry* entry) {
-  if (!ownerNameIs(entry->name(), "email")) return true;
-  TCString value(entry->getValue());
-  value.trim();
-  if (value.isEmpty()) return true;
-  const std::string& v = value.str();
-  const size_t at = v.find('@');
-  const bool wellFormed = v.size() >= 3 && at != std::string::npos && v.find('@', at + 1) == std::string::npos &&
-                          at != 0 && at != v.size() - 1;
-  if (!wellFormed) {
+  const TOwnerFieldVerdict verdict = checkOwnerEmail(form->ownerField(entry));
+  if (verdict.passes) return true;
+  if (verdict.message == TOwnerFieldMessage::kForbiddenChar) {
+    ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" не может содержать символ '%c'!"),
+                                form->fieldCaption(entry).c_str(), verdict.forbidden));
+  } else {
     ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" заполнено некорректно!"),
                                 form->fieldCaption(entry).c_str()));
-    return false;
   }
-  for (char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x7B && u <= 0x7F) {
-      ownerError(TCString::format(vlmTranslateString("Значение параметра \"%s\" не может содержать символ '%c'!"),
-                                  form->fieldCaption(entry).c_str(), c));
-      return false;
-    }
-  }
-  return true;
+  return false;
 }
 
 // ---- tree

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ctxviewer/model/owner_field_rules.h"
 #include "rtl/TCString.h"
 #include "rtl/secret.h"
 
@@ -101,7 +102,8 @@ class TEditUserParmsForm : public QDialog {
   // The entry of an editor the box is making (before the box knows it).
   TCXEditsEntry* entryOfNewEditor(const TCString& name) const;
 
-  // The field checks.
+  // The field checks: the rules' verdicts, and their messages.
+  TOwnerField ownerField(TCXEditsEntry* entry) const;
   static bool checkRequired(TEditUserParmsForm* form, TCXEditsEntry* entry);
   static bool checkLengthLimit(TEditUserParmsForm* form, TCXEditsEntry* entry);
   static bool checkAnything(TEditUserParmsForm* form, TCXEditsEntry* entry);

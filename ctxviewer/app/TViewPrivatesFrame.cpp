@@ -42,6 +42,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/model/container_session.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
@@ -51,20 +52,6 @@ namespace {
 bool g_tokenCopyAllowed = false;
 constexpr bool kViewFileForm = true;
 bool viewFailed(unsigned code) { return code >= 0xC0000000u; }
-
-// Whether the container holds a certificate with the same key identifier and
-// the same issuer key identifier (a key may have several certificates).
-bool holdsCertificate(TCBaseUserKeysContext* ctx, TVyX509* cert) {
-  const TCASN1OctetString keyID = cert->getKeyID();
-  const TCASN1OctetString issuerID = cert->getIssuerKeyID();
-  TCSBaseKeysList& list = ctx->certificates();
-  for (int i = 0; i < list.getCount(); ++i) {
-    TVyX509* held = list.asX509(i);
-    if (held != nullptr && held->getKeyID().compare(keyID) == 0 && held->getIssuerKeyID().compare(issuerID) == 0)
-      return true;
-  }
-  return false;
-}
 
 void viewInfoBox(const TCString& text) { showMessageView(qs(text), mkInformation, msgButton(mbOK)); }
 void viewErrorBox(const TCString& text) { showMessageView(qs(text), mkError, msgButton(mbOK)); }
@@ -588,23 +575,8 @@ bool TViewPrivatesFrame::registerChainFile(const TCString& file, const TCStringL
 }
 
 bool TViewPrivatesFrame::buildChain(TVyX509* certificate, TCXCertsChain& chain) {
-  chain.addCert(certificate, true);
-  // Each step adds an issuer: the walk is bounded by the chain's length limit.
-  for (int steps = 0; steps < chain.maxLength(); ++steps) {
-    TVyX509* last = chain.at(chain.getCount() - 1);
-    if (last == nullptr) return false;
-    if (last->isRootCA()) return true;
-    TVyX509* found = csp_ != nullptr && csp_->hasContainer() ? csp_->container()->findCert(last->getIssuerKeyID())
-                                                             : nullptr;
-    TVyX509 asked;
-    if (found == nullptr) {
-      if (!askIssuer(last, asked)) return false;
-      found = &asked;
-    }
-    chain.addCert(found, true);
-    if (found->isRootCA()) return true;
-  }
-  return false;
+  return TContainerSession(csp_).buildChain(
+      certificate, chain, [this](TVyX509* subject, TVyX509& issuer) { return askIssuer(subject, issuer); });
 }
 
 bool TViewPrivatesFrame::askIssuer(TVyX509* subject, TVyX509& issuer) {
@@ -622,41 +594,35 @@ bool TViewPrivatesFrame::askIssuer(TVyX509* subject, TVyX509& issuer) {
 }
 
 bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
-  if (csp_ == nullptr || !csp_->hasContainer()) return false;
-  // Whatever root the chain ends in, it counts only when it is a configured one.
-  if (!anchorAtConfiguredRoots(csp_, chain)) {
+  using Stop = TContainerSession::TChainStop;
+  const TContainerSession session(csp_);
+  const TContainerSession::TChainResult checked = session.checkChain(chain);
+  if (checked.stop == Stop::kNoContainer) return false;
+  if (checked.stop == Stop::kNotAnchored) {
     viewErrorBox(VRTL_lastMesage() + "!");
     return false;
   }
-  int index = -1;
-  unsigned code = chain.verify(&index, nullptr, nullptr);
-  if (viewFailed(code)) {
-    vyShowErrorMessage(nullptr, code, 0, "Проверка %d-го сертификата цепочки", index);
+  if (checked.stop == Stop::kInvalid) {
+    vyShowErrorMessage(nullptr, checked.code, 0, "Проверка %d-го сертификата цепочки", checked.index);
     return false;
   }
   TCLogGrabber grabber;
-  TCBaseUserKeysContext* ctx = csp_->container();
-  csp_->beginUpdate();
-  int added = 0;
-  for (int i = 0; i < chain.getCount(); ++i) {
-    TVyX509* cert = chain.at(i);
-    if (holdsCertificate(ctx, cert)) continue;
-    if (!csp_->addCertificate(cert, false)) {
-      ctx->cancelUpdate();
-      grabber.stop(false);
-      vyShowErrorMessage(nullptr, 0xC0800002, 0, "Регистрация сертификата в контейнере");
-      refresh();
-      return false;
-    }
-    // The container keeps one certificate a key: one it did not take is not counted.
-    if (holdsCertificate(ctx, cert)) ++added;
+  const TContainerSession::TChainResult stored =
+      session.storeChain(chain, [](const std::function<unsigned()>& write) {
+        return saveContainerWork("Сохранение контейнера личных ключей", write);
+      });
+  if (stored.stop == Stop::kAddRefused) {
+    grabber.stop(false);
+    vyShowErrorMessage(nullptr, 0xC0800002, 0, "Регистрация сертификата в контейнере");
+    refresh();
+    return false;
   }
-  code = saveContainerWork("Сохранение контейнера личных ключей", [this] { return csp_->endUpdate(false); });
+  unsigned code = stored.code;
   grabber.stop(false);
-  if (added > 0) refresh();
+  if (stored.added > 0) refresh();
   if (viewFailed(code)) {
     vyShowErrorMessage(nullptr, code, 0, "Сохранение контейнера личных ключей");
-  } else if (added == 0) {
+  } else if (stored.added == 0) {
     viewErrorBox(vlmTranslateString("Загруженный сертификат не соответствует ни одному очередному ключу!"));
     code = vyrc::kCertificateNotFound;
   } else {
@@ -668,67 +634,24 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
 // ---- key change
 
 namespace {
-constexpr uint32_t kViewSignKeys = 0x20000;
-constexpr uint32_t kViewAgreementKeys = 0x10000;
 constexpr uint32_t kViewSignedRequests = 0x10;
 }  // namespace
 
 unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& record) {
   if (csp == nullptr) csp = csp_;
-  if (csp == nullptr) return vyrc::kKeyMissing;
-  unsigned rc = 0;
-  if (record.flags & kViewSignKeys) {
-    const char* kind = "ключа ЭП";
-    uint32_t bits = kViewSignKeys;
-    if ((record.flags & kViewAgreementKeys) && record.signStatus == vyrc::kStartCertificateWarning) {
-      kind = "стартовых ключей";
-      bits = kViewSignKeys | kViewAgreementKeys;
-      record.flags &= ~kViewAgreementKeys;
-    }
-    rc = runKeyChange(csp->getSelfCrt(), bits, vlmTranslateString(kind), csp);
-    if (viewFailed(rc)) return rc;
-  }
-  if (record.flags & kViewAgreementKeys) {
-    auto* agreement = dynamic_cast<TVyX509*>(csp->container()->findEncodeKeyX509Object(false));
-    rc = runKeyChange(agreement, kViewAgreementKeys, vlmTranslateString("ключа связи"), csp);
-  }
-  return rc;
+  return TContainerSession::changeDueKeys(
+      csp, record, [this, csp](TVyX509* certificate, uint32_t kindBits, const char* kindText) {
+        return runKeyChange(certificate, kindBits, kindText, csp);
+      });
 }
 
 unsigned TViewPrivatesFrame::keyChangeRefusal(TVyX509* certificate, TVyX509Csp* csp, TCString& reason) {
-  reason.clear();
-  if (certificate == nullptr) return vyrc::kKeyMissing;
   if (csp == nullptr) csp = csp_;
-  const TCString owner = certificate->commonName();
-  if (certificate->profile() == nullptr) {
-    if (certificate->fullProfileID() < 1) {
-      reason = TCString::format(
-          vlmTranslateString("Сертификат владельца \"%s\" не содержит расширения профиля ключей этой системы: его "
-                             "выдал другой центр сертификации. Сменить ключи по нему здесь невозможно; обратитесь в "
-                             "центр сертификации, выдавший сертификат, или получите сертификат в центре сертификации "
-                             "этой системы."),
-          owner.c_str());
-    } else {
-      reason = TCString::format(
-          vlmTranslateString("Профиль ключей %d сертификата владельца \"%s\" не описан в дескрипторе системы. "
-                             "Обновите служебные файлы программы или обратитесь к администратору центра "
-                             "сертификации."),
-          certificate->fullProfileID() & 0xFF, owner.c_str());
-    }
-    return vyrc::kWrongKeyProfile;
-  }
-  if (csp == nullptr) return vyrc::kKeyMissing;
-  TCRequestParamMaker maker(certificate->profile(), csp);
-  const unsigned rc = maker.loadProfileTemplate(nullptr);
-  if (viewFailed(rc)) {
-    reason = TCString::format(
-        vlmTranslateString("Шаблон параметров ключей профиля \"%s\" не загружен. Обновите служебные файлы "
-                           "программы или обратитесь к администратору центра сертификации."),
-        certificate->profile()->caption.empty() ? certificate->profile()->name().c_str()
-                                                : certificate->profile()->caption.c_str());
-    return rc;
-  }
-  return 0;
+  return TContainerSession::keyChangeRefusal(certificate, csp, reason,
+                                             [](TCXProfileDescriptor* profile, TVyX509Csp* owner) {
+                                               TCRequestParamMaker maker(profile, owner);
+                                               return maker.loadProfileTemplate(nullptr);
+                                             });
 }
 
 unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText,

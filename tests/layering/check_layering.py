@@ -35,6 +35,18 @@ LAYERS = {
     # The program: the libraries, and of the token library only its administration header.
     'ctxviewer': {'api': ANY, 'core': ANY, 'rtl': ANY, 'p11': {'p11/token/p11_token_admin.h'}},
 }
+# Folders inside a top folder kept apart from some of its other folders: the
+# program's model holds no widget, so it names neither the windows and their
+# components nor a header of Qt Widgets (or Qt Gui, which the widgets draw with).
+INNER_FORBIDDEN = {
+    'ctxviewer/model': {
+        'folders': ('ctxviewer/app', 'ctxviewer/components'),
+        'qt_modules': ('QtWidgets', 'QtGui', 'QtPrintSupport'),
+    },
+}
+# Where Qt's module headers are looked for, to tell a class header's module.
+QT_INCLUDE_ROOTS = ('/usr/include/x86_64-linux-gnu/qt6', '/usr/include/aarch64-linux-gnu/qt6', '/usr/include/qt6')
+
 # Tests, benchmarks and fuzz targets may include every folder (benchmarks
 # share the tests' support headers).
 TEST_FOLDERS = ('tests', 'bench', 'fuzz')
@@ -118,6 +130,37 @@ def layer_fault(source, target):
     return None
 
 
+def qt_module_of(included):
+    """The Qt module a system include belongs to ('QtWidgets/QWidget' and
+    'QWidget' alike), or None for a header of no Qt module found."""
+    if included.startswith('Qt') and '/' in included:
+        return included.split('/')[0]
+    if not re.match(r'^Q[A-Za-z0-9]+$', included):
+        return None
+    for root in QT_INCLUDE_ROOTS:
+        if not os.path.isdir(root):
+            continue
+        for module in sorted(os.listdir(root)):
+            if os.path.isfile(os.path.join(root, module, included)):
+                return module
+    return None
+
+
+def inner_fault(source, included, target):
+    for folder, rules in INNER_FORBIDDEN.items():
+        if not source.startswith(folder + '/'):
+            continue
+        if target is not None:
+            for banned in rules['folders']:
+                if target.startswith(banned + '/'):
+                    return f'{folder} may not include {banned}'
+            continue
+        module = qt_module_of(included)
+        if module in rules['qt_modules']:
+            return f'{folder} may not include {module}'
+    return None
+
+
 def cryptolib_folder(path):
     parts = path.split('/')
     if len(parts) <= 2:
@@ -169,9 +212,12 @@ def check(root):
             text = f.read()
         for match in INCLUDE.finditer(text):
             target = resolve(root, source, match.group(1))
+            line = text.count('\n', 0, match.start()) + 1
+            inner = inner_fault(source, match.group(1), target)
+            if inner:
+                faults.append(f'{source}:{line}: includes "{match.group(1)}": {inner}')
             if target is None:
                 continue
-            line = text.count('\n', 0, match.start()) + 1
             for fault in (layer_fault(source, target), cryptolib_fault(source, target, used)):
                 if fault:
                     faults.append(f'{source}:{line}: includes "{match.group(1)}": {fault}')
