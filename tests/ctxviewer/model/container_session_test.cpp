@@ -55,6 +55,14 @@ class ContainerSessionTest : public ::testing::Test {
     return cert;
   }
 
+  // The user's certificate, the intermediate CA's and the root's, in that order.
+  void WholeChain(TCXCertsChain& chain) {
+    for (const char* name : {"user", "sub", "root"}) {
+      TVyX509 cert = Cert(name);
+      chain.addCert(&cert, true);
+    }
+  }
+
   std::unique_ptr<pkitest::TestPki> pki_;
   TVyX509Csp csp_;
   std::string copy_;
@@ -102,10 +110,7 @@ TEST_F(ContainerSessionTest, ChainWalkStopsWhenTheUserGivesUp) {
 TEST_F(ContainerSessionTest, StoredChainCountsWhatTheContainerLacked) {
   Open("user-root.p12");
   TCXCertsChain chain;
-  for (const char* name : {"user", "sub", "root"}) {
-    TVyX509 cert = Cert(name);
-    chain.addCert(&cert, true);
-  }
+  WholeChain(chain);
   const TContainerSession session(&csp_);
   const TContainerSession::TChainResult checked = session.checkChain(chain);
   EXPECT_EQ(checked.stop, Stop::kNone);
@@ -134,10 +139,7 @@ TEST_F(ContainerSessionTest, StoredChainCountsWhatTheContainerLacked) {
 TEST_F(ContainerSessionTest, ChainWithoutAConfiguredRootIsRefused) {
   Open("user-sub.p12");
   TCXCertsChain chain;
-  for (const char* name : {"user", "sub", "root"}) {
-    TVyX509 cert = Cert(name);
-    chain.addCert(&cert, true);
-  }
+  WholeChain(chain);
   EXPECT_EQ(TContainerSession(&csp_).checkChain(chain).stop, Stop::kNotAnchored);
   EXPECT_EQ(TContainerSession(nullptr).checkChain(chain).stop, Stop::kNoContainer);
   int saves = 0;
