@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/csp/csp_fixture.h"
+#include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/model/container_session.h"
@@ -149,6 +150,58 @@ TEST_F(ContainerSessionTest, ChainWithoutAConfiguredRootIsRefused) {
   });
   EXPECT_EQ(stored.stop, Stop::kNoContainer);
   EXPECT_EQ(saves, 0);
+}
+
+// Which key changes a key check's record runs, in order, and where a failure stops them.
+TEST_F(ContainerSessionTest, DueKeyChangesByTheKeyCheckRecord) {
+  Open("user-root.p12");
+  constexpr uint32_t kSign = 0x20000;
+  constexpr uint32_t kAgreement = 0x10000;
+  constexpr unsigned kFailed = 0xC0800002u;
+  struct Change {
+    uint32_t bits;
+    std::string kind;
+    bool signingCertificate;
+    bool operator==(const Change&) const = default;
+  };
+  const struct {
+    const char* what;
+    uint32_t flags;
+    uint32_t signStatus;
+    unsigned firstAnswer;
+    std::vector<Change> changes;
+    uint32_t flagsAfter;
+  } cases[] = {
+      {"signing keys", kSign, 0, 0, {{kSign, "ключа ЭП", true}}, kSign},
+      {"key-agreement keys", kAgreement, 0, 0, {{kAgreement, "ключа связи", false}}, kAgreement},
+      {"both, one after the other", kSign | kAgreement, 0, 0,
+       {{kSign, "ключа ЭП", true}, {kAgreement, "ключа связи", false}}, kSign | kAgreement},
+      {"both as start keys", kSign | kAgreement, vyrc::kStartCertificateWarning, 0,
+       {{kSign | kAgreement, "стартовых ключей", true}}, kSign},
+      {"a failed signing change stops", kSign | kAgreement, 0, kFailed, {{kSign, "ключа ЭП", true}},
+       kSign | kAgreement},
+      {"nothing due", 0, 0, 0, {}, 0},
+  };
+  TVyX509* signing = csp_.getSelfCrt();
+  ASSERT_NE(signing, nullptr);
+  for (const auto& c : cases) {
+    TVyNDefKeysChkInfo record;
+    record.flags = c.flags;
+    record.signStatus = c.signStatus;
+    std::vector<Change> changes;
+    const unsigned rc = TContainerSession::changeDueKeys(
+        &csp_, record, [&](TVyX509* certificate, uint32_t bits, const char* kind) {
+          changes.push_back({bits, kind, certificate == signing});
+          return changes.size() == 1 ? c.firstAnswer : 0u;
+        });
+    EXPECT_EQ(changes, c.changes) << c.what;
+    EXPECT_EQ(record.flags, c.flagsAfter) << c.what;
+    EXPECT_EQ(rc, c.firstAnswer) << c.what;
+  }
+  TVyNDefKeysChkInfo record;
+  record.flags = kSign;
+  EXPECT_EQ(TContainerSession::changeDueKeys(nullptr, record, [](TVyX509*, uint32_t, const char*) { return 0u; }),
+            vyrc::kKeyMissing);
 }
 
 }  // namespace session
