@@ -152,7 +152,6 @@ TSelDevForm::TSelDevForm(const TCStringList& list, bool check, bool simple, QWid
   actRefresh = new QAction(trText("Обновить"), this);
   actRefresh->setObjectName("actRefresh");
   actRefresh->setToolTip(trText("Обновить список носителей"));
-  actRefresh->setShortcut(QKeySequence::Refresh);
   actRefresh->setVisible(false);
   addAction(actRefresh);
   btnRefresh = new QPushButton(actRefresh->text(), pnl2);
