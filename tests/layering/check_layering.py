@@ -35,8 +35,10 @@ LAYERS = {
     'rtl': {},
     # The crypto library links nothing of the system.
     'cryptolib': {},
-    # The engine: the crypto library, and of the core only the contract both sides share.
-    'engine': {'cryptolib': ANY, 'core': {'core/velmar_engine/velmar_engine_contract.h'}},
+    # The engine: the crypto library, and of the core only the contract both sides share
+# (with the ASN.1 source both compile).
+    'engine': {'cryptolib': ANY, 'core': {'core/velmar_engine/velmar_engine_contract.h',
+                                          'core/velmar_engine/dstu_params_asn1.h'}},
     'core': {'rtl': ANY},
     'api': {'core': ANY, 'rtl': ANY},
     'p11': {'api': ANY, 'core': ANY, 'rtl': ANY},
