@@ -101,7 +101,7 @@ bool isTrustedFile(const char* path) {
   const bool ownerOk = st.st_uid == 0 || st.st_uid == geteuid();
   const bool modeOk = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   if (ownerOk && modeOk) return true;
-  VY_HLogFmtText(0xC0800044u, "File '%s' may be changed by another user and is not used", path);
+  VY_HLogFmtText(VY_RTL_MODULE_REFUSED, "File '%s' may be changed by another user and is not used", path);
   return false;
 }
 

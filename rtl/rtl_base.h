@@ -27,3 +27,6 @@ inline constexpr bool vyIsWarning(uint32_t code) { return (code & 0xC0000000u) =
 inline constexpr uint32_t rtlErrorCode(int e) {
   return 0xC0400000u | (static_cast<uint32_t>(-e) & 0xFFFFFu);
 }
+// The library facility's "module not loaded" code, which the runtime logs when
+// it refuses a module file; the core names the same value vyrc::kModuleLoadFailed.
+inline constexpr uint32_t VY_RTL_MODULE_REFUSED = 0xC0800044u;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api/flatapi/VyX509API.h"
+#include "core/common/result_codes.h"
 
 class TCXCertsChain;
 class TVyX509;
@@ -15,7 +16,7 @@ class TVyX509Csp;
 
 namespace vyadmin {
 // The log record of an object stored in the database.
-inline constexpr uint32_t kStoredLogCode = 0x4080001Cu;
+inline constexpr uint32_t kStoredLogCode = vyrc::kObjectStored;
 // Rights by check-mode bit.
 inline constexpr uint32_t kModeCountersign = 0x1;
 inline constexpr uint32_t kModeIssueStart = 0x2;

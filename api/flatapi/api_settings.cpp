@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/common/result_codes.h"
 #include "core/keys/private_evp_key.h"
 #include "rtl/ini.h"
 #include "rtl/log.h"
@@ -19,7 +20,7 @@ constexpr const char* kApiSettingsFile = "VyX509API.ini";
 constexpr const char* kApiSection = "";
 // Texts of the settings are cut to the length their records held.
 constexpr int kApiSettingChars = 259;
-constexpr uint32_t kApiSettingsLogCode = 0x80800000u;
+constexpr uint32_t kApiSettingsLogCode = vyrc::kSettingsNotSaved;
 
 struct ApiSettingsStore {
   std::mutex lock;

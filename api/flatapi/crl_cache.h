@@ -26,7 +26,8 @@
 #include "core/x509/x509_cert.h"
 
 namespace vyapi {
-inline constexpr uint32_t kCrlReloaded = 0x40800002u;
+// A CRL read again answers the information code of a changed object.
+inline constexpr uint32_t kCrlReloaded = vyrc::kCertificateDeleted;
 // Database records that name their issuer through flag 0x8 are followed at
 // most this many steps.
 inline constexpr int kMaxIssuerRecordSteps = 16;

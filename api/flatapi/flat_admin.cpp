@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint64_t kAdminTraceMask = 512;
 constexpr int32_t kAdminValidCertificate = 0x2002;
-constexpr uint32_t kAdminCertificatesAdded = 0x40800001u;
+constexpr uint32_t kAdminCertificatesAdded = vyrc::kCertificateAdded;
 
 // The signed request, verified with its issuer from the database, stored there.
 uint32_t saveSignedRequestInDB(TVyX509Csp& csp, TVyXSignedReq& request) {

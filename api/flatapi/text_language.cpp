@@ -6,13 +6,14 @@
 #include <string>
 
 #include "api/flatapi/VyX509Texts.h"
+#include "core/common/result_codes.h"
 #include "core/common/shared_texts.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
 
 namespace {
 
-constexpr uint32_t kSystemErrorBase = 0xC0400000u;
+constexpr uint32_t kSystemErrorBase = vyrc::kCryptoLibraryError;
 
 std::mutex& languageLock() {
   static std::mutex* lock = new std::mutex;

@@ -21,5 +21,6 @@ inline constexpr uint32_t kLockTimeout = 0xC090001Au;
 
 // Information codes of log records (they have no texts).
 inline constexpr uint32_t kEarlyKeyChangeStarted = 0x40900006u;
+inline constexpr uint32_t kSettingsSaved = 0x4090000Eu;
 
 }  // namespace carc

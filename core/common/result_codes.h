@@ -99,6 +99,8 @@ inline constexpr uint32_t kContainerWithoutMac = 0x80800003u;
 // descriptor.
 inline constexpr uint32_t kNothingFound = 0x80800004u;
 inline constexpr uint32_t kBuiltInDescriptorUsed = 0x80800005u;
+// The warning of a settings record that could not be written (log records).
+inline constexpr uint32_t kSettingsNotSaved = 0x80800000u;
 
 // Information codes of log records (they have no texts).
 inline constexpr uint32_t kValidityClipped = 0x40800020u;
@@ -106,5 +108,14 @@ inline constexpr uint32_t kCertificateDeleted = 0x40800002u;
 inline constexpr uint32_t kRequestStored = 0x40800003u;
 inline constexpr uint32_t kRequestDeleted = 0x40800004u;
 inline constexpr uint32_t kNextKeysActivated = 0x40800005u;
+inline constexpr uint32_t kCertificateAdded = 0x40800001u;
+inline constexpr uint32_t kRevocationSigned = 0x40800014u;
+inline constexpr uint32_t kUpdateFileSaved = 0x40800016u;
+inline constexpr uint32_t kNextKeyGenerated = 0x4080001Bu;
+inline constexpr uint32_t kObjectStored = 0x4080001Cu;
+inline constexpr uint32_t kUpdateFileLoaded = 0x40800021u;
+inline constexpr uint32_t kUpdateAvailable = 0x40800022u;
+// The start-up update check was not due (the program's update run answers it).
+inline constexpr uint32_t kUpdateCheckNotDue = 0x40800028u;
 
 }  // namespace vyrc

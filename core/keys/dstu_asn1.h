@@ -1,7 +1,7 @@
-// ASN.1 of DSTU 4145 algorithm parameters (named or explicit binary-field
-// curves with an optional S-box) and of stored GOST 28147 keys, with the small
-// records that carry a DSTU 4145 public key between the crypto library and
-// the core library.
+// ASN.1 of stored GOST 28147 keys, and the small records that carry a DSTU
+// 4145 public key between the crypto library and the core library. The ASN.1
+// of DSTU 4145 algorithm parameters (named or explicit binary-field curves
+// with an optional S-box) is shared with the engine: dstu_params_asn1.h.
 #pragma once
 
 #include <openssl/asn1.h>
@@ -11,52 +11,10 @@
 
 #include <cstdio>
 
+#include "core/velmar_engine/dstu_params_asn1.h"
 #include "core/velmar_engine/velmar_engine_contract.h"
 
 class TCPrivateKey;
-
-struct DSTU_Pentanomial {
-  ASN1_INTEGER* k;
-  ASN1_INTEGER* j;
-  ASN1_INTEGER* l;
-};
-
-// Selector of DSTU_Polynomial.
-enum { DSTU_POLY_TRINOMIAL = 0, DSTU_POLY_PENTANOMIAL = 1 };
-struct DSTU_Polynomial {
-  int type;
-  union {
-    ASN1_INTEGER* k;
-    DSTU_Pentanomial* pentanomial;
-  } poly;
-};
-
-struct DSTU_BinaryField {
-  ASN1_INTEGER* m;
-  DSTU_Polynomial* poly;
-};
-
-struct DSTU_ExplicitCurve {
-  DSTU_BinaryField* field;
-  ASN1_INTEGER* a;
-  ASN1_OCTET_STRING* b;
-  ASN1_INTEGER* n;
-  ASN1_OCTET_STRING* bp;
-};
-
-enum { DSTU_CURVE_NAMED = 0, DSTU_CURVE_CUSTOM = 1 };
-struct DSTU_Curve {
-  int type;
-  union {
-    ASN1_OBJECT* named_curve;
-    DSTU_ExplicitCurve* custom_curve;
-  } curve;
-};
-
-struct DSTU_AlgorithmParameters {
-  DSTU_Curve* curve;
-  ASN1_OCTET_STRING* sbox;
-};
 
 struct DSTU_Gost28147Parameters {
   ASN1_OCTET_STRING* iv;
@@ -69,16 +27,12 @@ struct GOST28147_KEY {
   STACK_OF(X509_ATTRIBUTE)* attributes;
 };
 
-DECLARE_ASN1_FUNCTIONS(DSTU_Pentanomial)
-DECLARE_ASN1_FUNCTIONS(DSTU_Polynomial)
-DECLARE_ASN1_FUNCTIONS(DSTU_BinaryField)
-DECLARE_ASN1_FUNCTIONS(DSTU_ExplicitCurve)
-DECLARE_ASN1_FUNCTIONS(DSTU_Curve)
-DECLARE_ASN1_FUNCTIONS(DSTU_AlgorithmParameters)
 DECLARE_ASN1_FUNCTIONS(DSTU_Gost28147Parameters)
 DECLARE_ASN1_FUNCTIONS(GOST28147_KEY)
 
 using velmar_contract::DSTU_KEY;
+using velmar_contract::DSTU_KEY_free;
+using velmar_contract::DSTU_KEY_new;
 
 // A DSTU 4145 public key with its parameters; every pointer is owned.
 struct DSTU_KEYS {
@@ -90,9 +44,7 @@ struct DSTU_KEYS {
 
 inline constexpr int kDstuPackedSboxSize = 64;
 
-DSTU_KEY* DSTU_KEY_new();
 void DSTU_KEY_set(DSTU_KEY* key, EC_KEY* ec, void* buffer);
-void DSTU_KEY_free(DSTU_KEY* key);
 DSTU_KEYS* DSTU_KEYS_new();
 void DSTU_KEYS_free(DSTU_KEYS* keys);
 

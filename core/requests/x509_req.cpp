@@ -373,7 +373,7 @@ unsigned TVyX509Req::create(TCPrivateEVPKey* key, const TVyX509Name& subject, TX
   if (!signRequest(pkey, key->sign_md(), "TVyX509Req::create", "mksBadReq")) return vyrc::kSignFailed;
   const unsigned result = verify(nullptr);
   if (result < vyrc::kErrorBase) {
-    vyxLog(0x4080001Bu, vyxTr("Сгенерирован очередной ключ %s владельца \"%s\"."),
+    vyxLog(vyrc::kNextKeyGenerated, vyxTr("Сгенерирован очередной ключ %s владельца \"%s\"."),
            TCString(getKindDescirption(false)).trim().c_str(),
            getCName().c_str());
     setModified();

@@ -8,6 +8,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
 #include "core/x509/x509_cert.h"
 #include "core/xml/doc_text.h"
@@ -19,7 +20,7 @@
 #include "rtl/translit.h"
 
 namespace {
-constexpr uint32_t kDialogsWriteError = 0xC0800002;
+constexpr uint32_t kDialogsWriteError = vyrc::kReadError;
 }
 
 QColor colorFromBGR(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }

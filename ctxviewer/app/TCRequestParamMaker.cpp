@@ -43,7 +43,7 @@ TCString TCRequestParamMaker::templateFolder() {
 }
 
 unsigned TCRequestParamMaker::loadCryptoTemplate(TVyXP12Template* t, TCXProfileDescriptor* profile) {
-  if (t == nullptr || profile == nullptr) return 0xC0800005u;
+  if (t == nullptr || profile == nullptr) return vyrc::kParameterMissing;
   const std::string file = profile->getTemplateFileName(templateFolder().c_str());
   const unsigned rc = loadP12Template(file.c_str(), t);
   if (rc >= 0xC0000000u)

@@ -16,6 +16,7 @@
 
 #include "api/devices/device_api.h"
 #include "api/devices/storage_kinds.h"
+#include "core/common/result_codes.h"
 #include "ctxviewer/app/THSMTokensForm.h"
 #include "ctxviewer/app/TSelDevForm.h"
 #include "ctxviewer/app/startup_switches.h"
@@ -25,11 +26,11 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
+#include "p11/token/p11_token_admin.h"
 #include "rtl/TCStringList.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
-#include "p11/token/p11_token_admin.h"
 
 namespace {
 
@@ -350,7 +351,7 @@ bool TCtxPtromptFrame::checkOverwrite(const TCString& name, const char* password
     csOutDbgText(kCtxDebugMask, "**CheckOverwrite, Call VyX_FileExistsEx");
     const uint32_t rc = VyX_FileExistsEx(name.c_str(), password ? password : "", out, &length);
     csOutDbgText(kCtxDebugMask, "**VyX_FileExistsEx result: %d ", static_cast<int>(rc));
-    if (rc == 0xC0800019u) {
+    if (rc == vyrc::kKeyMissing) {
       present = false;
     } else if (rc >= 0xC0000000u) {
       vyShowErrorLibMessage(nullptr, rc, RTL_MB_OK, vlmTranslateString("Поиск аналогичных ключей на носителе '%s'"),

@@ -542,7 +542,7 @@ bool THSMTokensForm::exportList(const TCString& file) {
                static_cast<unsigned>(e->slotId));
   const int written = lines.saveToFile(file.c_str());
   if (written == lines.count()) return true;
-  vyShowErrorMessage(nullptr, written < 0 ? rtlErrorCode(written) : 0xC0800003u, RTL_MB_OK,
+  vyShowErrorMessage(nullptr, written < 0 ? rtlErrorCode(written) : vyrc::kWriteError, RTL_MB_OK,
                      "Ошибка сохранения списка HSM-токенов в файл '%s'", file.c_str());
   return false;
 }

@@ -16,6 +16,7 @@
 
 #include "api/devices/device_api.h"
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "core/common/token_result_codes.h"
 #include "core/profiles/profile_descriptor.h"
 #include "core/x509/certs_chain.h"
@@ -267,7 +268,7 @@ bool TSelDevForm::selectionAccepted() {
   // The token is read off the GUI thread; a PKCS#11 call has no Cancel.
   runLongWork(trText("Проверка содержимого HSM-токена"), false, [&] { reason = checkToken(name.c_str()); });
   if (reason.isEmpty()) return true;
-  VY_HLogFmtText(0xC0800026, "%s", reason.c_str());
+  VY_HLogFmtText(vyrc::kOperationFailed, "%s", reason.c_str());
   showMessageView(qs(reason), mkError, msgButton(mbOK));
   return false;
 }

@@ -539,7 +539,7 @@ bool TViewPrivatesFrame::registerFromFile(const char* title, const TCStringList*
 bool TViewPrivatesFrame::registerCertFile(const TCString& file, const TCStringList* keyIDs) {
   TVyX509 cert;
   if (!cert.read(file.c_str()) || cert.empty()) {
-    vyShowErrorLibMessage(nullptr, 0xC0800002, 0, "Ошибка загрузки сертификата ключей из файла \"%s\"", file.c_str());
+    vyShowErrorLibMessage(nullptr, vyrc::kReadError, 0, "Ошибка загрузки сертификата ключей из файла \"%s\"", file.c_str());
     return false;
   }
   if (showObject(&cert, true, "Регистрация") != 1) return false;
@@ -556,7 +556,7 @@ bool TViewPrivatesFrame::registerCertFile(const TCString& file, const TCStringLi
 bool TViewPrivatesFrame::registerChainFile(const TCString& file, const TCStringList* keyIDs) {
   TCXCertsChain chain;
   if (!chain.readP7(file) || chain.getCount() == 0) {
-    vyShowErrorLibMessage(nullptr, 0xC0800002, 0, "Ошибка загрузки цепочки сертификатов ключей из файла \"%s\"",
+    vyShowErrorLibMessage(nullptr, vyrc::kReadError, 0, "Ошибка загрузки цепочки сертификатов ключей из файла \"%s\"",
                           file.c_str());
     return false;
   }
@@ -613,7 +613,7 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
       });
   if (stored.stop == Stop::kAddRefused) {
     grabber.stop(false);
-    vyShowErrorMessage(nullptr, 0xC0800002, 0, "Регистрация сертификата в контейнере");
+    vyShowErrorMessage(nullptr, vyrc::kReadError, 0, "Регистрация сертификата в контейнере");
     refresh();
     return false;
   }

@@ -21,7 +21,7 @@ namespace {
 
 // The own certificate's flag that lets it sign revocation requests.
 constexpr unsigned kSignsRevocations = 0x80;
-constexpr uint32_t kRevocationSigned = 0x40800014;
+constexpr uint32_t kRevocationSigned = vyrc::kRevocationSigned;
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/result_codes.h"
+#include "ctxviewer/ca/jcmp_result_codes.h"
+
 namespace {
 
 void writeLE32(uint8_t* at, uint32_t value) {
@@ -258,18 +261,18 @@ int cmp_decode_certs(const unsigned char* answer, size_t length, uint8_t header[
 }
 
 uint32_t cmp_result_code(const uint8_t header[CMP_ANSWER_HEADER_SIZE], uint32_t kindSent, uint32_t httpResult) {
-  if (cmp_read_le32(header) != kindSent) return httpResult >= 0xC0000000u ? httpResult : 0xC0C00330u;
+  if (cmp_read_le32(header) != kindSent) return httpResult >= vyrc::kErrorBase ? httpResult : jcmp::kBadAnswer;
   switch (cmp_read_le32(header + 4)) {
     case CMP_NO_KEY_ID:
-      return 0xC0C00321;
+      return jcmp::kParseError;
     case CMP_SERVER_ERROR:
-      return 0xC0C001F4;
+      return jcmp::httpCode(500);
     case CMP_UNSUPPORTED:
-      return 0xC0C0032E;
+      return jcmp::kUnsupported;
     case CMP_NOT_FOUND:
-      return 0xC0C0032F;
+      return jcmp::kNotFound;
     case CMP_BAD_ANSWER:
-      return 0xC0C00330;
+      return jcmp::kBadAnswer;
     default:
       return 0;
   }

@@ -102,8 +102,8 @@ uint32_t TCjCMPClient::registerObject(TVyX509Base& object, uint32_t options) {
   unsigned size = 0;
   void* der = object.i2d(size, nullptr);
   if (der == nullptr) {
-    VY_HLogFmtText(0xC080000C, vlmTranslateString("Ошибка DER-кодирования %s"), object.gi_caption());
-    return 0xC080000C;
+    VY_HLogFmtText(vyrc::kAsn1EncodeFailed, vlmTranslateString("Ошибка DER-кодирования %s"), object.gi_caption());
+    return vyrc::kAsn1EncodeFailed;
   }
   const uint32_t result = registerRequest(der, size, object.getClass(), options);
   OPENSSL_free(der);
@@ -195,7 +195,7 @@ uint32_t TCjCMPClient::loadObject(TVyX509Base& object, const char* id) {
   }
   if (vyIsError(result)) return result;
   if (object.d2i(buffer.data(), static_cast<int>(size)) == nullptr)
-    return report(0xC080000D, "Загрузка %s, id:%s. Ошибка DER-кодирования принятого объекта!", object.gi_caption(), id);
+    return report(vyrc::kAsn1DecodeFailed, "Загрузка %s, id:%s. Ошибка DER-кодирования принятого объекта!", object.gi_caption(), id);
   const int64_t status = jsonInt("status.code", 0, nullptr);
   if (status != 0) object.setStatus(static_cast<long>(status));
   return result;
@@ -203,20 +203,20 @@ uint32_t TCjCMPClient::loadObject(TVyX509Base& object, const char* id) {
 
 uint32_t TCjCMPClient::loadChain(TCXCertsChain& chain, const char* id) {
   std::unique_ptr<TVyX509Base> p7(buildVyXBase(kChain));
-  if (!p7) return report(0xC080000D, "Загрузка %s, id:%s. Ошибка DER-кодирования принятого объекта!",
+  if (!p7) return report(vyrc::kAsn1DecodeFailed, "Загрузка %s, id:%s. Ошибка DER-кодирования принятого объекта!",
                          getVyXGI_caption(kChain), id);
   const uint32_t loaded = loadObject(*p7, id);
   if (vyIsError(loaded)) return loaded;
   unsigned size = 0;
   void* der = p7->i2d(size, nullptr);
-  const unsigned filled = der != nullptr ? chain.fromBin(static_cast<const unsigned char*>(der), size) : 0xC080000D;
+  const unsigned filled = der != nullptr ? chain.fromBin(static_cast<const unsigned char*>(der), size) : vyrc::kAsn1DecodeFailed;
   OPENSSL_free(der);
   if (vyIsError(filled)) return report(filled, "Загрузка %s, id:%s. Ошибка DER-кодирования принятого объекта!",
                                        getVyXGI_caption(kChain), id);
   int index = 0;
   if (TVyX509* wanted = chain.byKeyIDStr(id)) chain.setFirst(wanted->getSubjectKeyID());
   if (chain.isBroken(&index))
-    return report(0xC0800031, "Проверка загруженной цепочки сертификата, id:%s. %s!", id, vyMessageByCode(0xC0800031));
+    return report(vyrc::kChainBroken, "Проверка загруженной цепочки сертификата, id:%s. %s!", id, vyMessageByCode(vyrc::kChainBroken));
   // The chain must end in a configured root, not merely in a root of its own.
   if (!anchorAtConfiguredRoots(trustContainer(), chain))
     return report(vyrc::kIssuerNotFound, "Проверка загруженной цепочки сертификата, id:%s. %s!", id,

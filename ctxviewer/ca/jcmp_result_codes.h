@@ -15,6 +15,7 @@ constexpr uint32_t kMissingValue = 0xC0C00322;
 constexpr uint32_t kBufferTooSmall = 0xC0C00324;
 constexpr uint32_t kBadParameter = 0xC0C00326;
 constexpr uint32_t kTransportError = 0xC0C00327;
+constexpr uint32_t kUnsupported = 0xC0C0032E;
 constexpr uint32_t kNotFound = 0xC0C0032F;
 constexpr uint32_t kBadAnswer = 0xC0C00330;
 

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/common/ca_result_codes.h"
 #include "core/common/cfg_macros.h"
+#include "core/common/result_codes.h"
 #include "ctxviewer/ca/ca_client_settings.h"
 #include "ctxviewer/config/enciphered_setting.h"
 #include "rtl/log.h"
@@ -89,7 +91,7 @@ bool TVyxCaConfig::loadConfig() {
   const bool ok = withStore(&TVyxCaConfig::readValues);
   const TCString path = getConfigPath();
   if (!ok) {
-    VY_HLogFmtText(0xC0800026u, vlmTranslateString("Ошибка загрузки настроек программы из файла '%s'"), path.c_str());
+    VY_HLogFmtText(vyrc::kOperationFailed, vlmTranslateString("Ошибка загрузки настроек программы из файла '%s'"), path.c_str());
   } else {
     std::lock_guard<std::mutex> lock(g_caConfigMutex);
     if (!g_caConfigLoaded)
@@ -104,9 +106,9 @@ bool TVyxCaConfig::saveConfig() {
   const bool ok = withStore(&TVyxCaConfig::writeValues);
   const TCString path = getConfigPath();
   if (ok)
-    VY_HLogFmtText(0x4090000Eu, vlmTranslateString("Настройки программы успешно сохранены из файла '%s'"), path.c_str());
+    VY_HLogFmtText(carc::kSettingsSaved, vlmTranslateString("Настройки программы успешно сохранены из файла '%s'"), path.c_str());
   else
-    VY_HLogFmtText(0xC0800026u, vlmTranslateString("Ошибка сохранения настроек программы в файле '%s'"), path.c_str());
+    VY_HLogFmtText(vyrc::kOperationFailed, vlmTranslateString("Ошибка сохранения настроек программы в файле '%s'"), path.c_str());
   return ok;
 }
 

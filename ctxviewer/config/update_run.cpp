@@ -25,9 +25,9 @@ extern char** environ;
 
 namespace {
 
-constexpr uint32_t kUpdateFileLoaded = 0x40800021u;
-constexpr uint32_t kUpdateFileSaved = 0x40800016u;
-constexpr uint32_t kUpdateAvailable = 0x40800022u;
+constexpr uint32_t kUpdateFileLoaded = vyrc::kUpdateFileLoaded;
+constexpr uint32_t kUpdateFileSaved = vyrc::kUpdateFileSaved;
+constexpr uint32_t kUpdateAvailable = vyrc::kUpdateAvailable;
 
 std::mutex updateTrustLock;
 std::string updateTrustFile;

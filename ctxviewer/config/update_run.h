@@ -36,7 +36,7 @@ inline constexpr int kUpdateRunByCommand = 0;
 inline constexpr int kUpdateRunAtStart = 1;
 inline constexpr int kUpdateRunServiceFiles = 3;
 
-inline constexpr uint32_t kUpdateCheckNotDue = 0x40800028u;
+inline constexpr uint32_t kUpdateCheckNotDue = vyrc::kUpdateCheckNotDue;
 
 struct TCUpdationCtx {
   TUpdateAskUserFunc askUser = nullptr;

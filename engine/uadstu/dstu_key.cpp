@@ -23,24 +23,6 @@ bool CurveOf(const EC_GROUP* group, BIGNUM* p, BIGNUM* a, BIGNUM* b, BN_CTX* ctx
 
 }  // namespace
 
-DSTU_KEY* DSTU_KEY_new() {
-  auto* key = static_cast<DSTU_KEY*>(OPENSSL_zalloc(sizeof(DSTU_KEY)));
-  if (key == nullptr) return nullptr;
-  key->ec = EC_KEY_new();
-  if (key->ec == nullptr) {
-    OPENSSL_free(key);
-    return nullptr;
-  }
-  return key;
-}
-
-void DSTU_KEY_free(DSTU_KEY* key) {
-  if (key == nullptr) return;
-  OPENSSL_free(key->sbox);
-  EC_KEY_free(key->ec);
-  OPENSSL_free(key);
-}
-
 unsigned char* dstu_sbox_copy(const unsigned char* sbox) {
   auto* copy = static_cast<unsigned char*>(OPENSSL_malloc(kSboxSize));
   if (copy != nullptr) std::memcpy(copy, sbox, kSboxSize);

@@ -6,6 +6,7 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 
+#include "core/velmar_engine/dstu_params_asn1.h"
 #include "core/velmar_engine/velmar_engine_contract.h"
 
 namespace velmar {
@@ -17,10 +18,8 @@ inline constexpr int kSboxSize = velmar_contract::kPackedSboxSize;
 // The DSTU 4145-2002 default S-box: a key with it is written as without one.
 inline const unsigned char* const dstu_default_sbox = velmar_contract::kDefaultPackedSbox;
 
-// A new key with a new EC key and no S-box; null when allocation failed.
-DSTU_KEY* DSTU_KEY_new();
-// Frees the S-box, the EC key and the record; null is ignored.
-void DSTU_KEY_free(DSTU_KEY* key);
+using velmar_contract::DSTU_KEY_free;
+using velmar_contract::DSTU_KEY_new;
 // An own 64-byte copy (OPENSSL_malloc), or null.
 unsigned char* dstu_sbox_copy(const unsigned char* sbox);
 

@@ -9,59 +9,6 @@
 #include "engine/engine_objects.h"
 #include "engine/velmar_dstu4145.h"
 
-extern "C" {
-DECLARE_ASN1_ITEM(DSTU_Pentanomial)
-DECLARE_ASN1_ITEM(DSTU_Polynomial)
-DECLARE_ASN1_ITEM(DSTU_BinaryField)
-DECLARE_ASN1_ITEM(DSTU_CustomCurveSpec)
-DECLARE_ASN1_ITEM(DSTU_CurveSpec)
-}
-
-using velmar::DSTU_AlgorithmParameters;
-using velmar::DSTU_BinaryField;
-using velmar::DSTU_CurveSpec;
-using velmar::DSTU_CustomCurveSpec;
-using velmar::DSTU_Pentanomial;
-using velmar::DSTU_Polynomial;
-
-extern "C" {
-
-ASN1_SEQUENCE(DSTU_Pentanomial) = {
-    ASN1_SIMPLE(DSTU_Pentanomial, k, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_Pentanomial, j, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_Pentanomial, l, ASN1_INTEGER),
-} ASN1_SEQUENCE_END(DSTU_Pentanomial)
-
-ASN1_CHOICE(DSTU_Polynomial) = {
-    ASN1_SIMPLE(DSTU_Polynomial, poly.k, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_Polynomial, poly.pentanomial, DSTU_Pentanomial),
-} ASN1_CHOICE_END(DSTU_Polynomial)
-
-ASN1_SEQUENCE(DSTU_BinaryField) = {
-    ASN1_SIMPLE(DSTU_BinaryField, m, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_BinaryField, poly, DSTU_Polynomial),
-} ASN1_SEQUENCE_END(DSTU_BinaryField)
-
-ASN1_SEQUENCE(DSTU_CustomCurveSpec) = {
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, field, DSTU_BinaryField),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, a, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, b, ASN1_OCTET_STRING),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, n, ASN1_INTEGER),
-    ASN1_SIMPLE(DSTU_CustomCurveSpec, bp, ASN1_OCTET_STRING),
-} ASN1_SEQUENCE_END(DSTU_CustomCurveSpec)
-
-ASN1_CHOICE(DSTU_CurveSpec) = {
-    ASN1_SIMPLE(DSTU_CurveSpec, curve.named_curve, ASN1_OBJECT),
-    ASN1_SIMPLE(DSTU_CurveSpec, curve.custom_curve, DSTU_CustomCurveSpec),
-} ASN1_CHOICE_END(DSTU_CurveSpec)
-
-ASN1_SEQUENCE(DSTU_AlgorithmParameters) = {
-    ASN1_SIMPLE(DSTU_AlgorithmParameters, curve, DSTU_CurveSpec),
-    ASN1_OPT(DSTU_AlgorithmParameters, sbox, ASN1_OCTET_STRING),
-} ASN1_SEQUENCE_END(DSTU_AlgorithmParameters)
-
-}  // extern "C"
-
 namespace velmar {
 namespace {
 
@@ -115,7 +62,7 @@ bool BigEndianOf(const ASN1_OCTET_STRING* octets, bool littleEndian, unsigned ch
 
 constexpr size_t kWorkBuffer = 512;
 
-EC_GROUP* CustomGroup(const DSTU_CustomCurveSpec* spec, bool littleEndian) {
+EC_GROUP* CustomGroup(const DSTU_ExplicitCurve* spec, bool littleEndian) {
   if (spec == nullptr || spec->field == nullptr || spec->field->poly == nullptr) return nullptr;
   int m = 0, a = 0;
   if (!AsnToInt(spec->field->m, 1, 4096, &m) || !AsnToInt(spec->a, 0, 1, &a)) return nullptr;
@@ -152,7 +99,7 @@ EC_GROUP* CustomGroup(const DSTU_CustomCurveSpec* spec, bool littleEndian) {
 
 // Fills spec with the custom form of the group; false when its polynomial
 // has neither three nor five terms or a value cannot be written.
-bool CustomSpecOf(const EC_GROUP* group, bool littleEndian, DSTU_CustomCurveSpec* spec) {
+bool CustomSpecOf(const EC_GROUP* group, bool littleEndian, DSTU_ExplicitCurve* spec) {
   BnCtx ctx(BN_CTX_new());
   Bn f(BN_new()), a(BN_new()), b(BN_new());
   if (!ctx || !f || !a || !b || EC_GROUP_get_curve(group, f.get(), a.get(), b.get(), ctx.get()) != 1) return false;
@@ -289,7 +236,7 @@ DSTU_AlgorithmParameters* dstu_key_to_params(const DSTU_KEY* key, bool littleEnd
     return params;
   }
   params->curve->type = 1;
-  auto* spec = reinterpret_cast<DSTU_CustomCurveSpec*>(ASN1_item_new(ASN1_ITEM_rptr(DSTU_CustomCurveSpec)));
+  auto* spec = reinterpret_cast<DSTU_ExplicitCurve*>(ASN1_item_new(ASN1_ITEM_rptr(DSTU_ExplicitCurve)));
   params->curve->curve.custom_curve = spec;
   if (spec == nullptr) return fail();
   if (spec->field->poly == nullptr || !CustomSpecOf(group, littleEndian, spec)) return fail();

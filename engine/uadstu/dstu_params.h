@@ -1,59 +1,16 @@
-// The ASN.1 form of DSTU 4145 domain parameters, the ten named curves, and the
-// conversions between parameters and keys.
-//
-//   DSTU_AlgorithmParameters ::= SEQUENCE { curve DSTU_CurveSpec, sbox OCTET STRING OPTIONAL }
-//   DSTU_CurveSpec ::= CHOICE { named_curve OBJECT IDENTIFIER, custom_curve DSTU_CustomCurveSpec }
-//   DSTU_CustomCurveSpec ::= SEQUENCE { field DSTU_BinaryField, a INTEGER, b OCTET STRING,
-//                                       n INTEGER, bp OCTET STRING }
-//   DSTU_BinaryField ::= SEQUENCE { m INTEGER, poly DSTU_Polynomial }
-//   DSTU_Polynomial ::= CHOICE { k INTEGER, pentanomial DSTU_Pentanomial }
-//   DSTU_Pentanomial ::= SEQUENCE { k INTEGER, j INTEGER, l INTEGER }   -- k < j < l
-//
-// b and bp (the compressed base point) are (m + 7) / 8 bytes, reversed for
-// the little-endian key type.
+// The ten named DSTU 4145 curves and the conversions between algorithm
+// parameters (their ASN.1: core/velmar_engine/dstu_params_asn1.h) and keys.
 #pragma once
 
 #include <openssl/asn1t.h>
 #include <openssl/ec.h>
 
+#include "core/velmar_engine/dstu_params_asn1.h"
 #include "engine/uadstu/dstu_key.h"
 
 namespace velmar {
 
-struct DSTU_Pentanomial {
-  ASN1_INTEGER* k;
-  ASN1_INTEGER* j;
-  ASN1_INTEGER* l;
-};
-struct DSTU_Polynomial {
-  int type;  // 0 trinomial, 1 pentanomial
-  union {
-    ASN1_INTEGER* k;
-    DSTU_Pentanomial* pentanomial;
-  } poly;
-};
-struct DSTU_BinaryField {
-  ASN1_INTEGER* m;
-  DSTU_Polynomial* poly;
-};
-struct DSTU_CustomCurveSpec {
-  DSTU_BinaryField* field;
-  ASN1_INTEGER* a;
-  ASN1_OCTET_STRING* b;
-  ASN1_INTEGER* n;
-  ASN1_OCTET_STRING* bp;
-};
-struct DSTU_CurveSpec {
-  int type;  // 0 named, 1 custom
-  union {
-    ASN1_OBJECT* named_curve;
-    DSTU_CustomCurveSpec* custom_curve;
-  } curve;
-};
-struct DSTU_AlgorithmParameters {
-  DSTU_CurveSpec* curve;
-  ASN1_OCTET_STRING* sbox;
-};
+using ::DSTU_AlgorithmParameters;
 
 inline constexpr int kCurveTableSize = 10;
 
@@ -75,7 +32,3 @@ DSTU_KEY* dstu_params_to_key(const DSTU_AlgorithmParameters* params, bool little
 DSTU_AlgorithmParameters* dstu_key_to_params(const DSTU_KEY* key, bool littleEndian);
 
 }  // namespace velmar
-
-extern "C" {
-DECLARE_ASN1_ITEM(DSTU_AlgorithmParameters)
-}

@@ -1,5 +1,6 @@
 // Plain C names of the module-list start and stop, which the API library
 // looks up in this plug-in by name.
+#include "core/common/result_codes.h"
 #include "p11/cryptoki/p11_descriptor.h"
 #include "p11/cryptoki/p11_lib.h"
 
@@ -10,7 +11,7 @@ int p11InitializeByDefListC() {
   try {
     return P11InitializeByDefList();
   } catch (...) {
-    return static_cast<int>(0xC0800026u);  // operation failed
+    return static_cast<int>(vyrc::kOperationFailed);
   }
 }
 
@@ -19,6 +20,6 @@ int p11DeinitializeC() {
     P11Deinitialize();
     return 0;
   } catch (...) {
-    return static_cast<int>(0xC0800026u);  // operation failed
+    return static_cast<int>(vyrc::kOperationFailed);
   }
 }

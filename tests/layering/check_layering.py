@@ -5,10 +5,20 @@ folders (CRYPTOLIB_EDGES). Every target has the project root on its include
 path, so the compiler accepts any include; this check is what keeps the
 layers apart.
 
+It also keeps result codes in their homes: outside the facility headers and
+the message tables (RESULT_CODE_HOMES), the libraries and the program name a
+code by its constant, never by a literal such as 0xC0800002.
+
+What it does not see: it reads include lines only, so a class declared in a
+lower layer and defined a layer up, or a call through a function pointer or a
+name looked up at run time, passes unnoticed; and an include that a macro
+builds, or one under a condition, counts as written.
+
 usage: check_layering.py SOURCE_ROOT
-Prints each include that crosses a layer it may not cross and exits 1; exits
-0 when there is none. Crypto-library edges the table allows but no include
-uses any more are listed as a notice, so that the table can be tightened.
+Prints each include that crosses a layer it may not cross and each misplaced
+result-code literal, and exits 1; exits 0 when there is none. Crypto-library
+edges the table allows but no include uses any more are listed as a notice,
+so that the table can be tightened.
 """
 import os
 import re
@@ -25,8 +35,10 @@ LAYERS = {
     'rtl': {},
     # The crypto library links nothing of the system.
     'cryptolib': {},
-    # The engine: the crypto library, and of the core only the contract both sides share.
-    'engine': {'cryptolib': ANY, 'core': {'core/velmar_engine/velmar_engine_contract.h'}},
+    # The engine: the crypto library, and of the core only the contract both sides share
+# (with the ASN.1 source both compile).
+    'engine': {'cryptolib': ANY, 'core': {'core/velmar_engine/velmar_engine_contract.h',
+                                          'core/velmar_engine/dstu_params_asn1.h'}},
     'core': {'rtl': ANY},
     'api': {'core': ANY, 'rtl': ANY},
     'p11': {'api': ANY, 'core': ANY, 'rtl': ANY},
@@ -95,6 +107,42 @@ CRYPTOLIB_EDGES = {
 }
 
 TOP_FOLDERS = set(LAYERS) | set(TEST_FOLDERS)
+
+# A result code literal: severity 4, 8 or C, facility 0x040, 0x080, 0x090,
+# 0x0B0 or 0x0C0, a 16-bit number.
+RESULT_CODE = re.compile(r'\b0[xX][48cC]0[489bBcC]0[0-9a-fA-F]{4}[uU]?\b')
+# The facility headers, the runtime's base header and the message tables.
+RESULT_CODE_HOMES = {
+    'rtl/rtl_base.h',
+    'core/common/result_codes.h',
+    'core/common/token_result_codes.h',
+    'core/common/ca_result_codes.h',
+    'api/db/engine_entries.h',
+    'api/flatapi/VyX509Codes.h',
+    'ctxviewer/ca/jcmp_result_codes.h',
+    'api/csp/error_texts.cpp',
+    'ctxviewer/config/ca_texts.cpp',
+    'ctxviewer/ca/jcmp_texts.cpp',
+    'p11/cryptoki/p11_result_texts.h',
+}
+# The crypto library numbers its own reasons; tests may spell codes out.
+RESULT_CODE_FREE = ('cryptolib',) + TEST_FOLDERS
+# Comments and string or character literals, in one pass so that a "//"
+# inside a string is not taken for a comment; a code in either is prose.
+COMMENT_OR_LITERAL = re.compile(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|//[^\n]*|/\*.*?\*/', re.S)
+
+
+def code_only(text):
+    """The text with its comments and string literals blanked (line numbers kept)."""
+    return COMMENT_OR_LITERAL.sub(lambda match: re.sub(r'[^\n]', ' ', match.group(0)), text)
+
+
+def result_code_faults(source, text):
+    if source in RESULT_CODE_HOMES or source.split('/')[0] in RESULT_CODE_FREE:
+        return []
+    code = code_only(text)
+    return [f'{source}:{code.count(chr(10), 0, m.start()) + 1}: result code {m.group(0)} as a literal: '
+            'name it in its facility header' for m in RESULT_CODE.finditer(code)]
 
 
 def project_files(root):
@@ -221,6 +269,7 @@ def check(root):
             for fault in (layer_fault(source, target), cryptolib_fault(source, target, used)):
                 if fault:
                     faults.append(f'{source}:{line}: includes "{match.group(1)}": {fault}')
+        faults.extend(result_code_faults(source, text))
     return faults, used
 
 
@@ -235,7 +284,7 @@ def main():
         print(f'notice: no include of cryptolib/{a} names cryptolib/{b} any more: the table can drop the edge')
     for fault in faults:
         print(fault)
-    print(f'{len(faults)} include(s) across a layer they may not cross')
+    print(f'{len(faults)} fault(s): includes across a layer they may not cross, result codes out of their homes')
     return 1 if faults else 0
 
 

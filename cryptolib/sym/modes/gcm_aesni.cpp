@@ -2,10 +2,13 @@
 
 #include "cryptolib/sym/modes/gcm_clmul_kernels.h"
 
+namespace cryptolib {
+
+#if defined(__x86_64__) || defined(__i386__)
+
 #define VY_GCM_TARGET __attribute__((target("aes,pclmul,ssse3,sse4.1")))
 #define VY_GCM_INLINE __attribute__((target("aes,pclmul,ssse3,sse4.1"), always_inline)) inline
 
-namespace cryptolib {
 namespace {
 
 using namespace ghash_clmul;
@@ -120,5 +123,14 @@ void GcmAesNiDecrypt(const uint32_t* roundKeys, uint32_t rounds, const uint8_t c
                      const GhashClmulKey& key, uint8_t x[16], const uint8_t* in, uint8_t* out, std::size_t count) {
   ByRounds<false>(roundKeys, rounds, counterBlock, key, x, in, out, count);
 }
+
+#else  // no AES-NI or PCLMULQDQ on this architecture: the callers' checks are false.
+
+void GcmAesNiEncrypt(const uint32_t*, uint32_t, const uint8_t*, const GhashClmulKey&, uint8_t*, const uint8_t*,
+                     uint8_t*, std::size_t) {}
+void GcmAesNiDecrypt(const uint32_t*, uint32_t, const uint8_t*, const GhashClmulKey&, uint8_t*, const uint8_t*,
+                     uint8_t*, std::size_t) {}
+
+#endif
 
 }  // namespace cryptolib

@@ -5,12 +5,14 @@
 
 namespace cryptolib {
 
-using namespace ghash_clmul;
-
 bool GhashClmulInUse() {
   static const bool use = CpuHas(CpuFeature::kPclmul);
   return use;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+using namespace ghash_clmul;
 
 namespace {
 VY_CLMUL_INLINE __m128i Multiply(__m128i a, __m128i b) {
@@ -37,5 +39,13 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulBlocks(uint8_t x[1
                                                                        const uint8_t* data, std::size_t blocks) {
   StoreLanes(x, HashBlocks(LoadLanes(x), key, data, blocks));
 }
+
+#else  // no PCLMULQDQ on this architecture: GhashClmulInUse() is false and nothing calls these.
+
+void GhashClmulMultiply(uint8_t*, const uint8_t*) {}
+void GhashClmulInit(GhashClmulKey&, const uint8_t*) {}
+void GhashClmulBlocks(uint8_t*, const GhashClmulKey&, const uint8_t*, std::size_t) {}
+
+#endif
 
 }  // namespace cryptolib

@@ -5,6 +5,8 @@
 // GhashClmulInUse() before calling in.
 #pragma once
 
+#if defined(__x86_64__) || defined(__i386__)
+
 #include <immintrin.h>
 
 #include <cstddef>
@@ -91,3 +93,5 @@ VY_CLMUL_INLINE __m128i HashBlocks(__m128i acc, const GhashClmulKey& key, const 
 }
 
 }  // namespace cryptolib::ghash_clmul
+
+#endif  // x86

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""The layering checker on tiny trees, each built to break one rule (or none),
+run as CTest runs it on the real tree."""
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_layering  # noqa: E402
+
+
+def run_checker(fixture):
+    return subprocess.run([sys.executable, os.path.join(HERE, 'check_layering.py'),
+                           os.path.join(HERE, 'fixtures', fixture)],
+                          capture_output=True, text=True, timeout=60)
+
+
+def fault_lines(output):
+    """The fault lines of the checker's output (not its notices nor its count)."""
+    return [line for line in output.splitlines()
+            if not line.startswith('notice:') and not line.endswith('out of their homes')]
+
+
+class CheckerOnFixtureTrees(unittest.TestCase):
+    def test_each_tree_gives_its_verdict(self):
+        cases = [
+            # fixture, exit status, the faults expected (file and what is said)
+            ('clean', 0, []),
+            ('upward', 1, ['core/keys/key.h:3: includes "api/csp/csp.h": core may not include api']),
+            ('cycle', 1, ['cryptolib/bignum/number.h:3: includes "cryptolib/rings/ring.h": '
+                          'cryptolib/bignum may not include cryptolib/rings']),
+            ('literal', 1, ['api/csp/csp.cpp:2: result code 0xC0800002u as a literal']),
+        ]
+        for fixture, status, expected in cases:
+            with self.subTest(fixture=fixture):
+                result = run_checker(fixture)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                faults = fault_lines(result.stdout)
+                self.assertEqual(len(faults), len(expected), result.stdout)
+                for fault, start in zip(faults, expected):
+                    self.assertTrue(fault.startswith(start), f'{fault!r} does not start with {start!r}')
+
+    def test_a_table_whose_folders_reach_each_other_is_refused(self):
+        saved = check_layering.CRYPTOLIB_EDGES
+        try:
+            check_layering.CRYPTOLIB_EDGES = {'a': {'b'}, 'b': {'c'}, 'c': {'a'}, 'd': {'a'}}
+            self.assertEqual(check_layering.table_cycles(), [['a', 'b', 'c', 'a']])
+            check_layering.CRYPTOLIB_EDGES = {'a': {'b'}, 'b': set(), 'd': {'a', 'b'}}
+            self.assertEqual(check_layering.table_cycles(), [])
+        finally:
+            check_layering.CRYPTOLIB_EDGES = saved
+
+
+if __name__ == '__main__':
+    unittest.main()
