@@ -15,7 +15,10 @@
 #include "cryptolib/sym/factory/sym_factory.h"
 #include "cryptolib/sym/gost28147/gost28147_core.h"
 #include "cryptolib/sym/gost28147/gost28147_mac.h"
+#include "cryptolib/sym/aes/aes_vperm.h"
 #include "cryptolib/sym/isym_cipher.h"
+#include "cryptolib/sym/modes/block_ciphers.h"
+#include "cryptolib/sym/modes/block_modes.h"
 
 namespace {
 
@@ -133,6 +136,45 @@ TEST(SecretHashMessage, Gost34311RunsWithoutSecretAddresses) {
     }
     EXPECT_EQ(digests[0], digests[1]) << length;
   }
+}
+
+// AES on the portable path (not AES-NI, even where the processor has it):
+// the key schedule, both directions and the modes that run many blocks or one.
+template <template <class> class Mode, uint32_t Bits>
+Bytes AesPortable(const Bytes& keyIn, const Bytes& iv, const Bytes& data, bool encrypt, bool secret) {
+  Mode<AesBlockCipher<Bits>> m;
+  Bytes key = keyIn;
+  if (secret) MarkSecret(key);
+  EXPECT_EQ(m.SetKey(key.data(), Bits, encrypt), 0);
+  m.UseHardware(false);
+  m.LoadIV(iv.empty() ? nullptr : iv.data(), static_cast<uint32_t>(iv.size()));
+  Bytes out(data.size());
+  m.ProcessBlocks(out.data(), data.data(), static_cast<uint32_t>(data.size() / 16));
+  return Declassified(out);
+}
+
+template <uint32_t Bits>
+void AesPortableModes() {
+  const Bytes key = Pattern(Bits / 8, 0x24), iv = Pattern(16, 0x90), plain = Pattern(16 * 9, 3);
+  const struct {
+    const char* name;
+    Bytes (*run)(const Bytes&, const Bytes&, const Bytes&, bool, bool);
+  } modes[] = {{"ecb", &AesPortable<T_ECB, Bits>}, {"cbc", &AesPortable<T_CBC, Bits>},
+               {"cfb", &AesPortable<T_CFB, Bits>}, {"ctr", &AesPortable<T_CTR, Bits>}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(std::string(mode.name) + " " + std::to_string(Bits));
+    const Bytes cipher = mode.run(key, iv, plain, true, true);
+    EXPECT_EQ(cipher, mode.run(key, iv, plain, true, false)) << "a second run with the key public";
+    EXPECT_NE(cipher, plain);
+    EXPECT_EQ(mode.run(key, iv, cipher, false, true), plain);
+  }
+}
+
+TEST(SecretAesKey, PortablePathRunsWithoutSecretAddresses) {
+  ASSERT_TRUE(AesVpermInUse()) << "the checks need the vector-permute code, which needs SSSE3";
+  AesPortableModes<128>();
+  AesPortableModes<192>();
+  AesPortableModes<256>();
 }
 
 // The control: the table-driven cycle, kept for comparison, is caught.
