@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cryptolib/common/byte_order.h"
+#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/gost28147/gost28147_lanes.h"
@@ -46,15 +47,23 @@ struct TableStep {
 
 // One step on the 64-bit rows: nibble j of a + k picks its entry of row j by
 // a shift of four times its value. A shift by a register is as fast for
-// every count, and no memory is read at an address the data chooses.
+// every count, and no memory is read at an address the data chooses. Four
+// times nibble j is the sum rotated right by 4j - 2, masked; the eight
+// entries are combined as a tree (pinned, as in TableStep) so that the step's
+// chain is the depth of the tree, not eight ORs in a row.
 struct NibbleStep {
   const uint64_t* rows;
   [[gnu::always_inline]] void operator()(uint32_t a, uint32_t& b, uint32_t k) const {
-    const uint64_t w4 = uint64_t(a + k) << 2;  // nibble j at bits 4j+2.., four times its value
-    uint32_t s = 0;
+    const uint32_t w = a + k;
+    uint32_t v[8];
 #pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) s |= uint32_t((rows[j] >> ((w4 >> (4 * j)) & 0x3C)) & 0xF) << (4 * j);
-    b ^= bytes::Rotl(s, 11);
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t index = bytes::Rotr(w, unsigned(4 * j - 2) & 31) & 0x3C;
+      v[j] = uint32_t((rows[j] >> index) & 0xF) << (4 * j);
+    }
+    uint32_t low = v[0] | v[1], mid = v[2] | v[3], high = v[4] | v[5], top = v[6] | v[7];
+    asm("" : "+r"(low), "+r"(mid), "+r"(high), "+r"(top));
+    b ^= bytes::Rotl((low | mid) | (high | top), 11);
   }
 };
 
@@ -83,6 +92,48 @@ template <class Step>
 template <class Step>
 [[gnu::always_inline]] inline void MacCycle(const Step& step, const uint32_t* k, uint32_t& a, uint32_t& b) {
   for (int pass = 0; pass < 2; ++pass) EightSteps<true>(step, k, a, b);
+}
+
+// The cycles on the rows as functions of their own: once compiled for BMI2,
+// whose SHRX takes its count from any register (the plain shift takes it from
+// CL alone, so the eight lookups of a step would queue on that register), and
+// once for any processor.
+enum class RowsCycle { kEncrypt, kDecrypt, kMac };
+
+template <RowsCycle C>
+[[gnu::always_inline]] inline void RunRows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  if (C == RowsCycle::kEncrypt) Encipher(NibbleStep{rows}, k, a, b);
+  else if (C == RowsCycle::kDecrypt) Decipher(NibbleStep{rows}, k, a, b);
+  else MacCycle(NibbleStep{rows}, k, a, b);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <RowsCycle C>
+[[gnu::target("bmi2")]] void RowsBmi2(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  RunRows<C>(rows, k, a, b);
+}
+#endif
+
+template <RowsCycle C>
+void RowsPlain(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  RunRows<C>(rows, k, a, b);
+}
+
+bool RowsBmi2InUse() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool inUse = CpuHas(CpuFeature::kBmi2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+template <RowsCycle C>
+inline void Rows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (RowsBmi2InUse()) return RowsBmi2<C>(rows, k, a, b);
+#endif
+  RowsPlain<C>(rows, k, a, b);
 }
 
 }  // namespace
@@ -202,20 +253,20 @@ void CGOST2814789::LoadKey(const uint8_t k[32]) {
 }
 
 // A cycle on r1, r2 with the rows, or with the tables for an S-box that has no rows.
-#define VY_GOST_REGISTERS(Cycle)                              \
-  do {                                                        \
-    uint32_t a = r1, b = r2;                                  \
-    if (nibbleRows_) Cycle(NibbleStep{rows}, key, a, b);      \
-    else Cycle(TableStep{tables}, key, a, b);                 \
-    r1 = a;                                                   \
-    r2 = b;                                                   \
+#define VY_GOST_REGISTERS(Kind, Cycle)                 \
+  do {                                                 \
+    uint32_t a = r1, b = r2;                           \
+    if (nibbleRows_) Rows<RowsCycle::Kind>(rows, key, a, b); \
+    else Cycle(TableStep{tables}, key, a, b);          \
+    r1 = a;                                            \
+    r2 = b;                                            \
   } while (0)
 
-void CGOST2814789::EncryptBlock() { VY_GOST_REGISTERS(Encipher); }
+void CGOST2814789::EncryptBlock() { VY_GOST_REGISTERS(kEncrypt, Encipher); }
 
-void CGOST2814789::DecryptBlock() { VY_GOST_REGISTERS(Decipher); }
+void CGOST2814789::DecryptBlock() { VY_GOST_REGISTERS(kDecrypt, Decipher); }
 
-void CGOST2814789::MacBlock() { VY_GOST_REGISTERS(MacCycle); }
+void CGOST2814789::MacBlock() { VY_GOST_REGISTERS(kMac, MacCycle); }
 
 void CGOST2814789::MacBlockTable() {
   uint32_t a = r1, b = r2;
@@ -230,11 +281,13 @@ namespace {
 
 // One block from bytes through a cycle run in registers; the working
 // registers are left as the block operations leave them.
-template <bool Encrypt, class Step>
-[[gnu::always_inline]] inline void CycleBytes(CGOST2814789& c, const Step& step, const uint8_t in[8], uint8_t out[8]) {
+template <bool Encrypt, bool Tables>
+[[gnu::always_inline]] inline void CycleBytes(CGOST2814789& c, const uint8_t in[8], uint8_t out[8]) {
   uint32_t a = LoadLe32(in), b = LoadLe32(in + 4);
-  if (Encrypt) Encipher(step, c.key, a, b);
-  else Decipher(step, c.key, a, b);
+  if (Tables && Encrypt) Encipher(TableStep{c.tables}, c.key, a, b);
+  else if (Tables) Decipher(TableStep{c.tables}, c.key, a, b);
+  else if (Encrypt) Rows<RowsCycle::kEncrypt>(c.rows, c.key, a, b);
+  else Rows<RowsCycle::kDecrypt>(c.rows, c.key, a, b);
   StoreLe32(out, b);
   StoreLe32(out + 4, a);
   c.r1 = a;
@@ -244,22 +297,18 @@ template <bool Encrypt, class Step>
 }  // namespace
 
 void CGOST2814789::EncryptBytes(const uint8_t in[8], uint8_t out[8]) {
-  if (nibbleRows_) CycleBytes<true>(*this, NibbleStep{rows}, in, out);
-  else CycleBytes<true>(*this, TableStep{tables}, in, out);
+  if (nibbleRows_) CycleBytes<true, false>(*this, in, out);
+  else CycleBytes<true, true>(*this, in, out);
 }
 
 void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) {
-  if (nibbleRows_) CycleBytes<false>(*this, NibbleStep{rows}, in, out);
-  else CycleBytes<false>(*this, TableStep{tables}, in, out);
+  if (nibbleRows_) CycleBytes<false, false>(*this, in, out);
+  else CycleBytes<false, true>(*this, in, out);
 }
 
-void CGOST2814789::EncryptBytesTable(const uint8_t in[8], uint8_t out[8]) {
-  CycleBytes<true>(*this, TableStep{tables}, in, out);
-}
+void CGOST2814789::EncryptBytesTable(const uint8_t in[8], uint8_t out[8]) { CycleBytes<true, true>(*this, in, out); }
 
-void CGOST2814789::DecryptBytesTable(const uint8_t in[8], uint8_t out[8]) {
-  CycleBytes<false>(*this, TableStep{tables}, in, out);
-}
+void CGOST2814789::DecryptBytesTable(const uint8_t in[8], uint8_t out[8]) { CycleBytes<false, true>(*this, in, out); }
 
 void CGOST2814789::EncryptEcb(const uint8_t* in, uint8_t* out, size_t count) {
   if (nibbleRows_ && count > 1 && Gost28147LanesInUse()) {
@@ -299,7 +348,7 @@ void CGOST2814789::EncryptLanes(const uint32_t keys[8][8], uint32_t a[8], uint32
   for (uint32_t i = 0; i < lanes; ++i) {
     uint32_t k[8];
     for (int j = 0; j < 8; ++j) k[j] = keys[j][i];
-    if (nibbleRows_) Encipher(NibbleStep{rows}, k, a[i], b[i]);
+    if (nibbleRows_) Rows<RowsCycle::kEncrypt>(rows, k, a[i], b[i]);
     else Encipher(TableStep{tables}, k, a[i], b[i]);
     SecureWipe(k, sizeof(k));
   }
