@@ -103,10 +103,14 @@ void Gost34311Encryptions(benchmark::State& state, bool tables) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void AesPortableCtr(benchmark::State& state, bool tables) {
-  cryptolib::CAes128 aes;
+void KeyAes128(cryptolib::CAes128& aes) {
   uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   aes.ExpandKey(key);
+}
+
+void AesPortableCtr(benchmark::State& state, bool tables) {
+  cryptolib::CAes128 aes;
+  KeyAes128(aes);
   const size_t blocks = size_t(state.range(0)) / 16;
   std::vector<uint8_t> data(16 * blocks, 0x5A);
   uint8_t counter[16] = {};
@@ -129,8 +133,7 @@ void AesPortableCtr(benchmark::State& state, bool tables) {
 
 void AesPortableChain(benchmark::State& state, bool tables) {
   cryptolib::CAes128 aes;
-  uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  aes.ExpandKey(key);
+  KeyAes128(aes);
   const size_t blocks = size_t(state.range(0)) / 16;
   std::vector<uint8_t> data(16 * blocks, 0x5A);
   uint8_t chain[16] = {};
