@@ -1,7 +1,9 @@
 // The national symmetric ciphers and hashes under memcheck with the key (and,
 // for a hash, the message) marked undefined: a table read at an address or a
 // branch taken on them is an error. Each case runs the user's path: the
-// factory's cipher objects in their modes, the MAC, and the hash object.
+// factory's GOST 28147 objects in their modes, the MAC, the hash object, and
+// the AES mode objects turned to their portable path (which the factory
+// takes on a processor without AES-NI).
 // Outside valgrind the marks do nothing and the results are still checked
 // against the table-driven code or a second run.
 #include <gtest/gtest.h>
