@@ -87,28 +87,35 @@ void CGOST3431195::ProcessBlocks(const uint8_t* data, uint32_t count) {
 }
 
 void CGOST3431195::Step(const uint8_t m[32]) {
-  // Key generation: K1..K4 = P(U ^ V), written straight into the cipher's key words.
+  // Key generation: K1..K4 = P(U ^ V), key j in lane j-1 of the four
+  // encryptions, which run together.
   uint8_t u[32], v[32], s[32];
+  uint32_t keys[8][8] = {}, a[8] = {}, b[8] = {};
   std::memcpy(u, h_, 32);
   std::memcpy(v, m, 32);
-  for (int j = 1; j <= 4; ++j) {
-    if (j > 1) {
+  for (int j = 0; j < 4; ++j) {
+    if (j > 0) {
       TransformA(u);
-      if (j == 3)
+      if (j == 2)
         for (int i = 0; i < 32; ++i) u[i] ^= kC3[i];
       TransformA(v);
       TransformA(v);
     }
     for (int k = 0; k < 8; ++k)
-      cipher_.key[k] = uint32_t(u[k] ^ v[k]) | uint32_t(u[8 + k] ^ v[8 + k]) << 8 |
-                       uint32_t(u[16 + k] ^ v[16 + k]) << 16 | uint32_t(u[24 + k] ^ v[24 + k]) << 24;
+      keys[k][j] = uint32_t(u[k] ^ v[k]) | uint32_t(u[8 + k] ^ v[8 + k]) << 8 |
+                   uint32_t(u[16 + k] ^ v[16 + k]) << 16 | uint32_t(u[24 + k] ^ v[24 + k]) << 24;
     // Encryption of the j-th 64-bit part of H.
-    cipher_.r1 = LoadLe32(h_ + 8 * (j - 1));
-    cipher_.r2 = LoadLe32(h_ + 8 * (j - 1) + 4);
-    cipher_.EncryptBlock();
-    StoreLe32(s + 8 * (j - 1), cipher_.r2);
-    StoreLe32(s + 8 * (j - 1) + 4, cipher_.r1);
+    a[j] = LoadLe32(h_ + 8 * j);
+    b[j] = LoadLe32(h_ + 8 * j + 4);
   }
+  cipher_.EncryptLanes(keys, a, b, 4);
+  for (int j = 0; j < 4; ++j) {
+    StoreLe32(s + 8 * j, b[j]);
+    StoreLe32(s + 8 * j + 4, a[j]);
+  }
+  SecureWipe(keys, sizeof(keys));
+  SecureWipe(a, sizeof(a));
+  SecureWipe(b, sizeof(b));
   // Mixing: H = psi^61(H ^ psi(M ^ psi^12(S))).
   uint16_t words[16], mw[16], hw[16];
   LoadWords(words, s);

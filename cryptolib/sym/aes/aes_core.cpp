@@ -7,6 +7,7 @@
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/aes/aes_vperm.h"
 
 namespace cryptolib {
 namespace {
@@ -99,6 +100,12 @@ inline uint32_t B3(uint32_t w) { return w >> 24; }
 using bytes::LoadLe32;
 using bytes::StoreLe32;
 
+// SubWord on the tables, where no vector-permute S-box runs.
+uint32_t TableSubWord(uint32_t t) { return kSb[0][B0(t)] ^ kSb[1][B1(t)] ^ kSb[2][B2(t)] ^ kSb[3][B3(t)]; }
+
+// Each byte of a column word times 2 in GF(2^8), by shifts and masks.
+inline uint32_t TimesTwo(uint32_t w) { return ((w & 0x7F7F7F7Fu) << 1) ^ (((w >> 7) & 0x01010101u) * 0x1Bu); }
+
 }  // namespace
 
 CAesImpl::~CAesImpl() {
@@ -112,28 +119,43 @@ CAesImpl::~CAesImpl() {
 }
 
 void CAesImpl::ExpandKeyWords(const uint8_t* key, uint32_t nk, uint32_t rounds) {
+  uint32_t (*subWord)(uint32_t) = AesVpermInUse() ? &AesVpermSubWord : &TableSubWord;
   uint32_t* w = roundKeys_;
   for (uint32_t i = 0; i < nk; ++i) w[i] = LoadLe32(key + 4 * i);
   const uint32_t total = 4 * (rounds + 1);
   for (uint32_t i = nk; i < total; ++i) {
     uint32_t t = w[i - 1];
     if (i % nk == 0) {
-      t = kSb[0][B1(t)] ^ kSb[1][B2(t)] ^ kSb[2][B3(t)] ^ kSb[3][B0(t)] ^ kRcon[i / nk - 1];
+      t = subWord(bytes::Rotr(t, 8)) ^ kRcon[i / nk - 1];
     } else if (nk == 8 && i % 8 == 4) {
-      t = kSb[0][B0(t)] ^ kSb[1][B1(t)] ^ kSb[2][B2(t)] ^ kSb[3][B3(t)];
+      t = subWord(t);
     }
     w[i] = w[i - nk] ^ t;
   }
 }
 
+// InvMixColumns of every middle key word, computed rather than looked up:
+// 14a_r + 11a_{r+1} + 13a_{r+2} + 9a_{r+3} in each column.
 void CAesImpl::PrepareDecryptionKeys(uint32_t rounds) {
   for (uint32_t i = 4; i < 4 * rounds; ++i) {
     const uint32_t w = roundKeys_[i];
-    roundKeys_[i] = kTd[0][kSbox[B0(w)]] ^ kTd[1][kSbox[B1(w)]] ^ kTd[2][kSbox[B2(w)]] ^ kTd[3][kSbox[B3(w)]];
+    const uint32_t w2 = TimesTwo(w), w4 = TimesTwo(w2), w8 = TimesTwo(w4);
+    const uint32_t w9 = w8 ^ w, w11 = w8 ^ w2 ^ w, w13 = w8 ^ w4 ^ w, w14 = w8 ^ w4 ^ w2;
+    roundKeys_[i] = w14 ^ bytes::Rotr(w11, 8) ^ bytes::Rotr(w13, 16) ^ bytes::Rotr(w9, 24);
   }
 }
 
 void CAesImpl::EncryptRounds(uint32_t rounds) {
+  if (AesVpermInUse()) AesVpermEncryptEcb(roundKeys_, rounds, block_, block_, 1);
+  else EncryptBlockTable(rounds);
+}
+
+void CAesImpl::DecryptRounds(uint32_t rounds) {
+  if (AesVpermInUse()) AesVpermDecryptEcb(roundKeys_, rounds, block_, block_, 1);
+  else DecryptBlockTable(rounds);
+}
+
+void CAesImpl::EncryptBlockTable(uint32_t rounds) {
   const uint32_t* w = roundKeys_;
   uint32_t s0 = LoadLe32(block_) ^ w[0], s1 = LoadLe32(block_ + 4) ^ w[1];
   uint32_t s2 = LoadLe32(block_ + 8) ^ w[2], s3 = LoadLe32(block_ + 12) ^ w[3];
@@ -152,7 +174,7 @@ void CAesImpl::EncryptRounds(uint32_t rounds) {
   StoreLe32(block_ + 12, kSb[0][B0(s3)] ^ kSb[1][B1(s0)] ^ kSb[2][B2(s1)] ^ kSb[3][B3(s2)] ^ w[3]);
 }
 
-void CAesImpl::DecryptRounds(uint32_t rounds) {
+void CAesImpl::DecryptBlockTable(uint32_t rounds) {
   const uint32_t* w = roundKeys_ + 4 * rounds;
   uint32_t s0 = LoadLe32(block_) ^ w[0], s1 = LoadLe32(block_ + 4) ^ w[1];
   uint32_t s2 = LoadLe32(block_ + 8) ^ w[2], s3 = LoadLe32(block_ + 12) ^ w[3];

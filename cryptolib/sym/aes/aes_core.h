@@ -1,11 +1,17 @@
 // AES (FIPS 197) block cipher core: key expansion, the equivalent inverse
 // cipher's key preparation, and block operations on the object's block state.
+//
+// Where the processor has SSSE3 the block operations and the key expansion's
+// S-box run on the vector-permute code (aes_vperm.h), which reads no table at
+// an address taken from the key or the data; the key preparation computes its
+// column mixing. Otherwise they run on T-tables, as the *BlockTable twins do.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "cryptolib/common/mem_aligner.h"
+#include "cryptolib/sym/aes/aes_vperm.h"
 
 namespace cryptolib {
 
@@ -56,6 +62,12 @@ class CAesImpl : public TMemAligner<16> {
 
   alignas(16) uint32_t roundKeys_[60] = {};
 
+  // The rounds on T-tables, whose addresses follow the key and the data:
+  // kept to measure and check the vector-permute code against, and for
+  // processors without SSSE3.
+  void EncryptBlockTable(uint32_t rounds);
+  void DecryptBlockTable(uint32_t rounds);
+
  protected:
   void ExpandKeyWords(const uint8_t* key, uint32_t keyWords, uint32_t rounds);
   void EncryptRounds(uint32_t rounds);
@@ -75,6 +87,7 @@ class CAes : public CAesImpl {
 
   // ECB routines over whole 16-byte blocks; out may equal in.
   void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if (AesVpermInUse()) return AesVpermEncryptEcb(roundKeys_, kRounds, in, out, count);
     for (uint32_t i = 0; i < count; ++i) {
       std::memcpy(block_, in + 16 * i, 16);
       EncryptBlock();
@@ -82,6 +95,7 @@ class CAes : public CAesImpl {
     }
   }
   void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if (AesVpermInUse()) return AesVpermDecryptEcb(roundKeys_, kRounds, in, out, count);
     for (uint32_t i = 0; i < count; ++i) {
       std::memcpy(block_, in + 16 * i, 16);
       DecryptBlock();

@@ -19,6 +19,7 @@ class Gost28147BlockCipher : public CGOST2814789 {
   static constexpr uint32_t kKeyBytes = 32;
   static constexpr uint32_t kMinKeyBits = 256, kMaxKeyBits = 256, kKeyStepBits = 0;
   static constexpr uint32_t kParamCount = 1;  // the S-box
+  static constexpr uint32_t kManyBlocks = 64;  // blocks of one pass of the many-block entries
 
   int32_t SetKey(const uint8_t* key, uint32_t bits, bool) {
     if (bits != 256) return kKeySizeNotOffered;
@@ -32,12 +33,35 @@ class Gost28147BlockCipher : public CGOST2814789 {
 
   // ECB routines over whole 8-byte blocks (the generators draw through
   // EncryptBlocks with a count of 1); out may equal in.
-  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) EncryptBytes(in + 8 * i, out + 8 * i);
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { EncryptEcb(in, out, count); }
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { DecryptEcb(in, out, count); }
+
+  // Many-block entries of the modes (see ManyBlockCipher): ECB and CBC
+  // decryption run their blocks together; CBC encryption is chained and the
+  // counter mode is the gamming mode below, so those two answer false.
+  bool EncryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
+    EncryptEcb(in, out, count);
+    return true;
   }
-  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) DecryptBytes(in + 8 * i, out + 8 * i);
+  bool DecryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
+    DecryptEcb(in, out, count);
+    return true;
   }
+  bool EncryptCbcMany(uint8_t*, const uint8_t*, uint8_t*, uint32_t) { return false; }
+  bool DecryptCbcMany(uint8_t chain[8], const uint8_t* in, uint8_t* out, uint32_t count) {
+    uint8_t buffer[8 * kManyBlocks];
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t n = count - done < kManyBlocks ? count - done : kManyBlocks;
+      DecryptEcb(in + 8 * done, buffer, n);
+      for (uint32_t i = 0; i < 8 * n; ++i) buffer[i] ^= i < 8 ? chain[i] : in[8 * done + i - 8];
+      std::memcpy(chain, in + 8 * (done + n - 1), 8);  // before out, which may be in
+      std::memcpy(out + 8 * done, buffer, 8 * n);
+      done += n;
+    }
+    SecureWipe(buffer, sizeof buffer);
+    return true;
+  }
+  bool CtrMany(uint8_t*, const uint8_t*, uint8_t*, uint32_t) { return false; }
 
   int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {
     return SetSBox(index, data, size, format);
@@ -84,16 +108,27 @@ class T_CTR_Gost28147 : public TModeBase<Gost28147BlockCipher, T_CTR_Gost28147> 
     NextGamma();
     mode_detail::Xor(t, t, gamma_, B);
   }
+  // The counter blocks of a call are laid out first and encrypted together.
   void CryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      NextGamma();
-      mode_detail::Xor(out + B * i, in + B * i, gamma_, B);
+    uint8_t gamma[B * kManyBlocks];
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t n = count - done < kManyBlocks ? count - done : kManyBlocks;
+      for (uint32_t i = 0; i < n; ++i) {
+        StoreCounters(gamma + B * i);
+        Step(n3_, n4_);
+      }
+      EncryptEcb(gamma, gamma, n);
+      mode_detail::Xor(out + B * done, in + B * done, gamma, B * n);
+      done += n;
     }
+    SecureWipe(gamma, sizeof gamma);
   }
 
+  // The end-around carry is added as a number: the counters come from the
+  // encrypted IV and steer no branch.
   static void Step(uint32_t& n3, uint32_t& n4) {
-    const uint32_t sum = n4 + kC1;
-    n4 = sum + (sum < kC1 ? 1u : 0u);
+    const uint64_t sum = uint64_t(n4) + kC1;
+    n4 = uint32_t(sum) + uint32_t(sum >> 32);
     n3 += kC2;
   }
 
@@ -101,14 +136,18 @@ class T_CTR_Gost28147 : public TModeBase<Gost28147BlockCipher, T_CTR_Gost28147> 
   static uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
   }
-  void NextGamma() {
-    uint8_t n[8];
+  void StoreCounters(uint8_t n[8]) const {
     for (int i = 0; i < 4; ++i) {
       n[i] = static_cast<uint8_t>(n3_ >> (8 * i));
       n[4 + i] = static_cast<uint8_t>(n4_ >> (8 * i));
     }
+  }
+  void NextGamma() {
+    uint8_t n[8];
+    StoreCounters(n);
     Forward(n, gamma_);
     Step(n3_, n4_);
+    SecureWipe(n, sizeof n);
   }
 
   uint32_t n3_ = 0;

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "cryptolib/common/byte_order.h"
+#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/gost28147/gost28147_lanes.h"
 
 namespace cryptolib {
 
@@ -24,45 +26,117 @@ using bytes::StoreLe32;
 
 namespace {
 
-// One step: b ^= F(a + k), F the substitution of all eight nibbles and the
-// 11-bit rotation in four lookups. The steps form one dependent chain, so
-// the four table words are combined as a tree with b folded in beside them
-// (three levels after the loads, not four in a row); the third byte, whose
-// index takes two instructions to extract, joins last.
-[[gnu::always_inline]] inline void GostStep(const uint32_t (*t)[256], uint32_t a, uint32_t& b, uint32_t k) {
-  const uint32_t w = a + k;
-  uint32_t low = t[0][w & 0xFF] ^ t[1][(w >> 8) & 0xFF];
-  uint32_t high = b ^ t[3][w >> 24];
-  // Empty statements that pin the two halves: without them the compiler
-  // rewrites the tree as a chain again.
-  asm("" : "+r"(low));
-  asm("" : "+r"(high));
-  b = (low ^ high) ^ t[2][(w >> 16) & 0xFF];
+// One step on the tables: b ^= F(a + k), F the substitution of all eight
+// nibbles and the 11-bit rotation in four lookups. The steps form one
+// dependent chain, so the four table words are combined as a tree with b
+// folded in beside them (three levels after the loads, not four in a row);
+// the third byte, whose index takes two instructions to extract, joins last.
+struct TableStep {
+  const uint32_t (*t)[256];
+  [[gnu::always_inline]] void operator()(uint32_t a, uint32_t& b, uint32_t k) const {
+    const uint32_t w = a + k;
+    uint32_t low = t[0][w & 0xFF] ^ t[1][(w >> 8) & 0xFF];
+    uint32_t high = b ^ t[3][w >> 24];
+    // Empty statements that pin the two halves: without them the compiler
+    // rewrites the tree as a chain again.
+    asm("" : "+r"(low));
+    asm("" : "+r"(high));
+    b = (low ^ high) ^ t[2][(w >> 16) & 0xFF];
+  }
+};
+
+// One step on the 64-bit rows: nibble j of a + k picks its entry of row j by
+// a shift of four times its value. A shift by a register is as fast for
+// every count, and no memory is read at an address the data chooses. Four
+// times nibble j is the sum rotated right by 4j - 2, masked; the eight
+// entries are combined as a tree (pinned, as in TableStep) so that the step's
+// chain is the depth of the tree, not eight ORs in a row.
+struct NibbleStep {
+  const uint64_t* rows;
+  [[gnu::always_inline]] void operator()(uint32_t a, uint32_t& b, uint32_t k) const {
+    const uint32_t w = a + k;
+    uint32_t v[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t index = bytes::Rotr(w, unsigned(4 * j - 2) & 31) & 0x3C;
+      v[j] = uint32_t((rows[j] >> index) & 0xF) << (4 * j);
+    }
+    uint32_t low = v[0] | v[1], mid = v[2] | v[3], high = v[4] | v[5], top = v[6] | v[7];
+    asm("" : "+r"(low), "+r"(mid), "+r"(high), "+r"(top));
+    b ^= bytes::Rotl((low | mid) | (high | top), 11);
+  }
+};
+
+// Eight steps with the subkeys in order, or in reverse order. Odd steps
+// update b from a, even steps a from b; the registers never swap.
+template <bool Up, class Step>
+[[gnu::always_inline]] inline void EightSteps(const Step& step, const uint32_t* k, uint32_t& a, uint32_t& b) {
+#pragma GCC unroll 4
+  for (int i = 0; i < 8; i += 2) {
+    step(a, b, k[Up ? i : 7 - i]);
+    step(b, a, k[Up ? i + 1 : 6 - i]);
+  }
+}
+
+// The cycles on two registers held in locals.
+template <class Step>
+[[gnu::always_inline]] inline void Encipher(const Step& step, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  for (int pass = 0; pass < 3; ++pass) EightSteps<true>(step, k, a, b);
+  EightSteps<false>(step, k, a, b);
+}
+template <class Step>
+[[gnu::always_inline]] inline void Decipher(const Step& step, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  EightSteps<true>(step, k, a, b);
+  for (int pass = 0; pass < 3; ++pass) EightSteps<false>(step, k, a, b);
+}
+template <class Step>
+[[gnu::always_inline]] inline void MacCycle(const Step& step, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  for (int pass = 0; pass < 2; ++pass) EightSteps<true>(step, k, a, b);
+}
+
+// The cycles on the rows as functions of their own: once compiled for BMI2,
+// whose SHRX takes its count from any register (the plain shift takes it from
+// CL alone, so the eight lookups of a step would queue on that register), and
+// once for any processor.
+enum class RowsCycle { kEncrypt, kDecrypt, kMac };
+
+template <RowsCycle C>
+[[gnu::always_inline]] inline void RunRows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  if (C == RowsCycle::kEncrypt) Encipher(NibbleStep{rows}, k, a, b);
+  else if (C == RowsCycle::kDecrypt) Decipher(NibbleStep{rows}, k, a, b);
+  else MacCycle(NibbleStep{rows}, k, a, b);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <RowsCycle C>
+[[gnu::target("bmi2")]] void RowsBmi2(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  RunRows<C>(rows, k, a, b);
+}
+#endif
+
+template <RowsCycle C>
+void RowsPlain(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  RunRows<C>(rows, k, a, b);
+}
+
+bool RowsBmi2InUse() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool inUse = CpuHas(CpuFeature::kBmi2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+template <RowsCycle C>
+inline void Rows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (RowsBmi2InUse()) return RowsBmi2<C>(rows, k, a, b);
+#endif
+  RowsPlain<C>(rows, k, a, b);
 }
 
 }  // namespace
-
-// Odd steps update r2 from r1, even steps r1 from r2; the registers never swap.
-#define VY_GOST_PAIR(t, a, b, k0, k1) \
-  do {                                 \
-    GostStep(t, a, b, k0);             \
-    GostStep(t, b, a, k1);             \
-  } while (0)
-// Eight steps with the subkeys in order, and in reverse order.
-#define VY_GOST_EIGHT_UP(t, a, b, k)       \
-  do {                                     \
-    VY_GOST_PAIR(t, a, b, (k)[0], (k)[1]); \
-    VY_GOST_PAIR(t, a, b, (k)[2], (k)[3]); \
-    VY_GOST_PAIR(t, a, b, (k)[4], (k)[5]); \
-    VY_GOST_PAIR(t, a, b, (k)[6], (k)[7]); \
-  } while (0)
-#define VY_GOST_EIGHT_DOWN(t, a, b, k)     \
-  do {                                     \
-    VY_GOST_PAIR(t, a, b, (k)[7], (k)[6]); \
-    VY_GOST_PAIR(t, a, b, (k)[5], (k)[4]); \
-    VY_GOST_PAIR(t, a, b, (k)[3], (k)[2]); \
-    VY_GOST_PAIR(t, a, b, (k)[1], (k)[0]); \
-  } while (0)
 
 CGOST2814789::CGOST2814789() { ExpandSBox(kDstu4145DefaultSBox); }
 
@@ -90,7 +164,42 @@ int32_t CGOST2814789::ExpandSBox(const uint8_t cells[128]) {
       tables[k][x] = bytes::Rotl(v, 11);
     }
   }
+  SetRows(cells);
   return kOk;
+}
+
+void CGOST2814789::SetRows(const uint8_t cells[128]) {
+  for (int j = 0; j < 8; ++j) {
+    uint64_t row = 0;
+    for (int n = 0; n < 16; ++n) row |= uint64_t(cells[16 * j + n]) << (4 * n);
+    rows[j] = row;
+  }
+  for (int k = 0; k < 4; ++k)
+    for (int n = 0; n < 32; ++n) {
+      shuffleLow[k][n] = cells[16 * (2 * k) + n % 16];
+      shuffleHigh[k][n] = static_cast<uint8_t>(cells[16 * (2 * k + 1) + n % 16] << 4);
+    }
+  nibbleRows_ = true;
+}
+
+// 256-entry tables made from 4-bit rows give the rows back: entry x of table
+// k, turned back by the rotation and shifted down, is row 2k+1 at the high
+// nibble of x beside row 2k at its low nibble. Any other tables keep the
+// table-driven operations (and nibbleRows_ false).
+bool CGOST2814789::RowsFromTables() {
+  uint8_t cells[128];
+  for (int k = 0; k < 4; ++k)
+    for (int n = 0; n < 16; ++n) {
+      cells[16 * (2 * k) + n] = static_cast<uint8_t>((bytes::Rotl(tables[k][n], 21) >> (8 * k)) & 15);
+      cells[16 * (2 * k + 1) + n] = static_cast<uint8_t>((bytes::Rotl(tables[k][16 * n], 21) >> (8 * k + 4)) & 15);
+    }
+  for (int k = 0; k < 4; ++k)
+    for (uint32_t x = 0; x < 256; ++x) {
+      const uint32_t v = (uint32_t(cells[16 * (2 * k + 1) + (x >> 4)]) << 4 | cells[16 * (2 * k) + (x & 15)]) << (8 * k);
+      if (tables[k][x] != bytes::Rotl(v, 11)) return false;
+    }
+  SetRows(cells);
+  return true;
 }
 
 int32_t CGOST2814789::SetSBox(uint32_t id, const void* data, uint32_t length, uint32_t form) {
@@ -104,6 +213,7 @@ int32_t CGOST2814789::SetSBox(uint32_t id, const void* data, uint32_t length, ui
   if (form == kSBoxCells) return ExpandSBox(in);
   if (form == kSBoxExpanded) {
     std::memcpy(tables, in, kExpandedSBoxSize);
+    nibbleRows_ = RowsFromTables();
     return kOk;
   }
   uint8_t cells[128] = {};
@@ -142,50 +252,42 @@ void CGOST2814789::LoadKey(const uint8_t k[32]) {
   for (int i = 0; i < 8; ++i) key[i] = LoadLe32(k + 4 * i);
 }
 
-namespace {
+// A cycle on r1, r2 with the rows, or with the tables for an S-box that has no rows.
+#define VY_GOST_REGISTERS(Kind, Cycle)                 \
+  do {                                                 \
+    uint32_t a = r1, b = r2;                           \
+    if (nibbleRows_) Rows<RowsCycle::Kind>(rows, key, a, b); \
+    else Cycle(TableStep{tables}, key, a, b);          \
+    r1 = a;                                            \
+    r2 = b;                                            \
+  } while (0)
 
-// The 32-step cycles on two registers held in locals.
-[[gnu::always_inline]] inline void Encipher(const uint32_t (*t)[256], const uint32_t* k, uint32_t& a, uint32_t& b) {
-  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_UP(t, a, b, k);
-  VY_GOST_EIGHT_DOWN(t, a, b, k);
-}
-[[gnu::always_inline]] inline void Decipher(const uint32_t (*t)[256], const uint32_t* k, uint32_t& a, uint32_t& b) {
-  VY_GOST_EIGHT_UP(t, a, b, k);
-  for (int pass = 0; pass < 3; ++pass) VY_GOST_EIGHT_DOWN(t, a, b, k);
-}
+void CGOST2814789::EncryptBlock() { VY_GOST_REGISTERS(kEncrypt, Encipher); }
 
-}  // namespace
+void CGOST2814789::DecryptBlock() { VY_GOST_REGISTERS(kDecrypt, Decipher); }
 
-void CGOST2814789::EncryptBlock() {
+void CGOST2814789::MacBlock() { VY_GOST_REGISTERS(kMac, MacCycle); }
+
+void CGOST2814789::MacBlockTable() {
   uint32_t a = r1, b = r2;
-  Encipher(tables, key, a, b);
+  MacCycle(TableStep{tables}, key, a, b);
   r1 = a;
   r2 = b;
 }
 
-void CGOST2814789::DecryptBlock() {
-  uint32_t a = r1, b = r2;
-  Decipher(tables, key, a, b);
-  r1 = a;
-  r2 = b;
-}
-
-void CGOST2814789::MacBlock() {
-  uint32_t a = r1, b = r2;
-  const uint32_t* k = key;
-  for (int pass = 0; pass < 2; ++pass) VY_GOST_EIGHT_UP(tables, a, b, k);
-  r1 = a;
-  r2 = b;
-}
+#undef VY_GOST_REGISTERS
 
 namespace {
 
 // One block from bytes through a cycle run in registers; the working
 // registers are left as the block operations leave them.
-template <void (*Cycle)(const uint32_t (*)[256], const uint32_t*, uint32_t&, uint32_t&)>
+template <bool Encrypt, bool Tables>
 [[gnu::always_inline]] inline void CycleBytes(CGOST2814789& c, const uint8_t in[8], uint8_t out[8]) {
   uint32_t a = LoadLe32(in), b = LoadLe32(in + 4);
-  Cycle(c.tables, c.key, a, b);
+  if (Tables && Encrypt) Encipher(TableStep{c.tables}, c.key, a, b);
+  else if (Tables) Decipher(TableStep{c.tables}, c.key, a, b);
+  else if (Encrypt) Rows<RowsCycle::kEncrypt>(c.rows, c.key, a, b);
+  else Rows<RowsCycle::kDecrypt>(c.rows, c.key, a, b);
   StoreLe32(out, b);
   StoreLe32(out + 4, a);
   c.r1 = a;
@@ -194,12 +296,62 @@ template <void (*Cycle)(const uint32_t (*)[256], const uint32_t*, uint32_t&, uin
 
 }  // namespace
 
-void CGOST2814789::EncryptBytes(const uint8_t in[8], uint8_t out[8]) { CycleBytes<Encipher>(*this, in, out); }
+void CGOST2814789::EncryptBytes(const uint8_t in[8], uint8_t out[8]) {
+  if (nibbleRows_) CycleBytes<true, false>(*this, in, out);
+  else CycleBytes<true, true>(*this, in, out);
+}
 
-void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) { CycleBytes<Decipher>(*this, in, out); }
+void CGOST2814789::DecryptBytes(const uint8_t in[8], uint8_t out[8]) {
+  if (nibbleRows_) CycleBytes<false, false>(*this, in, out);
+  else CycleBytes<false, true>(*this, in, out);
+}
 
-#undef VY_GOST_EIGHT_DOWN
-#undef VY_GOST_EIGHT_UP
-#undef VY_GOST_PAIR
+void CGOST2814789::EncryptBytesTable(const uint8_t in[8], uint8_t out[8]) { CycleBytes<true, true>(*this, in, out); }
+
+void CGOST2814789::DecryptBytesTable(const uint8_t in[8], uint8_t out[8]) { CycleBytes<false, true>(*this, in, out); }
+
+void CGOST2814789::EncryptEcb(const uint8_t* in, uint8_t* out, size_t count) {
+  if (nibbleRows_ && count > 1 && Gost28147LanesInUse()) {
+    Gost28147LanesEcb(*this, true, in, out, count);
+    return;
+  }
+  const uint32_t n1 = r1, n2 = r2;
+  for (size_t i = 0; i < count; ++i) EncryptBytes(in + 8 * i, out + 8 * i);
+  r1 = n1;
+  r2 = n2;
+}
+
+void CGOST2814789::DecryptEcb(const uint8_t* in, uint8_t* out, size_t count) {
+  if (nibbleRows_ && count > 1 && Gost28147LanesInUse()) {
+    Gost28147LanesEcb(*this, false, in, out, count);
+    return;
+  }
+  const uint32_t n1 = r1, n2 = r2;
+  for (size_t i = 0; i < count; ++i) DecryptBytes(in + 8 * i, out + 8 * i);
+  r1 = n1;
+  r2 = n2;
+}
+
+void CGOST2814789::EncryptLanes(const uint32_t keys[8][8], uint32_t a[8], uint32_t b[8], uint32_t lanes) const {
+  if (nibbleRows_ && lanes > 1 && Gost28147LanesInUse()) {
+    // All eight lanes run; those past the count are left as they were.
+    uint32_t x[8], y[8];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    Gost28147LanesEncrypt8(*this, keys, x, y);
+    std::memcpy(a, x, 4 * lanes);
+    std::memcpy(b, y, 4 * lanes);
+    SecureWipe(x, sizeof x);
+    SecureWipe(y, sizeof y);
+    return;
+  }
+  for (uint32_t i = 0; i < lanes; ++i) {
+    uint32_t k[8];
+    for (int j = 0; j < 8; ++j) k[j] = keys[j][i];
+    if (nibbleRows_) Rows<RowsCycle::kEncrypt>(rows, k, a[i], b[i]);
+    else Encipher(TableStep{tables}, k, a[i], b[i]);
+    SecureWipe(k, sizeof(k));
+  }
+}
 
 }  // namespace cryptolib

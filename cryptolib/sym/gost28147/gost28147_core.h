@@ -1,11 +1,20 @@
-// GOST 28147-89 block core: key words, the S-box expanded into four lookup
-// tables, and the two working registers. Users load the registers, run a
-// block operation and read the registers back:
+// GOST 28147-89 block core: key words, the S-box in the forms the block
+// operations read, and the two working registers. Users load the registers,
+// run a block operation and read the registers back:
 //   block bytes 0..3 -> r1, bytes 4..7 -> r2 (little-endian);
 //   after EncryptBlock/DecryptBlock the output block is r2 || r1;
 //   MacBlock leaves its result in r1 || r2.
+//
+// The block operations read no table at an address taken from the key or the
+// data: one block substitutes each nibble through its S-box row held in a
+// 64-bit word (a shift by four times the nibble), and many independent blocks
+// run eight to a vector with byte shuffles over the 16-entry rows
+// (gost28147_lanes.h). The four 256-entry tables stay for an S-box given only
+// as such tables (form kSBoxExpanded with no 4-bit rows behind it, the one case
+// left on them) and for GetSBox; the *Table twins run on them for comparison.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cryptolib/common/mem_aligner.h"
@@ -54,10 +63,45 @@ class CGOST2814789 : public TMemAligner<16> {
   void EncryptBytes(const uint8_t in[8], uint8_t out[8]);
   void DecryptBytes(const uint8_t in[8], uint8_t out[8]);
 
+  // ECB over many blocks, several at once where the processor allows; the
+  // working registers are left as they were. out may equal in.
+  void EncryptEcb(const uint8_t* in, uint8_t* out, size_t count);
+  void DecryptEcb(const uint8_t* in, uint8_t* out, size_t count);
+
+  // The encryption cycle on `lanes` (at most 8) independent blocks, each with
+  // its own key: lane i runs on a[i], b[i] under key words keys[0..7][i] and
+  // leaves its result there (the output block is b[i] || a[i]).
+  void EncryptLanes(const uint32_t keys[8][8], uint32_t a[8], uint32_t b[8], uint32_t lanes) const;
+
+  // The cycles on the 256-entry tables, whose addresses follow the key and the
+  // data: kept only to measure and check the table-free code against.
+  void EncryptBytesTable(const uint8_t in[8], uint8_t out[8]);
+  void DecryptBytesTable(const uint8_t in[8], uint8_t out[8]);
+  void MacBlockTable();
+
+  // False when the S-box came as 256-entry tables with no 4-bit rows behind
+  // them: the block operations then run on the tables.
+  bool HasNibbleRows() const { return nibbleRows_; }
+
   uint32_t key[8] = {};
   alignas(16) uint32_t tables[4][256];
   uint32_t r1 = 0;
   uint32_t r2 = 0;
+
+  // Row j of the S-box (substituting nibble j of a word): entry n in bits
+  // 4n..4n+3.
+  uint64_t rows[8] = {};
+  // The shuffle tables of byte k of a word: low[k][n] = row 2k at n,
+  // high[k][n] = row 2k+1 at n shifted into the high nibble; each 16 bytes
+  // twice, once for each half of a 32-byte vector.
+  alignas(16) uint8_t shuffleLow[4][32] = {};
+  alignas(16) uint8_t shuffleHigh[4][32] = {};
+
+ private:
+  void SetRows(const uint8_t cells[128]);
+  bool RowsFromTables();
+
+  bool nibbleRows_ = true;
 };
 
 }  // namespace cryptolib

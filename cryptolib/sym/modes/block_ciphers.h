@@ -24,7 +24,8 @@ struct NoCipherParams {
 };
 
 // AES runs on AES-NI where the processor has it (aes_ni.h) and on the
-// portable tables otherwise; both read the same key schedule. Besides the
+// portable code otherwise (vector-permute where the processor has SSSE3,
+// aes_vperm.h, else T-tables); all read the same key schedule. Besides the
 // single-block operations it offers the many-block entries of the modes.
 template <uint32_t KeyBits>
 class AesBlockCipher : public CAes<KeyBits> {
@@ -58,26 +59,31 @@ class AesBlockCipher : public CAes<KeyBits> {
   }
 
   // Many-block entries (see ManyBlockCipher in block_modes.h): each answers
-  // false, doing nothing, when the portable code is in force.
+  // false, doing nothing, when the table-driven code is in force.
   bool EncryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiEncryptEcb(this->roundKeys_, kRounds, in, out, count);
-    return hardware_;
+    else if (AesVpermInUse()) AesVpermEncryptEcb(this->roundKeys_, kRounds, in, out, count);
+    return hardware_ || AesVpermInUse();
   }
   bool DecryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiDecryptEcb(this->roundKeys_, kRounds, in, out, count);
-    return hardware_;
+    else if (AesVpermInUse()) AesVpermDecryptEcb(this->roundKeys_, kRounds, in, out, count);
+    return hardware_ || AesVpermInUse();
   }
   bool EncryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
-    return hardware_;
+    else if (AesVpermInUse()) AesVpermEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    return hardware_ || AesVpermInUse();
   }
   bool DecryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
-    return hardware_;
+    else if (AesVpermInUse()) AesVpermDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    return hardware_ || AesVpermInUse();
   }
   bool CtrMany(uint8_t counterBlock[16], const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
-    return hardware_;
+    else if (AesVpermInUse()) AesVpermCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
+    return hardware_ || AesVpermInUse();
   }
 
   int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t) {

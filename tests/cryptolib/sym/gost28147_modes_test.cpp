@@ -87,31 +87,55 @@ Bytes Engine(int nid, const Bytes& key, const Bytes& iv, const Bytes& in, bool e
   return out;
 }
 
+// The engine's modes and ours: CFB, gamming and CBC.
+struct EngineMode {
+  int nid;
+  uint32_t mode;
+  bool stream;
+};
+const EngineMode kEngineModes[] = {{NID_id_Gost28147_89, 3, true}, {NID_gost89_cnt, 5, true}, {NID_gost89_cbc, 4, false}};
+
+// Encrypts `data` in one call as the engine does, and decrypts it back.
+void ExpectEngineRoundTrip(const EngineMode& c, const Bytes& key, const Bytes& iv, const Bytes& data) {
+  const size_t length = data.size();
+  const Bytes expected = Engine(c.nid, key, iv, data, true);
+  ASSERT_EQ(expected.size(), length) << c.nid;
+  auto enc = Keyed(c.mode, key, iv, true);
+  auto dec = Keyed(c.mode, key, iv, false);
+  ASSERT_TRUE(enc && dec);
+  Bytes ours(length + 8), back(length + 8);
+  uint32_t written = 0;
+  ASSERT_EQ(enc->Final(ours.data(), &written, data.data(), static_cast<uint32_t>(length), 8, 0), 0);
+  ours.resize(written);
+  EXPECT_EQ(ToHex(ours), ToHex(expected)) << c.nid << " " << length;
+  ASSERT_EQ(dec->Final(back.data(), &written, ours.data(), static_cast<uint32_t>(length), 8, 0), 0);
+  back.resize(written);
+  EXPECT_EQ(ToHex(back), ToHex(data)) << c.nid << " " << length;
+}
+
 TEST(Gost28147Modes, MatchGostEngine) {
   VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
-  const struct {
-    int nid;
-    uint32_t mode;
-    bool stream;
-  } cases[] = {{NID_id_Gost28147_89, 3, true}, {NID_gost89_cnt, 5, true}, {NID_gost89_cbc, 4, false}};
-  for (const auto& c : cases) {
+  for (const auto& c : kEngineModes) {
     for (size_t length : {size_t(8), size_t(96), size_t(1016), size_t(45)}) {
       if (!c.stream && length % 8 != 0) continue;
-      const Bytes key = Pattern(32, static_cast<uint8_t>(length)), iv = Pattern(8, 0x5A);
-      const Bytes data = Pattern(length, static_cast<uint8_t>(c.mode));
-      const Bytes expected = Engine(c.nid, key, iv, data, true);
-      ASSERT_EQ(expected.size(), length) << c.nid;
-      auto enc = Keyed(c.mode, key, iv, true);
-      auto dec = Keyed(c.mode, key, iv, false);
-      ASSERT_TRUE(enc && dec);
-      Bytes ours(length + 8), back(length + 8);
-      uint32_t written = 0;
-      ASSERT_EQ(enc->Final(ours.data(), &written, data.data(), static_cast<uint32_t>(length), 8, 0), 0);
-      ours.resize(written);
-      EXPECT_EQ(ToHex(ours), ToHex(expected)) << c.nid << " " << length;
-      ASSERT_EQ(dec->Final(back.data(), &written, ours.data(), static_cast<uint32_t>(length), 8, 0), 0);
-      back.resize(written);
-      EXPECT_EQ(ToHex(back), ToHex(data)) << c.nid << " " << length;
+      ExpectEngineRoundTrip(c, Pattern(32, static_cast<uint8_t>(length)), Pattern(8, 0x5A),
+                            Pattern(length, static_cast<uint8_t>(c.mode)));
+    }
+  }
+}
+
+// Every length up to 40 blocks and some past the pass of 64 blocks that the
+// counter mode and CBC decryption run together, each in one call.
+TEST(Gost28147Modes, EveryLengthMatchesGostEngine) {
+  VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
+  std::vector<size_t> lengths;
+  for (size_t n = 1; n <= 320; ++n) lengths.push_back(n);
+  for (size_t n : {504, 512, 520, 527, 1016}) lengths.push_back(n);
+  for (const auto& c : kEngineModes) {
+    for (size_t length : lengths) {
+      if (!c.stream && length % 8 != 0) continue;
+      ExpectEngineRoundTrip(c, Pattern(32, static_cast<uint8_t>(length * 7)), Pattern(8, static_cast<uint8_t>(length)),
+                            Pattern(length, static_cast<uint8_t>(c.mode + length)));
     }
   }
 }

@@ -1,0 +1,168 @@
+// The table-free block code beside the table-driven code it replaced, on the
+// same data: GOST 28147 in groups (ECB, the gamming mode's work), one block
+// at a time in a chain (CFB, CBC encryption), the MAC cycle, and the four
+// encryptions of a GOST 34.311 step; AES-128 without AES-NI, vector-permute
+// beside T-tables, in counter mode and chained one block at a time (CBC
+// encryption). OpenSSL's AES-128 CTR without AES-NI for comparison is the
+// OpenSslCipher/aes128_ctr row of bench_sym.cpp run with
+// OPENSSL_ia32cap=~0x200000200000000.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cryptolib/sym/aes/aes_core.h"
+#include "cryptolib/sym/aes/aes_vperm.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
+
+namespace {
+
+using cryptolib::CGOST2814789;
+
+CGOST2814789 KeyedGost() {
+  CGOST2814789 c;
+  uint8_t key[32];
+  for (int i = 0; i < 32; ++i) key[i] = uint8_t(17 * i + 3);
+  c.LoadKey(key);
+  return c;
+}
+
+void GostEcb(benchmark::State& state, bool tables) {
+  CGOST2814789 c = KeyedGost();
+  const size_t blocks = size_t(state.range(0)) / 8;
+  std::vector<uint8_t> data(8 * blocks, 0x5A);
+  for (auto _ : state) {
+    if (tables) {
+      for (size_t i = 0; i < blocks; ++i) c.EncryptBytesTable(&data[8 * i], &data[8 * i]);
+    } else {
+      c.EncryptEcb(data.data(), data.data(), blocks);
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// Each block's input is the previous block's output, as in CFB.
+void GostChain(benchmark::State& state, bool tables) {
+  CGOST2814789 c = KeyedGost();
+  const size_t blocks = size_t(state.range(0)) / 8;
+  uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (auto _ : state) {
+    for (size_t i = 0; i < blocks; ++i) {
+      if (tables) c.EncryptBytesTable(block, block);
+      else c.EncryptBytes(block, block);
+    }
+    benchmark::DoNotOptimize(block);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void GostMac(benchmark::State& state, bool tables) {
+  CGOST2814789 c = KeyedGost();
+  const size_t blocks = size_t(state.range(0)) / 8;
+  c.r1 = c.r2 = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < blocks; ++i) {
+      c.r1 ^= uint32_t(i);
+      if (tables) c.MacBlockTable();
+      else c.MacBlock();
+    }
+    benchmark::DoNotOptimize(c.r1);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// The encryptions of a hash step (32 bytes of message): four blocks under
+// four keys.
+void Gost34311Encryptions(benchmark::State& state, bool tables) {
+  CGOST2814789 c = KeyedGost();
+  const size_t steps = size_t(state.range(0)) / 32;
+  uint32_t keys[8][8], a[8] = {}, b[8] = {};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) keys[j][i] = 0x01010101u * uint32_t(8 * j + i + 1);
+  uint8_t keyBytes[4][32];
+  for (int lane = 0; lane < 4; ++lane)
+    for (int j = 0; j < 8; ++j)
+      for (int byte = 0; byte < 4; ++byte) keyBytes[lane][4 * j + byte] = uint8_t(keys[j][lane] >> (8 * byte));
+  uint8_t blocks[4][8] = {};
+  for (auto _ : state) {
+    for (size_t s = 0; s < steps; ++s) {
+      if (tables) {
+        for (int lane = 0; lane < 4; ++lane) {
+          c.LoadKey(keyBytes[lane]);
+          c.EncryptBytesTable(blocks[lane], blocks[lane]);
+        }
+      } else {
+        c.EncryptLanes(keys, a, b, 4);
+      }
+    }
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(blocks);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void KeyAes128(cryptolib::CAes128& aes) {
+  uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  aes.ExpandKey(key);
+}
+
+void AesPortableCtr(benchmark::State& state, bool tables) {
+  cryptolib::CAes128 aes;
+  KeyAes128(aes);
+  const size_t blocks = size_t(state.range(0)) / 16;
+  std::vector<uint8_t> data(16 * blocks, 0x5A);
+  uint8_t counter[16] = {};
+  for (auto _ : state) {
+    if (tables) {
+      for (size_t i = 0; i < blocks; ++i) {
+        std::memcpy(aes.block_, counter, 16);
+        aes.EncryptBlockTable(10);
+        for (int b = 0; b < 16; ++b) data[16 * i + b] ^= aes.block_[b];
+        for (int b = 15; b >= 8 && ++counter[b] == 0; --b) {
+        }
+      }
+    } else {
+      cryptolib::AesVpermCtr(aes.roundKeys_, 10, counter, data.data(), data.data(), blocks);
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void AesPortableChain(benchmark::State& state, bool tables) {
+  cryptolib::CAes128 aes;
+  KeyAes128(aes);
+  const size_t blocks = size_t(state.range(0)) / 16;
+  std::vector<uint8_t> data(16 * blocks, 0x5A);
+  uint8_t chain[16] = {};
+  for (auto _ : state) {
+    if (tables) {
+      for (size_t i = 0; i < blocks; ++i) {
+        for (int b = 0; b < 16; ++b) aes.block_[b] ^= data[16 * i + b];
+        aes.EncryptBlockTable(10);
+        std::memcpy(&data[16 * i], aes.block_, 16);
+      }
+    } else {
+      cryptolib::AesVpermEncryptCbc(aes.roundKeys_, 10, chain, data.data(), data.data(), blocks);
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(AesPortableCtr, vperm, false)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableCtr, tables, true)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableChain, vperm, false)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableChain, tables, true)->Arg(8192);
+BENCHMARK_CAPTURE(GostEcb, lanes, false)->Arg(1024);
+BENCHMARK_CAPTURE(GostEcb, tables, true)->Arg(1024);
+BENCHMARK_CAPTURE(GostChain, rows, false)->Arg(1024);
+BENCHMARK_CAPTURE(GostChain, tables, true)->Arg(1024);
+BENCHMARK_CAPTURE(GostMac, rows, false)->Arg(1024);
+BENCHMARK_CAPTURE(GostMac, tables, true)->Arg(1024);
+BENCHMARK_CAPTURE(Gost34311Encryptions, lanes, false)->Arg(1024);
+BENCHMARK_CAPTURE(Gost34311Encryptions, tables, true)->Arg(1024);

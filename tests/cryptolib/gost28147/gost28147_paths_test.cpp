@@ -1,0 +1,222 @@
+// The table-free block operations of GOST 28147-89 against the table-driven
+// cycles they replace: one block on the 64-bit rows, many blocks in vector
+// lanes (where the processor has AVX2), every length and every published
+// S-box, and an S-box given only as 256-entry tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cryptolib/common/status.h"
+#include "cryptolib/sym/gost28147/gost28147_core.h"
+#include "cryptolib/sym/gost28147/gost28147_lanes.h"
+#include "tests/support/test_rng.h"
+#include "tests/support/vector_file.h"
+
+using namespace cryptolib;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* const kPathSBoxes[] = {"DSTU4145_DKE1", "GOSTR3411_94_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET",
+                                   "GOST28147_89_CRYPTOPRO_D_PARAMSET"};
+
+Bytes PathCells(const std::string& set) {
+  static const vytest::VectorFile f("gost28147-sboxes.txt");
+  return vytest::Nibbles(f[set].at("rows"));
+}
+
+Bytes RandomBytes(cryptolib::test::SeededRng& rng, size_t n) {
+  Bytes b(n);
+  if (n > 0) EXPECT_EQ(rng.GenerateRandom(b.data(), static_cast<uint32_t>(n)), kOk);
+  return b;
+}
+
+Bytes TableEcb(CGOST2814789& c, const Bytes& in, bool encrypt) {
+  Bytes out(in.size());
+  for (size_t i = 0; i < in.size(); i += 8) {
+    if (encrypt) c.EncryptBytesTable(&in[i], &out[i]);
+    else c.DecryptBytesTable(&in[i], &out[i]);
+  }
+  return out;
+}
+
+// Block counts around the group of 16 the lanes run and the passes of 64
+// the modes hand over.
+const size_t kBlockCounts[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 130};
+
+TEST(Gost28147Paths, EcbMatchesTheTablesAtEveryCount) {
+  cryptolib::test::SeededRng rng;
+  for (const char* set : kPathSBoxes) {
+    CGOST2814789 c;
+    ASSERT_EQ(c.ExpandSBox(PathCells(set).data()), kOk);
+    ASSERT_TRUE(c.HasNibbleRows());
+    for (size_t blocks : kBlockCounts) {
+      SCOPED_TRACE(std::string(set) + " blocks " + std::to_string(blocks));
+      c.LoadKey(RandomBytes(rng, 32).data());
+      const Bytes plain = RandomBytes(rng, 8 * blocks);
+      const Bytes expected = TableEcb(c, plain, true);
+      c.r1 = 0x01234567;
+      c.r2 = 0x89ABCDEF;
+      Bytes out(plain.size());
+      c.EncryptEcb(plain.data(), out.data(), blocks);
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(c.r1, 0x01234567u) << "the working registers stay";
+      EXPECT_EQ(c.r2, 0x89ABCDEFu);
+      Bytes inPlace = expected;
+      c.DecryptEcb(inPlace.data(), inPlace.data(), blocks);
+      EXPECT_EQ(inPlace, plain);
+      EXPECT_EQ(TableEcb(c, expected, false), plain);
+      // One block at a time on the rows.
+      Bytes single(plain.size());
+      for (size_t i = 0; i < plain.size(); i += 8) c.EncryptBytes(&plain[i], &single[i]);
+      EXPECT_EQ(single, expected);
+    }
+  }
+}
+
+TEST(Gost28147Paths, LanesEqualTheRowsAndTheTablesWhereInUse) {
+  if (!Gost28147LanesInUse()) GTEST_SKIP() << "the vector lanes are not in use on this processor or run";
+  cryptolib::test::SeededRng rng;
+  CGOST2814789 c;
+  ASSERT_EQ(c.ExpandSBox(PathCells("GOST28147_89_CRYPTOPRO_A_PARAMSET").data()), kOk);
+  for (size_t blocks : kBlockCounts) {
+    c.LoadKey(RandomBytes(rng, 32).data());
+    const Bytes plain = RandomBytes(rng, 8 * blocks);
+    Bytes lanes(plain.size()), back(plain.size());
+    Gost28147LanesEcb(c, true, plain.data(), lanes.data(), blocks);
+    EXPECT_EQ(lanes, TableEcb(c, plain, true)) << blocks;
+    Gost28147LanesEcb(c, false, lanes.data(), back.data(), blocks);
+    EXPECT_EQ(back, plain) << blocks;
+  }
+}
+
+// Lane i under its own key, as the hash runs its four encryptions.
+TEST(Gost28147Paths, EncryptLanesWithOwnKeysMatchOneBlockEach) {
+  cryptolib::test::SeededRng rng;
+  for (const char* set : kPathSBoxes) {
+    CGOST2814789 c;
+    ASSERT_EQ(c.ExpandSBox(PathCells(set).data()), kOk);
+    for (uint32_t lanes = 1; lanes <= 8; ++lanes) {
+      SCOPED_TRACE(std::string(set) + " lanes " + std::to_string(lanes));
+      uint32_t keys[8][8], a[8], b[8];
+      const Bytes k = RandomBytes(rng, sizeof keys), x = RandomBytes(rng, 64);
+      std::memcpy(keys, k.data(), sizeof keys);
+      std::memcpy(a, x.data(), 32);
+      std::memcpy(b, x.data() + 32, 32);
+      uint32_t ra[8], rb[8];
+      std::memcpy(ra, a, sizeof a);
+      std::memcpy(rb, b, sizeof b);
+      c.EncryptLanes(keys, a, b, lanes);
+      for (uint32_t i = 0; i < 8; ++i) {
+        if (i >= lanes) {
+          EXPECT_EQ(a[i], ra[i]) << "lane " << i << " is beyond the count";
+          continue;
+        }
+        uint8_t key[32], in[8], out[8];
+        for (int j = 0; j < 8; ++j)
+          for (int byte = 0; byte < 4; ++byte) key[4 * j + byte] = uint8_t(keys[j][i] >> (8 * byte));
+        for (int byte = 0; byte < 4; ++byte) {
+          in[byte] = uint8_t(ra[i] >> (8 * byte));
+          in[4 + byte] = uint8_t(rb[i] >> (8 * byte));
+        }
+        c.LoadKey(key);
+        c.EncryptBytesTable(in, out);
+        EXPECT_EQ(b[i], uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24)
+            << "lane " << i;
+        EXPECT_EQ(a[i], uint32_t(out[4]) | uint32_t(out[5]) << 8 | uint32_t(out[6]) << 16 | uint32_t(out[7]) << 24)
+            << "lane " << i;
+      }
+    }
+  }
+}
+
+TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
+  cryptolib::test::SeededRng rng;
+  for (const char* set : kPathSBoxes) {
+    CGOST2814789 c;
+    ASSERT_EQ(c.ExpandSBox(PathCells(set).data()), kOk);
+    for (int i = 0; i < 40; ++i) {
+      c.LoadKey(RandomBytes(rng, 32).data());
+      const Bytes x = RandomBytes(rng, 8);
+      const uint32_t n1 = uint32_t(x[0]) | uint32_t(x[1]) << 8 | uint32_t(x[2]) << 16 | uint32_t(x[3]) << 24;
+      const uint32_t n2 = uint32_t(x[4]) | uint32_t(x[5]) << 8 | uint32_t(x[6]) << 16 | uint32_t(x[7]) << 24;
+      c.r1 = n1;
+      c.r2 = n2;
+      c.MacBlock();
+      const uint32_t m1 = c.r1, m2 = c.r2;
+      c.r1 = n1;
+      c.r2 = n2;
+      c.MacBlockTable();
+      EXPECT_EQ(m1, c.r1) << set;
+      EXPECT_EQ(m2, c.r2) << set;
+      // EncryptBlock, then DecryptBlock on its result (the output is r2 || r1).
+      c.r1 = n1;
+      c.r2 = n2;
+      c.EncryptBlock();
+      uint8_t out[8], table[8];
+      c.EncryptBytesTable(x.data(), table);
+      for (int byte = 0; byte < 4; ++byte) {
+        out[byte] = uint8_t(c.r2 >> (8 * byte));
+        out[4 + byte] = uint8_t(c.r1 >> (8 * byte));
+      }
+      EXPECT_EQ(0, std::memcmp(out, table, 8)) << set;
+      c.r1 = uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24;
+      c.r2 = uint32_t(out[4]) | uint32_t(out[5]) << 8 | uint32_t(out[6]) << 16 | uint32_t(out[7]) << 24;
+      c.DecryptBlock();
+      EXPECT_EQ(c.r2, n1) << set;
+      EXPECT_EQ(c.r1, n2) << set;
+    }
+  }
+}
+
+// Tables made from rows give the rows back; tables of no rows (here: the
+// same tables with two entries swapped) run on the tables, with the same
+// results as the table-driven cycle.
+TEST(Gost28147Paths, ExpandedFormKeepsRowsOnlyWhereTheyExist) {
+  cryptolib::test::SeededRng rng;
+  CGOST2814789 reference;
+  ASSERT_EQ(reference.ExpandSBox(PathCells("GOST28147_89_CRYPTOPRO_B_PARAMSET").data()), kOk);
+  uint8_t expanded[4096];
+  std::memcpy(expanded, reference.tables, sizeof expanded);
+  const Bytes key = RandomBytes(rng, 32), plain = RandomBytes(rng, 8 * 33);
+  reference.LoadKey(key.data());
+  struct Case {
+    const char* what;
+    size_t swapA, swapB;
+    bool rows;
+  } cases[] = {{"tables of rows", 0, 0, true}, {"table 2 entries 0x11, 0x22 swapped", 4 * (512 + 0x11), 4 * (512 + 0x22), false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    uint8_t tables[4096];
+    std::memcpy(tables, expanded, sizeof tables);
+    for (int byte = 0; byte < 4; ++byte) std::swap(tables[k.swapA + byte], tables[k.swapB + byte]);
+    CGOST2814789 c;
+    ASSERT_EQ(c.SetSBox(0, tables, 4096, CGOST2814789::kSBoxExpanded), kOk);
+    EXPECT_EQ(c.HasNibbleRows(), k.rows);
+    c.LoadKey(key.data());
+    const Bytes expected = TableEcb(c, plain, true);
+    if (k.rows) EXPECT_EQ(expected, TableEcb(reference, plain, true));
+    else EXPECT_NE(expected, TableEcb(reference, plain, true));
+    Bytes out(plain.size());
+    c.EncryptEcb(plain.data(), out.data(), 33);
+    EXPECT_EQ(out, expected);
+    uint8_t one[8];
+    c.EncryptBytes(plain.data(), one);
+    EXPECT_EQ(0, std::memcmp(one, expected.data(), 8));
+    uint32_t keys[8][8] = {}, a[8] = {}, b[8] = {};
+    c.EncryptLanes(keys, a, b, 8);
+    CGOST2814789 zero;
+    ASSERT_EQ(zero.SetSBox(0, tables, 4096, CGOST2814789::kSBoxExpanded), kOk);
+    uint8_t zeros[8] = {}, z[8];
+    zero.EncryptBytesTable(zeros, z);
+    EXPECT_EQ(a[7], uint32_t(z[4]) | uint32_t(z[5]) << 8 | uint32_t(z[6]) << 16 | uint32_t(z[7]) << 24);
+    // A row-less S-box followed by a row S-box returns to the rows.
+    ASSERT_EQ(c.ExpandSBox(PathCells("DSTU4145_DKE1").data()), kOk);
+    EXPECT_TRUE(c.HasNibbleRows());
+  }
+}
+
+}  // namespace
