@@ -54,11 +54,23 @@ inline void TDSTU76242014<BB, KB, R>::InverseTableRound(const State in, State ou
   }
 }
 
-// Inverse column mixing alone, on whole columns: row r of the result sums
+// Inverse column mixing alone: the forward S-box cancels the inverse S-box
+// folded into the inverse tables.
+template <uint32_t BB, uint32_t KB, uint32_t R>
+void TDSTU76242014<BB, KB, R>::InverseMix(State s) {
+  const TRoundTables& t = kKalynaInverseRoundTables;
+  for (uint32_t j = 0; j < kNb; ++j) {
+    uint64_t v = 0;
+    for (uint32_t r = 0; r < 8; ++r) v ^= t[r][kKalynaSBoxes[r % 4][Row(s[j], r)]];
+    s[j] = v;
+  }
+}
+
+// Inverse column mixing of a round key, on whole columns: row r of the result sums
 // m[d] * row r + d, evaluated bit plane by bit plane (doublings of eight
 // bytes at once), so no key byte chooses an address.
 template <uint32_t BB, uint32_t KB, uint32_t R>
-void TDSTU76242014<BB, KB, R>::InverseMix(State s) {
+void TDSTU76242014<BB, KB, R>::InverseMixKey(State s) {
   const auto twice = [](uint64_t x) {
     return ((x & 0x7F7F7F7F7F7F7F7Full) << 1) ^ (((x >> 7) & 0x0101010101010101ull) * 0x1D);
   };
@@ -184,7 +196,7 @@ void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, ui
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::PrepareDecryptionKeys() {
-  for (uint32_t i = 1; i < R; ++i) InverseMix(RoundKeys[i]);
+  for (uint32_t i = 1; i < R; ++i) InverseMixKey(RoundKeys[i]);
 }
 
 // Kt from the block (nb + nk + 1, 0, ...): +k0, round, ^k1, round, +k0, round.

@@ -63,6 +63,7 @@ class TDSTU76242014 {
   static void TableRound(const State in, State out);
   static void InverseTableRound(const State in, State out);
   static void InverseMix(State s);
+  static void InverseMixKey(State k);
   // One forward round on each of `count` states, in place.
   void RoundsOn(uint64_t (*states)[kNb], uint32_t count) const;
   void ComputeIntermediateKey(const uint64_t* key, State kt) const;

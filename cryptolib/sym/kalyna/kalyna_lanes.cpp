@@ -170,7 +170,7 @@ struct TRowShifts {
   bool moves[8];
 };
 
-TRowShifts MakeRowShifts(uint32_t nb, const uint32_t* shift, bool backward) {
+constexpr TRowShifts MakeRowShifts(uint32_t nb, const uint32_t (&shift)[8], bool backward) {
   TRowShifts s{};
   for (int r = 0; r < 8; ++r) {
     s.moves[r] = shift[r] % nb != 0;
@@ -182,6 +182,18 @@ TRowShifts MakeRowShifts(uint32_t nb, const uint32_t* shift, bool backward) {
   }
   return s;
 }
+
+// Row r of Kalyna moves by r * nb / 8 columns; Kupyna's rows by r, its
+// last row by 7 (8 columns) or 11 (16 columns).
+template <uint32_t Nb>
+constexpr uint32_t kKalynaShifts[8] = {0, Nb / 8, 2 * Nb / 8, 3 * Nb / 8, 4 * Nb / 8, 5 * Nb / 8, 6 * Nb / 8,
+                                       7 * Nb / 8};
+template <uint32_t C>
+constexpr uint32_t kKupynaShifts[8] = {0, 1, 2, 3, 4, 5, 6, C == 8 ? 7u : 11u};
+template <uint32_t Nb, bool Backward>
+constexpr TRowShifts kKalynaRowShifts = MakeRowShifts(Nb, kKalynaShifts<Nb>, Backward);
+template <uint32_t C>
+constexpr TRowShifts kKupynaRowShifts = MakeRowShifts(C, kKupynaShifts<C>, false);
 
 VY_AVX2_INLINE void ShiftSubstitute(Rows v, const TRowShifts& shifts, const TShuffleSBox* boxes) {
 #pragma GCC unroll 8
@@ -211,10 +223,6 @@ VY_AVX2_INLINE void AddRows(Rows v, const Rows c) {
   }
 }
 
-template <uint32_t Nb>
-constexpr uint32_t kKalynaShifts[8] = {0, Nb / 8, 2 * Nb / 8, 3 * Nb / 8, 4 * Nb / 8, 5 * Nb / 8, 6 * Nb / 8,
-                                       7 * Nb / 8};
-
 void WipeRows(void* rows, size_t bytes) { SecureWipe(rows, bytes); }
 
 template <uint32_t Nb>
@@ -222,7 +230,7 @@ VY_AVX2 void EncryptAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* ou
                          uint32_t count) {
   constexpr uint32_t perBatch = kBatchColumns / Nb;
   const TShuffleSBox* boxes = ShuffleSBoxes().forward;
-  const TRowShifts shifts = MakeRowShifts(Nb, kKalynaShifts<Nb>, false);
+  const TRowShifts& shifts = kKalynaRowShifts<Nb, false>;
   Rows keys[18];
   for (uint32_t i = 1; i < rounds; ++i) KeyRows(roundKeys + Nb * i, Nb, keys[i - 1]);
   const uint64_t* first = roundKeys;
@@ -250,7 +258,7 @@ VY_AVX2 void EncryptAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* ou
     done += n;
   }
   WipeRows(v, sizeof v);
-  WipeRows(keys, sizeof keys);
+  WipeRows(keys, sizeof(Rows) * (rounds - 1));
   SecureWipe(batch, sizeof batch);
 }
 
@@ -259,7 +267,7 @@ VY_AVX2 void DecryptAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* ou
                          uint32_t count) {
   constexpr uint32_t perBatch = kBatchColumns / Nb;
   const TShuffleSBox* boxes = ShuffleSBoxes().inverse;
-  const TRowShifts shifts = MakeRowShifts(Nb, kKalynaShifts<Nb>, true);
+  const TRowShifts& shifts = kKalynaRowShifts<Nb, true>;
   Rows keys[18];
   for (uint32_t i = 1; i < rounds; ++i) KeyRows(roundKeys + Nb * i, Nb, keys[i - 1]);
   const uint64_t* first = roundKeys;
@@ -287,7 +295,7 @@ VY_AVX2 void DecryptAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* ou
     done += n;
   }
   WipeRows(v, sizeof v);
-  WipeRows(keys, sizeof keys);
+  WipeRows(keys, sizeof(Rows) * (rounds - 1));
   SecureWipe(batch, sizeof batch);
 }
 
@@ -295,7 +303,7 @@ template <uint32_t Nb>
 VY_AVX2 void RoundAvx2(uint64_t* states, uint32_t count) {
   constexpr uint32_t perBatch = kBatchColumns / Nb;
   const TShuffleSBox* boxes = ShuffleSBoxes().forward;
-  const TRowShifts shifts = MakeRowShifts(Nb, kKalynaShifts<Nb>, false);
+  const TRowShifts& shifts = kKalynaRowShifts<Nb, false>;
   alignas(32) uint8_t batch[kBatchBytes];
   Rows v;
   for (uint32_t done = 0; done < count;) {
@@ -320,9 +328,8 @@ VY_AVX2 void RoundAvx2(uint64_t* states, uint32_t count) {
 // sets to every column; each set is zero in the other state's columns.
 template <uint32_t C, uint32_t Rounds>
 VY_AVX2 void KupynaAvx2(uint64_t* xorState, uint64_t* addState) {
-  constexpr uint32_t kShifts[8] = {0, 1, 2, 3, 4, 5, 6, C == 8 ? 7u : 11u};
   const TShuffleSBox* boxes = ShuffleSBoxes().forward;
-  const TRowShifts shifts = MakeRowShifts(C, kShifts, false);
+  const TRowShifts& shifts = kKupynaRowShifts<C>;
   alignas(32) uint8_t xorBase[32] = {}, xorLanes[32] = {}, addBase[32] = {}, addLanes[32] = {};
   for (uint32_t j = 0; j < C; ++j) {
     xorBase[j] = uint8_t(j << 4);

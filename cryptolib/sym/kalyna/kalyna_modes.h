@@ -47,7 +47,7 @@ class T_DSTU7624_CTR : public TModeBase<C, T_DSTU7624_CTR<C>> {
   }
 
  private:
-  static constexpr uint32_t kBatch = 256 / B;  // keystream blocks made in one cipher call (a register batch)
+  static constexpr uint32_t kBatch = 1024 / B;  // keystream blocks made in one cipher call (4 register batches)
 
   // The next k counter values, encrypted together.
   void NextKeystream(uint32_t k) {
