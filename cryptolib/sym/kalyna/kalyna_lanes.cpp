@@ -225,16 +225,21 @@ VY_AVX2_INLINE void AddRows(Rows v, const Rows c) {
 
 void WipeRows(void* rows, size_t bytes) { SecureWipe(rows, bytes); }
 
-template <uint32_t Nb>
-VY_AVX2 void EncryptAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
-                         uint32_t count) {
+enum class Pass { kEncrypt, kDecrypt, kRound };
+
+// Batches of states through the rows: Kalyna encryption, decryption, or one
+// bare forward round (the key schedule). The first and last key additions
+// are whole 64-bit columns, made before and after the transposition.
+template <uint32_t Nb, Pass P>
+VY_AVX2 void RunBatches(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
+                        uint32_t count) {
   constexpr uint32_t perBatch = kBatchColumns / Nb;
-  const TShuffleSBox* boxes = ShuffleSBoxes().forward;
-  const TRowShifts& shifts = kKalynaRowShifts<Nb, false>;
+  constexpr bool backward = P == Pass::kDecrypt;
+  const TShuffleSBox* boxes = backward ? ShuffleSBoxes().inverse : ShuffleSBoxes().forward;
+  const TRowShifts& shifts = kKalynaRowShifts<Nb, backward>;
   Rows keys[18];
-  for (uint32_t i = 1; i < rounds; ++i) KeyRows(roundKeys + Nb * i, Nb, keys[i - 1]);
-  const uint64_t* first = roundKeys;
-  const uint64_t* last = roundKeys + Nb * rounds;
+  const uint32_t middleKeys = P == Pass::kRound ? 0 : rounds - 1;
+  for (uint32_t i = 1; i <= middleKeys; ++i) KeyRows(roundKeys + Nb * i, Nb, keys[i - 1]);
   alignas(32) uint8_t batch[kBatchBytes];
   Rows v;
   for (uint32_t done = 0; done < count;) {
@@ -242,84 +247,41 @@ VY_AVX2 void EncryptAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* ou
     std::memset(batch, 0, sizeof batch);
     std::memcpy(batch, in + 8 * Nb * done, 8 * Nb * n);
     LoadColumns(v, batch);
-    for (int i = 0; i < 8; ++i) v[i] = _mm256_add_epi64(v[i], KeyPair(first, Nb, i));
+    if constexpr (P == Pass::kEncrypt) {
+      for (int i = 0; i < 8; ++i) v[i] = _mm256_add_epi64(v[i], KeyPair(roundKeys, Nb, i));
+    } else if constexpr (P == Pass::kDecrypt) {
+      for (int i = 0; i < 8; ++i) v[i] = _mm256_sub_epi64(v[i], KeyPair(roundKeys + Nb * rounds, Nb, i));
+    }
     ColumnsToRows(v);
-    for (uint32_t i = 1; i < rounds; ++i) {
+    if constexpr (P == Pass::kDecrypt) {
+      Mix<kInverseMdsRow>(v);
+      ShiftSubstitute(v, shifts, boxes);
+      for (uint32_t i = rounds - 1; i >= 1; --i) {
+        Mix<kInverseMdsRow>(v);
+        XorRows(v, keys[i - 1]);
+        ShiftSubstitute(v, shifts, boxes);
+      }
+    } else {
+      for (uint32_t i = 1; i <= middleKeys; ++i) {
+        ShiftSubstitute(v, shifts, boxes);
+        Mix<kMdsRow>(v);
+        XorRows(v, keys[i - 1]);
+      }
       ShiftSubstitute(v, shifts, boxes);
       Mix<kMdsRow>(v);
-      XorRows(v, keys[i - 1]);
     }
-    ShiftSubstitute(v, shifts, boxes);
-    Mix<kMdsRow>(v);
     RowsToColumns(v);
-    for (int i = 0; i < 8; ++i) v[i] = _mm256_add_epi64(v[i], KeyPair(last, Nb, i));
+    if constexpr (P == Pass::kEncrypt) {
+      for (int i = 0; i < 8; ++i) v[i] = _mm256_add_epi64(v[i], KeyPair(roundKeys + Nb * rounds, Nb, i));
+    } else if constexpr (P == Pass::kDecrypt) {
+      for (int i = 0; i < 8; ++i) v[i] = _mm256_sub_epi64(v[i], KeyPair(roundKeys, Nb, i));
+    }
     StoreColumns(batch, v);
     std::memcpy(out + 8 * Nb * done, batch, 8 * Nb * n);
     done += n;
   }
   WipeRows(v, sizeof v);
-  WipeRows(keys, sizeof(Rows) * (rounds - 1));
-  SecureWipe(batch, sizeof batch);
-}
-
-template <uint32_t Nb>
-VY_AVX2 void DecryptAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
-                         uint32_t count) {
-  constexpr uint32_t perBatch = kBatchColumns / Nb;
-  const TShuffleSBox* boxes = ShuffleSBoxes().inverse;
-  const TRowShifts& shifts = kKalynaRowShifts<Nb, true>;
-  Rows keys[18];
-  for (uint32_t i = 1; i < rounds; ++i) KeyRows(roundKeys + Nb * i, Nb, keys[i - 1]);
-  const uint64_t* first = roundKeys;
-  const uint64_t* last = roundKeys + Nb * rounds;
-  alignas(32) uint8_t batch[kBatchBytes];
-  Rows v;
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t n = count - done < perBatch ? count - done : perBatch;
-    std::memset(batch, 0, sizeof batch);
-    std::memcpy(batch, in + 8 * Nb * done, 8 * Nb * n);
-    LoadColumns(v, batch);
-    for (int i = 0; i < 8; ++i) v[i] = _mm256_sub_epi64(v[i], KeyPair(last, Nb, i));
-    ColumnsToRows(v);
-    Mix<kInverseMdsRow>(v);
-    ShiftSubstitute(v, shifts, boxes);
-    for (uint32_t i = rounds - 1; i >= 1; --i) {
-      Mix<kInverseMdsRow>(v);
-      XorRows(v, keys[i - 1]);
-      ShiftSubstitute(v, shifts, boxes);
-    }
-    RowsToColumns(v);
-    for (int i = 0; i < 8; ++i) v[i] = _mm256_sub_epi64(v[i], KeyPair(first, Nb, i));
-    StoreColumns(batch, v);
-    std::memcpy(out + 8 * Nb * done, batch, 8 * Nb * n);
-    done += n;
-  }
-  WipeRows(v, sizeof v);
-  WipeRows(keys, sizeof(Rows) * (rounds - 1));
-  SecureWipe(batch, sizeof batch);
-}
-
-template <uint32_t Nb>
-VY_AVX2 void RoundAvx2(uint64_t* states, uint32_t count) {
-  constexpr uint32_t perBatch = kBatchColumns / Nb;
-  const TShuffleSBox* boxes = ShuffleSBoxes().forward;
-  const TRowShifts& shifts = kKalynaRowShifts<Nb, false>;
-  alignas(32) uint8_t batch[kBatchBytes];
-  Rows v;
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t n = count - done < perBatch ? count - done : perBatch;
-    std::memset(batch, 0, sizeof batch);
-    std::memcpy(batch, states + Nb * done, 8 * Nb * n);
-    LoadColumns(v, batch);
-    ColumnsToRows(v);
-    ShiftSubstitute(v, shifts, boxes);
-    Mix<kMdsRow>(v);
-    RowsToColumns(v);
-    StoreColumns(batch, v);
-    std::memcpy(states + Nb * done, batch, 8 * Nb * n);
-    done += n;
-  }
-  WipeRows(v, sizeof v);
+  WipeRows(keys, sizeof(Rows) * middleKeys);
   SecureWipe(batch, sizeof batch);
 }
 
@@ -376,12 +338,9 @@ bool KalynaLanesAvailable() {
 #else
 // Elsewhere the callers keep the table rounds, and these are never reached.
 bool KalynaLanesAvailable() { return false; }
-template <uint32_t Nb>
-void EncryptAvx2(const uint64_t*, uint32_t, uint8_t*, const uint8_t*, uint32_t) {}
-template <uint32_t Nb>
-void DecryptAvx2(const uint64_t*, uint32_t, uint8_t*, const uint8_t*, uint32_t) {}
-template <uint32_t Nb>
-void RoundAvx2(uint64_t*, uint32_t) {}
+enum class Pass { kEncrypt, kDecrypt, kRound };
+template <uint32_t Nb, Pass P>
+void RunBatches(const uint64_t*, uint32_t, uint8_t*, const uint8_t*, uint32_t) {}
 template <uint32_t C, uint32_t Rounds>
 void KupynaAvx2(uint64_t*, uint64_t*) {}
 #endif
@@ -389,18 +348,19 @@ void KupynaAvx2(uint64_t*, uint64_t*) {}
 template <uint32_t Nb>
 void KalynaEncryptLanes(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
                         uint32_t count) {
-  EncryptAvx2<Nb>(roundKeys, rounds, out, in, count);
+  RunBatches<Nb, Pass::kEncrypt>(roundKeys, rounds, out, in, count);
 }
 
 template <uint32_t Nb>
 void KalynaDecryptLanes(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
                         uint32_t count) {
-  DecryptAvx2<Nb>(roundKeys, rounds, out, in, count);
+  RunBatches<Nb, Pass::kDecrypt>(roundKeys, rounds, out, in, count);
 }
 
 template <uint32_t Nb>
 void KalynaRoundLanes(uint64_t* states, uint32_t count) {
-  RoundAvx2<Nb>(states, count);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(states);
+  RunBatches<Nb, Pass::kRound>(nullptr, 0, bytes, bytes, count);
 }
 
 template <uint32_t Columns, uint32_t Rounds>

@@ -18,6 +18,7 @@
 #include "cryptolib/hash/dstu7564.h"
 #include "cryptolib/sym/kalyna/kalyna_modes.h"
 #include "cryptolib/sym/modes/block_modes.h"
+#include "tests/support/secret_rng.h"
 #include "tests/support/test_rng.h"
 #include "tests/support/test_seed.h"
 
@@ -146,18 +147,9 @@ TYPED_TEST(SecretKupyna, HashesAMarkedMessage) {
   }
 }
 
-// DSTU 9041 end to end through the dispatcher: the generator's bytes (the
+// DSTU 9041 end to end through the factory: the generator's bytes (the
 // ephemeral scalar) and the message marked when encrypting, the private key
 // loaded from marked bytes when decrypting.
-class SecretRng : public SeededRng {
- public:
-  int32_t GenerateRandom(void* out, uint32_t length) override {
-    const int32_t status = SeededRng::GenerateRandom(out, length);
-    if (status == kOk) VALGRIND_MAKE_MEM_UNDEFINED(out, length);
-    return status;
-  }
-};
-
 struct Dstu9041Case {
   const char* name;
   uint32_t code, bits;
