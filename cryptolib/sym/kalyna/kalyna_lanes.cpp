@@ -149,9 +149,10 @@ VY_AVX2_INLINE void RowsToColumns(Rows v) {
 }
 
 // The columns of a key (or of any nb-column value) repeated over the batch, as rows.
-VY_AVX2 void KeyRows(const uint64_t* key, uint32_t nb, Rows v) {
+template <uint32_t Nb>
+VY_AVX2_INLINE void KeyRows(const uint64_t* key, Rows v) {
   alignas(32) uint64_t columns[kBatchColumns];
-  for (uint32_t k = 0; k < kBatchColumns; ++k) columns[k] = key[k % nb];
+  for (uint32_t k = 0; k < kBatchColumns; ++k) columns[k] = key[k % Nb];
   LoadColumns(v, reinterpret_cast<const uint8_t*>(columns));
   ColumnsToRows(v);
   SecureWipe(columns, sizeof columns);
@@ -239,7 +240,7 @@ VY_AVX2 void RunBatches(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out
   const TRowShifts& shifts = kKalynaRowShifts<Nb, backward>;
   Rows keys[18];
   const uint32_t middleKeys = P == Pass::kRound ? 0 : rounds - 1;
-  for (uint32_t i = 1; i <= middleKeys; ++i) KeyRows(roundKeys + Nb * i, Nb, keys[i - 1]);
+  for (uint32_t i = 1; i <= middleKeys; ++i) KeyRows<Nb>(roundKeys + Nb * i, keys[i - 1]);
   alignas(32) uint8_t batch[kBatchBytes];
   Rows v;
   for (uint32_t done = 0; done < count;) {
