@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/omp_nesting.h"

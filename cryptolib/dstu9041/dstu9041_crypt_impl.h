@@ -60,7 +60,8 @@ int32_t TDSTU9041Encryptor<N, KW>::Encrypt(const uint8_t* input, uint32_t inputL
       return status;
     }
     TConstantTimeInverse<N>::Run(n.w, orderField.GetBitLength(), k.w, k.w);
-    drawn = ZeroMask(k.w, T::kWords) == 0;
+    // Only whether the draw is usable leaves the secret, not k itself.
+    drawn = PublicVerdict(~ZeroMask(k.w, T::kWords));
   }
   if (!drawn) return kNoRandomElement;
   Affine r, s;
@@ -115,12 +116,17 @@ int32_t TDSTU9041Decryptor<N, KW>::SetPrivateKey(const uint8_t* data, uint32_t l
   T z;
   std::memset(z.w, 0, sizeof z.w);
   for (uint32_t i = 0; i < length; ++i) z.w[i / 4] |= static_cast<uint32_t>(data[i]) << (8 * (i % 4));
+  // Refused when z is 0 modulo n or, with check 1, when z has a bit at
+  // bits(n) - 1 or above. Both are masks; only the verdict leaves the key.
   T reduced;
   TSecretScalar<N>::Reduce(z.w, params_->GetOrder()->w, reduced.w);
-  const bool zero = ZeroMask(reduced.w, T::kWords) != 0;
+  uint32_t refused = ZeroMask(reduced.w, T::kWords);
+  std::memcpy(reduced.w, z.w, sizeof z.w);
+  T::ClearBitsAbove(reduced.w, static_cast<uint32_t>(params_->GetOrderField()->GetBitLength() - 2));
+  for (int i = 0; i < T::kWords; ++i) reduced.w[i] ^= z.w[i];
+  refused |= MaskFromBit(check == 1 ? 1u : 0u) & ~ZeroMask(reduced.w, T::kWords);
   SecureWipe(reduced.w, sizeof reduced.w);
-  const bool tooLong = check == 1 && T::TopBit(z.w) + 1 >= params_->GetOrderField()->GetBitLength();
-  if (zero || tooLong) {
+  if (PublicVerdict(refused)) {
     SecureWipe(z.w, sizeof z.w);
     return kPrivateKeyOutOfRange;
   }
@@ -164,7 +170,7 @@ int32_t TDSTU9041Decryptor<N, KW>::GenerateKeyPair() {
     }
     TConstantTimeInverse<N>::Run(n.w, orderField.GetBitLength(), z.w, z.w);
     T::ClearBitsAbove(z.w, static_cast<uint32_t>(keep));
-    if (ZeroMask(z.w, T::kWords) == 0) {
+    if (PublicVerdict(~ZeroMask(z.w, T::kWords))) {
       privateKey_ = z;
       SecureWipe(z.w, sizeof z.w);
       keySet_ = true;
@@ -261,7 +267,8 @@ int32_t TDSTU9041Decryptor<N, KW>::Decrypt(const uint8_t* input, uint32_t inputL
     std::memcpy(blocks, input + L, Layout::kWrapped);
     keyWrap.Unwrap(blocks, Layout::kBlocks);
     Layout::Frame(blocks, framing);
-    status = ConstantTimeEqual(blocks + L, framing + L, Layout::kWrapped - L) ? kOk : kCheckFailed;
+    // Whether the frame checks is the caller's answer, not a secret.
+    status = Declassified(ConstantTimeEqual(blocks + L, framing + L, Layout::kWrapped - L)) ? kOk : kCheckFailed;
     if (status == kOk) {
       std::memcpy(output, blocks, L);
       *outputLength = L;

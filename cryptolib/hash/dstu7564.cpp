@@ -100,8 +100,12 @@ void VY_KUPYNA::Compress(const uint8_t* block) {
     b[j] = bytes::LoadLe64(block + 8 * j);
     a[j] = state_[j] ^ b[j];
   }
-  PermuteXor(a);
-  PermuteAdd(b);
+  if (UsesVectorPath()) {
+    KupynaPermuteLanes<Columns, Rounds>(a, b);
+  } else {
+    PermuteXor(a);
+    PermuteAdd(b);
+  }
   for (uint32_t j = 0; j < Columns; ++j) state_[j] ^= a[j] ^ b[j];
 }
 
@@ -135,7 +139,8 @@ int32_t VY_KUPYNA::Final(uint8_t lastBits, uint32_t bitCount) {
   // Output transformation: h = T_xor(h) ^ h.
   uint64_t t[Columns];
   std::memcpy(t, state_, sizeof(t));
-  PermuteXor(t);
+  if (UsesVectorPath()) KupynaPermuteLanes<Columns, Rounds>(t, nullptr);
+  else PermuteXor(t);
   for (uint32_t j = 0; j < Columns; ++j) state_[j] ^= t[j];
   return kOk;
 }

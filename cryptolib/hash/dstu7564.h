@@ -2,11 +2,17 @@
 // parameters that start at the standard's values; while they are unchanged the
 // built-in round tables serve, after a change the object builds its own at the
 // next Init.
+//
+// With the standard's S-boxes and matrix, and where the processor has AVX2,
+// the two permutations run side by side on the row registers of
+// kalyna_lanes.h, with no address or branch taken from the message; with
+// other parameters, or without AVX2, the round tables serve.
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
+#include "cryptolib/sym/kalyna/kalyna_lanes.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 namespace cryptolib {
@@ -38,6 +44,11 @@ class TDSTU75642014 : public THashingCache<StateBits / 8> {
   // Takes effect at the next Init.
   int32_t SetParam(uint32_t index, const void* data, uint32_t length, uint32_t form = 0);
 
+  // The round tables instead of the row registers (false), for comparison;
+  // true returns to the row registers where they can serve.
+  void UseVectorPath(bool on) { vector_ = on && KalynaLanesAvailable(); }
+  bool UsesVectorPath() const { return vector_ && !useOwnTables_; }
+
  private:
   const TRoundTables& Tables() const { return useOwnTables_ ? ownTables_ : kKalynaRoundTables; }
   void Compress(const uint8_t* block);
@@ -52,6 +63,7 @@ class TDSTU75642014 : public THashingCache<StateBits / 8> {
   uint8_t sboxes_[1024];
   bool tablesReady_ = true;
   bool useOwnTables_ = false;
+  bool vector_ = KalynaLanesAvailable();
   alignas(16) TRoundTables ownTables_;
 };
 

@@ -10,6 +10,7 @@
 #include "cryptolib/bignum/word_kernels.h"
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/crand.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
 
@@ -135,7 +136,8 @@ struct TResidueArith {
         return status;
       }
       K::ClearBitsAbove(r, static_cast<uint32_t>(topBit), K::kBits);
-      if (K::Sub(diff, r, m) == 0) return kOk;  // r - m borrowed: r < m
+      // The keep-or-draw-again decision is public (see above), and said so to memcheck.
+      if (Declassified(K::Sub(diff, r, m) == 0)) return kOk;  // r - m borrowed: r < m
       K::Clear(r);
     }
     return kNoRandomElement;

@@ -66,6 +66,39 @@ void TDSTU76242014<BB, KB, R>::InverseMix(State s) {
   }
 }
 
+// Inverse column mixing of a round key, on whole columns: row r of the result sums
+// m[d] * row r + d, evaluated bit plane by bit plane (doublings of eight
+// bytes at once), so no key byte chooses an address.
+template <uint32_t BB, uint32_t KB, uint32_t R>
+void TDSTU76242014<BB, KB, R>::InverseMixKey(State s) {
+  const auto twice = [](uint64_t x) {
+    return ((x & 0x7F7F7F7F7F7F7F7Full) << 1) ^ (((x >> 7) & 0x0101010101010101ull) * 0x1D);
+  };
+  for (uint32_t j = 0; j < kNb; ++j) {
+    uint64_t sum = 0;
+    for (int b = 7; b >= 0; --b) {
+      sum = twice(sum);
+      for (uint32_t d = 0; d < 8; ++d)
+        if ((kKalynaInverseMds[d] >> b) & 1) sum ^= d == 0 ? s[j] : (s[j] >> (8 * d)) | (s[j] << (64 - 8 * d));
+    }
+    s[j] = sum;
+  }
+}
+
+template <uint32_t BB, uint32_t KB, uint32_t R>
+void TDSTU76242014<BB, KB, R>::RoundsOn(uint64_t (*states)[kNb], uint32_t count) const {
+  if (vector_) {
+    KalynaRoundLanes<kNb>(states[0], count);
+    return;
+  }
+  State t;
+  for (uint32_t i = 0; i < count; ++i) {
+    TableRound(states[i], t);
+    std::memcpy(states[i], t, sizeof t);
+  }
+  SecureWipe(t, sizeof t);
+}
+
 // The state lives in a local array (not in Block) so that the compiler can
 // keep it in registers across rounds; t is the other half of the ping-pong.
 template <uint32_t BB, uint32_t KB, uint32_t R>
@@ -106,6 +139,11 @@ inline void TDSTU76242014<BB, KB, R>::DecryptState(State s, State t) const {
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::EncryptBlock() {
+  if (vector_) {
+    uint8_t* block = reinterpret_cast<uint8_t*>(Block);
+    KalynaEncryptLanes<kNb>(RoundKeys[0], R, block, block, 1);
+    return;
+  }
   State t;
   EncryptState(Block, t);
   SecureWipe(t, sizeof t);
@@ -113,6 +151,11 @@ void TDSTU76242014<BB, KB, R>::EncryptBlock() {
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlock() {
+  if (vector_) {
+    uint8_t* block = reinterpret_cast<uint8_t*>(Block);
+    KalynaDecryptLanes<kNb>(RoundKeys[0], R, block, block, 1);
+    return;
+  }
   State t;
   DecryptState(Block, t);
   SecureWipe(t, sizeof t);
@@ -121,6 +164,10 @@ void TDSTU76242014<BB, KB, R>::DecryptBlock() {
 // The working state is wiped once per call rather than once per block.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  if (vector_) {
+    KalynaEncryptLanes<kNb>(RoundKeys[0], R, out, in, count);
+    return;
+  }
   State s, t;
   for (uint32_t i = 0; i < count; ++i) {
     LoadColumns(s, in + kBlockSize * i, kNb);
@@ -133,6 +180,10 @@ void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, ui
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  if (vector_) {
+    KalynaDecryptLanes<kNb>(RoundKeys[0], R, out, in, count);
+    return;
+  }
   State s, t;
   for (uint32_t i = 0; i < count; ++i) {
     LoadColumns(s, in + kBlockSize * i, kNb);
@@ -145,7 +196,7 @@ void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, ui
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::PrepareDecryptionKeys() {
-  for (uint32_t i = 1; i < R; ++i) InverseMix(RoundKeys[i]);
+  for (uint32_t i = 1; i < R; ++i) InverseMixKey(RoundKeys[i]);
 }
 
 // Kt from the block (nb + nk + 1, 0, ...): +k0, round, ^k1, round, +k0, round.
@@ -153,44 +204,48 @@ template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::ComputeIntermediateKey(const uint64_t* key, State kt) const {
   const uint64_t* k0 = key;
   const uint64_t* k1 = kNk == kNb ? key : key + kNb;
-  State s = {}, t;
-  s[0] = kNb + kNk + 1;
-  for (uint32_t c = 0; c < kNb; ++c) s[c] += k0[c];
-  TableRound(s, t);
-  for (uint32_t c = 0; c < kNb; ++c) t[c] ^= k1[c];
-  TableRound(t, s);
-  for (uint32_t c = 0; c < kNb; ++c) s[c] += k0[c];
-  TableRound(s, kt);
+  uint64_t s[1][kNb] = {};
+  s[0][0] = kNb + kNk + 1;
+  for (uint32_t c = 0; c < kNb; ++c) s[0][c] += k0[c];
+  RoundsOn(s, 1);
+  for (uint32_t c = 0; c < kNb; ++c) s[0][c] ^= k1[c];
+  RoundsOn(s, 1);
+  for (uint32_t c = 0; c < kNb; ++c) s[0][c] += k0[c];
+  RoundsOn(s, 1);
+  std::memcpy(kt, s[0], sizeof s);
   SecureWipe(s, sizeof s);
-  SecureWipe(t, sizeof t);
 }
 
+// The even keys do not depend on one another: their inputs are made first
+// and each of the two rounds runs on all of them together.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::ExpandEvenRoundKeys(const uint64_t* key, const State kt) {
+  constexpr uint32_t kEven = R / 2 + 1;
   uint64_t w[kNk];
   std::memcpy(w, key, sizeof w);
   uint64_t tmv = 0x0001000100010001ull;
-  State u, x, y;
-  for (uint32_t e = 0; e <= R; e += 2) {
-    for (uint32_t c = 0; c < kNb; ++c) u[c] = kt[c] + tmv;
+  uint64_t u[kEven][kNb], x[kEven][kNb];
+  for (uint32_t q = 0; q < kEven; ++q) {
+    for (uint32_t c = 0; c < kNb; ++c) u[q][c] = kt[c] + tmv;
     // With a double-length key the even keys alternate between its halves.
-    const uint64_t* part = (kNk == kNb || (e / 2) % 2 == 0) ? w : w + kNb;
-    for (uint32_t c = 0; c < kNb; ++c) x[c] = part[c] + u[c];
-    TableRound(x, y);
-    for (uint32_t c = 0; c < kNb; ++c) y[c] ^= u[c];
-    TableRound(y, x);
-    for (uint32_t c = 0; c < kNb; ++c) RoundKeys[e][c] = x[c] + u[c];
+    const uint64_t* part = (kNk == kNb || q % 2 == 0) ? w : w + kNb;
+    for (uint32_t c = 0; c < kNb; ++c) x[q][c] = part[c] + u[q][c];
     tmv <<= 1;
-    if (kNk == kNb || (e / 2) % 2 == 1) {
+    if (kNk == kNb || q % 2 == 1) {
       const uint64_t first = w[0];
       for (uint32_t i = 0; i + 1 < kNk; ++i) w[i] = w[i + 1];
       w[kNk - 1] = first;
     }
   }
+  RoundsOn(x, kEven);
+  for (uint32_t q = 0; q < kEven; ++q)
+    for (uint32_t c = 0; c < kNb; ++c) x[q][c] ^= u[q][c];
+  RoundsOn(x, kEven);
+  for (uint32_t q = 0; q < kEven; ++q)
+    for (uint32_t c = 0; c < kNb; ++c) RoundKeys[2 * q][c] = x[q][c] + u[q][c];
   SecureWipe(w, sizeof w);
   SecureWipe(u, sizeof u);
   SecureWipe(x, sizeof x);
-  SecureWipe(y, sizeof y);
 }
 
 // Odd key i: key i - 1 as bytes, rotated left by 2nb + 3 bytes.

@@ -3,13 +3,19 @@
 // A block of nb 64-bit columns is read little-endian (byte 8c + r is row r
 // of column c). One table round is substitution, row shift and column mixing
 // through the shared round tables. Round keys start in the encryption form;
-// PrepareDecryptionKeys turns keys 1..R-1 into the form the table-driven
-// decryption XORs in, and must run exactly once per SetKey.
+// PrepareDecryptionKeys turns keys 1..R-1 into the form the decryption XORs
+// in, and must run exactly once per SetKey.
+//
+// Where the processor has AVX2 the schedule and the blocks run on the row
+// registers of kalyna_lanes.h, with no address or branch taken from the key
+// or the data; elsewhere, and when UseVectorPath(false) asks for them, the
+// round tables serve.
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/kalyna/kalyna_lanes.h"
 
 namespace cryptolib {
 
@@ -40,6 +46,11 @@ class TDSTU76242014 {
 
   uint8_t Direction() const { return direction_; }
 
+  // The table rounds instead of the row registers (false), for comparison;
+  // true returns to the row registers where the processor has them.
+  void UseVectorPath(bool on) { vector_ = on && KalynaLanesAvailable(); }
+  bool UsesVectorPath() const { return vector_; }
+
  protected:
   alignas(16) uint64_t Block[kNb];
   alignas(16) uint64_t RoundKeys[Rounds + 1][kNb];
@@ -52,11 +63,15 @@ class TDSTU76242014 {
   static void TableRound(const State in, State out);
   static void InverseTableRound(const State in, State out);
   static void InverseMix(State s);
+  static void InverseMixKey(State k);
+  // One forward round on each of `count` states, in place.
+  void RoundsOn(uint64_t (*states)[kNb], uint32_t count) const;
   void ComputeIntermediateKey(const uint64_t* key, State kt) const;
   void ExpandEvenRoundKeys(const uint64_t* key, const State kt);
   void ExpandOddRoundKeys();
 
   uint8_t direction_ = 1;
+  bool vector_ = KalynaLanesAvailable();
 };
 
 extern template class TDSTU76242014<128, 128, 10>;

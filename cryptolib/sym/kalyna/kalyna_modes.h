@@ -47,13 +47,19 @@ class T_DSTU7624_CTR : public TModeBase<C, T_DSTU7624_CTR<C>> {
   }
 
  private:
-  static constexpr uint32_t kBatch = 8;  // keystream blocks made in one cipher call
+  static constexpr uint32_t kBatch = 1024 / B;  // keystream blocks made in one cipher call (4 register batches)
 
   // The next k counter values, encrypted together.
   void NextKeystream(uint32_t k) {
     for (uint32_t j = 0; j < k; ++j) {
-      for (uint32_t i = 0; i < B / 2; ++i)
-        if (++counter_[i] != 0) break;
+      // The counter starts from E(IV), a secret: its carry runs through
+      // every byte of the half rather than stopping where it dies out.
+      uint32_t carry = 1;
+      for (uint32_t i = 0; i < B / 2; ++i) {
+        carry += counter_[i];
+        counter_[i] = static_cast<uint8_t>(carry);
+        carry >>= 8;
+      }
       std::memcpy(keystream_ + B * j, counter_, B);
     }
     C::EncryptBlocks(keystream_, keystream_, k);

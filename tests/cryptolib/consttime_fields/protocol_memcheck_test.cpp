@@ -19,22 +19,13 @@
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/front/ids_keys.h"
 #include "cryptolib/front/ikas_keys.h"
+#include "tests/support/secret_rng.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The run's seeded stream, every byte marked undefined: secret randomness.
-class SecretRng : public SeededRng {
- public:
-  int32_t GenerateRandom(void* out, uint32_t length) override {
-    const int32_t status = SeededRng::GenerateRandom(out, length);
-    if (status == kOk) VALGRIND_MAKE_MEM_UNDEFINED(out, length);
-    return status;
-  }
-};
 
 Bytes Secret(Bytes b) {
   VALGRIND_MAKE_MEM_UNDEFINED(b.data(), b.size());

@@ -1,0 +1,128 @@
+// Kalyna and Kupyna on their row-register path beside the round tables it
+// replaces (rows "/vector" and "/tables"), and Kalyna-128 CTR beside
+// OpenSSL's AES-128-CTR. Run the OpenSSL row with
+// OPENSSL_ia32cap="~0x200000200000000" for its code without AES-NI.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <string>
+#include <vector>
+
+#include "cryptolib/hash/dstu7564.h"
+#include "cryptolib/sym/kalyna/kalyna_modes.h"
+
+namespace {
+
+using namespace cryptolib;
+
+constexpr int64_t kBytes = 8192;
+
+template <class C>
+void KalynaCtr(benchmark::State& state, bool vector) {
+  T_DSTU7624_CTR<C> ctr;
+  ctr.UseVectorPath(vector);
+  std::vector<uint8_t> key(C::kKeyBytes, 0x3C), iv(C::kBlockSize, 0x11), data(kBytes, 0x5A), out(kBytes);
+  ctr.SetKey(key.data(), 8 * C::kKeyBytes, true);
+  ctr.LoadIV(iv.data(), C::kBlockSize);
+  if (ctr.UsesVectorPath() != vector) state.SkipWithError("path not available");
+  for (auto _ : state) {
+    ctr.CryptBlocks(out.data(), data.data(), uint32_t(kBytes / C::kBlockSize));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+
+// Whole blocks one way (ECB), or one block per call (the chaining modes).
+template <class C>
+void KalynaBlocks(benchmark::State& state, bool vector, bool encrypt, bool oneAtATime) {
+  C c;
+  c.UseVectorPath(vector);
+  std::vector<uint8_t> key(C::kKeyBytes, 0x3C), data(kBytes, 0x5A);
+  c.SetKey(key.data(), 8 * C::kKeyBytes, encrypt);
+  if (c.UsesVectorPath() != vector) state.SkipWithError("path not available");
+  const uint32_t blocks = uint32_t(kBytes / C::kBlockSize);
+  for (auto _ : state) {
+    if (oneAtATime) {
+      for (uint32_t i = 0; i < blocks; ++i) {
+        uint8_t* b = data.data() + C::kBlockSize * i;
+        encrypt ? c.Forward(b, b) : c.Backward(b, b);
+      }
+    } else if (encrypt) {
+      c.EncryptBlocks(data.data(), data.data(), blocks);
+    } else {
+      c.DecryptBlocks(data.data(), data.data(), blocks);
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+
+template <class C>
+void KalynaSchedule(benchmark::State& state, bool vector, bool encrypt) {
+  C c;
+  c.UseVectorPath(vector);
+  std::vector<uint8_t> key(C::kKeyBytes, 0x3C);
+  for (auto _ : state) {
+    c.SetKey(key.data(), 8 * C::kKeyBytes, encrypt);
+    ++key[0];
+    benchmark::ClobberMemory();
+  }
+  if (c.UsesVectorPath() != vector) state.SkipWithError("path not available");
+}
+
+template <class H>
+void Kupyna(benchmark::State& state, bool vector) {
+  H h;
+  h.UseVectorPath(vector);
+  if (h.UsesVectorPath() != vector) state.SkipWithError("path not available");
+  std::vector<uint8_t> data(kBytes, 0x5A);
+  uint8_t digest[H::kHashSize];
+  for (auto _ : state) {
+    h.Init();
+    h.ProcessBlocks(data.data(), uint32_t(kBytes / H::kBlockBytes));
+    h.Final(0, 0);
+    h.ReadHashValue(digest, H::kHashSize);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+
+void OpenSslAes128Ctr(benchmark::State& state) {
+  std::vector<uint8_t> key(16, 0x3C), iv(16, 0x11), data(kBytes, 0x5A), out(kBytes);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, key.data(), iv.data());
+  int n = 0;
+  for (auto _ : state) {
+    EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(kBytes));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+  EVP_CIPHER_CTX_free(ctx);
+}
+
+// A row on each path: name/vector and name/tables.
+template <class F, class... A>
+void OnBothPaths(const std::string& name, F fn, A... args) {
+  benchmark::RegisterBenchmark((name + "/vector").c_str(), fn, true, args...);
+  benchmark::RegisterBenchmark((name + "/tables").c_str(), fn, false, args...);
+}
+
+const bool kRegistered = [] {
+  OnBothPaths("kalyna128_128_ctr_8k", KalynaCtr<Kalyna128_128>);
+  benchmark::RegisterBenchmark("openssl_aes128_ctr_8k", OpenSslAes128Ctr);
+  OnBothPaths("kalyna256_256_ctr_8k", KalynaCtr<Kalyna256_256>);
+  OnBothPaths("kalyna512_512_ctr_8k", KalynaCtr<Kalyna512_512>);
+  OnBothPaths("kalyna128_128_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, false);
+  OnBothPaths("kalyna256_256_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, false);
+  OnBothPaths("kalyna512_512_decrypt_8k", KalynaBlocks<Kalyna512_512>, false, false);
+  OnBothPaths("kalyna128_128_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_128>, true, true);
+  OnBothPaths("kalyna128_128_schedule", KalynaSchedule<Kalyna128_128>, true);
+  OnBothPaths("kalyna128_128_decrypt_schedule", KalynaSchedule<Kalyna128_128>, false);
+  OnBothPaths("kalyna256_512_schedule", KalynaSchedule<Kalyna256_512>, true);
+  OnBothPaths("kalyna512_512_schedule", KalynaSchedule<Kalyna512_512>, true);
+  OnBothPaths("kupyna256_8k", Kupyna<CDSTU7564_256>);
+  OnBothPaths("kupyna512_8k", Kupyna<CDSTU7564_512>);
+  return true;
+}();
+
+}  // namespace
