@@ -30,16 +30,14 @@ class THashingCache : public TMemAligner<16> {
     const uint8_t* in = static_cast<const uint8_t*>(data);
     if (fill_ > 0) {
       const uint32_t room = N - fill_;
-      if (length < room) {
-        std::memcpy(cache_ + fill_, in, length);
-        fill_ += length;
-        return;
-      }
-      std::memcpy(cache_ + fill_, in, room);
+      const uint32_t take = length < room ? length : room;
+      std::memcpy(cache_ + fill_, in, take);
+      fill_ += take;
+      if (fill_ < N) return;
       ProcessBlocks(cache_, 1);
       fill_ = 0;
-      in += room;
-      length -= room;
+      in += take;
+      length -= take;
     }
     ProcessBlocks(in, length / N);
     fill_ = length % N;

@@ -80,7 +80,7 @@ int TCAdvancedListView::AddItem(const QString& caption, const QStringList& subIt
 
 int TCAdvancedListView::InsertItem(int index, const QString& caption, const QStringList& subItems, qintptr data,
                                    int imageIndex) {
-  return rows_->insert(index, TListRow{caption, subItems, data, imageIndex});
+  return rows_->insert(index, TListRow{caption, subItems, data, imageIndex, {}});
 }
 
 void TCAdvancedListView::ansiSetSubItemsText(int index, const QString& text) {

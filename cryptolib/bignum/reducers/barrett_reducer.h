@@ -185,6 +185,10 @@ void TBarrettReducer<N, T>::SetMultiples() {
   limbs::Add(multiples_[2], multiples_[1], multiples_[0], n);
 }
 
+// Every limb below n of d1..d3 is written by the loop before the selections
+// read it; for the largest sizes GCC's flow analysis loses that and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <int N, class T>
 inline void TBarrettReducer<N, T>::SubtractLargestMultiple(limbs::u64* rem, int n) const {
   using limbs::u128;
@@ -211,6 +215,7 @@ inline void TBarrettReducer<N, T>::SubtractLargestMultiple(limbs::u64* rem, int 
   limbs::Select(rem, b2 - 1, d2, rem, n);
   limbs::Select(rem, b3 - 1, d3, rem, n);
 }
+#pragma GCC diagnostic pop
 
 template <int N, class T>
 void TBarrettReducer<N, T>::Reduce(const T& x, T& r) const {

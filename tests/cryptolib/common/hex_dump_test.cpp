@@ -42,7 +42,9 @@ std::string Dump(const std::vector<uint8_t>& bytes, uint8_t reverse, uint8_t lin
 
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::vector<uint8_t> bytes(n);
-  if (n > 0) EXPECT_EQ(1, RAND_bytes(bytes.data(), static_cast<int>(n)));
+  if (n > 0) {
+    EXPECT_EQ(1, RAND_bytes(bytes.data(), static_cast<int>(n)));
+  }
   return bytes;
 }
 

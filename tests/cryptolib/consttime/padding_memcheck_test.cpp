@@ -34,7 +34,9 @@ TEST(SecretPadding, FullBlockRemovalRunsWithoutSecretBranches) {
           const std::string where = "B=" + std::to_string(b) + (reversed ? " reversed" : " normal") +
                                     " count=" + std::to_string(count) + (changed ? " changed" : "");
           EXPECT_EQ(status, right ? 0 : -24) << where;
-          if (right) EXPECT_EQ(length, b - count) << where;
+          if (right) {
+            EXPECT_EQ(length, b - count) << where;
+          }
         }
       }
     }

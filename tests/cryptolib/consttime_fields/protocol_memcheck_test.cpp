@@ -63,7 +63,9 @@ TEST_P(SecretSigning, Signs) {
   IDSPrivateKey *keyed = nullptr, *signer = nullptr;
   const uint8_t variant[4] = {static_cast<uint8_t>(c.variant), 0, 0, 0};
   ASSERT_EQ(kOk, CreateSignature(c.code, &plain, c.size, 0, 0, &keyed));
-  if (c.variant >= 0) ASSERT_EQ(kOk, keyed->SetParam(1, variant, 4, 0));
+  if (c.variant >= 0) {
+    ASSERT_EQ(kOk, keyed->SetParam(1, variant, 4, 0));
+  }
   ASSERT_EQ(kOk, keyed->GenerateKeyPair());
   Bytes key(1024);
   uint32_t length = static_cast<uint32_t>(key.size());
@@ -82,7 +84,9 @@ TEST_P(SecretSigning, Signs) {
     ASSERT_EQ(kOk, signer->GetPublicKey(&derived));
     derived->Release();
   }
-  if (c.preSign) ASSERT_EQ(kOk, signer->PreSign(nullptr));
+  if (c.preSign) {
+    ASSERT_EQ(kOk, signer->PreSign(nullptr));
+  }
   const Bytes hash(32, 0x5A);
   ISignature* signature = nullptr;
   ASSERT_EQ(kOk, signer->CreateSignature(&signature));

@@ -73,7 +73,9 @@ TEST(EdDSAOracles, FullLengthSignaturesEqualOpensslOn200Keys) {
       ASSERT_EQ(vytest::ToHex(ours), vytest::ToHex(theirs)) << kind.name << " secret " << vytest::ToHex(c.secret);
       zeroEnded += ours[EdKeyBytes(kind.bits) - 1] == 0 ? 1 : 0;
     }
-    if (kind.bits == 448) EXPECT_GT(zeroEnded, 50);  // the case that lost a byte is well covered
+    if (kind.bits == 448) {
+      EXPECT_GT(zeroEnded, 50);  // the case that lost a byte is well covered
+    }
   }
 }
 
