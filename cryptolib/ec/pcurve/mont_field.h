@@ -3,7 +3,8 @@
 // limb operations with the modulus a compile-time constant, branch-free and
 // with the final conditional subtraction taken by a mask, so secret operands
 // take the same steps as any other. Additions and selections are inlined
-// into the point formulas, the product is a call. Elements are always fully
+// into the point formulas, the product is a call (inlined too for P-256's
+// MULX/ADX product). Elements are always fully
 // reduced, in [0, p).
 //
 // Traits gives kLimbs and kP; p must be odd and below R. Traits made by
@@ -126,17 +127,42 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
   [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
   [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
 
+  // P-256's MULX/ADX product and square are inlined into the point
+  // formulas (each formula one function, its operands read in place from
+  // its locals): their fixed register use leaves the formulas' locals
+  // where they are, and the calls were a third of a formula's time.
+  static constexpr bool kInlineProduct = kMulxAdx && kP256Prime;
+
+  // r = a*b/R mod p.
+  [[gnu::always_inline]] static inline void Mul(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kInlineProduct) {
+      MontMulP256Adx(a.v, b.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    MulCall(a, b, r);
+  }
+
+  // r = a^2/R mod p.
+  [[gnu::always_inline]] static inline void Sqr(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kInlineProduct) {
+      MontSqrP256Adx(a.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    SqrCall(a, r);
+  }
+
   // r = a*b/R mod p by product scanning: column by column, each column's
   // products of a and b and of the reduction multiples m and p summed in a
   // three-limb accumulator; m_i is fixed by column i so that its low limb
   // becomes zero. A call of its own: inlined into the point formulas it
   // spilled their locals and ran slower.
-  [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
+  [[gnu::noinline]] static void MulCall(const Element& a, const Element& b, Element& r) {
 #if defined(__x86_64__)
-    if constexpr (kMulxAdx && kP256Prime) {
-      MontMulP256Adx(a.v, b.v, kP.data(), r.v);
-      return;
-    } else if constexpr (kMulxAdx) {
+    if constexpr (kMulxAdx) {
       Limb t[L + 1];
       MontMulAdx4(a.v, b.v, kP.data(), kN0, t);
       FinalSubtract(t, r);
@@ -176,17 +202,8 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
     FinalSubtract(t, r);
   }
 
-  // r = a^2/R mod p: P-256's own squaring where the MULX/ADX product is
-  // taken, the product otherwise. A call of its own, as Mul.
-  [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
-#if defined(__x86_64__)
-    if constexpr (kMulxAdx && kP256Prime) {
-      MontSqrP256Adx(a.v, kP.data(), r.v);
-      return;
-    }
-#endif
-    Mul(a, a, r);
-  }
+  // r = a^2/R mod p by the product, a call of its own as MulCall.
+  [[gnu::noinline]] static void SqrCall(const Element& a, Element& r) { MulCall(a, a, r); }
 
   // r = 3a by additions.
   [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
