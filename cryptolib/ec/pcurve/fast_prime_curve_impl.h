@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/base_comb.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 #include "cryptolib/ec/pcurve/jacobian.h"
 #include "cryptolib/ec/pcurve/scalar_digits.h"
@@ -90,6 +92,10 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
   void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const override {
+    if constexpr (kHasBuiltInComb<Params>) {
+      MultiplyBaseBuiltIn(k, rx, ry);
+      return;
+    }
     const std::vector<Affine>& table = BaseTable();
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
@@ -174,6 +180,41 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
  private:
+  // k*G over the built-in table of 7-bit windows (base_comb.h): one masked
+  // row scan and one mixed addition a window, as in MultiplyBaseSecret.
+  static void MultiplyBaseBuiltIn(const uint32_t* k, uint32_t* rx, uint32_t* ry) {
+    static_assert(L == 4 && sizeof(Affine) == kCombEntryLimbs * sizeof(Limb));
+    // acc = s*G with |s| < 2^(7i) meets the entry d*2^(7i)*G only once
+    // 2^(7i+7) reaches n.
+    constexpr int kFirstRowNearN = (Params::kBits - 1) / kP256CombWindow - 1;
+    Limb scalar[L];
+    LimbsFromWords<L>(k, scalar);
+    int32_t digits[kP256CombRows];
+    SignedWindows<L>(scalar, kP256CombWindow, kP256CombRows, digits);
+    Jacobian acc{};
+    Affine entry;
+    Limb scanned[kCombEntryLimbs];
+    for (int i = 0; i < kP256CombRows; ++i) {
+      uint32_t negative;
+      const uint32_t magnitude = DigitMagnitude(digits[i], negative);
+      ScanCombRow(&kP256BaseComb[i][0][0], kP256CombEntries, magnitude, scanned);
+      std::memcpy(&entry, scanned, sizeof entry);
+      NegateWhere(negative, entry.y);
+      const Limb atInfinity = EqualMask64(magnitude, 0);
+      if (i < kFirstRowNearN) {
+        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
+      } else {
+        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
+      }
+    }
+    Store(acc, rx, ry);
+    SecureWipe(scalar, sizeof scalar);
+    SecureWipe(digits, sizeof digits);
+    SecureWipe(&acc, sizeof acc);
+    SecureWipe(&entry, sizeof entry);
+    SecureWipe(scanned, sizeof scanned);
+  }
+
   // True when the public number k of `count` words is n - below (below is
   // 0 or 1; n is odd, so n - 1 differs from n in the lowest word only).
   static bool IsOrderMinus(const uint32_t* k, int count, uint32_t below) {
