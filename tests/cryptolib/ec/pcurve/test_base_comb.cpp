@@ -76,8 +76,9 @@ TEST(CombRowScan, BothScansPickTheIndexedEntry) {
       EXPECT_EQ(chosen[i], expected[i]) << "index " << index << " limb " << i;
     }
     EXPECT_EQ(ScanCombRowAvx2(row, kCount, index, vector), avx2);
-    if (avx2)
+    if (avx2) {
       for (int i = 0; i < kCombEntryLimbs; ++i) EXPECT_EQ(vector[i], expected[i]) << "index " << index << " limb " << i;
+    }
   }
   // A shorter row: the entries past its end are never read or taken.
   uint64_t out[kCombEntryLimbs];
