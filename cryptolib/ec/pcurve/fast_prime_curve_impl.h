@@ -64,7 +64,9 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     Jacobian table[kTableSize];
     Arith::FromAffine(Load(x, y), table[0]);
     Arith::Double(table[0], table[1]);
-    for (int i = 2; i < kTableSize; ++i) Arith::AddMasked(table[i - 1], table[0], table[i]);
+    // (i - 1)P and P differ for i > 2 (P has the prime order n, far above
+    // the table): the sums leave out the doubling case.
+    for (int i = 2; i < kTableSize; ++i) Arith::template AddMasked<false>(table[i - 1], table[0], table[i]);
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kDigits];
