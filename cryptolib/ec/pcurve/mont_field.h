@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/pcurve/limb_field_base.h"
@@ -214,8 +215,13 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
 
   // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
   // exponent, from the table a^0 ... a^15: the windows pick their entries
-  // directly, and the steps depend on p only, never on a.
+  // directly, and the steps depend on p only, never on a (P-256's prime by
+  // its own addition chain).
   static void Inverse(const Element& a, Element& r) {
+    if constexpr (kP256Prime) {
+      InverseP256(a, r);
+      return;
+    }
     Element powers[16];
     powers[0] = One();
     powers[1] = a;
@@ -250,6 +256,33 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
   static bool Below(const uint32_t* w) { return Base::WordsBelow(w, kP); }
 
  private:
+  // a^(p-2) for P-256's prime by a fixed addition chain: p - 2 is, from the
+  // top, 32 ones, 31 zeros and a one, 96 zeros, 94 ones, a zero and a one.
+  // x_k = a^(2^k - 1); 255 squarings and 12 products.
+  static void InverseP256(const Element& a, Element& r) {
+    Element x2, x3, x6, x12, x15, x30, x32, acc;
+    SquareTimes(a, 1, a, x2);
+    SquareTimes(x2, 1, a, x3);
+    SquareTimes(x3, 3, x3, x6);
+    SquareTimes(x6, 6, x6, x12);
+    SquareTimes(x12, 3, x3, x15);
+    SquareTimes(x15, 15, x15, x30);
+    SquareTimes(x30, 2, x2, x32);
+    SquareTimes(x32, 32, a, acc);
+    SquareTimes(acc, 128, x32, acc);
+    SquareTimes(acc, 32, x32, acc);
+    SquareTimes(acc, 30, x30, acc);
+    SquareTimes(acc, 2, a, r);
+    for (Element* e : {&x2, &x3, &x6, &x12, &x15, &x30, &x32, &acc}) SecureWipe(e, sizeof *e);
+  }
+
+  // r = a^(2^count) * b.
+  static void SquareTimes(const Element& a, int count, const Element& b, Element& r) {
+    Element t = a;
+    for (int i = 0; i < count; ++i) Sqr(t, t);
+    Mul(t, b, r);
+  }
+
   // p - 2, the exponent of the inverse, in 4-bit digits (p is odd, above 2).
   static constexpr LimbArray<L> InverseExponent() {
     LimbArray<L> two{}, e{};
