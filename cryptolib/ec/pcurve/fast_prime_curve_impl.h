@@ -32,9 +32,6 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   static constexpr int kBaseWindow = 6;
   static constexpr int kBaseRow = 1 << (kBaseWindow - 1);
   static constexpr int kBaseDigits = Params::kBits / kBaseWindow + 1;
-  // The first window whose entries may equal the sum below it: 2^(6i+6) is
-  // at or above 2^(bits-1), below which every order of these curves lies.
-  static constexpr int kFirstWindowNearN = (Params::kBits - 1) / kBaseWindow - 1;
   // Public scalars: width-5 NAF for a given point, width-7 for the generator.
   static constexpr int kNafWidth = 5;
   static constexpr int kNafTable = 1 << (kNafWidth - 2);
@@ -99,28 +96,9 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
       return;
     }
     const std::vector<Affine>& table = BaseTable();
-    Limb scalar[L];
-    LimbsFromWords<L>(k, scalar);
-    int32_t digits[kBaseDigits];
-    SignedWindows<L>(scalar, kBaseWindow, kBaseDigits, digits);
-    Jacobian acc{};
-    Affine entry;
-    for (int i = 0; i < kBaseDigits; ++i) {
-      const Limb atInfinity = LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digits[i], entry);
-      // acc sums the windows below i, acc = s*G with |s| < 2^(6i), and the
-      // entry is d*2^(6i) G with 1 <= |d| <= 32: they can be the same point
-      // only when 2^(6i+6) reaches n, in the top windows.
-      if (i < kFirstWindowNearN) {
-        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
-      } else {
-        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
-      }
-    }
-    Store(acc, rx, ry);
-    SecureWipe(scalar, sizeof scalar);
-    SecureWipe(digits, sizeof digits);
-    SecureWipe(&acc, sizeof acc);
-    SecureWipe(&entry, sizeof entry);
+    SumBaseWindows<kBaseWindow, kBaseDigits>(k, rx, ry, [&](int i, int32_t digit, Affine& entry) {
+      return LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digit, entry);
+    });
   }
 
   void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int scalarWords,
@@ -186,24 +164,38 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   // row scan and one mixed addition a window, as in MultiplyBaseSecret.
   static void MultiplyBaseBuiltIn(const uint32_t* k, uint32_t* rx, uint32_t* ry) {
     static_assert(L == 4 && sizeof(Affine) == kCombEntryLimbs * sizeof(Limb));
-    // acc = s*G with |s| < 2^(7i) meets the entry d*2^(7i)*G only once
-    // 2^(7i+7) reaches n.
-    constexpr int kFirstRowNearN = (Params::kBits - 1) / kP256CombWindow - 1;
-    Limb scalar[L];
-    LimbsFromWords<L>(k, scalar);
-    int32_t digits[kP256CombRows];
-    SignedWindows<L>(scalar, kP256CombWindow, kP256CombRows, digits);
-    Jacobian acc{};
-    Affine entry;
-    Limb scanned[kCombEntryLimbs];
-    for (int i = 0; i < kP256CombRows; ++i) {
+    SumBaseWindows<kP256CombWindow, kP256CombRows>(k, rx, ry, [](int i, int32_t digit, Affine& entry) {
       uint32_t negative;
-      const uint32_t magnitude = DigitMagnitude(digits[i], negative);
+      const uint32_t magnitude = DigitMagnitude(digit, negative);
+      Limb scanned[kCombEntryLimbs];
       ScanCombRow(&kP256BaseComb[i][0][0], kP256CombEntries, magnitude, scanned);
       std::memcpy(&entry, scanned, sizeof entry);
+      SecureWipe(scanned, sizeof scanned);
       NegateWhere(negative, entry.y);
-      const Limb atInfinity = EqualMask64(magnitude, 0);
-      if (i < kFirstRowNearN) {
+      return EqualMask64(magnitude, 0);
+    });
+  }
+
+  // r = k*G as the sum of one table entry a window of kWindow bits:
+  // lookup(i, d, entry) sets entry = d * 2^(kWindow i) * G by a masked scan
+  // and returns all ones for d = 0 (entry then the point at infinity).
+  template <int kWindow, int kCount, class Lookup>
+  static void SumBaseWindows(const uint32_t* k, uint32_t* rx, uint32_t* ry, Lookup lookup) {
+    // acc sums the windows below i, acc = s*G with |s| < 2^(wi), and the
+    // entry is d*2^(wi) G with 1 <= |d| <= 2^(w-1): they can be the same
+    // point only when 2^(wi+w) reaches n, in the top windows: the first
+    // window that may is the one where 2^(wi+w) reaches 2^(bits-1), below
+    // which every order of these curves lies.
+    constexpr int kFirstNearN = (Params::kBits - 1) / kWindow - 1;
+    Limb scalar[L];
+    LimbsFromWords<L>(k, scalar);
+    int32_t digits[kCount];
+    SignedWindows<L>(scalar, kWindow, kCount, digits);
+    Jacobian acc{};
+    Affine entry;
+    for (int i = 0; i < kCount; ++i) {
+      const Limb atInfinity = lookup(i, digits[i], entry);
+      if (i < kFirstNearN) {
         Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
       } else {
         Arith::AddMixedMasked(acc, entry, atInfinity, acc);
@@ -214,7 +206,6 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     SecureWipe(digits, sizeof digits);
     SecureWipe(&acc, sizeof acc);
     SecureWipe(&entry, sizeof entry);
-    SecureWipe(scanned, sizeof scanned);
   }
 
   // True when the public number k of `count` words is n - below (below is

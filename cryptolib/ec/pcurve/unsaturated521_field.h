@@ -170,18 +170,24 @@ class Unsaturated521Field {
     return v & kLimbMask;
   }
 
+  // out = the eight low limbs of in plus `carry` at the first, each cut to
+  // 58 bits and its excess carried into the next; returns the carry out of
+  // the eighth. out may be in.
+  [[gnu::always_inline]] static inline Limb CarryLow(const Limb* in, Limb carry, Limb* out) {
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) {
+      const Limb v = in[i] + carry;
+      carry = v >> kLimbBits;
+      out[i] = v & kLimbMask;
+    }
+    return carry;
+  }
+
   // r = s carried, for limbs below 2^62: each limb's bits from 58 (57 at the
   // top) into the next, the top's back onto the first (2^521 = 1 mod p).
   [[gnu::always_inline]] static inline void Carry(const Limb* s, Limb* r) {
     Limb t[L];
-    Limb carry = 0;
-    VY_LIMB_LOOP
-    for (int i = 0; i < L - 1; ++i) {
-      const Limb v = s[i] + carry;
-      carry = v >> kLimbBits;
-      t[i] = v & kLimbMask;
-    }
-    const Limb top = s[L - 1] + carry;
+    const Limb top = s[L - 1] + CarryLow(s, 0, t);
     r[L - 1] = top & kTopMask;
     const Limb first = t[0] + (top >> kTopBits);
     r[0] = first & kLimbMask;
@@ -210,31 +216,11 @@ class Unsaturated521Field {
   // s - p = s + 1 - 2^521.
   [[gnu::always_inline]] static inline void Reduce(const Limb* a, Limb* r) {
     Limb s[L], t[L];
-    Limb carry = 0;
-    VY_LIMB_LOOP
-    for (int i = 0; i < L - 1; ++i) {
-      const Limb v = a[i] + carry;
-      carry = v >> kLimbBits;
-      s[i] = v & kLimbMask;
-    }
-    const Limb top = a[L - 1] + carry;
+    const Limb top = a[L - 1] + CarryLow(a, 0, s);
     s[L - 1] = top & kTopMask;
-    carry = top >> kTopBits;
-    VY_LIMB_LOOP
-    for (int i = 0; i < L - 1; ++i) {
-      const Limb v = s[i] + carry;
-      carry = v >> kLimbBits;
-      s[i] = v & kLimbMask;
-    }
-    s[L - 1] += carry;  // s below 2^521 + 2: at most one bit above the 57
-    carry = 1;
-    VY_LIMB_LOOP
-    for (int i = 0; i < L - 1; ++i) {
-      const Limb v = s[i] + carry;
-      carry = v >> kLimbBits;
-      t[i] = v & kLimbMask;
-    }
-    t[L - 1] = s[L - 1] + carry;
+    // s below 2^521 + 2: at most one bit above the top limb's 57.
+    s[L - 1] += CarryLow(s, top >> kTopBits, s);
+    t[L - 1] = s[L - 1] + CarryLow(s, 1, t);
     const Limb atLeastP = Limb(0) - (t[L - 1] >> kTopBits);
     t[L - 1] &= kTopMask;
     SelectLimbs<L>(atLeastP, t, s, r);
