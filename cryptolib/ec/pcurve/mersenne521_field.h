@@ -10,12 +10,13 @@
 
 #include <cstdint>
 
+#include "cryptolib/ec/pcurve/field_sum_forms.h"
 #include "cryptolib/ec/pcurve/limb_field_base.h"
 #include "cryptolib/ec/pcurve/p521_inverse_chain.h"
 
 namespace cryptolib::pcurve {
 
-class Mersenne521Field : public TLimbFieldBase<9> {
+class Mersenne521Field : public TLimbFieldBase<9>, public TSumForms<Mersenne521Field> {
  public:
   static constexpr int L = 9;
   // The bits of the top limb below 2^521.
@@ -48,16 +49,6 @@ class Mersenne521Field : public TLimbFieldBase<9> {
       borrow = Limb(t >> 64) & 1;
     }
     r.v[L - 1] &= kTopMask;
-  }
-
-  [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
-  [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
-
-  // r = 3a by additions.
-  [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
-    Element t;
-    Add(a, a, t);
-    Add(t, a, r);
   }
 
   // r = a*b mod p: the 18-limb product by product scanning (each column's

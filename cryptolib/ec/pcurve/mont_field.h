@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/field_sum_forms.h"
 #include "cryptolib/ec/pcurve/limb_field_base.h"
 #include "cryptolib/ec/pcurve/limbs.h"
 #include "cryptolib/ec/pcurve/limbs_x86.h"
@@ -69,7 +70,7 @@ struct TWithMulxAdx : Traits {
 };
 
 template <class Traits>
-class TMontField : public TLimbFieldBase<Traits::kLimbs> {
+class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMontField<Traits>> {
   using Base = TLimbFieldBase<Traits::kLimbs>;
 
  public:
@@ -125,8 +126,6 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
     AddLimbs<L>(d, masked, r.v);
   }
 
-  [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
-  [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
 
   // P-256's MULX/ADX product and square are inlined into the point
   // formulas (each formula one function, its operands read in place from
@@ -205,13 +204,6 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
 
   // r = a^2/R mod p by the product, a call of its own as MulCall.
   [[gnu::noinline]] static void SqrCall(const Element& a, Element& r) { MulCall(a, a, r); }
-
-  // r = 3a by additions.
-  [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
-    Element t;
-    Add(a, a, t);
-    Add(t, a, r);
-  }
 
   // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
   // exponent, from the table a^0 ... a^15: the windows pick their entries

@@ -16,13 +16,14 @@
 
 #include <cstdint>
 
+#include "cryptolib/ec/pcurve/field_sum_forms.h"
 #include "cryptolib/ec/pcurve/limbs.h"
 #include "cryptolib/ec/pcurve/mersenne521_field.h"
 #include "cryptolib/ec/pcurve/p521_inverse_chain.h"
 
 namespace cryptolib::pcurve {
 
-class Unsaturated521Field {
+class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
  public:
   static constexpr int L = 9;
   static constexpr int kLimbBits = 58;
@@ -57,14 +58,6 @@ class Unsaturated521Field {
     for (int i = 0; i < L - 1; ++i) d[i] = a.v[i] + (2 * kLimbMask) - b.v[i];
     d[L - 1] = a.v[L - 1] + (2 * kTopMask) - b.v[L - 1];
     Carry(d, r.v);
-  }
-
-  [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
-  [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
-  [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
-    Element t;
-    Add(a, a, t);
-    Add(t, a, r);
   }
 
   // r = a*b mod p: column k sums a_i b_j for i + j = k and 2 a_i b_j for
