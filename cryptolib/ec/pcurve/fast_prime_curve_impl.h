@@ -91,14 +91,15 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
   void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const override {
+    // The built-in table leaves the per-process one uninstantiated.
     if constexpr (kHasBuiltInComb<Params>) {
       MultiplyBaseBuiltIn(k, rx, ry);
-      return;
+    } else {
+      const std::vector<Affine>& table = BaseTable();
+      SumBaseWindows<kBaseWindow, kBaseDigits>(k, rx, ry, [&](int i, int32_t digit, Affine& entry) {
+        return LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digit, entry);
+      });
     }
-    const std::vector<Affine>& table = BaseTable();
-    SumBaseWindows<kBaseWindow, kBaseDigits>(k, rx, ry, [&](int i, int32_t digit, Affine& entry) {
-      return LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digit, entry);
-    });
   }
 
   void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int scalarWords,
