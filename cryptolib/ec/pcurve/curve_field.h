@@ -5,6 +5,7 @@
 #include "cryptolib/ec/pcurve/curve_params.h"
 #include "cryptolib/ec/pcurve/mersenne521_field.h"
 #include "cryptolib/ec/pcurve/mont_field.h"
+#include "cryptolib/ec/pcurve/unsaturated521_field.h"
 
 namespace cryptolib::pcurve {
 
@@ -13,9 +14,10 @@ struct TCurveField {
   using Type = TMontField<Params>;
 };
 
+// P-521 on unsaturated limbs: its products carry nothing between columns.
 template <>
 struct TCurveField<P521Params> {
-  using Type = Mersenne521Field;
+  using Type = Unsaturated521Field;
 };
 
 }  // namespace cryptolib::pcurve

@@ -28,8 +28,10 @@ class IFastPrimeCurve {
   // table read by masked scans; the steps and addresses do not depend on k.
   virtual void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
                               uint32_t* ry) const = 0;
-  // r = k*G for a secret k below n: the per-process table of the generator's
-  // window multiples, one masked scan and one addition per window.
+  // r = k*G for a secret k below n: a table of the generator's window
+  // multiples (built into the library for P-256, 7-bit windows; made once
+  // per process for the others, 6-bit), one masked scan and one addition
+  // per window.
   virtual void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const = 0;
   // r = k*P for a public k of kWords words (any value): width-5 NAF.
   virtual void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int kWords, uint32_t* rx,

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/base_comb.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 #include "cryptolib/ec/pcurve/jacobian.h"
 #include "cryptolib/ec/pcurve/scalar_digits.h"
@@ -30,9 +32,6 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   static constexpr int kBaseWindow = 6;
   static constexpr int kBaseRow = 1 << (kBaseWindow - 1);
   static constexpr int kBaseDigits = Params::kBits / kBaseWindow + 1;
-  // The first window whose entries may equal the sum below it: 2^(6i+6) is
-  // at or above 2^(bits-1), below which every order of these curves lies.
-  static constexpr int kFirstWindowNearN = (Params::kBits - 1) / kBaseWindow - 1;
   // Public scalars: width-5 NAF for a given point, width-7 for the generator.
   static constexpr int kNafWidth = 5;
   static constexpr int kNafTable = 1 << (kNafWidth - 2);
@@ -62,7 +61,9 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     Jacobian table[kTableSize];
     Arith::FromAffine(Load(x, y), table[0]);
     Arith::Double(table[0], table[1]);
-    for (int i = 2; i < kTableSize; ++i) Arith::AddMasked(table[i - 1], table[0], table[i]);
+    // (i - 1)P and P differ for i > 2 (P has the prime order n, far above
+    // the table): the sums leave out the doubling case.
+    for (int i = 2; i < kTableSize; ++i) Arith::template AddMasked<false>(table[i - 1], table[0], table[i]);
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kDigits];
@@ -90,29 +91,15 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
   void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const override {
-    const std::vector<Affine>& table = BaseTable();
-    Limb scalar[L];
-    LimbsFromWords<L>(k, scalar);
-    int32_t digits[kBaseDigits];
-    SignedWindows<L>(scalar, kBaseWindow, kBaseDigits, digits);
-    Jacobian acc{};
-    Affine entry;
-    for (int i = 0; i < kBaseDigits; ++i) {
-      const Limb atInfinity = LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digits[i], entry);
-      // acc sums the windows below i, acc = s*G with |s| < 2^(6i), and the
-      // entry is d*2^(6i) G with 1 <= |d| <= 32: they can be the same point
-      // only when 2^(6i+6) reaches n, in the top windows.
-      if (i < kFirstWindowNearN) {
-        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
-      } else {
-        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
-      }
+    // The built-in table leaves the per-process one uninstantiated.
+    if constexpr (kHasBuiltInComb<Params>) {
+      MultiplyBaseBuiltIn(k, rx, ry);
+    } else {
+      const std::vector<Affine>& table = BaseTable();
+      SumBaseWindows<kBaseWindow, kBaseDigits>(k, rx, ry, [&](int i, int32_t digit, Affine& entry) {
+        return LookupAffine(&table[static_cast<size_t>(i) * kBaseRow], digit, entry);
+      });
     }
-    Store(acc, rx, ry);
-    SecureWipe(scalar, sizeof scalar);
-    SecureWipe(digits, sizeof digits);
-    SecureWipe(&acc, sizeof acc);
-    SecureWipe(&entry, sizeof entry);
   }
 
   void MultiplyPublic(const uint32_t* x, const uint32_t* y, const uint32_t* k, int scalarWords,
@@ -174,6 +161,54 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
  private:
+  // k*G over the built-in table of 7-bit windows (base_comb.h): one masked
+  // row scan and one mixed addition a window, as in MultiplyBaseSecret.
+  static void MultiplyBaseBuiltIn(const uint32_t* k, uint32_t* rx, uint32_t* ry) {
+    static_assert(L == 4 && sizeof(Affine) == kCombEntryLimbs * sizeof(Limb));
+    SumBaseWindows<kP256CombWindow, kP256CombRows>(k, rx, ry, [](int i, int32_t digit, Affine& entry) {
+      uint32_t negative;
+      const uint32_t magnitude = DigitMagnitude(digit, negative);
+      Limb scanned[kCombEntryLimbs];
+      ScanCombRow(&kP256BaseComb[i][0][0], kP256CombEntries, magnitude, scanned);
+      std::memcpy(&entry, scanned, sizeof entry);
+      SecureWipe(scanned, sizeof scanned);
+      NegateWhere(negative, entry.y);
+      return EqualMask64(magnitude, 0);
+    });
+  }
+
+  // r = k*G as the sum of one table entry a window of kWindow bits:
+  // lookup(i, d, entry) sets entry = d * 2^(kWindow i) * G by a masked scan
+  // and returns all ones for d = 0 (entry then the point at infinity).
+  template <int kWindow, int kCount, class Lookup>
+  static void SumBaseWindows(const uint32_t* k, uint32_t* rx, uint32_t* ry, Lookup lookup) {
+    // acc sums the windows below i, acc = s*G with |s| < 2^(wi), and the
+    // entry is d*2^(wi) G with 1 <= |d| <= 2^(w-1): they can be the same
+    // point only when 2^(wi+w) reaches n, in the top windows: the first
+    // window that may is the one where 2^(wi+w) reaches 2^(bits-1), below
+    // which every order of these curves lies.
+    constexpr int kFirstNearN = (Params::kBits - 1) / kWindow - 1;
+    Limb scalar[L];
+    LimbsFromWords<L>(k, scalar);
+    int32_t digits[kCount];
+    SignedWindows<L>(scalar, kWindow, kCount, digits);
+    Jacobian acc{};
+    Affine entry;
+    for (int i = 0; i < kCount; ++i) {
+      const Limb atInfinity = lookup(i, digits[i], entry);
+      if (i < kFirstNearN) {
+        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
+      } else {
+        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
+      }
+    }
+    Store(acc, rx, ry);
+    SecureWipe(scalar, sizeof scalar);
+    SecureWipe(digits, sizeof digits);
+    SecureWipe(&acc, sizeof acc);
+    SecureWipe(&entry, sizeof entry);
+  }
+
   // True when the public number k of `count` words is n - below (below is
   // 0 or 1; n is odd, so n - 1 differs from n in the lowest word only).
   static bool IsOrderMinus(const uint32_t* k, int count, uint32_t below) {

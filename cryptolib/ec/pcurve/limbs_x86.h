@@ -1,11 +1,15 @@
 // Modular addition and subtraction on 4 limbs by ADD/ADC and SUB/SBB chains,
 // for the fields that take the MULX/ADX product: the 128-bit sums of
 // limbs.h compile to spilled carries there. The correction is taken by CMOV
-// or by a mask, never by a branch. x86-64 only.
+// or by a mask, never by a branch. The operands are read through their
+// addresses and, optimised, named as memory inputs (mont_mul_adx4.h).
+// x86-64 only.
 #pragma once
 
 #if defined(__x86_64__)
 #include <cstdint>
+
+#include "cryptolib/ec/pcurve/mont_mul_adx4.h"
 
 namespace cryptolib::pcurve {
 
@@ -39,8 +43,8 @@ namespace cryptolib::pcurve {
       "cmovcq %[s3], %[d3]\n\t"
       : [s0] "=&r"(s0), [s1] "=&r"(s1), [s2] "=&r"(s2), [s3] "=&r"(s3), [d0] "=&r"(d0), [d1] "=&r"(d1),
         [d2] "=&r"(d2), [d3] "=&r"(d3), [carry] "=&r"(carry)
-      : [a] "r"(a), [b] "r"(b), [p] "r"(p)
-      : "cc", "memory");
+      : [a] "r"(a), [b] "r"(b), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(b)), "m"(Limbs4(p)))
+      : VY_LIMBS4_CLOBBER);
   r[0] = d0;
   r[1] = d1;
   r[2] = d2;
@@ -75,8 +79,8 @@ namespace cryptolib::pcurve {
       "adcq %[t3], %[d3]\n\t"
       : [d0] "=&r"(d0), [d1] "=&r"(d1), [d2] "=&r"(d2), [d3] "=&r"(d3), [t0] "=&r"(t0), [t1] "=&r"(t1),
         [t2] "=&r"(t2), [t3] "=&r"(t3), [mask] "=&r"(mask)
-      : [a] "r"(a), [b] "r"(b), [p] "r"(p)
-      : "cc", "memory");
+      : [a] "r"(a), [b] "r"(b), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(b)), "m"(Limbs4(p)))
+      : VY_LIMBS4_CLOBBER);
   r[0] = d0;
   r[1] = d1;
   r[2] = d2;

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 
+#include "cryptolib/ec/pcurve/field_sum_forms.h"
 #include "cryptolib/ec/pcurve/limb_field_base.h"
+#include "cryptolib/ec/pcurve/p521_inverse_chain.h"
 
 namespace cryptolib::pcurve {
 
-class Mersenne521Field : public TLimbFieldBase<9> {
+class Mersenne521Field : public TLimbFieldBase<9>, public TSumForms<Mersenne521Field> {
  public:
   static constexpr int L = 9;
   // The bits of the top limb below 2^521.
@@ -47,16 +49,6 @@ class Mersenne521Field : public TLimbFieldBase<9> {
       borrow = Limb(t >> 64) & 1;
     }
     r.v[L - 1] &= kTopMask;
-  }
-
-  [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
-  [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
-
-  // r = 3a by additions.
-  [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
-    Element t;
-    Add(a, a, t);
-    Add(t, a, r);
   }
 
   // r = a*b mod p: the 18-limb product by product scanning (each column's
@@ -112,25 +104,8 @@ class Mersenne521Field : public TLimbFieldBase<9> {
     Fold(z, r);
   }
 
-  // a^(p-2) = a^-1 (0 for a = 0). p - 2 = (2^519 - 1)*4 + 1: the powers
-  // a^(2^k - 1) by a fixed addition chain (x_(j+k) = x_j^(2^k) * x_k), two
-  // squarings and a product; 524 squarings and 13 products whatever a is.
-  static void Inverse(const Element& a, Element& r) {
-    Element x2, x3, x4, x7, x8, x16, x32, x64, x128, x256, acc;
-    SquareTimes(a, 1, a, x2);
-    SquareTimes(x2, 1, a, x3);
-    SquareTimes(x2, 2, x2, x4);
-    SquareTimes(x4, 3, x3, x7);
-    SquareTimes(x4, 4, x4, x8);
-    SquareTimes(x8, 8, x8, x16);
-    SquareTimes(x16, 16, x16, x32);
-    SquareTimes(x32, 32, x32, x64);
-    SquareTimes(x64, 64, x64, x128);
-    SquareTimes(x128, 128, x128, x256);
-    SquareTimes(x256, 256, x256, acc);  // x512
-    SquareTimes(acc, 7, x7, acc);       // x519
-    SquareTimes(acc, 2, a, r);
-  }
+  // a^(p-2) = a^-1 (0 for a = 0) by P-521's fixed addition chain.
+  static void Inverse(const Element& a, Element& r) { TP521InverseChain<Mersenne521Field>::Inverse(a, r); }
 
   // The element of 18 little-endian words (a number below 2^576; residues
   // below p come back unchanged), and back.
@@ -182,13 +157,6 @@ class Mersenne521Field : public TLimbFieldBase<9> {
     const Limb atLeastP = Limb(0) - (t[L - 1] >> kTopBits);
     t[L - 1] &= kTopMask;
     SelectLimbs<L>(atLeastP, t, s, r);
-  }
-
-  // r = a^(2^count) * b.
-  static void SquareTimes(const Element& a, int count, const Element& b, Element& r) {
-    Element t = a;
-    for (int i = 0; i < count; ++i) Sqr(t, t);
-    Mul(t, b, r);
   }
 };
 

@@ -3,7 +3,8 @@
 // limb operations with the modulus a compile-time constant, branch-free and
 // with the final conditional subtraction taken by a mask, so secret operands
 // take the same steps as any other. Additions and selections are inlined
-// into the point formulas, the product is a call. Elements are always fully
+// into the point formulas, the product is a call (inlined too for P-256's
+// MULX/ADX product). Elements are always fully
 // reduced, in [0, p).
 //
 // Traits gives kLimbs and kP; p must be odd and below R. Traits made by
@@ -13,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/field_sum_forms.h"
 #include "cryptolib/ec/pcurve/limb_field_base.h"
 #include "cryptolib/ec/pcurve/limbs.h"
 #include "cryptolib/ec/pcurve/limbs_x86.h"
@@ -67,7 +70,7 @@ struct TWithMulxAdx : Traits {
 };
 
 template <class Traits>
-class TMontField : public TLimbFieldBase<Traits::kLimbs> {
+class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMontField<Traits>> {
   using Base = TLimbFieldBase<Traits::kLimbs>;
 
  public:
@@ -123,20 +126,43 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
     AddLimbs<L>(d, masked, r.v);
   }
 
-  [[gnu::always_inline]] static inline void Double(const Element& a, Element& r) { Add(a, a, r); }
-  [[gnu::always_inline]] static inline void Neg(const Element& a, Element& r) { Sub(Zero(), a, r); }
+
+  // P-256's MULX/ADX product and square are inlined into the point
+  // formulas (each formula one function, its operands read in place from
+  // its locals): their fixed register use leaves the formulas' locals
+  // where they are, and the calls were a third of a formula's time.
+  static constexpr bool kInlineProduct = kMulxAdx && kP256Prime;
+
+  // r = a*b/R mod p.
+  [[gnu::always_inline]] static inline void Mul(const Element& a, const Element& b, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kInlineProduct) {
+      MontMulP256Adx(a.v, b.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    MulCall(a, b, r);
+  }
+
+  // r = a^2/R mod p.
+  [[gnu::always_inline]] static inline void Sqr(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kInlineProduct) {
+      MontSqrP256Adx(a.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    SqrCall(a, r);
+  }
 
   // r = a*b/R mod p by product scanning: column by column, each column's
   // products of a and b and of the reduction multiples m and p summed in a
   // three-limb accumulator; m_i is fixed by column i so that its low limb
   // becomes zero. A call of its own: inlined into the point formulas it
   // spilled their locals and ran slower.
-  [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
+  [[gnu::noinline]] static void MulCall(const Element& a, const Element& b, Element& r) {
 #if defined(__x86_64__)
-    if constexpr (kMulxAdx && kP256Prime) {
-      MontMulP256Adx(a.v, b.v, kP.data(), r.v);
-      return;
-    } else if constexpr (kMulxAdx) {
+    if constexpr (kMulxAdx) {
       Limb t[L + 1];
       MontMulAdx4(a.v, b.v, kP.data(), kN0, t);
       FinalSubtract(t, r);
@@ -176,29 +202,18 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
     FinalSubtract(t, r);
   }
 
-  // r = a^2/R mod p: P-256's own squaring where the MULX/ADX product is
-  // taken, the product otherwise. A call of its own, as Mul.
-  [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
-#if defined(__x86_64__)
-    if constexpr (kMulxAdx && kP256Prime) {
-      MontSqrP256Adx(a.v, kP.data(), r.v);
-      return;
-    }
-#endif
-    Mul(a, a, r);
-  }
-
-  // r = 3a by additions.
-  [[gnu::always_inline]] static inline void Triple(const Element& a, Element& r) {
-    Element t;
-    Add(a, a, t);
-    Add(t, a, r);
-  }
+  // r = a^2/R mod p by the product, a call of its own as MulCall.
+  [[gnu::noinline]] static void SqrCall(const Element& a, Element& r) { MulCall(a, a, r); }
 
   // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
   // exponent, from the table a^0 ... a^15: the windows pick their entries
-  // directly, and the steps depend on p only, never on a.
+  // directly, and the steps depend on p only, never on a (P-256's prime by
+  // its own addition chain).
   static void Inverse(const Element& a, Element& r) {
+    if constexpr (kP256Prime) {
+      InverseP256(a, r);
+      return;
+    }
     Element powers[16];
     powers[0] = One();
     powers[1] = a;
@@ -233,6 +248,33 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs> {
   static bool Below(const uint32_t* w) { return Base::WordsBelow(w, kP); }
 
  private:
+  // a^(p-2) for P-256's prime by a fixed addition chain: p - 2 is, from the
+  // top, 32 ones, 31 zeros and a one, 96 zeros, 94 ones, a zero and a one.
+  // x_k = a^(2^k - 1); 255 squarings and 12 products.
+  static void InverseP256(const Element& a, Element& r) {
+    Element x2, x3, x6, x12, x15, x30, x32, acc;
+    SquareTimes(a, 1, a, x2);
+    SquareTimes(x2, 1, a, x3);
+    SquareTimes(x3, 3, x3, x6);
+    SquareTimes(x6, 6, x6, x12);
+    SquareTimes(x12, 3, x3, x15);
+    SquareTimes(x15, 15, x15, x30);
+    SquareTimes(x30, 2, x2, x32);
+    SquareTimes(x32, 32, a, acc);
+    SquareTimes(acc, 128, x32, acc);
+    SquareTimes(acc, 32, x32, acc);
+    SquareTimes(acc, 30, x30, acc);
+    SquareTimes(acc, 2, a, r);
+    for (Element* e : {&x2, &x3, &x6, &x12, &x15, &x30, &x32, &acc}) SecureWipe(e, sizeof *e);
+  }
+
+  // r = a^(2^count) * b.
+  static void SquareTimes(const Element& a, int count, const Element& b, Element& r) {
+    Element t = a;
+    for (int i = 0; i < count; ++i) Sqr(t, t);
+    Mul(t, b, r);
+  }
+
   // p - 2, the exponent of the inverse, in 4-bit digits (p is odd, above 2).
   static constexpr LimbArray<L> InverseExponent() {
     LimbArray<L> two{}, e{};

@@ -98,6 +98,22 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   VY_ADX4_ROW("a", T0, T1, T2, T3, T4, T5)      \
   VY_P256_REDUCE(T0, T1, T2, T3, T4, T5)
 
+// The four limbs at p as one memory operand: optimised, the P-256 kernels
+// and the 4-limb sums name the memory they read instead of clobbering all
+// memory, so that the point formulas they are inlined into keep their other
+// values in registers. Unoptimised, the compiler gives each such operand a
+// register of its own, more than are left, and the clobber stays.
+[[gnu::always_inline]] inline const uint64_t (&Limbs4(const uint64_t* p))[4] {
+  return *reinterpret_cast<const uint64_t(*)[4]>(p);
+}
+#if defined(__OPTIMIZE__)
+#define VY_LIMBS4_READ(...) , __VA_ARGS__
+#define VY_LIMBS4_CLOBBER "cc"
+#else
+#define VY_LIMBS4_READ(...)
+#define VY_LIMBS4_CLOBBER "cc", "memory"
+#endif
+
 // r = a b / 2^256 mod p for P-256's prime p (at p), a and b below p, fully
 // reduced: the rounds as above with P-256's own reduction, then p
 // subtracted and the difference kept unless it borrowed (CMOV).
@@ -131,8 +147,8 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
       "cmovcq %[t1], %[t3]\n\t"
       : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
         [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
-      : [a] "r"(a), [b] "r"(b), [p] "r"(p)
-      : "cc", "memory");
+      : [a] "r"(a), [b] "r"(b), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(b)), "m"(Limbs4(p)))
+      : VY_LIMBS4_CLOBBER);
   r[0] = lo;
   r[1] = hi;
   r[2] = dx;
@@ -234,8 +250,8 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
       "cmovcq %[c3], %[c7]\n\t"
       : [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),
         [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
-      : [a] "r"(a), [p] "r"(p)
-      : "cc", "memory");
+      : [a] "r"(a), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(p)))
+      : VY_LIMBS4_CLOBBER);
   r[0] = c4;
   r[1] = c5;
   r[2] = c6;

@@ -14,10 +14,12 @@
 #include <openssl/obj_mac.h>
 #include <valgrind/memcheck.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/ec/pcurve/base_comb.h"
 #include "cryptolib/ec/pcurve/fast_order_inverse.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve_impl.h"
@@ -148,6 +150,23 @@ TEST(FastPrimeCurveSecretMulxAdx, P256) {
   EXPECT_EQ(one, expectedOne);
 }
 #endif
+
+// The generator table's row scans with a secret index: the AVX2 one (where
+// the processor, or valgrind's, has AVX2) and the portable one.
+TEST(CombRowScanSecret, BothScans) {
+  alignas(64) uint64_t row[kP256CombEntries * kCombEntryLimbs];
+  for (size_t i = 0; i < std::size(row); ++i) row[i] = 0x9e3779b97f4a7c15u * (i + 1);
+  uint32_t index = 37;
+  VALGRIND_MAKE_MEM_UNDEFINED(&index, sizeof index);
+  uint64_t portable[kCombEntryLimbs], vector[kCombEntryLimbs];
+  ScanCombRowPortable(row, kP256CombEntries, index, portable);
+  VALGRIND_MAKE_MEM_DEFINED(portable, sizeof portable);
+  EXPECT_EQ(portable[0], row[36 * kCombEntryLimbs]);
+  if (ScanCombRowAvx2(row, kP256CombEntries, index, vector)) {
+    VALGRIND_MAKE_MEM_DEFINED(vector, sizeof vector);
+    for (int i = 0; i < kCombEntryLimbs; ++i) EXPECT_EQ(vector[i], portable[i]);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Curves, FastPrimeCurveSecret, ::testing::Values(NID_X9_62_prime256v1, NID_secp521r1));
 

@@ -111,6 +111,16 @@ struct Curve {
     Bn pattern = NewBn();
     for (int i = 0; i < 50; ++i) BN_set_bit(pattern.get(), 5 * i + 4);
     s.push_back(ToWords(pattern.get(), words));
+    // 64 in every 7-bit window (the largest digit, no carry), then 65 (a
+    // carry out of every window, digits -63), below 2^252 so below every n.
+    Bn half = NewBn(), aboveHalf = NewBn();
+    for (int i = 0; i < 36; ++i) {
+      BN_set_bit(half.get(), 7 * i + 6);
+      BN_set_bit(aboveHalf.get(), 7 * i + 6);
+      BN_set_bit(aboveHalf.get(), 7 * i);
+    }
+    s.push_back(ToWords(half.get(), words));
+    s.push_back(ToWords(aboveHalf.get(), words));
     for (int i = 0; i < 8; ++i) s.push_back(RandomBelowOrder());
     return s;
   }

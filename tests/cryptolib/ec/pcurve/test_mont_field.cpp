@@ -1,8 +1,9 @@
 // The fields of the named prime curves (the Montgomery ones, with the
 // portable product and the MULX/ADX one where the processor has it, and
-// P-521's Mersenne field) against OpenSSL's BN on random operands and the
-// edge values 0, 1, 2, p - 1, p - 2 and 2^(64k) - 1, 2^(64k) (every carry of
-// a limb chain), and P-521's two fields against each other.
+// P-521's saturated and unsaturated Mersenne fields) against OpenSSL's BN on
+// random operands and the edge values 0, 1, 2, p - 1, p - 2, 2^(64k) - 1,
+// 2^(64k), 2^(58k) - 1 and 2^(58k) (every carry of a limb chain), and
+// P-521's fields against each other.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/rand.h>
@@ -15,6 +16,7 @@
 #include "cryptolib/ec/pcurve/curve_params.h"
 #include "cryptolib/ec/pcurve/mersenne521_field.h"
 #include "cryptolib/ec/pcurve/mont_field.h"
+#include "cryptolib/ec/pcurve/unsaturated521_field.h"
 
 namespace cryptolib::pcurve::field_test {
 namespace {
@@ -89,6 +91,15 @@ class MontFieldTest : public ::testing::Test {
       BN_nnmod(values[values.size() - 2].get(), values[values.size() - 2].get(), p.get(), ctx.get());
       BN_nnmod(values.back().get(), values.back().get(), p.get(), ctx.get());
     }
+    // 2^(58k) and 2^(58k) - 1: the limb borders of P-521's unsaturated field.
+    for (int k = 1; 58 * k < BN_num_bits(p.get()); ++k) {
+      values.push_back(NewBn());
+      BN_set_bit(values.back().get(), 58 * k);
+      values.push_back(NewBn());
+      BN_copy(values.back().get(), values[values.size() - 2].get());
+      BN_sub_word(values.back().get(), 1);
+      BN_nnmod(values[values.size() - 2].get(), values[values.size() - 2].get(), p.get(), ctx.get());
+    }
     for (int i = 0; i < 6; ++i) {
       values.push_back(NewBn());
       BN_rand_range(values.back().get(), p.get());
@@ -99,7 +110,7 @@ class MontFieldTest : public ::testing::Test {
 
 using AllCurves = ::testing::Types<Mont<P256Params>, Mont<P384Params>, Mont<P521Params>, Mont<BrainpoolP256r1Params>,
                                    Mont<BrainpoolP256t1Params>, Mont<BrainpoolP384r1Params>, Mont<Secp256k1Params>,
-                                   FieldCase<P521Params, Mersenne521Field>
+                                   FieldCase<P521Params, Mersenne521Field>, FieldCase<P521Params, Unsaturated521Field>
 #if defined(__x86_64__)
                                    ,
                                    Mont<TWithMulxAdx<P256Params>>, Mont<TWithMulxAdx<BrainpoolP256r1Params>>,
@@ -190,10 +201,18 @@ TYPED_TEST(MulxAdxProductTest, EqualsPortable) {
 }
 #endif
 
-// P-521's Mersenne field and its Montgomery field walk the same chain of
+// P-521's own fields (the saturated Mersenne one and the unsaturated one).
+template <class Field>
+class P521FieldTest : public ::testing::Test {};
+using P521Fields = ::testing::Types<Mersenne521Field, Unsaturated521Field>;
+TYPED_TEST_SUITE(P521FieldTest, P521Fields);
+
+// Each of P-521's fields and its Montgomery field walk the same chain of
 // products, squares, sums and differences from random starts and meet at
-// every step.
-TEST(Mersenne521Field, AgreesWithMontgomeryField) {
+// every step: the unsaturated field's elements leave every step carried
+// only, never fully reduced, and feed the next.
+TYPED_TEST(P521FieldTest, AgreesWithMontgomeryField) {
+  using Mersenne521Field = TypeParam;
   using M = TMontField<P521Params>;
   using Fixture = MontFieldTest<FieldCase<P521Params, Mersenne521Field>>;
   constexpr int kWords = 2 * P521Params::kLimbs;
@@ -203,14 +222,14 @@ TEST(Mersenne521Field, AgreesWithMontgomeryField) {
     BN_rand_range(x0.get(), p.get());
     BN_rand_range(y0.get(), p.get());
     uint32_t words[kWords] = {};
-    Mersenne521Field::Element x = Fixture::FromBn(x0.get()), y = Fixture::FromBn(y0.get());
+    typename Mersenne521Field::Element x = Fixture::FromBn(x0.get()), y = Fixture::FromBn(y0.get());
     M::Element mx, my;
     BN_bn2lebinpad(x0.get(), reinterpret_cast<uint8_t*>(words), sizeof words);
     M::FromWords(words, mx);
     BN_bn2lebinpad(y0.get(), reinterpret_cast<uint8_t*>(words), sizeof words);
     M::FromWords(words, my);
     for (int step = 0; step < 200; ++step) {
-      Mersenne521Field::Element t;
+      typename Mersenne521Field::Element t;
       M::Element mt;
       Mersenne521Field::Sqr(x, t);
       M::Sqr(mx, mt);
@@ -232,7 +251,8 @@ TEST(Mersenne521Field, AgreesWithMontgomeryField) {
 }
 
 // Numbers of 576 bits at and above p come in reduced.
-TEST(Mersenne521Field, FromWordsReducesEveryWidth) {
+TYPED_TEST(P521FieldTest, FromWordsReducesEveryWidth) {
+  using Mersenne521Field = TypeParam;
   using Fixture = MontFieldTest<FieldCase<P521Params, Mersenne521Field>>;
   constexpr int kWords = 2 * P521Params::kLimbs;
   const Bn p = Fixture::Prime();
@@ -253,12 +273,49 @@ TEST(Mersenne521Field, FromWordsReducesEveryWidth) {
   for (const Bn& v : inputs) {
     uint32_t words[kWords] = {};
     BN_bn2lebinpad(v.get(), reinterpret_cast<uint8_t*>(words), sizeof words);
-    Mersenne521Field::Element r;
+    typename Mersenne521Field::Element r;
     Mersenne521Field::FromWords(words, r);
     BN_nnmod(expected.get(), v.get(), p.get(), ctx.get());
     EXPECT_EQ(BN_cmp(Fixture::ToBn(r).get(), expected.get()), 0);
     EXPECT_EQ(Mersenne521Field::Below(words), BN_cmp(v.get(), p.get()) < 0);
   }
+}
+
+// Values that stand for 0 or p - 1 in other forms than the residue's:
+// x - x, (p - 1) + 1, the doubling of -1 and 0 - 0 are seen as what they
+// are by the zero test, the equality and the words.
+TYPED_TEST(P521FieldTest, UnreducedFormsOfEdgeValues) {
+  using F = TypeParam;
+  using Fixture = MontFieldTest<FieldCase<P521Params, F>>;
+  const Bn p = Fixture::Prime();
+  Bn pMinusOne = NewBn(), pMinusTwo = NewBn();
+  BN_copy(pMinusOne.get(), p.get());
+  BN_sub_word(pMinusOne.get(), 1);
+  BN_copy(pMinusTwo.get(), p.get());
+  BN_sub_word(pMinusTwo.get(), 2);
+  const typename F::Element minusOne = Fixture::FromBn(pMinusOne.get());
+  typename F::Element r, s;
+  F::Add(minusOne, F::One(), r);
+  EXPECT_TRUE(F::IsZero(r));
+  EXPECT_TRUE(BN_is_zero(Fixture::ToBn(r).get()));
+  F::Sub(minusOne, minusOne, r);
+  EXPECT_TRUE(F::IsZero(r));
+  EXPECT_TRUE(F::Equal(r, F::Zero()));
+  F::Neg(F::One(), s);
+  EXPECT_TRUE(F::Equal(s, minusOne));
+  F::Double(minusOne, r);
+  EXPECT_EQ(BN_cmp(Fixture::ToBn(r).get(), pMinusTwo.get()), 0);
+  F::Triple(minusOne, r);
+  F::Add(r, F::One(), r);
+  F::Add(r, F::One(), r);
+  F::Add(r, F::One(), r);
+  EXPECT_TRUE(F::IsZero(r));
+  F::Sqr(minusOne, r);
+  EXPECT_TRUE(F::Equal(r, F::One()));
+  F::Mul(minusOne, minusOne, r);
+  EXPECT_TRUE(BN_is_one(Fixture::ToBn(r).get()));
+  EXPECT_FALSE(F::IsZero(minusOne));
+  EXPECT_FALSE(F::Equal(minusOne, F::One()));
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The masked scan of one row of a fixed-base comb table: entries of eight
+// 64-bit limbs (an affine point of a 4-limb field, x then y), every entry
+// read and the wanted one kept by a mask, so that neither the steps nor the
+// addresses depend on the index. The AVX2 scan (two 256-bit lanes an entry)
+// runs where the processor has AVX2; the portable one otherwise, with the
+// same result.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib::pcurve {
+
+inline constexpr int kCombEntryLimbs = 8;
+
+// out = row[index - 1] for index in 1..count, zero for index 0 (or any
+// index above count). row is 64-byte aligned, count entries.
+void ScanCombRow(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+
+// The two scans, for the tests that hold them to each other.
+void ScanCombRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+// False (out untouched) where the processor has no AVX2 or the portable
+// code is forced.
+bool ScanCombRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+
+}  // namespace cryptolib::pcurve

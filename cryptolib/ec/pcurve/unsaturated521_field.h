@@ -1,0 +1,223 @@
+// The field GF(2^521 - 1) of P-521 on nine unsaturated limbs: limb i holds
+// the bits from 58i, eight limbs of 58 bits and a top one of 57, with room
+// above each limb for the carries. A product sums its 81 limb products in
+// 128-bit columns with no carry between them (2^522 = 2 mod p, so the
+// products past the top come back doubled onto the low columns), and one
+// carry pass then brings every limb back near 58 bits. Sums and differences
+// take the same pass; no routine reduces fully below p but the conversion
+// to words and the zero and equality tests, so the elements are "carried"
+// (limbs at most 2^58 + 2^8, the top one below 2^57): a value below 2^522
+// that stands for its residue.
+//
+// Every routine is a fixed sequence of limb operations, branch-free; the
+// full reduction takes its last subtraction of p by a mask. The interface is
+// the one the curve formulas use (mont_field.h, mersenne521_field.h).
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/ec/pcurve/field_sum_forms.h"
+#include "cryptolib/ec/pcurve/limbs.h"
+#include "cryptolib/ec/pcurve/mersenne521_field.h"
+#include "cryptolib/ec/pcurve/p521_inverse_chain.h"
+
+namespace cryptolib::pcurve {
+
+class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
+ public:
+  static constexpr int L = 9;
+  static constexpr int kLimbBits = 58;
+  static constexpr int kTopBits = 521 - kLimbBits * (L - 1);  // 57
+  static constexpr Limb kLimbMask = (Limb(1) << kLimbBits) - 1;
+  static constexpr Limb kTopMask = (Limb(1) << kTopBits) - 1;
+
+  struct Element {
+    Limb v[L];
+  };
+
+  static Element Zero() { return Element{}; }
+  static Element One() {
+    Element r{};
+    r.v[0] = 1;
+    return r;
+  }
+
+  // r = a + b mod p.
+  [[gnu::always_inline]] static inline void Add(const Element& a, const Element& b, Element& r) {
+    Limb s[L];
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) s[i] = a.v[i] + b.v[i];
+    Carry(s, r.v);
+  }
+
+  // r = a - b mod p: a + 2p - b limb by limb (2p's limbs, 2^59 - 2 and at
+  // the top 2^58 - 2, are above every carried limb), then carried.
+  [[gnu::always_inline]] static inline void Sub(const Element& a, const Element& b, Element& r) {
+    Limb d[L];
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) d[i] = a.v[i] + (2 * kLimbMask) - b.v[i];
+    d[L - 1] = a.v[L - 1] + (2 * kTopMask) - b.v[L - 1];
+    Carry(d, r.v);
+  }
+
+  // r = a*b mod p: column k sums a_i b_j for i + j = k and 2 a_i b_j for
+  // i + j = k + 9. Carried limbs give products below 2^117.1, a column
+  // below 2^121. A call of its own, as the other fields' products.
+  [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
+    Limb twice[L];
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) twice[i] = 2 * b.v[i];
+    WideLimb c[L];
+    VY_LIMB_LOOP
+    for (int k = 0; k < L; ++k) {
+      WideLimb sum = 0;
+      VY_LIMB_LOOP
+      for (int i = 0; i <= k; ++i) sum += WideLimb(a.v[i]) * b.v[k - i];
+      VY_LIMB_LOOP
+      for (int i = k + 1; i < L; ++i) sum += WideLimb(a.v[i]) * twice[k + L - i];
+      c[k] = sum;
+    }
+    CarryColumns(c, r.v);
+  }
+
+  // r = a^2 mod p: each cross product once, doubled (and doubled again
+  // where it comes back past the top), and the squares.
+  [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
+    Limb twice[L], fourTimes[L];
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) {
+      twice[i] = 2 * a.v[i];
+      fourTimes[i] = 4 * a.v[i];
+    }
+    WideLimb c[L];
+    VY_LIMB_LOOP
+    for (int k = 0; k < L; ++k) {
+      WideLimb sum = 0;
+      VY_LIMB_LOOP
+      for (int i = 0; 2 * i < k; ++i) sum += WideLimb(twice[i]) * a.v[k - i];
+      if (k % 2 == 0) sum += WideLimb(a.v[k / 2]) * a.v[k / 2];
+      // Past the top: i + j = k + 9 with i < j, and the square at (k + 9) / 2.
+      VY_LIMB_LOOP
+      for (int i = k + 1; 2 * i < k + L; ++i) sum += WideLimb(fourTimes[i]) * a.v[k + L - i];
+      if ((k + L) % 2 == 0) sum += WideLimb(twice[(k + L) / 2]) * a.v[(k + L) / 2];
+      c[k] = sum;
+    }
+    CarryColumns(c, r.v);
+  }
+
+  static void Inverse(const Element& a, Element& r) { TP521InverseChain<Unsaturated521Field>::Inverse(a, r); }
+
+  // All ones when a stands for 0 (a fully reduced to zero).
+  [[gnu::always_inline]] static inline Limb ZeroMask(const Element& a) {
+    Limb full[L];
+    Reduce(a.v, full);
+    return ZeroLimbsMask<L>(full);
+  }
+  [[gnu::always_inline]] static inline bool IsZero(const Element& a) { return ZeroMask(a) != 0; }
+  static bool Equal(const Element& a, const Element& b) {
+    Element d;
+    Sub(a, b, d);
+    return IsZero(d);
+  }
+  // r = mask ? a : r.
+  [[gnu::always_inline]] static inline void Select(Limb mask, const Element& a, Element& r) {
+    SelectLimbs<L>(mask, a.v, r.v, r.v);
+  }
+
+  // The element of 18 little-endian words (a number below 2^576; residues
+  // below p come back as they are), and the residue back as words.
+  static void FromWords(const uint32_t* w, Element& r) {
+    Limb x[L];
+    LimbsFromWords<L>(w, x);
+    // 58-bit chunks of the 576 bits; the tenth (bits 522 and up) comes back
+    // doubled onto the first.
+    Limb chunks[L];
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) chunks[i] = Bits(x, kLimbBits * i);
+    chunks[0] += 2 * Bits(x, kLimbBits * L);
+    Carry(chunks, r.v);
+  }
+  static void ToWords(const Element& a, uint32_t* w) {
+    Limb full[L], x[L];
+    Reduce(a.v, full);
+    // Limb j of 64 bits gathers the 58-bit limbs it overlaps.
+    VY_LIMB_LOOP
+    for (int j = 0; j < L; ++j) {
+      const int first = 64 * j / kLimbBits, shift = 64 * j - kLimbBits * first;
+      Limb v = full[first] >> shift;
+      if (first + 1 < L) v |= full[first + 1] << (kLimbBits - shift);
+      if (first + 2 < L && 2 * kLimbBits - shift < 64) v |= full[first + 2] << (2 * kLimbBits - shift);
+      x[j] = v;
+    }
+    LimbsToWords<L>(x, w);
+  }
+  static bool Below(const uint32_t* w) { return Mersenne521Field::Below(w); }
+
+ private:
+  // The 58 bits of the 576-bit x (nine 64-bit limbs) from `pos` (public).
+  static Limb Bits(const Limb* x, int pos) {
+    const int limb = pos / 64, shift = pos % 64;
+    if (limb >= L) return 0;
+    Limb v = x[limb] >> shift;
+    if (shift > 64 - kLimbBits && limb + 1 < L) v |= x[limb + 1] << (64 - shift);
+    return v & kLimbMask;
+  }
+
+  // out = the eight low limbs of in plus `carry` at the first, each cut to
+  // 58 bits and its excess carried into the next; returns the carry out of
+  // the eighth. out may be in.
+  [[gnu::always_inline]] static inline Limb CarryLow(const Limb* in, Limb carry, Limb* out) {
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) {
+      const Limb v = in[i] + carry;
+      carry = v >> kLimbBits;
+      out[i] = v & kLimbMask;
+    }
+    return carry;
+  }
+
+  // r = s carried, for limbs below 2^62: each limb's bits from 58 (57 at the
+  // top) into the next, the top's back onto the first (2^521 = 1 mod p).
+  [[gnu::always_inline]] static inline void Carry(const Limb* s, Limb* r) {
+    Limb t[L];
+    const Limb top = s[L - 1] + CarryLow(s, 0, t);
+    r[L - 1] = top & kTopMask;
+    const Limb first = t[0] + (top >> kTopBits);
+    r[0] = first & kLimbMask;
+    r[1] = t[1] + (first >> kLimbBits);
+    VY_LIMB_LOOP
+    for (int i = 2; i < L - 1; ++i) r[i] = t[i];
+  }
+
+  // r = the columns c (each below 2^122) carried as Carry does.
+  [[gnu::always_inline]] static inline void CarryColumns(WideLimb* c, Limb* r) {
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) {
+      c[i + 1] += c[i] >> kLimbBits;
+      r[i] = Limb(c[i]) & kLimbMask;
+    }
+    r[L - 1] = Limb(c[L - 1]) & kTopMask;
+    const WideLimb first = WideLimb(r[0]) + (c[L - 1] >> kTopBits);
+    r[0] = Limb(first) & kLimbMask;
+    r[1] += Limb(first >> kLimbBits);
+  }
+
+  // r = the residue of the carried a, below p, limbs exact (58 bits, 57 at
+  // the top). The carries run through every limb once (a is below 2^522,
+  // so at most 2 comes out of the top and s = low 521 bits + that is at
+  // most p + 2); s >= p exactly when s + 1 reaches 2^521, and then
+  // s - p = s + 1 - 2^521.
+  [[gnu::always_inline]] static inline void Reduce(const Limb* a, Limb* r) {
+    Limb s[L], t[L];
+    const Limb top = a[L - 1] + CarryLow(a, 0, s);
+    s[L - 1] = top & kTopMask;
+    // s below 2^521 + 2: at most one bit above the top limb's 57.
+    s[L - 1] += CarryLow(s, top >> kTopBits, s);
+    t[L - 1] = s[L - 1] + CarryLow(s, 1, t);
+    const Limb atLeastP = Limb(0) - (t[L - 1] >> kTopBits);
+    t[L - 1] &= kTopMask;
+    SelectLimbs<L>(atLeastP, t, s, r);
+  }
+};
+
+}  // namespace cryptolib::pcurve

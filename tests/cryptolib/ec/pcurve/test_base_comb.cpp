@@ -1,0 +1,90 @@
+// P-256's built-in generator table and the masked row scans that read it:
+// every entry of the table against OpenSSL's multiple of the generator, and
+// the AVX2 scan against the portable one (and both against the entry they
+// should pick) for every index a digit can take and indexes beyond the row.
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
+#include <openssl/rand.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cryptolib/common/cpu_features.h"
+#include "cryptolib/ec/pcurve/base_comb.h"
+
+namespace cryptolib::pcurve::comb_test {
+namespace {
+
+using Bn = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+Bn NewBn() { return Bn(BN_new(), BN_free); }
+
+// The four limbs as a number.
+Bn LimbsToBn(const uint64_t* limbs) {
+  Bn r = NewBn();
+  BN_lebin2bn(reinterpret_cast<const unsigned char*>(limbs), 32, r.get());  // little-endian host
+  return r;
+}
+
+// Row i, entry j holds (j + 1) * 2^(7i) * G with coordinates in Montgomery
+// form: x R and y R mod p for R = 2^256.
+TEST(P256BaseComb, EveryEntryIsTheGeneratorsMultiple) {
+  std::unique_ptr<EC_GROUP, decltype(&EC_GROUP_free)> group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1),
+                                                            EC_GROUP_free);
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)> point(EC_POINT_new(group.get()), EC_POINT_free);
+  Bn p = NewBn(), r = NewBn(), k = NewBn(), x = NewBn(), y = NewBn(), mx = NewBn(), my = NewBn();
+  ASSERT_EQ(EC_GROUP_get_curve(group.get(), p.get(), nullptr, nullptr, ctx.get()), 1);
+  BN_set_bit(r.get(), 256);
+  BN_mod(r.get(), r.get(), p.get(), ctx.get());
+  for (int i = 0; i < kP256CombRows; ++i) {
+    for (int j = 0; j < kP256CombEntries; ++j) {
+      BN_set_word(k.get(), static_cast<BN_ULONG>(j + 1));
+      BN_lshift(k.get(), k.get(), kP256CombWindow * i);
+      ASSERT_EQ(EC_POINT_mul(group.get(), point.get(), k.get(), nullptr, nullptr, ctx.get()), 1);
+      ASSERT_EQ(EC_POINT_get_affine_coordinates(group.get(), point.get(), x.get(), y.get(), ctx.get()), 1);
+      BN_mod_mul(mx.get(), x.get(), r.get(), p.get(), ctx.get());
+      BN_mod_mul(my.get(), y.get(), r.get(), p.get(), ctx.get());
+      const uint64_t* entry = kP256BaseComb[i][j];
+      ASSERT_EQ(BN_cmp(LimbsToBn(entry).get(), mx.get()), 0) << "row " << i << " entry " << j;
+      ASSERT_EQ(BN_cmp(LimbsToBn(entry + 4).get(), my.get()), 0) << "row " << i << " entry " << j;
+    }
+  }
+  // The table is aligned for the AVX2 scan's aligned loads.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&kP256BaseComb[0][0][0]) % 64, 0u);
+}
+
+TEST(CombRowScan, BothScansPickTheIndexedEntry) {
+  constexpr int kCount = kP256CombEntries;
+  alignas(64) uint64_t row[kCount * kCombEntryLimbs];
+  ASSERT_EQ(RAND_bytes(reinterpret_cast<unsigned char*>(row), sizeof row), 1);
+  const bool avx2 = CpuHas(CpuFeature::kAvx2);
+  std::vector<uint32_t> indexes;
+  for (uint32_t index = 0; index <= kCount + 2; ++index) indexes.push_back(index);
+  for (uint32_t index : {0x80u, 0x8000'0001u, 0xffff'ffffu}) indexes.push_back(index);
+  for (const uint32_t index : indexes) {
+    uint64_t expected[kCombEntryLimbs] = {};
+    if (index >= 1 && index <= kCount)
+      for (int i = 0; i < kCombEntryLimbs; ++i) expected[i] = row[(index - 1) * kCombEntryLimbs + i];
+    uint64_t portable[kCombEntryLimbs], vector[kCombEntryLimbs], chosen[kCombEntryLimbs];
+    ScanCombRowPortable(row, kCount, index, portable);
+    ScanCombRow(row, kCount, index, chosen);
+    for (int i = 0; i < kCombEntryLimbs; ++i) {
+      EXPECT_EQ(portable[i], expected[i]) << "index " << index << " limb " << i;
+      EXPECT_EQ(chosen[i], expected[i]) << "index " << index << " limb " << i;
+    }
+    EXPECT_EQ(ScanCombRowAvx2(row, kCount, index, vector), avx2);
+    if (avx2) {
+      for (int i = 0; i < kCombEntryLimbs; ++i) EXPECT_EQ(vector[i], expected[i]) << "index " << index << " limb " << i;
+    }
+  }
+  // A shorter row: the entries past its end are never read or taken.
+  uint64_t out[kCombEntryLimbs];
+  ScanCombRow(row, 3, 4, out);
+  for (uint64_t limb : out) EXPECT_EQ(limb, 0u);
+}
+
+}  // namespace
+}  // namespace cryptolib::pcurve::comb_test
