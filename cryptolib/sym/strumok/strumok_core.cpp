@@ -4,25 +4,23 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/strumok/strumok_nonlinear.h"
 
 namespace cryptolib {
 
 namespace {
 
-// Multiplication by alpha = y and by alpha^-1 in GF(2^64) = GF(2^8)[y] / P(y),
-// P(y) = y^8 + D7 y^7 + 3F y^6 + 04 y^5 + 12 y^4 + 5E y^3 + 04: entry b is
-// the product of b with the bytes g (b * y^8 mod P) or h (b * y^-1).
+// The table twin of the multiplications by alpha and alpha^-1: entry b is
+// the byte b times the bytes that return it to the word.
 struct AlphaTables {
   uint64_t mul[256];
   uint64_t inverse[256];
   AlphaTables() {
-    static constexpr uint8_t g[8] = {0x04, 0x00, 0x00, 0x5E, 0x12, 0x04, 0x3F, 0xD7};
-    static constexpr uint8_t h[8] = {0x00, 0x00, 0x99, 0x8A, 0x01, 0xC6, 0xFC, 0x47};
     for (uint32_t b = 0; b < 256; ++b) {
       uint64_t m = 0, i = 0;
       for (uint32_t j = 0; j < 8; ++j) {
-        m |= uint64_t(GfMul(static_cast<uint8_t>(b), g[j])) << (8 * j);
-        i |= uint64_t(GfMul(static_cast<uint8_t>(b), h[j])) << (8 * j);
+        m |= uint64_t(GfMul(static_cast<uint8_t>(b), kStrumokAlphaBytes[j])) << (8 * j);
+        i |= uint64_t(GfMul(static_cast<uint8_t>(b), kStrumokInverseAlphaBytes[j])) << (8 * j);
       }
       mul[b] = m;
       inverse[b] = i;
@@ -35,8 +33,8 @@ const AlphaTables& Alpha() {
   return tables;
 }
 
-inline uint64_t MulAlpha(const AlphaTables& a, uint64_t x) { return (x << 8) ^ a.mul[x >> 56]; }
-inline uint64_t DivAlpha(const AlphaTables& a, uint64_t x) { return (x >> 8) ^ a.inverse[x & 0xFF]; }
+inline uint64_t MulAlphaTable(const AlphaTables& a, uint64_t x) { return (x << 8) ^ a.mul[x >> 56]; }
+inline uint64_t DivAlphaTable(const AlphaTables& a, uint64_t x) { return (x >> 8) ^ a.inverse[x & 0xFF]; }
 
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t w = 0;
@@ -51,6 +49,7 @@ TDSTU88452019<BB, KB>::TDSTU88452019() {
   // The standard parameters until the caller replaces them.
   std::memcpy(sboxes_, kKalynaSBoxes, kSBoxesSize);
   std::memcpy(matrix_, kKalynaMds, kMatrixSize);
+  BuildStrumokCtTables(sboxes_, matrix_, ct_);
   Alpha();
 }
 
@@ -69,6 +68,7 @@ int32_t TDSTU88452019<BB, KB>::SetKey(const uint8_t* key, uint32_t bits) {
   for (uint32_t i = 0; i < kKeyWords; ++i) key_[i] = Load64(key + 8 * i);
   if (!tablesReady_) {
     BuildRoundTables(matrix_, sboxes_, ownTables_);
+    BuildStrumokCtTables(sboxes_, matrix_, ct_);
     tables_ = &ownTables_;
     tablesReady_ = true;
   }
@@ -112,6 +112,7 @@ void TDSTU88452019<BB, KB>::SetIV(const uint8_t* iv) {
 
 template <uint32_t BB, uint32_t KB>
 uint64_t TDSTU88452019<BB, KB>::T(uint64_t x) const {
+  if (!useTables_) return vector_ ? StrumokTransformVector(ct_, x) : StrumokTransformPortable(ct_, x);
   const TRoundTables& t = *tables_;
   uint64_t v = 0;
   for (uint32_t j = 0; j < 8; ++j) v ^= t[j][(x >> (8 * j)) & 0xFF];
@@ -123,10 +124,11 @@ uint64_t TDSTU88452019<BB, KB>::T(uint64_t x) const {
 template <uint32_t BB, uint32_t KB>
 template <bool Initialising>
 uint64_t TDSTU88452019<BB, KB>::Clock(uint32_t t) {
-  const AlphaTables& a = Alpha();
   uint64_t& s0 = S_[t & 15];
   const uint64_t s11 = S_[(t + 11) & 15], s13 = S_[(t + 13) & 15], s15 = S_[(t + 15) & 15];
-  uint64_t w = MulAlpha(a, s0) ^ DivAlpha(a, s11) ^ s13;
+  uint64_t w = s13;
+  if (useTables_) w ^= MulAlphaTable(Alpha(), s0) ^ DivAlphaTable(Alpha(), s11);
+  else w ^= StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
   if constexpr (Initialising) w ^= (s15 + r1_) ^ r2_;
   const uint64_t r2 = T(r1_);
   r1_ = r2_ + s13;

@@ -1,0 +1,172 @@
+#include "cryptolib/sym/strumok/strumok_nonlinear.h"
+
+#include <cstring>
+
+#include "cryptolib/common/cpu_features.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VY_STRUMOK_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace cryptolib {
+
+namespace {
+
+// All ones when a == b, else zero, without a branch.
+inline uint64_t EqualMask(uint64_t a, uint64_t b) {
+  const uint64_t d = a ^ b;
+  return ((d | (0 - d)) >> 63) - 1;
+}
+
+// XOR of products[k] over the set bits k of the byte b.
+inline uint64_t SumOfBitProducts(const uint64_t products[8], uint64_t b) {
+  uint64_t v = 0;
+  for (uint32_t k = 0; k < 8; ++k) v ^= products[k] & (0 - ((b >> k) & 1));
+  return v;
+}
+
+// The products of x^k with eight bytes, byte j of word k = x^k * bytes[j].
+struct BitProducts {
+  uint64_t words[8];
+  explicit BitProducts(const uint8_t bytes[8]) {
+    for (uint32_t k = 0; k < 8; ++k) {
+      words[k] = 0;
+      for (uint32_t j = 0; j < 8; ++j) words[k] |= uint64_t(GfMul(uint8_t(1u << k), bytes[j])) << (8 * j);
+    }
+  }
+};
+
+const BitProducts& AlphaProducts() {
+  static const BitProducts products(kStrumokAlphaBytes);
+  return products;
+}
+const BitProducts& InverseAlphaProducts() {
+  static const BitProducts products(kStrumokInverseAlphaBytes);
+  return products;
+}
+
+// The byte of x that vector v, lane L, half q serves.
+constexpr uint32_t ServedByte(uint32_t v, uint32_t lane, uint32_t half) { return 2 * v + lane + 4 * half; }
+
+}  // namespace
+
+void BuildStrumokCtTables(const uint8_t sboxes[1024], const uint8_t matrix[64], StrumokCtTables& t) {
+  for (uint32_t k = 0; k < 4; ++k)
+    for (uint32_t i = 0; i < 32; ++i) {
+      uint64_t w = 0;
+      for (uint32_t b = 0; b < 8; ++b) w |= uint64_t(sboxes[256 * k + 8 * i + b]) << (8 * b);
+      t.sboxWords[k][i] = w;
+    }
+  for (uint32_t j = 0; j < 8; ++j) {
+    uint8_t column[8];
+    for (uint32_t r = 0; r < 8; ++r) column[r] = matrix[8 * r + j];
+    const BitProducts products(column);
+    std::memcpy(t.columnBits[j], products.words, sizeof products.words);
+  }
+  for (uint32_t v = 0; v < 2; ++v)
+    for (uint32_t lane = 0; lane < 2; ++lane) {
+      const uint8_t* sbox = sboxes + 256 * (2 * v + lane);
+      for (uint32_t half = 0; half < 2; ++half)
+        for (uint32_t row = 0; row < 8; ++row)
+          for (uint32_t l = 0; l < 16; ++l) {
+            const uint32_t entry = 128 * half + 16 * row + l;
+            const uint8_t next = row < 7 ? sbox[entry + 16] : 0;
+            t.rows[v][8 * half + row][16 * lane + l] = sbox[entry] ^ next;
+          }
+      for (uint32_t half = 0; half < 2; ++half) {
+        const uint32_t j = ServedByte(v, lane, half);
+        for (uint32_t k = 0; k < 8; ++k)
+          for (uint32_t r = 0; r < 8; ++r)
+            t.terms[v][k][16 * lane + 8 * half + r] = GfMul(uint8_t(1u << k), matrix[8 * r + j]);
+      }
+    }
+}
+
+uint64_t StrumokMulAlpha(uint64_t x) { return (x << 8) ^ SumOfBitProducts(AlphaProducts().words, x >> 56); }
+uint64_t StrumokDivAlpha(uint64_t x) { return (x >> 8) ^ SumOfBitProducts(InverseAlphaProducts().words, x & 0xFF); }
+
+// Every word of each S-box is read; the one holding the entry is kept by its
+// mask, and the entry is shifted out of it (a shift by a register count,
+// which takes the same time for every count).
+uint64_t StrumokTransformPortable(const StrumokCtTables& t, uint64_t x) {
+  uint64_t out = 0;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint64_t a = (x >> (8 * k)) & 0xFF, b = (x >> (8 * k + 32)) & 0xFF;
+    uint64_t wa = 0, wb = 0;
+    for (uint64_t i = 0; i < 32; ++i) {
+      const uint64_t w = t.sboxWords[k][i];
+      wa |= w & EqualMask(a >> 3, i);
+      wb |= w & EqualMask(b >> 3, i);
+    }
+    const uint64_t sa = (wa >> (8 * (a & 7))) & 0xFF, sb = (wb >> (8 * (b & 7))) & 0xFF;
+    out ^= SumOfBitProducts(t.columnBits[k], sa) ^ SumOfBitProducts(t.columnBits[k + 4], sb);
+  }
+  return out;
+}
+
+bool StrumokVectorInUse() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool inUse = CpuHas(CpuFeature::kAvx2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+// The shuffle that spreads x (in every 64-bit element) so that each byte
+// holds the byte of x its position serves.
+struct SpreadControl {
+  uint8_t bytes[2][32];
+  constexpr SpreadControl() : bytes() {
+    for (uint32_t v = 0; v < 2; ++v)
+      for (uint32_t p = 0; p < 32; ++p) bytes[v][p] = uint8_t(ServedByte(v, p / 16, (p / 8) & 1));
+  }
+};
+constexpr SpreadControl kSpread;
+
+VY_STRUMOK_AVX2 inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+}  // namespace
+
+// A shuffle of row K of a half reads it where the half's index plus
+// 16 * (7 - K) stays below 0x80, that is for the rows K at or above the
+// index's own row; the sum of the differences from its row to the last is the
+// entry. The other half's indices (top bit flipped) all read zero.
+VY_STRUMOK_AVX2 uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) {
+  const __m256i xs = _mm256_set1_epi64x(static_cast<long long>(x));
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i acc = zero;
+#pragma GCC unroll 2
+  for (uint32_t v = 0; v < 2; ++v) {
+    const __m256i spread = _mm256_shuffle_epi8(xs, Load(kSpread.bytes[v]));
+    const __m256i index[2] = {spread, _mm256_xor_si256(spread, top)};
+    __m256i s = zero;
+#pragma GCC unroll 16
+    for (uint32_t r = 0; r < 16; ++r) {
+      const __m256i shifted = _mm256_adds_epu8(index[r / 8], _mm256_set1_epi8(static_cast<char>(16 * (7 - r % 8))));
+      s = _mm256_xor_si256(s, _mm256_shuffle_epi8(Load(t.rows[v][r]), shifted));
+    }
+    // Bit k of each S-box output moved to the top of its byte picks x^k * m.
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k)
+      acc = _mm256_xor_si256(acc, _mm256_blendv_epi8(zero, Load(t.terms[v][k]), _mm256_slli_epi16(s, int(7 - k))));
+  }
+  __m128i folded = _mm_xor_si128(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  folded = _mm_xor_si128(folded, _mm_unpackhi_epi64(folded, folded));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+}
+
+#else
+
+uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) { return StrumokTransformPortable(t, x); }
+
+#endif
+
+}  // namespace cryptolib

@@ -1,0 +1,61 @@
+// Strumok's non-linear transform T and its multiplications by alpha and
+// alpha^-1 without a table read at an address taken from the state.
+//
+// T(x) = XOR over bytes j of x of column j of the matrix times S(j mod 4)(x_j).
+// Two forms compute it, both for any S-boxes and matrix:
+// - the vector form (AVX2): each 128-bit lane holds one S-box's 16-byte rows,
+//   and every entry is reached by byte shuffles over the rows, each shuffle
+//   used only where a saturating add leaves its index below 0x80 (so the
+//   rows are stored as differences that sum to the entry); the matrix
+//   product adds the constant products of the S-box output's set bits,
+//   selected by masks;
+// - the portable form (64-bit words): each S-box is read whole, eight
+//   entries a word, and the wanted word kept by a mask; the matrix product
+//   is the same sum of masked constant products.
+// The multiplications by alpha are GF(2)-linear in the one byte they read,
+// so they are sums of masked products of its bits as well.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib {
+
+// What the transforms read, built from the public S-boxes and matrix.
+struct StrumokCtTables {
+  // The portable form: S-box k as 32 words of 8 entries, entry 8i + b in
+  // byte b of word i; column j's products: byte r of columnBits[j][k] is
+  // x^k * matrix[r][j].
+  uint64_t sboxWords[4][32];
+  uint64_t columnBits[8][8];
+  // The vector form, two vectors: vector v, lane L serves S-box 2v + L, its
+  // low 8 bytes byte j = 2v + L of x and its high 8 bytes byte j + 4, byte r
+  // of each half giving output byte r.
+  // rows[v][8 * half + K]: the differences of row K of the half (entries
+  // 128 * half + 16K ..) with the next row, the last row itself.
+  alignas(16) uint8_t rows[2][16][32];
+  // terms[v][k]: x^k * matrix[r][j] at the byte serving (j, r).
+  alignas(16) uint8_t terms[2][8][32];
+};
+
+void BuildStrumokCtTables(const uint8_t sboxes[1024], const uint8_t matrix[64], StrumokCtTables& tables);
+
+// True when the processor has AVX2 and the portable code is not forced.
+// Read once per process.
+bool StrumokVectorInUse();
+
+uint64_t StrumokTransformPortable(const StrumokCtTables& tables, uint64_t x);
+// Callers check StrumokVectorInUse() first.
+uint64_t StrumokTransformVector(const StrumokCtTables& tables, uint64_t x);
+
+// Multiplication by alpha = y and by alpha^-1 in GF(2^64) = GF(2^8)[y] / P(y),
+// P(y) = y^8 + D7 y^7 + 3F y^6 + 04 y^5 + 12 y^4 + 5E y^3 + 04: the byte that
+// leaves the word comes back as its products with these bytes (b * y^8 mod P,
+// and b * y^-1 for the byte shifted out at the bottom).
+inline constexpr uint8_t kStrumokAlphaBytes[8] = {0x04, 0x00, 0x00, 0x5E, 0x12, 0x04, 0x3F, 0xD7};
+inline constexpr uint8_t kStrumokInverseAlphaBytes[8] = {0x00, 0x00, 0x99, 0x8A, 0x01, 0xC6, 0xFC, 0x47};
+
+// x * alpha and x * alpha^-1.
+uint64_t StrumokMulAlpha(uint64_t x);
+uint64_t StrumokDivAlpha(uint64_t x);
+
+}  // namespace cryptolib
