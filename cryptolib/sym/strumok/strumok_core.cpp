@@ -119,32 +119,58 @@ uint64_t TDSTU88452019<BB, KB>::T(uint64_t x) const {
   return v;
 }
 
-// Clocking number t of a call: the register is a ring whose slot t mod 16
-// holds S0, so nothing moves; the new word replaces S0 in its slot.
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const {
+  if (!useTables_ && vector_) {
+    StrumokTransformVectorPair(ct_, x0, x1, y0, y1);
+  } else {
+    y0 = T(x0);
+    y1 = T(x1);
+  }
+}
+
+template <uint32_t BB, uint32_t KB>
+uint64_t TDSTU88452019<BB, KB>::Feedback(uint64_t s0, uint64_t s11) const {
+  if (useTables_) return MulAlphaTable(Alpha(), s0) ^ DivAlphaTable(Alpha(), s11);
+  return StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
+}
+
+// Clockings t and t + 1 of a call (t even): the register is a ring whose slot
+// t mod 16 holds S0, so nothing moves; the new word replaces S0 in its slot.
+// r2 after clocking t + 1 is T of r1 after clocking t, which is r2 + S13 of
+// now: both transforms are known at the start and run together.
+// z receives the two keystream words of normal clockings.
 template <uint32_t BB, uint32_t KB>
 template <bool Initialising>
-uint64_t TDSTU88452019<BB, KB>::Clock(uint32_t t) {
-  uint64_t& s0 = S_[t & 15];
-  const uint64_t s11 = S_[(t + 11) & 15], s13 = S_[(t + 13) & 15], s15 = S_[(t + 15) & 15];
-  uint64_t w = s13;
-  if (useTables_) w ^= MulAlphaTable(Alpha(), s0) ^ DivAlphaTable(Alpha(), s11);
-  else w ^= StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
-  if constexpr (Initialising) w ^= (s15 + r1_) ^ r2_;
-  const uint64_t r2 = T(r1_);
-  r1_ = r2_ + s13;
-  r2_ = r2;
-  s0 = w;
-  return (w + r1_) ^ r2_ ^ S_[(t + 1) & 15];
+void TDSTU88452019<BB, KB>::ClockPair(uint32_t t, uint64_t* z) {
+  const uint64_t r1 = r1_, r2 = r2_;
+  const uint64_t s13 = S_[(t + 13) & 15];
+  const uint64_t r1Next = r2 + s13;
+  uint64_t r2Next, r2After;
+  TPair(r1, r1Next, r2Next, r2After);
+  // Clocking t.
+  uint64_t w = Feedback(S_[t & 15], S_[(t + 11) & 15]) ^ s13;
+  if constexpr (Initialising) w ^= (S_[(t + 15) & 15] + r1) ^ r2;
+  S_[t & 15] = w;
+  if constexpr (!Initialising) z[0] = (w + r1Next) ^ r2Next ^ S_[(t + 1) & 15];
+  // Clocking t + 1; its S15 is the word clocking t wrote.
+  const uint64_t s13Next = S_[(t + 14) & 15];
+  w = Feedback(S_[(t + 1) & 15], S_[(t + 12) & 15]) ^ s13Next;
+  if constexpr (Initialising) w ^= (S_[t & 15] + r1Next) ^ r2Next;
+  r1_ = r2Next + s13Next;
+  r2_ = r2After;
+  S_[(t + 1) & 15] = w;
+  if constexpr (!Initialising) z[1] = (w + r1_) ^ r2_ ^ S_[(t + 2) & 15];
 }
 
 template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::Initialize() {
-  for (uint32_t t = 0; t < 32; ++t) Clock<true>(t);
+  for (uint32_t t = 0; t < 32; t += 2) ClockPair<true>(t, nullptr);
 }
 
 template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::GenerateBlock() {
-  for (uint32_t t = 0; t < 16; ++t) Z_[t] = Clock<false>(t);
+  for (uint32_t t = 0; t < 16; t += 2) ClockPair<false>(t, Z_ + t);
 }
 
 template <uint32_t BB, uint32_t KB>

@@ -63,8 +63,10 @@ class TDSTU88452019 : public TMemAligner<16> {
 
  private:
   uint64_t T(uint64_t x) const;
+  void TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const;
+  uint64_t Feedback(uint64_t s0, uint64_t s11) const;  // a(S0) ^ ainv(S11)
   template <bool Initialising>
-  uint64_t Clock(uint32_t t);
+  void ClockPair(uint32_t t, uint64_t* z);
 
   alignas(16) uint8_t sboxes_[kSBoxesSize];
   alignas(16) uint8_t matrix_[kMatrixSize];

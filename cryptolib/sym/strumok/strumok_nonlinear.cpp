@@ -1,5 +1,6 @@
 #include "cryptolib/sym/strumok/strumok_nonlinear.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "cryptolib/common/cpu_features.h"
@@ -138,34 +139,70 @@ VY_STRUMOK_AVX2 inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si25
 // 16 * (7 - K) stays below 0x80, that is for the rows K at or above the
 // index's own row; the sum of the differences from its row to the last is the
 // entry. The other half's indices (top bit flipped) all read zero.
-VY_STRUMOK_AVX2 uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) {
-  const __m256i xs = _mm256_set1_epi64x(static_cast<long long>(x));
+// N words go through together, each row loaded once for all of them.
+template <size_t N>
+VY_STRUMOK_AVX2 inline void TransformWords(const StrumokCtTables& t, const uint64_t (&x)[N], uint64_t (&y)[N]) {
   const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i zero = _mm256_setzero_si256();
-  __m256i acc = zero;
+  __m256i xs[N], acc[N];
+  for (size_t n = 0; n < N; ++n) {
+    xs[n] = _mm256_set1_epi64x(static_cast<long long>(x[n]));
+    acc[n] = zero;
+  }
 #pragma GCC unroll 2
   for (uint32_t v = 0; v < 2; ++v) {
-    const __m256i spread = _mm256_shuffle_epi8(xs, Load(kSpread.bytes[v]));
-    const __m256i index[2] = {spread, _mm256_xor_si256(spread, top)};
-    __m256i s = zero;
+    const __m256i control = Load(kSpread.bytes[v]);
+    __m256i index[N][2], s[N];
+    for (size_t n = 0; n < N; ++n) {
+      index[n][0] = _mm256_shuffle_epi8(xs[n], control);
+      index[n][1] = _mm256_xor_si256(index[n][0], top);
+      s[n] = zero;
+    }
 #pragma GCC unroll 16
     for (uint32_t r = 0; r < 16; ++r) {
-      const __m256i shifted = _mm256_adds_epu8(index[r / 8], _mm256_set1_epi8(static_cast<char>(16 * (7 - r % 8))));
-      s = _mm256_xor_si256(s, _mm256_shuffle_epi8(Load(t.rows[v][r]), shifted));
+      const __m256i row = Load(t.rows[v][r]);
+      const __m256i lift = _mm256_set1_epi8(static_cast<char>(16 * (7 - r % 8)));
+      for (size_t n = 0; n < N; ++n)
+        s[n] = _mm256_xor_si256(s[n], _mm256_shuffle_epi8(row, _mm256_adds_epu8(index[n][r / 8], lift)));
     }
     // Bit k of each S-box output moved to the top of its byte picks x^k * m.
 #pragma GCC unroll 8
-    for (uint32_t k = 0; k < 8; ++k)
-      acc = _mm256_xor_si256(acc, _mm256_blendv_epi8(zero, Load(t.terms[v][k]), _mm256_slli_epi16(s, int(7 - k))));
+    for (uint32_t k = 0; k < 8; ++k) {
+      const __m256i terms = Load(t.terms[v][k]);
+      for (size_t n = 0; n < N; ++n)
+        acc[n] = _mm256_xor_si256(acc[n], _mm256_blendv_epi8(zero, terms, _mm256_slli_epi16(s[n], int(7 - k))));
+    }
   }
-  __m128i folded = _mm_xor_si128(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-  folded = _mm_xor_si128(folded, _mm_unpackhi_epi64(folded, folded));
-  return static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+  for (size_t n = 0; n < N; ++n) {
+    __m128i folded = _mm_xor_si128(_mm256_castsi256_si128(acc[n]), _mm256_extracti128_si256(acc[n], 1));
+    folded = _mm_xor_si128(folded, _mm_unpackhi_epi64(folded, folded));
+    y[n] = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+  }
+}
+
+VY_STRUMOK_AVX2 uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) {
+  const uint64_t in[1] = {x};
+  uint64_t out[1];
+  TransformWords(t, in, out);
+  return out[0];
+}
+
+VY_STRUMOK_AVX2 void StrumokTransformVectorPair(const StrumokCtTables& t, uint64_t x0, uint64_t x1, uint64_t& y0,
+                                                uint64_t& y1) {
+  const uint64_t in[2] = {x0, x1};
+  uint64_t out[2];
+  TransformWords(t, in, out);
+  y0 = out[0];
+  y1 = out[1];
 }
 
 #else
 
 uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) { return StrumokTransformPortable(t, x); }
+void StrumokTransformVectorPair(const StrumokCtTables& t, uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) {
+  y0 = StrumokTransformPortable(t, x0);
+  y1 = StrumokTransformPortable(t, x1);
+}
 
 #endif
 

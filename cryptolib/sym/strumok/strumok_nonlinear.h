@@ -46,6 +46,10 @@ bool StrumokVectorInUse();
 uint64_t StrumokTransformPortable(const StrumokCtTables& tables, uint64_t x);
 // Callers check StrumokVectorInUse() first.
 uint64_t StrumokTransformVector(const StrumokCtTables& tables, uint64_t x);
+// Two words at once (y0 = T(x0), y1 = T(x1)): the clockings' transforms come
+// in independent pairs, and one pass over the rows serves both.
+void StrumokTransformVectorPair(const StrumokCtTables& tables, uint64_t x0, uint64_t x1, uint64_t& y0,
+                                uint64_t& y1);
 
 // Multiplication by alpha = y and by alpha^-1 in GF(2^64) = GF(2^8)[y] / P(y),
 // P(y) = y^8 + D7 y^7 + 3F y^6 + 04 y^5 + 12 y^4 + 5E y^3 + 04: the byte that

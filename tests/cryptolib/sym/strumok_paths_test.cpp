@@ -76,8 +76,14 @@ TEST_P(StrumokTransform, EqualsTheRoundTables) {
         ASSERT_EQ(Run(ct, mixed), tableT(mixed)) << std::hex << mixed;
       }
     for (int i = 0; i < 4096; ++i) {
-      const uint64_t x = RandomWord();
+      const uint64_t x = RandomWord(), x1 = RandomWord();
       ASSERT_EQ(Run(ct, x), tableT(x)) << std::hex << x;
+      if (!Hardware()) continue;
+      // The pair the clockings use.
+      uint64_t y0 = 0, y1 = 0;
+      StrumokTransformVectorPair(ct, x, x1, y0, y1);
+      ASSERT_EQ(y0, tableT(x)) << std::hex << x;
+      ASSERT_EQ(y1, tableT(x1)) << std::hex << x1;
     }
   }
 }
