@@ -74,13 +74,13 @@ void BuildStrumokCtTables(const uint8_t sboxes[1024], const uint8_t matrix[64], 
           for (uint32_t l = 0; l < 16; ++l) {
             const uint32_t entry = 128 * half + 16 * row + l;
             const uint8_t next = row < 7 ? sbox[entry + 16] : 0;
-            t.rows[v][8 * half + row][16 * lane + l] = sbox[entry] ^ next;
+            t.rows[8 * half + row][32 * v + 16 * lane + l] = sbox[entry] ^ next;
           }
       for (uint32_t half = 0; half < 2; ++half) {
         const uint32_t j = ServedByte(v, lane, half);
         for (uint32_t k = 0; k < 8; ++k)
           for (uint32_t r = 0; r < 8; ++r)
-            t.terms[v][k][16 * lane + 8 * half + r] = GfMul(uint8_t(1u << k), matrix[8 * r + j]);
+            t.terms[k][32 * v + 16 * lane + 8 * half + r] = GfMul(uint8_t(1u << k), matrix[8 * r + j]);
       }
     }
 }
@@ -123,10 +123,9 @@ namespace {
 // The shuffle that spreads x (in every 64-bit element) so that each byte
 // holds the byte of x its position serves.
 struct SpreadControl {
-  uint8_t bytes[2][32];
+  uint8_t bytes[64];
   constexpr SpreadControl() : bytes() {
-    for (uint32_t v = 0; v < 2; ++v)
-      for (uint32_t p = 0; p < 32; ++p) bytes[v][p] = uint8_t(ServedByte(v, p / 16, (p / 8) & 1));
+    for (uint32_t p = 0; p < 64; ++p) bytes[p] = uint8_t(ServedByte(p / 32, (p / 16) & 1, (p / 8) & 1));
   }
 };
 constexpr SpreadControl kSpread;
@@ -151,7 +150,7 @@ VY_STRUMOK_AVX2 inline void TransformWords(const StrumokCtTables& t, const uint6
   }
 #pragma GCC unroll 2
   for (uint32_t v = 0; v < 2; ++v) {
-    const __m256i control = Load(kSpread.bytes[v]);
+    const __m256i control = Load(kSpread.bytes + 32 * v);
     __m256i index[N][2], s[N];
     for (size_t n = 0; n < N; ++n) {
       index[n][0] = _mm256_shuffle_epi8(xs[n], control);
@@ -160,7 +159,7 @@ VY_STRUMOK_AVX2 inline void TransformWords(const StrumokCtTables& t, const uint6
     }
 #pragma GCC unroll 16
     for (uint32_t r = 0; r < 16; ++r) {
-      const __m256i row = Load(t.rows[v][r]);
+      const __m256i row = Load(t.rows[r] + 32 * v);
       const __m256i lift = _mm256_set1_epi8(static_cast<char>(16 * (7 - r % 8)));
       for (size_t n = 0; n < N; ++n)
         s[n] = _mm256_xor_si256(s[n], _mm256_shuffle_epi8(row, _mm256_adds_epu8(index[n][r / 8], lift)));
@@ -168,7 +167,7 @@ VY_STRUMOK_AVX2 inline void TransformWords(const StrumokCtTables& t, const uint6
     // Bit k of each S-box output moved to the top of its byte picks x^k * m.
 #pragma GCC unroll 8
     for (uint32_t k = 0; k < 8; ++k) {
-      const __m256i terms = Load(t.terms[v][k]);
+      const __m256i terms = Load(t.terms[k] + 32 * v);
       for (size_t n = 0; n < N; ++n)
         acc[n] = _mm256_xor_si256(acc[n], _mm256_blendv_epi8(zero, terms, _mm256_slli_epi16(s[n], int(7 - k))));
     }

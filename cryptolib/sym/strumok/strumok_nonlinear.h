@@ -27,14 +27,14 @@ struct StrumokCtTables {
   // x^k * matrix[r][j].
   uint64_t sboxWords[4][32];
   uint64_t columnBits[8][8];
-  // The vector form, two vectors: vector v, lane L serves S-box 2v + L, its
-  // low 8 bytes byte j = 2v + L of x and its high 8 bytes byte j + 4, byte r
-  // of each half giving output byte r.
-  // rows[v][8 * half + K]: the differences of row K of the half (entries
+  // The vector forms: 128-bit lane L of 64 bytes (two AVX2 vectors, or one
+  // AVX-512 vector) serves S-box L, its low 8 bytes byte j = L of x and its
+  // high 8 bytes byte j + 4, byte r of each half giving output byte r.
+  // rows[8 * half + K]: the differences of row K of the half (entries
   // 128 * half + 16K ..) with the next row, the last row itself.
-  alignas(16) uint8_t rows[2][16][32];
-  // terms[v][k]: x^k * matrix[r][j] at the byte serving (j, r).
-  alignas(16) uint8_t terms[2][8][32];
+  alignas(16) uint8_t rows[16][64];
+  // terms[k]: x^k * matrix[r][j] at the byte serving (j, r).
+  alignas(16) uint8_t terms[8][64];
 };
 
 void BuildStrumokCtTables(const uint8_t sboxes[1024], const uint8_t matrix[64], StrumokCtTables& tables);
