@@ -121,7 +121,9 @@ uint64_t TDSTU88452019<BB, KB>::T(uint64_t x) const {
 
 template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const {
-  if (!useTables_ && vector_) {
+  if (!useTables_ && wideVector_) {
+    StrumokTransformWideVectorPair(ct_, x0, x1, y0, y1);
+  } else if (!useTables_ && vector_) {
     StrumokTransformVectorPair(ct_, x0, x1, y0, y1);
   } else {
     y0 = T(x0);

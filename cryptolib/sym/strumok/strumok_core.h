@@ -7,8 +7,9 @@
 // a normal clocking outputs (S15 + r1) ^ r2 ^ S0 from the new values.
 // a and ainv multiply by alpha and alpha^-1; T is the transform of the
 // DSTU 7624 round tables (or of the object's own S-boxes and matrix). Both
-// run without a table read at an address taken from the state (AVX2 byte
-// shuffles where the processor has them, else masked reads of whole S-boxes);
+// run without a table read at an address taken from the state (AVX-512 or
+// AVX2 byte shuffles where the processor has them, else masked reads of whole
+// S-boxes);
 // UseTables(true) turns the object to the table lookups they replace, kept
 // as their twin for comparisons and the benchmarks.
 // Keystream comes 16 words (128 bytes) at a time, word t at bytes 8t..8t+7,
@@ -80,6 +81,7 @@ class TDSTU88452019 : public TMemAligner<16> {
   bool tablesReady_ = true;
   bool useTables_ = false;
   const bool vector_ = StrumokVectorInUse();
+  const bool wideVector_ = StrumokWideVectorInUse();
 };
 
 extern template class TDSTU88452019<1024, 256>;

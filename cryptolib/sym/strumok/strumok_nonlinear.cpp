@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "cryptolib/common/cpu_features.h"
-#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VY_STRUMOK_AVX2 __attribute__((target("avx2")))
+#define VY_STRUMOK_AVX512 __attribute__((target("avx512f,avx512bw")))
 #endif
 
 namespace cryptolib {
@@ -19,33 +19,6 @@ namespace {
 inline uint64_t EqualMask(uint64_t a, uint64_t b) {
   const uint64_t d = a ^ b;
   return ((d | (0 - d)) >> 63) - 1;
-}
-
-// XOR of products[k] over the set bits k of the byte b.
-inline uint64_t SumOfBitProducts(const uint64_t products[8], uint64_t b) {
-  uint64_t v = 0;
-  for (uint32_t k = 0; k < 8; ++k) v ^= products[k] & (0 - ((b >> k) & 1));
-  return v;
-}
-
-// The products of x^k with eight bytes, byte j of word k = x^k * bytes[j].
-struct BitProducts {
-  uint64_t words[8];
-  explicit BitProducts(const uint8_t bytes[8]) {
-    for (uint32_t k = 0; k < 8; ++k) {
-      words[k] = 0;
-      for (uint32_t j = 0; j < 8; ++j) words[k] |= uint64_t(GfMul(uint8_t(1u << k), bytes[j])) << (8 * j);
-    }
-  }
-};
-
-const BitProducts& AlphaProducts() {
-  static const BitProducts products(kStrumokAlphaBytes);
-  return products;
-}
-const BitProducts& InverseAlphaProducts() {
-  static const BitProducts products(kStrumokInverseAlphaBytes);
-  return products;
 }
 
 // The byte of x that vector v, lane L, half q serves.
@@ -63,7 +36,7 @@ void BuildStrumokCtTables(const uint8_t sboxes[1024], const uint8_t matrix[64], 
   for (uint32_t j = 0; j < 8; ++j) {
     uint8_t column[8];
     for (uint32_t r = 0; r < 8; ++r) column[r] = matrix[8 * r + j];
-    const BitProducts products(column);
+    const strumok_detail::BitProductWords products(column);
     std::memcpy(t.columnBits[j], products.words, sizeof products.words);
   }
   for (uint32_t v = 0; v < 2; ++v)
@@ -80,13 +53,10 @@ void BuildStrumokCtTables(const uint8_t sboxes[1024], const uint8_t matrix[64], 
         const uint32_t j = ServedByte(v, lane, half);
         for (uint32_t k = 0; k < 8; ++k)
           for (uint32_t r = 0; r < 8; ++r)
-            t.terms[k][32 * v + 16 * lane + 8 * half + r] = GfMul(uint8_t(1u << k), matrix[8 * r + j]);
+            t.terms[k][32 * v + 16 * lane + 8 * half + r] = strumok_detail::ConstantProduct(uint8_t(1u << k), matrix[8 * r + j]);
       }
     }
 }
-
-uint64_t StrumokMulAlpha(uint64_t x) { return (x << 8) ^ SumOfBitProducts(AlphaProducts().words, x >> 56); }
-uint64_t StrumokDivAlpha(uint64_t x) { return (x >> 8) ^ SumOfBitProducts(InverseAlphaProducts().words, x & 0xFF); }
 
 // Every word of each S-box is read; the one holding the entry is kept by its
 // mask, and the entry is shifted out of it (a shift by a register count,
@@ -96,6 +66,7 @@ uint64_t StrumokTransformPortable(const StrumokCtTables& t, uint64_t x) {
   for (uint32_t k = 0; k < 4; ++k) {
     const uint64_t a = (x >> (8 * k)) & 0xFF, b = (x >> (8 * k + 32)) & 0xFF;
     uint64_t wa = 0, wb = 0;
+#pragma GCC unroll 32
     for (uint64_t i = 0; i < 32; ++i) {
       const uint64_t w = t.sboxWords[k][i];
       wa |= w & EqualMask(a >> 3, i);
@@ -110,6 +81,16 @@ uint64_t StrumokTransformPortable(const StrumokCtTables& t, uint64_t x) {
 bool StrumokVectorInUse() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool inUse = CpuHas(CpuFeature::kAvx2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+bool StrumokWideVectorInUse() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool inUse =
+      !PortableCryptoForced() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return inUse;
 #else
   return false;
@@ -179,6 +160,55 @@ VY_STRUMOK_AVX2 inline void TransformWords(const StrumokCtTables& t, const uint6
   }
 }
 
+// The same on one AVX-512 vector: its four lanes are the two AVX2 vectors,
+// the sums of three shuffles are ternary XORs, and bit k of an S-box output
+// selects x^k * m through a mask register.
+template <size_t N>
+VY_STRUMOK_AVX512 inline void TransformWordsWide(const StrumokCtTables& t, const uint64_t (&x)[N], uint64_t (&y)[N]) {
+  const __m512i top = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i control = _mm512_loadu_si512(kSpread.bytes);
+  __m512i index[N][2], s[N], acc[N];
+  for (size_t n = 0; n < N; ++n) {
+    index[n][0] = _mm512_shuffle_epi8(_mm512_set1_epi64(static_cast<long long>(x[n])), control);
+    index[n][1] = _mm512_xor_si512(index[n][0], top);
+    s[n] = _mm512_setzero_si512();
+    acc[n] = _mm512_setzero_si512();
+  }
+#pragma GCC unroll 8
+  for (uint32_t r = 0; r < 16; r += 2) {
+    const __m512i row0 = _mm512_loadu_si512(t.rows[r]), row1 = _mm512_loadu_si512(t.rows[r + 1]);
+    const __m512i lift0 = _mm512_set1_epi8(static_cast<char>(16 * (7 - r % 8)));
+    const __m512i lift1 = _mm512_set1_epi8(static_cast<char>(16 * (7 - (r + 1) % 8)));
+    for (size_t n = 0; n < N; ++n) {
+      const __m512i a = _mm512_shuffle_epi8(row0, _mm512_adds_epu8(index[n][r / 8], lift0));
+      const __m512i b = _mm512_shuffle_epi8(row1, _mm512_adds_epu8(index[n][r / 8], lift1));
+      s[n] = _mm512_ternarylogic_epi64(s[n], a, b, 0x96);
+    }
+  }
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < 8; ++k) {
+    const __m512i terms = _mm512_loadu_si512(t.terms[k]);
+    const __m512i bit = _mm512_set1_epi8(static_cast<char>(1u << k));
+    for (size_t n = 0; n < N; ++n)
+      acc[n] = _mm512_xor_si512(acc[n], _mm512_maskz_mov_epi8(_mm512_test_epi8_mask(s[n], bit), terms));
+  }
+  for (size_t n = 0; n < N; ++n) {
+    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(acc[n]), _mm512_extracti64x4_epi64(acc[n], 1));
+    __m128i folded = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    folded = _mm_xor_si128(folded, _mm_unpackhi_epi64(folded, folded));
+    y[n] = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+  }
+}
+
+VY_STRUMOK_AVX512 void StrumokTransformWideVectorPair(const StrumokCtTables& t, uint64_t x0, uint64_t x1, uint64_t& y0,
+                                                    uint64_t& y1) {
+  const uint64_t in[2] = {x0, x1};
+  uint64_t out[2];
+  TransformWordsWide(t, in, out);
+  y0 = out[0];
+  y1 = out[1];
+}
+
 VY_STRUMOK_AVX2 uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) {
   const uint64_t in[1] = {x};
   uint64_t out[1];
@@ -201,6 +231,9 @@ uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) { return S
 void StrumokTransformVectorPair(const StrumokCtTables& t, uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) {
   y0 = StrumokTransformPortable(t, x0);
   y1 = StrumokTransformPortable(t, x1);
+}
+void StrumokTransformWideVectorPair(const StrumokCtTables& t, uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) {
+  StrumokTransformVectorPair(t, x0, x1, y0, y1);
 }
 
 #endif
