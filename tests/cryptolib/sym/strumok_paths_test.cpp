@@ -1,5 +1,6 @@
 // Strumok without secret addresses against the table lookups it replaces:
-// its transform T on every byte value in every position and on random words,
+// its transform T (portable, AVX2, AVX-512) on every byte value in every
+// position and on random words,
 // for the standard S-boxes and matrix and for random ones (the parameters
 // accept any); the multiplications by alpha against each other; and whole
 // keystreams of the object as it ships against the same object on the tables,
@@ -79,9 +80,13 @@ TEST_P(StrumokTransform, EqualsTheRoundTables) {
       const uint64_t x = RandomWord(), x1 = RandomWord();
       ASSERT_EQ(Run(ct, x), tableT(x)) << std::hex << x;
       if (!Hardware()) continue;
-      // The pair the clockings use.
+      // The pairs the clockings use, on AVX2 and, where present, AVX-512.
       uint64_t y0 = 0, y1 = 0;
       StrumokTransformVectorPair(ct, x, x1, y0, y1);
+      ASSERT_EQ(y0, tableT(x)) << std::hex << x;
+      ASSERT_EQ(y1, tableT(x1)) << std::hex << x1;
+      if (!StrumokWideVectorInUse()) continue;
+      StrumokTransformWideVectorPair(ct, x, x1, y0, y1);
       ASSERT_EQ(y0, tableT(x)) << std::hex << x;
       ASSERT_EQ(y1, tableT(x1)) << std::hex << x1;
     }
