@@ -184,9 +184,9 @@ TEST(SecretAesKey, PortablePathRunsWithoutSecretAddresses) {
 }
 
 // Strumok through the factory with the key and the IV secret; the keystream
-// crosses two whole blocks and a tail. Valgrind's processor has AVX2, so the
-// plain run checks the byte shuffles and the run under VY_PORTABLE_CRYPTO=1
-// the masked S-box reads. The table lookups, with both public, give the
+// crosses two whole blocks and a tail. Valgrind's processor has AVX2 and no
+// AVX-512, so the plain run checks the AVX2 byte shuffles and the run under
+// VY_PORTABLE_CRYPTO=1 the masked S-box reads. The table lookups, with both public, give the
 // expected bytes.
 Bytes StrumokThroughFactory(uint32_t keyBits, const Bytes& keyIn, const Bytes& ivIn, const Bytes& data) {
   const uint32_t code =
@@ -226,7 +226,9 @@ Bytes StrumokOnTables(const Bytes& key, const Bytes& iv, const Bytes& data) {
 }
 
 TEST(SecretSymmetricKey, StrumokRunsWithoutSecretAddresses) {
-  SCOPED_TRACE(StrumokVectorInUse() ? "AVX2 byte shuffles" : "masked S-box reads");
+  SCOPED_TRACE(StrumokWideVectorInUse() ? "AVX-512 byte shuffles"
+               : StrumokVectorInUse()   ? "AVX2 byte shuffles"
+                                        : "masked S-box reads");
   const Bytes iv = Pattern(32, 0x5A), plain = Pattern(2 * 128 + 45, 9);
   const Bytes key256 = Pattern(32, 0x13), key512 = Pattern(64, 0x6C);
   EXPECT_EQ(StrumokThroughFactory(256, key256, iv, plain), StrumokOnTables<Strumok256>(key256, iv, plain));
