@@ -131,10 +131,20 @@ void TDSTU88452019<BB, KB>::TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64
   }
 }
 
+// a(S0) ^ ainv(S11) of clockings t and t + 1, both read before either
+// writes (clocking t writes slot t only).
 template <uint32_t BB, uint32_t KB>
-uint64_t TDSTU88452019<BB, KB>::Feedback(uint64_t s0, uint64_t s11) const {
-  if (useTables_) return MulAlphaTable(Alpha(), s0) ^ DivAlphaTable(Alpha(), s11);
-  return StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
+void TDSTU88452019<BB, KB>::FeedbackPair(uint32_t t, uint64_t& f0, uint64_t& f1) const {
+  const uint64_t s0 = S_[t & 15], s11 = S_[(t + 11) & 15], s0Next = S_[(t + 1) & 15], s11Next = S_[(t + 12) & 15];
+  if (useTables_) {
+    f0 = MulAlphaTable(Alpha(), s0) ^ DivAlphaTable(Alpha(), s11);
+    f1 = MulAlphaTable(Alpha(), s0Next) ^ DivAlphaTable(Alpha(), s11Next);
+  } else if (wideVector_) {
+    StrumokFeedbackWidePair(s0, s11, s0Next, s11Next, f0, f1);
+  } else {
+    f0 = StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
+    f1 = StrumokMulAlpha(s0Next) ^ StrumokDivAlpha(s11Next);
+  }
 }
 
 // Clockings t and t + 1 of a call (t even): the register is a ring whose slot
@@ -148,16 +158,17 @@ void TDSTU88452019<BB, KB>::ClockPair(uint32_t t, uint64_t* z) {
   const uint64_t r1 = r1_, r2 = r2_;
   const uint64_t s13 = S_[(t + 13) & 15];
   const uint64_t r1Next = r2 + s13;
-  uint64_t r2Next, r2After;
+  uint64_t r2Next, r2After, f0, f1;
   TPair(r1, r1Next, r2Next, r2After);
+  FeedbackPair(t, f0, f1);
   // Clocking t.
-  uint64_t w = Feedback(S_[t & 15], S_[(t + 11) & 15]) ^ s13;
+  uint64_t w = f0 ^ s13;
   if constexpr (Initialising) w ^= (S_[(t + 15) & 15] + r1) ^ r2;
   S_[t & 15] = w;
   if constexpr (!Initialising) z[0] = (w + r1Next) ^ r2Next ^ S_[(t + 1) & 15];
   // Clocking t + 1; its S15 is the word clocking t wrote.
   const uint64_t s13Next = S_[(t + 14) & 15];
-  w = Feedback(S_[(t + 1) & 15], S_[(t + 12) & 15]) ^ s13Next;
+  w = f1 ^ s13Next;
   if constexpr (Initialising) w ^= (S_[t & 15] + r1Next) ^ r2Next;
   r1_ = r2Next + s13Next;
   r2_ = r2After;

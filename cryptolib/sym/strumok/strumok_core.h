@@ -65,7 +65,7 @@ class TDSTU88452019 : public TMemAligner<16> {
  private:
   uint64_t T(uint64_t x) const;
   void TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const;
-  uint64_t Feedback(uint64_t s0, uint64_t s11) const;  // a(S0) ^ ainv(S11)
+  void FeedbackPair(uint32_t t, uint64_t& f0, uint64_t& f1) const;
   template <bool Initialising>
   void ClockPair(uint32_t t, uint64_t* z);
 

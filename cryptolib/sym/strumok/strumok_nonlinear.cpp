@@ -209,6 +209,26 @@ VY_STRUMOK_AVX512 void StrumokTransformWideVectorPair(const StrumokCtTables& t, 
   y1 = out[1];
 }
 
+// The eight product words of alpha and of alpha^-1 in two vectors; lane k
+// of each is kept where bit k of its byte is set.
+VY_STRUMOK_AVX512 inline uint64_t FeedbackWide(uint64_t s0, uint64_t s11) {
+  const __m512i bits = _mm512_set_epi64(128, 64, 32, 16, 8, 4, 2, 1);
+  const __mmask8 up = _mm512_test_epi64_mask(_mm512_set1_epi64(static_cast<long long>(s0 >> 56)), bits);
+  const __mmask8 down = _mm512_test_epi64_mask(_mm512_set1_epi64(static_cast<long long>(s11 & 0xFF)), bits);
+  __m512i sum = _mm512_maskz_mov_epi64(up, _mm512_loadu_si512(strumok_detail::kAlphaWords.words));
+  sum = _mm512_mask_xor_epi64(sum, down, sum, _mm512_loadu_si512(strumok_detail::kInverseAlphaWords.words));
+  const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(sum), _mm512_extracti64x4_epi64(sum, 1));
+  __m128i folded = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  folded = _mm_xor_si128(folded, _mm_unpackhi_epi64(folded, folded));
+  return (s0 << 8) ^ (s11 >> 8) ^ static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+}
+
+VY_STRUMOK_AVX512 void StrumokFeedbackWidePair(uint64_t s0, uint64_t s11, uint64_t s0Next, uint64_t s11Next,
+                                               uint64_t& f, uint64_t& fNext) {
+  f = FeedbackWide(s0, s11);
+  fNext = FeedbackWide(s0Next, s11Next);
+}
+
 VY_STRUMOK_AVX2 uint64_t StrumokTransformVector(const StrumokCtTables& t, uint64_t x) {
   const uint64_t in[1] = {x};
   uint64_t out[1];
@@ -234,6 +254,11 @@ void StrumokTransformVectorPair(const StrumokCtTables& t, uint64_t x0, uint64_t 
 }
 void StrumokTransformWideVectorPair(const StrumokCtTables& t, uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) {
   StrumokTransformVectorPair(t, x0, x1, y0, y1);
+}
+void StrumokFeedbackWidePair(uint64_t s0, uint64_t s11, uint64_t s0Next, uint64_t s11Next, uint64_t& f,
+                             uint64_t& fNext) {
+  f = StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
+  fNext = StrumokMulAlpha(s0Next) ^ StrumokDivAlpha(s11Next);
 }
 
 #endif

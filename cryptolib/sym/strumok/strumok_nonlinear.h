@@ -60,6 +60,10 @@ void StrumokTransformVectorPair(const StrumokCtTables& tables, uint64_t x0, uint
 bool StrumokWideVectorInUse();
 void StrumokTransformWideVectorPair(const StrumokCtTables& tables, uint64_t x0, uint64_t x1, uint64_t& y0,
                                     uint64_t& y1);
+// f = a(s0) ^ ainv(s11) and fNext = a(s0Next) ^ ainv(s11Next) on AVX-512:
+// each bit of the two bytes read selects its product word by a mask.
+void StrumokFeedbackWidePair(uint64_t s0, uint64_t s11, uint64_t s0Next, uint64_t s11Next, uint64_t& f,
+                             uint64_t& fNext);
 
 // Multiplication by alpha = y and by alpha^-1 in GF(2^64) = GF(2^8)[y] / P(y),
 // P(y) = y^8 + D7 y^7 + 3F y^6 + 04 y^5 + 12 y^4 + 5E y^3 + 04: the byte that

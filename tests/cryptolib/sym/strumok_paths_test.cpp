@@ -1,8 +1,8 @@
 // Strumok without secret addresses against the table lookups it replaces:
 // its transform T (portable, AVX2, AVX-512) on every byte value in every
-// position and on random words,
-// for the standard S-boxes and matrix and for random ones (the parameters
-// accept any); the multiplications by alpha against each other; and whole
+// position and on random words, for the standard S-boxes and matrix and for
+// random ones (the parameters accept any); the multiplications by alpha
+// against each other, and their AVX-512 sum against the portable one; whole
 // keystreams of the object as it ships against the same object on the tables,
 // random keys and IVs at every length, both key sizes.
 #include <gtest/gtest.h>
@@ -101,6 +101,17 @@ TEST(StrumokAlpha, DivisionUndoesMultiplication) {
     const uint64_t x = (RandomWord() & 0x00FFFFFFFFFFFF00ull) | (b << 56) | (255 - b);
     ASSERT_EQ(StrumokDivAlpha(StrumokMulAlpha(x)), x) << std::hex << x;
     ASSERT_EQ(StrumokMulAlpha(StrumokDivAlpha(x)), x) << std::hex << x;
+  }
+  // The AVX-512 sum of both, for every byte at either end.
+  if (StrumokWideVectorInUse()) {
+    for (uint64_t b = 0; b < 256; ++b) {
+      const uint64_t s0 = (RandomWord() >> 8) | (b << 56), s11 = (RandomWord() << 8) | b;
+      const uint64_t s0Next = RandomWord(), s11Next = RandomWord();
+      uint64_t f = 0, fNext = 0;
+      StrumokFeedbackWidePair(s0, s11, s0Next, s11Next, f, fNext);
+      ASSERT_EQ(f, StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11)) << b;
+      ASSERT_EQ(fNext, StrumokMulAlpha(s0Next) ^ StrumokDivAlpha(s11Next)) << b;
+    }
   }
   // alpha times the unit word is y; y times alpha^-1 is the unit again.
   EXPECT_EQ(StrumokMulAlpha(1), uint64_t(1) << 8);
