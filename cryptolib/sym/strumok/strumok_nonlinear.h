@@ -3,8 +3,9 @@
 //
 // T(x) = XOR over bytes j of x of column j of the matrix times S(j mod 4)(x_j).
 // Two forms compute it, both for any S-boxes and matrix:
-// - the vector form (AVX2, or AVX-512 BW): each 128-bit lane holds one S-box's 16-byte rows,
-//   and every entry is reached by byte shuffles over the rows, each shuffle
+// - the vector form (AVX2, or AVX-512 BW): each 128-bit lane holds one
+//   S-box's 16-byte rows, and every entry is reached by byte shuffles over
+//   the rows, each shuffle
 //   used only where a saturating add leaves its index below 0x80 (so the
 //   rows are stored as differences that sum to the entry); the matrix
 //   product adds the constant products of the S-box output's set bits,
