@@ -5,7 +5,9 @@
 // beside T-tables, in counter mode and chained one block at a time (CBC
 // encryption). OpenSSL's AES-128 CTR without AES-NI for comparison is the
 // OpenSslCipher/aes128_ctr row of bench_sym.cpp run with
-// OPENSSL_ia32cap=~0x200000200000000.
+// OPENSSL_ia32cap=~0x200000200000000. Strumok-256's keystream and its key
+// and IV loading, the code without secret addresses (AVX2 byte shuffles, or
+// the masked S-box reads under VY_PORTABLE_CRYPTO=1) beside its table lookups.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "cryptolib/sym/aes/aes_core.h"
 #include "cryptolib/sym/aes/aes_vperm.h"
 #include "cryptolib/sym/gost28147/gost28147_core.h"
+#include "cryptolib/sym/strumok/strumok_cipher.h"
 
 namespace {
 
@@ -152,8 +155,41 @@ void AesPortableChain(benchmark::State& state, bool tables) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+void KeyStrumok(cryptolib::Strumok256& c, bool tables) {
+  uint8_t key[32], iv[32];
+  for (int i = 0; i < 32; ++i) key[i] = uint8_t(29 * i + 7), iv[i] = uint8_t(i);
+  c.UseTables(tables);
+  c.SetKey(key, 256, true);
+  c.LoadIV(iv, 32);
+}
+
+void StrumokKeystream(benchmark::State& state, bool tables) {
+  cryptolib::Strumok256 c;
+  KeyStrumok(c, tables);
+  std::vector<uint8_t> data(size_t(state.range(0)), 0);
+  const uint32_t blocks = uint32_t(data.size() / c.kBlockSize);
+  for (auto _ : state) {
+    c.ProcessBlocks(data.data(), data.data(), blocks);
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// The register loaded from key and IV and the 32 initialisation clockings.
+void StrumokKeyAndIv(benchmark::State& state, bool tables) {
+  cryptolib::Strumok256 c;
+  for (auto _ : state) {
+    KeyStrumok(c, tables);
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(StrumokKeystream, consttime, false)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, tables, true)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeyAndIv, consttime, false);
+BENCHMARK_CAPTURE(StrumokKeyAndIv, tables, true);
 BENCHMARK_CAPTURE(AesPortableCtr, vperm, false)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableCtr, tables, true)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableChain, vperm, false)->Arg(8192);

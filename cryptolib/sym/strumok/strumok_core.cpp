@@ -4,25 +4,23 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/strumok/strumok_nonlinear.h"
 
 namespace cryptolib {
 
 namespace {
 
-// Multiplication by alpha = y and by alpha^-1 in GF(2^64) = GF(2^8)[y] / P(y),
-// P(y) = y^8 + D7 y^7 + 3F y^6 + 04 y^5 + 12 y^4 + 5E y^3 + 04: entry b is
-// the product of b with the bytes g (b * y^8 mod P) or h (b * y^-1).
+// The table twin of the multiplications by alpha and alpha^-1: entry b is
+// the byte b times the bytes that return it to the word.
 struct AlphaTables {
   uint64_t mul[256];
   uint64_t inverse[256];
   AlphaTables() {
-    static constexpr uint8_t g[8] = {0x04, 0x00, 0x00, 0x5E, 0x12, 0x04, 0x3F, 0xD7};
-    static constexpr uint8_t h[8] = {0x00, 0x00, 0x99, 0x8A, 0x01, 0xC6, 0xFC, 0x47};
     for (uint32_t b = 0; b < 256; ++b) {
       uint64_t m = 0, i = 0;
       for (uint32_t j = 0; j < 8; ++j) {
-        m |= uint64_t(GfMul(static_cast<uint8_t>(b), g[j])) << (8 * j);
-        i |= uint64_t(GfMul(static_cast<uint8_t>(b), h[j])) << (8 * j);
+        m |= uint64_t(GfMul(static_cast<uint8_t>(b), kStrumokAlphaBytes[j])) << (8 * j);
+        i |= uint64_t(GfMul(static_cast<uint8_t>(b), kStrumokInverseAlphaBytes[j])) << (8 * j);
       }
       mul[b] = m;
       inverse[b] = i;
@@ -35,8 +33,8 @@ const AlphaTables& Alpha() {
   return tables;
 }
 
-inline uint64_t MulAlpha(const AlphaTables& a, uint64_t x) { return (x << 8) ^ a.mul[x >> 56]; }
-inline uint64_t DivAlpha(const AlphaTables& a, uint64_t x) { return (x >> 8) ^ a.inverse[x & 0xFF]; }
+inline uint64_t MulAlphaTable(const AlphaTables& a, uint64_t x) { return (x << 8) ^ a.mul[x >> 56]; }
+inline uint64_t DivAlphaTable(const AlphaTables& a, uint64_t x) { return (x >> 8) ^ a.inverse[x & 0xFF]; }
 
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t w = 0;
@@ -51,6 +49,7 @@ TDSTU88452019<BB, KB>::TDSTU88452019() {
   // The standard parameters until the caller replaces them.
   std::memcpy(sboxes_, kKalynaSBoxes, kSBoxesSize);
   std::memcpy(matrix_, kKalynaMds, kMatrixSize);
+  BuildStrumokCtTables(sboxes_, matrix_, ct_);
   Alpha();
 }
 
@@ -69,6 +68,7 @@ int32_t TDSTU88452019<BB, KB>::SetKey(const uint8_t* key, uint32_t bits) {
   for (uint32_t i = 0; i < kKeyWords; ++i) key_[i] = Load64(key + 8 * i);
   if (!tablesReady_) {
     BuildRoundTables(matrix_, sboxes_, ownTables_);
+    BuildStrumokCtTables(sboxes_, matrix_, ct_);
     tables_ = &ownTables_;
     tablesReady_ = true;
   }
@@ -112,37 +112,78 @@ void TDSTU88452019<BB, KB>::SetIV(const uint8_t* iv) {
 
 template <uint32_t BB, uint32_t KB>
 uint64_t TDSTU88452019<BB, KB>::T(uint64_t x) const {
+  if (!useTables_) return vector_ ? StrumokTransformVector(ct_, x) : StrumokTransformPortable(ct_, x);
   const TRoundTables& t = *tables_;
   uint64_t v = 0;
   for (uint32_t j = 0; j < 8; ++j) v ^= t[j][(x >> (8 * j)) & 0xFF];
   return v;
 }
 
-// Clocking number t of a call: the register is a ring whose slot t mod 16
-// holds S0, so nothing moves; the new word replaces S0 in its slot.
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const {
+  if (!useTables_ && wideVector_) {
+    StrumokTransformWideVectorPair(ct_, x0, x1, y0, y1);
+  } else if (!useTables_ && vector_) {
+    StrumokTransformVectorPair(ct_, x0, x1, y0, y1);
+  } else {
+    y0 = T(x0);
+    y1 = T(x1);
+  }
+}
+
+// a(S0) ^ ainv(S11) of clockings t and t + 1, both read before either
+// writes (clocking t writes slot t only).
+template <uint32_t BB, uint32_t KB>
+void TDSTU88452019<BB, KB>::FeedbackPair(uint32_t t, uint64_t& f0, uint64_t& f1) const {
+  const uint64_t s0 = S_[t & 15], s11 = S_[(t + 11) & 15], s0Next = S_[(t + 1) & 15], s11Next = S_[(t + 12) & 15];
+  if (useTables_) {
+    f0 = MulAlphaTable(Alpha(), s0) ^ DivAlphaTable(Alpha(), s11);
+    f1 = MulAlphaTable(Alpha(), s0Next) ^ DivAlphaTable(Alpha(), s11Next);
+  } else if (wideVector_) {
+    StrumokFeedbackWidePair(s0, s11, s0Next, s11Next, f0, f1);
+  } else {
+    f0 = StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
+    f1 = StrumokMulAlpha(s0Next) ^ StrumokDivAlpha(s11Next);
+  }
+}
+
+// Clockings t and t + 1 of a call (t even): the register is a ring whose slot
+// t mod 16 holds S0, so nothing moves; the new word replaces S0 in its slot.
+// r2 after clocking t + 1 is T of r1 after clocking t, which is r2 + S13 of
+// now: both transforms are known at the start and run together.
+// z receives the two keystream words of normal clockings.
 template <uint32_t BB, uint32_t KB>
 template <bool Initialising>
-uint64_t TDSTU88452019<BB, KB>::Clock(uint32_t t) {
-  const AlphaTables& a = Alpha();
-  uint64_t& s0 = S_[t & 15];
-  const uint64_t s11 = S_[(t + 11) & 15], s13 = S_[(t + 13) & 15], s15 = S_[(t + 15) & 15];
-  uint64_t w = MulAlpha(a, s0) ^ DivAlpha(a, s11) ^ s13;
-  if constexpr (Initialising) w ^= (s15 + r1_) ^ r2_;
-  const uint64_t r2 = T(r1_);
-  r1_ = r2_ + s13;
-  r2_ = r2;
-  s0 = w;
-  return (w + r1_) ^ r2_ ^ S_[(t + 1) & 15];
+void TDSTU88452019<BB, KB>::ClockPair(uint32_t t, uint64_t* z) {
+  const uint64_t r1 = r1_, r2 = r2_;
+  const uint64_t s13 = S_[(t + 13) & 15];
+  const uint64_t r1Next = r2 + s13;
+  uint64_t r2Next, r2After, f0, f1;
+  TPair(r1, r1Next, r2Next, r2After);
+  FeedbackPair(t, f0, f1);
+  // Clocking t.
+  uint64_t w = f0 ^ s13;
+  if constexpr (Initialising) w ^= (S_[(t + 15) & 15] + r1) ^ r2;
+  S_[t & 15] = w;
+  if constexpr (!Initialising) z[0] = (w + r1Next) ^ r2Next ^ S_[(t + 1) & 15];
+  // Clocking t + 1; its S15 is the word clocking t wrote.
+  const uint64_t s13Next = S_[(t + 14) & 15];
+  w = f1 ^ s13Next;
+  if constexpr (Initialising) w ^= (S_[t & 15] + r1Next) ^ r2Next;
+  r1_ = r2Next + s13Next;
+  r2_ = r2After;
+  S_[(t + 1) & 15] = w;
+  if constexpr (!Initialising) z[1] = (w + r1_) ^ r2_ ^ S_[(t + 2) & 15];
 }
 
 template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::Initialize() {
-  for (uint32_t t = 0; t < 32; ++t) Clock<true>(t);
+  for (uint32_t t = 0; t < 32; t += 2) ClockPair<true>(t, nullptr);
 }
 
 template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::GenerateBlock() {
-  for (uint32_t t = 0; t < 16; ++t) Z_[t] = Clock<false>(t);
+  for (uint32_t t = 0; t < 16; t += 2) ClockPair<false>(t, Z_ + t);
 }
 
 template <uint32_t BB, uint32_t KB>

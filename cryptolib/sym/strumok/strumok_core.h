@@ -5,8 +5,13 @@
 //   w = a(S0) ^ ainv(S11) ^ S13 (^ ((S15 + r1) ^ r2) while initialising),
 //   r2' = T(r1), r1' = r2 + S13, the register shifts and S15 = w;
 // a normal clocking outputs (S15 + r1) ^ r2 ^ S0 from the new values.
-// a and ainv multiply by alpha and alpha^-1; T is the table transform of the
-// DSTU 7624 round tables (or of the object's own S-boxes and matrix).
+// a and ainv multiply by alpha and alpha^-1; T is the transform of the
+// DSTU 7624 round tables (or of the object's own S-boxes and matrix). Both
+// run without a table read at an address taken from the state (AVX-512 or
+// AVX2 byte shuffles where the processor has them, else masked reads of whole
+// S-boxes);
+// UseTables(true) turns the object to the table lookups they replace, kept
+// as their twin for comparisons and the benchmarks.
 // Keystream comes 16 words (128 bytes) at a time, word t at bytes 8t..8t+7,
 // least significant byte first.
 #pragma once
@@ -15,6 +20,7 @@
 
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
+#include "cryptolib/sym/strumok/strumok_nonlinear.h"
 
 namespace cryptolib {
 
@@ -52,20 +58,30 @@ class TDSTU88452019 : public TMemAligner<16> {
   void ReplaceSBoxes(const uint8_t sboxes[kSBoxesSize]);
   void ReplaceMatrix(const uint8_t matrix[kMatrixSize]);
 
+  // The table lookups (true) or the code without secret addresses (false,
+  // the default).
+  void UseTables(bool on) { useTables_ = on; }
+
  private:
   uint64_t T(uint64_t x) const;
+  void TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const;
+  void FeedbackPair(uint32_t t, uint64_t& f0, uint64_t& f1) const;
   template <bool Initialising>
-  uint64_t Clock(uint32_t t);
+  void ClockPair(uint32_t t, uint64_t* z);
 
   alignas(16) uint8_t sboxes_[kSBoxesSize];
   alignas(16) uint8_t matrix_[kMatrixSize];
   alignas(16) TRoundTables ownTables_;
   const TRoundTables* tables_ = &kKalynaRoundTables;
+  StrumokCtTables ct_;
   uint64_t S_[16] = {};
   uint64_t Z_[16] = {};
   uint64_t key_[kKeyWords] = {};
   uint64_t r1_ = 0, r2_ = 0;
   bool tablesReady_ = true;
+  bool useTables_ = false;
+  const bool vector_ = StrumokVectorInUse();
+  const bool wideVector_ = StrumokWideVectorInUse();
 };
 
 extern template class TDSTU88452019<1024, 256>;

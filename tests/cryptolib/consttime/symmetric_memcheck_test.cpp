@@ -1,14 +1,16 @@
 // The national symmetric ciphers and hashes under memcheck with the key (and,
 // for a hash, the message) marked undefined: a table read at an address or a
 // branch taken on them is an error. Each case runs the user's path: the
-// factory's GOST 28147 objects in their modes, the MAC, the hash object, and
-// the AES mode objects turned to their portable path (which the factory
+// factory's GOST 28147 objects in their modes, the MAC, the hash object,
+// the Strumok objects, and the AES mode objects turned to their portable path (which the factory
 // takes on a processor without AES-NI).
 // Outside valgrind the marks do nothing and the results are still checked
 // against the table-driven code or a second run.
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "cryptolib/sym/isym_cipher.h"
 #include "cryptolib/sym/modes/block_ciphers.h"
 #include "cryptolib/sym/modes/block_modes.h"
+#include "cryptolib/sym/strumok/strumok_cipher.h"
+#include "cryptolib/sym/strumok/strumok_nonlinear.h"
 
 namespace {
 
@@ -177,6 +181,67 @@ TEST(SecretAesKey, PortablePathRunsWithoutSecretAddresses) {
   AesPortableModes<128>();
   AesPortableModes<192>();
   AesPortableModes<256>();
+}
+
+// Strumok through the factory with the key and the IV secret; the keystream
+// crosses two whole blocks and a tail. Valgrind's processor has AVX2 and no
+// AVX-512, so the plain run checks the AVX2 byte shuffles and the run under
+// VY_PORTABLE_CRYPTO=1 the masked S-box reads. The table lookups, with both public, give the
+// expected bytes.
+Bytes StrumokThroughFactory(uint32_t keyBits, const Bytes& keyIn, const Bytes& ivIn, const Bytes& data) {
+  const uint32_t code =
+      symcode::Make(symcode::kCategoryCipher, symcode::kModeChaCha20, keyBits == 256 ? symcode::kStrumok256 : symcode::kStrumok512);
+  ISymCipher* c = nullptr;
+  EXPECT_EQ(CreateSymCipher(code, nullptr, &c), 0);
+  if (c == nullptr) return {};
+  Bytes key = keyIn, iv = ivIn;
+  MarkSecret(key);
+  MarkSecret(iv);
+  Bytes out(data.size() + 128);
+  uint32_t written = 0;
+  EXPECT_EQ(c->SetKey(key.data(), keyBits, 1), 0);
+  EXPECT_EQ(c->SetIV(iv.data(), static_cast<uint32_t>(iv.size())), 0);
+  EXPECT_EQ(c->Final(out.data(), &written, data.data(), static_cast<uint32_t>(data.size()), 8, 0), 0);
+  c->Release();
+  VALGRIND_MAKE_MEM_DEFINED(&written, sizeof written);
+  out.resize(written);
+  return Declassified(out);
+}
+
+template <class Cipher>
+Bytes StrumokOnTables(const Bytes& key, const Bytes& iv, const Bytes& data) {
+  Cipher c;
+  c.UseTables(true);
+  EXPECT_EQ(c.SetKey(key.data(), static_cast<uint32_t>(key.size() * 8), true), 0);
+  c.LoadIV(iv.data(), static_cast<uint32_t>(iv.size()));
+  Bytes out(data.size());
+  const uint32_t blocks = static_cast<uint32_t>(data.size() / 128);
+  c.ProcessBlocks(out.data(), data.data(), blocks);
+  uint8_t tail[128] = {};
+  const size_t done = size_t(blocks) * 128;
+  std::copy(data.begin() + static_cast<std::ptrdiff_t>(done), data.end(), tail);
+  c.TransformTail(tail);
+  std::copy(tail, tail + (data.size() - done), out.begin() + static_cast<std::ptrdiff_t>(done));
+  return out;
+}
+
+TEST(SecretSymmetricKey, StrumokRunsWithoutSecretAddresses) {
+  SCOPED_TRACE(StrumokWideVectorInUse() ? "AVX-512 byte shuffles"
+               : StrumokVectorInUse()   ? "AVX2 byte shuffles"
+                                        : "masked S-box reads");
+  const Bytes iv = Pattern(32, 0x5A), plain = Pattern(2 * 128 + 45, 9);
+  const Bytes key256 = Pattern(32, 0x13), key512 = Pattern(64, 0x6C);
+  EXPECT_EQ(StrumokThroughFactory(256, key256, iv, plain), StrumokOnTables<Strumok256>(key256, iv, plain));
+  EXPECT_EQ(StrumokThroughFactory(512, key512, iv, plain), StrumokOnTables<Strumok512>(key512, iv, plain));
+}
+
+// The control: Strumok's table lookups, kept for comparison, are caught.
+TEST(PublicSymmetricTables, StrumokTableLookupsAreFlagged) {
+  Bytes key = Pattern(32, 0x13), iv = Pattern(32, 0x5A);
+  MarkSecret(key);
+  MarkSecret(iv);
+  const Bytes stream = Declassified(StrumokOnTables<Strumok256>(key, iv, Bytes(128)));
+  EXPECT_EQ(stream.size(), 128u);
 }
 
 // The control: the table-driven cycle, kept for comparison, is caught.

@@ -1,0 +1,170 @@
+// Strumok without secret addresses against the table lookups it replaces:
+// its transform T (portable, AVX2, AVX-512) on every byte value in every
+// position and on random words, for the standard S-boxes and matrix and for
+// random ones (the parameters accept any); the multiplications by alpha
+// against each other, and their AVX-512 sum against the portable one; whole
+// keystreams of the object as it ships against the same object on the tables,
+// random keys and IVs at every length, both key sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
+#include "cryptolib/sym/strumok/strumok_cipher.h"
+#include "cryptolib/sym/strumok/strumok_nonlinear.h"
+#include "sym_test_util.h"
+#include "tests/support/code_path.h"
+
+namespace {
+
+using namespace symtest;
+using namespace cryptolib;
+
+// S-boxes and a matrix: the standard ones, or random bytes (S-boxes that are
+// not permutations and zeros in the matrix included).
+struct Parameters {
+  uint8_t sboxes[1024];
+  uint8_t matrix[64];
+  static Parameters Standard() {
+    Parameters p;
+    std::memcpy(p.sboxes, kKalynaSBoxes, sizeof p.sboxes);
+    std::memcpy(p.matrix, kKalynaMds, sizeof p.matrix);
+    return p;
+  }
+  static Parameters Random() {
+    Parameters p;
+    const Bytes s = RandomBytes(sizeof p.sboxes), m = RandomBytes(sizeof p.matrix);
+    std::memcpy(p.sboxes, s.data(), s.size());
+    std::memcpy(p.matrix, m.data(), m.size());
+    return p;
+  }
+};
+
+uint64_t RandomWord() {
+  const Bytes b = RandomBytes(8);
+  uint64_t w = 0;
+  std::memcpy(&w, b.data(), 8);
+  return w;
+}
+
+class StrumokTransform : public vytest::CodePathTest<StrumokVectorInUse> {
+ protected:
+  uint64_t Run(const StrumokCtTables& t, uint64_t x) const {
+    return Hardware() ? StrumokTransformVector(t, x) : StrumokTransformPortable(t, x);
+  }
+};
+
+TEST_P(StrumokTransform, EqualsTheRoundTables) {
+  for (int set = 0; set < 4; ++set) {
+    SCOPED_TRACE(set == 0 ? "standard parameters" : "random parameters " + std::to_string(set));
+    const Parameters p = set == 0 ? Parameters::Standard() : Parameters::Random();
+    static TRoundTables round;
+    BuildRoundTables(p.matrix, p.sboxes, round);
+    StrumokCtTables ct;
+    BuildStrumokCtTables(p.sboxes, p.matrix, ct);
+    const auto tableT = [&](uint64_t x) {
+      uint64_t v = 0;
+      for (uint32_t j = 0; j < 8; ++j) v ^= round[j][(x >> (8 * j)) & 0xFF];
+      return v;
+    };
+    // Every byte value in every position, alone and among random bytes.
+    for (uint32_t j = 0; j < 8; ++j)
+      for (uint64_t b = 0; b < 256; ++b) {
+        const uint64_t alone = b << (8 * j);
+        const uint64_t mixed = (RandomWord() & ~(uint64_t(0xFF) << (8 * j))) | alone;
+        ASSERT_EQ(Run(ct, alone), tableT(alone)) << "byte " << j << " = " << b;
+        ASSERT_EQ(Run(ct, mixed), tableT(mixed)) << std::hex << mixed;
+      }
+    for (int i = 0; i < 4096; ++i) {
+      const uint64_t x = RandomWord(), x1 = RandomWord();
+      ASSERT_EQ(Run(ct, x), tableT(x)) << std::hex << x;
+      if (!Hardware()) continue;
+      // The pairs the clockings use, on AVX2 and, where present, AVX-512.
+      uint64_t y0 = 0, y1 = 0;
+      StrumokTransformVectorPair(ct, x, x1, y0, y1);
+      ASSERT_EQ(y0, tableT(x)) << std::hex << x;
+      ASSERT_EQ(y1, tableT(x1)) << std::hex << x1;
+      if (!StrumokWideVectorInUse()) continue;
+      StrumokTransformWideVectorPair(ct, x, x1, y0, y1);
+      ASSERT_EQ(y0, tableT(x)) << std::hex << x;
+      ASSERT_EQ(y1, tableT(x1)) << std::hex << x1;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StrumokTransform, vytest::kBothCodePaths, vytest::CodePathName);
+
+// alpha^-1 undoes alpha, for every byte that leaves at either end.
+TEST(StrumokAlpha, DivisionUndoesMultiplication) {
+  for (uint64_t b = 0; b < 256; ++b) {
+    const uint64_t x = (RandomWord() & 0x00FFFFFFFFFFFF00ull) | (b << 56) | (255 - b);
+    ASSERT_EQ(StrumokDivAlpha(StrumokMulAlpha(x)), x) << std::hex << x;
+    ASSERT_EQ(StrumokMulAlpha(StrumokDivAlpha(x)), x) << std::hex << x;
+  }
+  // The AVX-512 sum of both, for every byte at either end.
+  if (StrumokWideVectorInUse()) {
+    for (uint64_t b = 0; b < 256; ++b) {
+      const uint64_t s0 = (RandomWord() >> 8) | (b << 56), s11 = (RandomWord() << 8) | b;
+      const uint64_t s0Next = RandomWord(), s11Next = RandomWord();
+      uint64_t f = 0, fNext = 0;
+      StrumokFeedbackWidePair(s0, s11, s0Next, s11Next, f, fNext);
+      ASSERT_EQ(f, StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11)) << b;
+      ASSERT_EQ(fNext, StrumokMulAlpha(s0Next) ^ StrumokDivAlpha(s11Next)) << b;
+    }
+  }
+  // alpha times the unit word is y; y times alpha^-1 is the unit again.
+  EXPECT_EQ(StrumokMulAlpha(1), uint64_t(1) << 8);
+  EXPECT_EQ(StrumokDivAlpha(uint64_t(1) << 8), uint64_t(1));
+}
+
+// `length` bytes of data through a fresh object: whole blocks, then the tail
+// in one padded keystream block.
+template <class Cipher>
+Bytes Encrypt(bool tables, const Bytes& key, const Bytes& iv, const Bytes& data, const Parameters* parameters) {
+  Cipher c;
+  c.UseTables(tables);
+  if (parameters != nullptr) {
+    EXPECT_EQ(c.SetParamValue(0, parameters->sboxes, sizeof parameters->sboxes, 0), 0);
+    EXPECT_EQ(c.SetParamValue(1, parameters->matrix, sizeof parameters->matrix, 0), 0);
+  }
+  EXPECT_EQ(c.SetKey(key.data(), uint32_t(key.size() * 8), true), 0);
+  c.LoadIV(iv.data(), uint32_t(iv.size()));
+  Bytes out(data.size());
+  const uint32_t blocks = uint32_t(data.size() / Cipher::kBlockSize);
+  c.ProcessBlocks(out.data(), data.data(), blocks);
+  const size_t done = size_t(blocks) * Cipher::kBlockSize;
+  if (done < data.size()) {
+    uint8_t block[Cipher::kBlockSize] = {};
+    std::memcpy(block, data.data() + done, data.size() - done);
+    c.TransformTail(block);
+    std::memcpy(out.data() + done, block, data.size() - done);
+  }
+  return out;
+}
+
+template <class Cipher>
+void CompareStreams(size_t keyBytes, size_t maxLength, size_t step, const Parameters* parameters) {
+  for (size_t length = 0; length <= maxLength; length += step) {
+    const Bytes key = RandomBytes(keyBytes), iv = RandomBytes(32), data = RandomBytes(length);
+    const Bytes shipped = Encrypt<Cipher>(false, key, iv, data, parameters);
+    ASSERT_EQ(ToHex(shipped), ToHex(Encrypt<Cipher>(true, key, iv, data, parameters)))
+        << "length " << length << " key " << ToHex(key) << " iv " << ToHex(iv);
+    if (length > 0) ASSERT_NE(shipped, data);
+  }
+}
+
+TEST(StrumokPaths, KeystreamsEqualTheTablesAtEveryLength) {
+  CompareStreams<Strumok256>(32, 2304, 1, nullptr);
+  CompareStreams<Strumok512>(64, 2304, 1, nullptr);
+}
+
+TEST(StrumokPaths, KeystreamsEqualTheTablesWithRandomParameters) {
+  for (int set = 0; set < 3; ++set) {
+    const Parameters p = Parameters::Random();
+    CompareStreams<Strumok256>(32, 1024, 37, &p);
+    CompareStreams<Strumok512>(64, 1024, 37, &p);
+  }
+}
+
+}  // namespace
