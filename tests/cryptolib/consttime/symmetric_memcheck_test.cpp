@@ -55,7 +55,9 @@ Bytes RunCipher(uint32_t code, const Bytes& keyIn, uint32_t keyBits, const Bytes
   Bytes out(data.size() + 64);
   uint32_t written = 0;
   EXPECT_EQ(c->SetKey(key.data(), keyBits, encrypt ? 1 : 0), 0);
-  if (!iv.empty()) EXPECT_EQ(c->SetIV(iv.data(), static_cast<uint32_t>(iv.size())), 0);
+  if (!iv.empty()) {
+    EXPECT_EQ(c->SetIV(iv.data(), static_cast<uint32_t>(iv.size())), 0);
+  }
   EXPECT_EQ(c->Final(out.data(), &written, data.data(), static_cast<uint32_t>(data.size()), 8, 0), 0)
       << std::hex << code;
   c->Release();

@@ -61,7 +61,9 @@ TEST_F(AesVpermTest, EveryModeMatchesTheTableRoundsAndOpenssl) {
       for (size_t i = 0; i < blocks; ++i) enc.Table(&plain[16 * i], &table[16 * i], true);
       EXPECT_EQ(ToHex(ecb), ToHex(table));
       const std::string size = std::to_string(8 * keyBytes);
-      if (blocks > 0) EXPECT_EQ(ToHex(ecb), ToHex(Openssl("AES-" + size + "-ECB", key, {}, plain, true)));
+      if (blocks > 0) {
+        EXPECT_EQ(ToHex(ecb), ToHex(Openssl("AES-" + size + "-ECB", key, {}, plain, true)));
+      }
       AesVpermDecryptEcb(dec.Core().roundKeys_, rounds, ecb.data(), back.data(), blocks);
       EXPECT_EQ(back, plain);
       for (size_t i = 0; i < blocks; ++i) dec.Table(&ecb[16 * i], &table[16 * i], false);
@@ -84,7 +86,9 @@ TEST_F(AesVpermTest, EveryModeMatchesTheTableRoundsAndOpenssl) {
       Bytes ctr(plain.size());
       Bytes block = counter;
       AesVpermCtr(enc.Core().roundKeys_, rounds, block.data(), plain.data(), ctr.data(), blocks);
-      if (blocks > 0) EXPECT_EQ(ToHex(ctr), ToHex(Openssl("AES-" + size + "-CTR", key, counter, plain, true)));
+      if (blocks > 0) {
+        EXPECT_EQ(ToHex(ctr), ToHex(Openssl("AES-" + size + "-CTR", key, counter, plain, true)));
+      }
     }
   }
 }

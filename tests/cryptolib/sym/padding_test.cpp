@@ -336,7 +336,9 @@ TEST(Padding, FullBlockTypesAgreeWithOpensslPadding) {
       uint32_t length = 0, bits = 0;
       const int32_t status = UnpadFinalBlock(c.b, false, &length, &bits, data.data(), c.b, 9);
       EXPECT_EQ(status == 0, accepted) << ToHex(block);
-      if (accepted && status == 0) EXPECT_EQ(length, want.size()) << ToHex(block);
+      if (accepted && status == 0) {
+        EXPECT_EQ(length, want.size()) << ToHex(block);
+      }
     }
   }
 }

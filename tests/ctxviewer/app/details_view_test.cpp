@@ -194,7 +194,9 @@ TEST_P(DetailsViewTest, DeletionsFollowTheAnswers) {
 // takes its group node with it.
 TEST_P(DetailsViewTest, StorageKeysAreListedAndDeleted) {
   addStorageKeys(2);
-  if (!national()) EXPECT_EQ(opensslSecretBags(), 2) << opensslInfo();
+  if (!national()) {
+    EXPECT_EQ(opensslSecretBags(), 2) << opensslInfo();
+  }
   TCtxListsViewFrame frame(nullptr, &csp_);
   frame.resize(858, 476);
   frame.show();
@@ -241,7 +243,9 @@ TEST_P(DetailsViewTest, StorageKeysAreListedAndDeleted) {
   ASSERT_EQ(frame.storageKeysNode()->childCount(), 1);
   EXPECT_NE(frame.storageKeysNode()->child(0)->text(0), firstId);
   EXPECT_EQ(reloadedStorageKeys(), 1);
-  if (!national()) EXPECT_EQ(opensslSecretBags(), 1);
+  if (!national()) {
+    EXPECT_EQ(opensslSecretBags(), 1);
+  }
 
   // The last one: the group node goes too; the other lists stay.
   frame.tree()->setCurrentItem(frame.storageKeysNode()->child(0));

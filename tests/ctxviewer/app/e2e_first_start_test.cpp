@@ -64,7 +64,7 @@ void expectFreshHome() {
   ASSERT_TRUE(data != nullptr && config != nullptr);
   // Only what the program's static initialisers wrote before main is there:
   // the runtime's settings file, where the password policy stores its default.
-  for (const std::string folder : {std::string(data) + "/Velmar", std::string(config) + "/Velmar"}) {
+  for (const std::string& folder : {std::string(data) + "/Velmar", std::string(config) + "/Velmar"}) {
     if (!std::filesystem::exists(folder)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
       EXPECT_TRUE(!entry.is_regular_file() || entry.path().filename() == "vyrtl.ini") << entry.path();

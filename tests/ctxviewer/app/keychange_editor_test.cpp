@@ -177,7 +177,9 @@ TEST_F(OwnerEditorTest, KyivLocalityReleasesTheRegion) {
     editor("L")->clear();
     keychangetest::typeText(editor("L"), QString::fromUtf8(c.locality));
     EXPECT_EQ(region->isEnabled(), c.regionOn);
-    if (!c.regionOn) EXPECT_TRUE(region->text().isEmpty());
+    if (!c.regionOn) {
+      EXPECT_TRUE(region->text().isEmpty());
+    }
   }
   // A region released by Kyiv is not required.
   maker_->nameList().findByName("ST", false)->setFlags(0);

@@ -113,7 +113,9 @@ TEST_F(KeyChangeMakerTest, TokenContainersGetTheMediumsPurposeAndTokenInformatio
     const std::vector<std::string> purposes = requestPurposes(maker);
     const bool has = c.purpose != nullptr && std::find(purposes.begin(), purposes.end(), c.purpose) != purposes.end();
     EXPECT_EQ(has, c.purpose != nullptr);
-    if (c.purpose == nullptr) EXPECT_TRUE(purposes.empty());
+    if (c.purpose == nullptr) {
+      EXPECT_TRUE(purposes.empty());
+    }
     // The medium's identifier goes into the token-information extension.
     EXPECT_NE(maker.x509Extensions().byNid(vyNid(VyObj::ExtTokenInfo)), nullptr);
     csp.setContainer(nullptr);

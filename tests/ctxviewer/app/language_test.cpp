@@ -314,9 +314,10 @@ class LanguageFormsTest : public ::testing::TestWithParam<int> {
         EXPECT_FALSE(hasAnyOf(s.text, "ыэъё")) << s.where << ": " << text;
         EXPECT_EQ(russianOnlyWord(s.text).toStdString(), "") << s.where << ": " << text;
         // A text of the file, or one made from a format of it.
-        if (!s.composed)
+        if (!s.composed) {
           EXPECT_TRUE(ukrainian.count(text) != 0 || hasAnyOf(s.text, "іїєґ") || madeFromAFormat(QString::fromStdString(text)))
               << s.where << ": " << text;
+        }
       } else {
         EXPECT_FALSE(hasAnyOf(s.text, "іїєґ")) << s.where << ": " << text;
       }

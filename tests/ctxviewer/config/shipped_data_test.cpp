@@ -137,6 +137,8 @@ TEST(ShippedData, SoftHsmTokenIsListedWithoutAHandWrittenDescriptor) {
   for (const char* kind : {"#:", "@:"}) {
     TCStringList list;
     EXPECT_EQ(VyX_GetDevicesList(kind, list, 0), 1) << kind;
-    if (list.count() > 0) EXPECT_EQ(std::string(list.textAt(0)).rfind("SHM", 0), 0u) << list.textAt(0);
+    if (list.count() > 0) {
+      EXPECT_EQ(std::string(list.textAt(0)).rfind("SHM", 0), 0u) << list.textAt(0);
+    }
   }
 }
