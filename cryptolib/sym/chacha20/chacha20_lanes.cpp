@@ -113,15 +113,10 @@ VY_LANES_INLINE void XorStore(uint8_t* out, const uint8_t* in, const V& v) {
 }
 
 // One group of lanes: x[i] = word i of every block, the block counters
-// counter + 0, 1, ...; out = in XOR their keystream, block after block. With
-// Hash, the 16-byte blocks at `hashed` (as many bytes as the group makes)
-// join the Poly1305 accumulator between the rounds: the scalar multiplier
-// works on them while the vector units run the rounds.
-template <class V, bool Hash>
-VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out,
-                           Poly1305Accumulator* mac, const uint8_t* hashed) {
-  constexpr int kLanes = sizeof(V) / 4;
-  constexpr int kMacBlocks = 4 * kLanes, kRounds = 10;
+// counter + 0, 1, ...; out = in XOR their keystream, block after block.
+template <class V>
+VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out) {
+  constexpr int kLanes = sizeof(V) / 4, kRounds = 10;
   V lane = {};
   for (int i = 0; i < kLanes; ++i) lane[i] = uint32_t(i);
   V x[16];
@@ -133,10 +128,6 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
     QuarterRound(x[1], x[5], x[9], x[13]);
     QuarterRound(x[2], x[6], x[10], x[14]);
     QuarterRound(x[3], x[7], x[11], x[15]);
-    if constexpr (Hash) {
-      const int n = kMacBlocks / kRounds + (round < kMacBlocks % kRounds ? 1 : 0);
-      for (int j = 0; j < n; ++j, hashed += 16) mac->Absorb(hashed, 1);
-    }
     QuarterRound(x[0], x[5], x[10], x[15]);
     QuarterRound(x[1], x[6], x[11], x[12]);
     QuarterRound(x[2], x[7], x[8], x[13]);
@@ -169,78 +160,40 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
   }
 }
 
-// `groups` groups from block counter `counter` on. With mac, the ciphertext
-// is hashed as well: encrypting, each group hashes what the group before it
-// wrote and the last group's output is hashed after the loop; decrypting,
-// each group hashes its own input, read before the output is stored.
+// `groups` groups from block counter `counter` on.
 template <class V>
 VY_LANES_INLINE uint32_t Groups(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out,
-                                uint32_t groups, Poly1305Accumulator* mac, bool encrypt) {
+                                uint32_t groups) {
   constexpr uint32_t kBlocks = sizeof(V) / 4, kBytes = 64 * kBlocks;
-  if (mac == nullptr) {
-    for (uint32_t g = 0; g < groups; ++g)
-      Group<V, false>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g, nullptr, nullptr);
-    return kBlocks * groups;
-  }
-  // A copy the compiler keeps in registers: its address never leaves this
-  // function, and the stores to out cannot alias it.
-  Poly1305Accumulator acc = *mac;
-  for (uint32_t g = 0; g < groups; ++g) {
-    if (encrypt && g == 0) {
-      Group<V, false>(state, counter, in, out, nullptr, nullptr);
-      continue;
-    }
-    const uint8_t* hashed = encrypt ? out + kBytes * (g - 1) : in + kBytes * g;
-    Group<V, true>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g, &acc, hashed);
-  }
-  if (encrypt && groups > 0)
-    for (uint32_t i = 0; i < kBytes / 16; ++i) acc.Absorb(out + kBytes * (groups - 1) + 16 * i, 1);
-  mac->h0 = acc.h0;
-  mac->h1 = acc.h1;
-  mac->h2 = acc.h2;
+  for (uint32_t g = 0; g < groups; ++g) Group<V>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g);
   return kBlocks * groups;
 }
 
 __attribute__((target("avx512f,avx512vl"))) uint32_t Avx512Groups(const uint32_t* state, const uint8_t* in,
-                                                                    uint8_t* out, uint32_t groups,
-                                                                    Poly1305Accumulator* mac, bool encrypt) {
-  return Groups<V16>(state, state[12], in, out, groups, mac, encrypt);
+                                                                    uint8_t* out, uint32_t groups) {
+  return Groups<V16>(state, state[12], in, out, groups);
 }
 
 __attribute__((target("avx2"))) uint32_t Avx2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
-                                                      uint8_t* out, uint32_t groups, Poly1305Accumulator* mac,
-                                                      bool encrypt) {
-  return Groups<V8>(state, counter, in, out, groups, mac, encrypt);
+                                                      uint8_t* out, uint32_t groups) {
+  return Groups<V8>(state, counter, in, out, groups);
 }
 
 __attribute__((target("sse2"))) uint32_t Sse2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
-                                                      uint8_t* out, uint32_t groups, Poly1305Accumulator* mac,
-                                                      bool encrypt) {
-  return Groups<V4>(state, counter, in, out, groups, mac, encrypt);
-}
-
-uint32_t XorLanes(const uint32_t* state, const uint8_t* in, uint8_t* out, uint32_t blocks, Poly1305Accumulator* mac,
-                  bool encrypt) {
-  static const bool avx512 = CpuHas(CpuFeature::kAvx512Vl);
-  static const bool avx2 = CpuHas(CpuFeature::kAvx2);
-  static const bool sse2 = !PortableCryptoForced();
-  uint32_t done = avx512 ? Avx512Groups(state, in, out, blocks / 16, mac, encrypt) : 0;
-  if (avx2)
-    done += Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8, mac, encrypt);
-  if (sse2)
-    done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4, mac, encrypt);
-  return done;
+                                                      uint8_t* out, uint32_t groups) {
+  return Groups<V4>(state, counter, in, out, groups);
 }
 
 }  // namespace
 
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {
-  return XorLanes(state, in, out, blocks, nullptr, true);
-}
-
-uint32_t ChaCha20XorHashLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks,
-                              Poly1305Accumulator& mac, bool encrypt) {
-  return XorLanes(state, in, out, blocks, &mac, encrypt);
+  static const bool avx512 = CpuHas(CpuFeature::kAvx512Vl);
+  static const bool avx2 = CpuHas(CpuFeature::kAvx2);
+  static const bool sse2 = !PortableCryptoForced();
+  uint32_t done = avx512 ? Avx512Groups(state, in, out, blocks / 16) : 0;
+  if (avx2) done += Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8);
+  if (sse2) done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4);
+  return done;
 }
 
 }  // namespace cryptolib

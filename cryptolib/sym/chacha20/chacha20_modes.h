@@ -104,21 +104,12 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
     this->started_ = true;
   }
 
-  // Where Poly1305 takes eight blocks at a time in vector registers, the
-  // cipher and the MAC run one after the other over runs of 32 blocks (the
-  // MAC reads the ciphertext while it is still in the first-level cache).
-  // Otherwise the cipher's vector path hashes the ciphertext between its
-  // rounds on the scalar units (the cache of Poly1305 is empty here: the
-  // additional data is padded and the blocks are whole), and what it leaves
-  // goes 16 blocks at a time. Decrypting hashes the ciphertext before out
-  // (possibly in) is written.
+  // The cipher and the MAC one after the other over runs of 32 blocks, so
+  // that Poly1305 reads the ciphertext while it is still in the first-level
+  // cache; decrypting hashes it before out (possibly in) is written.
   void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    const bool vectorMac = poly_.VectorBlocks();
-    const uint32_t kStep = vectorMac ? 32 : 16;
-    const uint32_t fused = !vectorMac && poly_.FillCount() == 0
-                               ? C::CryptBlocksHashing(out, in, count, poly_.Accumulator(), this->encrypting_)
-                               : 0;
-    for (uint32_t done = fused; done < count; done += kStep) {
+    constexpr uint32_t kStep = 32;
+    for (uint32_t done = 0; done < count; done += kStep) {
       const uint32_t k = count - done < kStep ? count - done : kStep;
       const uint32_t at = 64 * done;
       if (this->encrypting_) {

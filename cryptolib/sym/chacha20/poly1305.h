@@ -30,15 +30,10 @@ class CPoly1305 : public THashingCache<16> {
   // Pads a partial last block with 01 00 ..., adds s and writes the 16-byte tag.
   void Final(uint8_t tag[16]);
 
-  // The accumulator, for a caller that hashes whole blocks itself; only
-  // while the cache is empty (FillCount() == 0).
-  Poly1305Accumulator& Accumulator() { return acc_; }
-
   // Whether runs of blocks take the eight-block AVX2 steps (the default where
   // they run) or the one-block steps only; tests compare the two.
   static bool VectorInUse() { return Poly1305Avx2InUse(); }
   void UseVector(bool on);
-  bool VectorBlocks() const { return vector_; }
 
  private:
   Poly1305Accumulator acc_;
