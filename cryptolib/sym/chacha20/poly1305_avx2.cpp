@@ -41,32 +41,17 @@ VY_POLY_INLINE __m256i PolyTimes5(__m256i x) { return _mm256_add_epi64(x, _mm256
 // folds as 5 times itself. Limbs of h up to 2^27 and of r up to 2^26 + 2^14
 // keep each column below 2^59.
 VY_POLY_INLINE PolyLimbs26 PolyMulReduce(const PolyLimbs26& h, const __m256i (&r)[5], const __m256i (&s)[5]) {
-  const __m256i* x = h.l;
-  __m256i d0 = _mm256_mul_epu32(x[0], r[0]);
-  d0 = _mm256_add_epi64(d0, _mm256_mul_epu32(x[1], s[4]));
-  d0 = _mm256_add_epi64(d0, _mm256_mul_epu32(x[2], s[3]));
-  d0 = _mm256_add_epi64(d0, _mm256_mul_epu32(x[3], s[2]));
-  d0 = _mm256_add_epi64(d0, _mm256_mul_epu32(x[4], s[1]));
-  __m256i d1 = _mm256_mul_epu32(x[0], r[1]);
-  d1 = _mm256_add_epi64(d1, _mm256_mul_epu32(x[1], r[0]));
-  d1 = _mm256_add_epi64(d1, _mm256_mul_epu32(x[2], s[4]));
-  d1 = _mm256_add_epi64(d1, _mm256_mul_epu32(x[3], s[3]));
-  d1 = _mm256_add_epi64(d1, _mm256_mul_epu32(x[4], s[2]));
-  __m256i d2 = _mm256_mul_epu32(x[0], r[2]);
-  d2 = _mm256_add_epi64(d2, _mm256_mul_epu32(x[1], r[1]));
-  d2 = _mm256_add_epi64(d2, _mm256_mul_epu32(x[2], r[0]));
-  d2 = _mm256_add_epi64(d2, _mm256_mul_epu32(x[3], s[4]));
-  d2 = _mm256_add_epi64(d2, _mm256_mul_epu32(x[4], s[3]));
-  __m256i d3 = _mm256_mul_epu32(x[0], r[3]);
-  d3 = _mm256_add_epi64(d3, _mm256_mul_epu32(x[1], r[2]));
-  d3 = _mm256_add_epi64(d3, _mm256_mul_epu32(x[2], r[1]));
-  d3 = _mm256_add_epi64(d3, _mm256_mul_epu32(x[3], r[0]));
-  d3 = _mm256_add_epi64(d3, _mm256_mul_epu32(x[4], s[4]));
-  __m256i d4 = _mm256_mul_epu32(x[0], r[4]);
-  d4 = _mm256_add_epi64(d4, _mm256_mul_epu32(x[1], r[3]));
-  d4 = _mm256_add_epi64(d4, _mm256_mul_epu32(x[2], r[2]));
-  d4 = _mm256_add_epi64(d4, _mm256_mul_epu32(x[3], r[1]));
-  d4 = _mm256_add_epi64(d4, _mm256_mul_epu32(x[4], r[0]));
+  // Column k: h[i] r[k - i] for i <= k; for i > k the product lands 2^130
+  // above column k, where it counts 5 times: h[i] s[k + 5 - i].
+  __m256i d[5];
+#pragma GCC unroll 5
+  for (int k = 0; k < 5; ++k) {
+    d[k] = _mm256_mul_epu32(h.l[0], r[k]);
+#pragma GCC unroll 4
+    for (int i = 1; i < 5; ++i)
+      d[k] = _mm256_add_epi64(d[k], _mm256_mul_epu32(h.l[i], i <= k ? r[k - i] : s[k + 5 - i]));
+  }
+  __m256i d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3], d4 = d[4];
 
   // Two carry chains interleaved (0 -> 1 -> 2 -> 3, 3 -> 4 -> 0 -> 1).
   const __m256i mask = _mm256_set1_epi64x(kPolyLimbMask);
