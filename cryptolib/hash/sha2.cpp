@@ -150,13 +150,18 @@ void TSha2<Word, HashSize>::ProcessBlocks(const uint8_t* data, uint32_t count) {
 
 template <typename Word, uint32_t HashSize>
 void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) {
-  if (hardware_) {
-    if constexpr (sizeof(Word) == 4) {
+  if constexpr (sizeof(Word) == 4) {
+    if (hardware_) {
       Sha256CompressNi(h_, data, count);
-    } else {
-      Sha512CompressAvx2(h_, data, count);
+      return;
     }
-    return;
+  } else {
+    // The vector schedule pays from two blocks on; a single block (every
+    // padding block) takes the portable rounds, which schedule as they go.
+    if (hardware_ && count > 1) {
+      Sha512CompressAvx2(h_, data, count);
+      return;
+    }
   }
   for (uint32_t i = 0; i < count; ++i) Transform(data + kBlockBytes * i);
 }

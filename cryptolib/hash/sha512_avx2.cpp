@@ -1,7 +1,6 @@
 #include "cryptolib/hash/sha512_avx2.h"
 
 #include "cryptolib/common/cpu_features.h"
-#include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha2_rounds.h"
 
@@ -127,7 +126,11 @@ VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data,
     Sha512Rounds(state, wk);
     if (pair) Sha512Rounds(state, wk + 80);
   }
-  SecureWipe(wk, sizeof wk);
+  // The schedule words give the message back: cleared with vector stores
+  // (a byte loop costs as much as a block's rounds), kept by the barrier.
+  const __m256i zero = _mm256_setzero_si256();
+  for (int i = 0; i < 160; i += 4) _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
+  __asm__ volatile("" : : "r"(wk) : "memory");
 }
 
 #else
