@@ -36,6 +36,14 @@ struct PolyLimbs26 {
 
 VY_POLY_INLINE __m256i PolyTimes5(__m256i x) { return _mm256_add_epi64(x, _mm256_slli_epi64(x, 2)); }
 
+// to += from >> 26 (times 5 when wrapping from 2^130), from keeps its low
+// 26 bits.
+VY_POLY_INLINE void PolyCarry(__m256i& from, __m256i& to, bool wraps = false) {
+  const __m256i c = _mm256_srli_epi64(from, 26);
+  from = _mm256_and_si256(from, _mm256_set1_epi64x(kPolyLimbMask));
+  to = _mm256_add_epi64(to, wraps ? PolyTimes5(c) : c);
+}
+
 // d = h r modulo 2^130 - 5, limbs carried to below 2^26 (limbs 1 and 4 a
 // little above). s holds 5 r for limbs 1-4: a product at 2^130 and above
 // folds as 5 times itself. Limbs of h up to 2^27 and of r up to 2^26 + 2^14
@@ -53,29 +61,15 @@ VY_POLY_INLINE PolyLimbs26 PolyMulReduce(const PolyLimbs26& h, const __m256i (&r
   }
   __m256i d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3], d4 = d[4];
 
-  // Two carry chains interleaved (0 -> 1 -> 2 -> 3, 3 -> 4 -> 0 -> 1).
-  const __m256i mask = _mm256_set1_epi64x(kPolyLimbMask);
-  __m256i c = _mm256_srli_epi64(d0, 26);
-  d0 = _mm256_and_si256(d0, mask);
-  d1 = _mm256_add_epi64(d1, c);
-  c = _mm256_srli_epi64(d3, 26);
-  d3 = _mm256_and_si256(d3, mask);
-  d4 = _mm256_add_epi64(d4, c);
-  c = _mm256_srli_epi64(d1, 26);
-  d1 = _mm256_and_si256(d1, mask);
-  d2 = _mm256_add_epi64(d2, c);
-  c = _mm256_srli_epi64(d4, 26);
-  d4 = _mm256_and_si256(d4, mask);
-  d0 = _mm256_add_epi64(d0, PolyTimes5(c));
-  c = _mm256_srli_epi64(d2, 26);
-  d2 = _mm256_and_si256(d2, mask);
-  d3 = _mm256_add_epi64(d3, c);
-  c = _mm256_srli_epi64(d0, 26);
-  d0 = _mm256_and_si256(d0, mask);
-  d1 = _mm256_add_epi64(d1, c);
-  c = _mm256_srli_epi64(d3, 26);
-  d3 = _mm256_and_si256(d3, mask);
-  d4 = _mm256_add_epi64(d4, c);
+  // Two carry chains interleaved (0 -> 1 -> 2 -> 3, 3 -> 4 -> 0 -> 1); the
+  // carry out of limb 4 comes back at limb 0 times 5.
+  PolyCarry(d0, d1);
+  PolyCarry(d3, d4);
+  PolyCarry(d1, d2);
+  PolyCarry(d4, d0, true);
+  PolyCarry(d2, d3);
+  PolyCarry(d0, d1);
+  PolyCarry(d3, d4);
   return PolyLimbs26{{d0, d1, d2, d3, d4}};
 }
 
