@@ -40,12 +40,17 @@ bool ProcessorHas(CpuFeature feature) {
     case CpuFeature::kPclmul: return leaf1Ecx & (1u << 1);
     case CpuFeature::kAes: return leaf1Ecx & (1u << 25);
     case CpuFeature::kSha: return leaf7Ebx & (1u << 29);
+    case CpuFeature::kBmi1: return leaf7Ebx & (1u << 3);
     case CpuFeature::kBmi2: return leaf7Ebx & (1u << 8);
     case CpuFeature::kAdx: return leaf7Ebx & (1u << 19);
     case CpuFeature::kAvx2: return (leaf7Ebx & (1u << 5)) && OsSavesState(leaf1Ecx, kYmmState);
     case CpuFeature::kAvx512Ifma: {
       const unsigned fIfmaVl = (1u << 16) | (1u << 21) | (1u << 31);
       return (leaf7Ebx & fIfmaVl) == fIfmaVl && OsSavesState(leaf1Ecx, kZmmState);
+    }
+    case CpuFeature::kAvx512Vl: {
+      const unsigned fVl = (1u << 16) | (1u << 31);
+      return (leaf7Ebx & fVl) == fVl && OsSavesState(leaf1Ecx, kZmmState);
     }
   }
 #else

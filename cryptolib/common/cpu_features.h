@@ -1,5 +1,6 @@
 // Run-time choice of the hardware fast paths (carry-less multiply, AES-NI,
-// SHA extensions, BMI2/ADX and AVX-512 IFMA big-number kernels).
+// SHA extensions, BMI2/ADX and AVX-512 IFMA big-number kernels, AVX2 and
+// AVX-512 lanes).
 //
 // Every fast path sits beside its portable code and is chosen once through
 // CpuHas(). Setting the environment variable VY_PORTABLE_CRYPTO=1 before the
@@ -17,6 +18,8 @@ enum class CpuFeature {
   kAdx,     // ADCX/ADOX
   kAvx2,
   kAvx512Ifma,  // AVX-512 F, VL and IFMA (52-bit multiply-add), ZMM state saved
+  kAvx512Vl,    // AVX-512 F and VL, ZMM state saved
+  kBmi1,        // ANDN, ...
 };
 
 // True when VY_PORTABLE_CRYPTO is set to a value other than "0" or empty.

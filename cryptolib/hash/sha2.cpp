@@ -4,12 +4,12 @@
 
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/hash/sha2_rounds.h"
+#include "cryptolib/hash/sha512_avx2.h"
 
 namespace cryptolib {
 
 namespace {
-
-using bytes::Rotr;
 
 constexpr uint32_t kK256[64] = {
     0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5,
@@ -102,34 +102,6 @@ constexpr uint64_t kIv512_256[8] = {
     0x96283EE2A88EFFE3ULL, 0xBE5E1E2553863992ULL, 0x2B0199FC2C85B8AAULL, 0x0EB72DDC81C52CA2ULL,
 };
 
-// The sigma functions with the rotations nested, e.g. for SHA-256
-// ROTR6(x ^ ROTR5(x ^ ROTR14(x))) = ROTR6(x) ^ ROTR11(x) ^ ROTR25(x): one copy
-// of x instead of three on a two-operand instruction set.
-template <typename Word>
-struct TSha2Functions;
-
-template <>
-struct TSha2Functions<uint32_t> {
-  static constexpr int kRounds = 64;
-  static uint32_t Sigma0(uint32_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 9), 11), 2); }
-  static uint32_t Sigma1(uint32_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 14), 5), 6); }
-  static uint32_t sigma0(uint32_t x) { return Rotr(x ^ Rotr(x, 11), 7) ^ (x >> 3); }
-  static uint32_t sigma1(uint32_t x) { return Rotr(x ^ Rotr(x, 2), 17) ^ (x >> 10); }
-  static uint32_t Load(const uint8_t* p) { return bytes::LoadBe32(p); }
-  static void Store(uint8_t* p, uint32_t v) { bytes::StoreBe32(p, v); }
-};
-
-template <>
-struct TSha2Functions<uint64_t> {
-  static constexpr int kRounds = 80;
-  static uint64_t Sigma0(uint64_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 5), 6), 28); }
-  static uint64_t Sigma1(uint64_t x) { return Rotr(x ^ Rotr(x ^ Rotr(x, 23), 4), 14); }
-  static uint64_t sigma0(uint64_t x) { return Rotr(x ^ Rotr(x, 7), 1) ^ (x >> 7); }
-  static uint64_t sigma1(uint64_t x) { return Rotr(x ^ Rotr(x, 42), 19) ^ (x >> 6); }
-  static uint64_t Load(const uint8_t* p) { return bytes::LoadBe64(p); }
-  static void Store(uint8_t* p, uint64_t v) { bytes::StoreBe64(p, v); }
-};
-
 }  // namespace
 
 template <typename Word, uint32_t HashSize>
@@ -178,32 +150,25 @@ void TSha2<Word, HashSize>::ProcessBlocks(const uint8_t* data, uint32_t count) {
 
 template <typename Word, uint32_t HashSize>
 void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) {
-  if constexpr (kHasHardwarePath) {
+  if constexpr (sizeof(Word) == 4) {
     if (hardware_) {
       Sha256CompressNi(h_, data, count);
+      return;
+    }
+  } else {
+    // The vector schedule pays from two blocks on; a single block (every
+    // padding block) takes the portable rounds, which schedule as they go.
+    if (hardware_ && count > 1) {
+      Sha512CompressAvx2(h_, data, count);
       return;
     }
   }
   for (uint32_t i = 0; i < count; ++i) Transform(data + kBlockBytes * i);
 }
 
-// One round with the state words named by position: only d and h change, and
-// the next round takes the names one place on, so no word is moved. bc holds
-// b ^ c; this round's a ^ b is the next round's b ^ c, which saves an
-// operation in Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)).
-template <typename Word>
-inline void Sha2Round(Word a, Word b, Word c, Word& d, Word e, Word f, Word g, Word& h, Word kw, Word& bc) {
-  using F = TSha2Functions<Word>;
-  h += F::Sigma1(e) + (g ^ (e & (f ^ g))) + kw;
-  d += h;
-  const Word ab = a ^ b;
-  h += F::Sigma0(a) + (b ^ (ab & bc));
-  bc = ab;
-}
-
 template <typename Word, uint32_t HashSize>
 void TSha2<Word, HashSize>::Transform(const uint8_t* block) {
-  using F = TSha2Functions<Word>;
+  using F = sha2_rounds::TSha2Functions<Word>;
   const Word* k = GetRoundConstants();
   Word w[16];
   Word a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
@@ -219,14 +184,14 @@ void TSha2<Word, HashSize>::Transform(const uint8_t* block) {
       }
       const Word kw = k[t0 + i] + w[i];
       switch (i & 7) {
-        case 0: Sha2Round(a, b, c, d, e, f, g, h, kw, bc); break;
-        case 1: Sha2Round(h, a, b, c, d, e, f, g, kw, bc); break;
-        case 2: Sha2Round(g, h, a, b, c, d, e, f, kw, bc); break;
-        case 3: Sha2Round(f, g, h, a, b, c, d, e, kw, bc); break;
-        case 4: Sha2Round(e, f, g, h, a, b, c, d, kw, bc); break;
-        case 5: Sha2Round(d, e, f, g, h, a, b, c, kw, bc); break;
-        case 6: Sha2Round(c, d, e, f, g, h, a, b, kw, bc); break;
-        default: Sha2Round(b, c, d, e, f, g, h, a, kw, bc); break;
+        case 0: sha2_rounds::Sha2Round<F>(a, b, c, d, e, f, g, h, kw, bc); break;
+        case 1: sha2_rounds::Sha2Round<F>(h, a, b, c, d, e, f, g, kw, bc); break;
+        case 2: sha2_rounds::Sha2Round<F>(g, h, a, b, c, d, e, f, kw, bc); break;
+        case 3: sha2_rounds::Sha2Round<F>(f, g, h, a, b, c, d, e, kw, bc); break;
+        case 4: sha2_rounds::Sha2Round<F>(e, f, g, h, a, b, c, d, kw, bc); break;
+        case 5: sha2_rounds::Sha2Round<F>(d, e, f, g, h, a, b, c, kw, bc); break;
+        case 6: sha2_rounds::Sha2Round<F>(c, d, e, f, g, h, a, b, kw, bc); break;
+        default: sha2_rounds::Sha2Round<F>(b, c, d, e, f, g, h, a, kw, bc); break;
       }
     }
   };
@@ -280,7 +245,7 @@ int32_t TSha2<Word, HashSize>::Final(uint8_t lastBits, uint32_t bitCount) {
 template <typename Word, uint32_t HashSize>
 void TSha2<Word, HashSize>::ReadHashValue(uint8_t* out, uint32_t length) const {
   uint8_t value[8 * sizeof(Word)];
-  for (int i = 0; i < 8; ++i) TSha2Functions<Word>::Store(value + sizeof(Word) * i, h_[i]);
+  for (int i = 0; i < 8; ++i) sha2_rounds::TSha2Functions<Word>::Store(value + sizeof(Word) * i, h_[i]);
   std::memcpy(out, value, length < HashSize ? length : HashSize);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
+#include "cryptolib/hash/sha512_avx2.h"
 #include "cryptolib/hash/sha_ni.h"
 
 namespace cryptolib {
@@ -37,18 +38,19 @@ class TSha2 : public THashingCache<16 * sizeof(Word)> {
   int32_t Final(uint8_t lastBits, uint32_t bitCount);
   void ReadHashValue(uint8_t* out, uint32_t length) const;
 
-  // SHA-224 and SHA-256 run on the SHA extensions where available. This
+  // SHA-224 and SHA-256 run on the SHA extensions where available, the
+  // 64-bit variants on the AVX2 message schedule with BMI2 rounds. This
   // chooses the portable code (false) or that path (true, the default);
   // tests compare the two.
-  static constexpr bool kHasHardwarePath = sizeof(Word) == 4;
-  void UseHardware(bool on) { hardware_ = kHasHardwarePath && on && ShaNiInUse(); }
+  static bool HardwareInUse() { return sizeof(Word) == 4 ? ShaNiInUse() : Sha512Avx2InUse(); }
+  void UseHardware(bool on) { hardware_ = on && HardwareInUse(); }
 
  private:
   void CompressBlocks(const uint8_t* data, uint32_t count);
 
   Word h_[8] = {};
   Word blocks_[2] = {};  // block counter, low word first
-  bool hardware_ = kHasHardwarePath && ShaNiInUse();
+  bool hardware_ = HardwareInUse();
 };
 
 class CSHA224 : public TSha2<uint32_t, 28> {};

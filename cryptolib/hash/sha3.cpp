@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cryptolib/common/byte_order.h"
+#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/status.h"
 
 namespace cryptolib {
@@ -55,10 +56,8 @@ inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | 
   out[0] ^= rc;
 }
 
-}  // namespace
-
 // Rounds unrolled by two: the lanes go from a to e and back, never copied.
-void KeccakF1600(uint64_t lanes[25]) {
+[[gnu::always_inline]] inline void KeccakRounds(uint64_t lanes[25]) {
   uint64_t a[25], e[25];
 #pragma GCC unroll 25
   for (int i = 0; i < 25; ++i) a[i] = lanes[i];
@@ -68,6 +67,35 @@ void KeccakF1600(uint64_t lanes[25]) {
   }
 #pragma GCC unroll 25
   for (int i = 0; i < 25; ++i) lanes[i] = a[i];
+}
+
+#if defined(__x86_64__)
+// The same rounds where the compiler may take ANDN for chi's ~b & c and RORX
+// for the rotations, which need no copy of their operand.
+__attribute__((target("bmi,bmi2"))) void KeccakF1600Bmi(uint64_t lanes[25]) { KeccakRounds(lanes); }
+#endif
+
+}  // namespace
+
+void KeccakF1600Portable(uint64_t lanes[25]) { KeccakRounds(lanes); }
+
+bool KeccakBmiInUse() {
+#if defined(__x86_64__)
+  static const bool inUse = CpuHas(CpuFeature::kBmi1) && CpuHas(CpuFeature::kBmi2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+void KeccakF1600(uint64_t lanes[25]) {
+#if defined(__x86_64__)
+  if (KeccakBmiInUse()) {
+    KeccakF1600Bmi(lanes);
+    return;
+  }
+#endif
+  KeccakF1600Portable(lanes);
 }
 
 template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
@@ -86,7 +114,13 @@ template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
 void TSha3<Bits, Suffix, SuffixBits>::AbsorbBlock(const uint8_t* block) {
 #pragma GCC unroll 21
   for (uint32_t i = 0; i < kRate / 8; ++i) lanes_[i] ^= bytes::LoadLe64(block + 8 * i);
-  KeccakF1600(lanes_);
+#if defined(__x86_64__)
+  if (hardware_) {
+    KeccakF1600Bmi(lanes_);
+    return;
+  }
+#endif
+  KeccakF1600Portable(lanes_);
 }
 
 template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>

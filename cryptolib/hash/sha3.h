@@ -14,7 +14,15 @@
 
 namespace cryptolib {
 
+// Keccak-f[1600] on the 25 lanes (lane x + 5y at index x + 5y). It runs
+// the rounds compiled for BMI1 and BMI2 (ANDN for chi, RORX for the
+// rotations) where KeccakBmiInUse(), else the portable ones; the results
+// are the same.
 void KeccakF1600(uint64_t lanes[25]);
+void KeccakF1600Portable(uint64_t lanes[25]);
+// True when the processor has BMI1 and BMI2 and the portable code is not
+// forced. Read once per process.
+bool KeccakBmiInUse();
 
 // Bits: output length d; the rate is 200 - d/4 bytes. Suffix holds the domain
 // bits with the first one least significant (SHA-3: 2 bits 0,1; SHAKE: 4 ones).
@@ -44,8 +52,14 @@ class TSha3 : public THashingCache<200 - Bits / 4> {
   int32_t Final(uint8_t lastBits, uint32_t bitCount);
   void ReadHashValue(uint8_t* out, uint32_t length) const;
 
+  // The BMI rounds (true, the default where they run) or the portable ones
+  // (false); tests compare the two.
+  static bool HardwareInUse() { return KeccakBmiInUse(); }
+  void UseHardware(bool on) { hardware_ = on && KeccakBmiInUse(); }
+
  private:
   alignas(16) uint64_t lanes_[25] = {};
+  bool hardware_ = KeccakBmiInUse();
 };
 
 class CSHA3_224 : public TSha3<224, 2, 2> {};

@@ -13,6 +13,7 @@
 #include "cryptolib/ec/ec_signature.h"
 #include "cryptolib/rfc8032/ed25519_fast.h"
 #include "cryptolib/rfc8032/ed448_fast.h"
+#include "cryptolib/rfc8032/ed448_order.h"
 #include "cryptolib/rfc8032/eddsa_keys.h"
 #include "cryptolib/rfc8032/eddsa_signature.h"
 
@@ -22,10 +23,18 @@ namespace eddsa_detail {
 
 // r = the little-endian number of length bytes modulo the order n, bit by
 // bit from the top with a masked subtraction: the same steps for every
-// value (hashes of secrets).
+// value (hashes of secrets). The 114-byte values modulo edwards448's own
+// order take the folding by its special form (ed448_order.h).
 template <int N>
 void ReduceModOrder(const uint8_t* bytes, uint32_t length, const TBigNum<N>& n, TBigNum<N>& r) {
   constexpr int W = TBigNum<N>::kWords;
+  if constexpr (N == 448) {
+    if (length == ed448_order::kWideBytes && ed448_order::IsOrder(n.w, W)) {
+      std::memset(r.w, 0, sizeof r.w);
+      ed448_order::ReduceWide(bytes, r.w);
+      return;
+    }
+  }
   uint32_t acc[W] = {}, diff[W];
   for (int bit = static_cast<int>(8 * length) - 1; bit >= 0; --bit) {
     uint32_t carry = (bytes[bit / 8] >> (bit % 8)) & 1u;

@@ -134,9 +134,22 @@ __attribute__((always_inline)) inline Fe Mul(const Fe& a, const Fe& b) {
   return Reduce(c);
 }
 
-// The product itself: with the loops unrolled it runs faster than a
-// triangular square.
-inline Fe Sqr(const Fe& a) { return Mul(a, a); }
+// The square as a product of a limb and a doubled limb above the diagonal:
+// 36 products in place of 64 (doubled limbs stay below 2^58, each product
+// below 2^115 and each column below 2^118).
+__attribute__((always_inline)) inline Fe Sqr(const Fe& a) {
+  uint64_t twice[8];
+  VY_F448_UNROLL
+  for (int i = 0; i < 8; ++i) twice[i] = a.v[i] << 1;
+  u128 c[15] = {};
+  VY_F448_UNROLL
+  for (int i = 0; i < 8; ++i) {
+    c[2 * i] += static_cast<u128>(a.v[i]) * a.v[i];
+    VY_F448_UNROLL
+    for (int j = i + 1; j < 8; ++j) c[i + j] += static_cast<u128>(twice[i]) * a.v[j];
+  }
+  return Reduce(c);
+}
 
 inline Fe SqrTimes(Fe a, int n) {
   VY_F448_UNROLL

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "cryptolib/common/mem_aligner.h"
-#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
 
 namespace cryptolib {
 
@@ -45,12 +44,6 @@ class TChaCha20 : public TMemAligner<16> {
   // The same for `count` blocks, several at once in vector registers where
   // the processor allows (chacha20_lanes.h).
   void CryptBlocks(uint8_t* destination, const uint8_t* source, uint32_t count);
-  // As many of `count` blocks as the vector registers take in groups,
-  // hashing their ciphertext (destination when encrypting, source when
-  // decrypting) into mac meanwhile; returns how many it did (0 on the
-  // portable path), the rest is the caller's.
-  uint32_t CryptBlocksHashing(uint8_t* destination, const uint8_t* source, uint32_t count,
-                              Poly1305Accumulator& mac, bool encrypting);
   // The next keystream block itself.
   const uint8_t* NextKeystream();
 

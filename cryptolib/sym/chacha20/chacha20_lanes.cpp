@@ -12,6 +12,7 @@ namespace {
 // Everything takes vectors by reference (none crosses a call boundary).
 using V4 = uint32_t __attribute__((vector_size(16)));
 using V8 = uint32_t __attribute__((vector_size(32)));
+using V16 = uint32_t __attribute__((vector_size(64)));
 using Halves4 = uint16_t __attribute__((vector_size(16)));
 using Bytes8 = uint8_t __attribute__((vector_size(32)));
 
@@ -39,6 +40,10 @@ VY_LANES_INLINE void Rotl8(V8& v) {
   v = (V8)__builtin_shufflevector(b, b, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 19, 16, 17, 18, 23, 20,
                                   21, 22, 27, 24, 25, 26, 31, 28, 29, 30);
 }
+
+// AVX-512 rotates any distance in one instruction.
+VY_LANES_INLINE void Rotl16(V16& v) { Rotl<16>(v); }
+VY_LANES_INLINE void Rotl8(V16& v) { Rotl<8>(v); }
 
 template <class V>
 VY_LANES_INLINE void QuarterRound(V& a, V& b, V& c, V& d) {
@@ -72,6 +77,33 @@ VY_LANES_INLINE void Transpose(V8& a, V8& b, V8& c, V8& d) {
   d = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
+VY_LANES_INLINE void Transpose(V16& a, V16& b, V16& c, V16& d) {
+  // The AVX2 steps in each of the four 128-bit quarters.
+  const V16 t0 = __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+  const V16 t1 = __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+  const V16 t2 = __builtin_shufflevector(c, d, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+  const V16 t3 = __builtin_shufflevector(c, d, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+}
+
+// After the transposition in the quarters, a, b, c, d (x[b], x[4 + b],
+// x[8 + b], x[12 + b]) hold in quarter q four words of block b + 4q: words
+// 0-3 in a, 4-7 in b, and so on. Quarters gathered across the four give
+// blocks b, b + 4, b + 8 and b + 12 whole.
+VY_LANES_INLINE void GatherQuarters(V16& a, V16& b, V16& c, V16& d) {
+  const V16 t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+  const V16 t1 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+  const V16 t2 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+  const V16 t3 = __builtin_shufflevector(c, d, 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+  c = __builtin_shufflevector(t0, t2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+  b = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+  d = __builtin_shufflevector(t1, t3, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
 template <class V>
 VY_LANES_INLINE void XorStore(uint8_t* out, const uint8_t* in, const V& v) {
   V data;
@@ -81,15 +113,10 @@ VY_LANES_INLINE void XorStore(uint8_t* out, const uint8_t* in, const V& v) {
 }
 
 // One group of lanes: x[i] = word i of every block, the block counters
-// counter + 0, 1, ...; out = in XOR their keystream, block after block. With
-// Hash, the 16-byte blocks at `hashed` (as many bytes as the group makes)
-// join the Poly1305 accumulator between the rounds: the scalar multiplier
-// works on them while the vector units run the rounds.
-template <class V, bool Hash>
-VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out,
-                           Poly1305Accumulator* mac, const uint8_t* hashed) {
-  constexpr int kLanes = sizeof(V) / 4;
-  constexpr int kMacBlocks = 4 * kLanes, kRounds = 10;
+// counter + 0, 1, ...; out = in XOR their keystream, block after block.
+template <class V>
+VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out) {
+  constexpr int kLanes = sizeof(V) / 4, kRounds = 10;
   V lane = {};
   for (int i = 0; i < kLanes; ++i) lane[i] = uint32_t(i);
   V x[16];
@@ -101,10 +128,6 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
     QuarterRound(x[1], x[5], x[9], x[13]);
     QuarterRound(x[2], x[6], x[10], x[14]);
     QuarterRound(x[3], x[7], x[11], x[15]);
-    if constexpr (Hash) {
-      const int n = kMacBlocks / kRounds + (round < kMacBlocks % kRounds ? 1 : 0);
-      for (int j = 0; j < n; ++j, hashed += 16) mac->Absorb(hashed, 1);
-    }
     QuarterRound(x[0], x[5], x[10], x[15]);
     QuarterRound(x[1], x[6], x[11], x[12]);
     QuarterRound(x[2], x[7], x[8], x[13]);
@@ -117,6 +140,12 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
   if constexpr (kLanes == 4) {
     for (int b = 0; b < 4; ++b)
       for (int k = 0; k < 16; k += 4) XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, x[k + b]);
+  } else if constexpr (kLanes == 16) {
+    // x[b], x[4 + b], x[8 + b], x[12 + b] become blocks b, b + 4, b + 8, b + 12.
+    for (int b = 0; b < 4; ++b) {
+      GatherQuarters(x[b], x[4 + b], x[8 + b], x[12 + b]);
+      for (int q = 0; q < 4; ++q) XorStore(out + 64 * (b + 4 * q), in + 64 * (b + 4 * q), x[4 * q + b]);
+    }
   } else {
     // The low halves of two registers make 8 words of block b, the high
     // halves 8 words of block b + 4.
@@ -131,68 +160,40 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
   }
 }
 
-// `groups` groups from block counter `counter` on. With mac, the ciphertext
-// is hashed as well: encrypting, each group hashes what the group before it
-// wrote and the last group's output is hashed after the loop; decrypting,
-// each group hashes its own input, read before the output is stored.
+// `groups` groups from block counter `counter` on.
 template <class V>
 VY_LANES_INLINE uint32_t Groups(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out,
-                                uint32_t groups, Poly1305Accumulator* mac, bool encrypt) {
+                                uint32_t groups) {
   constexpr uint32_t kBlocks = sizeof(V) / 4, kBytes = 64 * kBlocks;
-  if (mac == nullptr) {
-    for (uint32_t g = 0; g < groups; ++g)
-      Group<V, false>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g, nullptr, nullptr);
-    return kBlocks * groups;
-  }
-  // A copy the compiler keeps in registers: its address never leaves this
-  // function, and the stores to out cannot alias it.
-  Poly1305Accumulator acc = *mac;
-  for (uint32_t g = 0; g < groups; ++g) {
-    if (encrypt && g == 0) {
-      Group<V, false>(state, counter, in, out, nullptr, nullptr);
-      continue;
-    }
-    const uint8_t* hashed = encrypt ? out + kBytes * (g - 1) : in + kBytes * g;
-    Group<V, true>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g, &acc, hashed);
-  }
-  if (encrypt && groups > 0)
-    for (uint32_t i = 0; i < kBytes / 16; ++i) acc.Absorb(out + kBytes * (groups - 1) + 16 * i, 1);
-  mac->h0 = acc.h0;
-  mac->h1 = acc.h1;
-  mac->h2 = acc.h2;
+  for (uint32_t g = 0; g < groups; ++g) Group<V>(state, counter + kBlocks * g, in + kBytes * g, out + kBytes * g);
   return kBlocks * groups;
 }
 
-__attribute__((target("avx2"))) uint32_t Avx2Groups(const uint32_t* state, const uint8_t* in, uint8_t* out,
-                                                      uint32_t groups, Poly1305Accumulator* mac, bool encrypt) {
-  return Groups<V8>(state, state[12], in, out, groups, mac, encrypt);
+__attribute__((target("avx512f,avx512vl"))) uint32_t Avx512Groups(const uint32_t* state, const uint8_t* in,
+                                                                    uint8_t* out, uint32_t groups) {
+  return Groups<V16>(state, state[12], in, out, groups);
+}
+
+__attribute__((target("avx2"))) uint32_t Avx2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
+                                                      uint8_t* out, uint32_t groups) {
+  return Groups<V8>(state, counter, in, out, groups);
 }
 
 __attribute__((target("sse2"))) uint32_t Sse2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
-                                                      uint8_t* out, uint32_t groups, Poly1305Accumulator* mac,
-                                                      bool encrypt) {
-  return Groups<V4>(state, counter, in, out, groups, mac, encrypt);
-}
-
-uint32_t XorLanes(const uint32_t* state, const uint8_t* in, uint8_t* out, uint32_t blocks, Poly1305Accumulator* mac,
-                  bool encrypt) {
-  static const bool avx2 = CpuHas(CpuFeature::kAvx2);
-  static const bool sse2 = !PortableCryptoForced();
-  uint32_t done = avx2 ? Avx2Groups(state, in, out, blocks / 8, mac, encrypt) : 0;
-  if (sse2)
-    done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4, mac, encrypt);
-  return done;
+                                                      uint8_t* out, uint32_t groups) {
+  return Groups<V4>(state, counter, in, out, groups);
 }
 
 }  // namespace
 
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {
-  return XorLanes(state, in, out, blocks, nullptr, true);
-}
-
-uint32_t ChaCha20XorHashLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks,
-                              Poly1305Accumulator& mac, bool encrypt) {
-  return XorLanes(state, in, out, blocks, &mac, encrypt);
+  static const bool avx512 = CpuHas(CpuFeature::kAvx512Vl);
+  static const bool avx2 = CpuHas(CpuFeature::kAvx2);
+  static const bool sse2 = !PortableCryptoForced();
+  uint32_t done = avx512 ? Avx512Groups(state, in, out, blocks / 16) : 0;
+  if (avx2) done += Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8);
+  if (sse2) done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4);
+  return done;
 }
 
 }  // namespace cryptolib

@@ -1,5 +1,5 @@
 // ChaCha20 over several blocks at once in vector registers: each register
-// holds one state word of 8 blocks (AVX2) or of 4 (SSE2), the twenty rounds
+// holds one state word of 16 blocks (AVX-512), 8 (AVX2) or 4 (SSE2), the twenty rounds
 // run on all of them together, and a transposition gives the blocks back.
 // Chosen at run time; VY_PORTABLE_CRYPTO=1 (or another processor family)
 // leaves every block to the one-block code.
@@ -7,22 +7,15 @@
 
 #include <cstdint>
 
-#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
-
 namespace cryptolib {
 
 // out = in XOR the keystream of the first blocks of `blocks` 64-byte blocks:
 // state is the 16-word input block of the first, its word 12 the counter,
-// stepped modulo 2^32 from block to block. Takes groups of eight blocks
-// with AVX2, then of four with SSE2, and returns how many blocks it did; the
+// stepped modulo 2^32 from block to block. Takes groups of sixteen blocks
+// with AVX-512, then of eight with AVX2 and of four with SSE2, and returns
+// how many blocks it did; the
 // rest, and everything when no vector path is in force, is the caller's.
 // state is not changed; out may be in.
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks);
-
-// The same, and the ciphertext of the blocks it did joins mac, 16 bytes at a
-// time (the ciphertext is out when encrypting, in when decrypting): the
-// Poly1305 steps run between the rounds, on the scalar units.
-uint32_t ChaCha20XorHashLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks,
-                              Poly1305Accumulator& mac, bool encrypt);
 
 }  // namespace cryptolib

@@ -104,16 +104,12 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
     this->started_ = true;
   }
 
-  // The vector path hashes the ciphertext between the cipher's rounds (the
-  // cache of Poly1305 is empty here: the additional data is padded and the
-  // blocks are whole). What it leaves goes a few blocks at a time, so that
-  // Poly1305 reads the ciphertext while it is still in the first-level
+  // The cipher and the MAC one after the other over runs of 32 blocks, so
+  // that Poly1305 reads the ciphertext while it is still in the first-level
   // cache; decrypting hashes it before out (possibly in) is written.
   void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    constexpr uint32_t kStep = 16;
-    const uint32_t fused =
-        poly_.FillCount() == 0 ? C::CryptBlocksHashing(out, in, count, poly_.Accumulator(), this->encrypting_) : 0;
-    for (uint32_t done = fused; done < count; done += kStep) {
+    constexpr uint32_t kStep = 32;
+    for (uint32_t done = 0; done < count; done += kStep) {
       const uint32_t k = count - done < kStep ? count - done : kStep;
       const uint32_t at = 64 * done;
       if (this->encrypting_) {

@@ -10,13 +10,20 @@ namespace cryptolib {
 CPoly1305::~CPoly1305() {
   SecureWipe(&acc_, sizeof acc_);
   SecureWipe(s_, sizeof s_);
+  SecureWipe(&powers_, sizeof powers_);
 }
 
 int32_t CPoly1305::SetKey(const uint8_t* key, uint32_t bits) {
   if (bits != 256) return kBadMacKeyLength;
   acc_.Start(key);
+  if (vector_) Poly1305Avx2Powers(acc_, powers_);
   std::memcpy(s_, key + 16, 16);
   return kOk;
+}
+
+void CPoly1305::UseVector(bool on) {
+  vector_ = on && Poly1305Avx2InUse();
+  if (vector_) Poly1305Avx2Powers(acc_, powers_);
 }
 
 void CPoly1305::Init() {
@@ -25,6 +32,9 @@ void CPoly1305::Init() {
 }
 
 void CPoly1305::ProcessBlocks(const uint8_t* data, uint32_t count) {
+  const uint32_t done = vector_ ? Poly1305Avx2Blocks(acc_, powers_, data, count) : 0;
+  data += 16 * done;
+  count -= done;
   // The accumulator in registers for the whole run (a copy whose address is
   // never taken, which the data cannot alias), stored once.
   Poly1305Accumulator acc = acc_;

@@ -2,13 +2,16 @@
 // 16-byte block, read little-endian with 2^128 added, joins the accumulator
 // h = (h + m) r; the tag is (h + s) mod 2^128. Whole blocks run straight from
 // the caller's data; the block cache keeps a partial one. The arithmetic is
-// Poly1305Accumulator's, on 64-bit limbs.
+// Poly1305Accumulator's, on 64-bit limbs, and for runs of sixteen blocks or
+// more eight blocks at a time in AVX2 registers where the processor has them
+// (poly1305_avx2.h).
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
 #include "cryptolib/sym/chacha20/poly1305_accumulator.h"
+#include "cryptolib/sym/chacha20/poly1305_avx2.h"
 
 namespace cryptolib {
 
@@ -27,12 +30,15 @@ class CPoly1305 : public THashingCache<16> {
   // Pads a partial last block with 01 00 ..., adds s and writes the 16-byte tag.
   void Final(uint8_t tag[16]);
 
-  // The accumulator, for a caller that hashes whole blocks itself; only
-  // while the cache is empty (FillCount() == 0).
-  Poly1305Accumulator& Accumulator() { return acc_; }
+  // Whether runs of blocks take the eight-block AVX2 steps (the default where
+  // they run) or the one-block steps only; tests compare the two.
+  static bool VectorInUse() { return Poly1305Avx2InUse(); }
+  void UseVector(bool on);
 
  private:
   Poly1305Accumulator acc_;
+  Poly1305Powers powers_ = {};
+  bool vector_ = Poly1305Avx2InUse();
   uint8_t s_[16] = {};
 };
 

@@ -1,8 +1,8 @@
 // The Poly1305 block step on 64-bit limbs: h = (h + m) r modulo 2^130 - 5,
 // with r in two limbs and h in two limbs and a few bits above 2^128. Every
 // step is the same instructions whatever the key and data (no branch, no
-// table). CPoly1305 runs it, and so does the ChaCha20-Poly1305 pass that
-// hashes blocks between the cipher's rounds (chacha20_lanes.h).
+// table). CPoly1305 runs it for short runs and for the blocks its vector
+// steps leave (poly1305_avx2.h).
 #pragma once
 
 #include <immintrin.h>

@@ -1,5 +1,6 @@
-// SHA-1 and SHA-2 cores on both paths, the portable rounds and the SHA
-// extensions, and the portable SHA-384/512 and SHA3-256 cores: messages of 0
+// SHA-1, SHA-2 and SHA-3 cores on both paths: the portable rounds, and the
+// SHA extensions (SHA-1, SHA-224/256), the AVX2 schedule with BMI2 rounds
+// (SHA-384/512) and the BMI rounds of Keccak (SHA3-256, SHAKE256): messages of 0
 // to 9 blocks with tails at the padding limits, unaligned, in one call and in
 // many, against OpenSSL's EVP digests.
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ class CoreOf final : public Core {
 
 struct HashCase {
   const char* evpName;
-  bool hardware;      // has a SHA-extensions path
+  bool (*hardware)();  // whether its hardware path runs here
   uint32_t block;     // block (rate) in bytes
   uint32_t lengthBytes;  // bytes of the length field the padding appends
   std::function<std::unique_ptr<Core>()> make;
@@ -67,10 +68,17 @@ std::unique_ptr<Core> Make() {
 }
 
 const HashCase kHashes[] = {
-    {"SHA1", true, 64, 8, Make<CSHA160>},       {"SHA224", true, 64, 8, Make<CSHA224>},
-    {"SHA256", true, 64, 8, Make<CSHA256>},     {"SHA384", false, 128, 16, Make<CSHA384>},
-    {"SHA512", false, 128, 16, Make<CSHA512>},  {"SHA3-256", false, 136, 0, Make<CSHA3_256>},
+    {"SHA1", ShaNiInUse, 64, 8, Make<CSHA160>},
+    {"SHA224", ShaNiInUse, 64, 8, Make<CSHA224>},
+    {"SHA256", ShaNiInUse, 64, 8, Make<CSHA256>},
+    {"SHA384", Sha512Avx2InUse, 128, 16, Make<CSHA384>},
+    {"SHA512", Sha512Avx2InUse, 128, 16, Make<CSHA512>},
+    {"SHA512-256", Sha512Avx2InUse, 128, 16, Make<CSHA512_256>},
+    {"SHA3-256", KeccakBmiInUse, 136, 0, Make<CSHA3_256>},
+    {"SHA3-512", KeccakBmiInUse, 72, 0, Make<CSHA3_512>},
 };
+
+bool AnyHardwarePathInUse() { return ShaNiInUse() || Sha512Avx2InUse() || KeccakBmiInUse(); }
 
 Bytes EvpDigest(const char* name, const uint8_t* data, size_t length) {
   Bytes out(EVP_MAX_MD_SIZE);
@@ -84,11 +92,11 @@ Bytes EvpDigest(const char* name, const uint8_t* data, size_t length) {
   return out;
 }
 
-using ShaPath = vytest::CodePathTest<ShaNiInUse>;
+using ShaPath = vytest::CodePathTest<AnyHardwarePathInUse>;
 
 TEST_P(ShaPath, DigestsMatchEvpAcrossLengthsAlignmentsAndSplits) {
   for (const auto& hash : kHashes) {
-    if (GetParam() == Path::kHardware && !hash.hardware) continue;
+    if (GetParam() == Path::kHardware && !hash.hardware()) continue;
     const uint32_t n = hash.block;
     // Tails: none, one byte, the longest that leaves room for the padding in
     // the same block, the shortest that does not, and one short of a block.

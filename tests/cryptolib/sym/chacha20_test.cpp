@@ -197,9 +197,9 @@ TEST(ChaCha20Poly1305, MatchesOpensslAtEveryLengthUpTo300) {
   }
 }
 
-// Long messages through ProcessBlocks in calls of 1 to 36 blocks: the groups
-// of eight and four that hash between the rounds start anywhere, and
-// Poly1305 carries across calls and into Final.
+// Long messages through ProcessBlocks in calls of 1 to 36 blocks: the vector
+// groups of the cipher and of Poly1305 start anywhere, and Poly1305 carries
+// across calls and into Final.
 TEST(ChaCha20Poly1305, MatchesOpensslInChunks) {
   const std::vector<std::vector<uint32_t>> splits = {
       {1, 1, 1, 1, 1, 1, 1, 1, 1}, {8, 8, 8}, {3, 9, 16, 4}, {5, 4, 12}, {36}};

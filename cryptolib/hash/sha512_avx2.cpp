@@ -1,0 +1,142 @@
+#include "cryptolib/hash/sha512_avx2.h"
+
+#include "cryptolib/common/cpu_features.h"
+#include "cryptolib/hash/sha2.h"
+#include "cryptolib/hash/sha2_rounds.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VY_SHA512_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#define VY_SHA512_INLINE __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline
+#endif
+
+namespace cryptolib {
+
+bool Sha512Avx2InUse() {
+#if defined(__x86_64__)
+  static const bool inUse =
+      CpuHas(CpuFeature::kAvx2) && CpuHas(CpuFeature::kBmi1) && CpuHas(CpuFeature::kBmi2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+using sha2_rounds::Rotr;
+
+// The big sigmas as three independent rotations: with RORX none needs a
+// copy of x, and the round's chain through e is two steps shorter than with
+// the nested form.
+struct Sha512FlatSigmas {
+  static uint64_t Sigma0(uint64_t x) { return Rotr(x, 28) ^ Rotr(x, 34) ^ Rotr(x, 39); }
+  static uint64_t Sigma1(uint64_t x) { return Rotr(x, 14) ^ Rotr(x, 18) ^ Rotr(x, 41); }
+};
+
+template <int N>
+VY_SHA512_INLINE __m256i VecRor64(__m256i x) {
+  return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
+}
+VY_SHA512_INLINE __m256i Sha512VecSigma0(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(VecRor64<1>(x), VecRor64<8>(x)), _mm256_srli_epi64(x, 7));
+}
+VY_SHA512_INLINE __m256i Sha512VecSigma1(__m256i x) {
+  return _mm256_xor_si256(_mm256_xor_si256(VecRor64<19>(x), VecRor64<61>(x)), _mm256_srli_epi64(x, 6));
+}
+
+// Words 2j and 2j + 1 of both blocks plus their constants, to wk[2j] and
+// wk[80 + 2j].
+VY_SHA512_INLINE void Sha512StoreWk(int j, __m256i v, const uint64_t* k, uint64_t* wk) {
+  const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 2 * j)));
+  const __m256i sum = _mm256_add_epi64(v, kk);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 2 * j), _mm256_castsi256_si128(sum));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 80 + 2 * j), _mm256_extracti128_si256(sum, 1));
+}
+
+// W[t] + K[t] of two blocks: wk[t] for the first, wk[80 + t] for the
+// second. Register j holds the words 2j, 2j + 1 of the first block in its
+// low half and of the second in its high half; the schedule of words t and
+// t + 1 needs words t - 1 and t - 2 only through sigma1, so a register is one
+// step: X[j] = X[j - 8] + sigma0(W[t-15], W[t-14]) + (W[t-7], W[t-6]) +
+// sigma1(X[j - 1]).
+VY_SHA512_INLINE void Sha512ScheduleTwo(const uint8_t* first, const uint8_t* second, const uint64_t* k, uint64_t* wk) {
+  const __m256i byteSwap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+                                            1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  __m256i x[8];
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) {
+    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * j),
+                                          reinterpret_cast<const __m128i*>(first + 16 * j));
+    x[j] = _mm256_shuffle_epi8(v, byteSwap);
+    Sha512StoreWk(j, x[j], k, wk);
+  }
+#pragma GCC unroll 32
+  for (int j = 8; j < 40; ++j) {
+    const __m256i w15 = _mm256_alignr_epi8(x[(j - 7) & 7], x[j & 7], 8);
+    const __m256i w7 = _mm256_alignr_epi8(x[(j - 3) & 7], x[(j - 4) & 7], 8);
+    x[j & 7] = _mm256_add_epi64(_mm256_add_epi64(x[j & 7], Sha512VecSigma0(w15)),
+                                _mm256_add_epi64(w7, Sha512VecSigma1(x[(j - 1) & 7])));
+    Sha512StoreWk(j, x[j & 7], k, wk);
+  }
+}
+
+// The 80 rounds of one block from its W + K.
+VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk) {
+  using sha2_rounds::Sha2Round;
+  uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
+           h = state[7];
+  uint64_t bc = b ^ c;
+  // Eight rounds a pass: the names come back to their places.
+  for (int t = 0; t < 80; t += 8) {
+    Sha2Round<Sha512FlatSigmas>(a, b, c, d, e, f, g, h, wk[t], bc);
+    Sha2Round<Sha512FlatSigmas>(h, a, b, c, d, e, f, g, wk[t + 1], bc);
+    Sha2Round<Sha512FlatSigmas>(g, h, a, b, c, d, e, f, wk[t + 2], bc);
+    Sha2Round<Sha512FlatSigmas>(f, g, h, a, b, c, d, e, wk[t + 3], bc);
+    Sha2Round<Sha512FlatSigmas>(e, f, g, h, a, b, c, d, wk[t + 4], bc);
+    Sha2Round<Sha512FlatSigmas>(d, e, f, g, h, a, b, c, wk[t + 5], bc);
+    Sha2Round<Sha512FlatSigmas>(c, d, e, f, g, h, a, b, wk[t + 6], bc);
+    Sha2Round<Sha512FlatSigmas>(b, c, d, e, f, g, h, a, wk[t + 7], bc);
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
+}  // namespace
+
+VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks) {
+  const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
+  alignas(32) uint64_t wk[160];
+  // Pairs of blocks; a last single block is scheduled beside itself.
+  for (size_t i = 0; i < blocks; i += 2) {
+    const uint8_t* first = data + 128 * i;
+    const bool pair = i + 1 < blocks;
+    Sha512ScheduleTwo(first, pair ? first + 128 : first, k, wk);
+    // The rounds read wk from memory: kept as scalars, its 160 words
+    // would be moved about between the stack slots.
+    __asm__ volatile("" : : "r"(wk) : "memory");
+    Sha512Rounds(state, wk);
+    if (pair) Sha512Rounds(state, wk + 80);
+  }
+  // The schedule words give the message back: cleared with vector stores
+  // (a byte loop costs as much as a block's rounds), kept by the barrier.
+  const __m256i zero = _mm256_setzero_si256();
+  for (int i = 0; i < 160; i += 4) _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
+  __asm__ volatile("" : : "r"(wk) : "memory");
+}
+
+#else
+
+void Sha512CompressAvx2(uint64_t*, const uint8_t*, size_t) {}
+
+#endif
+
+}  // namespace cryptolib

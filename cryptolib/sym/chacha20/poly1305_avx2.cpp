@@ -1,0 +1,250 @@
+#include "cryptolib/sym/chacha20/poly1305_avx2.h"
+
+#include "cryptolib/common/cpu_features.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VY_POLY_TARGET __attribute__((target("avx2")))
+#define VY_POLY_INLINE __attribute__((target("avx2"), always_inline)) inline
+#endif
+
+namespace cryptolib {
+
+bool Poly1305Avx2InUse() {
+#if defined(__x86_64__)
+  static const bool inUse = CpuHas(CpuFeature::kAvx2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// Rows of Poly1305Powers: r^8 broadcast (0-4) and 5 r^8 (5-8, limbs 1-4);
+// the last multipliers of the first accumulator, lane by lane (9-13), and 5
+// times them (14-17); those of the second (18-22, 23-26).
+constexpr int kPolyStepR = 0, kPolyStepS = 5, kPolyLastR[2] = {9, 18}, kPolyLastS[2] = {14, 23};
+
+constexpr uint64_t kPolyLimbMask = (uint64_t(1) << 26) - 1;
+
+struct PolyLimbs26 {
+  __m256i l[5];
+};
+
+VY_POLY_INLINE __m256i PolyTimes5(__m256i x) { return _mm256_add_epi64(x, _mm256_slli_epi64(x, 2)); }
+
+// to += from >> 26 (times 5 when wrapping from 2^130), from keeps its low
+// 26 bits.
+VY_POLY_INLINE void PolyCarry(__m256i& from, __m256i& to, bool wraps = false) {
+  const __m256i c = _mm256_srli_epi64(from, 26);
+  from = _mm256_and_si256(from, _mm256_set1_epi64x(kPolyLimbMask));
+  to = _mm256_add_epi64(to, wraps ? PolyTimes5(c) : c);
+}
+
+// d = h r modulo 2^130 - 5, limbs carried to below 2^26 (limbs 1 and 4 a
+// little above). s holds 5 r for limbs 1-4: a product at 2^130 and above
+// folds as 5 times itself. Limbs of h up to 2^27 and of r up to 2^26 + 2^14
+// keep each column below 2^59.
+VY_POLY_INLINE PolyLimbs26 PolyMulReduce(const PolyLimbs26& h, const __m256i (&r)[5], const __m256i (&s)[5]) {
+  // Column k: h[i] r[k - i] for i <= k; for i > k the product lands 2^130
+  // above column k, where it counts 5 times: h[i] s[k + 5 - i].
+  __m256i d[5];
+#pragma GCC unroll 5
+  for (int k = 0; k < 5; ++k) {
+    d[k] = _mm256_mul_epu32(h.l[0], r[k]);
+#pragma GCC unroll 4
+    for (int i = 1; i < 5; ++i)
+      d[k] = _mm256_add_epi64(d[k], _mm256_mul_epu32(h.l[i], i <= k ? r[k - i] : s[k + 5 - i]));
+  }
+  __m256i d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3], d4 = d[4];
+
+  // Two carry chains interleaved (0 -> 1 -> 2 -> 3, 3 -> 4 -> 0 -> 1); the
+  // carry out of limb 4 comes back at limb 0 times 5.
+  PolyCarry(d0, d1);
+  PolyCarry(d3, d4);
+  PolyCarry(d1, d2);
+  PolyCarry(d4, d0, true);
+  PolyCarry(d2, d3);
+  PolyCarry(d0, d1);
+  PolyCarry(d3, d4);
+  return PolyLimbs26{{d0, d1, d2, d3, d4}};
+}
+
+// Four blocks at data as limbs with 2^128 added, lanes in the block order
+// 0, 2, 1, 3 (the unpacking works within 128-bit halves).
+VY_POLY_INLINE PolyLimbs26 PolyLoadBlocks(const uint8_t* data) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+  const __m256i low = _mm256_unpacklo_epi64(a, b), high = _mm256_unpackhi_epi64(a, b);
+  const __m256i mask = _mm256_set1_epi64x(kPolyLimbMask);
+  PolyLimbs26 m;
+  m.l[0] = _mm256_and_si256(low, mask);
+  m.l[1] = _mm256_and_si256(_mm256_srli_epi64(low, 26), mask);
+  m.l[2] = _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi64(low, 52), _mm256_slli_epi64(high, 12)), mask);
+  m.l[3] = _mm256_and_si256(_mm256_srli_epi64(high, 14), mask);
+  m.l[4] = _mm256_or_si256(_mm256_srli_epi64(high, 40), _mm256_set1_epi64x(uint64_t(1) << 24));
+  return m;
+}
+
+// The 130-bit value h0 + h1 2^64 + h2 2^128 as limbs in lane 0 (h2 <= 4
+// keeps limb 4 below 2^27).
+VY_POLY_INLINE PolyLimbs26 PolySplitIntoLaneZero(uint64_t h0, uint64_t h1, uint64_t h2) {
+  const uint64_t v[5] = {h0 & kPolyLimbMask, (h0 >> 26) & kPolyLimbMask, ((h0 >> 52) | (h1 << 12)) & kPolyLimbMask,
+                         (h1 >> 14) & kPolyLimbMask, (h1 >> 40) | (h2 << 24)};
+  PolyLimbs26 h;
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) h.l[i] = _mm256_set_epi64x(0, 0, 0, int64_t(v[i]));
+  return h;
+}
+
+VY_POLY_INLINE uint64_t PolySumLanes(__m256i v) {
+  const __m128i two = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return uint64_t(_mm_cvtsi128_si64(two)) + uint64_t(_mm_extract_epi64(two, 1));
+}
+
+// The table may sit on a 16-byte boundary only (the objects' allocation).
+VY_POLY_INLINE __m256i PolyLoadRow(const Poly1305Powers& p, int row) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.lanes[row]));
+}
+VY_POLY_INLINE void PolyStoreRow(Poly1305Powers& p, int row, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.lanes[row]), v);
+}
+
+// The limbs of x and 5 times them (limb 0 unused) as multiplier operands.
+struct PolyMultiplier {
+  __m256i r[5], s[5];
+};
+VY_POLY_INLINE PolyMultiplier PolyMultiplierOf(const PolyLimbs26& x) {
+  PolyMultiplier m;
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    m.r[i] = x.l[i];
+    m.s[i] = i > 0 ? PolyTimes5(x.l[i]) : _mm256_setzero_si256();
+  }
+  return m;
+}
+
+// Lanes 0-3 from a, b, c, d.
+VY_POLY_INLINE __m256i PolyLanes(__m256i a, __m256i b, __m256i c, __m256i d) {
+  return _mm256_blend_epi32(_mm256_blend_epi32(a, b, 0x0C), _mm256_blend_epi32(c, d, 0xC0), 0xF0);
+}
+
+VY_POLY_INLINE PolyMultiplier PolyLoadMultiplier(const Poly1305Powers& p, int rRow, int sRow) {
+  PolyMultiplier m;
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    m.r[i] = PolyLoadRow(p, rRow + i);
+    m.s[i] = i > 0 ? PolyLoadRow(p, sRow + i - 1) : _mm256_setzero_si256();
+  }
+  return m;
+}
+
+VY_POLY_INLINE void PolyAddBlocks(PolyLimbs26& h, const uint8_t* data) {
+  const PolyLimbs26 m = PolyLoadBlocks(data);
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) h.l[i] = _mm256_add_epi64(h.l[i], m.l[i]);
+}
+
+}  // namespace
+
+VY_POLY_TARGET void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305Powers& powers) {
+  // p[k] = r^k in every lane.
+  PolyLimbs26 p[9];
+  p[1] = PolySplitIntoLaneZero(mac.r0, mac.r1, 0);
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) p[1].l[i] = _mm256_broadcastq_epi64(_mm256_castsi256_si128(p[1].l[i]));
+  const PolyMultiplier m1 = PolyMultiplierOf(p[1]);
+  p[2] = PolyMulReduce(p[1], m1.r, m1.s);
+  const PolyMultiplier m2 = PolyMultiplierOf(p[2]);
+  p[3] = PolyMulReduce(p[2], m1.r, m1.s);
+  p[4] = PolyMulReduce(p[2], m2.r, m2.s);
+  const PolyMultiplier m4 = PolyMultiplierOf(p[4]);
+  #pragma GCC unroll 5
+  for (int k = 1; k <= 4; ++k) p[4 + k] = PolyMulReduce(p[k], m4.r, m4.s);
+  // Lanes hold blocks 0, 2, 1, 3 of their four: in the first accumulator
+  // blocks 0-3 of eight, r^8, r^6, r^7, r^5; in the second blocks 4-7, r^4,
+  // r^2, r^3, r^1.
+  PolyLimbs26 last[2];
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    last[0].l[i] = PolyLanes(p[8].l[i], p[6].l[i], p[7].l[i], p[5].l[i]);
+    last[1].l[i] = PolyLanes(p[4].l[i], p[2].l[i], p[3].l[i], p[1].l[i]);
+  }
+  const PolyMultiplier step = PolyMultiplierOf(p[8]);
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) PolyStoreRow(powers, kPolyStepR + i, step.r[i]);
+  #pragma GCC unroll 5
+  for (int i = 1; i < 5; ++i) PolyStoreRow(powers, kPolyStepS + i - 1, step.s[i]);
+  for (int a = 0; a < 2; ++a) {
+    const PolyMultiplier m = PolyMultiplierOf(last[a]);
+    #pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) PolyStoreRow(powers, kPolyLastR[a] + i, m.r[i]);
+    #pragma GCC unroll 5
+    for (int i = 1; i < 5; ++i) PolyStoreRow(powers, kPolyLastS[a] + i - 1, m.s[i]);
+  }
+}
+
+// Two accumulators of four lanes each, blocks 0-3 and 4-7 of every eight:
+// their products are independent, so one runs while the other waits on its
+// multiplications and carries.
+VY_POLY_TARGET uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1305Powers& powers,
+                                           const uint8_t* data, uint32_t count) {
+  if (count < 16) return 0;
+  const uint32_t eights = count / 8;
+  // The step's multiplier stays in memory (a source operand of each
+  // multiplication): in registers beside the two accumulators it would
+  // push them out to the stack.
+  alignas(32) PolyMultiplier step = PolyLoadMultiplier(powers, kPolyStepR, kPolyStepS);
+  const PolyMultiplier* stepInMemory = &step;
+  __asm__("" : "+r"(stepInMemory));
+
+  PolyLimbs26 first = PolySplitIntoLaneZero(mac.h0, mac.h1, mac.h2), second;
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) second.l[i] = _mm256_setzero_si256();
+  PolyAddBlocks(first, data);
+  PolyAddBlocks(second, data + 64);
+  for (uint32_t g = 1; g < eights; ++g) {
+    first = PolyMulReduce(first, stepInMemory->r, stepInMemory->s);
+    second = PolyMulReduce(second, stepInMemory->r, stepInMemory->s);
+    PolyAddBlocks(first, data + 128 * g);
+    PolyAddBlocks(second, data + 128 * g + 64);
+  }
+  const PolyMultiplier lastFirst = PolyLoadMultiplier(powers, kPolyLastR[0], kPolyLastS[0]);
+  first = PolyMulReduce(first, lastFirst.r, lastFirst.s);
+  const PolyMultiplier lastSecond = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
+  second = PolyMulReduce(second, lastSecond.r, lastSecond.s);
+
+  // The lanes summed (each limb below 2^29), carried once round, and joined
+  // into 64-bit words: below 2^130 + 2^52, so the top word is at most 4.
+  uint64_t d[5];
+  #pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) d[i] = PolySumLanes(_mm256_add_epi64(first.l[i], second.l[i]));
+  #pragma GCC unroll 5
+  for (int i = 0; i < 4; ++i) {
+    d[i + 1] += d[i] >> 26;
+    d[i] &= kPolyLimbMask;
+  }
+  d[0] += 5 * (d[4] >> 26);
+  d[4] &= kPolyLimbMask;
+  d[1] += d[0] >> 26;
+  d[0] &= kPolyLimbMask;
+  using U128 = unsigned __int128;
+  const U128 low = U128(d[0]) + (U128(d[1]) << 26) + (U128(d[2]) << 52);
+  const U128 high = (low >> 64) + (U128(d[3]) << 14) + (U128(d[4]) << 40);
+  mac.h0 = static_cast<uint64_t>(low);
+  mac.h1 = static_cast<uint64_t>(high);
+  mac.h2 = static_cast<uint64_t>(high >> 64);
+  return 8 * eights;
+}
+
+#else
+
+void Poly1305Avx2Powers(const Poly1305Accumulator&, Poly1305Powers&) {}
+uint32_t Poly1305Avx2Blocks(Poly1305Accumulator&, const Poly1305Powers&, const uint8_t*, uint32_t) { return 0; }
+
+#endif
+
+}  // namespace cryptolib

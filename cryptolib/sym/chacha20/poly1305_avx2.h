@@ -1,0 +1,34 @@
+// Poly1305 over eight blocks at once in AVX2 registers: two accumulators
+// of four lanes, limbs in radix 2^26 (five a value), one block in each
+// 64-bit lane. Each step multiplies the eight lanes by r^8 and adds the next
+// eight blocks; the last multiplies the lane of block i of eight by
+// r^(8 - i) and sums the lanes, which gives what the one-block steps give.
+// Every step is the same instructions whatever the key and data.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
+
+namespace cryptolib {
+
+// r^8 for the steps and the lanes' last multipliers, with their limbs times
+// 5, computed from r once a key.
+struct Poly1305Powers {
+  uint64_t lanes[27][4];
+};
+
+// True when the processor has AVX2 and the portable code is not forced.
+// Read once per process.
+bool Poly1305Avx2InUse();
+
+// The powers of the r that mac.Start() took.
+void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305Powers& powers);
+
+// Absorbs the first 8 * (count / 8) whole blocks at data into mac, as many
+// Absorb(block, 1) would; returns how many it took (0 for fewer than 16:
+// there the one-block steps are as fast). The rest is the caller's.
+uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1305Powers& powers, const uint8_t* data,
+                            uint32_t count);
+
+}  // namespace cryptolib
