@@ -1,7 +1,7 @@
-# What `cmake --install` lays out: the libraries with their SONAMEs, the C
-# headers of the flat interface and the C++ headers of the libraries under
-# include/vyx509/, pkg-config and CMake package files, the engine in
-# OpenSSL's engines folder, the program with its data and desktop entry.
+# What `cmake --install` lays out: the libraries with their SONAMEs, their
+# public headers under include/vyx509/, pkg-config and CMake package files,
+# the engine in OpenSSL's engines folder, the program with its data, desktop
+# entry and manual pages.
 include(CMakePackageConfigHelpers)
 
 # The core, API and token libraries are installed as a second link of the
@@ -50,42 +50,45 @@ set_target_properties(VyX509API_installed PROPERTIES EXPORT_NAME API)
 target_compile_definitions(rtl PRIVATE VY_LIBDIR_TO_DATADIR="${VY_LIBDIR_TO_DATADIR}")
 target_compile_definitions(VyX509Core PRIVATE VY_LIBDIR_TO_ENGINESDIR="${VY_LIBDIR_TO_ENGINESDIR}")
 
+# What a development package holds (the libraries' unversioned links, the
+# headers, the pkg-config and CMake package files) is the component
+# Development; `cmake --install build --component Development` lays it out
+# alone, so that a packager can put it in a package of its own.
 install(TARGETS rtl VyX509Core_installed VyX509API_installed EXPORT VyX509Targets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS p11Depot_installed VyX509db LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
+# The plug-ins are opened by their SONAME and linked by no caller with -l:
+# they get no unversioned link.
+install(TARGETS p11Depot_installed VyX509db LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 if(TARGET VyX509APIDialogs)
-  install(TARGETS VyX509APIDialogs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS VyX509APIDialogs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 endif()
 install(TARGETS velmar_engine LIBRARY DESTINATION ${VY_INSTALL_ENGINESDIR})
 
-# The flat interface for C callers: <vyx509/VyX509API.h> and its companions.
-set(VY_C_HEADERS
-  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509API.h
-  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Codes.h
-  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Devices.h
-  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Services.h
-  ${PROJECT_SOURCE_DIR}/api/flatapi/VyX509Texts.h)
-install(FILES ${VY_C_HEADERS} DESTINATION ${VY_INSTALL_INCLUDEDIR})
-# The libraries' C++ headers keep their folders, as the sources include them
-# ("core/x509/x509_cert.h" below include/vyx509/).
-# Folders without a header are left out, so that no folder is empty.
-install(DIRECTORY rtl core api DESTINATION ${VY_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h"
-  PATTERN "api/dialogs" EXCLUDE PATTERN "core/translations" EXCLUDE)
+# The public headers below include/vyx509/ (cmake/VyInstallHeaders.cmake):
+# the C headers at its top (#include <VyX509API.h> with -I<includedir>/vyx509),
+# and the C++ headers in their source folders.
+include(${PROJECT_SOURCE_DIR}/cmake/VyInstallHeaders.cmake)
+list(TRANSFORM VY_C_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
+install(FILES ${VY_C_HEADERS} DESTINATION ${VY_INSTALL_INCLUDEDIR} COMPONENT Development)
+foreach(header IN LISTS VY_PUBLIC_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${VY_INSTALL_INCLUDEDIR}/${folder} COMPONENT Development)
+endforeach()
 
 # pkg-config files for the core and API libraries.
 foreach(pc VyX509Core VyX509API)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 endforeach()
 
 # find_package(VyX509): the imported targets VyX509::rtl, VyX509::Core, VyX509::API.
-install(EXPORT VyX509Targets NAMESPACE VyX509:: DESTINATION ${VY_INSTALL_CMAKEDIR})
+install(EXPORT VyX509Targets NAMESPACE VyX509:: DESTINATION ${VY_INSTALL_CMAKEDIR} COMPONENT Development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VyX509Config.cmake.in
   ${PROJECT_BINARY_DIR}/cmake/VyX509Config.cmake INSTALL_DESTINATION ${VY_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/VyX509ConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/cmake/VyX509Config.cmake ${PROJECT_BINARY_DIR}/cmake/VyX509ConfigVersion.cmake
-  DESTINATION ${VY_INSTALL_CMAKEDIR})
+  DESTINATION ${VY_INSTALL_CMAKEDIR} COMPONENT Development)
 
 # Data the libraries read: the translation table.
 install(FILES ${PROJECT_SOURCE_DIR}/core/translations/VyX509Translations.transl DESTINATION ${VY_INSTALL_DATADIR})
@@ -104,13 +107,18 @@ if(TARGET VyX509_CTXViewer)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/ctxviewer/desktop/vyx509-ctxviewer.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  # The manual page, made from the program's usage text when installing (the
-  # program answers --help without a display or settings).
-  set(man_page ${PROJECT_BINARY_DIR}/man/VyX509_CTXViewer.1)
-  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DPROGRAM=$<TARGET_FILE:VyX509_CTXViewer>\"
-    \"-DHOME_DIR=${PROJECT_BINARY_DIR}/man/home\" \"-DOUT=${man_page}\" -P \"${PROJECT_SOURCE_DIR}/cmake/VyManPage.cmake\"
-    COMMAND_ERROR_IS_FATAL ANY)")
-  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The manual pages, made from the program's usage text when installing
+  # (the program answers --help without a display and writes no settings):
+  # the texts' source language in man1, the Ukrainian translation in uk/man1.
+  foreach(page "man1;0" "uk/man1;2")
+    list(GET page 0 folder)
+    list(GET page 1 language)
+    set(man_page ${PROJECT_BINARY_DIR}/man/${folder}/VyX509_CTXViewer.1)
+    install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DPROGRAM=$<TARGET_FILE:VyX509_CTXViewer>\"
+      \"-DHOME_DIR=${PROJECT_BINARY_DIR}/man/home\" -DLANGUAGE_ID=${language} \"-DOUT=${man_page}\"
+      -P \"${PROJECT_SOURCE_DIR}/cmake/VyManPage.cmake\" COMMAND_ERROR_IS_FATAL ANY)")
+    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${folder})
+  endforeach()
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vyx509)

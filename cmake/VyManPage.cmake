@@ -1,9 +1,10 @@
 # Writes the program's manual page from its usage text: runs PROGRAM --help
-# and --version with a home of their own (no stored settings, so the texts
-# are in the default language) and puts the text into a man(7) page at OUT.
-# cmake -DPROGRAM=<file> -DHOME_DIR=<folder> -DOUT=<file> -P VyManPage.cmake
+# and --version with a home of their own whose only setting is the interface
+# language LANGUAGE_ID (0 the texts' source language, 2 Ukrainian) and puts
+# the text into a man(7) page at OUT.
+# cmake -DPROGRAM=<file> -DHOME_DIR=<folder> -DLANGUAGE_ID=<id> -DOUT=<file> -P VyManPage.cmake
 file(REMOVE_RECURSE ${HOME_DIR})
-file(MAKE_DIRECTORY ${HOME_DIR})
+file(WRITE ${HOME_DIR}/.config/Velmar/vyrtl.ini "[Language]\nID=${LANGUAGE_ID}\n")
 set(environment HOME=${HOME_DIR} XDG_CONFIG_HOME=${HOME_DIR}/.config XDG_DATA_HOME=${HOME_DIR}/.local/share
   XDG_STATE_HOME=${HOME_DIR}/.local/state XDG_CACHE_HOME=${HOME_DIR}/.cache)
 foreach(request help version)

@@ -30,7 +30,7 @@ RTL_API bool isAbsolutePath(const char* path);
 
 // --- the running program and modules (dladdr)
 RTL_API TCString getModuleFileName(const void* addressInModule = nullptr);  // null: the program
-// Folder of the module that holds the address (null: the folder of librtl.so,
+// Folder of the module that holds the address (null: the folder of libvyx509rtl.so,
 // which is the folder of the system's libraries).
 RTL_API TCString getModulePath(const void* addressInModule = nullptr);
 // A file in the running program's folder ("" gives the folder itself).

@@ -2,7 +2,7 @@
 // Modules load from absolute paths only, so a library never comes from a
 // folder nobody configured: loadLibraryEx takes an absolute
 // path as it is, and a plain file name beside a module (the module holding
-// besideAddress; null: beside librtl.so). Names with a folder part that are
+// besideAddress; null: beside libvyx509rtl.so). Names with a folder part that are
 // not absolute are refused, so the library search path is never used.
 // A short name without extension ("VyX509db") names a library of this build:
 // its SONAME file beside the module, else its development link.

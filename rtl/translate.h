@@ -25,7 +25,7 @@
 // (vlmSameFormat).
 //
 // Default path: the file name is looked up, in order, in $VY_TRANSLATIONS_DIR,
-// the folder of librtl.so, the program's folder, and
+// the folder of libvyx509rtl.so, the program's folder, and
 // $XDG_DATA_HOME/Velmar (~/.local/share/Velmar); an absolute name is used as given.
 // Debug mask 8192 traces loading and untranslated texts.
 #pragma once

@@ -19,7 +19,7 @@ namespace {
 
 // The device object of a container name; the device name is what follows the
 // kind character and its separator.
-TVyXBaseDevStorage* createDevice(const char* name) {
+TVyXDevStorageInterface* createDevice(const char* name) {
   if (name == nullptr || *name == '\0') return nullptr;
   TVyXCreateDevice create = nullptr;
   TVyXDestroyDevice destroy = nullptr;
@@ -27,16 +27,19 @@ TVyXBaseDevStorage* createDevice(const char* name) {
   return create(strlen(name) < 2 ? "" : name + 2, name[0]);
 }
 
-// The core library closes the device before it comes here.
-void destroyDevice(TVyXBaseDevStorage* device) {
+// The core library closes the device before it comes here. Every device it
+// hands back was made by createDevice, that is by a plug-in's _createDevice,
+// which makes TVyXBaseDevStorage objects.
+void destroyDevice(TVyXDevStorageInterface* device) {
+  auto* made = static_cast<TVyXBaseDevStorage*>(device);
   TVyXCreateDevice create = nullptr;
   TVyXDestroyDevice destroy = nullptr;
-  if (VyX_StorageKindEntries(device->devChar(), create, destroy) && destroy != nullptr) {
-    destroy(device);
+  if (VyX_StorageKindEntries(made->devChar(), create, destroy) && destroy != nullptr) {
+    destroy(made);
     return;
   }
   // Only its own plug-in may free the object: better kept than freed wrongly.
-  VY_HLogFmtText(vyrc::kUnsupportedDevice, "Device of unknown storage kind '%c' not released", device->devChar());
+  VY_HLogFmtText(vyrc::kUnsupportedDevice, "Device of unknown storage kind '%c' not released", made->devChar());
 }
 
 bool isDeviceName(const char* name) { return !VyX_IsFileContainerC(name); }
@@ -51,9 +54,9 @@ const TVyXDevServices kDeviceServices{createDevice, destroyDevice, isDeviceName,
 
 // The device of a name, released through the core library on every path.
 struct DeviceDeleter {
-  void operator()(TVyXBaseDevStorage* device) const { VyX_DestroyDevice(device); }
+  void operator()(TVyXDevStorageInterface* device) const { VyX_DestroyDevice(device); }
 };
-using DevicePtr = std::unique_ptr<TVyXBaseDevStorage, DeviceDeleter>;
+using DevicePtr = std::unique_ptr<TVyXDevStorageInterface, DeviceDeleter>;
 
 DevicePtr makeDevice(const char* name) { return DevicePtr(VyX_CreateDevice(name)); }
 

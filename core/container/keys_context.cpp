@@ -277,14 +277,14 @@ unsigned TCBaseUserKeysContext::finishImageLoad(unsigned rc, const char* passwor
 unsigned TCBaseUserKeysContext::devLoad(const char* name, const char* pin) {
   dp_.wipe();
   const dpHider progress(deviceText("Чтение данных из устройства \"%s\"", name).c_str());
-  TVyXBaseDevStorage* device = VyX_CreateDevice(name);
+  TVyXDevStorageInterface* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   const unsigned rc = readImageFrom(*device, pin);
   VyX_DestroyDevice(device);
   return rc;
 }
 
-unsigned TCBaseUserKeysContext::readImageFrom(TVyXBaseDevStorage& device, const char* pin) {
+unsigned TCBaseUserKeysContext::readImageFrom(TVyXDevStorageInterface& device, const char* pin) {
   if (!VyX_PinFitsDevice(pin)) return vyrc::kWrongPin;
   TVyXPinBuffer buffer(pin);
   unsigned short size = 0;
@@ -304,7 +304,7 @@ unsigned TCBaseUserKeysContext::readImageFrom(TVyXBaseDevStorage& device, const 
 
 unsigned TCBaseUserKeysContext::devSave(const char* name, const char* pin) {
   const dpHider progress(deviceText("Запись данных в устройство \"%s\"", name).c_str());
-  TVyXBaseDevStorage* device = VyX_CreateDevice(name);
+  TVyXDevStorageInterface* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   const unsigned rc = writeImageTo(*device, pin);
   VyX_DestroyDevice(device);
@@ -312,7 +312,7 @@ unsigned TCBaseUserKeysContext::devSave(const char* name, const char* pin) {
   return rc;
 }
 
-unsigned TCBaseUserKeysContext::writeImageTo(TVyXBaseDevStorage& device, const char* pin) {
+unsigned TCBaseUserKeysContext::writeImageTo(TVyXDevStorageInterface& device, const char* pin) {
   if (!VyX_PinFitsDevice(pin)) return vyrc::kWrongPin;
   TCMemoryIOStream stream;
   unsigned rc = saveToStream(stream, "");
@@ -335,7 +335,7 @@ unsigned TCBaseUserKeysContext::devChangePin(const char* oldPin, const char* new
   if (newPin != nullptr && dp_.equals(newPin)) return 0;
   if (!VyX_PinFitsDevice(oldPin) || !VyX_PinFitsDevice(newPin)) return vyrc::kWrongPin;
   const dpHider progress(deviceText("Смена пароля доступа к устройству \"%s\"", name_.c_str()).c_str());
-  TVyXBaseDevStorage* device = VyX_CreateDevice(name != nullptr ? name : name_.c_str());
+  TVyXDevStorageInterface* device = VyX_CreateDevice(name != nullptr ? name : name_.c_str());
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   unsigned rc = 0;
   if (onlyIfDefault && !device->isDefPass(oldPin)) {

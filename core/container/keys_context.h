@@ -17,7 +17,7 @@ class TCSortedStringList;
 class TVyX509;
 class TVyX509Base;
 class TVyXCspInterface;
-class TVyXBaseDevStorage;
+class TVyXDevStorageInterface;
 class TVyX509GenParams;
 class TCASN1OctetString;
 template <typename T>
@@ -104,12 +104,12 @@ class TCBaseUserKeysContext {
   int32_t updateTime() const { return updateTime_; }
   unsigned readCtxData(const char* name, TCMemoryIOStream& stream);
   // The device's container image, opened with the PIN (the device stays open).
-  unsigned readImageFrom(TVyXBaseDevStorage& device, const char* pin);
+  unsigned readImageFrom(TVyXDevStorageInterface& device, const char* pin);
   // A container image into the lists, its private keys into `keys`; then
   // (rc 0) the keys sorted into the lists, or (rc failed) everything dropped.
   unsigned readImage(TCMemoryIOStream& stream, const char* password, TCSBaseKeysList& keys);
   unsigned finishImageLoad(unsigned rc, const char* password, TCSBaseKeysList& keys);
-  unsigned writeImageTo(TVyXBaseDevStorage& device, const char* pin);
+  unsigned writeImageTo(TVyXDevStorageInterface& device, const char* pin);
   unsigned devChangePin(const char* oldPin, const char* newPin, const char* name, bool onlyIfDefault);
   uint32_t& flagWord() { return flagWord_; }
 

@@ -149,7 +149,7 @@ unsigned TVyXP11KeysContext::saveAs(const char*, bool) { return vyrc::kNotSuppor
 unsigned TVyXP11KeysContext::devLoad(const char* name, const char* pin) {
   if (VyX_IsFileContainer(name)) return vyrc::kNotSupported;
   if (!token_) return vyrc::kUnsupportedDevice;
-  TVyXBaseDevStorage* device = token_->storage();
+  TVyXDevStorageInterface* device = token_->storage();
   device->setName(name);
   unsigned rc = readImageFrom(*device, pin);
   // Keys and certificates another program wrote come without an image: they
@@ -168,7 +168,7 @@ unsigned TVyXP11KeysContext::devSave(const char* name, const char* pin) {
   if (VyX_IsFileContainer(name)) return vyrc::kNotSupported;
   if (!token_) return vyrc::kUnsupportedDevice;
   const dpHider progress(TCString::format(vlmTranslateString("Запись данных в устройство \"%s\""), name).c_str());
-  TVyXBaseDevStorage* device = token_->storage();
+  TVyXDevStorageInterface* device = token_->storage();
   const unsigned rc = writeImageTo(*device, pin);
   device->close();
   return rc;

@@ -16,13 +16,13 @@ class TCPrivateEVPKey;
 class TCSBaseKeysList;
 class TVyX509;
 class TVyX509GenParams;
-class TVyXBaseDevStorage;
+class TVyXDevStorageInterface;
 
 class IVyXActiveToken {
  public:
   virtual ~IVyXActiveToken() = default;
   // The device side of the token: open, close, the container object.
-  virtual TVyXBaseDevStorage* storage() = 0;
+  virtual TVyXDevStorageInterface* storage() = 0;
   // Nested brackets: the token is logged out and closed when the last one ends.
   virtual void beginSession() = 0;
   virtual void endSession(bool reset) = 0;

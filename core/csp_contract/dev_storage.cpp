@@ -8,13 +8,13 @@ std::atomic<const TVyXDevServices*> g_devServices{nullptr};
 
 void setVyXDevServices(const TVyXDevServices* services) { g_devServices = services; }
 
-TVyXBaseDevStorage* VyX_CreateDevice(const char* name) {
+TVyXDevStorageInterface* VyX_CreateDevice(const char* name) {
   const TVyXDevServices* s = g_devServices;
   if (name == nullptr || *name == '\0' || s == nullptr || s->createDevice == nullptr) return nullptr;
   return s->createDevice(name);
 }
 
-void VyX_DestroyDevice(TVyXBaseDevStorage* device) {
+void VyX_DestroyDevice(TVyXDevStorageInterface* device) {
   if (device == nullptr) return;
   device->close();
   const TVyXDevServices* s = g_devServices;

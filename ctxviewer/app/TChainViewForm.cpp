@@ -38,7 +38,7 @@ const TNAboutModule kChainAboutModules[] = {
     {"Библиотека криптоядра", "libVyX509Core.so"},
     {"Библиотека функций регистрации", "libVyX509API.so"},
     {"Библиотека криптопровайдера OpenSSL", "velmar_engine.so"},
-    {"Библиотека служебных функций", "librtl.so"},
+    {"Библиотека служебных функций", "libvyx509rtl.so"},
     {nullptr, nullptr}};
 
 // The colours of the list, window-system values (blue in the high byte).

@@ -11,11 +11,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <link.h>
+
+#include <cstring>
+#include <string>
 
 #include "ctxviewer/app/AppImages.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/components/ResImageList.h"
 #include "ctxviewer/framework/qtext.h"
+#include "rtl/files.h"
 #include "rtl/modules.h"
 
 QString aboutYearLine(int firstYear, int currentYear) {
@@ -29,6 +34,58 @@ QString fileVersionText(const QString& path) {
   TCModuleVersionInfo info;
   if (!getFileVerInfo(u8(path).c_str(), info)) return trText("Нет данных!");
   return qs(info.asString());
+}
+
+namespace {
+
+// True when the file name is the module's name or that name with a version
+// ("libVyX509Core.so" matches libVyX509Core.so.1 and libVyX509Core.so.1.0.0).
+bool namesModule(const char* fileName, const std::string& module) {
+  return strncmp(fileName, module.c_str(), module.size()) == 0 &&
+         (fileName[module.size()] == '\0' || fileName[module.size()] == '.');
+}
+
+struct LoadedSearch {
+  std::string module;
+  std::string path;
+};
+
+int visitLoaded(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<LoadedSearch*>(data);
+  const char* path = info->dlpi_name;
+  if (path == nullptr || *path == '\0') return 0;
+  const char* slash = strrchr(path, '/');
+  if (!namesModule(slash != nullptr ? slash + 1 : path, search->module)) return 0;
+  search->path = path;
+  return 1;
+}
+
+// The file of the module in a folder: its versioned name (the SONAME, which
+// a runtime-only install holds), else the name itself; empty when neither.
+QString moduleFileIn(const QString& folder, const QString& fileName) {
+  if (folder.isEmpty()) return {};
+  const QStringList versioned = QDir(folder).entryList({fileName + ".*"}, QDir::Files, QDir::Name);
+  // The shortest versioned name is the SONAME (libX.so.1 before libX.so.1.0.0).
+  QString best;
+  for (const QString& name : versioned)
+    if (namesModule(name.toStdString().c_str(), fileName.toStdString()) && (best.isEmpty() || name.size() < best.size())) best = name;
+  if (!best.isEmpty()) return QDir(folder).filePath(best);
+  const QString plain = QDir(folder).filePath(fileName);
+  return QFileInfo::exists(plain) ? plain : QString();
+}
+
+}  // namespace
+
+QString aboutModuleFile(const QString& fileName) {
+  // The file the process runs: where the loader found the library (the
+  // libraries' folder of an installed tree, the engine in OpenSSL's folder).
+  LoadedSearch search{fileName.toStdString(), {}};
+  dl_iterate_phdr(visitLoaded, &search);
+  if (!search.path.empty()) return QString::fromStdString(search.path);
+  // Not loaded: beside the system's libraries, else beside the program.
+  QString found = moduleFileIn(qs(getModulePath(nullptr)), fileName);
+  if (found.isEmpty()) found = moduleFileIn(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath(), fileName);
+  return found;
 }
 
 TNAboutForm::TNAboutForm(QWidget* owner) : QDialog(owner) {
@@ -144,9 +201,8 @@ void TNAboutForm::setup(int firstYear, const TNAboutModule* modules, const QDate
     const QString version = fileVersionText(program);
     listView1_->addTopLevelItem(new QTreeWidgetItem({trText("Версия программы"), version}));
     txt2_->setText("v " + version);
-    const QDir folder = QFileInfo(program).absoluteDir();
     for (const TNAboutModule* m = modules; m != nullptr && m->caption != nullptr; ++m) {
-      const QString v = fileVersionText(folder.filePath(qs(m->fileName)));
+      const QString v = fileVersionText(aboutModuleFile(qs(m->fileName)));
       if (!v.isEmpty()) listView1_->addTopLevelItem(new QTreeWidgetItem({trText(m->caption), v}));
     }
   }

@@ -13,8 +13,9 @@ class QTimer;
 class TResImageList;
 class QTreeWidget;
 
-// One row of the module table: caption (translated when shown) and file name
-// relative to the program's folder; a row with a null caption ends the table.
+// One row of the module table: caption (translated when shown) and the
+// module's unversioned file name ("libVyX509Core.so", found by
+// aboutModuleFile); a row with a null caption ends the table.
 struct TNAboutModule {
   const char* caption;
   const char* fileName;
@@ -22,6 +23,11 @@ struct TNAboutModule {
 
 // The year line: one year, two joined by "," for consecutive years, else "first-current".
 QString aboutYearLine(int firstYear, int currentYear);
+// The file of a module the about box lists: the library of that name (with or
+// without a version after it) the process has loaded, else its SONAME file or
+// the name itself beside the system's libraries, else beside the program;
+// empty when none is found.
+QString aboutModuleFile(const QString& fileName);
 // A file's version text: empty when it does not exist, "Нет данных!" without
 // a version record, else "major.minor.release.build".
 QString fileVersionText(const QString& path);

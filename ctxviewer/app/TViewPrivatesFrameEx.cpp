@@ -88,7 +88,7 @@ const TNAboutModule kAboutModules[] = {{"Библиотека криптоядр
                                        {"Библиотека функций регистрации", "libVyX509API.so"},
                                        {"Библиотека PKCS#11-объектов", "libp11Depot.so"},
                                        {"Библиотека криптопровайдера", "velmar_engine.so"},
-                                       {"Библиотека служебных функций", "librtl.so"},
+                                       {"Библиотека служебных функций", "libvyx509rtl.so"},
                                        {nullptr, nullptr}};
 
 }  // namespace exframe

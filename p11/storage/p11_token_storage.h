@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/csp_contract/storage_device.h"
+#include "api/devices/dev_storage.h"
 #include "p11/cryptoki/p11_slot.h"
 #include "p11/token/p11_token.h"
 

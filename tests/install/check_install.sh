@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and uses the installed tree
 # as an outside developer and user would:
-# - every installed C header compiles alone as C (and as C++);
+# - the libraries carry SONAMEs, development links only where callers link
+#   with -l, and the runtime layer a name of its own (libvyx509rtl);
+# - include/vyx509/ holds the public headers only (those declaring what the
+#   libraries export and what they include), each compiling alone with
+#   -I<includedir>/vyx509 as the only include path (the C headers as C too);
+# - the manual pages in man1 (source language) and uk/man1;
 # - a C program builds against it through pkg-config (as C99 and gnu99 with
 #   -pedantic -Werror, under GCC and Clang), and again through a CMake
 #   project's find_package(VyX509), and each opens a container made by
@@ -33,35 +38,61 @@ pc=$(find "$prefix" -name VyX509API.pc -print -quit)
 libdir=$(dirname "$(dirname "$pc")")
 engine=$(find "$prefix" -name velmar_engine.so -print -quit)
 [ "$(dirname "$engine")" = "$libdir/engines-3" ] || fail "engine installed at '$engine', not in $libdir/engines-3"
-for lib in VyX509Core VyX509API rtl p11Depot; do
-  soname=$(objdump -p "$libdir/lib$lib.so" | awk '$1 == "SONAME" {print $2}')
-  [[ "$soname" == "lib$lib.so."[0-9]* ]] || fail "lib$lib.so has SONAME '$soname'"
+# Every library under its versioned SONAME; the unversioned development
+# link only for the libraries callers link with -l, none for the plug-ins
+# (opened by their SONAME); the runtime layer under a name of its own.
+for lib in VyX509Core VyX509API vyx509rtl p11Depot VyX509db; do
+  file=$(find "$libdir" -maxdepth 1 -type f -name "lib$lib.so.*" -print -quit)
+  soname=$(objdump -p "$file" | awk '$1 == "SONAME" {print $2}')
+  [[ "$soname" == "lib$lib.so."[0-9]* ]] || fail "lib$lib has SONAME '$soname'"
+  [ -e "$libdir/$soname" ] || fail "no $soname in $libdir"
 done
+linked=$(find "$libdir" -maxdepth 1 -name 'lib*.so' -printf '%f\n' | sort | tr '\n' ' ')
+[ "$linked" = "libVyX509API.so libVyX509Core.so libvyx509rtl.so " ] || fail "development links: $linked"
+if find "$prefix" -name 'librtl*' | grep .; then fail "a runtime library named librtl"; fi
 
 empty=$(find "$prefix" -type d -empty)
 [ -z "$empty" ] || fail "empty folders installed: $empty"
 
-# The manual page (from the usage text) and the documents.
-man_page=$prefix/share/man/man1/VyX509_CTXViewer.1
-grep -q '^\.SH NAME' "$man_page" && grep -qF -- '\-\-version' "$man_page" || fail "no manual page made from the usage"
+# The manual pages (from the usage text): the source language in man1, the
+# Ukrainian translation in uk/man1.
+for page in "man1:Командная строка:" "uk/man1:Командний рядок:"; do
+  man_page=$prefix/share/man/${page%%:*}/VyX509_CTXViewer.1
+  grep -q '^\.SH NAME' "$man_page" && grep -qF -- '\-\-version' "$man_page" || fail "no manual page in ${page%%:*}"
+  grep -qxF "${page#*:}" "$man_page" || fail "${page%%:*}/VyX509_CTXViewer.1 is not in its language"
+done
 for doc in README.md CHANGELOG.md; do [ -s "$prefix/share/doc/vyx509/$doc" ] || fail "$doc not in share/doc/vyx509"; done
 
-# Every installed C header on its own, as C and as C++.
-headers=("$prefix"/include/vyx509/*.h)
+# The public headers only (those declaring what the libraries export, and
+# what they include), each compiling on its own with -I<includedir>/vyx509
+# alone: the C headers as C and C++, every header as C++.
+includedir=$prefix/include/vyx509
+python3 "$here/public_headers.py" "$includedir" "$here/../../core/VyX509Core.map" "$here/../../api/VyX509API.map" ||
+  fail "the installed headers are not the public ones"
+headers=("$includedir"/*.h)
 [ ${#headers[@]} -ge 4 ] || fail "C headers missing: ${headers[*]}"
 for h in "${headers[@]}"; do
   name=$(basename "$h")
-  printf '#include <vyx509/%s>\n' "$name" > "$work/one.c"
-  cc -std=c11 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" "$work/one.c" || fail "$name does not compile alone as C"
-  c++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" -x c++ "$work/one.c" ||
-    fail "$name does not compile alone as C++"
+  printf '#include <%s>\n' "$name" > "$work/one.c"
+  cc -std=c11 -Wall -Wextra -Werror -fsyntax-only -I"$includedir" "$work/one.c" || fail "$name does not compile alone as C"
 done
+# The C++ headers take the warnings the libraries are built with (their
+# unused parameters are named for the reader).
+compile_alone() {  # header below the include folder; the compiler's messages on failure
+  printf '#include "%s"\n' "$1" |
+    c++ -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror -fsyntax-only -I"$includedir" -x c++ - 2>&1
+}
+export -f compile_alone
+export includedir
+(cd "$includedir" && find . -name '*.h' -printf '%P\n') | sort |
+  xargs -P 4 -I{} bash -c 'compile_alone {} > /dev/null || { echo "FAIL: {} does not compile alone as C++"; compile_alone {} | head -5; exit 1; }' ||
+  fail "installed headers that do not compile alone"
 
 # The installed libraries' exports: every function the C headers declare
 # (names followed by "(" outside typedefs, in the preprocessed headers) ...
 exports() { nm -D --defined-only "$1" | awk '{print $3}' | sed 's/@.*//' | sort -u; }
-printf '#include <vyx509/%s>\n' "${headers[@]##*/}" > "$work/all.c"
-cc -E -P -I"$prefix/include" "$work/all.c" | grep -v '^ *#' | tr '\n' ' ' | sed 's/;/;\n/g' | grep -v '^ *typedef' |
+printf '#include <%s>\n' "${headers[@]##*/}" > "$work/all.c"
+cc -E -P -I"$includedir" "$work/all.c" | grep -v '^ *#' | tr '\n' ' ' | sed 's/;/;\n/g' | grep -v '^ *typedef' |
   grep -oE '\b[A-Za-z_][A-Za-z0-9_]*\s*\(' | sed 's/\s*($//' | grep -vxE '_Static_assert|__builtin_offsetof|sizeof|__attribute__' |
   sort -u > "$work/declared.txt"
 [ "$(wc -l < "$work/declared.txt")" -ge 150 ] || { cat "$work/declared.txt"; fail "too few functions found in the C headers"; }
@@ -71,14 +102,14 @@ missing=$(comm -23 "$work/declared.txt" <(exports "$libdir/libVyX509API.so"))
 # of those the tests of the build tree call).
 check_hidden() {  # library, extended regex of demangled names
   local shown
-  shown=$(nm -D --defined-only "$libdir/lib$1.so" | awk '{print $3}' | sed 's/@.*//' | c++filt | grep -E "^($2)" || true)
+  shown=$(nm -D --defined-only "$(find "$libdir" -maxdepth 1 -type f -name "lib$1.so.*" -print -quit)" | awk '{print $3}' | sed 's/@.*//' | c++filt | grep -E "^($2)" || true)
   [ -z "$shown" ] || fail "lib$1 exports its own inner names: $(head -5 <<< "$shown")"
 }
 check_hidden VyX509Core 'd2i_NSKZ_PKCS7$|TVyXOCSPResponse::|getTSPRespStatusText\('
 check_hidden VyX509API 'TVyX509CspList::|TVyXACFilter::|apiSettingsFileName\('
 check_hidden p11Depot 'TCP11Lib::|TCP11Tempalte::|P11LoadLib\('
 # Every installed binary resolves each symbol it needs in the installed tree.
-for binary in "$prefix/bin/"* "$libdir"/lib*.so "$libdir/engines-3/velmar_engine.so"; do
+for binary in "$prefix/bin/"* $(find "$libdir" -maxdepth 1 -type f -name "lib*.so.*") "$libdir/engines-3/velmar_engine.so"; do
   unresolved=$(ldd -r "$binary" 2>&1 | grep -E "undefined symbol|not found" || true)
   [ -z "$unresolved" ] || fail "$binary: $(head -5 <<< "$unresolved")"
 done
@@ -109,15 +140,21 @@ run_client() {  # program, what it was built with, the tree it must load from, t
   # Every library of the system, its plug-ins (by their SONAME) and the
   # engine come from the tree.
   local loaded
-  loaded=$(grep -oE 'file=/[^ ]*(libVyX509|librtl|libp11Depot|velmar_engine)[^ ]*' "$work/ld.log" | sort -u)
+  loaded=$(grep -oE 'file=/[^ ]*(libVyX509|libvyx509rtl|libp11Depot|velmar_engine)[^ ]*' "$work/ld.log" | sort -u)
   for line in "$lib/engines-3/velmar_engine.so" "$lib/libVyX509db.so.1" "$lib/libp11Depot.so.1"; do
     grep -qxF "file=$line" <<< "$loaded" || { echo "$loaded"; fail "$2: $line was not loaded"; }
   done
   if grep -v "file=$tree/" <<< "$loaded" | grep -q .; then echo "$loaded"; fail "$2: a library from outside $tree"; fi
 }
 
-# pkg-config, as C99 and gnu99 under GCC and Clang.
+# pkg-config, as C99 and gnu99 under GCC and Clang: one include path, the
+# tree's include/vyx509.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
+for pc in VyX509API VyX509Core; do
+  read -r -a cflags <<< "$(pkg-config --cflags "$pc")"
+  [ ${#cflags[@]} = 1 ] && [ "$(realpath "${cflags[0]#-I}")" = "$includedir" ] ||
+    fail "pkg-config --cflags $pc: '${cflags[*]}', not -I$includedir alone"
+done
 clients=()
 for compiler in gcc clang; do
   if ! command -v "$compiler" > /dev/null; then

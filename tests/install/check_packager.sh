@@ -2,8 +2,10 @@
 # Builds the libraries as a distribution packager does (configured for the
 # prefix /usr, staged with DESTDIR) and uses the staged tree: the libraries
 # lie in the multiarch libdir, the engine in OpenSSL's own engines folder,
-# where `openssl engine -t` finds it, and a C client built through the staged
-# pkg-config files opens a container with the staged libraries and engine.
+# where `openssl engine -t` finds it, a C client built through the staged
+# pkg-config files opens a container with the staged libraries and engine,
+# and lintian finds no fault of the install layout in throwaway Debian
+# packages of the staged tree (tools/lintian-staged.sh).
 # usage: check_packager.sh BUILD_DIR THIS_SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -15,7 +17,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVY_BUILD_TESTS=OFF -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=OFF \
+  -DVY_BUILD_TESTS=OFF -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=ON \
   -DCMAKE_C_COMPILER="$(cache CMAKE_C_COMPILER)" -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" \
   -DCMAKE_C_COMPILER_LAUNCHER="$(cache CMAKE_C_COMPILER_LAUNCHER)" \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$(cache CMAKE_CXX_COMPILER_LAUNCHER)" > "$work/configure.log" 2>&1 ||
@@ -47,4 +49,12 @@ out=$(LD_LIBRARY_PATH=$libdir LD_DEBUG=files "$work/client" "$work/user.pfx" sta
   2> "$work/ld.log") || { echo "$out"; fail "client failed"; }
 grep -qx "subject Staged Tree User" <<< "$out" || { echo "$out"; fail "subject not read"; }
 grep -q "file=$stage$engines/velmar_engine.so" "$work/ld.log" || fail "the engine was not loaded from $stage$engines"
+
+# The staged tree as a distribution packs it.
+if ! command -v lintian > /dev/null; then
+  [ "${VY_REQUIRE_ORACLES:-}" = 1 ] && fail "lintian is missing"
+  echo "lintian missing: the staged tree's packages are not checked"
+else
+  bash "$source/tools/lintian-staged.sh" "$work/build" "$work/packages" || fail "lintian on the staged tree"
+fi
 echo "staged /usr tree checked"

@@ -1,6 +1,6 @@
 /* A C program built against an installed tree only (its headers through
-   <vyx509/...>, its libraries through pkg-config or find_package), as C99
-   or gnu99 with -pedantic.
+   -I<includedir>/vyx509 alone, its libraries through pkg-config or
+   find_package), as C99 or gnu99 with -pedantic.
    installed_client FILE PASSWORD DATABASE: opens the container, prints the
    subject of its active certificate ("subject CN"), the texts of result
    codes in the default language and in Russian after switching, opens (and
@@ -8,7 +8,7 @@
    exit status 1 when a step fails. */
 #include <stdio.h>
 
-#include <vyx509/VyX509API.h>
+#include <VyX509API.h>
 
 static int fail(const char* step, uint32_t rc) {
   printf("FAIL: %s %08lX %s\n", step, (unsigned long)rc, VyX_GetTextByCode(rc));

@@ -632,24 +632,24 @@ TEST(Password, GettersRacingSettersSeeWholeValues) {
 TEST(Modules, AbsoluteOrBesideAModuleOnly) {
   TCString self = getModuleFileName(reinterpret_cast<const void*>(&zCrc32c));
   ASSERT_FALSE(self.isEmpty());
-  // The library's real file: librtl.so.<version>, behind the links of its
+  // The library's real file: libvyx509rtl.so.<version>, behind the links of its
   // SONAME and of the plain name.
-  EXPECT_EQ(std::string(extractFileName(self.c_str()).c_str()).rfind("librtl.so.", 0), 0u) << self.c_str();
+  EXPECT_EQ(std::string(extractFileName(self.c_str()).c_str()).rfind("libvyx509rtl.so.", 0), 0u) << self.c_str();
   void* h = loadLibraryEx(self.c_str());
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(getProcAddress(h, "no_such_symbol_vy"), nullptr);
   freeLibrary(h);
-  h = loadLibraryEx("librtl.so");  // beside librtl.so itself
+  h = loadLibraryEx("libvyx509rtl.so");  // beside libvyx509rtl.so itself
   ASSERT_NE(h, nullptr);
   freeLibrary(h);
-  h = loadLibraryEx("rtl");  // the short name finds the SONAME file beside it
+  h = loadLibraryEx("vyx509rtl");  // the short name finds the SONAME file beside it
   ASSERT_NE(h, nullptr);
   link_map* opened = nullptr;
   ASSERT_EQ(dlinfo(h, RTLD_DI_LINKMAP, &opened), 0);
-  EXPECT_EQ(std::string(extractFileName(opened->l_name).c_str()), runtimeLibraryName("rtl").str());
+  EXPECT_EQ(std::string(extractFileName(opened->l_name).c_str()), runtimeLibraryName("vyx509rtl").str());
   freeLibrary(h);
-  EXPECT_EQ(loadLibraryEx("sub/librtl.so"), nullptr);    // relative path refused
-  EXPECT_EQ(loadLibraryEx("../bin/librtl.so"), nullptr);
+  EXPECT_EQ(loadLibraryEx("sub/libvyx509rtl.so"), nullptr);    // relative path refused
+  EXPECT_EQ(loadLibraryEx("../bin/libvyx509rtl.so"), nullptr);
   EXPECT_EQ(loadLibraryEx("libnonexistent_vy.so"), nullptr);
   EXPECT_EQ(loadLibraryEx(""), nullptr);
 }
@@ -689,7 +689,7 @@ TEST(Modules, FileVersionIsTheStampedNote) {
   VY_NEED_ORACLE(vytest::Oracle::kReadelf);
   const std::string rtlFile = getModuleFileName(reinterpret_cast<const void*>(&zCrc32c)).str();
   const std::vector<unsigned> stamped = vytest::ReadelfVersion(rtlFile);
-  ASSERT_EQ(stamped.size(), 4u) << "librtl.so carries no version note";
+  ASSERT_EQ(stamped.size(), 4u) << "libvyx509rtl.so carries no version note";
   rtl::BuildVersion bv = rtl::buildVersion();
   EXPECT_EQ(stamped, (std::vector<unsigned>{bv.major, bv.minor, bv.patch, bv.build}));
   // Files with and without the note, each checked against readelf.

@@ -68,9 +68,12 @@ TEST_F(DeviceApi, CreateDeviceSplitsKindAndDeviceName) {
       {"&:FIL_a", true, "FIL_a"}, {"&", true, ""}, {"&:", true, ""}, {"keys.p12", false, ""}, {"", false, ""},
   };
   for (const Case& c : cases) {
-    TVyXBaseDevStorage* device = VyX_CreateDevice(c.name);
-    EXPECT_EQ(device != nullptr, c.made) << c.name;
-    if (device == nullptr) continue;
+    TVyXDevStorageInterface* made = VyX_CreateDevice(c.name);
+    EXPECT_EQ(made != nullptr, c.made) << c.name;
+    if (made == nullptr) continue;
+    // What the core gets is the plug-in's device, a TVyXBaseDevStorage.
+    auto* device = dynamic_cast<TVyXBaseDevStorage*>(made);
+    ASSERT_NE(device, nullptr) << c.name;
     EXPECT_STREQ(device->name(), c.deviceName) << c.name;
     EXPECT_EQ(device->devChar(), '&') << c.name;
     VyX_DestroyDevice(device);
@@ -79,7 +82,7 @@ TEST_F(DeviceApi, CreateDeviceSplitsKindAndDeviceName) {
 
 TEST_F(DeviceApi, GetInfoDescribesTheOpenedMedium) {
   medium("a1b2", "1234", "image");
-  TVyXBaseDevStorage* device = VyX_CreateDevice("&:FIL_a1b2");
+  TVyXDevStorageInterface* device = VyX_CreateDevice("&:FIL_a1b2");
   ASSERT_NE(device, nullptr);
   TVyXCFSDevInfo info{};
   EXPECT_EQ(device->getInfo(info), 0u);

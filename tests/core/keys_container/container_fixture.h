@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/devices/dev_storage.h"
 #include "core/container/keys_context.h"
 #include "core/csp_contract/dev_storage.h"
 #include "core/oid/national_objects.h"
@@ -104,10 +105,10 @@ class DeviceDouble : public TVyXBaseDevStorage {
 // Names beginning with '#' are devices of the double.
 inline void installDeviceDouble() {
   static const TVyXDevServices services{
-      [](const char* name) -> TVyXBaseDevStorage* {
+      [](const char* name) -> TVyXDevStorageInterface* {
         return name[0] == '#' && name[1] == ':' ? new DeviceDouble(name + 2) : nullptr;
       },
-      [](TVyXBaseDevStorage* device) { delete device; },
+      [](TVyXDevStorageInterface* device) { delete device; },
       [](const char* name) { return name != nullptr && name[0] == '#'; },
       nullptr,
       nullptr,

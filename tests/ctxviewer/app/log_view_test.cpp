@@ -3,6 +3,7 @@
 // colours, and the about box's year line and version rows.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
@@ -19,6 +20,8 @@
 #include "ctxviewer/app/TNAboutForm.h"
 #include "rtl/log.h"
 #include "rtl/modules.h"
+#include "tests/support/oracle.h"
+#include "tests/support/readelf.h"
 
 namespace {
 namespace logviewtest {
@@ -168,6 +171,38 @@ TEST(LogViewAbout, YearLine) {
     const char* line;
   } cases[] = {{2012, 2012, "2012"}, {2012, 2013, "2012,2013"}, {2012, 2026, "2012-2026"}, {2020, 2022, "2020-2022"}};
   for (const Case& c : cases) EXPECT_EQ(aboutYearLine(c.first, c.current), QString(c.line));
+}
+
+namespace {
+// The SONAME readelf shows in a library's dynamic section; empty when none.
+std::string aboutReadelfSoname(const std::string& file) {
+  const std::string out = vytest::ReadelfOutput("-d", file);
+  const std::string mark = "Library soname: [";
+  const size_t at = out.find(mark);
+  if (at == std::string::npos) return {};
+  const size_t end = out.find(']', at);
+  return out.substr(at + mark.size(), end - at - mark.size());
+}
+}  // namespace
+
+// The about box names its libraries without version; it shows the file the
+// process runs, under its SONAME (the name an installed runtime keeps, where
+// no unversioned link exists), whether it is loaded yet or not.
+TEST(LogViewAbout, ModuleFilesAreTheVersionedLibraries) {
+  VY_NEED_ORACLE(vytest::Oracle::kReadelf);
+  for (const char* module : {"libVyX509Core.so", "libVyX509API.so", "libvyx509rtl.so", "libVyX509db.so",
+                             "libp11Depot.so"}) {
+    const std::string built = std::string(VY_TEST_BIN_DIR "/") + module;
+    const std::string soname = aboutReadelfSoname(built);
+    ASSERT_FALSE(soname.empty()) << module;
+    const QString found = aboutModuleFile(QString::fromUtf8(module));
+    EXPECT_EQ(QFileInfo(found).fileName().toStdString(), soname) << module;
+    EXPECT_EQ(QFileInfo(found).canonicalFilePath(), QFileInfo(QString::fromStdString(built)).canonicalFilePath())
+        << module;
+  }
+  EXPECT_EQ(aboutModuleFile("libNoSuchModule.so"), QString());
+  // A name that only begins like a library's is not that library.
+  EXPECT_EQ(aboutModuleFile("libVyX509"), QString());
 }
 
 TEST(LogViewAbout, VersionRowsAndFirstOfApril) {

@@ -156,9 +156,14 @@ TEST_F(ActiveToken, CertificatesFromTheTokenJoinTheList) {
 TEST(ActiveTokenFactory, CoreReachesTheTokenOnlyThroughTheFactory) {
   std::unique_ptr<IVyXActiveToken> token(VyX_CreateActiveToken(0));
   ASSERT_NE(token, nullptr);
-  EXPECT_EQ(token->storage()->devChar(), '@');
+  // The storage the core sees through its device interface is the token library's device.
+  const auto* storage = dynamic_cast<TVyXBaseDevStorage*>(token->storage());
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->devChar(), '@');
   std::unique_ptr<IVyXActiveToken> hsm(VyX_CreateActiveToken(kHsmMediaType));
-  EXPECT_EQ(hsm->storage()->devChar(), '$');
+  const auto* hsmStorage = dynamic_cast<TVyXBaseDevStorage*>(hsm->storage());
+  ASSERT_NE(hsmStorage, nullptr);
+  EXPECT_EQ(hsmStorage->devChar(), '$');
 
   VY_NEED_ORACLE(vytest::Oracle::kReadelf);
   const std::string core = getModuleFileName(reinterpret_cast<const void*>(&VyX_CreateActiveToken)).str();

@@ -38,7 +38,7 @@ std::vector<std::string> Names(const TCStringList& list) {
   return names;
 }
 
-int CollectName(TVyXBaseDevStorage*, const char* name, void* user) {
+int CollectName(TVyXDevStorageInterface*, const char* name, void* user) {
   static_cast<std::vector<std::string>*>(user)->push_back(name);
   return 0;
 }
