@@ -47,6 +47,9 @@ std::string Features() {
   if (CpuHas(CpuFeature::kPclmul)) text += " CLMul-NI";
   if (CpuHas(CpuFeature::kAdx)) text += " ADX";
   if (CpuHas(CpuFeature::kSha)) text += " SHA-NI";
+  if (CpuHas(CpuFeature::kAvx2)) text += " AVX2";
+  if (CpuHas(CpuFeature::kAvx512Vl)) text += " AVX-512";
+  if (CpuHas(CpuFeature::kAvx512Ifma)) text += " AVX-512-IFMA";
   return text;
 }
 

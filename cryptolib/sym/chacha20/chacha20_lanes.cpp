@@ -169,6 +169,8 @@ VY_LANES_INLINE uint32_t Groups(const uint32_t* state, uint32_t counter, const u
   return kBlocks * groups;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
 __attribute__((target("avx512f,avx512vl"))) uint32_t Avx512Groups(const uint32_t* state, const uint8_t* in,
                                                                     uint8_t* out, uint32_t groups) {
   return Groups<V16>(state, state[12], in, out, groups);
@@ -184,9 +186,12 @@ __attribute__((target("sse2"))) uint32_t Sse2Groups(const uint32_t* state, uint3
   return Groups<V4>(state, counter, in, out, groups);
 }
 
+#endif  // x86
+
 }  // namespace
 
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {
+#if defined(__x86_64__) || defined(__i386__)
   static const bool avx512 = CpuHas(CpuFeature::kAvx512Vl);
   static const bool avx2 = CpuHas(CpuFeature::kAvx2);
   static const bool sse2 = !PortableCryptoForced();
@@ -194,6 +199,10 @@ uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* 
   if (avx2) done += Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8);
   if (sse2) done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4);
   return done;
+#else  // the lanes are x86 code: the caller's portable rounds do every block.
+  (void)state, (void)in, (void)out, (void)blocks;
+  return 0;
+#endif
 }
 
 }  // namespace cryptolib

@@ -5,7 +5,9 @@
 // steps leave (poly1305_avx2.h).
 #pragma once
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -27,10 +29,16 @@ struct Poly1305Accumulator {
   }
   // r = a + b + carry in; returns the carry out (one add-with-carry instruction).
   static unsigned char AddCarry(unsigned char carry, uint64_t a, uint64_t b, uint64_t& r) {
+#if defined(__x86_64__)
     unsigned long long sum;
     carry = _addcarry_u64(carry, a, b, &sum);
     r = sum;
     return carry;
+#else
+    const U128 sum = static_cast<U128>(a) + b + carry;
+    r = static_cast<uint64_t>(sum);
+    return static_cast<unsigned char>(sum >> 64);
+#endif
   }
 
   // Clamps r from the first 16 key bytes: the top four bits of its 32-bit

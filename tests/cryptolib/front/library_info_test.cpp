@@ -73,7 +73,9 @@ TEST(LibraryInfo, FeaturesAreThoseTheProcessorHas) {
   const struct {
     const char* flag;
     const char* word;
-  } words[] = {{"aes", " AES-NI"}, {"pclmulqdq", " CLMul-NI"}, {"adx", " ADX"}, {"sha_ni", " SHA-NI"}};
+  } words[] = {{"aes", " AES-NI"},   {"pclmulqdq", " CLMul-NI"}, {"adx", " ADX"},
+               {"sha_ni", " SHA-NI"}, {"avx2", " AVX2"},          {"avx512vl", " AVX-512"},
+               {"avx512ifma", " AVX-512-IFMA"}};
   for (const auto& w : words)
     if (!portable && flags.count(w.flag)) expected += w.word;
 #endif
