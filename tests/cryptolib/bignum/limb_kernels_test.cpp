@@ -1,12 +1,14 @@
 // The 64-bit limb kernels behind the products, squares and Montgomery
 // products, against GMP and OpenSSL's BN_mul, BN_sqr and
-// BN_mod_mul_montgomery (the Montgomery products of 16, 24 and 32 limbs by
-// both their kernels): every unrolled width from 7 to 19 words one by one,
+// BN_mod_mul_montgomery (the Montgomery products and squares of 16, 24, 32,
+// 48 and 64 limbs by every kernel they have): every unrolled width from 7 to
+// 19 words one by one,
 // both sides of the Karatsuba size and of the parallel break-even (teams of
 // 1, 2 and 8), and all-ones operands, whose carries run through every limb.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -171,11 +173,24 @@ void CheckMontgomery(uint64_t seed) {
             K::MulRowsAdx(other, al, bl, ml, m0inv);
             limbs::Store(otherWords.data(), other, n);
             ASSERT_EQ(otherWords, got) << "MULX/ADX rows";
+            K::MulRowsAdx(other, al, al, ml, m0inv);
+            limbs::Store(otherWords.data(), other, n);
+            ASSERT_EQ(otherWords, gotSq) << "MULX/ADX rows, square";
+            K::SqrRowsAdx(other, al, ml, m0inv);
+            limbs::Store(otherWords.data(), other, n);
+            ASSERT_EQ(otherWords, gotSq) << "MULX/ADX square rows";
+            // In place, as the powers call it.
+            std::copy(al, al + L, other);
+            K::SqrRowsAdx(other, other, ml, m0inv);
+            limbs::Store(otherWords.data(), other, n);
+            ASSERT_EQ(otherWords, gotSq) << "MULX/ADX square rows in place";
           }
         }
         BnPtr r(BN_new(), &BN_free);
         ASSERT_EQ(BN_mod_mul_montgomery(r.get(), ToBn(aw, n).get(), ToBn(bw, n).get(), mont.get(), ctx.get()), 1);
         ASSERT_EQ(got, FromBn(r.get(), n));
+        ASSERT_EQ(BN_mod_mul_montgomery(r.get(), ToBn(aw, n).get(), ToBn(aw, n).get(), mont.get(), ctx.get()), 1);
+        ASSERT_EQ(gotSq, FromBn(r.get(), n)) << "square";
       }
     }
   }
@@ -194,6 +209,12 @@ TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt16_24And32Limbs) {
   CheckMontgomery<16>(5);
   CheckMontgomery<24>(6);
   CheckMontgomery<32>(7);
+}
+
+// The sizes of 3072- and 4096-bit moduli (the public operation).
+TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt48And64Limbs) {
+  CheckMontgomery<48>(8);
+  CheckMontgomery<64>(9);
 }
 
 }  // namespace
