@@ -43,12 +43,6 @@
 
 namespace cryptolib::limbs {
 
-// True when the processor runs the MULX/ADX rows; checked once.
-inline bool AdxRowsUsable() {
-  static const bool usable = kAdxRowsBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
-  return usable;
-}
-
 template <int L>
 struct TMontLimbs {
   // The sizes the MULX/ADX rows serve, and those whose square takes the

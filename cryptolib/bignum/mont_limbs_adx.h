@@ -11,17 +11,40 @@
 // The square forms each cross product a[i] a[j] (i < j) once, in rows of
 // falling length, doubles them and adds the diagonal squares in one pass,
 // then reduces by L rows of q m: 1.5 L^2 multiplications against the
-// product's 2 L^2. Its row lengths depend on L alone.
+// product's 2 L^2. Its row lengths depend on L alone. The same rows give
+// the plain product and square.
 //
 // Only for x86-64; the caller checks CpuHas(kBmi2) and CpuHas(kAdx).
 #pragma once
 
 #include "cryptolib/bignum/limb_ops.h"
+#include "cryptolib/common/cpu_features.h"
 
 namespace cryptolib::limbs {
 
 #if defined(__x86_64__)
 inline constexpr bool kAdxRowsBuilt = true;
+
+// Limbs vy_limb and vy_limb + 1 of a row t += x y (y in rdx): each takes the
+// low half of its product on the overflow chain and the high half of the
+// limb before on the carry chain; the high halves alternate between hiEven
+// and hiOdd, so none is copied.
+#define VY_ADX_LIMB_PAIR                          \
+  "mulxq vy_limb*8(%[x]), %[lo], %[hiEven]\n\t"   \
+  "adoxq vy_limb*8(%[t]), %[lo]\n\t"              \
+  "adcxq %[hiOdd], %[lo]\n\t"                     \
+  "movq %[lo], vy_limb*8(%[t])\n\t"               \
+  "mulxq vy_limb*8+8(%[x]), %[lo], %[hiOdd]\n\t"  \
+  "adoxq vy_limb*8+8(%[t]), %[lo]\n\t"            \
+  "adcxq %[hiEven], %[lo]\n\t"                    \
+  "movq %[lo], vy_limb*8+8(%[t])\n\t"             \
+  ".set vy_limb, vy_limb+2\n\t"
+
+// True when the processor runs the MULX/ADX rows; checked once.
+inline bool AdxRowsUsable() {
+  static const bool usable = CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
+  return usable;
+}
 
 template <int L>
 struct TMontRowsAdx {
@@ -36,15 +59,7 @@ struct TMontRowsAdx {
         "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
         ".set vy_limb, 0\n\t"
         ".rept %c[limbs] / 2\n\t"
-        "mulxq vy_limb*8(%[x]), %[lo], %[hiEven]\n\t"
-        "adoxq vy_limb*8(%[t]), %[lo]\n\t"
-        "adcxq %[hiOdd], %[lo]\n\t"
-        "movq %[lo], vy_limb*8(%[t])\n\t"
-        "mulxq vy_limb*8+8(%[x]), %[lo], %[hiOdd]\n\t"
-        "adoxq vy_limb*8+8(%[t]), %[lo]\n\t"
-        "adcxq %[hiEven], %[lo]\n\t"
-        "movq %[lo], vy_limb*8+8(%[t])\n\t"
-        ".set vy_limb, vy_limb+2\n\t"
+        VY_ADX_LIMB_PAIR
         ".endr\n\t"
         // Limb L takes the last high half and both carries, limb L + 1
         // what carries out of it.
@@ -82,15 +97,7 @@ struct TMontRowsAdx {
         "1:\n\t"
         ".set vy_limb, 0\n\t"
         ".rept 2\n\t"
-        "mulxq vy_limb*8(%[x]), %[lo], %[hiEven]\n\t"
-        "adoxq vy_limb*8(%[t]), %[lo]\n\t"
-        "adcxq %[hiOdd], %[lo]\n\t"
-        "movq %[lo], vy_limb*8(%[t])\n\t"
-        "mulxq vy_limb*8+8(%[x]), %[lo], %[hiOdd]\n\t"
-        "adoxq vy_limb*8+8(%[t]), %[lo]\n\t"
-        "adcxq %[hiEven], %[lo]\n\t"
-        "movq %[lo], vy_limb*8+8(%[t])\n\t"
-        ".set vy_limb, vy_limb+2\n\t"
+        VY_ADX_LIMB_PAIR
         ".endr\n\t"
         "leaq 32(%[x]), %[x]\n\t"
         "leaq 32(%[t]), %[t]\n\t"
@@ -141,15 +148,7 @@ struct TMontRowsAdx {
         "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
         ".set vy_limb, 0\n\t"
         ".rept %c[limbs] / 2\n\t"
-        "mulxq vy_limb*8(%[x]), %[lo], %[hiEven]\n\t"
-        "adoxq vy_limb*8(%[t]), %[lo]\n\t"
-        "adcxq %[hiOdd], %[lo]\n\t"
-        "movq %[lo], vy_limb*8(%[t])\n\t"
-        "mulxq vy_limb*8+8(%[x]), %[lo], %[hiOdd]\n\t"
-        "adoxq vy_limb*8+8(%[t]), %[lo]\n\t"
-        "adcxq %[hiEven], %[lo]\n\t"
-        "movq %[lo], vy_limb*8+8(%[t])\n\t"
-        ".set vy_limb, vy_limb+2\n\t"
+        VY_ADX_LIMB_PAIR
         ".endr\n\t"
         "movl $0, %k[lo]\n\t"
         "movl $0, %k[hiEven]\n\t"
@@ -165,10 +164,15 @@ struct TMontRowsAdx {
   // limbs of the padded rows below.
   static constexpr int kSqrLimbs = 2 * L + 4;
 
-  // t[L ... 2L - 1] plus the answer times 2^(64L) = a^2 R^-1 + (0 or m),
-  // below 2m: the square's rows before the last subtraction, which the
-  // caller makes. t (kSqrLimbs) must start zero.
-  static u64 SqrRows(u64* t, const u64* a, const u64* m, u64 m0inv) {
+  // t[0 ... 2L] = a b (t[2L] ends zero): the plain product by rows. t must
+  // start zero.
+  static void Product(u64* t, const u64* a, const u64* b) {
+    for (int i = 0; i < L; ++i) AddRow(t + i, a, b[i]);
+  }
+
+  // t[0 ... 2L - 1] = a^2 (the limbs above end zero): the plain square. t
+  // (kSqrLimbs) must start zero.
+  static void Square(u64* t, const u64* a) {
     // Row i forms a[i] a[i+1 ... L-1] at limb 2i + 1, its length rounded up
     // to a multiple of 4 over the zeros after a's copy; the carry limbs of
     // the longer rows are still free when they are written, and zero.
@@ -180,6 +184,13 @@ struct TMontRowsAdx {
       AddRowBy4(t + 2 * i + 1, padded + i + 1, a[i], static_cast<u64>((length + 3) & ~3));
     }
     DoubleAddSquares(t, a);
+  }
+
+  // t[L ... 2L - 1] plus the answer times 2^(64L) = a^2 R^-1 + (0 or m),
+  // below 2m: the square's rows before the last subtraction, which the
+  // caller makes. t (kSqrLimbs) must start zero.
+  static u64 SqrRows(u64* t, const u64* a, const u64* m, u64 m0inv) {
+    Square(t, a);
     u64 carry = 0;
     for (int i = 0; i < L; ++i) {
       const u64 top = AddRowTop(t + i, m, t[i] * m0inv);
@@ -190,8 +201,10 @@ struct TMontRowsAdx {
     return carry;
   }
 };
+#undef VY_ADX_LIMB_PAIR
 #else
 inline constexpr bool kAdxRowsBuilt = false;
+inline bool AdxRowsUsable() { return false; }
 template <int L>
 struct TMontRowsAdx;
 #endif

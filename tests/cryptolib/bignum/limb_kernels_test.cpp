@@ -87,6 +87,54 @@ TEST(LimbProducts, BothSidesOfTheKaratsubaSize) {
   CheckProducts<2 * k + 1>(ctx.get());  // an odd word count
 }
 
+// The plain product and square of L limbs between the unrolled columns and
+// Karatsuba: the kernel MulLimbs and SqrLimbs choose (the MULX/ADX rows at
+// even sizes on a processor with BMI2 and ADX), the columns, GMP and OpenSSL.
+template <int L>
+void CheckLimbProducts(BN_CTX* ctx) {
+  SCOPED_TRACE(::testing::Message() << L << " limbs");
+  constexpr int n = 2 * L;
+  BnPtr r(BN_new(), &BN_free);
+  for (const auto& [a, b] : Operands(n, 0x3D + L)) {
+    limbs::u64 al[L], bl[L], mul[2 * L], sqr[2 * L], columns[2 * L];
+    limbs::Load(al, a.data(), n);
+    limbs::Load(bl, b.data(), n);
+    limbs::MulLimbs<L>(mul, al, bl);
+    limbs::SqrLimbs<L>(sqr, al);
+    Words mulWords(2 * n), sqrWords(2 * n), columnWords(2 * n);
+    limbs::Store(mulWords.data(), mul, 2 * n);
+    limbs::Store(sqrWords.data(), sqr, 2 * n);
+    ASSERT_EQ(mulWords, FromMpz(ToMpz(a) * ToMpz(b), 2 * n));
+    ASSERT_EQ(sqrWords, FromMpz(ToMpz(a) * ToMpz(a), 2 * n));
+    ASSERT_EQ(BN_mul(r.get(), ToBn(a, n).get(), ToBn(b, n).get(), ctx), 1);
+    ASSERT_EQ(mulWords, FromBn(r.get(), 2 * n));
+    ASSERT_EQ(BN_sqr(r.get(), ToBn(a, n).get(), ctx), 1);
+    ASSERT_EQ(sqrWords, FromBn(r.get(), 2 * n));
+    limbs::ColumnMul(columns, al, bl, L);
+    limbs::Store(columnWords.data(), columns, 2 * n);
+    ASSERT_EQ(columnWords, mulWords) << "columns";
+    limbs::ColumnSqr(columns, al, L);
+    limbs::Store(columnWords.data(), columns, 2 * n);
+    ASSERT_EQ(columnWords, sqrWords) << "column square";
+  }
+}
+
+TEST(LimbProducts, RowsAndColumnsAgreeBetweenTheUnrolledAndKaratsubaSizes) {
+  static_assert(limbs::kAdxProductRows<12> == limbs::kAdxRowsBuilt && !limbs::kAdxProductRows<11> &&
+                    !limbs::kAdxProductRows<limbs::kKaratsubaLimbs>,
+                "the rows serve the even sizes between the unrolled columns and Karatsuba");
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  CheckLimbProducts<limbs::kUnrolledLimbs + 1>(ctx.get());  // columns
+  CheckLimbProducts<limbs::kUnrolledLimbs + 2>(ctx.get());
+  CheckLimbProducts<16>(ctx.get());
+  CheckLimbProducts<24>(ctx.get());
+  CheckLimbProducts<32>(ctx.get());
+  CheckLimbProducts<48>(ctx.get());
+  CheckLimbProducts<64>(ctx.get());
+  CheckLimbProducts<limbs::kKaratsubaLimbs - 2>(ctx.get());
+  CheckLimbProducts<limbs::kKaratsubaLimbs - 1>(ctx.get());  // columns
+}
+
 // The parallel back-ends at the largest ring, below their break-even (the
 // single-thread body), at teams of 1, 2 and 8.
 template <int N>
@@ -159,31 +207,24 @@ void CheckMontgomery(uint64_t seed) {
         limbs::Store(gotSq.data(), sq, n);
         ASSERT_EQ(ToMpz(got), a * b * rInv % m);
         ASSERT_EQ(ToMpz(gotSq), a * a * rInv % m);
-        // Both kernels of the sizes with MULX/ADX rows, whichever Mul chose.
+        // Every kernel of the sizes with MULX/ADX rows, whichever Mul chose.
         if constexpr (K::kAdxSize) {
-          limbs::u64 other[L];
-          Words otherWords(n);
-          K::MulFusedColumns(other, al, bl, ml, m0inv);
-          limbs::Store(otherWords.data(), other, n);
-          ASSERT_EQ(otherWords, got) << "fused columns";
-          K::SqrFusedColumns(other, al, ml, m0inv);
-          limbs::Store(otherWords.data(), other, n);
-          ASSERT_EQ(otherWords, gotSq) << "fused square";
-          if (limbs::AdxRowsUsable()) {
-            K::MulRowsAdx(other, al, bl, ml, m0inv);
-            limbs::Store(otherWords.data(), other, n);
-            ASSERT_EQ(otherWords, got) << "MULX/ADX rows";
-            K::MulRowsAdx(other, al, al, ml, m0inv);
-            limbs::Store(otherWords.data(), other, n);
-            ASSERT_EQ(otherWords, gotSq) << "MULX/ADX rows, square";
-            K::SqrRowsAdx(other, al, ml, m0inv);
-            limbs::Store(otherWords.data(), other, n);
-            ASSERT_EQ(otherWords, gotSq) << "MULX/ADX square rows";
-            // In place, as the powers call it.
+          auto agrees = [&](const Words& want, const char* what, auto kernel) {
+            limbs::u64 other[L];
             std::copy(al, al + L, other);
-            K::SqrRowsAdx(other, other, ml, m0inv);
+            kernel(other);
+            Words otherWords(n);
             limbs::Store(otherWords.data(), other, n);
-            ASSERT_EQ(otherWords, gotSq) << "MULX/ADX square rows in place";
+            EXPECT_EQ(otherWords, want) << what;
+          };
+          agrees(got, "fused columns", [&](limbs::u64* o) { K::MulFusedColumns(o, al, bl, ml, m0inv); });
+          agrees(gotSq, "fused square", [&](limbs::u64* o) { K::SqrFusedColumns(o, al, ml, m0inv); });
+          if (limbs::AdxRowsUsable()) {
+            agrees(got, "MULX/ADX rows", [&](limbs::u64* o) { K::MulRowsAdx(o, al, bl, ml, m0inv); });
+            agrees(gotSq, "MULX/ADX rows, square", [&](limbs::u64* o) { K::MulRowsAdx(o, al, al, ml, m0inv); });
+            agrees(gotSq, "MULX/ADX square rows", [&](limbs::u64* o) { K::SqrRowsAdx(o, al, ml, m0inv); });
+            // In place, as the powers call it.
+            agrees(gotSq, "MULX/ADX square rows in place", [&](limbs::u64* o) { K::SqrRowsAdx(o, o, ml, m0inv); });
           }
         }
         BnPtr r(BN_new(), &BN_free);

@@ -1,4 +1,5 @@
-// The Montgomery product and square kernels of the RSA sizes under memcheck,
+// The Montgomery product and square kernels of the RSA sizes, and the plain
+// product and square of those sizes, under memcheck,
 // with the operands, the modulus (an RSA prime is secret) and its inverse
 // word marked undefined: a branch or an address computed from them is
 // reported. The MULX/ADX rows run under valgrind whatever its processor
@@ -85,6 +86,38 @@ void CheckSecretKernels(unsigned seed) {
     if (RowsRunHere()) {
       check([&] { K::MulRowsAdx(r, a, b, m, m0inv[0]); }, product, "MULX/ADX rows");
       check([&] { K::SqrRowsAdx(r, a, m, m0inv[0]); }, square, "MULX/ADX square rows");
+    }
+  }
+  // The plain product and square (the CRT recombination multiplies secret
+  // halves), by the kernel chosen and by the rows.
+  u64 wide[2 * L];
+  auto checkWide = [&](auto kernel, const mpz_class& want, const char* what) {
+    MarkSecret(a);
+    MarkSecret(b);
+    kernel();
+    VALGRIND_MAKE_MEM_DEFINED(wide, sizeof wide);
+    MarkKnown(a);
+    MarkKnown(b);
+    EXPECT_EQ(FromLimbs(wide, 2 * L), want) << what;
+  };
+  checkWide([&] { limbs::MulLimbs<L>(wide, a, b); }, az * bz, "plain product");
+  checkWide([&] { limbs::SqrLimbs<L>(wide, a); }, az * az, "plain square");
+  if constexpr (limbs::kAdxProductRows<L>) {
+    if (RowsRunHere()) {
+      checkWide(
+          [&] {
+            u64 t[2 * L + 1] = {};
+            limbs::TMontRowsAdx<L>::Product(t, a, b);
+            std::memcpy(wide, t, sizeof wide);
+          },
+          az * bz, "plain product rows");
+      checkWide(
+          [&] {
+            u64 t[limbs::TMontRowsAdx<L>::kSqrLimbs] = {};
+            limbs::TMontRowsAdx<L>::Square(t, a);
+            std::memcpy(wide, t, sizeof wide);
+          },
+          az * az, "plain square rows");
     }
   }
 }
