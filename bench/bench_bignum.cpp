@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -69,9 +70,9 @@ VY_BENCH_PRODUCTS(256)
 VY_BENCH_PRODUCTS(2048)
 VY_BENCH_PRODUCTS(16384)
 
-// Where Karatsuba starts to pay: at L limbs the column kernels, a Karatsuba
-// split (its parts by the kernel chosen for their size), and the kernel
-// chosen for L.
+// Where Karatsuba starts to pay: at L limbs the column kernels, the MULX/ADX
+// rows, a Karatsuba split (its parts by the kernel chosen for their size),
+// and the kernel chosen for L.
 template <int L, int kForm, bool kSquare>
 void LimbProduct(benchmark::State& state) {
   using cryptolib::limbs::u64;
@@ -80,8 +81,22 @@ void LimbProduct(benchmark::State& state) {
   u64 x[L], y[L], r[2 * L];
   cryptolib::limbs::Load(x, a.data(), 2 * L);
   cryptolib::limbs::Load(y, b.data(), 2 * L);
+  if (kForm == 3 && !cryptolib::limbs::AdxRowsUsable()) {
+    state.SkipWithError("no MULX/ADX on this processor");
+    return;
+  }
   for (auto _ : state) {
-    if constexpr (kForm == 2 && kSquare) {
+    if constexpr (kForm == 3) {
+      if constexpr (cryptolib::limbs::kAdxRowsBuilt) {
+        u64 t[cryptolib::limbs::TMontRowsAdx<L>::kSqrLimbs] = {};
+        if constexpr (kSquare) {
+          cryptolib::limbs::TMontRowsAdx<L>::Square(t, x);
+        } else {
+          cryptolib::limbs::TMontRowsAdx<L>::Product(t, x, y);
+        }
+        std::memcpy(r, t, sizeof r);
+      }
+    } else if constexpr (kForm == 2 && kSquare) {
       cryptolib::limbs::SqrLimbs<L>(r, x);
     } else if constexpr (kForm == 2) {
       cryptolib::limbs::MulLimbs<L>(r, x, y);
@@ -100,9 +115,11 @@ void LimbProduct(benchmark::State& state) {
 
 #define VY_BENCH_KARATSUBA_CUT(L)                                              \
   BENCHMARK(LimbProduct<L, 0, false>)->Name("LimbMul/" #L "/columns");       \
+  BENCHMARK(LimbProduct<L, 3, false>)->Name("LimbMul/" #L "/mulx-adx-rows"); \
   BENCHMARK(LimbProduct<L, 1, false>)->Name("LimbMul/" #L "/karatsuba");     \
   BENCHMARK(LimbProduct<L, 2, false>)->Name("LimbMul/" #L "/chosen");        \
   BENCHMARK(LimbProduct<L, 0, true>)->Name("LimbSqr/" #L "/columns");        \
+  BENCHMARK(LimbProduct<L, 3, true>)->Name("LimbSqr/" #L "/mulx-adx-rows");  \
   BENCHMARK(LimbProduct<L, 1, true>)->Name("LimbSqr/" #L "/karatsuba");      \
   BENCHMARK(LimbProduct<L, 2, true>)->Name("LimbSqr/" #L "/chosen");
 

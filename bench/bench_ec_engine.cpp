@@ -3,7 +3,7 @@
 // brainpoolP256t1 (the brainpool curve of the engine's rows), and on
 // brainpoolP256r1, which the engine hands to OpenSSL (the cost of the
 // hand-over). SHA-256 digests are signed and verified; ECDH derives with a
-// fixed peer.
+// fixed peer set once.
 //
 // The engine is loaded but not made the default: a key reaches its method by
 // being made on it (EC_KEY_new_method), which keeps EVP on that method.
@@ -107,20 +107,30 @@ void EcVerify(benchmark::State& state, EVP_PKEY* key) {
   }
 }
 
+// The derivation context is made and given its peer once, as a caller
+// deriving repeatedly with one peer does; the loop measures the derivation
+// alone (setting the peer checks the peer key, which is not ECDH work).
 void EcDerive(benchmark::State& state, EVP_PKEY* key, EVP_PKEY* peer) {
   if (key == nullptr || peer == nullptr) {
     state.SkipWithError("no key");
     return;
   }
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  if (ctx == nullptr || EVP_PKEY_derive_init(ctx) != 1 || EVP_PKEY_derive_set_peer(ctx, peer) != 1) {
+    EVP_PKEY_CTX_free(ctx);
+    state.SkipWithError("the derivation context could not be set up");
+    return;
+  }
   unsigned char secret[128];
   for (auto _ : state) {
     size_t length = sizeof secret;
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-    if (ctx == nullptr || EVP_PKEY_derive_init(ctx) != 1 || EVP_PKEY_derive_set_peer(ctx, peer) != 1 ||
-        EVP_PKEY_derive(ctx, secret, &length) != 1)
+    if (EVP_PKEY_derive(ctx, secret, &length) != 1) {
       state.SkipWithError("EVP_PKEY_derive failed");
-    EVP_PKEY_CTX_free(ctx);
+      break;
+    }
+    benchmark::DoNotOptimize(secret);
   }
+  EVP_PKEY_CTX_free(ctx);
 }
 
 void BM_VelmarEngine_EcdsaSign(benchmark::State& state) {

@@ -2,7 +2,10 @@
 // brainpoolP256r1 and secp256k1 beside OpenSSL's ECDSA on the same curves.
 // Ours counts what the engine pays for each operation: the signer from the
 // dispatcher by code, the key loaded, the signature value made, the
-// operation, everything released.
+// operation, everything released. Signing draws k from the library's
+// default generator (DSTU 4145-2002 over GOST 28147), as the engine does;
+// its twin row gives the signer OpenSSL's RAND_bytes instead, so that the
+// curve work is measured on its own beside OpenSSL's, which draws from that.
 #include <benchmark/benchmark.h>
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
@@ -14,6 +17,7 @@
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/front/ids_keys.h"
 #include "cryptolib/rng/rng_factory.h"
+#include "bench/bench_openssl_rng.h"
 #include "bench/openssl_ecdsa_loops.h"
 
 namespace {
@@ -66,9 +70,10 @@ struct Keys {
   }
   ~Keys() { rng->Release(); }
 
-  int32_t Sign() const {
+  // k from `generator`, by default the library's.
+  int32_t Sign(IRNG* generator = nullptr) const {
     IDSPrivateKey* signer = nullptr;
-    CreateSignature(curve.code, rng, curve.size, 0, 0, &signer);
+    CreateSignature(curve.code, generator != nullptr ? generator : rng, curve.size, 0, 0, &signer);
     signer->SetPrivateKey(d.data(), static_cast<uint32_t>(d.size()), 0, 0);
     ISignature* sig = nullptr;
     signer->CreateSignature(&sig);
@@ -100,6 +105,12 @@ void BM_EcdsaSign(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(keys.Sign());
 }
 
+void BM_EcdsaSignOpensslRng(benchmark::State& state) {
+  const Keys keys(kCurves[state.range(0)]);
+  if (keys.Sign(&SharedOpensslRng()) != 0) state.SkipWithError("signing refused");
+  for (auto _ : state) benchmark::DoNotOptimize(keys.Sign(&SharedOpensslRng()));
+}
+
 void BM_EcdsaVerify(benchmark::State& state) {
   const Keys keys(kCurves[state.range(0)]);
   if (keys.Verify() != 0) state.SkipWithError("signature refused");
@@ -119,6 +130,7 @@ void Curves(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_EcdsaSign)->Apply(Curves);
+BENCHMARK(BM_EcdsaSignOpensslRng)->Apply(Curves);
 BENCHMARK(BM_OpensslEcdsaSign)->Apply(Curves);
 BENCHMARK(BM_EcdsaVerify)->Apply(Curves);
 BENCHMARK(BM_OpensslEcdsaVerify)->Apply(Curves);

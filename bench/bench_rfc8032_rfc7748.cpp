@@ -11,6 +11,7 @@
 #include "cryptolib/front/ids_keys.h"
 #include "cryptolib/front/ikas_keys.h"
 #include "cryptolib/front/isignature.h"
+#include "bench/bench_openssl_rng.h"
 #include "cryptolib/rng/rng_factory.h"
 
 namespace {
@@ -141,6 +142,21 @@ void OursXKeyGeneration(benchmark::State& state) {
   }
 }
 
+// The same with OpenSSL's RAND_bytes as the key's generator: the curve work
+// and the draw OpenSSL's key generation also makes.
+void OursXKeyGenerationOpensslRng(benchmark::State& state) {
+  const int64_t bits = state.range(0);
+  for (auto _ : state) {
+    IKASPrivateKey* key = nullptr;
+    CreateKeyAgreement(kXCode, &SharedOpensslRng(), static_cast<uint32_t>(bits), 0, 0, &key);
+    key->GeneratePrivateKey();
+    IKASPublicKey* pub = nullptr;
+    benchmark::DoNotOptimize(key->ComputePublicKey(&pub));
+    pub->Release();
+    key->Release();
+  }
+}
+
 void OpensslXKeyGeneration(benchmark::State& state) {
   const char* name = state.range(0) == 255 ? "X25519" : "X448";
   for (auto _ : state) {
@@ -219,6 +235,7 @@ BENCHMARK(OpensslEdDSASign)->Arg(255)->Arg(448);
 BENCHMARK(OursEdDSAVerify)->Arg(255)->Arg(448);
 BENCHMARK(OpensslEdDSAVerify)->Arg(255)->Arg(448);
 BENCHMARK(OursXKeyGeneration)->Arg(255)->Arg(448);
+BENCHMARK(OursXKeyGenerationOpensslRng)->Arg(255)->Arg(448);
 BENCHMARK(OpensslXKeyGeneration)->Arg(255)->Arg(448);
 BENCHMARK(OursXPublicValue)->Arg(255)->Arg(448);
 BENCHMARK(OpensslXPublicValue)->Arg(255)->Arg(448);

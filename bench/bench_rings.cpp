@@ -95,8 +95,9 @@ void OurMontMul(benchmark::State& state) {
   }
 }
 
-// The Montgomery kernels side by side: fused columns, and a full product
-// followed by column reduction; the same for the square.
+// The Montgomery kernels side by side: fused columns, a full product
+// followed by column reduction, and the MULX/ADX rows where they serve; the
+// same for the square.
 template <int L, int kForm>
 void MontKernel(benchmark::State& state) {
   using cryptolib::limbs::u64;
@@ -111,6 +112,10 @@ void MontKernel(benchmark::State& state) {
   m[0] |= 1;
   m[L - 1] |= u64{1} << 63;
   const u64 m0inv = cryptolib::limbs::NegInverse64(m[0]);
+  if (kForm >= 5 && !(K::kAdxSize && cryptolib::limbs::AdxRowsUsable())) {
+    state.SkipWithError("no MULX/ADX on this processor");
+    return;
+  }
   for (auto _ : state) {
     if constexpr (kForm == 1) {
       K::MulFusedColumns(r, a, b, m, m0inv);
@@ -119,6 +124,10 @@ void MontKernel(benchmark::State& state) {
       K::ReduceColumns(r, t, m, m0inv);
     } else if constexpr (kForm == 3) {
       K::SqrFusedColumns(r, a, m, m0inv);
+    } else if constexpr (kForm == 5) {
+      if constexpr (K::kAdxSize) K::MulRowsAdx(r, a, b, m, m0inv);
+    } else if constexpr (kForm == 6) {
+      if constexpr (K::kAdxSize) K::SqrRowsAdx(r, a, m, m0inv);
     } else {
       cryptolib::limbs::SqrLimbs<L>(t, a);
       K::ReduceColumns(r, t, m, m0inv);
@@ -133,11 +142,22 @@ void MontKernel(benchmark::State& state) {
   BENCHMARK(MontKernel<L, 3>)->Name("MontKernel/" #L "/fused-square");         \
   BENCHMARK(MontKernel<L, 4>)->Name("MontKernel/" #L "/square-then-reduce");
 
+#define VY_BENCH_MONT_ROWS(L)                                            \
+  BENCHMARK(MontKernel<L, 5>)->Name("MontKernel/" #L "/mulx-adx-rows"); \
+  BENCHMARK(MontKernel<L, 6>)->Name("MontKernel/" #L "/mulx-adx-square-rows");
+
 VY_BENCH_MONT_KERNELS(4)
 VY_BENCH_MONT_KERNELS(8)
 VY_BENCH_MONT_KERNELS(16)
+VY_BENCH_MONT_ROWS(16)
+VY_BENCH_MONT_KERNELS(24)
+VY_BENCH_MONT_ROWS(24)
 VY_BENCH_MONT_KERNELS(32)
+VY_BENCH_MONT_ROWS(32)
+VY_BENCH_MONT_KERNELS(48)
+VY_BENCH_MONT_ROWS(48)
 VY_BENCH_MONT_KERNELS(64)
+VY_BENCH_MONT_ROWS(64)
 
 #define VY_BENCH_MONT_MUL(N)                                        \
   BENCHMARK(OurMontMul<N>)->Name("MontMul/" #N "/ours");            \

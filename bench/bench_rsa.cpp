@@ -17,6 +17,7 @@
 #include <omp.h>
 #endif
 
+#include "bench/bench_openssl_rng.h"
 #include "cryptolib/common/irng.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_factory.h"
@@ -25,28 +26,7 @@ namespace {
 
 constexpr uint32_t kRSACode = 0x05000029;
 
-// Operating-system bytes behind the library's generator interface.
-class OsRng : public cryptolib::IRNG {
- public:
-  int32_t Instantiate(const void*, uint32_t) override { return 0; }
-  int32_t CheckInstantiated() override { return 0; }
-  int32_t Release() override { return 0; }
-  bool GenerateBit() override { return (GenerateByte() & 1) != 0; }
-  uint8_t GenerateByte() override {
-    uint8_t b = 0;
-    GenerateRandom(&b, 1);
-    return b;
-  }
-  int32_t GenerateRandom(void* out, uint32_t length) override {
-    return RAND_bytes(static_cast<unsigned char*>(out), static_cast<int>(length)) == 1 ? 0 : -16;
-  }
-  uint32_t GetAlgorithmCode() override { return 0; }
-  uint32_t GetStrength() override { return 256; }
-  uint32_t GetParamCount() override { return 0; }
-  int32_t SetParam(uint32_t, const void*, uint32_t, uint32_t) override { return -5; }
-};
-
-OsRng gRng;
+OpensslRng& gRng = SharedOpensslRng();
 
 // One OpenSSL key per size, and its full form for the library.
 struct BenchKey {

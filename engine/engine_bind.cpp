@@ -120,11 +120,6 @@ int bind(ENGINE* e, const char* id) {
   return 1;
 }
 
-namespace {
-// The shared generator is made while the module loads, like the objects.
-const bool g_generatorAtLoad = (SharedGenerator(), true);
-}  // namespace
-
 }  // namespace velmar
 
 extern "C" {

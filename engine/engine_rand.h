@@ -10,6 +10,7 @@ namespace velmar {
 
 // The DSTU 4145-2002 block-cipher generator over GOST 28147 (code 0x07000361),
 // seeded from the operating system: made and instantiated once per process,
+// by the first caller that needs it (loading the module draws nothing),
 // released when the module goes. Null when it could not be made.
 cryptolib::IRNG* SharedGenerator();
 

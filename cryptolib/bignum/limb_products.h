@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cryptolib/bignum/limb_ops.h"
+#include "cryptolib/bignum/mont_limbs_adx.h"
 
 namespace cryptolib::limbs {
 
@@ -165,11 +166,25 @@ void KaratsubaSqr(u64* r, const u64* a) {
   AddMiddle<L, h>(r, mid);
 }
 
+// The sizes between the unrolled columns and Karatsuba that a processor
+// with BMI2 and ADX runs by the MULX/ADX rows of mont_limbs_adx.h (even
+// sizes: the rows take limbs two at a time).
+template <int L>
+inline constexpr bool kAdxProductRows = kAdxRowsBuilt && L % 2 == 0 && L > kUnrolledLimbs && L < kKaratsubaLimbs;
+
 template <int L>
 void MulLimbs(u64* r, const u64* a, const u64* b) {
   if constexpr (L <= kUnrolledLimbs) {
     CombaMul<L>(r, a, b);
   } else if constexpr (L < kKaratsubaLimbs) {
+    if constexpr (kAdxProductRows<L>) {
+      if (AdxRowsUsable()) {
+        u64 t[2 * L + 1] = {};
+        TMontRowsAdx<L>::Product(t, a, b);
+        std::memcpy(r, t, sizeof(u64) * 2 * L);
+        return;
+      }
+    }
     ColumnMul(r, a, b, L);
   } else {
     KaratsubaMul<L>(r, a, b);
@@ -181,6 +196,14 @@ void SqrLimbs(u64* r, const u64* a) {
   if constexpr (L <= kUnrolledLimbs) {
     CombaSqr<L>(r, a);
   } else if constexpr (L < kKaratsubaLimbs) {
+    if constexpr (kAdxProductRows<L>) {
+      if (AdxRowsUsable()) {
+        u64 t[TMontRowsAdx<L>::kSqrLimbs] = {};
+        TMontRowsAdx<L>::Square(t, a);
+        std::memcpy(r, t, sizeof(u64) * 2 * L);
+        return;
+      }
+    }
     ColumnSqr(r, a, L);
   } else {
     KaratsubaSqr<L>(r, a);

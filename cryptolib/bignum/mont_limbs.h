@@ -16,14 +16,22 @@
 //   square, reduce     34    92   328  1017  3512
 //   fused square       27    91   276   916  3303
 //
-// At 16, 24 and 32 limbs (the CRT halves of 2048-, 3072- and 4096-bit RSA
-// moduli, and 2048-bit moduli themselves) a processor with BMI2 and ADX
-// runs the MULX rows of mont_limbs_adx.h for both the product and the
-// square instead (one Montgomery product, ns, pinned to one core of a loaded
-// machine, minimum of 30 runs of 2000):
+// At 16, 24, 32, 48 and 64 limbs (the CRT halves of 2048-, 3072- and
+// 4096-bit RSA moduli, and the moduli themselves) a processor with BMI2 and
+// ADX runs the MULX rows of mont_limbs_adx.h instead (one Montgomery
+// product, ns, pinned to one core of a loaded machine, minimum of 30 runs of
+// 2000):
 //   limbs                     16    24    32
 //   fused columns            374   802  1408
 //   MULX/ADX rows            308   658  1224
+// and, from 24 limbs, their square rows for the square (processor cycles,
+// minimum of 3000 runs of 4, one pinned core of a loaded machine; at 16
+// limbs the square rows only break even):
+//   limbs                     16    24    32    48    64
+//   fused columns, product  1498  3260  5704 13475 23116
+//   fused columns, square   1438  2390  4940 10708 20158
+//   MULX/ADX rows, product   906  1884  3414  7832 15222
+//   MULX/ADX rows, square    933  1822  3241  5648 12264
 // VY_PORTABLE_CRYPTO=1 keeps the columns everywhere.
 // Constant time: fixed loops, the last subtraction by mask.
 #pragma once
@@ -35,16 +43,12 @@
 
 namespace cryptolib::limbs {
 
-// True when the processor runs the MULX/ADX rows; checked once.
-inline bool AdxRowsUsable() {
-  static const bool usable = kAdxRowsBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
-  return usable;
-}
-
 template <int L>
 struct TMontLimbs {
-  // The sizes the MULX/ADX rows serve.
-  static constexpr bool kAdxSize = kAdxRowsBuilt && (L == 16 || L == 24 || L == 32);
+  // The sizes the MULX/ADX rows serve, and those whose square takes the
+  // square rows.
+  static constexpr bool kAdxSize = kAdxRowsBuilt && (L == 16 || L == 24 || L == 32 || L == 48 || L == 64);
+  static constexpr bool kAdxSquareSize = kAdxSize && L >= 24;
 
   // r = t - m when t (L limbs and the top limb `top`, below 2m) is at least
   // m, otherwise t.
@@ -166,6 +170,14 @@ struct TMontLimbs {
     FinalSubtract(r, t + L, t[2 * L], m);
   }
 
+  // r = a^2 R^-1 mod m by the MULX/ADX square rows (kAdxSize only); r may
+  // be a.
+  static void SqrRowsAdx(u64* r, const u64* a, const u64* m, u64 m0inv) {
+    u64 t[TMontRowsAdx<L>::kSqrLimbs] = {};
+    const u64 top = TMontRowsAdx<L>::SqrRows(t, a, m, m0inv);
+    FinalSubtract(r, t + L, top, m);
+  }
+
   // r = a b R^-1 mod m; r may be a or b.
   static void Mul(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
     if constexpr (kAdxSize) {
@@ -183,7 +195,10 @@ struct TMontLimbs {
   // r = a^2 R^-1 mod m; r may be a.
   static void Sqr(u64* r, const u64* a, const u64* m, u64 m0inv) {
     if constexpr (kAdxSize) {
-      if (AdxRowsUsable()) return MulRowsAdx(r, a, a, m, m0inv);
+      if (AdxRowsUsable()) {
+        if constexpr (kAdxSquareSize) return SqrRowsAdx(r, a, m, m0inv);
+        return MulRowsAdx(r, a, a, m, m0inv);
+      }
     }
     if constexpr (L < kKaratsubaLimbs) {
       SqrFusedColumns(r, a, m, m0inv);

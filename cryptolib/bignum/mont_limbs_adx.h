@@ -8,15 +8,43 @@
 // Each row is one fixed instruction sequence (the assembler unrolls it over
 // the L limbs): no branch and no address depends on the values.
 //
+// The square forms each cross product a[i] a[j] (i < j) once, in rows of
+// falling length, doubles them and adds the diagonal squares in one pass,
+// then reduces by L rows of q m: 1.5 L^2 multiplications against the
+// product's 2 L^2. Its row lengths depend on L alone. The same rows give
+// the plain product and square.
+//
 // Only for x86-64; the caller checks CpuHas(kBmi2) and CpuHas(kAdx).
 #pragma once
 
 #include "cryptolib/bignum/limb_ops.h"
+#include "cryptolib/common/cpu_features.h"
 
 namespace cryptolib::limbs {
 
 #if defined(__x86_64__)
 inline constexpr bool kAdxRowsBuilt = true;
+
+// Limbs vy_limb and vy_limb + 1 of a row t += x y (y in rdx): each takes the
+// low half of its product on the overflow chain and the high half of the
+// limb before on the carry chain; the high halves alternate between hiEven
+// and hiOdd, so none is copied.
+#define VY_ADX_LIMB_PAIR                          \
+  "mulxq vy_limb*8(%[x]), %[lo], %[hiEven]\n\t"   \
+  "adoxq vy_limb*8(%[t]), %[lo]\n\t"              \
+  "adcxq %[hiOdd], %[lo]\n\t"                     \
+  "movq %[lo], vy_limb*8(%[t])\n\t"               \
+  "mulxq vy_limb*8+8(%[x]), %[lo], %[hiOdd]\n\t"  \
+  "adoxq vy_limb*8+8(%[t]), %[lo]\n\t"            \
+  "adcxq %[hiEven], %[lo]\n\t"                    \
+  "movq %[lo], vy_limb*8+8(%[t])\n\t"             \
+  ".set vy_limb, vy_limb+2\n\t"
+
+// True when the processor runs the MULX/ADX rows; checked once.
+inline bool AdxRowsUsable() {
+  static const bool usable = CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
+  return usable;
+}
 
 template <int L>
 struct TMontRowsAdx {
@@ -31,15 +59,7 @@ struct TMontRowsAdx {
         "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
         ".set vy_limb, 0\n\t"
         ".rept %c[limbs] / 2\n\t"
-        "mulxq vy_limb*8(%[x]), %[lo], %[hiEven]\n\t"
-        "adoxq vy_limb*8(%[t]), %[lo]\n\t"
-        "adcxq %[hiOdd], %[lo]\n\t"
-        "movq %[lo], vy_limb*8(%[t])\n\t"
-        "mulxq vy_limb*8+8(%[x]), %[lo], %[hiOdd]\n\t"
-        "adoxq vy_limb*8+8(%[t]), %[lo]\n\t"
-        "adcxq %[hiEven], %[lo]\n\t"
-        "movq %[lo], vy_limb*8+8(%[t])\n\t"
-        ".set vy_limb, vy_limb+2\n\t"
+        VY_ADX_LIMB_PAIR
         ".endr\n\t"
         // Limb L takes the last high half and both carries, limb L + 1
         // what carries out of it.
@@ -66,9 +86,125 @@ struct TMontRowsAdx {
       AddRow(t + i, m, t[i] * m0inv);
     }
   }
+
+  // t[0 ... n] += x[0 ... n - 1] * y for n a multiple of 4, at least 4,
+  // with the sum below 2^(64(n+1)). Four limbs a turn of a loop counted
+  // down in rcx (lea and jrcxz leave both carry flags alone); n is public.
+  static inline void AddRowBy4(u64* t, const u64* x, u64 y, u64 n) {
+    u64 lo, hiEven, hiOdd;
+    __asm__ volatile(
+        "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
+        "1:\n\t"
+        ".set vy_limb, 0\n\t"
+        ".rept 2\n\t"
+        VY_ADX_LIMB_PAIR
+        ".endr\n\t"
+        "leaq 32(%[x]), %[x]\n\t"
+        "leaq 32(%[t]), %[t]\n\t"
+        "leaq -4(%[n]), %[n]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        // Limb n takes the last high half and both carries.
+        "movl $0, %k[lo]\n\t"
+        "adcxq %[hiOdd], %[lo]\n\t"
+        "adoxq (%[t]), %[lo]\n\t"
+        "movq %[lo], (%[t])\n\t"
+        : [lo] "=&r"(lo), [hiEven] "=&r"(hiEven), [hiOdd] "=&r"(hiOdd), [t] "+r"(t), [x] "+r"(x), [n] "+c"(n)
+        : "d"(y)
+        : "cc", "memory");
+  }
+
+  // t[0 ... 2L - 1] = 2 t + the squares a[i]^2 at limb 2i: doubling on the
+  // carry chain, the squares on the overflow chain.
+  static inline void DoubleAddSquares(u64* t, const u64* a) {
+    u64 lo, hi, t0, t1;
+    __asm__ volatile(
+        "xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+        ".set vy_limb, 0\n\t"
+        ".rept %c[limbs]\n\t"
+        "movq vy_limb*8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "movq vy_limb*16(%[t]), %[t0]\n\t"
+        "movq vy_limb*16+8(%[t]), %[t1]\n\t"
+        "adcxq %[t0], %[t0]\n\t"
+        "adcxq %[t1], %[t1]\n\t"
+        "adoxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "movq %[t0], vy_limb*16(%[t])\n\t"
+        "movq %[t1], vy_limb*16+8(%[t])\n\t"
+        ".set vy_limb, vy_limb+1\n\t"
+        ".endr\n\t"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi), [t0] "=&r"(t0), [t1] "=&r"(t1)
+        : [t] "r"(t), [a] "r"(a), [limbs] "i"(L)
+        : "rdx", "cc", "memory");
+  }
+
+  // t[0 ... L - 1] += x * y; answers limb L of that sum (the last high
+  // half and both carries), which the caller adds at t[L].
+  static inline u64 AddRowTop(u64* t, const u64* x, u64 y) {
+    u64 lo, hiEven, hiOdd;
+    __asm__ volatile(
+        "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
+        ".set vy_limb, 0\n\t"
+        ".rept %c[limbs] / 2\n\t"
+        VY_ADX_LIMB_PAIR
+        ".endr\n\t"
+        "movl $0, %k[lo]\n\t"
+        "movl $0, %k[hiEven]\n\t"
+        "adcxq %[hiOdd], %[lo]\n\t"
+        "adoxq %[hiEven], %[lo]\n\t"
+        : [lo] "=&r"(lo), [hiEven] "=&r"(hiEven), [hiOdd] "=&r"(hiOdd)
+        : [t] "r"(t), [x] "r"(x), "d"(y), [limbs] "i"(L)
+        : "cc", "memory");
+    return lo;
+  }
+
+  // The limbs the square's accumulator needs: 2L, and room for the carry
+  // limbs of the padded rows below.
+  static constexpr int kSqrLimbs = 2 * L + 4;
+
+  // t[0 ... 2L] = a b (t[2L] ends zero): the plain product by rows. t must
+  // start zero.
+  static void Product(u64* t, const u64* a, const u64* b) {
+    for (int i = 0; i < L; ++i) AddRow(t + i, a, b[i]);
+  }
+
+  // t[0 ... 2L - 1] = a^2 (the limbs above end zero): the plain square. t
+  // (kSqrLimbs) must start zero.
+  static void Square(u64* t, const u64* a) {
+    // Row i forms a[i] a[i+1 ... L-1] at limb 2i + 1, its length rounded up
+    // to a multiple of 4 over the zeros after a's copy; the carry limbs of
+    // the longer rows are still free when they are written, and zero.
+    u64 padded[L + 4];
+    for (int i = 0; i < L; ++i) padded[i] = a[i];
+    for (int i = L; i < L + 4; ++i) padded[i] = 0;
+    for (int i = 0; i + 1 < L; ++i) {
+      const int length = L - 1 - i;
+      AddRowBy4(t + 2 * i + 1, padded + i + 1, a[i], static_cast<u64>((length + 3) & ~3));
+    }
+    DoubleAddSquares(t, a);
+  }
+
+  // t[L ... 2L - 1] plus the answer times 2^(64L) = a^2 R^-1 + (0 or m),
+  // below 2m: the square's rows before the last subtraction, which the
+  // caller makes. t (kSqrLimbs) must start zero.
+  static u64 SqrRows(u64* t, const u64* a, const u64* m, u64 m0inv) {
+    Square(t, a);
+    u64 carry = 0;
+    for (int i = 0; i < L; ++i) {
+      const u64 top = AddRowTop(t + i, m, t[i] * m0inv);
+      const u128 sum = static_cast<u128>(t[i + L]) + top + carry;
+      t[i + L] = static_cast<u64>(sum);
+      carry = static_cast<u64>(sum >> 64);
+    }
+    return carry;
+  }
 };
+#undef VY_ADX_LIMB_PAIR
 #else
 inline constexpr bool kAdxRowsBuilt = false;
+inline bool AdxRowsUsable() { return false; }
 template <int L>
 struct TMontRowsAdx;
 #endif

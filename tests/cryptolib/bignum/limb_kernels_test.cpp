@@ -1,12 +1,14 @@
 // The 64-bit limb kernels behind the products, squares and Montgomery
 // products, against GMP and OpenSSL's BN_mul, BN_sqr and
-// BN_mod_mul_montgomery (the Montgomery products of 16, 24 and 32 limbs by
-// both their kernels): every unrolled width from 7 to 19 words one by one,
+// BN_mod_mul_montgomery (the Montgomery products and squares of 16, 24, 32,
+// 48 and 64 limbs by every kernel they have): every unrolled width from 7 to
+// 19 words one by one,
 // both sides of the Karatsuba size and of the parallel break-even (teams of
 // 1, 2 and 8), and all-ones operands, whose carries run through every limb.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -85,6 +87,54 @@ TEST(LimbProducts, BothSidesOfTheKaratsubaSize) {
   CheckProducts<2 * k + 1>(ctx.get());  // an odd word count
 }
 
+// The plain product and square of L limbs between the unrolled columns and
+// Karatsuba: the kernel MulLimbs and SqrLimbs choose (the MULX/ADX rows at
+// even sizes on a processor with BMI2 and ADX), the columns, GMP and OpenSSL.
+template <int L>
+void CheckLimbProducts(BN_CTX* ctx) {
+  SCOPED_TRACE(::testing::Message() << L << " limbs");
+  constexpr int n = 2 * L;
+  BnPtr r(BN_new(), &BN_free);
+  for (const auto& [a, b] : Operands(n, 0x3D + L)) {
+    limbs::u64 al[L], bl[L], mul[2 * L], sqr[2 * L], columns[2 * L];
+    limbs::Load(al, a.data(), n);
+    limbs::Load(bl, b.data(), n);
+    limbs::MulLimbs<L>(mul, al, bl);
+    limbs::SqrLimbs<L>(sqr, al);
+    Words mulWords(2 * n), sqrWords(2 * n), columnWords(2 * n);
+    limbs::Store(mulWords.data(), mul, 2 * n);
+    limbs::Store(sqrWords.data(), sqr, 2 * n);
+    ASSERT_EQ(mulWords, FromMpz(ToMpz(a) * ToMpz(b), 2 * n));
+    ASSERT_EQ(sqrWords, FromMpz(ToMpz(a) * ToMpz(a), 2 * n));
+    ASSERT_EQ(BN_mul(r.get(), ToBn(a, n).get(), ToBn(b, n).get(), ctx), 1);
+    ASSERT_EQ(mulWords, FromBn(r.get(), 2 * n));
+    ASSERT_EQ(BN_sqr(r.get(), ToBn(a, n).get(), ctx), 1);
+    ASSERT_EQ(sqrWords, FromBn(r.get(), 2 * n));
+    limbs::ColumnMul(columns, al, bl, L);
+    limbs::Store(columnWords.data(), columns, 2 * n);
+    ASSERT_EQ(columnWords, mulWords) << "columns";
+    limbs::ColumnSqr(columns, al, L);
+    limbs::Store(columnWords.data(), columns, 2 * n);
+    ASSERT_EQ(columnWords, sqrWords) << "column square";
+  }
+}
+
+TEST(LimbProducts, RowsAndColumnsAgreeBetweenTheUnrolledAndKaratsubaSizes) {
+  static_assert(limbs::kAdxProductRows<12> == limbs::kAdxRowsBuilt && !limbs::kAdxProductRows<11> &&
+                    !limbs::kAdxProductRows<limbs::kKaratsubaLimbs>,
+                "the rows serve the even sizes between the unrolled columns and Karatsuba");
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  CheckLimbProducts<limbs::kUnrolledLimbs + 1>(ctx.get());  // columns
+  CheckLimbProducts<limbs::kUnrolledLimbs + 2>(ctx.get());
+  CheckLimbProducts<16>(ctx.get());
+  CheckLimbProducts<24>(ctx.get());
+  CheckLimbProducts<32>(ctx.get());
+  CheckLimbProducts<48>(ctx.get());
+  CheckLimbProducts<64>(ctx.get());
+  CheckLimbProducts<limbs::kKaratsubaLimbs - 2>(ctx.get());
+  CheckLimbProducts<limbs::kKaratsubaLimbs - 1>(ctx.get());  // columns
+}
+
 // The parallel back-ends at the largest ring, below their break-even (the
 // single-thread body), at teams of 1, 2 and 8.
 template <int N>
@@ -157,25 +207,31 @@ void CheckMontgomery(uint64_t seed) {
         limbs::Store(gotSq.data(), sq, n);
         ASSERT_EQ(ToMpz(got), a * b * rInv % m);
         ASSERT_EQ(ToMpz(gotSq), a * a * rInv % m);
-        // Both kernels of the sizes with MULX/ADX rows, whichever Mul chose.
+        // Every kernel of the sizes with MULX/ADX rows, whichever Mul chose.
         if constexpr (K::kAdxSize) {
-          limbs::u64 other[L];
-          Words otherWords(n);
-          K::MulFusedColumns(other, al, bl, ml, m0inv);
-          limbs::Store(otherWords.data(), other, n);
-          ASSERT_EQ(otherWords, got) << "fused columns";
-          K::SqrFusedColumns(other, al, ml, m0inv);
-          limbs::Store(otherWords.data(), other, n);
-          ASSERT_EQ(otherWords, gotSq) << "fused square";
-          if (limbs::AdxRowsUsable()) {
-            K::MulRowsAdx(other, al, bl, ml, m0inv);
+          auto agrees = [&](const Words& want, const char* what, auto kernel) {
+            limbs::u64 other[L];
+            std::copy(al, al + L, other);
+            kernel(other);
+            Words otherWords(n);
             limbs::Store(otherWords.data(), other, n);
-            ASSERT_EQ(otherWords, got) << "MULX/ADX rows";
+            EXPECT_EQ(otherWords, want) << what;
+          };
+          agrees(got, "fused columns", [&](limbs::u64* o) { K::MulFusedColumns(o, al, bl, ml, m0inv); });
+          agrees(gotSq, "fused square", [&](limbs::u64* o) { K::SqrFusedColumns(o, al, ml, m0inv); });
+          if (limbs::AdxRowsUsable()) {
+            agrees(got, "MULX/ADX rows", [&](limbs::u64* o) { K::MulRowsAdx(o, al, bl, ml, m0inv); });
+            agrees(gotSq, "MULX/ADX rows, square", [&](limbs::u64* o) { K::MulRowsAdx(o, al, al, ml, m0inv); });
+            agrees(gotSq, "MULX/ADX square rows", [&](limbs::u64* o) { K::SqrRowsAdx(o, al, ml, m0inv); });
+            // In place, as the powers call it.
+            agrees(gotSq, "MULX/ADX square rows in place", [&](limbs::u64* o) { K::SqrRowsAdx(o, o, ml, m0inv); });
           }
         }
         BnPtr r(BN_new(), &BN_free);
         ASSERT_EQ(BN_mod_mul_montgomery(r.get(), ToBn(aw, n).get(), ToBn(bw, n).get(), mont.get(), ctx.get()), 1);
         ASSERT_EQ(got, FromBn(r.get(), n));
+        ASSERT_EQ(BN_mod_mul_montgomery(r.get(), ToBn(aw, n).get(), ToBn(aw, n).get(), mont.get(), ctx.get()), 1);
+        ASSERT_EQ(gotSq, FromBn(r.get(), n)) << "square";
       }
     }
   }
@@ -194,6 +250,12 @@ TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt16_24And32Limbs) {
   CheckMontgomery<16>(5);
   CheckMontgomery<24>(6);
   CheckMontgomery<32>(7);
+}
+
+// The sizes of 3072- and 4096-bit moduli (the public operation).
+TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt48And64Limbs) {
+  CheckMontgomery<48>(8);
+  CheckMontgomery<64>(9);
 }
 
 }  // namespace
