@@ -163,6 +163,12 @@ VY_STRUMOK_AVX2 inline void TransformWords(const StrumokCtTables& t, const uint6
 // The same on one AVX-512 vector: its four lanes are the two AVX2 vectors,
 // the sums of three shuffles are ternary XORs, and bit k of an S-box output
 // selects x^k * m through a mask register.
+// The two 256-bit halves xor-ed. Both halves are taken by the zero-masked
+// extract: GCC 12 warns on the undefined filler of the cast and plain extract.
+VY_STRUMOK_AVX512 inline __m256i FoldHalves(__m512i v) {
+  return _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, v, 0), _mm512_maskz_extracti64x4_epi64(0xF, v, 1));
+}
+
 template <size_t N>
 VY_STRUMOK_AVX512 inline void TransformWordsWide(const StrumokCtTables& t, const uint64_t (&x)[N], uint64_t (&y)[N]) {
   const __m512i top = _mm512_set1_epi8(static_cast<char>(0x80));
@@ -193,10 +199,7 @@ VY_STRUMOK_AVX512 inline void TransformWordsWide(const StrumokCtTables& t, const
       acc[n] = _mm512_xor_si512(acc[n], _mm512_maskz_mov_epi8(_mm512_test_epi8_mask(s[n], bit), terms));
   }
   for (size_t n = 0; n < N; ++n) {
-    // The zero-masked extract over all four lanes: GCC 12 warns on the plain
-    // one's undefined filler.
-    const __m256i half =
-        _mm256_xor_si256(_mm512_castsi512_si256(acc[n]), _mm512_maskz_extracti64x4_epi64(0xF, acc[n], 1));
+    const __m256i half = FoldHalves(acc[n]);
     __m128i folded = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
     folded = _mm_xor_si128(folded, _mm_unpackhi_epi64(folded, folded));
     y[n] = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
@@ -220,7 +223,7 @@ VY_STRUMOK_AVX512 inline uint64_t FeedbackWide(uint64_t s0, uint64_t s11) {
   const __mmask8 down = _mm512_test_epi64_mask(_mm512_set1_epi64(static_cast<long long>(s11 & 0xFF)), bits);
   __m512i sum = _mm512_maskz_mov_epi64(up, _mm512_loadu_si512(strumok_detail::kAlphaWords.words));
   sum = _mm512_mask_xor_epi64(sum, down, sum, _mm512_loadu_si512(strumok_detail::kInverseAlphaWords.words));
-  const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(sum), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
+  const __m256i half = FoldHalves(sum);
   __m128i folded = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
   folded = _mm_xor_si128(folded, _mm_unpackhi_epi64(folded, folded));
   return (s0 << 8) ^ (s11 >> 8) ^ static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
