@@ -245,3 +245,27 @@ function(vy_add_valgrind_test name target tool filter)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${tool} TIMEOUT 600 FAIL_REGULAR_EXPRESSION "Running 0 tests")
 endfunction()
+
+# vy_link_build_flags(<folder>): every target built in the folder and below
+# it links vy_build_flags, the tree's common compile flags and definitions,
+# as a private dependency: they stay out of the targets' link interfaces and
+# of the installed package. Called once the whole tree is declared.
+function(vy_link_build_flags folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      # First among its dependencies, so that the flags come where the
+      # folder-wide ones came: before those of the libraries it links.
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT links)
+        set(links)
+      endif()
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARIES vy_build_flags ${links})
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    vy_link_build_flags(${subfolder})
+  endforeach()
+endfunction()
