@@ -161,6 +161,14 @@ function(vy_share_test_precompiled_headers)
       target_precompile_headers(${host} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
     endif()
     target_precompile_headers(${test} REUSE_FROM ${host})
+    # ccache caches a compile that takes a precompiled header only when
+    # told to overlook the macros and time stamps it cannot see in it.
+    foreach(language C CXX)
+      if(CMAKE_${language}_COMPILER_LAUNCHER MATCHES "ccache")
+        set_property(TARGET ${test} ${host} PROPERTY ${language}_COMPILER_LAUNCHER
+                     env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_${language}_COMPILER_LAUNCHER})
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 
