@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 tools/install-deps.sh deps-build.txt deps-test.txt
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=ON \
-  -DVY_BUILD_SLOW_TESTS=OFF
+  -DVY_BUILD_SLOW_TESTS=OFF -DVY_WERROR="${VY_WERROR:-OFF}"
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 . tools/direct-python.sh build

@@ -71,6 +71,107 @@ function(vy_unity_batches target)
   target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
 endfunction()
 
+# vy_links(<out> <target> <library>): whether the target links the library,
+# directly or through the libraries it links.
+function(vy_links out target library)
+  set(pending ${target})
+  set(seen)
+  set(found OFF)
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item STREQUAL library)
+      set(found ON)
+      break()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND pending ${aliased})
+    endif()
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links ${item} ${property})
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Test code spends much of its compile time parsing GoogleTest (and, in the
+# widget tests, Qt Widgets): every test program takes them precompiled, from
+# a precompiled header shared by the test programs of the same kind. gcc
+# takes a precompiled header only where the flags and macros it depends on
+# are those it was made with, so there is one per optimisation of the test
+# code, with or without OpenMP (_OPENMP) and Qt Widgets; a host program of
+# that kind compiles it. The kinds are known once every library
+# is declared: vy_share_test_precompiled_headers() at the end of the tree.
+set_property(GLOBAL PROPERTY VY_TESTS_SHARING_HEADERS)
+function(vy_share_test_precompiled_headers)
+  get_property(tests GLOBAL PROPERTY VY_TESTS_SHARING_HEADERS)
+  set(library_of_openmp)
+  if(VY_USE_OPENMP)
+    set(library_of_openmp OpenMP::OpenMP_CXX)
+  endif()
+  set(library_of_widgets)
+  if(VY_BUILD_GUI)
+    # Qt's imported target, as the folders that use it see it.
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    set(library_of_widgets Qt6::Widgets)
+  endif()
+  # Not Qt Test: its headers take the test program's own folder
+  # (QT_TESTCASE_BUILDDIR), which differs between programs.
+  set(headers_of_widgets QtWidgets)
+  foreach(test IN LISTS tests)
+    get_target_property(opt_flags ${test} VY_TEST_OPT_FLAGS)
+    if(NOT opt_flags)
+      set(opt_flags)
+    endif()
+    string(MAKE_C_IDENTIFIER "vy_test_pch${opt_flags}" host)
+    set(host_libs GTest::gtest Threads::Threads)
+    set(headers gtest/gtest.h)
+    foreach(kind openmp widgets)
+      set(library ${library_of_${kind}})
+      if(NOT library)
+        continue()
+      endif()
+      vy_links(linked ${test} ${library})
+      if(linked)
+        string(APPEND host _${kind})
+        list(APPEND host_libs ${library})
+        list(APPEND headers ${headers_of_${kind}})
+      endif()
+    endforeach()
+    if(NOT TARGET ${host})
+      # A C source too: the C sources of a test program take a (small)
+      # precompiled header of the host as well.
+      set(main ${PROJECT_BINARY_DIR}/generated/${host}.cpp)
+      set(c_unit ${PROJECT_BINARY_DIR}/generated/${host}_c.c)
+      file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+      file(CONFIGURE OUTPUT ${c_unit} CONTENT "int vy_test_pch_c_unit;\n")
+      add_executable(${host} ${main} ${c_unit})
+      target_link_libraries(${host} PRIVATE ${host_libs})
+      target_compile_options(${host} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${opt_flags}>")
+      list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:<")
+      list(TRANSFORM headers APPEND "$<ANGLE-R>>")
+      target_precompile_headers(${host} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+    endif()
+    target_precompile_headers(${test} REUSE_FROM ${host})
+    # ccache caches a compile that takes a precompiled header only when
+    # told to overlook the macros and time stamps it cannot see in it.
+    foreach(language C CXX)
+      if(CMAKE_${language}_COMPILER_LAUNCHER MATCHES "ccache")
+        set_property(TARGET ${test} ${host} PROPERTY ${language}_COMPILER_LAUNCHER
+                     env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_${language}_COMPILER_LAUNCHER})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN]
 #              [OPTIMIZED] [NO_UNITY] [GROUPED <gtest filter> ...])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
@@ -108,12 +209,17 @@ function(vy_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vy_test_main GTest::gtest Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  set(opt_flags)
   if(NOT T_OPTIMIZED)
-    target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${VY_TEST_OPT_FLAGS}>")
+    set(opt_flags ${VY_TEST_OPT_FLAGS})
+    target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${opt_flags}>")
   endif()
   if(NOT T_NO_UNITY)
     vy_unity_batches(${T_NAME} ${VY_TEST_UNITY_BATCH})
   endif()
+  # Its precompiled GoogleTest (and Qt) comes once every library is declared.
+  set_target_properties(${T_NAME} PROPERTIES VY_TEST_OPT_FLAGS "${opt_flags}")
+  set_property(GLOBAL APPEND PROPERTY VY_TESTS_SHARING_HEADERS ${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE
     VY_TEST_BIN_DIR="${VY_OUT_DIR}"
     VY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -244,4 +350,28 @@ function(vy_add_valgrind_test name target tool filter)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${tool} TIMEOUT 600 FAIL_REGULAR_EXPRESSION "Running 0 tests")
+endfunction()
+
+# vy_link_build_flags(<folder>): every target built in the folder and below
+# it links vy_build_flags, the tree's common compile flags and definitions,
+# as a private dependency: they stay out of the targets' link interfaces and
+# of the installed package. Called once the whole tree is declared.
+function(vy_link_build_flags folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      # First among its dependencies, so that the flags come where the
+      # folder-wide ones came: before those of the libraries it links.
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT links)
+        set(links)
+      endif()
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARIES vy_build_flags ${links})
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    vy_link_build_flags(${subfolder})
+  endforeach()
 endfunction()

@@ -234,7 +234,7 @@ TEST_F(HsmListTest, SectionsAndCounts) {
     const char* name;
     std::string text;
     bool loaded;
-    std::vector<uint32_t> slots;
+    std::vector<uint32_t> slotIds;
     uint32_t code;  // of the one log line (0: none)
   };
   const std::vector<Case> cases = {
@@ -257,9 +257,9 @@ TEST_F(HsmListTest, SectionsAndCounts) {
     add("stale", 99);
     state_.text = c.text;
     EXPECT_EQ(list_.load(true), c.loaded);
-    std::vector<uint32_t> slots;
-    for (const TCHSMTokenDescriptor* e : list_) slots.push_back(e->slotId);
-    EXPECT_EQ(slots, c.slots) << "the old entries are gone";
+    std::vector<uint32_t> slotIds;
+    for (const TCHSMTokenDescriptor* e : list_) slotIds.push_back(e->slotId);
+    EXPECT_EQ(slotIds, c.slotIds) << "the old entries are gone";
     if (c.code == 0) {
       EXPECT_TRUE(lines_.empty());
     } else {
