@@ -38,6 +38,7 @@ bool ProcessorHas(CpuFeature feature) {
   const unsigned leaf7Ebx = __get_cpuid_count(7, 0, &a, &b, &c, &d) ? b : 0;
   switch (feature) {
     case CpuFeature::kPclmul: return leaf1Ecx & (1u << 1);
+    case CpuFeature::kSsse3: return leaf1Ecx & (1u << 9);
     case CpuFeature::kAes: return leaf1Ecx & (1u << 25);
     case CpuFeature::kSha: return leaf7Ebx & (1u << 29);
     case CpuFeature::kBmi1: return leaf7Ebx & (1u << 3);
@@ -51,6 +52,10 @@ bool ProcessorHas(CpuFeature feature) {
     case CpuFeature::kAvx512Vl: {
       const unsigned fVl = (1u << 16) | (1u << 31);
       return (leaf7Ebx & fVl) == fVl && OsSavesState(leaf1Ecx, kZmmState);
+    }
+    case CpuFeature::kAvx512Bw: {
+      const unsigned fBw = (1u << 16) | (1u << 30);
+      return (leaf7Ebx & fBw) == fBw && OsSavesState(leaf1Ecx, kZmmState);
     }
   }
 #else

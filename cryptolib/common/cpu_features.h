@@ -20,6 +20,8 @@ enum class CpuFeature {
   kAvx512Ifma,  // AVX-512 F, VL and IFMA (52-bit multiply-add), ZMM state saved
   kAvx512Vl,    // AVX-512 F and VL, ZMM state saved
   kBmi1,        // ANDN, ...
+  kSsse3,       // PSHUFB, ...
+  kAvx512Bw,    // AVX-512 F and BW (byte and word elements), ZMM state saved
 };
 
 // True when VY_PORTABLE_CRYPTO is set to a value other than "0" or empty.

@@ -15,7 +15,7 @@ namespace cryptolib {
 
 bool AesVpermInUse() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool inUse = !PortableCryptoForced() && __builtin_cpu_supports("ssse3");
+  static const bool inUse = CpuHas(CpuFeature::kSsse3);
   return inUse;
 #else
   return false;

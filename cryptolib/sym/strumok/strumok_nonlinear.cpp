@@ -89,8 +89,7 @@ bool StrumokVectorInUse() {
 
 bool StrumokWideVectorInUse() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool inUse =
-      !PortableCryptoForced() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  static const bool inUse = CpuHas(CpuFeature::kAvx512Bw);
   return inUse;
 #else
   return false;
