@@ -187,8 +187,10 @@ void TBarrettReducer<N, T>::SetMultiples() {
 
 // Every limb below n of d1..d3 is written by the loop before the selections
 // read it; for the largest sizes GCC's flow analysis loses that and warns.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int N, class T>
 inline void TBarrettReducer<N, T>::SubtractLargestMultiple(limbs::u64* rem, int n) const {
   using limbs::u128;
@@ -215,7 +217,9 @@ inline void TBarrettReducer<N, T>::SubtractLargestMultiple(limbs::u64* rem, int 
   limbs::Select(rem, b2 - 1, d2, rem, n);
   limbs::Select(rem, b3 - 1, d3, rem, n);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 template <int N, class T>
 void TBarrettReducer<N, T>::Reduce(const T& x, T& r) const {
