@@ -104,11 +104,15 @@ bool writeRow(const std::string& path, const uint8_t* data, size_t size) {
   return written;
 }
 
+// A text below its column's capacity. A function, not an expression in the
+// macro below: there the non-text columns' capacity 0 makes the comparison a
+// constant the compiler warns about.
+bool fitsColumn(const char* text, size_t capacity) { return text != nullptr && std::strlen(text) < capacity; }
+
 void checkRecord(const TVyX509ObjInfo& row) {
-#define VY_CHECK_TEXT_FIELD(bit, name, kind, cap, ic)                                                  \
-  if (std::strcmp(#kind, "TEXT") == 0) {                                                              \
-    const char* text = row.getStrCharValue(uint64_t(1) << (bit));                                     \
-    VY_FUZZ_CHECK(text != nullptr && std::strlen(text) < static_cast<size_t>(cap));                  \
+#define VY_CHECK_TEXT_FIELD(bit, name, kind, cap, ic)                              \
+  if (std::strcmp(#kind, "TEXT") == 0) {                                          \
+    VY_FUZZ_CHECK(fitsColumn(row.getStrCharValue(uint64_t(1) << (bit)), (cap))); \
   }
   VYX_OBJ_FIELDS(VY_CHECK_TEXT_FIELD)
 #undef VY_CHECK_TEXT_FIELD

@@ -30,7 +30,9 @@ Bytes PathCells(const std::string& set) {
 
 Bytes RandomBytes(cryptolib::test::SeededRng& rng, size_t n) {
   Bytes b(n);
-  if (n > 0) EXPECT_EQ(rng.GenerateRandom(b.data(), static_cast<uint32_t>(n)), kOk);
+  if (n > 0) {
+    EXPECT_EQ(rng.GenerateRandom(b.data(), static_cast<uint32_t>(n)), kOk);
+  }
   return b;
 }
 
