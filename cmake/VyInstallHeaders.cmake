@@ -40,7 +40,7 @@ set(VY_PUBLIC_HEADERS
   core/profiles/profile_descriptor.h core/profiles/profile_list.h core/profiles/profile_xml.h
   core/requests/req_ctx.h core/requests/req_ctx_asn1.h core/requests/rev_req.h core/requests/signed_req.h
   core/requests/x509_req.h
-  core/velmar_engine/digest.h core/velmar_engine/gost_mac.h core/velmar_engine/nid_predicates.h
+  core/velmar_engine/digest.h core/velmar_engine/dstu_params_asn1.h core/velmar_engine/gost_mac.h core/velmar_engine/nid_predicates.h
   core/velmar_engine/ossl_binding.h core/velmar_engine/velmar_engine_contract.h
   core/x509/certs_chain.h core/x509/x509_cert.h core/x509/x509_html.h core/x509/x509_key_finder.h
   core/x509/x509_list.h
