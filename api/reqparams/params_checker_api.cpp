@@ -20,7 +20,7 @@ constexpr uint32_t kPchkHandleMask = 0x5C3A9E71u;
 constexpr int kPchkProfileOidChars = 128;
 
 // A template whose every read leaves an empty checker.
-class TVyXP12APITemplate : public TVyXP12Template {
+class TVyXP12APITemplate final : public TVyXP12Template {
  public:
   const unsigned char* d2i(const unsigned char* data, unsigned length) override {
     checker.clear();

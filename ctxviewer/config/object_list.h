@@ -73,6 +73,8 @@ class TVyXOIDsList : public TCXMLNodeParser {
   // Appends the node (taken over) and saves the file; with doRegister an
   // object that does not register (with its format) is not added and is deleted.
   bool addObject(TVyXOIDNode* node, bool doRegister);
+  // Saves to path(); the parser's save to a named file stays callable.
+  using TCXMLNodeParser::save;
   bool save();
   const std::string& path() const { return path_; }
   // The file an empty list is saved to.

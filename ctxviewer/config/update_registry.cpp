@@ -144,7 +144,8 @@ unsigned TCUpdateFilesList::findSigner(TVyX509& out, const TCASN1OctetString& ke
       out = *registryCert_;
       return 0;
     }
-    VY_HLogFmtText(vyrc::kChainBroken, registryTr("Сертификат реестра обновлений не издан встроенным подписчиком обновлений."));
+    VY_HLogFmtText(vyrc::kChainBroken, "%s",
+                   registryTr("Сертификат реестра обновлений не издан встроенным подписчиком обновлений."));
   }
   unsigned rc = vyrc::kCertificateNotFound;
   for (size_t i = 0; i < builtInSignerCount(); ++i) {
