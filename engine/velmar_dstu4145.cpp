@@ -184,10 +184,12 @@ bool PrivateScalarLe(const EC_KEY* key, SecretBuffer& out, size_t* length) {
 }
 
 // The key's public point as the library reads it (X then Y, little-endian).
+// The key's point with each coordinate in a field-sized half: the library
+// reads an input of fewer than m/4 bytes as x alone, so on some curves a
+// point whose coordinates both have a zero top byte must not be shortened.
 bool PublicPointLe(const EC_KEY* key, unsigned char* out, size_t capacity, size_t* length) {
-  *length = capacity;
-  if (velmar_ec_public_key_le(key, nullptr, length) != 1 || *length > capacity) return false;
-  return velmar_ec_public_key_le(key, out, length) == 1;
+  const EC_POINT* point = EC_KEY_get0_public_key(key);
+  return point != nullptr && velmar_ec_point_le(EC_KEY_get0_group(key), point, out, capacity, length) == 1;
 }
 
 // A little-endian number of the library into a right-aligned big-endian field.

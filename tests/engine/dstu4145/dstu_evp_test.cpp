@@ -46,6 +46,48 @@ TEST_F(DstuEvp, KeysOnEveryNamedCurve) {
   EXPECT_EQ(EVP_PKEY_get_bits(stock.get()), 431);
 }
 
+// A point whose coordinates both have a zero top byte: on every named curve
+// such a key signs and verifies (the verifier once took the shortened point
+// for x alone on uacurve167, 173, 191, 367 and 431, and refused about one key
+// in a thousand on uacurve173).
+TEST_F(DstuEvp, PointWithShortCoordinatesVerifies) {
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(kCurves[i]);
+    Pkey key = Generate(kCurves[i]);
+    ASSERT_NE(key, nullptr);
+    EC_KEY* ec = DstuKey(key.get())->ec;
+    const EC_GROUP* group = EC_KEY_get0_group(ec);
+    const int fieldBytes = (EC_GROUP_get_degree(group) + 7) / 8;
+    // d runs up from half the order; the kept point is -d G.
+    Bn d(BN_dup(EC_GROUP_get0_order(group))), x(BN_new()), y(BN_new());
+    ASSERT_EQ(BN_rshift1(d.get(), d.get()), 1);
+    EC_POINT* p = EC_POINT_new(group);
+    EC_POINT* q = EC_POINT_new(group);
+    ASSERT_EQ(EC_POINT_mul(group, p, d.get(), nullptr, nullptr, nullptr), 1);
+    bool found = false;
+    for (int step = 0; step < (1 << 20) && !found; ++step) {
+      ASSERT_EQ(EC_POINT_copy(q, p), 1);
+      ASSERT_EQ(EC_POINT_invert(group, q, nullptr), 1);
+      ASSERT_EQ(EC_POINT_get_affine_coordinates(group, q, x.get(), y.get(), nullptr), 1);
+      found = BN_num_bytes(x.get()) < fieldBytes && BN_num_bytes(y.get()) < fieldBytes;
+      if (!found) {
+        ASSERT_EQ(EC_POINT_add(group, p, p, EC_GROUP_get0_generator(group), nullptr), 1);
+        ASSERT_EQ(BN_add_word(d.get(), 1), 1);
+      }
+    }
+    ASSERT_TRUE(found);
+    ASSERT_EQ(EC_KEY_set_private_key(ec, d.get()), 1);
+    ASSERT_EQ(EC_KEY_set_public_key(ec, q), 1);
+    EC_POINT_free(p);
+    EC_POINT_free(q);
+    const Bytes hash = enginetest::RandomBytes(32);
+    EXPECT_EQ(Verify(key.get(), Sign(key.get(), hash, false), hash), 1);
+    Pkey pub = FromDer(Der(key.get(), false), false);
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(Verify(pub.get(), Sign(key.get(), hash, false), hash), 1) << "the point read back from its DER";
+  }
+}
+
 // The public key octets of a dstu4145be SubjectPublicKeyInfo are big-endian;
 // the key read from it is written back as dstu4145le.
 TEST_F(DstuEvp, BigEndianSubjectPublicKeyInfo) {
