@@ -64,7 +64,7 @@ unsigned TCRequestParamMaker::initCryptoPars(TCXProfileDescriptor* profile) {
   return initCtxCryptoPars(profile != nullptr ? profile->id : 0, 0, 0);
 }
 
-unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, char* currentPassword, const char* caption) {
+unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* currentPassword, const char* caption) {
   unsigned rc = initCryptoPars(profile());
   if (rc >= 0xC0000000u) return rc;
   TCString title;
@@ -79,20 +79,12 @@ unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, char* current
   }
   options() = (options() & ~kMakerPasswordBits) | (flags & kMakerPasswordBits);
   const bool askPassword = (flags & reqmaker::kAskNewPassword) != 0;
-  char newPassword[reqmaker::kNewPasswordSize] = {};
-  const bool accepted = editNewKeyParams(this, askPassword ? newPassword : nullptr, sizeof newPassword, title.c_str());
-  if (!accepted) {
-    OPENSSL_cleanse(newPassword, sizeof newPassword);
-    return vyrc::kCancelled;
-  }
+  TCSecret newPassword;
+  if (!editNewKeyParams(this, askPassword ? &newPassword : nullptr, title.c_str())) return vyrc::kCancelled;
   if (askPassword && currentPassword != nullptr && getCsp() != nullptr) {
-    rc = getCsp()->container()->changePassword(currentPassword, newPassword, false);
-    if (rc < 0xC0000000u) {
-      OPENSSL_cleanse(currentPassword, reqmaker::kNewPasswordSize);
-      std::memcpy(currentPassword, newPassword, std::strlen(newPassword));
-    }
+    rc = getCsp()->container()->changePassword(currentPassword->c_str(), newPassword.c_str(), false);
+    if (rc < 0xC0000000u) *currentPassword = newPassword;
   }
-  OPENSSL_cleanse(newPassword, sizeof newPassword);
   if (rc >= 0xC0000000u) return rc;
   // The request takes the edited extensions and the profile's policies, and
   // is not for a start certificate.

@@ -6,6 +6,7 @@
 
 #include "api/reqparams/req_param_maker.h"
 #include "rtl/TCString.h"
+#include "rtl/secret.h"
 
 class TCMediaDescriptor;
 class TCXProfileDescriptor;
@@ -18,9 +19,6 @@ namespace reqmaker {
 inline constexpr uint32_t kAskNewPassword = 8;       // the editor asks for a new container password
 inline constexpr uint32_t kChangePasswordTitle = 128;  // the password group reads "Смена пароля"
 inline constexpr uint32_t kGenerateSignKeys = 256;   // set by the editor when its values were accepted
-// The size of the new-password buffer the editor fills: 31 characters of
-// UTF-8 (up to four bytes each) and the terminating zero.
-inline constexpr int kNewPasswordSize = 31 * 4 + 1;
 }  // namespace reqmaker
 
 class TCRequestParamMaker : public TCBaseRequestParamMaker {
@@ -38,11 +36,10 @@ class TCRequestParamMaker : public TCBaseRequestParamMaker {
   // the maker has parameter sets already.
   unsigned initCryptoPars(TCXProfileDescriptor* profile);
   // Everything the requests need, the owner-data editor included. flags:
-  // kAskNewPassword and kChangePasswordTitle; currentPassword: a copy of the
-  // container's password in a buffer of reqmaker::kNewPasswordSize bytes (it
-  // receives the new one after a change), or null.
+  // kAskNewPassword and kChangePasswordTitle; currentPassword: the
+  // container's password (it receives the new one after a change), or null.
   // 0xC0800024 when the editor was cancelled.
-  unsigned prepareRequestParams(uint32_t flags, char* currentPassword, const char* caption);
+  unsigned prepareRequestParams(uint32_t flags, TCSecret* currentPassword, const char* caption);
 
   // The request details that depend on the key medium (token information and
   // the medium's extended-key-usage purpose); called by prepareRequestParams.

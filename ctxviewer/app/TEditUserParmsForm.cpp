@@ -627,13 +627,11 @@ void TEditUserParmsForm::updateAccept() {
   act1_->setEnabled(on);
 }
 
-void TEditUserParmsForm::takePassword(char* out, int size) {
-  if (out == nullptr || size <= 0) return;
+TCSecret TEditUserParmsForm::takePassword() const {
   QByteArray bytes = PasswordEdit_->text().toUtf8();
-  const int n = std::min(static_cast<int>(bytes.size()), size - 1);
-  std::memcpy(out, bytes.constData(), static_cast<size_t>(n));
-  out[n] = '\0';
+  TCSecret out(bytes.constData(), static_cast<size_t>(bytes.size()));
   OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+  return out;
 }
 
 void TEditUserParmsForm::done(int result) {
@@ -708,12 +706,12 @@ void TEditUserParmsForm::tmr1Timer() {
   layoutPanel_->setStyleSheet(name.equalsIC("eng") ? "color: black" : "color: maroon");
 }
 
-bool editNewKeyParams(TCRequestParamMaker* maker, char* passwordBuffer, int bufferSize, const char* caption) {
+bool editNewKeyParams(TCRequestParamMaker* maker, TCSecret* password, const char* caption) {
   auto* form = new TEditUserParmsForm(programMainForm());
   if (caption != nullptr && *caption != '\0') form->setWindowTitle(qs(caption));
   bool ok = form->loadFromMaker(maker);
   if (ok) ok = form->exec() == QDialog::Accepted;
-  if (ok && passwordBuffer != nullptr && !form->passwordGroup()->isHidden()) form->takePassword(passwordBuffer, bufferSize);
+  if (ok && password != nullptr && !form->passwordGroup()->isHidden()) *password = form->takePassword();
   delete form;
   return ok;
 }

@@ -42,8 +42,8 @@ class TEditUserParmsForm : public QDialog {
   bool loadFromMaker(TCRequestParamMaker* maker);
   // The validation of "Принять": true lets the dialog close with OK.
   bool acceptValues();
-  // The entered password (UTF-8) into out (at most size - 1 bytes and a zero).
-  void takePassword(char* out, int size);
+  // The entered password (UTF-8), whole.
+  TCSecret takePassword() const;
 
   // Closing with OK closes any open drop-down; otherwise an open drop-down is
   // closed and the dialog stays; otherwise the user confirms the cancel.
@@ -146,5 +146,5 @@ class TEditUserParmsForm : public QDialog {
 
 // Shows the editor for the maker (caption: the window's, when given); when it
 // closes with OK and asks for a password, the password (UTF-8) goes into
-// passwordBuffer. True only for OK.
-bool editNewKeyParams(TCRequestParamMaker* maker, char* passwordBuffer, int bufferSize, const char* caption);
+// *password (may be null). True only for OK.
+bool editNewKeyParams(TCRequestParamMaker* maker, TCSecret* password, const char* caption);

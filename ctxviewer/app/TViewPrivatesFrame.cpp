@@ -666,14 +666,12 @@ unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBit
     if (!viewFailed(rc)) {
       uint32_t options = reqmaker::kChangePasswordTitle;
       // Only the first key change after an open gives the container a new password.
-      char current[reqmaker::kNewPasswordSize] = {};
+      TCSecret current;
       if (keysGeneratedSinceOpen_ == 0) {
         options |= reqmaker::kAskNewPassword;
-        const char* stored = csp->container()->dp();
-        std::strncpy(current, stored != nullptr ? stored : "", sizeof current - 1);
+        current.assign(csp->container()->dp());
       }
-      rc = maker.prepareRequestParams(options, (options & reqmaker::kAskNewPassword) ? current : nullptr, nullptr);
-      OPENSSL_cleanse(current, sizeof current);
+      rc = maker.prepareRequestParams(options, (options & reqmaker::kAskNewPassword) ? &current : nullptr, nullptr);
       if (!viewFailed(rc)) {
         // Counted before the keys are made: the password has been changed by now.
         keysGeneratedSinceOpen_ = 1;

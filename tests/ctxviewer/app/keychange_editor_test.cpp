@@ -334,9 +334,12 @@ TEST_F(OwnerEditorTest, AcceptWaitsForThePasswordPolicyAndConfirmation) {
     keychangetest::typeText(form_->passwordConfirm(), QString::fromUtf8(c.confirmation));
     EXPECT_EQ(form_->acceptButton()->isEnabled(), c.enabled);
   }
-  char out[reqmaker::kNewPasswordSize] = {};
-  form_->takePassword(out, sizeof out);
-  EXPECT_STREQ(out, "Пароль-12");
+  EXPECT_STREQ(form_->takePassword().c_str(), "Пароль-12");
+  // Characters of four UTF-8 bytes are taken whole, however many bytes.
+  QString wide;
+  for (int i = 0; i < 32; ++i) wide += QString::fromUcs4(U"\U0001D11E", 1);
+  form_->passwordEdit()->setText(wide);
+  EXPECT_EQ(form_->takePassword().size(), 128u);
   guitest::saveScreenshot(form_.get(), "keychange-editor-password");
   // Without the password group "Принять" is always on.
   make();

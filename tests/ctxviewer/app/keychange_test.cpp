@@ -199,6 +199,21 @@ TEST_F(KeyChangeTest, OnlyTheFirstChangeAfterAnOpenAsksForAPassword) {
   EXPECT_TRUE(shown) << "first change after reopening";
 }
 
+// A container opened with a password longer than any the editor takes still
+// gets its new password: the open one reaches the change whole.
+TEST_F(KeyChangeTest, AContainerOpenedWithALongPasswordGetsItsNewOne) {
+  const std::string opened = std::string(150, 'w') + "-7";
+  ASSERT_LT(frame_.csp()->container()->changePassword("pw", opened.c_str(), false), 0xC0000000u);
+  ASSERT_TRUE(opensslOpens(opened.c_str()));
+  open(opened.c_str());
+  bool shown = false;
+  acceptEditor(kNewPassword, &shown, "keychange-long-password");
+  EXPECT_EQ(frame_.runKeyChange(frame_.csp()->getSelfCrt(), 0x20000, "ключа ЭП", nullptr), 0u);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(opensslOpens(kNewPassword));
+  EXPECT_FALSE(opensslOpens(opened.c_str()));
+}
+
 TEST_F(KeyChangeTest, CancelLeavesTheContainerAsItWas) {
   const std::string before = guitest::readFile(file_);
   ASSERT_FALSE(before.empty());
