@@ -2,6 +2,7 @@
 
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/hash/keccak_constants.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -28,18 +29,6 @@ namespace {
 // along and never read.
 using Lane = uint64_t __attribute__((vector_size(16)));
 
-constexpr uint64_t kRoundConstants[24] = {
-    0x0000000000000001ULL, 0x0000000000008082ULL, 0x800000000000808AULL, 0x8000000080008000ULL,
-    0x000000000000808BULL, 0x0000000080000001ULL, 0x8000000080008081ULL, 0x8000000000008009ULL,
-    0x000000000000008AULL, 0x0000000000000088ULL, 0x0000000080008009ULL, 0x000000008000000AULL,
-    0x000000008000808BULL, 0x800000000000008BULL, 0x8000000000008089ULL, 0x8000000000008003ULL,
-    0x8000000000008002ULL, 0x8000000000000080ULL, 0x000000000000800AULL, 0x800000008000000AULL,
-    0x8000000080008081ULL, 0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL};
-
-// Rotation of lane x + 5y (rho).
-constexpr unsigned kRotations[25] = {0,  1,  62, 28, 27, 36, 44, 6,  55, 20, 3,  10, 43,
-                                     25, 39, 41, 45, 15, 21, 8,  18, 2,  61, 56, 14};
-
 // A shift pair by a constant, which the compiler emits as one VPROLQ.
 template <unsigned N>
 VY_KECCAK_INLINE Lane Rotl(Lane x) {
@@ -61,7 +50,7 @@ VY_KECCAK_INLINE Lane Chi(Lane a, Lane b, Lane c) {
 // The rotated lane `source` after theta (column parity d of its column).
 template <int Source>
 VY_KECCAK_INLINE Lane ThetaRho(const Lane (&in)[25], const Lane (&d)[5]) {
-  return Rotl<kRotations[Source]>(in[Source] ^ d[Source % 5]);
+  return Rotl<kKeccakRotations[Source]>(in[Source] ^ d[Source % 5]);
 }
 
 // Output row y: lane (X, y) after pi is lane ((X + 3y) mod 5, X) before it;
@@ -109,8 +98,8 @@ VY_KECCAK_INLINE void AbsorbInRegisters(uint64_t lanes[25], const uint8_t* data,
 #pragma GCC unroll 25
     for (uint32_t i = 0; i < rateLanes; ++i) a[i] ^= Lane{bytes::LoadLe64(data + 8 * i), 0};
     for (int round = 0; round < 24; round += 2) {
-      Round(a, e, Lane{kRoundConstants[round], 0});
-      Round(e, a, Lane{kRoundConstants[round + 1], 0});
+      Round(a, e, Lane{kKeccakRoundConstants[round], 0});
+      Round(e, a, Lane{kKeccakRoundConstants[round + 1], 0});
     }
   }
 #pragma GCC unroll 25

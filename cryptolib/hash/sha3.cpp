@@ -6,29 +6,11 @@
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/keccak_avx512.h"
+#include "cryptolib/hash/keccak_constants.h"
 
 namespace cryptolib {
 
 namespace {
-
-constexpr uint64_t kRoundConstants[24] = {
-    0x0000000000000001ULL, 0x0000000000008082ULL,
-    0x800000000000808AULL, 0x8000000080008000ULL,
-    0x000000000000808BULL, 0x0000000080000001ULL,
-    0x8000000080008081ULL, 0x8000000000008009ULL,
-    0x000000000000008AULL, 0x0000000000000088ULL,
-    0x0000000080008009ULL, 0x000000008000000AULL,
-    0x000000008000808BULL, 0x800000000000008BULL,
-    0x8000000000008089ULL, 0x8000000000008003ULL,
-    0x8000000000008002ULL, 0x8000000000000080ULL,
-    0x000000000000800AULL, 0x800000008000000AULL,
-    0x8000000080008081ULL, 0x8000000000008080ULL,
-    0x0000000080000001ULL, 0x8000000080008008ULL
-};
-
-// Rotation of lane x + 5y (rho).
-constexpr unsigned kRotations[25] = {0,  1,  62, 28, 27, 36, 44, 6,  55, 20, 3,  10, 43,
-                                     25, 39, 41, 45, 15, 21, 8,  18, 2,  61, 56, 14};
 
 inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | (x >> (64 - n)); }
 
@@ -49,7 +31,7 @@ inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | 
 #pragma GCC unroll 5
     for (int x = 0; x < 5; ++x) {
       const int source = (x + 3 * y) % 5 + 5 * x;
-      b[x] = Rotl64(in[source] ^ d[source % 5], kRotations[source]);
+      b[x] = Rotl64(in[source] ^ d[source % 5], kKeccakRotations[source]);
     }
 #pragma GCC unroll 5
     for (int x = 0; x < 5; ++x) out[x + 5 * y] = b[x] ^ (~b[(x + 1) % 5] & b[(x + 2) % 5]);
@@ -69,8 +51,8 @@ template <uint32_t RateLanes>
 #pragma GCC unroll 25
     for (uint32_t i = 0; i < RateLanes; ++i) a[i] ^= bytes::LoadLe64(data + 8 * i);
     for (int round = 0; round < 24; round += 2) {
-      KeccakRound(a, e, kRoundConstants[round]);
-      KeccakRound(e, a, kRoundConstants[round + 1]);
+      KeccakRound(a, e, kKeccakRoundConstants[round]);
+      KeccakRound(e, a, kKeccakRoundConstants[round + 1]);
     }
   }
 #pragma GCC unroll 25

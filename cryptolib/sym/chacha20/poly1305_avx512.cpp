@@ -142,11 +142,9 @@ VY_POLY512_TARGET uint32_t Poly1305Avx512Blocks(Poly1305Accumulator& mac, const 
   const uint32_t eights = count / 8;
   const Multiplier step = LoadStep(powers);
 
-  // The 130-bit h0 + h1 2^64 + h2 2^128 as limbs in lane 0 (h2 <= 4 keeps
-  // limb 4 below 2^27).
-  const uint64_t h0 = mac.h0, h1 = mac.h1, h2 = mac.h2;
-  const uint64_t start[5] = {h0 & kLimbMask, (h0 >> 26) & kLimbMask, ((h0 >> 52) | (h1 << 12)) & kLimbMask,
-                             (h1 >> 14) & kLimbMask, (h1 >> 40) | (h2 << 24)};
+  // h as limbs in lane 0.
+  uint64_t start[5];
+  Poly1305Accumulator::SplitLimbs26(mac.h0, mac.h1, mac.h2, start);
   Limbs h;
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) h.l[i] = _mm512_maskz_set1_epi64(1, int64_t(start[i]));
@@ -157,29 +155,14 @@ VY_POLY512_TARGET uint32_t Poly1305Avx512Blocks(Poly1305Accumulator& mac, const 
   }
   MulReduce(h, LoadLast(powers));
 
-  // The lanes summed (each limb below 2^30), carried once round, and joined
-  // into 64-bit words: below 2^130 + 2^52, so the top word is at most 4.
+  // The lanes summed (each limb below 2^30).
   uint64_t d[5];
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
     const U64x8 lanes = U64x8(h.l[i]);
     d[i] = lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
   }
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    d[i + 1] += d[i] >> 26;
-    d[i] &= kLimbMask;
-  }
-  d[0] += 5 * (d[4] >> 26);
-  d[4] &= kLimbMask;
-  d[1] += d[0] >> 26;
-  d[0] &= kLimbMask;
-  using U128 = unsigned __int128;
-  const U128 low = U128(d[0]) + (U128(d[1]) << 26) + (U128(d[2]) << 52);
-  const U128 high = (low >> 64) + (U128(d[3]) << 14) + (U128(d[4]) << 40);
-  mac.h0 = static_cast<uint64_t>(low);
-  mac.h1 = static_cast<uint64_t>(high);
-  mac.h2 = static_cast<uint64_t>(high >> 64);
+  mac.JoinLimbs26(d);
   return 8 * eights;
 }
 
