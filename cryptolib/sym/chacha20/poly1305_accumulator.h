@@ -18,6 +18,8 @@ struct Poly1305Accumulator {
   using U128 = unsigned __int128;
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "blocks are read as little-endian words");
 
+  static constexpr uint64_t kLimb26Mask = (uint64_t(1) << 26) - 1;  // a limb of the vector steps
+
   uint64_t r0 = 0, r1 = 0;
   uint64_t s1 = 0;  // r1 + r1 / 4: r1 2^128 = (5/4) r1 modulo p, exact as clamping clears r1's low bits
   uint64_t h0 = 0, h1 = 0, h2 = 0;
@@ -77,7 +79,7 @@ struct Poly1305Accumulator {
   // The vector steps' form: h0 + h1 2^64 + h2 2^128 in five limbs of radix
   // 2^26 (limb 4 below 2^27 when h2 <= 4).
   static void SplitLimbs26(uint64_t h0, uint64_t h1, uint64_t h2, uint64_t limbs[5]) {
-    constexpr uint64_t kMask = (uint64_t(1) << 26) - 1;
+    constexpr uint64_t kMask = kLimb26Mask;
     limbs[0] = h0 & kMask;
     limbs[1] = (h0 >> 26) & kMask;
     limbs[2] = ((h0 >> 52) | (h1 << 12)) & kMask;
@@ -89,7 +91,7 @@ struct Poly1305Accumulator {
   // below 2^31: carried once round and joined into 64-bit words. The value
   // is then below 2^130 + 2^52, so h2 is at most 4.
   void JoinLimbs26(uint64_t d[5]) {
-    constexpr uint64_t kMask = (uint64_t(1) << 26) - 1;
+    constexpr uint64_t kMask = kLimb26Mask;
     for (int i = 0; i < 4; ++i) {
       d[i + 1] += d[i] >> 26;
       d[i] &= kMask;

@@ -23,12 +23,11 @@ bool Poly1305Avx2InUse() {
 
 namespace {
 
-// Rows of Poly1305Powers: r^8 broadcast (0-4) and 5 r^8 (5-8, limbs 1-4);
-// the last multipliers of the first accumulator, lane by lane (9-13), and 5
-// times them (14-17); those of the second (18-22, 23-26).
-constexpr int kPolyStepR = 0, kPolyStepS = 5, kPolyLastR[2] = {9, 18}, kPolyLastS[2] = {14, 23};
+constexpr int kPolyStepR = Poly1305Powers::kStepR, kPolyStepS = Poly1305Powers::kStepS;
+constexpr const int (&kPolyLastR)[2] = Poly1305Powers::kLastR;
+constexpr const int (&kPolyLastS)[2] = Poly1305Powers::kLastS;
 
-constexpr uint64_t kPolyLimbMask = (uint64_t(1) << 26) - 1;
+constexpr uint64_t kPolyLimbMask = Poly1305Accumulator::kLimb26Mask;
 
 struct PolyLimbs26 {
   __m256i l[5];

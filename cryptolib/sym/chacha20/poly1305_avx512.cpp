@@ -23,12 +23,11 @@ bool Poly1305Avx512InUse() {
 
 namespace {
 
-// Rows of Poly1305Powers (four lanes each): r^8 (0-4) and 5 r^8 (5-8, limbs
-// 1-4); the AVX2 accumulators' last multipliers, r^8, r^6, r^7, r^5 (9-13)
-// and 5 times them (14-17), then r^4, r^2, r^3, r^1 (18-22, 23-26).
-constexpr int kStepR = 0, kStepS = 5, kLastR[2] = {9, 18}, kLastS[2] = {14, 23};
+constexpr int kStepR = Poly1305Powers::kStepR, kStepS = Poly1305Powers::kStepS;
+constexpr const int (&kLastR)[2] = Poly1305Powers::kLastR;
+constexpr const int (&kLastS)[2] = Poly1305Powers::kLastS;
 
-constexpr uint64_t kLimbMask = (uint64_t(1) << 26) - 1;
+constexpr uint64_t kLimbMask = Poly1305Accumulator::kLimb26Mask;
 
 // Shifts and the 32x32-bit products through forms that GCC 12 compiles
 // without reading an undefined register (its unmasked AVX-512 intrinsics
