@@ -23,9 +23,7 @@ bool Poly1305Avx512InUse() {
 
 namespace {
 
-constexpr int kStepR = Poly1305Powers::kStepR, kStepS = Poly1305Powers::kStepS;
-constexpr const int (&kLastR)[2] = Poly1305Powers::kLastR;
-constexpr const int (&kLastS)[2] = Poly1305Powers::kLastS;
+using Rows = Poly1305Powers;
 
 constexpr uint64_t kLimbMask = Poly1305Accumulator::kLimb26Mask;
 
@@ -117,8 +115,8 @@ VY_POLY512_INLINE Multiplier LoadStep(const Poly1305Powers& p) {
   Multiplier m;
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
-    m.r[i] = StepRow(p, kStepR + i);
-    m.s[i] = i > 0 ? StepRow(p, kStepS + i - 1) : _mm512_setzero_si512();
+    m.r[i] = StepRow(p, Rows::kStepR + i);
+    m.s[i] = i > 0 ? StepRow(p, Rows::kStepS + i - 1) : _mm512_setzero_si512();
   }
   return m;
 }
@@ -127,8 +125,8 @@ VY_POLY512_INLINE Multiplier LoadLast(const Poly1305Powers& p) {
   Multiplier m;
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
-    m.r[i] = LastRow(p, kLastR[0] + i, kLastR[1] + i);
-    m.s[i] = i > 0 ? LastRow(p, kLastS[0] + i - 1, kLastS[1] + i - 1) : _mm512_setzero_si512();
+    m.r[i] = LastRow(p, Rows::kLastR[0] + i, Rows::kLastR[1] + i);
+    m.s[i] = i > 0 ? LastRow(p, Rows::kLastS[0] + i - 1, Rows::kLastS[1] + i - 1) : _mm512_setzero_si512();
   }
   return m;
 }
