@@ -1,4 +1,4 @@
-// Hash throughput: our objects beside OpenSSL (SHA-1, SHA-2, SHA-3) and beside the
+// Hash throughput: our objects beside OpenSSL (SHA-1, SHA-2, SHA-3, SHAKE) and beside the
 // GOST engine's md_gost94 (GOST 34.311 under the same CryptoPro S-box).
 #include <benchmark/benchmark.h>
 #include <openssl/engine.h>
@@ -79,6 +79,8 @@ BENCHMARK_CAPTURE(OurHash, sha512, cryptolib::kHashSha512)->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslHash, sha512, "SHA512")->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OurHash, sha3_256, cryptolib::kHashSha3_256)->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslHash, sha3_256, "SHA3-256")->Arg(64)->Arg(8192);
+BENCHMARK_CAPTURE(OurHash, shake128, cryptolib::kHashShake128)->Arg(64)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslHash, shake128, "SHAKE128")->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OurHash, gost34311, cryptolib::kHashGost34311)->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslHash, md_gost94, "md_gost94")->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OurHash, kupyna256, cryptolib::kHashDstu7564_256)->Arg(64)->Arg(8192);

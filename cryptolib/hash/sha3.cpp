@@ -5,29 +5,12 @@
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/hash/keccak_avx512.h"
+#include "cryptolib/hash/keccak_constants.h"
 
 namespace cryptolib {
 
 namespace {
-
-constexpr uint64_t kRoundConstants[24] = {
-    0x0000000000000001ULL, 0x0000000000008082ULL,
-    0x800000000000808AULL, 0x8000000080008000ULL,
-    0x000000000000808BULL, 0x0000000080000001ULL,
-    0x8000000080008081ULL, 0x8000000000008009ULL,
-    0x000000000000008AULL, 0x0000000000000088ULL,
-    0x0000000080008009ULL, 0x000000008000000AULL,
-    0x000000008000808BULL, 0x800000000000008BULL,
-    0x8000000000008089ULL, 0x8000000000008003ULL,
-    0x8000000000008002ULL, 0x8000000000000080ULL,
-    0x000000000000800AULL, 0x800000008000000AULL,
-    0x8000000080008081ULL, 0x8000000000008080ULL,
-    0x0000000080000001ULL, 0x8000000080008008ULL
-};
-
-// Rotation of lane x + 5y (rho).
-constexpr unsigned kRotations[25] = {0,  1,  62, 28, 27, 36, 44, 6,  55, 20, 3,  10, 43,
-                                     25, 39, 41, 45, 15, 21, 8,  18, 2,  61, 56, 14};
 
 inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | (x >> (64 - n)); }
 
@@ -48,7 +31,7 @@ inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | 
 #pragma GCC unroll 5
     for (int x = 0; x < 5; ++x) {
       const int source = (x + 3 * y) % 5 + 5 * x;
-      b[x] = Rotl64(in[source] ^ d[source % 5], kRotations[source]);
+      b[x] = Rotl64(in[source] ^ d[source % 5], kKeccakRotations[source]);
     }
 #pragma GCC unroll 5
     for (int x = 0; x < 5; ++x) out[x + 5 * y] = b[x] ^ (~b[(x + 1) % 5] & b[(x + 2) % 5]);
@@ -57,27 +40,41 @@ inline uint64_t Rotl64(uint64_t x, unsigned n) { return n == 0 ? x : (x << n) | 
 }
 
 // Rounds unrolled by two: the lanes go from a to e and back, never copied.
-[[gnu::always_inline]] inline void KeccakRounds(uint64_t lanes[25]) {
+// Each block is XORed into the first RateLanes lanes before its rounds; the
+// lanes are read once and written once for the whole run.
+template <uint32_t RateLanes>
+[[gnu::always_inline]] inline void KeccakAbsorbRounds(uint64_t lanes[25], const uint8_t* data, uint32_t blocks) {
   uint64_t a[25], e[25];
 #pragma GCC unroll 25
   for (int i = 0; i < 25; ++i) a[i] = lanes[i];
-  for (int round = 0; round < 24; round += 2) {
-    KeccakRound(a, e, kRoundConstants[round]);
-    KeccakRound(e, a, kRoundConstants[round + 1]);
+  for (uint32_t block = 0; block < blocks; ++block, data += 8 * RateLanes) {
+#pragma GCC unroll 25
+    for (uint32_t i = 0; i < RateLanes; ++i) a[i] ^= bytes::LoadLe64(data + 8 * i);
+    for (int round = 0; round < 24; round += 2) {
+      KeccakRound(a, e, kKeccakRoundConstants[round]);
+      KeccakRound(e, a, kKeccakRoundConstants[round + 1]);
+    }
   }
 #pragma GCC unroll 25
   for (int i = 0; i < 25; ++i) lanes[i] = a[i];
 }
 
+template <uint32_t RateLanes>
+void KeccakAbsorbPortable(uint64_t lanes[25], const uint8_t* data, uint32_t blocks) {
+  KeccakAbsorbRounds<RateLanes>(lanes, data, blocks);
+}
+
 #if defined(__x86_64__)
 // The same rounds where the compiler may take ANDN for chi's ~b & c and RORX
 // for the rotations, which need no copy of their operand.
-__attribute__((target("bmi,bmi2"))) void KeccakF1600Bmi(uint64_t lanes[25]) { KeccakRounds(lanes); }
+template <uint32_t RateLanes>
+__attribute__((target("bmi,bmi2"))) void KeccakAbsorbBmi(uint64_t lanes[25], const uint8_t* data,
+                                                          uint32_t blocks) {
+  KeccakAbsorbRounds<RateLanes>(lanes, data, blocks);
+}
 #endif
 
 }  // namespace
-
-void KeccakF1600Portable(uint64_t lanes[25]) { KeccakRounds(lanes); }
 
 bool KeccakBmiInUse() {
 #if defined(__x86_64__)
@@ -88,12 +85,45 @@ bool KeccakBmiInUse() {
 #endif
 }
 
+bool KeccakPathInUse(KeccakPath path) {
+  switch (path) {
+    case KeccakPath::kAvx512: return KeccakAvx512InUse();
+    case KeccakPath::kBmi: return KeccakBmiInUse();
+    case KeccakPath::kPortable: break;
+  }
+  return true;
+}
+
+KeccakPath KeccakFastestPath() {
+  static const KeccakPath fastest = KeccakAvx512InUse() ? KeccakPath::kAvx512
+                                    : KeccakBmiInUse()  ? KeccakPath::kBmi
+                                                        : KeccakPath::kPortable;
+  return fastest;
+}
+
+template <uint32_t RateLanes>
+void KeccakAbsorb(KeccakPath path, uint64_t lanes[25], const uint8_t* data, uint32_t blocks) {
+  if (blocks == 0) return;
+#if defined(__x86_64__)
+  if (path == KeccakPath::kAvx512) return KeccakAbsorbAvx512(lanes, data, blocks, RateLanes);
+  if (path == KeccakPath::kBmi) return KeccakAbsorbBmi<RateLanes>(lanes, data, blocks);
+#endif
+  (void)path;
+  KeccakAbsorbPortable<RateLanes>(lanes, data, blocks);
+}
+
+template void KeccakAbsorb<18>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+template void KeccakAbsorb<17>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+template void KeccakAbsorb<13>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+template void KeccakAbsorb<9>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+template void KeccakAbsorb<21>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+
+void KeccakF1600Portable(uint64_t lanes[25]) { KeccakAbsorbPortable<0>(lanes, nullptr, 1); }
+
 void KeccakF1600(uint64_t lanes[25]) {
 #if defined(__x86_64__)
-  if (KeccakBmiInUse()) {
-    KeccakF1600Bmi(lanes);
-    return;
-  }
+  if (KeccakFastestPath() == KeccakPath::kAvx512) return KeccakF1600Avx512(lanes);
+  if (KeccakFastestPath() == KeccakPath::kBmi) return KeccakAbsorbBmi<0>(lanes, nullptr, 1);
 #endif
   KeccakF1600Portable(lanes);
 }
@@ -112,20 +142,12 @@ int32_t TSha3<Bits, Suffix, SuffixBits>::Init(const void*, uint32_t) {
 
 template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
 void TSha3<Bits, Suffix, SuffixBits>::AbsorbBlock(const uint8_t* block) {
-#pragma GCC unroll 21
-  for (uint32_t i = 0; i < kRate / 8; ++i) lanes_[i] ^= bytes::LoadLe64(block + 8 * i);
-#if defined(__x86_64__)
-  if (hardware_) {
-    KeccakF1600Bmi(lanes_);
-    return;
-  }
-#endif
-  KeccakF1600Portable(lanes_);
+  KeccakAbsorb<kRate / 8>(path_, lanes_, block, 1);
 }
 
 template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
 void TSha3<Bits, Suffix, SuffixBits>::ProcessBlocks(const uint8_t* data, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) AbsorbBlock(data + kRate * i);
+  KeccakAbsorb<kRate / 8>(path_, lanes_, data, count);
 }
 
 template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>

@@ -14,15 +14,33 @@
 
 namespace cryptolib {
 
-// Keccak-f[1600] on the 25 lanes (lane x + 5y at index x + 5y). It runs
-// the rounds compiled for BMI1 and BMI2 (ANDN for chi, RORX for the
-// rotations) where KeccakBmiInUse(), else the portable ones; the results
-// are the same.
+// Keccak-f[1600] on the 25 lanes (lane x + 5y at index x + 5y), on three
+// paths with the same results: the portable rounds, the rounds compiled for
+// BMI1 and BMI2 (ANDN for chi, RORX for the rotations), and the 25 lanes
+// held in AVX-512 registers (keccak_avx512.h).
+enum class KeccakPath { kPortable, kBmi, kAvx512 };
+// Whether the processor runs the path (the portable one always; the others
+// not when VY_PORTABLE_CRYPTO forces the portable code). Read once per process.
+bool KeccakPathInUse(KeccakPath path);
+bool KeccakBmiInUse();
+// AVX-512 where in use, else BMI where in use, else the portable path.
+KeccakPath KeccakFastestPath();
+
+// The permutation on the fastest path, and on the portable one.
 void KeccakF1600(uint64_t lanes[25]);
 void KeccakF1600Portable(uint64_t lanes[25]);
-// True when the processor has BMI1 and BMI2 and the portable code is not
-// forced. Read once per process.
-bool KeccakBmiInUse();
+
+// For each of `blocks` blocks of 8 * RateLanes bytes at data: XORs the block
+// into the first RateLanes lanes (little-endian words) and permutes, on
+// `path` (which must be in use). Built for the rates of the cores below:
+// RateLanes 9, 13, 17, 18 and 21.
+template <uint32_t RateLanes>
+void KeccakAbsorb(KeccakPath path, uint64_t lanes[25], const uint8_t* data, uint32_t blocks);
+extern template void KeccakAbsorb<18>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+extern template void KeccakAbsorb<17>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+extern template void KeccakAbsorb<13>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+extern template void KeccakAbsorb<9>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
+extern template void KeccakAbsorb<21>(KeccakPath, uint64_t*, const uint8_t*, uint32_t);
 
 // Bits: output length d; the rate is 200 - d/4 bytes. Suffix holds the domain
 // bits with the first one least significant (SHA-3: 2 bits 0,1; SHAKE: 4 ones).
@@ -52,14 +70,14 @@ class TSha3 : public THashingCache<200 - Bits / 4> {
   int32_t Final(uint8_t lastBits, uint32_t bitCount);
   void ReadHashValue(uint8_t* out, uint32_t length) const;
 
-  // The BMI rounds (true, the default where they run) or the portable ones
-  // (false); tests compare the two.
-  static bool HardwareInUse() { return KeccakBmiInUse(); }
-  void UseHardware(bool on) { hardware_ = on && KeccakBmiInUse(); }
+  // The fastest path (true, the default) or the portable one (false); tests
+  // compare the two.
+  static bool HardwareInUse() { return KeccakFastestPath() != KeccakPath::kPortable; }
+  void UseHardware(bool on) { path_ = on ? KeccakFastestPath() : KeccakPath::kPortable; }
 
  private:
   alignas(16) uint64_t lanes_[25] = {};
-  bool hardware_ = KeccakBmiInUse();
+  KeccakPath path_ = KeccakFastestPath();
 };
 
 class CSHA3_224 : public TSha3<224, 2, 2> {};

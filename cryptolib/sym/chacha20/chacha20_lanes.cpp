@@ -134,6 +134,9 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
     QuarterRound(x[3], x[4], x[9], x[14]);
   }
   for (int i = 0; i < 16; ++i) x[i] += i == 12 ? counters : V{} + state[i];
+  // The transposition and the stores unrolled: as loops they would keep x in
+  // memory and index it there.
+#pragma GCC unroll 4
   for (int k = 0; k < 16; k += 4) Transpose(x[k], x[k + 1], x[k + 2], x[k + 3]);
   // x[k + b] now holds words k to k + 3 of block b (and of block b + 4 in
   // the upper half of an AVX2 register).
@@ -142,8 +145,10 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
       for (int k = 0; k < 16; k += 4) XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, x[k + b]);
   } else if constexpr (kLanes == 16) {
     // x[b], x[4 + b], x[8 + b], x[12 + b] become blocks b, b + 4, b + 8, b + 12.
+#pragma GCC unroll 4
     for (int b = 0; b < 4; ++b) {
       GatherQuarters(x[b], x[4 + b], x[8 + b], x[12 + b]);
+#pragma GCC unroll 4
       for (int q = 0; q < 4; ++q) XorStore(out + 64 * (b + 4 * q), in + 64 * (b + 4 * q), x[4 * q + b]);
     }
   } else {

@@ -21,8 +21,9 @@ int32_t CPoly1305::SetKey(const uint8_t* key, uint32_t bits) {
   return kOk;
 }
 
-void CPoly1305::UseVector(bool on) {
+void CPoly1305::UseVector(bool on, bool wide) {
   vector_ = on && Poly1305Avx2InUse();
+  wide_ = vector_ && wide && Poly1305Avx512InUse();
   if (vector_) Poly1305Avx2Powers(acc_, powers_);
 }
 
@@ -32,7 +33,9 @@ void CPoly1305::Init() {
 }
 
 void CPoly1305::ProcessBlocks(const uint8_t* data, uint32_t count) {
-  const uint32_t done = vector_ ? Poly1305Avx2Blocks(acc_, powers_, data, count) : 0;
+  const uint32_t done = !vector_ ? 0
+                        : wide_  ? Poly1305Avx512Blocks(acc_, powers_, data, count)
+                                 : Poly1305Avx2Blocks(acc_, powers_, data, count);
   data += 16 * done;
   count -= done;
   // The accumulator in registers for the whole run (a copy whose address is

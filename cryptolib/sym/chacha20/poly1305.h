@@ -3,8 +3,8 @@
 // h = (h + m) r; the tag is (h + s) mod 2^128. Whole blocks run straight from
 // the caller's data; the block cache keeps a partial one. The arithmetic is
 // Poly1305Accumulator's, on 64-bit limbs, and for runs of sixteen blocks or
-// more eight blocks at a time in AVX2 registers where the processor has them
-// (poly1305_avx2.h).
+// more eight blocks at a time in AVX-512 or AVX2 registers where the
+// processor has them (poly1305_avx512.h, poly1305_avx2.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "cryptolib/common/hashing_cache.h"
 #include "cryptolib/sym/chacha20/poly1305_accumulator.h"
 #include "cryptolib/sym/chacha20/poly1305_avx2.h"
+#include "cryptolib/sym/chacha20/poly1305_avx512.h"
 
 namespace cryptolib {
 
@@ -30,15 +31,19 @@ class CPoly1305 : public THashingCache<16> {
   // Pads a partial last block with 01 00 ..., adds s and writes the 16-byte tag.
   void Final(uint8_t tag[16]);
 
-  // Whether runs of blocks take the eight-block AVX2 steps (the default where
-  // they run) or the one-block steps only; tests compare the two.
+  // Whether runs of blocks take the eight-block vector steps (the default
+  // where they run) or the one-block steps only, and whether those are the
+  // AVX-512 steps (wide, the default where they run) or the AVX2 ones; tests
+  // compare them.
   static bool VectorInUse() { return Poly1305Avx2InUse(); }
-  void UseVector(bool on);
+  static bool WideVectorInUse() { return Poly1305Avx512InUse(); }
+  void UseVector(bool on, bool wide = true);
 
  private:
   Poly1305Accumulator acc_;
   Poly1305Powers powers_ = {};
   bool vector_ = Poly1305Avx2InUse();
+  bool wide_ = Poly1305Avx512InUse();
   uint8_t s_[16] = {};
 };
 

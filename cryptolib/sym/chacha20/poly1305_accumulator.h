@@ -18,6 +18,8 @@ struct Poly1305Accumulator {
   using U128 = unsigned __int128;
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "blocks are read as little-endian words");
 
+  static constexpr uint64_t kLimb26Mask = (uint64_t(1) << 26) - 1;  // a limb of the vector steps
+
   uint64_t r0 = 0, r1 = 0;
   uint64_t s1 = 0;  // r1 + r1 / 4: r1 2^128 = (5/4) r1 modulo p, exact as clamping clears r1's low bits
   uint64_t h0 = 0, h1 = 0, h2 = 0;
@@ -72,6 +74,37 @@ struct Poly1305Accumulator {
     carry = AddCarry(0, h0, fold, h0);
     carry = AddCarry(carry, h1, 0, h1);
     h2 = (d2 & 3) + carry;
+  }
+
+  // The vector steps' form: h0 + h1 2^64 + h2 2^128 in five limbs of radix
+  // 2^26 (limb 4 below 2^27 when h2 <= 4).
+  static void SplitLimbs26(uint64_t h0, uint64_t h1, uint64_t h2, uint64_t limbs[5]) {
+    constexpr uint64_t kMask = kLimb26Mask;
+    limbs[0] = h0 & kMask;
+    limbs[1] = (h0 >> 26) & kMask;
+    limbs[2] = ((h0 >> 52) | (h1 << 12)) & kMask;
+    limbs[3] = (h1 >> 14) & kMask;
+    limbs[4] = (h1 >> 40) | (h2 << 24);
+  }
+
+  // h from the vector steps' lanes summed, five limbs of radix 2^26 each
+  // below 2^31: carried once round and joined into 64-bit words. The value
+  // is then below 2^130 + 2^52, so h2 is at most 4.
+  void JoinLimbs26(uint64_t d[5]) {
+    constexpr uint64_t kMask = kLimb26Mask;
+    for (int i = 0; i < 4; ++i) {
+      d[i + 1] += d[i] >> 26;
+      d[i] &= kMask;
+    }
+    d[0] += 5 * (d[4] >> 26);
+    d[4] &= kMask;
+    d[1] += d[0] >> 26;
+    d[0] &= kMask;
+    const U128 low = U128(d[0]) + (U128(d[1]) << 26) + (U128(d[2]) << 52);
+    const U128 high = (low >> 64) + (U128(d[3]) << 14) + (U128(d[4]) << 40);
+    h0 = static_cast<uint64_t>(low);
+    h1 = static_cast<uint64_t>(high);
+    h2 = static_cast<uint64_t>(high >> 64);
   }
 
   // tag = (h mod p + s) mod 2^128, s the last 16 key bytes. h < 2p, so

@@ -23,12 +23,11 @@ bool Poly1305Avx2InUse() {
 
 namespace {
 
-// Rows of Poly1305Powers: r^8 broadcast (0-4) and 5 r^8 (5-8, limbs 1-4);
-// the last multipliers of the first accumulator, lane by lane (9-13), and 5
-// times them (14-17); those of the second (18-22, 23-26).
-constexpr int kPolyStepR = 0, kPolyStepS = 5, kPolyLastR[2] = {9, 18}, kPolyLastS[2] = {14, 23};
+constexpr int kPolyStepR = Poly1305Powers::kStepR, kPolyStepS = Poly1305Powers::kStepS;
+constexpr const int (&kPolyLastR)[2] = Poly1305Powers::kLastR;
+constexpr const int (&kPolyLastS)[2] = Poly1305Powers::kLastS;
 
-constexpr uint64_t kPolyLimbMask = (uint64_t(1) << 26) - 1;
+constexpr uint64_t kPolyLimbMask = Poly1305Accumulator::kLimb26Mask;
 
 struct PolyLimbs26 {
   __m256i l[5];
@@ -92,8 +91,8 @@ VY_POLY_INLINE PolyLimbs26 PolyLoadBlocks(const uint8_t* data) {
 // The 130-bit value h0 + h1 2^64 + h2 2^128 as limbs in lane 0 (h2 <= 4
 // keeps limb 4 below 2^27).
 VY_POLY_INLINE PolyLimbs26 PolySplitIntoLaneZero(uint64_t h0, uint64_t h1, uint64_t h2) {
-  const uint64_t v[5] = {h0 & kPolyLimbMask, (h0 >> 26) & kPolyLimbMask, ((h0 >> 52) | (h1 << 12)) & kPolyLimbMask,
-                         (h1 >> 14) & kPolyLimbMask, (h1 >> 40) | (h2 << 24)};
+  uint64_t v[5];
+  Poly1305Accumulator::SplitLimbs26(h0, h1, h2, v);
   PolyLimbs26 h;
   #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) h.l[i] = _mm256_set_epi64x(0, 0, 0, int64_t(v[i]));
@@ -217,26 +216,11 @@ VY_POLY_TARGET uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1
   const PolyMultiplier lastSecond = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
   second = PolyMulReduce(second, lastSecond.r, lastSecond.s);
 
-  // The lanes summed (each limb below 2^29), carried once round, and joined
-  // into 64-bit words: below 2^130 + 2^52, so the top word is at most 4.
+  // The lanes summed (each limb below 2^29).
   uint64_t d[5];
   #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) d[i] = PolySumLanes(_mm256_add_epi64(first.l[i], second.l[i]));
-  #pragma GCC unroll 5
-  for (int i = 0; i < 4; ++i) {
-    d[i + 1] += d[i] >> 26;
-    d[i] &= kPolyLimbMask;
-  }
-  d[0] += 5 * (d[4] >> 26);
-  d[4] &= kPolyLimbMask;
-  d[1] += d[0] >> 26;
-  d[0] &= kPolyLimbMask;
-  using U128 = unsigned __int128;
-  const U128 low = U128(d[0]) + (U128(d[1]) << 26) + (U128(d[2]) << 52);
-  const U128 high = (low >> 64) + (U128(d[3]) << 14) + (U128(d[4]) << 40);
-  mac.h0 = static_cast<uint64_t>(low);
-  mac.h1 = static_cast<uint64_t>(high);
-  mac.h2 = static_cast<uint64_t>(high >> 64);
+  mac.JoinLimbs26(d);
   return 8 * eights;
 }
 

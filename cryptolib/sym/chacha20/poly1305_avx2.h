@@ -13,8 +13,13 @@
 namespace cryptolib {
 
 // r^8 for the steps and the lanes' last multipliers, with their limbs times
-// 5, computed from r once a key.
+// 5, computed from r once a key. Rows of four lanes: r^8 in every lane
+// (kStepR to kStepR + 4) and 5 r^8 for limbs 1-4 (kStepS to kStepS + 3); the
+// last multipliers of the first accumulator, r^8, r^6, r^7, r^5 lane by lane
+// (kLastR[0] + limb) and 5 times them (kLastS[0] + limb - 1); those of the
+// second, r^4, r^2, r^3, r^1 (kLastR[1], kLastS[1]).
 struct Poly1305Powers {
+  static constexpr int kStepR = 0, kStepS = 5, kLastR[2] = {9, 18}, kLastS[2] = {14, 23};
   uint64_t lanes[27][4];
 };
 

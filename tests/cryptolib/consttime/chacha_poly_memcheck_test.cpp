@@ -5,7 +5,8 @@
 // output, which the caller gets anyway, is made defined before the test
 // compares it with OpenSSL. (Valgrind's processor has AVX2 but no AVX-512:
 // the sixteen-block ChaCha20 lanes are the AVX2 lanes' code on wider
-// registers, the same instructions whatever the key.)
+// registers, and the AVX-512 Poly1305 steps the AVX2 steps' arithmetic in
+// eight lanes, the same instructions whatever the key.)
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <valgrind/memcheck.h>

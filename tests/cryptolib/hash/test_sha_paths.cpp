@@ -1,6 +1,6 @@
 // SHA-1, SHA-2 and SHA-3 cores on both paths: the portable rounds, and the
 // SHA extensions (SHA-1, SHA-224/256), the AVX2 schedule with BMI2 rounds
-// (SHA-384/512) and the BMI rounds of Keccak (SHA3-256, SHAKE256): messages of 0
+// (SHA-384/512) and the fastest Keccak rounds (SHA-3, SHAKE): messages of 0
 // to 9 blocks with tails at the padding limits, unaligned, in one call and in
 // many, against OpenSSL's EVP digests.
 #include <gtest/gtest.h>
@@ -74,11 +74,15 @@ const HashCase kHashes[] = {
     {"SHA384", Sha512Avx2InUse, 128, 16, Make<CSHA384>},
     {"SHA512", Sha512Avx2InUse, 128, 16, Make<CSHA512>},
     {"SHA512-256", Sha512Avx2InUse, 128, 16, Make<CSHA512_256>},
-    {"SHA3-256", KeccakBmiInUse, 136, 0, Make<CSHA3_256>},
-    {"SHA3-512", KeccakBmiInUse, 72, 0, Make<CSHA3_512>},
+    {"SHA3-224", CSHA3_224::HardwareInUse, 144, 0, Make<CSHA3_224>},
+    {"SHA3-256", CSHA3_256::HardwareInUse, 136, 0, Make<CSHA3_256>},
+    {"SHA3-384", CSHA3_384::HardwareInUse, 104, 0, Make<CSHA3_384>},
+    {"SHA3-512", CSHA3_512::HardwareInUse, 72, 0, Make<CSHA3_512>},
+    {"SHAKE128", CSHAKE_128::HardwareInUse, 168, 0, Make<CSHAKE_128>},
+    {"SHAKE256", CSHAKE_256::HardwareInUse, 136, 0, Make<CSHAKE_256>},
 };
 
-bool AnyHardwarePathInUse() { return ShaNiInUse() || Sha512Avx2InUse() || KeccakBmiInUse(); }
+bool AnyHardwarePathInUse() { return ShaNiInUse() || Sha512Avx2InUse() || CSHA3_256::HardwareInUse(); }
 
 Bytes EvpDigest(const char* name, const uint8_t* data, size_t length) {
   Bytes out(EVP_MAX_MD_SIZE);
