@@ -145,9 +145,25 @@ CTXVIEWER_EDGES = {
     'app': {'ca', 'components', 'config', 'framework', 'model', 'net'},
 }
 
+ENGINE_EDGES = {
+    # Errors, log, the engine's objects and its random source.
+    'common': set(),
+    # The bridges to the crypto library: digests, ciphers, DSTU 4145, the
+    # EC and RSA key caches.
+    'bridges': {'common'},
+    # OpenSSL's key, ASN.1 and pkey methods of DSTU 4145 and the national
+    # ciphers' parameters.
+    'uadstu': {'bridges', 'common'},
+    # The records OpenSSL calls: digests, ciphers, the EC and RSA methods.
+    'methods': {'bridges', 'common', 'uadstu'},
+    # The engine's binding: its entry, controls and selectors.
+    'binding': {'bridges', 'common', 'methods', 'uadstu'},
+}
+
 # Each library whose folders are kept in an order, with its table.
 FOLDER_EDGES = {
     'cryptolib': CRYPTOLIB_EDGES,
+    'engine': ENGINE_EDGES,
     'api': API_EDGES,
     'p11': P11_EDGES,
     'ctxviewer': CTXVIEWER_EDGES,

@@ -1,4 +1,4 @@
-#include "engine/velmar_rsa_padding.h"
+#include "engine/bridges/velmar_rsa_padding.h"
 
 #include <openssl/err.h>
 #include <openssl/rsa.h>

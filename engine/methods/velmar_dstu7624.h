@@ -12,7 +12,7 @@
 
 #include <openssl/evp.h>
 
-#include "engine/engine_objects.h"
+#include "engine/common/engine_objects.h"
 
 namespace velmar {
 

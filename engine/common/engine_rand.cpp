@@ -1,11 +1,11 @@
-#include "engine/engine_rand.h"
+#include "engine/common/engine_rand.h"
 
 #include <atomic>
 #include <mutex>
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/rng/rng_factory.h"
-#include "engine/engine_log.h"
+#include "engine/common/engine_log.h"
 
 namespace velmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/engine_objects.h"
+#include "engine/common/engine_objects.h"
 
 #include <openssl/asn1.h>
 #include <openssl/err.h>

@@ -1,4 +1,4 @@
-#include "engine/velmar_dstu4145.h"
+#include "engine/bridges/velmar_dstu4145.h"
 
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
@@ -13,10 +13,10 @@
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/front/ids_keys.h"
 #include "cryptolib/front/ikas_keys.h"
-#include "engine/engine_log.h"
-#include "engine/engine_rand.h"
-#include "engine/velmar_ec_key_cache.h"
-#include "engine/uadstu/dstu_params.h"
+#include "engine/bridges/dstu_curves.h"
+#include "engine/bridges/velmar_ec_key_cache.h"
+#include "engine/common/engine_log.h"
+#include "engine/common/engine_rand.h"
 
 namespace velmar {
 namespace {

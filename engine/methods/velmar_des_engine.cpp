@@ -1,7 +1,7 @@
-#include "engine/velmar_des_engine.h"
+#include "engine/methods/velmar_des_engine.h"
 
 #include "cryptolib/sym/isym_cipher.h"
-#include "engine/velmar_cipher_glue.h"
+#include "engine/bridges/velmar_cipher_glue.h"
 
 namespace velmar {
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/velmar_sha.h"
+#include "engine/methods/velmar_sha.h"
 
 #include "cryptolib/hash/ihash.h"
-#include "engine/engine_objects.h"
-#include "engine/velmar_digest_glue.h"
+#include "engine/bridges/velmar_digest_glue.h"
+#include "engine/common/engine_objects.h"
 
 namespace velmar {
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/velmar_dstu28147.h"
+#include "engine/methods/velmar_dstu28147.h"
 
 #include "cryptolib/sym/isym_cipher.h"
-#include "engine/engine_objects.h"
+#include "engine/bridges/velmar_cipher_glue.h"
+#include "engine/common/engine_objects.h"
 #include "engine/uadstu/dstu_cipher.h"
-#include "engine/velmar_cipher_glue.h"
 
 namespace velmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/engine_log.h"
+#include "engine/common/engine_log.h"
 
 #include <unistd.h>
 

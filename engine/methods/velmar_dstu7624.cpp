@@ -1,8 +1,8 @@
-#include "engine/velmar_dstu7624.h"
+#include "engine/methods/velmar_dstu7624.h"
 
 #include "cryptolib/sym/isym_cipher.h"
+#include "engine/bridges/velmar_cipher_glue.h"
 #include "engine/uadstu/dstu_cipher.h"
-#include "engine/velmar_cipher_glue.h"
 
 namespace velmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/engine_key_methods.h"
+#include "engine/binding/engine_key_methods.h"
 
 #include <openssl/crypto.h>
 

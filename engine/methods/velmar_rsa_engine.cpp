@@ -1,4 +1,4 @@
-#include "engine/velmar_rsa_engine.h"
+#include "engine/methods/velmar_rsa_engine.h"
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -12,11 +12,11 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_factory.h"
 #include "cryptolib/front/asym_keys.h"
-#include "engine/engine_log.h"
-#include "engine/engine_rand.h"
-#include "engine/velmar_rsa_key_cache.h"
-#include "engine/velmar_rsa_key_converter.h"
-#include "engine/velmar_rsa_padding.h"
+#include "engine/bridges/velmar_rsa_key_cache.h"
+#include "engine/bridges/velmar_rsa_key_converter.h"
+#include "engine/bridges/velmar_rsa_padding.h"
+#include "engine/common/engine_log.h"
+#include "engine/common/engine_rand.h"
 
 namespace velmar {
 namespace {

@@ -1,18 +1,18 @@
-#include "engine/engine_selectors.h"
+#include "engine/binding/engine_selectors.h"
 
 #include <openssl/obj_mac.h>
 #include <openssl/objects.h>
 
 #include <cstring>
 
-#include "engine/engine_objects.h"
-#include "engine/velmar_des_engine.h"
-#include "engine/velmar_dstu28147.h"
-#include "engine/velmar_dstu34311.h"
-#include "engine/velmar_dstu7564.h"
-#include "engine/velmar_dstu7624.h"
-#include "engine/velmar_sha.h"
-#include "engine/engine_key_methods.h"
+#include "engine/binding/engine_key_methods.h"
+#include "engine/common/engine_objects.h"
+#include "engine/methods/velmar_des_engine.h"
+#include "engine/methods/velmar_dstu28147.h"
+#include "engine/methods/velmar_dstu34311.h"
+#include "engine/methods/velmar_dstu7564.h"
+#include "engine/methods/velmar_dstu7624.h"
+#include "engine/methods/velmar_sha.h"
 
 namespace velmar {
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/engine_ctrl.h"
+#include "engine/binding/engine_ctrl.h"
 
 #include <climits>
 
-#include "engine/velmar_digest_glue.h"
-#include "engine/velmar_ecdsa_engine.h"
+#include "engine/bridges/velmar_digest_glue.h"
+#include "engine/methods/velmar_ecdsa_engine.h"
 
 namespace velmar {
 

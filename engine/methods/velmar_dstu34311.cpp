@@ -1,9 +1,9 @@
-#include "engine/velmar_dstu34311.h"
+#include "engine/methods/velmar_dstu34311.h"
 
 #include "core/velmar_engine/velmar_engine_contract.h"
 #include "cryptolib/hash/ihash.h"
-#include "engine/engine_objects.h"
-#include "engine/velmar_digest_glue.h"
+#include "engine/bridges/velmar_digest_glue.h"
+#include "engine/common/engine_objects.h"
 
 namespace velmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/velmar_rsa_key_cache.h"
+#include "engine/bridges/velmar_rsa_key_cache.h"
 
 #include <openssl/crypto.h>
 
@@ -8,9 +8,9 @@
 #include "cryptolib/common/constant_time.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_factory.h"
-#include "engine/engine_rand.h"
-#include "engine/velmar_ex_data.h"
-#include "engine/velmar_rsa_key_converter.h"
+#include "engine/bridges/velmar_rsa_key_converter.h"
+#include "engine/common/engine_rand.h"
+#include "engine/common/velmar_ex_data.h"
 
 namespace velmar {
 

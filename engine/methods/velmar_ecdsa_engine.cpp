@@ -1,4 +1,4 @@
-#include "engine/velmar_ecdsa_engine.h"
+#include "engine/methods/velmar_ecdsa_engine.h"
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -14,11 +14,11 @@
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/front/ids_keys.h"
 #include "cryptolib/front/ikas_keys.h"
-#include "engine/engine_log.h"
-#include "engine/engine_rand.h"
-#include "engine/velmar_dstu4145.h"
-#include "engine/velmar_ec_key_cache.h"
-#include "engine/velmar_ec_rows.h"
+#include "engine/bridges/velmar_dstu4145.h"
+#include "engine/bridges/velmar_ec_key_cache.h"
+#include "engine/bridges/velmar_ec_rows.h"
+#include "engine/common/engine_log.h"
+#include "engine/common/engine_rand.h"
 
 namespace velmar {
 namespace {

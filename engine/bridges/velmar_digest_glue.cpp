@@ -1,11 +1,11 @@
-#include "engine/velmar_digest_glue.h"
+#include "engine/bridges/velmar_digest_glue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
 
 #include "cryptolib/hash/ihash.h"
-#include "engine/engine_log.h"
+#include "engine/common/engine_log.h"
 
 namespace velmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/engine_errors.h"
+#include "engine/common/engine_errors.h"
 
 #include <openssl/err.h>
 

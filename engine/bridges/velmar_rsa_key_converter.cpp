@@ -1,4 +1,4 @@
-#include "engine/velmar_rsa_key_converter.h"
+#include "engine/bridges/velmar_rsa_key_converter.h"
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cryptolib/front/asym_factory.h"
-#include "engine/engine_log.h"
+#include "engine/common/engine_log.h"
 
 namespace velmar {
 namespace {

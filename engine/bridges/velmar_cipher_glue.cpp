@@ -1,4 +1,4 @@
-#include "engine/velmar_cipher_glue.h"
+#include "engine/bridges/velmar_cipher_glue.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -10,8 +10,8 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/factory/sym_factory.h"
 #include "cryptolib/sym/isym_cipher.h"
-#include "engine/engine_errors.h"
-#include "engine/engine_log.h"
+#include "engine/common/engine_errors.h"
+#include "engine/common/engine_log.h"
 
 namespace velmar {
 namespace {

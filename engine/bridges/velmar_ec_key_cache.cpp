@@ -1,4 +1,4 @@
-#include "engine/velmar_ec_key_cache.h"
+#include "engine/bridges/velmar_ec_key_cache.h"
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cryptolib/common/status.h"
-#include "engine/velmar_ex_data.h"
+#include "engine/common/velmar_ex_data.h"
 
 namespace velmar {
 namespace {

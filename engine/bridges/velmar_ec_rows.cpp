@@ -1,4 +1,4 @@
-#include "engine/velmar_ec_rows.h"
+#include "engine/bridges/velmar_ec_rows.h"
 
 #include <openssl/obj_mac.h>
 

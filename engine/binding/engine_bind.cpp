@@ -1,6 +1,6 @@
 // The two symbols OpenSSL's dynamic engine loader looks for, and the two
 // binding stages.
-#include "engine/engine_bind.h"
+#include "engine/binding/engine_bind.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -10,14 +10,14 @@
 #include <string>
 
 #include "cryptolib/front/library_info.h"
-#include "engine/engine_ctrl.h"
-#include "engine/engine_errors.h"
-#include "engine/engine_log.h"
-#include "engine/engine_objects.h"
-#include "engine/engine_rand.h"
-#include "engine/engine_selectors.h"
-#include "engine/velmar_ecdsa_engine.h"
-#include "engine/velmar_rsa_engine.h"
+#include "engine/binding/engine_ctrl.h"
+#include "engine/binding/engine_selectors.h"
+#include "engine/common/engine_errors.h"
+#include "engine/common/engine_log.h"
+#include "engine/common/engine_objects.h"
+#include "engine/common/engine_rand.h"
+#include "engine/methods/velmar_ecdsa_engine.h"
+#include "engine/methods/velmar_rsa_engine.h"
 
 namespace velmar {
 namespace {
