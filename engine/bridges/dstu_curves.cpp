@@ -6,18 +6,15 @@
 
 #include "cryptolib/dstu4145/dstu4145_curves.h"
 #include "engine/common/engine_objects.h"
+#include "engine/common/ossl_owners.h"
 
 namespace velmar {
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* p) const { Free(p); }
-};
-using Bn = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
-using BnCtx = std::unique_ptr<BN_CTX, Freer<BN_CTX, BN_CTX_free>>;
-using Group = std::unique_ptr<EC_GROUP, Freer<EC_GROUP, EC_GROUP_free>>;
-using Point = std::unique_ptr<EC_POINT, Freer<EC_POINT, EC_POINT_free>>;
+using owners::Bn;
+using owners::BnCtx;
+using owners::Group;
+using owners::Point;
 
 BIGNUM* FromLittleEndian(const cryptolib::SECByteString& bytes) {
   return BN_lebin2bn(bytes.data, static_cast<int>(bytes.length), nullptr);

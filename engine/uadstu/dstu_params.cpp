@@ -9,19 +9,16 @@
 #include "engine/bridges/dstu_curves.h"
 #include "engine/bridges/velmar_dstu4145.h"
 #include "engine/common/engine_objects.h"
+#include "engine/common/ossl_owners.h"
 
 namespace velmar {
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* p) const { Free(p); }
-};
-using Bn = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
-using BnCtx = std::unique_ptr<BN_CTX, Freer<BN_CTX, BN_CTX_free>>;
-using Group = std::unique_ptr<EC_GROUP, Freer<EC_GROUP, EC_GROUP_free>>;
-using Point = std::unique_ptr<EC_POINT, Freer<EC_POINT, EC_POINT_free>>;
-using Key = std::unique_ptr<DSTU_KEY, Freer<DSTU_KEY, DSTU_KEY_free>>;
+using owners::Bn;
+using owners::BnCtx;
+using owners::Group;
+using owners::Point;
+using Key = std::unique_ptr<DSTU_KEY, owners::Freer<DSTU_KEY, DSTU_KEY_free>>;
 
 constexpr int kCurveDegrees[kCurveTableSize] = {163, 167, 173, 179, 191, 233, 257, 307, 367, 431};
 
