@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/bench_engine.h"
-#include "engine/engine_ctrl.h"
-#include "engine/velmar_ecdsa_engine.h"
+#include "engine/binding/engine_ctrl.h"
+#include "engine/methods/velmar_ecdsa_engine.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/bench_engine.h"
-#include "engine/velmar_rsa_engine.h"
+#include "engine/methods/velmar_rsa_engine.h"
 
 namespace {
 

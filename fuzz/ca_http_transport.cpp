@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "ctxviewer/ca/http_transport.h"
+#include "ctxviewer/net/http_transport.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/loopback_http_server.h"
 

@@ -35,7 +35,7 @@ const char* getDBErrorText(uint32_t code);
 
 // The text of any code of any registered facility (owned by the library):
 // VyX_GetTextByCode and VyXGetErrorText of the C header, underscored here
-// (api/flatapi/text_language.cpp).
+// (api/flatimpl/text_language.cpp).
 const char* _VyXGetErrorText(uint32_t code);
 const char* _VyX_GetTextByCode(uint32_t code);
 }

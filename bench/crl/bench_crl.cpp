@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "api/flatapi/crl_rev_map.h"
+#include "api/flatimpl/crl_rev_map.h"
 #include "core/crl/crl_map.h"
 #include "core/crl/crl_object.h"
 #include "core/keys/private_evp_key.h"

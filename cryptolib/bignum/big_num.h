@@ -1,3 +1,8 @@
+// The folder bignum: fixed-size numbers (TLargeNum, TLargeNum2x, TLargeNumMx)
+// and the word kernels under them (TWordKernels, TMulKernels, the MULX/ADX rows,
+// Montgomery limbs, division); reducers/ holds the modular reducers (IReducer:
+// Barrett, Mersenne, NIST and pseudo-Mersenne folds). Relies on common only.
+//
 // Fixed-size numbers of the crypto library.
 //
 // An N-bit number is W = ceil(N/32) + 1 little-endian 32-bit words, word 0

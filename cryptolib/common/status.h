@@ -1,3 +1,8 @@
+// The folder common: what every other folder of the library needs and which needs
+// none of them: status numbers (this header), the random-generator interface
+// (IRNG), constant-time helpers, wiping (secure_wipe.h, wiped_bytes.h), byte
+// order, aligned memory, processor features and OpenMP nesting.
+//
 // Status numbers of the crypto library: 0 success, small negatives otherwise.
 #pragma once
 

@@ -1,3 +1,8 @@
+// The folder dstu4145: the DSTU 4145 digital signature over binary curves: the
+// named curves and their domain (TDSTU4145Domain, TDSTU4145SystemParams), the
+// signer (TDSTU4145Signer, this header), the verifier and the pre-signature.
+// Relies on ec and ec/f2m for the curves, f2m, bignum, rings, front and common.
+//
 // The DSTU 4145 private-key object of degree m: the private key d, the
 // public key Q = -d*P it derives, the pre-signature (e, x(e*P)) it prepares
 // and consumes, and the signature (r, s) of a hash value.

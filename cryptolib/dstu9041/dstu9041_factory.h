@@ -1,3 +1,9 @@
+// The folder dstu9041: DSTU 9041 asymmetric encryption on Edwards curves over
+// GF(p): its parameter sets, curve equation and points, the encryptor and
+// decryptor (TDSTU9041Encryptor, TDSTU9041Decryptor) and their factory branch
+// (this header). Relies on ec/edwards, ec, rings, bignum, sym/kalyna (the key
+// wrap), front and common.
+//
 // The DSTU 9041 branch of the asymmetric-encryption factory
 // (CreateDSTU9041PrivateKey, declared with the factory): low byte 50 ... 54
 // of the code selects the first to fifth set of the field size (256, 384,

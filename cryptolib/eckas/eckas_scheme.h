@@ -1,3 +1,8 @@
+// The folder eckas: the IEEE 1363 elliptic-curve key-agreement schemes: their
+// private and public keys (TECKASPrivateKey, TECKASPublicKey), what each scheme
+// offers (TECKASScheme, this header) and their factory steps. Relies on ecparams
+// and dstu4145 for the curves, ec, rings, bignum, front and common.
+//
 // The nine private-side classes of the IEEE 1363 elliptic-curve key-agreement
 // schemes, by their scheme byte (byte 0 of the algorithm code), and what
 // differs between them outside the agreement itself: options, flag statuses,

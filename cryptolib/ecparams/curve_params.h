@@ -1,3 +1,8 @@
+// The folder ecparams: the parameter objects of the international Weierstrass
+// curves (TECSystemParams, TRFC5639FpRSystemParams, TSEC2FpSystemParams), the
+// curve tables and explicit domains with their checks (TCurveDomain). Relies on
+// ec with ec/f2m and ec/fp, f2m, rings, bignum, front and common.
+//
 // The parameter objects of the international Weierstrass curves and the
 // functions that make them.
 //

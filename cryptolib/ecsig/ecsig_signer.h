@@ -1,3 +1,8 @@
+// The folder ecsig: the ECDSA and EC-GDSA signatures of the international curves:
+// the signer (TECSigner, this header) and verifier (TECVerifier), the hashing of
+// the message into the order and their factory steps. Relies on ecparams, ec, rings, bignum,
+// front and common.
+//
 // The private-key object of the elliptic-curve signatures ECDSA (FIPS 186-3,
 // ANSI X9.62) and EC-GDSA (BSI TR-03111), of size N over the parameter
 // interface P (coordinates of type E): the private scalar d, the public key

@@ -1,3 +1,8 @@
+// The folder f2m: binary fields GF(2^m) in polynomial basis: the field
+// (TF2mField, this header), polynomial products (carry-less on x86), reductions
+// by fixed, table and general polynomials, inversion and irreducibility tests.
+// Relies on bignum, rings and common.
+//
 // GF(2^m) in polynomial basis: GF(2)[x]/f(x) for a field polynomial f of
 // degree m. The field is its own reducer (the second base), from which it
 // takes f, its bit length and degree and the reduction of double-length values.

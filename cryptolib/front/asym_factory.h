@@ -1,3 +1,9 @@
+// The folder front: the library's public face for the asymmetric algorithms: the
+// key interfaces (IDSPrivateKey, IDSPublicKey, IKASPrivateKey, IEPrivateKey, ...),
+// common system parameters and the factories that make keys by algorithm code
+// (this header), plus the library's feature line. Relies on common only; the
+// algorithm folders implement what it declares.
+//
 // The asymmetric-encryption factory: category byte 5 of the algorithm code;
 // low byte 41 makes an RSA private key, 50 ... 54 a DSTU 9041 decryptor
 // (`parameter` is its precompute byte, `mode` its back-end kind).

@@ -1,3 +1,8 @@
+// The folder hash: the hash functions behind one interface (IHash, this header):
+// SHA-1, SHA-2, SHA-3 and SHAKE, GOST 34.311, DSTU 7564 (Kupyna), and HMAC over
+// any of them, with their instruction-set paths. Relies on common, and on
+// sym/gost28147 and sym/kalyna for the ciphers inside GOST 34.311 and Kupyna.
+//
 // The interface of every hash object the library hands out (CreateHash).
 #pragma once
 

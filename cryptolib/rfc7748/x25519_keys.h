@@ -1,3 +1,8 @@
+// The folder rfc7748: X25519 and X448 key agreement (RFC 7748) on Montgomery
+// curves: the curve equation and points, parameter sets, the keys (this header)
+// and their fast paths. Relies on ec/edwards, ec, rings, bignum, front and
+// common.
+//
 // X25519 (N = 255) and X448 (N = 448) of RFC 7748 as key-agreement objects:
 // the private side (one clamped scalar, the agreement and its result) and a
 // public key (a curve point, from its u alone or from u and v).

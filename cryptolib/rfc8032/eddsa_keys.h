@@ -1,3 +1,8 @@
+// The folder rfc8032: Ed25519 and Ed448 signatures (RFC 8032): the curves and
+// points, parameter sets, the signer and verifier (TEdDSASigner, TEdDSAVerifier,
+// this header) and their fast paths. Relies on ec/edwards, ec, hash (SHA-512,
+// SHAKE256), rings, bignum, front and common.
+//
 // The EdDSA key objects of RFC 8032 at N = 255 (Ed25519, Ed25519ctx,
 // Ed25519ph) and N = 448 (Ed448, Ed448ph).
 //

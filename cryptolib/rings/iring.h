@@ -1,3 +1,8 @@
+// The folder rings: residue rings and prime fields over the fixed-size numbers:
+// the interfaces (IRing, this header; IField), integer and Montgomery rings,
+// prime fields including those of 2^255 - 19 and 2^448 - 2^224 - 1, inversion;
+// exp/ holds exponentiation and square roots. Relies on bignum and common.
+//
 // The ring interface: arithmetic modulo a modulus of at most N bits.
 #pragma once
 

@@ -1,3 +1,8 @@
+// The folder rng: random generators: the operating system's source, the entropy
+// cache, the hash, HMAC and cipher DRBGs and the national generators, made by
+// the factory (this header). Relies on hash, the ciphers of sym (GOST 28147,
+// Kalyna, Strumok, the generic modes) and common.
+//
 // CreateRNG: a random generator from an algorithm code of category 7.
 //   byte 3: 7; byte 2: not examined; byte 1: the hash or cipher;
 //   byte 0: 0x60 GOST 34.310-95, 0x61 DSTU 4145-2002 block cipher, 0x62 replay

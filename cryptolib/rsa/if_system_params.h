@@ -1,3 +1,8 @@
+// The folder rsa: RSA (integer factorisation) keys, encryption and signatures:
+// parameters (TIFSystemParams, this header), prime and key generation, the CRT
+// private key, the encryptor, decryptor, signer and verifier. Relies on rings,
+// bignum, front and common.
+//
 // The immutable parameters shared by every RSA object of one factory call:
 // the modulus size, the key-generation mode and the default public exponent.
 #pragma once

@@ -1,3 +1,8 @@
+// The folder sym: the interface every symmetric object implements (ISymCipher,
+// this header), below the cipher folders: aes, des, gost28147, kalyna, strumok,
+// chacha20, the generic modes (modes) and the factory above them all (factory).
+// Relies on nothing.
+//
 // The interface of every symmetric object the library hands out: block
 // ciphers in their modes, MAC uses of them, key wraps and stream ciphers.
 #pragma once

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/common/cfg_macros.h"
-#include "ctxviewer/ca/ca_client_settings.h"
 #include "ctxviewer/config/ca_config.h"
 #include "ctxviewer/config/system_descriptor.h"
+#include "ctxviewer/net/stall_setting.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/common/result_codes.h"
 #include "core/xml/doc_text.h"
-#include "p11/token/p11_token_admin.h"
+#include "p11/admin/p11_token_admin.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"
 #include "rtl/log.h"

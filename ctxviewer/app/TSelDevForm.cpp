@@ -26,7 +26,7 @@
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
-#include "p11/token/p11_token_admin.h"
+#include "p11/admin/p11_token_admin.h"
 #include "rtl/TCStringList.h"
 #include "rtl/log.h"
 

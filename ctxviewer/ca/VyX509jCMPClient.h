@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/json/json_parser.h"
-#include "ctxviewer/ca/http_transport.h"
+#include "ctxviewer/net/http_transport.h"
+#include "ctxviewer/net/stall_setting.h"
 #include "rtl/TCString.h"
 
 class TVyX509Base;
@@ -36,7 +37,7 @@ class TCjCMPClient {
   // Option flags.
   enum : uint32_t { kLogSuccess = 1, kDumpExchanges = 2 };
   // Connect and stall limits of CA exchanges unless set otherwise: a silent CA ends the exchange.
-  static constexpr long kDefaultStallSeconds = 60;
+  static constexpr long kDefaultStallSeconds = kTransferStallSeconds;
   // Largest answer body that is accepted.
   static constexpr size_t kMaxAnswerBytes = 16u << 20;
 

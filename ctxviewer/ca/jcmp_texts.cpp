@@ -3,7 +3,7 @@
 #include <array>
 #include <iterator>
 
-#include "ctxviewer/ca/code_table.h"
+#include "ctxviewer/net/code_table.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
 

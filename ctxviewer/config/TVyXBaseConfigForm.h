@@ -2,7 +2,7 @@
 // page "Сервер" holding the address of the CA server.
 #pragma once
 
-#include "ctxviewer/framework/ConfigFormTemplate.h"
+#include "ctxviewer/config/ConfigFormTemplate.h"
 
 class QLabel;
 class QWidget;

@@ -13,10 +13,10 @@
 
 #include "core/common/cfg_macros.h"
 #include "core/common/result_codes.h"
-#include "ctxviewer/ca/TCWinHTTP.h"
 #include "ctxviewer/config/app_macros.h"
 #include "ctxviewer/config/update_log.h"
 #include "ctxviewer/config/update_registry.h"
+#include "ctxviewer/net/TCWinHTTP.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/translate.h"

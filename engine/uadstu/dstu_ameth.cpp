@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "engine/engine_errors.h"
-#include "engine/engine_objects.h"
+#include "engine/common/engine_errors.h"
+#include "engine/common/engine_objects.h"
 #include "engine/uadstu/dstu_params.h"
 
 namespace velmar {

@@ -6,9 +6,9 @@
 
 #include "core/velmar_engine/velmar_engine_contract.h"
 #include "cryptolib/sym/isym_cipher.h"
-#include "engine/engine_errors.h"
-#include "engine/engine_objects.h"
-#include "engine/velmar_cipher_glue.h"
+#include "engine/bridges/velmar_cipher_glue.h"
+#include "engine/common/engine_errors.h"
+#include "engine/common/engine_objects.h"
 
 namespace velmar {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/engine_objects.h"
+#include "engine/common/engine_objects.h"
 
 namespace velmar {
 namespace {

@@ -6,27 +6,21 @@
 #include <memory>
 
 #include "cryptolib/dstu4145/dstu4145_curves.h"
-#include "engine/engine_objects.h"
-#include "engine/velmar_dstu4145.h"
+#include "engine/bridges/dstu_curves.h"
+#include "engine/bridges/velmar_dstu4145.h"
+#include "engine/common/engine_objects.h"
+#include "engine/common/ossl_owners.h"
 
 namespace velmar {
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* p) const { Free(p); }
-};
-using Bn = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
-using BnCtx = std::unique_ptr<BN_CTX, Freer<BN_CTX, BN_CTX_free>>;
-using Group = std::unique_ptr<EC_GROUP, Freer<EC_GROUP, EC_GROUP_free>>;
-using Point = std::unique_ptr<EC_POINT, Freer<EC_POINT, EC_POINT_free>>;
-using Key = std::unique_ptr<DSTU_KEY, Freer<DSTU_KEY, DSTU_KEY_free>>;
+using owners::Bn;
+using owners::BnCtx;
+using owners::Group;
+using owners::Point;
+using Key = std::unique_ptr<DSTU_KEY, owners::Freer<DSTU_KEY, DSTU_KEY_free>>;
 
 constexpr int kCurveDegrees[kCurveTableSize] = {163, 167, 173, 179, 191, 233, 257, 307, 367, 431};
-
-BIGNUM* FromLittleEndian(const cryptolib::SECByteString& bytes) {
-  return BN_lebin2bn(bytes.data, static_cast<int>(bytes.length), nullptr);
-}
 
 bool AsnToInt(const ASN1_INTEGER* value, long min, long max, int* out) {
   const long v = value != nullptr ? ASN1_INTEGER_get(value) : -1;
@@ -152,43 +146,6 @@ int NamedIndexOf(const EC_GROUP* group) {
 }
 
 }  // namespace
-
-int dstu_curve_index(int nid) {
-  if (nid == 0) return -1;
-  for (int i = 0; i < kCurveTableSize; ++i)
-    if (velmar_curve_nid(i) == nid) return i;
-  return -1;
-}
-
-int dstu_custom_curve_marker() {
-  static const int marker = OBJ_new_nid(1);
-  return marker;
-}
-
-EC_GROUP* dstu_curve_group(int index) {
-  if (index < 0 || index >= kCurveTableSize) return nullptr;
-  const cryptolib::SECCommonSystemParams& entry = cryptolib::DSTU4145StandardCurves[index];
-  BnCtx ctx(BN_CTX_new());
-  Bn f(FromLittleEndian(entry.f)), a(BN_new()), b(FromLittleEndian(entry.b));
-  Bn n(FromLittleEndian(entry.n)), x(FromLittleEndian(entry.px)), y(FromLittleEndian(entry.py));
-  if (!ctx || !f || !a || !b || !n || !x || !y || BN_set_word(a.get(), entry.a) != 1) return nullptr;
-  Group group(EC_GROUP_new_curve_GF2m(f.get(), a.get(), b.get(), ctx.get()));
-  if (!group) return nullptr;
-  Point generator(EC_POINT_new(group.get()));
-  if (!generator || EC_POINT_set_affine_coordinates(group.get(), generator.get(), x.get(), y.get(), ctx.get()) != 1 ||
-      EC_GROUP_set_generator(group.get(), generator.get(), n.get(), BN_value_one()) != 1)
-    return nullptr;
-  EC_GROUP_set_curve_name(group.get(), velmar_curve_nid(index));
-  return group.release();
-}
-
-bool dstu_group_is_table_curve(const EC_GROUP* group, int index) {
-  Group table(dstu_curve_group(index));
-  Group copy(group != nullptr ? EC_GROUP_dup(group) : nullptr);
-  if (!table || !copy) return false;
-  EC_GROUP_set_curve_name(copy.get(), EC_GROUP_get_curve_name(table.get()));
-  return EC_GROUP_cmp(table.get(), copy.get(), nullptr) == 0;
-}
 
 DSTU_KEY* dstu_params_to_key(const DSTU_AlgorithmParameters* params, bool littleEndian) {
   if (params == nullptr || params->curve == nullptr) return nullptr;

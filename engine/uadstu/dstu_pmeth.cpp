@@ -8,10 +8,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "engine/engine_errors.h"
-#include "engine/engine_objects.h"
+#include "engine/bridges/dstu_curves.h"
+#include "engine/bridges/velmar_dstu4145.h"
+#include "engine/common/engine_errors.h"
+#include "engine/common/engine_objects.h"
 #include "engine/uadstu/dstu_params.h"
-#include "engine/velmar_dstu4145.h"
 
 namespace velmar {
 namespace {

@@ -8,7 +8,6 @@
 #include "p11/cryptoki/p11_error_report.h"
 #include "p11/cryptoki/p11_names.h"
 #include "p11/cryptoki/p11_slot.h"
-#include "p11/token/p11_token.h"
 #include "rtl/textutil.h"
 
 namespace {
@@ -108,14 +107,6 @@ uint32_t TCP11Attribute::store(TCP11Slot* slot, CK_SESSION_HANDLE session, CK_OB
   pkcs11debug("C_SetAttributeValue", "TCP11Attribute::store", slot, static_cast<long long>(session));
   const CK_RV rv = slot->API()->C_SetAttributeValue(session, object, &attr_, 1);
   return rv == CKR_OK ? 0 : pkcs11Error("C_SetAttributeValue", rv, slot, session);
-}
-
-uint32_t TCP11Attribute::loadFromToken(TCP11Token& token, CK_OBJECT_HANDLE object) {
-  return load(token.getSlot(), token.getSession(), object);
-}
-
-uint32_t TCP11Attribute::saveToToken(TCP11Token& token, CK_OBJECT_HANDLE object) {
-  return store(token.getSlot(), token.getSession(), object);
 }
 
 // --- TCP11BoolAttr, TCP11IntAttr

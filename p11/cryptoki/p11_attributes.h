@@ -15,7 +15,6 @@
 #include "rtl/TCString.h"
 
 class TCP11Slot;
-class TCP11Token;
 
 class TCP11Attribute {
  public:
@@ -38,9 +37,6 @@ class TCP11Attribute {
   void moveTo(CK_ATTRIBUTE& out);
   int cmp(const TCP11Attribute& other) const;
   bool operator==(const TCP11Attribute& other) const { return cmp(other) == 0; }
-
-  uint32_t loadFromToken(TCP11Token& token, CK_OBJECT_HANDLE object);
-  uint32_t saveToToken(TCP11Token& token, CK_OBJECT_HANDLE object);
 
  protected:
   CK_ATTRIBUTE attr_{};

@@ -50,11 +50,11 @@ class TokenLockScope {
 }  // namespace
 
 uint32_t TCP11Token::getAttr(TCP11Attribute& attribute, CK_OBJECT_HANDLE object) {
-  return attribute.loadFromToken(*this, object);
+  return attribute.load(getSlot(), getSession(), object);
 }
 
 uint32_t TCP11Token::putAttr(TCP11Attribute& attribute, CK_OBJECT_HANDLE object) {
-  return attribute.saveToToken(*this, object);
+  return attribute.store(getSlot(), getSession(), object);
 }
 
 uint32_t TCP11Token::loadAttribute(TCP11Attribute& attribute, CK_OBJECT_HANDLE object) {

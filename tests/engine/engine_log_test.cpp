@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "engine/engine_log.h"
+#include "engine/common/engine_log.h"
 #include "tests/engine/engine_loading.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks every project include of the tree against the allowed edges
-between its folders (LAYERS below) and between the crypto library's own
-folders (CRYPTOLIB_EDGES). Every target has the project root on its include
-path, so the compiler accepts any include; this check is what keeps the
-layers apart.
+between its folders (LAYERS below) and between the folders inside the crypto
+library, the API and token libraries and the program (FOLDER_EDGES). Every
+target has the project root on its include path, so the compiler accepts any
+include; this check is what keeps the layers apart.
 
 It also keeps result codes in their homes: outside the facility headers and
 the message tables (RESULT_CODE_HOMES), the libraries and the program name a
@@ -16,9 +16,9 @@ builds, or one under a condition, counts as written.
 
 usage: check_layering.py SOURCE_ROOT
 Prints each include that crosses a layer it may not cross and each misplaced
-result-code literal, and exits 1; exits 0 when there is none. Crypto-library
-edges the table allows but no include uses any more are listed as a notice,
-so that the table can be tightened.
+result-code literal, and exits 1; exits 0 when there is none. Folder edges a
+table allows but no include uses any more are listed as a notice, so that the
+table can be tightened.
 """
 import os
 import re
@@ -45,7 +45,7 @@ LAYERS = {
     # The object-database plug-in implements the API library's engine entries.
     'vyx509db': {'api': ANY, 'rtl': ANY},
     # The program: the libraries, and of the token library only its administration header.
-    'ctxviewer': {'api': ANY, 'core': ANY, 'rtl': ANY, 'p11': {'p11/token/p11_token_admin.h'}},
+    'ctxviewer': {'api': ANY, 'core': ANY, 'rtl': ANY, 'p11': {'p11/admin/p11_token_admin.h'}},
 }
 # Folders inside a top folder kept apart from some of its other folders: the
 # program's model holds no widget, so it names neither the windows and their
@@ -63,11 +63,12 @@ QT_INCLUDE_ROOTS = ('/usr/include/x86_64-linux-gnu/qt6', '/usr/include/aarch64-l
 # share the tests' support headers).
 TEST_FOLDERS = ('tests', 'bench', 'fuzz')
 
-# The crypto library's folders and which of them each may include. A folder
-# is a unit of its own when the table lists it, as the curve families ec/f2m
-# and ec/fp and the cipher folders of sym are; every other subfolder belongs
-# to its top folder. No two folders may reach each other: the table is
-# checked to have no cycle.
+# The folders of a library and which of them each may include. A folder is
+# a unit of its own when its library's table lists it, as the curve families
+# ec/f2m and ec/fp and the cipher folders of sym are; every other subfolder
+# belongs to its top folder, and files at the library's top are not checked.
+# No two folders may reach each other: every table is checked to have no
+# cycle.
 CRYPTOLIB_EDGES = {
     'bignum': {'common'},
     'common': set(),
@@ -104,6 +105,68 @@ CRYPTOLIB_EDGES = {
     'sym/modes': {'common', 'sym', 'sym/aes', 'sym/des'},
     'sym/strumok': {'common', 'sym', 'sym/kalyna'},
     'tools': {'bignum', 'ec', 'ec/f2m', 'ec/fp', 'ecparams', 'f2m', 'rfc8032', 'rings'},
+}
+
+API_EDGES = {
+    # The flat interface's C headers, its export macro and its settings:
+    # what every part of the library answers in.
+    'flatapi': set(),
+    'csp': {'flatapi'},
+    'db': {'flatapi'},
+    'devices': {'flatapi'},
+    'reqparams': {'csp', 'flatapi'},
+    # The flat functions, above every part they reach.
+    'flatimpl': {'csp', 'db', 'devices', 'flatapi', 'reqparams'},
+    # The password-dialogs plug-in.
+    'dialogs': {'devices'},
+}
+
+P11_EDGES = {
+    # The PKCS#11 module, its slots and attributes.
+    'cryptoki': set(),
+    'token': {'cryptoki'},
+    # The key container's storage on a token.
+    'storage': {'cryptoki', 'token'},
+    # Token administration, the program's one way in.
+    'admin': {'storage', 'token'},
+}
+
+CTXVIEWER_EDGES = {
+    # Settings stores, texts, message boxes and the forms every window uses.
+    'framework': set(),
+    'components': {'framework'},
+    # The HTTP transport of CA exchanges and downloads.
+    'net': {'framework'},
+    # The program's settings, the system descriptor, updates and the settings forms.
+    'config': {'components', 'framework', 'net'},
+    # The CA client.
+    'ca': {'config', 'framework', 'net'},
+    'model': {'ca'},
+    'app': {'ca', 'components', 'config', 'framework', 'model', 'net'},
+}
+
+ENGINE_EDGES = {
+    # Errors, log, the engine's objects and its random source.
+    'common': set(),
+    # The bridges to the crypto library: digests, ciphers, DSTU 4145, the
+    # EC and RSA key caches.
+    'bridges': {'common'},
+    # OpenSSL's key, ASN.1 and pkey methods of DSTU 4145 and the national
+    # ciphers' parameters.
+    'uadstu': {'bridges', 'common'},
+    # The records OpenSSL calls: digests, ciphers, the EC and RSA methods.
+    'methods': {'bridges', 'common', 'uadstu'},
+    # The engine's binding: its entry, controls and selectors.
+    'binding': {'bridges', 'common', 'methods', 'uadstu'},
+}
+
+# Each library whose folders are kept in an order, with its table.
+FOLDER_EDGES = {
+    'cryptolib': CRYPTOLIB_EDGES,
+    'engine': ENGINE_EDGES,
+    'api': API_EDGES,
+    'p11': P11_EDGES,
+    'ctxviewer': CTXVIEWER_EDGES,
 }
 
 TOP_FOLDERS = set(LAYERS) | set(TEST_FOLDERS)
@@ -209,46 +272,50 @@ def inner_fault(source, included, target):
     return None
 
 
-def cryptolib_folder(path):
+def library_folder(edges, path):
+    """The unit of the library's table the file belongs to, or None for a
+    file at the library's top."""
     parts = path.split('/')
     if len(parts) <= 2:
         return None
-    if len(parts) > 3 and f'{parts[1]}/{parts[2]}' in CRYPTOLIB_EDGES:
+    if len(parts) > 3 and f'{parts[1]}/{parts[2]}' in edges:
         return f'{parts[1]}/{parts[2]}'
     return parts[1]
 
 
-def table_cycles():
-    """Each cycle of CRYPTOLIB_EDGES, as the folders along it."""
+def table_cycles(edges):
+    """Each cycle of a library's table, as the folders along it."""
     cycles = []
     state = {}  # folder -> 'open' while on the walk's path, 'done' after
 
     def walk(folder, path):
         state[folder] = 'open'
-        for dep in sorted(CRYPTOLIB_EDGES.get(folder, ())):
+        for dep in sorted(edges.get(folder, ())):
             if state.get(dep) == 'open':
                 cycles.append(path[path.index(dep):] + [dep])
             elif dep not in state:
                 walk(dep, path + [dep])
         state[folder] = 'done'
 
-    for folder in sorted(CRYPTOLIB_EDGES):
+    for folder in sorted(edges):
         if folder not in state:
             walk(folder, [folder])
     return cycles
 
 
-def cryptolib_fault(source, target, used):
-    if not (source.startswith('cryptolib/') and target.startswith('cryptolib/')):
+def folder_fault(source, target, used):
+    library = source.split('/')[0]
+    if library not in FOLDER_EDGES or target.split('/')[0] != library:
         return None
-    src, dst = cryptolib_folder(source), cryptolib_folder(target)
+    edges = FOLDER_EDGES[library]
+    src, dst = library_folder(edges, source), library_folder(edges, target)
     if src is None or dst is None or src == dst:
         return None
-    used.add((src, dst))
-    if src not in CRYPTOLIB_EDGES:
-        return f'cryptolib/{src} is not in the crypto library\'s table of folders'
-    if dst not in CRYPTOLIB_EDGES[src]:
-        return f'cryptolib/{src} may not include cryptolib/{dst}'
+    used.add((library, src, dst))
+    if src not in edges:
+        return f'{library}/{src} is not in the table of {library}\'s folders'
+    if dst not in edges[src]:
+        return f'{library}/{src} may not include {library}/{dst}'
     return None
 
 
@@ -266,7 +333,7 @@ def check(root):
                 faults.append(f'{source}:{line}: includes "{match.group(1)}": {inner}')
             if target is None:
                 continue
-            for fault in (layer_fault(source, target), cryptolib_fault(source, target, used)):
+            for fault in (layer_fault(source, target), folder_fault(source, target, used)):
                 if fault:
                     faults.append(f'{source}:{line}: includes "{match.group(1)}": {fault}')
         faults.extend(result_code_faults(source, text))
@@ -276,12 +343,13 @@ def check(root):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
     faults, used = check(root)
-    for cycle in table_cycles():
-        faults.append('the crypto library\'s table lets folders reach each other: ' +
-                      ' -> '.join(f'cryptolib/{folder}' for folder in cycle))
-    unused = sorted((a, b) for a, deps in CRYPTOLIB_EDGES.items() for b in deps if (a, b) not in used)
-    for a, b in unused:
-        print(f'notice: no include of cryptolib/{a} names cryptolib/{b} any more: the table can drop the edge')
+    for library, edges in FOLDER_EDGES.items():
+        for cycle in table_cycles(edges):
+            faults.append(f'the table of {library}\'s folders lets folders reach each other: ' +
+                          ' -> '.join(f'{library}/{folder}' for folder in cycle))
+        unused = sorted((a, b) for a, deps in edges.items() for b in deps if (library, a, b) not in used)
+        for a, b in unused:
+            print(f'notice: no include of {library}/{a} names {library}/{b} any more: the table can drop the edge')
     for fault in faults:
         print(fault)
     print(f'{len(faults)} fault(s): includes across a layer they may not cross, result codes out of their homes')

@@ -32,6 +32,10 @@ class CheckerOnFixtureTrees(unittest.TestCase):
             ('cycle', 1, ['cryptolib/bignum/number.h:3: includes "cryptolib/rings/ring.h": '
                           'cryptolib/bignum may not include cryptolib/rings']),
             ('literal', 1, ['api/csp/csp.cpp:2: result code 0xC0800002u as a literal']),
+            ('folder_cycle', 1, ['p11/cryptoki/attributes.cpp:2: includes "p11/token/token.h": '
+                                 'p11/cryptoki may not include p11/token']),
+            ('unlisted_folder', 1, ['ctxviewer/widgets/panel.cpp:1: includes "ctxviewer/framework/qtext.h": '
+                                    'ctxviewer/widgets is not in the table of ctxviewer\'s folders']),
         ]
         for fixture, status, expected in cases:
             with self.subTest(fixture=fixture):
@@ -43,15 +47,14 @@ class CheckerOnFixtureTrees(unittest.TestCase):
                     self.assertTrue(fault.startswith(start), f'{fault!r} does not start with {start!r}')
 
     def test_a_table_whose_folders_reach_each_other_is_refused(self):
-        saved = check_layering.CRYPTOLIB_EDGES
-        try:
-            check_layering.CRYPTOLIB_EDGES = {'a': {'b'}, 'b': {'c'}, 'c': {'a'}, 'd': {'a'}}
-            self.assertEqual(check_layering.table_cycles(), [['a', 'b', 'c', 'a']])
-            check_layering.CRYPTOLIB_EDGES = {'a': {'b'}, 'b': set(), 'd': {'a', 'b'}}
-            self.assertEqual(check_layering.table_cycles(), [])
-        finally:
-            check_layering.CRYPTOLIB_EDGES = saved
+        cyclic = {'a': {'b'}, 'b': {'c'}, 'c': {'a'}, 'd': {'a'}}
+        self.assertEqual(check_layering.table_cycles(cyclic), [['a', 'b', 'c', 'a']])
+        self.assertEqual(check_layering.table_cycles({'a': {'b'}, 'b': set(), 'd': {'a', 'b'}}), [])
 
+    def test_every_library_table_is_in_order(self):
+        for library, edges in check_layering.FOLDER_EDGES.items():
+            with self.subTest(library=library):
+                self.assertEqual(check_layering.table_cycles(edges), [])
 
 if __name__ == '__main__':
     unittest.main()

@@ -1,3 +1,8 @@
+// The folder bignum/reducers: the modular reducers of the fixed-size numbers
+// (IReducer; TBarrettReducer, TMersenneReducer, TGMersenneReducer, the NIST and
+// pseudo-Mersenne folds), chosen by the shape of the modulus. Relies on bignum
+// and common.
+//
 // The reducer interface: turns a double-length value into its residue.
 #pragma once
 

@@ -1,3 +1,9 @@
+// The folder ec/edwards: what the Edwards and Montgomery curves over GF(p) share:
+// point interfaces (this header), affine and projective points, the curve
+// equation and parameter bases, and the limb arithmetic of Edwards25519, Ed448
+// and the Montgomery ladder. Used by dstu9041, rfc7748 and rfc8032; relies on ec,
+// rings, bignum and common.
+//
 // The point interfaces of the Edwards and Montgomery curves over GF(p), and
 // the word tests their points and curve equations share.
 //

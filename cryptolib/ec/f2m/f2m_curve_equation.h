@@ -1,3 +1,8 @@
+// The folder ec/f2m: the binary Weierstrass curves over GF(2^m): the curve
+// equation in its generic, DSTU 4145 and parallel flavours (this header), point
+// arithmetic, compression and scalar multiplication. Relies on ec, f2m and
+// common.
+//
 // The binary Weierstrass curve y^2 + x*y = x^3 + a*x^2 + b over GF(2^m) in
 // polynomial basis, generic flavour (the FIPS 186-3 B- and K-curves), and the
 // base of the DSTU 4145 and parallel flavours.

@@ -1,3 +1,9 @@
+// The folder ec/fp: the short Weierstrass curves over GF(p): the curve equation
+// for each way its coefficients are held (this header), Koblitz and Brainpool
+// variants, point arithmetic and encoding, scalar multiplication and the hand-over
+// to the named curves' fast path (ec/pcurve). Relies on ec, rings, bignum and
+// common.
+//
 // The short Weierstrass curve y^2 = x^3 + a*x + b over GF(p), one body for
 // the three ways the coefficients are held (fp_curve_coefficients.h): a small
 // signed a and an element b, elements a and b, and a = 0 with a small b.

@@ -1,3 +1,8 @@
+// The folder ec/pcurve: the fast path of the named prime curves on fixed-size limb
+// fields (TFastPrimeCurve, IFastPrimeCurve; Montgomery and P-521 Mersenne fields,
+// Jacobian formulas, comb tables, order inverses). Relies on common only; ec/fp
+// finds it by a curve's parameters.
+//
 // The fast path of the named prime curves (P-256, P-384, P-521,
 // brainpoolP256r1/t1, brainpoolP384r1, secp256k1): scalar multiplications on
 // fixed-size limb fields (Montgomery, or P-521's Mersenne reduction), found

@@ -1,3 +1,8 @@
+// The folder rings/exp: exponentiation in the rings: plain, windowed and
+// secret-exponent Montgomery powers (TMontExp, this header; TMontSecretExp), the
+// AVX-512 IFMA kernels, Lucas sequences and field square roots. Relies on rings,
+// bignum and common.
+//
 // Exponentiation in the Montgomery rings, left to right one exponent bit at a
 // time: the base enters Montgomery form through the ring's reducer, the loop
 // runs on Montgomery squares and products, and the result leaves through a

@@ -1,3 +1,6 @@
+// The folder sym/aes: the AES block cipher (CAes): the portable core (this
+// header) and its AES-NI and vector-permute twins. Relies on common.
+//
 // AES (FIPS 197) block cipher core: key expansion, the equivalent inverse
 // cipher's key preparation, and block operations on the object's block state.
 //

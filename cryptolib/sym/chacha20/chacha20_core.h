@@ -1,3 +1,7 @@
+// The folder sym/chacha20: ChaCha20, Poly1305 and their AEAD (RFC 8439): the
+// portable core (this header), its multi-block lanes, the modes and the authenticator.
+// Relies on sym, sym/modes and common.
+//
 // ChaCha20 (RFC 8439 section 2.3): a 256-bit key, a 96-bit nonce and a 32-bit
 // block counter in the 16-word input block; each 64-byte block of keystream
 // is twenty rounds over that block plus the block itself, and steps the

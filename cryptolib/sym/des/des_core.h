@@ -1,3 +1,6 @@
+// The folder sym/des: the DES, triple DES (this header) and RC2 block ciphers.
+// Relies on common.
+//
 // DES (FIPS 46-3) and triple DES (SP 800-67, keying options 1 and 2).
 // The halves of a block are held rotated left by one bit between the initial
 // and final permutations, which lets the round function work byte-wise.

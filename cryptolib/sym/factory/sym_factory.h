@@ -1,3 +1,7 @@
+// The folder sym/factory: the symmetric factory, which makes every cipher and
+// mode by algorithm code (this header; TSymCipher), above the cipher folders it
+// hands out. Relies on sym, its cipher folders, sym/modes and common.
+//
 // The symmetric factory: a new ISymCipher object from a 32-bit algorithm code
 // (category byte 3: 1 cipher, 12 MAC use; mode byte 2; cipher byte 0).
 #pragma once

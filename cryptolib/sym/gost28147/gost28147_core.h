@@ -1,3 +1,7 @@
+// The folder sym/gost28147: the GOST 28147-89 block cipher (this header) with its
+// own modes, MAC and key wrap, and its lane-parallel path. Relies on sym,
+// sym/modes and common.
+//
 // GOST 28147-89 block core: key words, the S-box in the forms the block
 // operations read, and the two working registers. Users load the registers,
 // run a block operation and read the registers back:

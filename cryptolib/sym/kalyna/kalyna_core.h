@@ -1,3 +1,7 @@
+// The folder sym/kalyna: the DSTU 7624 (Kalyna) block cipher (this header) with
+// its own modes, MAC, XTS and key wraps, and its lane-parallel path. Relies on
+// sym/modes, f2m and common.
+//
 // DSTU 7624:2014 (Kalyna) block cipher core in its five block/key sizes.
 //
 // A block of nb 64-bit columns is read little-endian (byte 8c + r is row r

@@ -1,3 +1,7 @@
+// The folder sym/modes: the generic block-cipher modes (ECB, CBC, CFB, OFB, CTR,
+// CCM, GCM; this header) over the ciphers without modes of their own, padding,
+// and GCM's carry-less paths. Relies on sym, sym/aes, sym/des and common.
+//
 // The classic modes ECB, CBC, CFB (full-block segment), OFB and CTR over any
 // block cipher in the form block_ciphers.h gives them (the Kalyna and GOST
 // 28147-89 adapters live beside their cores), and the counter half of CCM

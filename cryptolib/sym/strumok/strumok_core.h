@@ -1,3 +1,7 @@
+// The folder sym/strumok: the DSTU 8845 (Strumok) stream cipher: the core (this
+// header), its non-linear step and its AVX2 and AVX-512 paths. Relies on sym,
+// sym/kalyna and common.
+//
 // DSTU 8845:2019 (Strumok) keystream generator for 256- and 512-bit keys.
 //
 // State: a shift register S0..S15 of 64-bit words over GF(2^64) and the two

@@ -16,7 +16,7 @@
 
 #include "api/csp/x509_csp.h"
 #include "api/flatapi/VyX509API.h"
-#include "api/flatapi/crl_cache.h"
+#include "api/flatimpl/crl_cache.h"
 #include "api/reqparams/default_profile.h"
 #include "api/reqparams/req_param_maker.h"
 #include "core/profiles/profile_list.h"

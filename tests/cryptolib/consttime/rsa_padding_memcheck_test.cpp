@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/velmar_rsa_padding.h"
+#include "engine/bridges/velmar_rsa_padding.h"
 
 namespace velmar {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "core/json/json_parser.h"
 #include "core/support/openssl_pki.h"
-#include "ctxviewer/ca/http_transport.h"
+#include "ctxviewer/net/http_transport.h"
 #include "rtl/log.h"
 #include "tests/support/oracle.h"
 #include "tests/support/tls_loopback.h"

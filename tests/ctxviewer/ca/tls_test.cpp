@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "ctxviewer/ca/TCWinHTTP.h"
 #include "ctxviewer/ca/VyX509jCMPClient.h"
 #include "ctxviewer/ca/jcmp_texts.h"
+#include "ctxviewer/net/TCWinHTTP.h"
 #include "test_ca.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ctxviewer/ca/TCWinHTTP.h"
+#include "ctxviewer/net/TCWinHTTP.h"
 #include "rtl/files.h"
 #include "test_ca.h"
 

@@ -13,7 +13,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "ctxviewer/framework/ConfigFormTemplate.h"
+#include "ctxviewer/config/ConfigFormTemplate.h"
 #include "ctxviewer/framework/GUIStyle.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/TCBaseCFGFile.h"

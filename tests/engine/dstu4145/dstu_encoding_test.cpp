@@ -6,9 +6,10 @@
 
 #include <cstring>
 
-#include "engine/engine_objects.h"
+#include "engine/bridges/dstu_curves.h"
+#include "engine/bridges/velmar_dstu4145.h"
+#include "engine/common/engine_objects.h"
 #include "engine/uadstu/dstu_params.h"
-#include "engine/velmar_dstu4145.h"
 #include "tests/engine/dstu4145/dstu_oracle.h"
 #include "tests/support/test_seed.h"
 

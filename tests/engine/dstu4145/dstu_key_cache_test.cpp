@@ -5,8 +5,8 @@
 // with its new scalar (checked by OpenSSL's point multiplication with the
 // curve's cofactor from Bouncy Castle). The peer's point is taken on every
 // call.
-#include "engine/engine_ctrl.h"
-#include "engine/velmar_ecdsa_engine.h"
+#include "engine/binding/engine_ctrl.h"
+#include "engine/methods/velmar_ecdsa_engine.h"
 #include "tests/engine/dstu4145/dstu_keys.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_ctrl.h"
-#include "engine/velmar_ecdsa_engine.h"
+#include "engine/binding/engine_ctrl.h"
+#include "engine/methods/velmar_ecdsa_engine.h"
 #include "tests/engine/engine_evp.h"
 #include "tests/support/oracle.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/objects.h>
 
-#include "engine/engine_objects.h"
+#include "engine/common/engine_objects.h"
 
 namespace {
 

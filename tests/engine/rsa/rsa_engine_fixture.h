@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/velmar_rsa_engine.h"
+#include "engine/methods/velmar_rsa_engine.h"
 #include "tests/engine/engine_loading.h"
 
 namespace enginetest {

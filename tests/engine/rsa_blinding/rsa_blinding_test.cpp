@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/velmar_rsa_key_cache.h"
+#include "engine/bridges/velmar_rsa_key_cache.h"
 
 namespace enginetest {
 namespace {

@@ -12,7 +12,7 @@
 #include "api/csp/x509_csp.h"
 #include "api/flatapi/VyX509API.h"
 #include "api/flatapi/api_settings.h"
-#include "api/flatapi/flat_handles.h"
+#include "api/flatimpl/flat_handles.h"
 #include "core/container/p11_keys_context.h"
 #include "core/keys/private_evp_key.h"
 #include "core/support/openssl_pki.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "api/devices/device_api.h"
+#include "p11/admin/p11_token_admin.h"
 #include "p11/cryptoki/p11_lib.h"
 #include "p11/token/p11_token.h"
-#include "p11/token/p11_token_admin.h"
 #include "rtl/TCStringList.h"
 #include "rtl/secret.h"
 #include "tests/p11/support/softhsm_env.h"
