@@ -126,6 +126,24 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     AddLimbs<L>(d, masked, r.v);
   }
 
+  // r = a/2 mod p: p added where a is odd (the sum is then even), the sum
+  // shifted right by one with its carry as the top bit.
+  [[gnu::always_inline]] static inline void Halve(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      ModHalve4(a.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    Limb masked[L], s[L];
+    const Limb odd = Limb(0) - (a.v[0] & 1);
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) masked[i] = kP[i] & odd;
+    const Limb carry = AddLimbs<L>(a.v, masked, s);
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) r.v[i] = s[i] >> 1 | s[i + 1] << 63;
+    r.v[L - 1] = s[L - 1] >> 1 | carry << 63;
+  }
 
   // P-256's MULX/ADX product and square are inlined into the point
   // formulas (each formula one function, its operands read in place from

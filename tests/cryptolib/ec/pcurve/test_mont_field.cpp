@@ -146,6 +146,16 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
     F::Sqr(fa, square);
     BN_mod_sqr(expected.get(), a.get(), p.get(), ctx.get());
     EXPECT_EQ(BN_cmp(TestFixture::ToBn(square).get(), expected.get()), 0);
+    if constexpr (requires(const Fe& x, Fe& h) { F::Halve(x, h); }) {
+      // a/2 is a (p + 1)/2 mod p.
+      Fe half;
+      F::Halve(fa, half);
+      Bn halfOfOne = NewBn();
+      BN_add(halfOfOne.get(), p.get(), BN_value_one());
+      BN_rshift1(halfOfOne.get(), halfOfOne.get());
+      BN_mod_mul(expected.get(), a.get(), halfOfOne.get(), p.get(), ctx.get());
+      EXPECT_EQ(BN_cmp(TestFixture::ToBn(half).get(), expected.get()), 0);
+    }
     Fe inverse;
     F::Inverse(fa, inverse);
     if (BN_is_zero(a.get())) {
