@@ -1,8 +1,8 @@
 // Modular addition, subtraction and halving on 4 limbs by ADD/ADC and
 // SUB/SBB chains, for the fields that take the MULX/ADX product: the 128-bit
-// sums of limbs.h compile to spilled carries there. The correction is taken by CMOV
-// or by a mask, never by a branch. The operands are read through their
-// addresses and, optimised, named as memory inputs (mont_mul_adx4.h).
+// sums of limbs.h compile to spilled carries there. The correction is taken
+// by CMOV or by a mask, never by a branch. The operands are read through
+// their addresses and, optimised, named as memory inputs (mont_mul_adx4.h).
 // x86-64 only.
 #pragma once
 
