@@ -8,6 +8,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/pcurve/base_comb.h"
+#include "cryptolib/ec/pcurve/comb_row_scan.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 #include "cryptolib/ec/pcurve/jacobian.h"
 #include "cryptolib/ec/pcurve/scalar_digits.h"
@@ -239,6 +240,15 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   static void Lookup(const Jacobian* table, int32_t d, Jacobian& r) {
     uint32_t negative;
     const uint32_t magnitude = DigitMagnitude(d, negative);
+    if constexpr (sizeof(Jacobian) == kJacobianEntryLimbs * sizeof(Limb)) {
+      // 4-limb fields: the row scan's vector lanes where the processor has them.
+      Limb scanned[kJacobianEntryLimbs];
+      ScanJacobianRow(reinterpret_cast<const Limb*>(table), kTableSize, magnitude, scanned);
+      std::memcpy(&r, scanned, sizeof r);
+      SecureWipe(scanned, sizeof scanned);
+      NegateWhere(negative, r.Y);
+      return;
+    }
     r = Jacobian{};
     for (int j = 0; j < kTableSize; ++j) {
       const Limb mask = EqualMask64(magnitude, static_cast<uint32_t>(j + 1));
