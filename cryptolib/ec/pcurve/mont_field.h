@@ -220,8 +220,18 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     FinalSubtract(t, r);
   }
 
-  // r = a^2/R mod p by the product, a call of its own as MulCall.
-  [[gnu::noinline]] static void SqrCall(const Element& a, Element& r) { MulCall(a, a, r); }
+  // r = a^2/R mod p, a call of its own as MulCall: by the MULX/ADX square
+  // (each cross product once) where the field takes that product, by the
+  // product otherwise.
+  [[gnu::noinline]] static void SqrCall(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      MontSqrAdx4(a.v, kP.data(), kN0, r.v);
+      return;
+    }
+#endif
+    MulCall(a, a, r);
+  }
 
   // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
   // exponent, from the table a^0 ... a^15: the windows pick their entries
