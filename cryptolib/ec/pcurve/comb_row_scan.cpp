@@ -37,15 +37,19 @@ __attribute__((target("avx2"))) void MaskedScanAvx2(const uint64_t* row, int cou
   const __m256i wanted = _mm256_set1_epi64x(index);
   const __m256i step = _mm256_set1_epi64x(1);
   __m256i position = step;
+  // The lane loops unrolled, so that the accumulators stay in registers.
   __m256i acc[kLanes];
+#pragma GCC unroll 4
   for (int l = 0; l < kLanes; ++l) acc[l] = _mm256_setzero_si256();
   const auto* entries = reinterpret_cast<const __m256i*>(row);
   for (int j = 0; j < count; ++j) {
     const __m256i mask = _mm256_cmpeq_epi64(position, wanted);
+#pragma GCC unroll 4
     for (int l = 0; l < kLanes; ++l)
       acc[l] = _mm256_or_si256(acc[l], _mm256_and_si256(mask, _mm256_loadu_si256(entries + kLanes * j + l)));
     position = _mm256_add_epi64(position, step);
   }
+#pragma GCC unroll 4
   for (int l = 0; l < kLanes; ++l) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * l), acc[l]);
 }
 #endif
