@@ -41,6 +41,21 @@ inline constexpr bool kMulxAdxBuilt = true;
   "adcxq %[lo], %[" T5 "]\n\t"                             \
   "adoxq %[lo], %[" T5 "]\n\t"
 
+// The first round's product row, a b[0] into T0 ... T4 with T5 zero: the
+// accumulator is still zero, so the row is a plain product on one carry
+// chain, with no sums to clear or carries to take in.
+#define VY_ADX4_FIRST_ROW(T0, T1, T2, T3, T4, T5) \
+  "xorl %k[" T5 "], %k[" T5 "]\n\t"                 \
+  "movq 0(%[b]), %%rdx\n\t"                         \
+  "mulxq 0(%[a]), %[" T0 "], %[" T1 "]\n\t"         \
+  "mulxq 8(%[a]), %[lo], %[" T2 "]\n\t"             \
+  "mulxq 16(%[a]), %[hi], %[" T3 "]\n\t"            \
+  "addq %[lo], %[" T1 "]\n\t"                       \
+  "adcq %[hi], %[" T2 "]\n\t"                       \
+  "mulxq 24(%[a]), %[lo], %[" T4 "]\n\t"            \
+  "adcq %[lo], %[" T3 "]\n\t"                       \
+  "adcq $0, %[" T4 "]\n\t"
+
 // One round: the product row of b[I], then the reduction row, which leaves
 // T0 zero (it becomes the next round's carry limb).
 #define VY_ADX4_ROUND(I, T0, T1, T2, T3, T4, T5) \
@@ -53,13 +68,10 @@ inline constexpr bool kMulxAdxBuilt = true;
 inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p, uint64_t n0, uint64_t* t) {
   uint64_t t0, t1, t2, t3, t4, t5, lo, hi;
   __asm__(
-      "xorl %k[t0], %k[t0]\n\t"
-      "xorl %k[t1], %k[t1]\n\t"
-      "xorl %k[t2], %k[t2]\n\t"
-      "xorl %k[t3], %k[t3]\n\t"
-      "xorl %k[t4], %k[t4]\n\t"
-      "xorl %k[t5], %k[t5]\n\t"
-      VY_ADX4_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_ADX4_FIRST_ROW("t0", "t1", "t2", "t3", "t4", "t5")
+      "movq %[t0], %%rdx\n\t"
+      "imulq %[n0], %%rdx\n\t"
+      VY_ADX4_ROW("p", "t0", "t1", "t2", "t3", "t4", "t5")
       VY_ADX4_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
       VY_ADX4_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
       VY_ADX4_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
@@ -121,13 +133,8 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
                                                     uint64_t* r) {
   uint64_t t0, t1, t2, t3, t4, t5, lo, hi, dx;
   __asm__(
-      "xorl %k[t0], %k[t0]\n\t"
-      "xorl %k[t1], %k[t1]\n\t"
-      "xorl %k[t2], %k[t2]\n\t"
-      "xorl %k[t3], %k[t3]\n\t"
-      "xorl %k[t4], %k[t4]\n\t"
-      "xorl %k[t5], %k[t5]\n\t"
-      VY_P256_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_ADX4_FIRST_ROW("t0", "t1", "t2", "t3", "t4", "t5")
+      VY_P256_REDUCE("t0", "t1", "t2", "t3", "t4", "t5")
       VY_P256_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
       VY_P256_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
       VY_P256_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
@@ -320,6 +327,7 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
 #undef VY_P256_ROUND
 #undef VY_P256_REDUCE
 #undef VY_ADX4_ROUND
+#undef VY_ADX4_FIRST_ROW
 #undef VY_ADX4_ROW
 #else
 inline constexpr bool kMulxAdxBuilt = false;
