@@ -68,30 +68,32 @@ bool MaskedScanVector(const uint64_t* row, int count, uint32_t index, uint64_t* 
   return false;
 }
 
+// The vector scan where the processor has it, the portable one otherwise.
+template <int kLimbs>
+void MaskedScan(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  if (!MaskedScanVector<kLimbs>(row, count, index, out)) MaskedScanPortable<kLimbs>(row, count, index, out);
+}
+
 }  // namespace
 
+void ScanCombRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  MaskedScan<kCombEntryLimbs>(row, count, index, out);
+}
 void ScanCombRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   MaskedScanPortable<kCombEntryLimbs>(row, count, index, out);
 }
-
 bool ScanCombRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   return MaskedScanVector<kCombEntryLimbs>(row, count, index, out);
 }
 
-void ScanCombRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
-  if (!ScanCombRowAvx2(row, count, index, out)) ScanCombRowPortable(row, count, index, out);
+void ScanJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  MaskedScan<kJacobianEntryLimbs>(row, count, index, out);
 }
-
 void ScanJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   MaskedScanPortable<kJacobianEntryLimbs>(row, count, index, out);
 }
-
 bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   return MaskedScanVector<kJacobianEntryLimbs>(row, count, index, out);
-}
-
-void ScanJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
-  if (!ScanJacobianRowAvx2(row, count, index, out)) ScanJacobianRowPortable(row, count, index, out);
 }
 
 }  // namespace cryptolib::pcurve

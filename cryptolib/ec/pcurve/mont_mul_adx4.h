@@ -228,6 +228,14 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   "adcq %[lo], %[c6]\n\t"                                              \
   "adcq %[hi], %[c7]\n\t"
 
+// The low half reduced by four rounds of ROUND: the window rotates back to
+// c0 ... c3.
+#define VY_SQR4_REDUCE_LOW(ROUND) \
+  ROUND("c0", "c1", "c2", "c3")   \
+  ROUND("c1", "c2", "c3", "c0")   \
+  ROUND("c2", "c3", "c0", "c1")   \
+  ROUND("c3", "c0", "c1", "c2")
+
 // The low half c0 ... c3, reduced by four rounds into c0 ... c3, plus the
 // high half c4 ... c7: below 2p, the top bit in lo. p subtracted unless that
 // borrows, the result in c4 ... c7.
@@ -253,6 +261,11 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   "cmovcq %[c2], %[c6]\n\t"                            \
   "cmovcq %[c3], %[c7]\n\t"
 
+// The squares' registers: the square's limbs, two scratch limbs and RDX.
+#define VY_SQR4_OUTPUTS                                                                                 \
+  [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),     \
+      [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+
 // r = a^2 / 2^256 mod p for P-256's prime p (at p), a below p, fully
 // reduced: the square, its low half reduced by P-256's rounds, the high
 // half added and p subtracted unless that borrows.
@@ -260,13 +273,9 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   uint64_t c0, c1, c2, c3, c4, c5, c6, c7, lo, hi, dx;
   __asm__(
       VY_SQR4_WIDE
-      VY_P256_REDUCE_WINDOW("c0", "c1", "c2", "c3")
-      VY_P256_REDUCE_WINDOW("c1", "c2", "c3", "c0")
-      VY_P256_REDUCE_WINDOW("c2", "c3", "c0", "c1")
-      VY_P256_REDUCE_WINDOW("c3", "c0", "c1", "c2")
+      VY_SQR4_REDUCE_LOW(VY_P256_REDUCE_WINDOW)
       VY_SQR4_FINISH
-      : [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),
-        [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      : VY_SQR4_OUTPUTS
       : [a] "r"(a), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(p)))
       : VY_LIMBS4_CLOBBER);
   r[0] = c4;
@@ -305,13 +314,9 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   uint64_t c0, c1, c2, c3, c4, c5, c6, c7, lo, hi, dx;
   __asm__(
       VY_SQR4_WIDE
-      VY_ADX4_REDUCE_WINDOW("c0", "c1", "c2", "c3")
-      VY_ADX4_REDUCE_WINDOW("c1", "c2", "c3", "c0")
-      VY_ADX4_REDUCE_WINDOW("c2", "c3", "c0", "c1")
-      VY_ADX4_REDUCE_WINDOW("c3", "c0", "c1", "c2")
+      VY_SQR4_REDUCE_LOW(VY_ADX4_REDUCE_WINDOW)
       VY_SQR4_FINISH
-      : [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),
-        [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      : VY_SQR4_OUTPUTS
       : [a] "r"(a), [p] "r"(p), [n0] "m"(n0) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(p)))
       : VY_LIMBS4_CLOBBER);
   r[0] = c4;
@@ -322,6 +327,8 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
 
 #undef VY_ADX4_REDUCE_WINDOW
 #undef VY_SQR4_FINISH
+#undef VY_SQR4_OUTPUTS
+#undef VY_SQR4_REDUCE_LOW
 #undef VY_SQR4_WIDE
 #undef VY_P256_REDUCE_WINDOW
 #undef VY_P256_ROUND
