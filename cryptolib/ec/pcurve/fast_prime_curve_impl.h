@@ -60,11 +60,15 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
                       uint32_t* ry) const override {
     Jacobian table[kTableSize];
-    Arith::FromAffine(Load(x, y), table[0]);
-    Arith::Double(table[0], table[1]);
-    // (i - 1)P and P differ for i > 2 (P has the prime order n, far above
-    // the table): the sums leave out the doubling case.
-    for (int i = 2; i < kTableSize; ++i) Arith::template AddMasked<false>(table[i - 1], table[0], table[i]);
+    const Affine base = Load(x, y);
+    Arith::FromAffine(base, table[0]);
+    // The even multiples by doubling, each odd one as the even one below it
+    // plus the affine P (a mixed sum). 2jP and P differ (P has the prime
+    // order n, far above the table): the sums leave out the doubling case.
+    for (int i = 2; i <= kTableSize; i += 2) {
+      Arith::Double(table[i / 2 - 1], table[i - 1]);
+      if (i < kTableSize) Arith::template AddMixedMasked<false>(table[i - 1], base, 0, table[i]);
+    }
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kDigits];
