@@ -10,7 +10,8 @@
 // A fixed instruction sequence: no branch and no address depends on the
 // values. The operands are read through their addresses (a "memory"
 // clobber, not memory operands, which would need registers of their own).
-// P-256's prime has a product of its own with a cheaper reduction.
+// P-256's prime has a product of its own with a cheaper reduction; the
+// squares (P-256's and the general one) take each cross product once.
 #pragma once
 
 #include <cstdint>
