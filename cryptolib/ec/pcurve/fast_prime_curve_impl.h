@@ -74,10 +74,12 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     int32_t digits[kDigits];
     SignedWindows<L>(scalar, kWindow, kDigits, digits);
     Jacobian acc, entry;
-    Lookup(table, digits[kDigits - 1], acc);
+    // The scans' copy of an entry, wiped once at the end.
+    Limb scanned[kJacobianEntryLimbs];
+    Lookup(table, digits[kDigits - 1], acc, scanned);
     for (int i = kDigits - 2; i >= 0; --i) {
       for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
-      Lookup(table, digits[i], entry);
+      Lookup(table, digits[i], entry, scanned);
       // acc = 32c*P and entry = d*P with |d| <= 16: above the last window
       // 32c and d are far below n, so they can be the same point only when
       // both are O; the last window may meet acc = entry (k near n).
@@ -93,6 +95,7 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     SecureWipe(digits, sizeof digits);
     SecureWipe(&acc, sizeof acc);
     SecureWipe(&entry, sizeof entry);
+    SecureWipe(scanned, sizeof scanned);
   }
 
   void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const override {
@@ -170,16 +173,17 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   // row scan and one mixed addition a window, as in MultiplyBaseSecret.
   static void MultiplyBaseBuiltIn(const uint32_t* k, uint32_t* rx, uint32_t* ry) {
     static_assert(L == 4 && sizeof(Affine) == kCombEntryLimbs * sizeof(Limb));
-    SumBaseWindows<kP256CombWindow, kP256CombRows>(k, rx, ry, [](int i, int32_t digit, Affine& entry) {
+    // The scans' copy of an entry, wiped once at the end.
+    Limb scanned[kCombEntryLimbs];
+    SumBaseWindows<kP256CombWindow, kP256CombRows>(k, rx, ry, [&scanned](int i, int32_t digit, Affine& entry) {
       uint32_t negative;
       const uint32_t magnitude = DigitMagnitude(digit, negative);
-      Limb scanned[kCombEntryLimbs];
       ScanCombRow(&kP256BaseComb[i][0][0], kP256CombEntries, magnitude, scanned);
       std::memcpy(&entry, scanned, sizeof entry);
-      SecureWipe(scanned, sizeof scanned);
       NegateWhere(negative, entry.y);
       return EqualMask64(magnitude, 0);
     });
+    SecureWipe(scanned, sizeof scanned);
   }
 
   // r = k*G as the sum of one table entry a window of kWindow bits:
@@ -241,15 +245,14 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
 
   // r = d * P from the table of 1P..16P: every entry is read, the one of |d|
   // kept by a mask, Y negated by a mask for d < 0; d = 0 gives Z = 0.
-  static void Lookup(const Jacobian* table, int32_t d, Jacobian& r) {
+  // scanned: the caller's room for the scanned entry (4-limb fields).
+  static void Lookup(const Jacobian* table, int32_t d, Jacobian& r, Limb (&scanned)[kJacobianEntryLimbs]) {
     uint32_t negative;
     const uint32_t magnitude = DigitMagnitude(d, negative);
     if constexpr (sizeof(Jacobian) == kJacobianEntryLimbs * sizeof(Limb)) {
       // 4-limb fields: the row scan's vector lanes where the processor has them.
-      Limb scanned[kJacobianEntryLimbs];
       ScanJacobianRow(reinterpret_cast<const Limb*>(table), kTableSize, magnitude, scanned);
       std::memcpy(&r, scanned, sizeof r);
-      SecureWipe(scanned, sizeof scanned);
       NegateWhere(negative, r.Y);
       return;
     }
