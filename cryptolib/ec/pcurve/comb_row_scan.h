@@ -3,7 +3,8 @@
 // read and the wanted one kept by a mask, so that neither the steps nor the
 // addresses depend on the index. The AVX2 scan (two 256-bit lanes an entry)
 // runs where the processor has AVX2; the portable one otherwise, with the
-// same result.
+// same result. The same scans serve tables of Jacobian points of a 4-limb
+// field (twelve limbs an entry, X, Y then Z).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 namespace cryptolib::pcurve {
 
 inline constexpr int kCombEntryLimbs = 8;
+inline constexpr int kJacobianEntryLimbs = 12;
 
 // out = row[index - 1] for index in 1..count, zero for index 0 (or any
 // index above count). row is 64-byte aligned, count entries.
@@ -21,5 +23,11 @@ void ScanCombRowPortable(const uint64_t* row, int count, uint32_t index, uint64_
 // False (out untouched) where the processor has no AVX2 or the portable
 // code is forced.
 bool ScanCombRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+
+// As ScanCombRow for entries of kJacobianEntryLimbs limbs, row 8-byte
+// aligned, and its two scans.
+void ScanJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+void ScanJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 
 }  // namespace cryptolib::pcurve

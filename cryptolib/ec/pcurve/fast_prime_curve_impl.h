@@ -8,6 +8,7 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/pcurve/base_comb.h"
+#include "cryptolib/ec/pcurve/comb_row_scan.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 #include "cryptolib/ec/pcurve/jacobian.h"
 #include "cryptolib/ec/pcurve/scalar_digits.h"
@@ -59,20 +60,26 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
                       uint32_t* ry) const override {
     Jacobian table[kTableSize];
-    Arith::FromAffine(Load(x, y), table[0]);
-    Arith::Double(table[0], table[1]);
-    // (i - 1)P and P differ for i > 2 (P has the prime order n, far above
-    // the table): the sums leave out the doubling case.
-    for (int i = 2; i < kTableSize; ++i) Arith::template AddMasked<false>(table[i - 1], table[0], table[i]);
+    const Affine base = Load(x, y);
+    Arith::FromAffine(base, table[0]);
+    // The even multiples by doubling, each odd one as the even one below it
+    // plus the affine P (a mixed sum). 2jP and P differ (P has the prime
+    // order n, far above the table): the sums leave out the doubling case.
+    for (int i = 2; i <= kTableSize; i += 2) {
+      Arith::Double(table[i / 2 - 1], table[i - 1]);
+      if (i < kTableSize) Arith::template AddMixedMasked<false>(table[i - 1], base, 0, table[i]);
+    }
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kDigits];
     SignedWindows<L>(scalar, kWindow, kDigits, digits);
     Jacobian acc, entry;
-    Lookup(table, digits[kDigits - 1], acc);
+    // The scans' copy of an entry, wiped once at the end.
+    Limb scanned[kJacobianEntryLimbs];
+    Lookup(table, digits[kDigits - 1], acc, scanned);
     for (int i = kDigits - 2; i >= 0; --i) {
       for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
-      Lookup(table, digits[i], entry);
+      Lookup(table, digits[i], entry, scanned);
       // acc = 32c*P and entry = d*P with |d| <= 16: above the last window
       // 32c and d are far below n, so they can be the same point only when
       // both are O; the last window may meet acc = entry (k near n).
@@ -88,6 +95,7 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     SecureWipe(digits, sizeof digits);
     SecureWipe(&acc, sizeof acc);
     SecureWipe(&entry, sizeof entry);
+    SecureWipe(scanned, sizeof scanned);
   }
 
   void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const override {
@@ -165,16 +173,17 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   // row scan and one mixed addition a window, as in MultiplyBaseSecret.
   static void MultiplyBaseBuiltIn(const uint32_t* k, uint32_t* rx, uint32_t* ry) {
     static_assert(L == 4 && sizeof(Affine) == kCombEntryLimbs * sizeof(Limb));
-    SumBaseWindows<kP256CombWindow, kP256CombRows>(k, rx, ry, [](int i, int32_t digit, Affine& entry) {
+    // The scans' copy of an entry, wiped once at the end.
+    Limb scanned[kCombEntryLimbs];
+    SumBaseWindows<kP256CombWindow, kP256CombRows>(k, rx, ry, [&scanned](int i, int32_t digit, Affine& entry) {
       uint32_t negative;
       const uint32_t magnitude = DigitMagnitude(digit, negative);
-      Limb scanned[kCombEntryLimbs];
       ScanCombRow(&kP256BaseComb[i][0][0], kP256CombEntries, magnitude, scanned);
       std::memcpy(&entry, scanned, sizeof entry);
-      SecureWipe(scanned, sizeof scanned);
       NegateWhere(negative, entry.y);
       return EqualMask64(magnitude, 0);
     });
+    SecureWipe(scanned, sizeof scanned);
   }
 
   // r = k*G as the sum of one table entry a window of kWindow bits:
@@ -236,9 +245,17 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
 
   // r = d * P from the table of 1P..16P: every entry is read, the one of |d|
   // kept by a mask, Y negated by a mask for d < 0; d = 0 gives Z = 0.
-  static void Lookup(const Jacobian* table, int32_t d, Jacobian& r) {
+  // scanned: the caller's room for the scanned entry (4-limb fields).
+  static void Lookup(const Jacobian* table, int32_t d, Jacobian& r, Limb (&scanned)[kJacobianEntryLimbs]) {
     uint32_t negative;
     const uint32_t magnitude = DigitMagnitude(d, negative);
+    if constexpr (sizeof(Jacobian) == kJacobianEntryLimbs * sizeof(Limb)) {
+      // 4-limb fields: the row scan's vector lanes where the processor has them.
+      ScanJacobianRow(reinterpret_cast<const Limb*>(table), kTableSize, magnitude, scanned);
+      std::memcpy(&r, scanned, sizeof r);
+      NegateWhere(negative, r.Y);
+      return;
+    }
     r = Jacobian{};
     for (int j = 0; j < kTableSize; ++j) {
       const Limb mask = EqualMask64(magnitude, static_cast<uint32_t>(j + 1));

@@ -6,8 +6,9 @@
 // equal or opposite operands) by masks, so their steps and addresses never
 // depend on the coordinates: the secret-scalar paths use them. The
 // ...Public ones branch on the cases and serve public scalars only.
-// Doublings: dbl-2001-b (a = -3), dbl-2009-l (a = 0), dbl-2007-bl
-// (general a); sums: add-1998-cmo-2 and its mixed form with Z2 = 1.
+// Doublings: dbl-2004-hmv (a = -3, fields with a halving), dbl-2001-b
+// (a = -3, the others), dbl-2009-l (a = 0), dbl-2007-bl (general a); sums:
+// add-1998-cmo-2 and its mixed form with Z2 = 1.
 #pragma once
 
 #include "cryptolib/ec/pcurve/curve_params.h"
@@ -51,7 +52,29 @@ struct TCurveArith {
 
   // r = 2p; Z = 0 and Y = 0 give Z = 0. r may be p.
   [[gnu::noinline]] static void Double(const Jacobian& p, Jacobian& r) {
-    if constexpr (Params::kShape == AShape::kMinus3) {
+    if constexpr (Params::kShape == AShape::kMinus3 && requires(const Fe& a, Fe& h) { F::Halve(a, h); }) {
+      // S = 2Y: Z3 = S Z, S^2 = 4Y^2, 8Y^4 = (S^2)^2 / 2, 4XY^2 = S^2 X;
+      // four products, four squares and ten sums or halvings. Each of p's
+      // coordinates is read before r's of the same name is written.
+      Fe s, zz, m, y4;
+      F::Double(p.Y, s);
+      F::Sqr(p.Z, zz);
+      F::Mul(s, p.Z, r.Z);
+      F::Sqr(s, s);
+      F::Add(p.X, zz, m);
+      F::Sub(p.X, zz, zz);
+      F::Mul(m, zz, m);
+      F::Triple(m, m);
+      F::Sqr(s, y4);
+      F::Halve(y4, y4);
+      F::Mul(s, p.X, s);
+      F::Double(s, zz);
+      F::Sqr(m, r.X);
+      F::Sub(r.X, zz, r.X);
+      F::Sub(s, r.X, s);
+      F::Mul(s, m, s);
+      F::Sub(s, y4, r.Y);
+    } else if constexpr (Params::kShape == AShape::kMinus3) {
       Fe delta, gamma, beta, alpha, t, u;
       F::Sqr(p.Z, delta);
       F::Sqr(p.Y, gamma);

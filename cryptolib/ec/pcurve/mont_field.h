@@ -126,6 +126,24 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     AddLimbs<L>(d, masked, r.v);
   }
 
+  // r = a/2 mod p: p added where a is odd (the sum is then even), the sum
+  // shifted right by one with its carry as the top bit.
+  [[gnu::always_inline]] static inline void Halve(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      ModHalve4(a.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    Limb masked[L], s[L];
+    const Limb odd = Limb(0) - (a.v[0] & 1);
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) masked[i] = kP[i] & odd;
+    const Limb carry = AddLimbs<L>(a.v, masked, s);
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) r.v[i] = s[i] >> 1 | s[i + 1] << 63;
+    r.v[L - 1] = s[L - 1] >> 1 | carry << 63;
+  }
 
   // P-256's MULX/ADX product and square are inlined into the point
   // formulas (each formula one function, its operands read in place from
@@ -202,8 +220,18 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     FinalSubtract(t, r);
   }
 
-  // r = a^2/R mod p by the product, a call of its own as MulCall.
-  [[gnu::noinline]] static void SqrCall(const Element& a, Element& r) { MulCall(a, a, r); }
+  // r = a^2/R mod p, a call of its own as MulCall: by the MULX/ADX square
+  // (each cross product once) where the field takes that product, by the
+  // product otherwise.
+  [[gnu::noinline]] static void SqrCall(const Element& a, Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kMulxAdx) {
+      MontSqrAdx4(a.v, kP.data(), kN0, r.v);
+      return;
+    }
+#endif
+    MulCall(a, a, r);
+  }
 
   // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
   // exponent, from the table a^0 ... a^15: the windows pick their entries

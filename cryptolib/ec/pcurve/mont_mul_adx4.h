@@ -10,7 +10,8 @@
 // A fixed instruction sequence: no branch and no address depends on the
 // values. The operands are read through their addresses (a "memory"
 // clobber, not memory operands, which would need registers of their own).
-// P-256's prime has a product of its own with a cheaper reduction.
+// P-256's prime has a product of its own with a cheaper reduction; the
+// squares (P-256's and the general one) take each cross product once.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,21 @@ inline constexpr bool kMulxAdxBuilt = true;
   "adcxq %[lo], %[" T5 "]\n\t"                             \
   "adoxq %[lo], %[" T5 "]\n\t"
 
+// The first round's product row, a b[0] into T0 ... T4 with T5 zero: the
+// accumulator is still zero, so the row is a plain product on one carry
+// chain, with no sums to clear or carries to take in.
+#define VY_ADX4_FIRST_ROW(T0, T1, T2, T3, T4, T5) \
+  "xorl %k[" T5 "], %k[" T5 "]\n\t"                 \
+  "movq 0(%[b]), %%rdx\n\t"                         \
+  "mulxq 0(%[a]), %[" T0 "], %[" T1 "]\n\t"         \
+  "mulxq 8(%[a]), %[lo], %[" T2 "]\n\t"             \
+  "mulxq 16(%[a]), %[hi], %[" T3 "]\n\t"            \
+  "addq %[lo], %[" T1 "]\n\t"                       \
+  "adcq %[hi], %[" T2 "]\n\t"                       \
+  "mulxq 24(%[a]), %[lo], %[" T4 "]\n\t"            \
+  "adcq %[lo], %[" T3 "]\n\t"                       \
+  "adcq $0, %[" T4 "]\n\t"
+
 // One round: the product row of b[I], then the reduction row, which leaves
 // T0 zero (it becomes the next round's carry limb).
 #define VY_ADX4_ROUND(I, T0, T1, T2, T3, T4, T5) \
@@ -53,13 +69,10 @@ inline constexpr bool kMulxAdxBuilt = true;
 inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p, uint64_t n0, uint64_t* t) {
   uint64_t t0, t1, t2, t3, t4, t5, lo, hi;
   __asm__(
-      "xorl %k[t0], %k[t0]\n\t"
-      "xorl %k[t1], %k[t1]\n\t"
-      "xorl %k[t2], %k[t2]\n\t"
-      "xorl %k[t3], %k[t3]\n\t"
-      "xorl %k[t4], %k[t4]\n\t"
-      "xorl %k[t5], %k[t5]\n\t"
-      VY_ADX4_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_ADX4_FIRST_ROW("t0", "t1", "t2", "t3", "t4", "t5")
+      "movq %[t0], %%rdx\n\t"
+      "imulq %[n0], %%rdx\n\t"
+      VY_ADX4_ROW("p", "t0", "t1", "t2", "t3", "t4", "t5")
       VY_ADX4_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
       VY_ADX4_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
       VY_ADX4_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
@@ -121,13 +134,8 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
                                                     uint64_t* r) {
   uint64_t t0, t1, t2, t3, t4, t5, lo, hi, dx;
   __asm__(
-      "xorl %k[t0], %k[t0]\n\t"
-      "xorl %k[t1], %k[t1]\n\t"
-      "xorl %k[t2], %k[t2]\n\t"
-      "xorl %k[t3], %k[t3]\n\t"
-      "xorl %k[t4], %k[t4]\n\t"
-      "xorl %k[t5], %k[t5]\n\t"
-      VY_P256_ROUND("0", "t0", "t1", "t2", "t3", "t4", "t5")
+      VY_ADX4_FIRST_ROW("t0", "t1", "t2", "t3", "t4", "t5")
+      VY_P256_REDUCE("t0", "t1", "t2", "t3", "t4", "t5")
       VY_P256_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
       VY_P256_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
       VY_P256_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
@@ -171,85 +179,104 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   "adcq $0, %%rdx\n\t"                        \
   "movq %%rdx, %[" T0 "]\n\t"
 
+// The square of a (4 limbs at a) in c0 ... c7: the six cross products
+// once, doubled, then the four squares added. Ten MULX instead of a
+// product's 16.
+#define VY_SQR4_WIDE \
+  /* Cross products a_i a_j (i < j) into c1 ... c6. */                 \
+  "movq 0(%[a]), %%rdx\n\t"                                            \
+  "mulxq 8(%[a]), %[c1], %[c2]\n\t"                                    \
+  "mulxq 16(%[a]), %[lo], %[c3]\n\t"                                   \
+  "addq %[lo], %[c2]\n\t"                                              \
+  "mulxq 24(%[a]), %[lo], %[c4]\n\t"                                   \
+  "adcq %[lo], %[c3]\n\t"                                              \
+  "adcq $0, %[c4]\n\t"                                                 \
+  "movq 8(%[a]), %%rdx\n\t"                                            \
+  "mulxq 16(%[a]), %[lo], %[hi]\n\t"                                   \
+  "mulxq 24(%[a]), %[c0], %[c5]\n\t"                                   \
+  "addq %[lo], %[c3]\n\t"                                              \
+  "adcq %[hi], %[c4]\n\t"                                              \
+  "adcq $0, %[c5]\n\t"                                                 \
+  "addq %[c0], %[c4]\n\t"                                              \
+  "adcq $0, %[c5]\n\t"                                                 \
+  "movq 16(%[a]), %%rdx\n\t"                                           \
+  "mulxq 24(%[a]), %[lo], %[c6]\n\t"                                   \
+  "addq %[lo], %[c5]\n\t"                                              \
+  "adcq $0, %[c6]\n\t"                                                 \
+  /* Doubled, the carry in c7. */                                      \
+  "xorl %k[c7], %k[c7]\n\t"                                            \
+  "addq %[c1], %[c1]\n\t"                                              \
+  "adcq %[c2], %[c2]\n\t"                                              \
+  "adcq %[c3], %[c3]\n\t"                                              \
+  "adcq %[c4], %[c4]\n\t"                                              \
+  "adcq %[c5], %[c5]\n\t"                                              \
+  "adcq %[c6], %[c6]\n\t"                                              \
+  "adcq $0, %[c7]\n\t"                                                 \
+  /* The squares a_i^2 at limbs 2i and 2i + 1 (MOV and MULX keep CF). */ \
+  "movq 0(%[a]), %%rdx\n\t"                                            \
+  "mulxq %%rdx, %[c0], %[hi]\n\t"                                      \
+  "addq %[hi], %[c1]\n\t"                                              \
+  "movq 8(%[a]), %%rdx\n\t"                                            \
+  "mulxq %%rdx, %[lo], %[hi]\n\t"                                      \
+  "adcq %[lo], %[c2]\n\t"                                              \
+  "adcq %[hi], %[c3]\n\t"                                              \
+  "movq 16(%[a]), %%rdx\n\t"                                           \
+  "mulxq %%rdx, %[lo], %[hi]\n\t"                                      \
+  "adcq %[lo], %[c4]\n\t"                                              \
+  "adcq %[hi], %[c5]\n\t"                                              \
+  "movq 24(%[a]), %%rdx\n\t"                                           \
+  "mulxq %%rdx, %[lo], %[hi]\n\t"                                      \
+  "adcq %[lo], %[c6]\n\t"                                              \
+  "adcq %[hi], %[c7]\n\t"
+
+// The low half reduced by four rounds of ROUND: the window rotates back to
+// c0 ... c3.
+#define VY_SQR4_REDUCE_LOW(ROUND) \
+  ROUND("c0", "c1", "c2", "c3")   \
+  ROUND("c1", "c2", "c3", "c0")   \
+  ROUND("c2", "c3", "c0", "c1")   \
+  ROUND("c3", "c0", "c1", "c2")
+
+// The low half c0 ... c3, reduced by four rounds into c0 ... c3, plus the
+// high half c4 ... c7: below 2p, the top bit in lo. p subtracted unless that
+// borrows, the result in c4 ... c7.
+#define VY_SQR4_FINISH \
+  /* Plus the high half, below 2p, the top bit in lo. */ \
+  "xorl %k[lo], %k[lo]\n\t"                            \
+  "addq %[c4], %[c0]\n\t"                              \
+  "adcq %[c5], %[c1]\n\t"                              \
+  "adcq %[c6], %[c2]\n\t"                              \
+  "adcq %[c7], %[c3]\n\t"                              \
+  "adcq $0, %[lo]\n\t"                                 \
+  "movq %[c0], %[c4]\n\t"                              \
+  "movq %[c1], %[c5]\n\t"                              \
+  "movq %[c2], %[c6]\n\t"                              \
+  "movq %[c3], %[c7]\n\t"                              \
+  "subq 0(%[p]), %[c4]\n\t"                            \
+  "sbbq 8(%[p]), %[c5]\n\t"                            \
+  "sbbq 16(%[p]), %[c6]\n\t"                           \
+  "sbbq 24(%[p]), %[c7]\n\t"                           \
+  "sbbq $0, %[lo]\n\t"                                 \
+  "cmovcq %[c0], %[c4]\n\t"                            \
+  "cmovcq %[c1], %[c5]\n\t"                            \
+  "cmovcq %[c2], %[c6]\n\t"                            \
+  "cmovcq %[c3], %[c7]\n\t"
+
+// The squares' registers: the square's limbs, two scratch limbs and RDX.
+#define VY_SQR4_OUTPUTS                                                                                 \
+  [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),     \
+      [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+
 // r = a^2 / 2^256 mod p for P-256's prime p (at p), a below p, fully
-// reduced: the six cross products once, doubled, the four squares added,
-// then the low half reduced in four rounds, the high half added and p
-// subtracted unless that borrows. Ten MULX instead of the product's 16.
+// reduced: the square, its low half reduced by P-256's rounds, the high
+// half added and p subtracted unless that borrows.
 [[gnu::always_inline]] inline void MontSqrP256Adx(const uint64_t* a, const uint64_t* p, uint64_t* r) {
   uint64_t c0, c1, c2, c3, c4, c5, c6, c7, lo, hi, dx;
   __asm__(
-      // Cross products a_i a_j (i < j) into c1 ... c6.
-      "movq 0(%[a]), %%rdx\n\t"
-      "mulxq 8(%[a]), %[c1], %[c2]\n\t"
-      "mulxq 16(%[a]), %[lo], %[c3]\n\t"
-      "addq %[lo], %[c2]\n\t"
-      "mulxq 24(%[a]), %[lo], %[c4]\n\t"
-      "adcq %[lo], %[c3]\n\t"
-      "adcq $0, %[c4]\n\t"
-      "movq 8(%[a]), %%rdx\n\t"
-      "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-      "mulxq 24(%[a]), %[c0], %[c5]\n\t"
-      "addq %[lo], %[c3]\n\t"
-      "adcq %[hi], %[c4]\n\t"
-      "adcq $0, %[c5]\n\t"
-      "addq %[c0], %[c4]\n\t"
-      "adcq $0, %[c5]\n\t"
-      "movq 16(%[a]), %%rdx\n\t"
-      "mulxq 24(%[a]), %[lo], %[c6]\n\t"
-      "addq %[lo], %[c5]\n\t"
-      "adcq $0, %[c6]\n\t"
-      // Doubled, the carry in c7.
-      "xorl %k[c7], %k[c7]\n\t"
-      "addq %[c1], %[c1]\n\t"
-      "adcq %[c2], %[c2]\n\t"
-      "adcq %[c3], %[c3]\n\t"
-      "adcq %[c4], %[c4]\n\t"
-      "adcq %[c5], %[c5]\n\t"
-      "adcq %[c6], %[c6]\n\t"
-      "adcq $0, %[c7]\n\t"
-      // The squares a_i^2 at limbs 2i and 2i + 1 (MOV and MULX keep CF).
-      "movq 0(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[c0], %[hi]\n\t"
-      "addq %[hi], %[c1]\n\t"
-      "movq 8(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[lo], %[hi]\n\t"
-      "adcq %[lo], %[c2]\n\t"
-      "adcq %[hi], %[c3]\n\t"
-      "movq 16(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[lo], %[hi]\n\t"
-      "adcq %[lo], %[c4]\n\t"
-      "adcq %[hi], %[c5]\n\t"
-      "movq 24(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[lo], %[hi]\n\t"
-      "adcq %[lo], %[c6]\n\t"
-      "adcq %[hi], %[c7]\n\t"
-      // The low half reduced: the window rotates back to c0 ... c3.
-      VY_P256_REDUCE_WINDOW("c0", "c1", "c2", "c3")
-      VY_P256_REDUCE_WINDOW("c1", "c2", "c3", "c0")
-      VY_P256_REDUCE_WINDOW("c2", "c3", "c0", "c1")
-      VY_P256_REDUCE_WINDOW("c3", "c0", "c1", "c2")
-      // Plus the high half, below 2p, the top bit in lo.
-      "xorl %k[lo], %k[lo]\n\t"
-      "addq %[c4], %[c0]\n\t"
-      "adcq %[c5], %[c1]\n\t"
-      "adcq %[c6], %[c2]\n\t"
-      "adcq %[c7], %[c3]\n\t"
-      "adcq $0, %[lo]\n\t"
-      "movq %[c0], %[c4]\n\t"
-      "movq %[c1], %[c5]\n\t"
-      "movq %[c2], %[c6]\n\t"
-      "movq %[c3], %[c7]\n\t"
-      "subq 0(%[p]), %[c4]\n\t"
-      "sbbq 8(%[p]), %[c5]\n\t"
-      "sbbq 16(%[p]), %[c6]\n\t"
-      "sbbq 24(%[p]), %[c7]\n\t"
-      "sbbq $0, %[lo]\n\t"
-      "cmovcq %[c0], %[c4]\n\t"
-      "cmovcq %[c1], %[c5]\n\t"
-      "cmovcq %[c2], %[c6]\n\t"
-      "cmovcq %[c3], %[c7]\n\t"
-      : [c0] "=&r"(c0), [c1] "=&r"(c1), [c2] "=&r"(c2), [c3] "=&r"(c3), [c4] "=&r"(c4), [c5] "=&r"(c5),
-        [c6] "=&r"(c6), [c7] "=&r"(c7), [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      VY_SQR4_WIDE
+      VY_SQR4_REDUCE_LOW(VY_P256_REDUCE_WINDOW)
+      VY_SQR4_FINISH
+      : VY_SQR4_OUTPUTS
       : [a] "r"(a), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(p)))
       : VY_LIMBS4_CLOBBER);
   r[0] = c4;
@@ -258,10 +285,57 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   r[3] = c7;
 }
 
+// One Montgomery round on the window T0..T3 (below 2^256) for any odd p:
+// m = T0 n0, T + m p by a row of MULX on the two carry chains; T0 becomes
+// zero and takes the row's top limb and both carries, the window's new top
+// limb. The window stays below (2^256 + 2^64 p) / 2^64 < 2^256.
+#define VY_ADX4_REDUCE_WINDOW(T0, T1, T2, T3) \
+  "movq %[" T0 "], %%rdx\n\t"                 \
+  "imulq %[n0], %%rdx\n\t"                    \
+  "xorl %k[lo], %k[lo]\n\t"                   \
+  "mulxq 0(%[p]), %[lo], %[hi]\n\t"           \
+  "adoxq %[lo], %[" T0 "]\n\t"                \
+  "adcxq %[hi], %[" T1 "]\n\t"                \
+  "mulxq 8(%[p]), %[lo], %[hi]\n\t"           \
+  "adoxq %[lo], %[" T1 "]\n\t"                \
+  "adcxq %[hi], %[" T2 "]\n\t"                \
+  "mulxq 16(%[p]), %[lo], %[hi]\n\t"          \
+  "adoxq %[lo], %[" T2 "]\n\t"                \
+  "adcxq %[hi], %[" T3 "]\n\t"                \
+  "mulxq 24(%[p]), %[lo], %[hi]\n\t"          \
+  "adoxq %[lo], %[" T3 "]\n\t"                \
+  "adcxq %[hi], %[" T0 "]\n\t"                \
+  "movl $0, %k[lo]\n\t" /* mov keeps the flags */ \
+  "adoxq %[lo], %[" T0 "]\n\t"
+
+// r = a^2 / 2^256 mod p for any odd 4-limb p (at p) with n0 = -p^-1 mod
+// 2^64, a below p, fully reduced: as MontSqrP256Adx with the general
+// rounds (26 MULX against the product's 32).
+[[gnu::always_inline]] inline void MontSqrAdx4(const uint64_t* a, const uint64_t* p, uint64_t n0, uint64_t* r) {
+  uint64_t c0, c1, c2, c3, c4, c5, c6, c7, lo, hi, dx;
+  __asm__(
+      VY_SQR4_WIDE
+      VY_SQR4_REDUCE_LOW(VY_ADX4_REDUCE_WINDOW)
+      VY_SQR4_FINISH
+      : VY_SQR4_OUTPUTS
+      : [a] "r"(a), [p] "r"(p), [n0] "m"(n0) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(p)))
+      : VY_LIMBS4_CLOBBER);
+  r[0] = c4;
+  r[1] = c5;
+  r[2] = c6;
+  r[3] = c7;
+}
+
+#undef VY_ADX4_REDUCE_WINDOW
+#undef VY_SQR4_FINISH
+#undef VY_SQR4_OUTPUTS
+#undef VY_SQR4_REDUCE_LOW
+#undef VY_SQR4_WIDE
 #undef VY_P256_REDUCE_WINDOW
 #undef VY_P256_ROUND
 #undef VY_P256_REDUCE
 #undef VY_ADX4_ROUND
+#undef VY_ADX4_FIRST_ROW
 #undef VY_ADX4_ROW
 #else
 inline constexpr bool kMulxAdxBuilt = false;

@@ -151,20 +151,31 @@ TEST(FastPrimeCurveSecretMulxAdx, P256) {
 }
 #endif
 
-// The generator table's row scans with a secret index: the AVX2 one (where
-// the processor, or valgrind's, has AVX2) and the portable one.
+// The row scans with a secret index: the AVX2 ones (where the processor,
+// or valgrind's, has AVX2) and the portable ones, over the generator table's
+// affine entries and the variable point's Jacobian ones.
 TEST(CombRowScanSecret, BothScans) {
-  alignas(64) uint64_t row[kP256CombEntries * kCombEntryLimbs];
+  struct Scans {
+    int limbs;
+    void (*portable)(const uint64_t*, int, uint32_t, uint64_t*);
+    bool (*avx2)(const uint64_t*, int, uint32_t, uint64_t*);
+  };
+  const Scans widths[] = {{kCombEntryLimbs, ScanCombRowPortable, ScanCombRowAvx2},
+                          {kJacobianEntryLimbs, ScanJacobianRowPortable, ScanJacobianRowAvx2}};
+  alignas(64) uint64_t row[kP256CombEntries * kJacobianEntryLimbs];
   for (size_t i = 0; i < std::size(row); ++i) row[i] = 0x9e3779b97f4a7c15u * (i + 1);
-  uint32_t index = 37;
-  VALGRIND_MAKE_MEM_UNDEFINED(&index, sizeof index);
-  uint64_t portable[kCombEntryLimbs], vector[kCombEntryLimbs];
-  ScanCombRowPortable(row, kP256CombEntries, index, portable);
-  VALGRIND_MAKE_MEM_DEFINED(portable, sizeof portable);
-  EXPECT_EQ(portable[0], row[36 * kCombEntryLimbs]);
-  if (ScanCombRowAvx2(row, kP256CombEntries, index, vector)) {
-    VALGRIND_MAKE_MEM_DEFINED(vector, sizeof vector);
-    for (int i = 0; i < kCombEntryLimbs; ++i) EXPECT_EQ(vector[i], portable[i]);
+  for (const Scans& scans : widths) {
+    SCOPED_TRACE(scans.limbs);
+    uint32_t index = 37;
+    VALGRIND_MAKE_MEM_UNDEFINED(&index, sizeof index);
+    uint64_t portable[kJacobianEntryLimbs], vector[kJacobianEntryLimbs];
+    scans.portable(row, kP256CombEntries, index, portable);
+    VALGRIND_MAKE_MEM_DEFINED(portable, sizeof portable);
+    for (int i = 0; i < scans.limbs; ++i) EXPECT_EQ(portable[i], row[36 * scans.limbs + i]);
+    if (scans.avx2(row, kP256CombEntries, index, vector)) {
+      VALGRIND_MAKE_MEM_DEFINED(vector, sizeof vector);
+      for (int i = 0; i < scans.limbs; ++i) EXPECT_EQ(vector[i], portable[i]);
+    }
   }
 }
 

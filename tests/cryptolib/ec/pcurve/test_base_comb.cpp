@@ -1,7 +1,8 @@
 // P-256's built-in generator table and the masked row scans that read it:
 // every entry of the table against OpenSSL's multiple of the generator, and
-// the AVX2 scan against the portable one (and both against the entry they
-// should pick) for every index a digit can take and indexes beyond the row.
+// the AVX2 scans against the portable ones (and both against the entry they
+// should pick) for every index a digit can take and indexes beyond the row,
+// on the comb's affine entries and on Jacobian ones.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -56,34 +57,53 @@ TEST(P256BaseComb, EveryEntryIsTheGeneratorsMultiple) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(&kP256BaseComb[0][0][0]) % 64, 0u);
 }
 
+// The scans of one entry width: the one the library picks, the portable
+// one and the AVX2 one.
+struct RowScans {
+  const char* name;
+  int limbs;
+  void (*chosen)(const uint64_t*, int, uint32_t, uint64_t*);
+  void (*portable)(const uint64_t*, int, uint32_t, uint64_t*);
+  bool (*avx2)(const uint64_t*, int, uint32_t, uint64_t*);
+};
+
+const RowScans kRowScans[] = {
+    {"affine comb row", kCombEntryLimbs, ScanCombRow, ScanCombRowPortable, ScanCombRowAvx2},
+    {"Jacobian table", kJacobianEntryLimbs, ScanJacobianRow, ScanJacobianRowPortable, ScanJacobianRowAvx2},
+};
+
 TEST(CombRowScan, BothScansPickTheIndexedEntry) {
   constexpr int kCount = kP256CombEntries;
-  alignas(64) uint64_t row[kCount * kCombEntryLimbs];
-  ASSERT_EQ(RAND_bytes(reinterpret_cast<unsigned char*>(row), sizeof row), 1);
+  constexpr int kMaxLimbs = kJacobianEntryLimbs;
+  alignas(64) uint64_t storage[kCount * kMaxLimbs + 1];
+  ASSERT_EQ(RAND_bytes(reinterpret_cast<unsigned char*>(storage), sizeof storage), 1);
   const bool avx2 = CpuHas(CpuFeature::kAvx2);
   std::vector<uint32_t> indexes;
   for (uint32_t index = 0; index <= kCount + 2; ++index) indexes.push_back(index);
   for (uint32_t index : {0x80u, 0x8000'0001u, 0xffff'ffffu}) indexes.push_back(index);
-  for (const uint32_t index : indexes) {
-    uint64_t expected[kCombEntryLimbs] = {};
-    if (index >= 1 && index <= kCount)
-      for (int i = 0; i < kCombEntryLimbs; ++i) expected[i] = row[(index - 1) * kCombEntryLimbs + i];
-    uint64_t portable[kCombEntryLimbs], vector[kCombEntryLimbs], chosen[kCombEntryLimbs];
-    ScanCombRowPortable(row, kCount, index, portable);
-    ScanCombRow(row, kCount, index, chosen);
-    for (int i = 0; i < kCombEntryLimbs; ++i) {
-      EXPECT_EQ(portable[i], expected[i]) << "index " << index << " limb " << i;
-      EXPECT_EQ(chosen[i], expected[i]) << "index " << index << " limb " << i;
+  for (const RowScans& scans : kRowScans) {
+    SCOPED_TRACE(scans.name);
+    const int limbs = scans.limbs;
+    // The Jacobian tables live on the stack: their rows are only 8-byte aligned.
+    const uint64_t* row = limbs == kCombEntryLimbs ? storage : storage + 1;
+    for (const uint32_t index : indexes) {
+      std::vector<uint64_t> expected(limbs, 0), portable(limbs), vector(limbs), chosen(limbs);
+      if (index >= 1 && index <= kCount)
+        for (int i = 0; i < limbs; ++i) expected[i] = row[(index - 1) * limbs + i];
+      scans.portable(row, kCount, index, portable.data());
+      scans.chosen(row, kCount, index, chosen.data());
+      EXPECT_EQ(portable, expected) << "index " << index;
+      EXPECT_EQ(chosen, expected) << "index " << index;
+      EXPECT_EQ(scans.avx2(row, kCount, index, vector.data()), avx2);
+      if (avx2) {
+        EXPECT_EQ(vector, expected) << "index " << index;
+      }
     }
-    EXPECT_EQ(ScanCombRowAvx2(row, kCount, index, vector), avx2);
-    if (avx2) {
-      for (int i = 0; i < kCombEntryLimbs; ++i) EXPECT_EQ(vector[i], expected[i]) << "index " << index << " limb " << i;
-    }
+    // A shorter row: the entries past its end are never read or taken.
+    std::vector<uint64_t> out(limbs, 1);
+    scans.chosen(row, 3, 4, out.data());
+    for (uint64_t limb : out) EXPECT_EQ(limb, 0u);
   }
-  // A shorter row: the entries past its end are never read or taken.
-  uint64_t out[kCombEntryLimbs];
-  ScanCombRow(row, 3, 4, out);
-  for (uint64_t limb : out) EXPECT_EQ(limb, 0u);
 }
 
 }  // namespace

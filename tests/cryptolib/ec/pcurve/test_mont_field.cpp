@@ -32,6 +32,13 @@ struct FieldCase {
 template <class Params>
 using Mont = FieldCase<Params, TMontField<Params>>;
 
+// P-256's group order as a field's modulus, the field its signatures invert
+// nonces in: a 4-limb modulus with no special form.
+struct P256OrderParams {
+  static constexpr int kLimbs = 4;
+  static constexpr LimbArray<4> kP = P256Params::kN;
+};
+
 template <class Case>
 class MontFieldTest : public ::testing::Test {
  public:
@@ -114,7 +121,8 @@ using AllCurves = ::testing::Types<Mont<P256Params>, Mont<P384Params>, Mont<P521
 #if defined(__x86_64__)
                                    ,
                                    Mont<TWithMulxAdx<P256Params>>, Mont<TWithMulxAdx<BrainpoolP256r1Params>>,
-                                   Mont<TWithMulxAdx<Secp256k1Params>>
+                                   Mont<TWithMulxAdx<Secp256k1Params>>, Mont<P256OrderParams>,
+                                   Mont<TWithMulxAdx<P256OrderParams>>
 #endif
                                    >;
 TYPED_TEST_SUITE(MontFieldTest, AllCurves);
@@ -146,6 +154,16 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
     F::Sqr(fa, square);
     BN_mod_sqr(expected.get(), a.get(), p.get(), ctx.get());
     EXPECT_EQ(BN_cmp(TestFixture::ToBn(square).get(), expected.get()), 0);
+    if constexpr (requires(const Fe& x, Fe& h) { F::Halve(x, h); }) {
+      // a/2 is a (p + 1)/2 mod p.
+      Fe half;
+      F::Halve(fa, half);
+      Bn halfOfOne = NewBn();
+      BN_add(halfOfOne.get(), p.get(), BN_value_one());
+      BN_rshift1(halfOfOne.get(), halfOfOne.get());
+      BN_mod_mul(expected.get(), a.get(), halfOfOne.get(), p.get(), ctx.get());
+      EXPECT_EQ(BN_cmp(TestFixture::ToBn(half).get(), expected.get()), 0);
+    }
     Fe inverse;
     F::Inverse(fa, inverse);
     if (BN_is_zero(a.get())) {
@@ -158,11 +176,12 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
 }
 
 #if defined(__x86_64__)
-// The MULX/ADX product equals the portable one limb for limb, on random
-// residues and on the Montgomery forms whose limbs are all ones or zero.
+// The MULX/ADX product and square equal the portable ones limb for limb,
+// on random residues and on the Montgomery forms whose limbs are all ones
+// or zero.
 template <class Params>
 class MulxAdxProductTest : public ::testing::Test {};
-using FourLimbCurves = ::testing::Types<P256Params, BrainpoolP256r1Params, Secp256k1Params>;
+using FourLimbCurves = ::testing::Types<P256Params, BrainpoolP256r1Params, Secp256k1Params, P256OrderParams>;
 TYPED_TEST_SUITE(MulxAdxProductTest, FourLimbCurves);
 
 TYPED_TEST(MulxAdxProductTest, EqualsPortable) {
@@ -189,6 +208,11 @@ TYPED_TEST(MulxAdxProductTest, EqualsPortable) {
     values.push_back(e);
   }
   for (const auto& a : values) {
+    typename Portable::Element square;
+    typename Fast::Element fastSquare;
+    Portable::Sqr(a, square);
+    Fast::Sqr(reinterpret_cast<const typename Fast::Element&>(a), fastSquare);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(fastSquare.v[i], square.v[i]) << "square, limb " << i;
     for (const auto& b : values) {
       typename Portable::Element expected;
       typename Fast::Element got;
