@@ -4,6 +4,7 @@
 
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/sym/kalyna/kalyna_shuffle_sbox.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -23,11 +24,8 @@ constexpr uint32_t kBatchColumns = 32;
 constexpr uint32_t kBatchBytes = 8 * kBatchColumns;
 using Rows = __m256i[8];
 
-// One S-box as shuffle tables, each 16 entries repeated in both halves.
-// low[i] is taken for the bytes whose high nibble is at most i, high[j] for
-// those whose high nibble is at least 8 + j; neighbouring rows of the S-box
-// are XORed into each table so that the tables taken for a byte sum to the
-// row of its high nibble.
+// One S-box as shuffle tables (kalyna_shuffle_sbox.h), each 16 entries
+// repeated in both halves.
 struct TShuffleSBox {
   alignas(32) uint8_t low[8][32];
   alignas(32) uint8_t high[8][32];
@@ -41,9 +39,8 @@ struct TShuffleSBoxes {
 void FillShuffleSBox(const uint8_t* s, TShuffleSBox& t) {
   for (int i = 0; i < 8; ++i)
     for (int p = 0; p < 32; ++p) {
-      const int lo = p % 16;
-      t.low[i][p] = uint8_t(s[16 * i + lo] ^ (i < 7 ? s[16 * (i + 1) + lo] : 0));
-      t.high[i][p] = uint8_t(s[16 * (8 + i) + lo] ^ (i > 0 ? s[16 * (7 + i) + lo] : 0));
+      t.low[i][p] = ShuffleSBoxEntry(s, false, i, p % 16);
+      t.high[i][p] = ShuffleSBoxEntry(s, true, i, p % 16);
     }
 }
 
@@ -61,9 +58,7 @@ const TShuffleSBoxes& ShuffleSBoxes() {
 
 VY_AVX2_INLINE __m256i Load(const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// Every byte through the S-box: the saturating additions leave bit 7 clear
-// (the shuffle's "take" bit) exactly for the tables that byte's high nibble
-// selects, and keep its low nibble as the index.
+// Every byte through the S-box (the indices as kalyna_shuffle_sbox.h says).
 VY_AVX2_INLINE __m256i Substitute(__m256i x, const TShuffleSBox& t) {
   const __m256i biased = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
   __m256i y = _mm256_setzero_si256();
