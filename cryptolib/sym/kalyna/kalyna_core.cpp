@@ -86,11 +86,13 @@ void TDSTU76242014<BB, KB, R>::InverseMixKey(State s) {
   }
 }
 
+// A lone block of 128 or 256 bits, or a lone round of the schedule, runs on
+// the one-block registers (kalyna_one_block.h) rather than on a whole batch
+// of the row registers.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::RoundsOn(uint64_t (*states)[kNb], uint32_t count) const {
-  if (vector_ && kNb == 2 && count == 1) {
-    KalynaRoundOneBlock(states[0]);
-    return;
+  if constexpr (kNb <= 4) {
+    if (vector_ && count == 1) return KalynaRoundOneBlock<kNb>(states[0]);
   }
   if (vector_) {
     KalynaRoundLanes<kNb>(states[0], count);
@@ -169,9 +171,8 @@ void TDSTU76242014<BB, KB, R>::DecryptBlock() {
 // The working state is wiped once per call rather than once per block.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-  if (vector_ && kNb == 2 && count == 1) {
-    KalynaEncryptOneBlock(RoundKeys[0], R, out, in);
-    return;
+  if constexpr (kNb <= 4) {
+    if (vector_ && count == 1) return KalynaEncryptOneBlock<kNb>(RoundKeys[0], R, out, in);
   }
   if (vector_) {
     KalynaEncryptLanes<kNb>(RoundKeys[0], R, out, in, count);
@@ -189,9 +190,8 @@ void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, ui
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-  if (vector_ && kNb == 2 && count == 1) {
-    KalynaDecryptOneBlock(RoundKeys[0], R, out, in);
-    return;
+  if constexpr (kNb <= 4) {
+    if (vector_ && count == 1) return KalynaDecryptOneBlock<kNb>(RoundKeys[0], R, out, in);
   }
   if (vector_) {
     KalynaDecryptLanes<kNb>(RoundKeys[0], R, out, in, count);
