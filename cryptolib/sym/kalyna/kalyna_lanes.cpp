@@ -4,6 +4,7 @@
 
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/sym/kalyna/kalyna_mds_row.h"
 #include "cryptolib/sym/kalyna/kalyna_shuffle_sbox.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 
@@ -83,11 +84,7 @@ VY_AVX2_INLINE __m256i Xtime(__m256i a) {
 // evaluated bit plane by bit plane from the top (Horner).
 template <uint64_t M>
 VY_AVX2_INLINE void Mix(Rows v) {
-  constexpr int kTop = [] {
-    int top = 7;
-    while (top > 0 && ((M >> top) & 0x0101010101010101ull) == 0) --top;
-    return top;
-  }();
+  constexpr int kTop = kMdsTopPlane<M>;
   __m256i out[8];
 #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
@@ -104,9 +101,6 @@ VY_AVX2_INLINE void Mix(Rows v) {
 #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) v[r] = out[r];
 }
-
-constexpr uint64_t kMdsRow = 0x0407060801050101ull;      // 01 01 05 01 08 06 07 04
-constexpr uint64_t kInverseMdsRow = 0xCAD7492FA87695ADull;  // AD 95 76 A8 2F 49 D7 CA
 
 // One stage of the 8 x 32 byte transposition: the register index and the
 // byte index within a 128-bit half, read as one 7-bit number, rotate by one.
@@ -250,21 +244,21 @@ VY_AVX2 void RunBatches(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out
     }
     ColumnsToRows(v);
     if constexpr (P == Pass::kDecrypt) {
-      Mix<kInverseMdsRow>(v);
+      Mix<kKalynaInverseMdsRow>(v);
       ShiftSubstitute(v, shifts, boxes);
       for (uint32_t i = rounds - 1; i >= 1; --i) {
-        Mix<kInverseMdsRow>(v);
+        Mix<kKalynaInverseMdsRow>(v);
         XorRows(v, keys[i - 1]);
         ShiftSubstitute(v, shifts, boxes);
       }
     } else {
       for (uint32_t i = 1; i <= middleKeys; ++i) {
         ShiftSubstitute(v, shifts, boxes);
-        Mix<kMdsRow>(v);
+        Mix<kKalynaMdsRow>(v);
         XorRows(v, keys[i - 1]);
       }
       ShiftSubstitute(v, shifts, boxes);
-      Mix<kMdsRow>(v);
+      Mix<kKalynaMdsRow>(v);
     }
     RowsToColumns(v);
     if constexpr (P == Pass::kEncrypt) {
@@ -315,7 +309,7 @@ VY_AVX2 void KupynaAvx2(uint64_t* xorState, uint64_t* addState) {
       AddRows(v, add);
     }
     ShiftSubstitute(v, shifts, boxes);
-    Mix<kMdsRow>(v);
+    Mix<kKalynaMdsRow>(v);
   }
   RowsToColumns(v);
   StoreColumns(batch, v);

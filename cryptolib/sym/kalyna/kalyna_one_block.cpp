@@ -1,6 +1,7 @@
 #include "cryptolib/sym/kalyna/kalyna_one_block.h"
 
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/sym/kalyna/kalyna_mds_row.h"
 #include "cryptolib/sym/kalyna/kalyna_shuffle_sbox.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 
@@ -116,7 +117,8 @@ VY_AVX2_INLINE void ShiftSubstitute(__m128i (&s)[Nb / 2], const TOneBlockTables<
 #pragma GCC unroll 4
     for (uint32_t from = 0; from < kHalves; ++from)
 #pragma GCC unroll 2
-      for (int g = 0; g < 2; ++g) sum = _mm256_xor_si256(sum, _mm256_shuffle_epi8(y[from][g], Load(t.pick[to][from][g])));
+      for (int g = 0; g < 2; ++g)
+        sum = _mm256_xor_si256(sum, _mm256_shuffle_epi8(y[from][g], Load(t.pick[to][from][g])));
     s[to] = _mm_xor_si128(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
   }
 }
@@ -138,11 +140,7 @@ VY_AVX2_INLINE __m128i RowsUp(__m128i x, int d) {
 // from the top (Horner).
 template <uint64_t M>
 VY_AVX2_INLINE __m128i Mix(__m128i x) {
-  constexpr int kTop = [] {
-    int top = 7;
-    while (top > 0 && ((M >> top) & 0x0101010101010101ull) == 0) --top;
-    return top;
-  }();
+  constexpr int kTop = kMdsTopPlane<M>;
   __m128i up[8];
 #pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) up[d] = RowsUp(x, d);
@@ -156,9 +154,6 @@ VY_AVX2_INLINE __m128i Mix(__m128i x) {
   }
   return acc;
 }
-
-constexpr uint64_t kMdsRow = 0x0407060801050101ull;         // 01 01 05 01 08 06 07 04
-constexpr uint64_t kInverseMdsRow = 0xCAD7492FA87695ADull;  // AD 95 76 A8 2F 49 D7 CA
 
 VY_AVX2_INLINE __m128i LoadPair(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
@@ -176,7 +171,7 @@ VY_AVX2 void Encrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, c
     const uint64_t* key = roundKeys + Nb * i;
 #pragma GCC unroll 4
     for (uint32_t h = 0; h < Nb / 2; ++h) {
-      const __m128i mixed = Mix<kMdsRow>(s[h]);
+      const __m128i mixed = Mix<kKalynaMdsRow>(s[h]);
       s[h] = i < rounds ? _mm_xor_si128(mixed, LoadPair(key + 2 * h)) : _mm_add_epi64(mixed, LoadPair(key + 2 * h));
     }
   }
@@ -191,12 +186,12 @@ VY_AVX2 void Decrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, c
   const uint64_t* last = roundKeys + Nb * rounds;
 #pragma GCC unroll 4
   for (uint32_t h = 0; h < Nb / 2; ++h)
-    s[h] = Mix<kInverseMdsRow>(_mm_sub_epi64(LoadPair(in + 16 * h), LoadPair(last + 2 * h)));
+    s[h] = Mix<kKalynaInverseMdsRow>(_mm_sub_epi64(LoadPair(in + 16 * h), LoadPair(last + 2 * h)));
   ShiftSubstitute<Nb>(s, t);
   for (uint32_t i = rounds - 1; i >= 1; --i) {
     const uint64_t* key = roundKeys + Nb * i;
 #pragma GCC unroll 4
-    for (uint32_t h = 0; h < Nb / 2; ++h) s[h] = _mm_xor_si128(Mix<kInverseMdsRow>(s[h]), LoadPair(key + 2 * h));
+    for (uint32_t h = 0; h < Nb / 2; ++h) s[h] = _mm_xor_si128(Mix<kKalynaInverseMdsRow>(s[h]), LoadPair(key + 2 * h));
     ShiftSubstitute<Nb>(s, t);
   }
 #pragma GCC unroll 4
@@ -211,7 +206,8 @@ VY_AVX2 void Round(uint64_t* state) {
   for (uint32_t h = 0; h < Nb / 2; ++h) s[h] = LoadPair(state + 2 * h);
   ShiftSubstitute<Nb>(s, OneBlockSBoxes<Nb>().forward);
 #pragma GCC unroll 4
-  for (uint32_t h = 0; h < Nb / 2; ++h) _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 2 * h), Mix<kMdsRow>(s[h]));
+  for (uint32_t h = 0; h < Nb / 2; ++h)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 2 * h), Mix<kKalynaMdsRow>(s[h]));
 }
 
 }  // namespace
