@@ -353,8 +353,10 @@ VY_AVX2_INLINE void MixPaired(__m256i (&v)[4]) {
     for (int b = kTop; b >= 0; --b) {
       if (b != kTop) acc = Xtime(acc);
 #pragma GCC unroll 8
-      for (int d = 0; d < 8; ++d)
-        if ((M >> (8 * d + b)) & 1) acc = _mm256_xor_si256(acc, ((r + d) / 4) % 2 ? swapped[(r + d) % 4] : v[(r + d) % 4]);
+      for (int d = 0; d < 8; ++d) {
+        const __m256i& term = ((r + d) / 4) % 2 ? swapped[(r + d) % 4] : v[(r + d) % 4];
+        if ((M >> (8 * d + b)) & 1) acc = _mm256_xor_si256(acc, term);
+      }
     }
     out[r] = acc;
   }
