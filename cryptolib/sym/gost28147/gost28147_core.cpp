@@ -47,23 +47,19 @@ struct TableStep {
 
 // One step on the 64-bit rows: nibble j of a + k picks its entry of row j by
 // a shift of four times its value. A shift by a register is as fast for
-// every count, and no memory is read at an address the data chooses. The
-// shift reads the low six bits of its count alone, so four times nibble j is
-// the sum shifted right by 4j - 2 once the two bits below the nibble are
-// cleared: one mask serves the odd nibbles, one the even, and nibble 0 is
-// the sum times four. The eight entries are combined as a tree (pinned, as
-// in TableStep) so that the step's chain is the depth of the tree, not eight
-// ORs in a row.
+// every count, and no memory is read at an address the data chooses. Four
+// times nibble j is the sum rotated right by 4j - 2, masked; the eight
+// entries are combined as a tree (pinned, as in TableStep) so that the step's
+// chain is the depth of the tree, not eight ORs in a row.
 struct NibbleStep {
   const uint64_t* rows;
   [[gnu::always_inline]] void operator()(uint32_t a, uint32_t& b, uint32_t k) const {
     const uint32_t w = a + k;
-    const uint32_t odd = w & 0xF3F3F3F3u, even = w & 0x3F3F3F3Fu;
     uint32_t v[8];
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
-      const uint32_t index = j == 0 ? w << 2 : (j % 2 ? odd : even) >> (4 * j - 2);
-      v[j] = uint32_t((rows[j] >> (index & 63)) & 0xF) << (4 * j);
+      const uint32_t index = bytes::Rotr(w, unsigned(4 * j - 2) & 31) & 0x3C;
+      v[j] = uint32_t((rows[j] >> index) & 0xF) << (4 * j);
     }
     uint32_t low = v[0] | v[1], mid = v[2] | v[3], high = v[4] | v[5], top = v[6] | v[7];
     asm("" : "+r"(low), "+r"(mid), "+r"(high), "+r"(top));
