@@ -116,8 +116,14 @@ const bool kRegistered = [] {
   OnBothPaths("kalyna256_256_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, false);
   OnBothPaths("kalyna512_512_decrypt_8k", KalynaBlocks<Kalyna512_512>, false, false);
   OnBothPaths("kalyna128_128_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_128>, true, true);
+  OnBothPaths("kalyna128_128_one_block_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, true);
+  OnBothPaths("kalyna128_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_256>, true, true);
+  OnBothPaths("kalyna256_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna256_256>, true, true);
+  OnBothPaths("kalyna256_256_one_block_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, true);
+  OnBothPaths("kalyna512_512_one_block_at_a_time_8k", KalynaBlocks<Kalyna512_512>, true, true);
   OnBothPaths("kalyna128_128_schedule", KalynaSchedule<Kalyna128_128>, true);
   OnBothPaths("kalyna128_128_decrypt_schedule", KalynaSchedule<Kalyna128_128>, false);
+  OnBothPaths("kalyna256_256_schedule", KalynaSchedule<Kalyna256_256>, true);
   OnBothPaths("kalyna256_512_schedule", KalynaSchedule<Kalyna256_512>, true);
   OnBothPaths("kalyna512_512_schedule", KalynaSchedule<Kalyna512_512>, true);
   OnBothPaths("kupyna256_8k", Kupyna<CDSTU7564_256>);

@@ -100,11 +100,16 @@ template <class Step>
 // once for any processor.
 enum class RowsCycle { kEncrypt, kDecrypt, kMac };
 
+// The registers are copied into locals: a store through a reference that may
+// alias the key words would otherwise sit on the chain of every step.
 template <RowsCycle C>
 [[gnu::always_inline]] inline void RunRows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
-  if (C == RowsCycle::kEncrypt) Encipher(NibbleStep{rows}, k, a, b);
-  else if (C == RowsCycle::kDecrypt) Decipher(NibbleStep{rows}, k, a, b);
-  else MacCycle(NibbleStep{rows}, k, a, b);
+  uint32_t x = a, y = b;
+  if (C == RowsCycle::kEncrypt) Encipher(NibbleStep{rows}, k, x, y);
+  else if (C == RowsCycle::kDecrypt) Decipher(NibbleStep{rows}, k, x, y);
+  else MacCycle(NibbleStep{rows}, k, x, y);
+  a = x;
+  b = y;
 }
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -4,6 +4,7 @@
 
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/sym/kalyna/kalyna_one_block.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 namespace cryptolib {
@@ -85,8 +86,14 @@ void TDSTU76242014<BB, KB, R>::InverseMixKey(State s) {
   }
 }
 
+// A lone block of 128 or 256 bits, or a lone round of the schedule, runs on
+// the one-block registers (kalyna_one_block.h) rather than on a whole batch
+// of the row registers.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::RoundsOn(uint64_t (*states)[kNb], uint32_t count) const {
+  if constexpr (kNb <= 4) {
+    if (vector_ && count == 1) return KalynaRoundOneBlock<kNb>(states[0]);
+  }
   if (vector_) {
     KalynaRoundLanes<kNb>(states[0], count);
     return;
@@ -141,7 +148,7 @@ template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::EncryptBlock() {
   if (vector_) {
     uint8_t* block = reinterpret_cast<uint8_t*>(Block);
-    KalynaEncryptLanes<kNb>(RoundKeys[0], R, block, block, 1);
+    EncryptBlocks(block, block, 1);
     return;
   }
   State t;
@@ -153,7 +160,7 @@ template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlock() {
   if (vector_) {
     uint8_t* block = reinterpret_cast<uint8_t*>(Block);
-    KalynaDecryptLanes<kNb>(RoundKeys[0], R, block, block, 1);
+    DecryptBlocks(block, block, 1);
     return;
   }
   State t;
@@ -164,6 +171,9 @@ void TDSTU76242014<BB, KB, R>::DecryptBlock() {
 // The working state is wiped once per call rather than once per block.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  if constexpr (kNb <= 4) {
+    if (vector_ && count == 1) return KalynaEncryptOneBlock<kNb>(RoundKeys[0], R, out, in);
+  }
   if (vector_) {
     KalynaEncryptLanes<kNb>(RoundKeys[0], R, out, in, count);
     return;
@@ -180,6 +190,9 @@ void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, ui
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  if constexpr (kNb <= 4) {
+    if (vector_ && count == 1) return KalynaDecryptOneBlock<kNb>(RoundKeys[0], R, out, in);
+  }
   if (vector_) {
     KalynaDecryptLanes<kNb>(RoundKeys[0], R, out, in, count);
     return;

@@ -4,6 +4,8 @@
 
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/sym/kalyna/kalyna_mds_row.h"
+#include "cryptolib/sym/kalyna/kalyna_shuffle_sbox.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -23,11 +25,8 @@ constexpr uint32_t kBatchColumns = 32;
 constexpr uint32_t kBatchBytes = 8 * kBatchColumns;
 using Rows = __m256i[8];
 
-// One S-box as shuffle tables, each 16 entries repeated in both halves.
-// low[i] is taken for the bytes whose high nibble is at most i, high[j] for
-// those whose high nibble is at least 8 + j; neighbouring rows of the S-box
-// are XORed into each table so that the tables taken for a byte sum to the
-// row of its high nibble.
+// One S-box as shuffle tables (kalyna_shuffle_sbox.h), each 16 entries
+// repeated in both halves.
 struct TShuffleSBox {
   alignas(32) uint8_t low[8][32];
   alignas(32) uint8_t high[8][32];
@@ -41,9 +40,8 @@ struct TShuffleSBoxes {
 void FillShuffleSBox(const uint8_t* s, TShuffleSBox& t) {
   for (int i = 0; i < 8; ++i)
     for (int p = 0; p < 32; ++p) {
-      const int lo = p % 16;
-      t.low[i][p] = uint8_t(s[16 * i + lo] ^ (i < 7 ? s[16 * (i + 1) + lo] : 0));
-      t.high[i][p] = uint8_t(s[16 * (8 + i) + lo] ^ (i > 0 ? s[16 * (7 + i) + lo] : 0));
+      t.low[i][p] = ShuffleSBoxEntry(s, false, i, p % 16);
+      t.high[i][p] = ShuffleSBoxEntry(s, true, i, p % 16);
     }
 }
 
@@ -61,9 +59,7 @@ const TShuffleSBoxes& ShuffleSBoxes() {
 
 VY_AVX2_INLINE __m256i Load(const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// Every byte through the S-box: the saturating additions leave bit 7 clear
-// (the shuffle's "take" bit) exactly for the tables that byte's high nibble
-// selects, and keep its low nibble as the index.
+// Every byte through the S-box (the indices as kalyna_shuffle_sbox.h says).
 VY_AVX2_INLINE __m256i Substitute(__m256i x, const TShuffleSBox& t) {
   const __m256i biased = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
   __m256i y = _mm256_setzero_si256();
@@ -88,11 +84,7 @@ VY_AVX2_INLINE __m256i Xtime(__m256i a) {
 // evaluated bit plane by bit plane from the top (Horner).
 template <uint64_t M>
 VY_AVX2_INLINE void Mix(Rows v) {
-  constexpr int kTop = [] {
-    int top = 7;
-    while (top > 0 && ((M >> top) & 0x0101010101010101ull) == 0) --top;
-    return top;
-  }();
+  constexpr int kTop = kMdsTopPlane<M>;
   __m256i out[8];
 #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
@@ -109,9 +101,6 @@ VY_AVX2_INLINE void Mix(Rows v) {
 #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) v[r] = out[r];
 }
-
-constexpr uint64_t kMdsRow = 0x0407060801050101ull;      // 01 01 05 01 08 06 07 04
-constexpr uint64_t kInverseMdsRow = 0xCAD7492FA87695ADull;  // AD 95 76 A8 2F 49 D7 CA
 
 // One stage of the 8 x 32 byte transposition: the register index and the
 // byte index within a 128-bit half, read as one 7-bit number, rotate by one.
@@ -255,21 +244,21 @@ VY_AVX2 void RunBatches(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out
     }
     ColumnsToRows(v);
     if constexpr (P == Pass::kDecrypt) {
-      Mix<kInverseMdsRow>(v);
+      Mix<kKalynaInverseMdsRow>(v);
       ShiftSubstitute(v, shifts, boxes);
       for (uint32_t i = rounds - 1; i >= 1; --i) {
-        Mix<kInverseMdsRow>(v);
+        Mix<kKalynaInverseMdsRow>(v);
         XorRows(v, keys[i - 1]);
         ShiftSubstitute(v, shifts, boxes);
       }
     } else {
       for (uint32_t i = 1; i <= middleKeys; ++i) {
         ShiftSubstitute(v, shifts, boxes);
-        Mix<kMdsRow>(v);
+        Mix<kKalynaMdsRow>(v);
         XorRows(v, keys[i - 1]);
       }
       ShiftSubstitute(v, shifts, boxes);
-      Mix<kMdsRow>(v);
+      Mix<kKalynaMdsRow>(v);
     }
     RowsToColumns(v);
     if constexpr (P == Pass::kEncrypt) {
@@ -320,12 +309,141 @@ VY_AVX2 void KupynaAvx2(uint64_t* xorState, uint64_t* addState) {
       AddRows(v, add);
     }
     ShiftSubstitute(v, shifts, boxes);
-    Mix<kMdsRow>(v);
+    Mix<kKalynaMdsRow>(v);
   }
   RowsToColumns(v);
   StoreColumns(batch, v);
   std::memcpy(xorState, batch, 8 * C);
   if (addState != nullptr) std::memcpy(addState, batch + 8 * C, 8 * C);
+  WipeRows(v, sizeof v);
+  SecureWipe(batch, sizeof batch);
+}
+
+// Kupyna-256's two states fill 16 columns, half a row register. Here rows r
+// and r + 4 share register r (r < 4), row r in the low half and row r + 4 in
+// the high half, so that each register meets one S-box and four registers
+// do a round's work. In the mixing, row r + d of that pairing is a register
+// as it stands or with its halves swapped.
+struct TPairedRowShifts {
+  alignas(32) uint8_t index[4][32];
+};
+
+constexpr TPairedRowShifts MakePairedRowShifts() {
+  const TRowShifts& rows = kKupynaRowShifts<8>;
+  TPairedRowShifts s{};
+  for (int r = 0; r < 4; ++r)
+    for (int p = 0; p < 16; ++p) {
+      s.index[r][p] = rows.index[r][p];
+      s.index[r][16 + p] = rows.index[r + 4][p];
+    }
+  return s;
+}
+constexpr TPairedRowShifts kPairedRowShifts = MakePairedRowShifts();
+
+template <uint64_t M>
+VY_AVX2_INLINE void MixPaired(__m256i (&v)[4]) {
+  constexpr int kTop = kMdsTopPlane<M>;
+  __m256i swapped[4], out[4];
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) swapped[r] = _mm256_permute4x64_epi64(v[r], 0x4E);
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) {
+    __m256i acc = _mm256_setzero_si256();
+#pragma GCC unroll 8
+    for (int b = kTop; b >= 0; --b) {
+      if (b != kTop) acc = Xtime(acc);
+#pragma GCC unroll 8
+      for (int d = 0; d < 8; ++d) {
+        const __m256i& term = ((r + d) / 4) % 2 ? swapped[(r + d) % 4] : v[(r + d) % 4];
+        if ((M >> (8 * d + b)) & 1) acc = _mm256_xor_si256(acc, term);
+      }
+    }
+    out[r] = acc;
+  }
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) v[r] = out[r];
+}
+
+// v += c on 64-bit columns in the paired rows: the carries run up rows 0..3
+// in both halves, and then the carry out of row 3 runs on up rows 4..7.
+VY_AVX2_INLINE void AddPairedRows(__m256i (&v)[4], const __m256i (&c)[4]) {
+  const __m256i bias = _mm256_set1_epi8(char(0x80)), ones = _mm256_set1_epi8(char(0xFF));
+  __m256i carry = _mm256_setzero_si256();
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) {
+    const __m256i t = _mm256_add_epi8(v[r], c[r]);
+    const __m256i wrapped = _mm256_cmpgt_epi8(_mm256_xor_si256(c[r], bias), _mm256_xor_si256(t, bias));
+    const __m256i passed = _mm256_and_si256(carry, _mm256_cmpeq_epi8(t, ones));
+    v[r] = _mm256_sub_epi8(t, carry);
+    carry = _mm256_or_si256(wrapped, passed);
+  }
+  carry = _mm256_permute2x128_si256(carry, carry, 0x08);  // row 3's carry to the high half
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) {
+    const __m256i passed = _mm256_and_si256(carry, _mm256_cmpeq_epi8(v[r], ones));
+    v[r] = _mm256_sub_epi8(v[r], carry);
+    carry = passed;
+  }
+}
+
+// Both Kupyna-256 permutations on the paired rows: the XOR-constant state in
+// columns 0..7, the additive one in 8..15, of every half.
+template <uint32_t Rounds>
+VY_AVX2 void KupynaPairedAvx2(uint64_t* xorState, uint64_t* addState) {
+  constexpr uint32_t C = 8;
+  const TShuffleSBox* boxes = ShuffleSBoxes().forward;
+  // Row 0's XOR constants (low half of register 0) and row 7's additive
+  // ones (high half of register 3), before the round number joins them.
+  alignas(32) uint8_t xorBase[32] = {}, xorLanes[32] = {}, addBase[32] = {}, addLanes[32] = {};
+  __m256i add[4];
+  for (uint32_t j = 0; j < C; ++j) {
+    xorBase[j] = uint8_t(j << 4);
+    xorLanes[j] = 0xFF;
+    if (addState != nullptr) {
+      addBase[16 + C + j] = uint8_t((C - 1 - j) << 4);
+      addLanes[16 + C + j] = 0xFF;
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    alignas(32) uint8_t row[32] = {};
+    for (uint32_t j = 0; addState != nullptr && j < C; ++j) {
+      row[C + j] = r == 0 ? 0xF3 : 0xF0;
+      if (r < 3) row[16 + C + j] = 0xF0;
+    }
+    add[r] = Load(row);
+  }
+  alignas(32) uint8_t batch[kBatchBytes] = {};
+  std::memcpy(batch, xorState, 8 * C);
+  if (addState != nullptr) std::memcpy(batch + 8 * C, addState, 8 * C);
+  Rows rows;
+  LoadColumns(rows, batch);
+  ColumnsToRows(rows);
+  __m256i v[4];
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) v[r] = _mm256_permute2x128_si256(rows[r], rows[r + 4], 0x20);
+  const __m256i add3 = add[3];
+  for (uint32_t round = 0; round < Rounds; ++round) {
+    const __m256i counter = _mm256_set1_epi8(char(round));
+    v[0] = _mm256_xor_si256(v[0], _mm256_and_si256(_mm256_xor_si256(Load(xorBase), counter), Load(xorLanes)));
+    if (addState != nullptr) {
+      add[3] = _mm256_or_si256(add3, _mm256_and_si256(_mm256_xor_si256(Load(addBase), counter), Load(addLanes)));
+      AddPairedRows(v, add);
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r)
+      v[r] = Substitute(_mm256_shuffle_epi8(v[r], Load(kPairedRowShifts.index[r])), boxes[r]);
+    MixPaired<kKalynaMdsRow>(v);
+  }
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) {
+    rows[r] = _mm256_permute2x128_si256(v[r], v[r], 0x80);
+    rows[r + 4] = _mm256_permute2x128_si256(v[r], v[r], 0x81);
+  }
+  RowsToColumns(rows);
+  StoreColumns(batch, rows);
+  std::memcpy(xorState, batch, 8 * C);
+  if (addState != nullptr) std::memcpy(addState, batch + 8 * C, 8 * C);
+  WipeRows(rows, sizeof rows);
   WipeRows(v, sizeof v);
   SecureWipe(batch, sizeof batch);
 }
@@ -344,6 +462,8 @@ template <uint32_t Nb, Pass P>
 void RunBatches(const uint64_t*, uint32_t, uint8_t*, const uint8_t*, uint32_t) {}
 template <uint32_t C, uint32_t Rounds>
 void KupynaAvx2(uint64_t*, uint64_t*) {}
+template <uint32_t Rounds>
+void KupynaPairedAvx2(uint64_t*, uint64_t*) {}
 #endif
 
 template <uint32_t Nb>
@@ -366,7 +486,8 @@ void KalynaRoundLanes(uint64_t* states, uint32_t count) {
 
 template <uint32_t Columns, uint32_t Rounds>
 void KupynaPermuteLanes(uint64_t* xorState, uint64_t* addState) {
-  KupynaAvx2<Columns, Rounds>(xorState, addState);
+  if constexpr (Columns == 8) KupynaPairedAvx2<Rounds>(xorState, addState);
+  else KupynaAvx2<Columns, Rounds>(xorState, addState);
 }
 
 template void KalynaEncryptLanes<2>(const uint64_t*, uint32_t, uint8_t*, const uint8_t*, uint32_t);

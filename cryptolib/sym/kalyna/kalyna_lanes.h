@@ -4,7 +4,8 @@
 // byte shuffles over 16-entry tables, chosen by saturating arithmetic on the
 // high nibble; the column mixing is a chain of doublings in GF(2^8).
 // A batch is 32 columns: 16 Kalyna-128 blocks, 8 of 256 bits, 4 of 512 bits,
-// 4 Kupyna-256 states or 2 Kupyna-512 states.
+// or 2 Kupyna-512 states; Kupyna-256's two states (16 columns) pair rows r
+// and r + 4 in one register instead.
 //
 // Chosen at run time (AVX2, and VY_PORTABLE_CRYPTO unset); without it the
 // callers use the table rounds.

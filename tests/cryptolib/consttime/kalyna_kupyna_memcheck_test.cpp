@@ -1,5 +1,7 @@
 // Kalyna, Kupyna and DSTU 9041 encryption under valgrind's memcheck, on the
-// path the library takes here (the row registers): the key bytes, the data
+// paths the library takes here (the row registers, and for a lone block of
+// 128 or 256 bits or a lone round of the schedule the one-block registers):
+// the key bytes, the data
 // and, for hashing, the message are marked undefined, so an address or a
 // branch that depends on them is reported and fails the run. Results are
 // made defined only to compare them with the round tables' results on the
@@ -17,6 +19,7 @@
 #include "cryptolib/front/asym_factory.h"
 #include "cryptolib/hash/dstu7564.h"
 #include "cryptolib/sym/kalyna/kalyna_modes.h"
+#include "cryptolib/sym/kalyna/kalyna_one_block.h"
 #include "cryptolib/sym/modes/block_modes.h"
 #include "tests/support/secret_rng.h"
 #include "tests/support/test_rng.h"
@@ -44,7 +47,10 @@ Bytes Public(Bytes b) {
 template <class C>
 class SecretKalyna : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(KalynaLanesAvailable()) << "the row registers are the path under test"; }
+  void SetUp() override {
+    ASSERT_TRUE(KalynaLanesAvailable()) << "the row registers are the path under test";
+    ASSERT_TRUE(KalynaOneBlockAvailable()) << "the one-block registers are the path under test";
+  }
 };
 template <class C>
 class KalynaTablesWithSecretKey : public testing::Test {};
@@ -53,7 +59,8 @@ using Sizes = testing::Types<Kalyna128_128, Kalyna128_256, Kalyna256_256, Kalyna
 TYPED_TEST_SUITE(SecretKalyna, Sizes);
 TYPED_TEST_SUITE(KalynaTablesWithSecretKey, testing::Types<Kalyna128_128>);
 
-// The schedule both ways and the blocks, one at a time and a batch and more.
+// The schedule both ways and the blocks, one at a time (the one-block
+// registers up to 256 bits) and a batch and more.
 TYPED_TEST(SecretKalyna, ScheduleAndBlocks) {
   constexpr uint32_t B = TypeParam::kBlockSize, kBits = 8 * TypeParam::kKeyBytes;
   const Bytes key = RandomBytes(TypeParam::kKeyBytes);

@@ -1,7 +1,9 @@
-// Kalyna's row-register path beside its round tables, in every block/key
-// size: the key schedule and the blocks of both ways give the same bytes on
-// random keys and data, for every block count around the register batch,
-// in place and apart, and a schedule made on one path serves the other.
+// Kalyna's row-register path (and its one-block registers for a lone
+// block) beside its round tables, in every block/key size: the key schedule
+// and the blocks of both ways give the same bytes on random keys and data,
+// for every block count around the register batch, in place and apart, one
+// block at a time in a chain, and a schedule made on one path serves the
+// other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +77,32 @@ TYPED_TEST(KalynaPaths, SingleBlocksMatchTheTables) {
     EXPECT_EQ(actual, expected);
     vecDec.Backward(actual.data(), back.data());
     EXPECT_EQ(back, plain);
+  }
+}
+
+// A chain of single blocks, each input the previous output mixed with new
+// data (CBC's use): the one-block registers against the tables, both ways.
+TYPED_TEST(KalynaPaths, ChainedSingleBlocksMatchTheTables) {
+  constexpr uint32_t B = TypeParam::kBlockSize, kBlocks = 64;
+  const Bytes key = RandomBytes(TypeParam::kKeyBytes), data = RandomBytes(B * kBlocks);
+  TypeParam vecEnc, tabEnc, vecDec, tabDec;
+  this->Key(vecEnc, key, true, true);
+  this->Key(tabEnc, key, true, false);
+  this->Key(vecDec, key, false, true);
+  this->Key(tabDec, key, false, false);
+  Bytes vecChain(B, 0), tabChain(B, 0), vecBack(B), tabBack(B);
+  for (uint32_t i = 0; i < kBlocks; ++i) {
+    SCOPED_TRACE("block " + std::to_string(i));
+    for (uint32_t j = 0; j < B; ++j) {
+      vecChain[j] ^= data[B * i + j];
+      tabChain[j] ^= data[B * i + j];
+    }
+    vecEnc.Forward(vecChain.data(), vecChain.data());
+    tabEnc.Forward(tabChain.data(), tabChain.data());
+    ASSERT_EQ(vecChain, tabChain);
+    vecDec.Backward(vecChain.data(), vecBack.data());
+    tabDec.Backward(tabChain.data(), tabBack.data());
+    ASSERT_EQ(vecBack, tabBack);
   }
 }
 
