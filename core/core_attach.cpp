@@ -6,9 +6,9 @@
 
 #include <atomic>
 
-#include "core/common/object_routines.h"
 #include "core/common/ossl_providers.h"
 #include "core/objects/attr_getters.h"
+#include "core/objects/object_routines.h"
 #include "core/objects/pki_base.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
