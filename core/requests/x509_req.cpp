@@ -23,6 +23,7 @@
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_html.h"
+#include "core/x509/owner_codes.h"
 #include "core/x509/x509_key_finder.h"
 #include "rtl/files.h"
 #include "rtl/settings.h"

@@ -15,6 +15,7 @@
 #include "core/oid/oid_table.h"
 #include "core/routines/shared_routines.h"
 #include "core/support/openssl_pki.h"
+#include "core/x509/owner_codes.h"
 #include "core/x509/x509_cert.h"
 #include "tests/support/oracle.h"
 
