@@ -20,9 +20,8 @@ set(VY_PUBLIC_HEADERS
   core/cfg/xml_node_parser.h
   core/common/ca_result_codes.h core/common/cfg_macros.h core/common/fatal_abort.h core/common/hashed_text.h
   core/common/result_codes.h core/common/shared_texts.h
-  core/container/base_key.h core/container/dyn_buff.h core/container/identifier.h core/container/keys_context.h
-  core/container/keys_list.h core/container/obj_buffer.h core/container/p11_keys_context.h
-  core/container/record_base.h core/container/sblock.h
+  core/container/keys_context.h core/container/keys_list.h core/container/obj_buffer.h
+  core/container/p11_keys_context.h
   core/crl/crl_object.h core/crl/revoke_info.h core/crl/serial_index.h core/crl/x509_rev.h
   core/csp_contract/active_token.h core/csp_contract/counted_bytes.h core/csp_contract/csp_contract.h
   core/csp_contract/dev_storage.h core/csp_contract/media_records.h core/csp_contract/storage_device.h
@@ -40,6 +39,8 @@ set(VY_PUBLIC_HEADERS
   core/profiles/profile_descriptor.h core/profiles/profile_list.h core/profiles/profile_xml.h
   core/requests/req_ctx.h core/requests/req_ctx_asn1.h core/requests/rev_req.h core/requests/signed_req.h
   core/requests/x509_req.h
+  core/records/base_key.h core/records/dyn_buff.h core/records/identifier.h core/records/record_base.h
+  core/records/sblock.h
   core/routines/shared_routines.h
   core/velmar_engine/digest.h core/velmar_engine/dstu_params_asn1.h core/velmar_engine/gost_mac.h core/velmar_engine/nid_predicates.h
   core/velmar_engine/ossl_binding.h core/velmar_engine/velmar_engine_contract.h
@@ -56,6 +57,11 @@ set(VY_PUBLIC_HEADERS
 # "source=installed" (callers of the installed tree include them by that path).
 set(VY_PUBLIC_HEADER_KEPT_PATHS
   core/objects/object_routines.h=core/common/object_routines.h
+  core/records/base_key.h=core/container/base_key.h
+  core/records/dyn_buff.h=core/container/dyn_buff.h
+  core/records/identifier.h=core/container/identifier.h
+  core/records/record_base.h=core/container/record_base.h
+  core/records/sblock.h=core/container/sblock.h
   core/routines/shared_routines.h=core/common/shared_routines.h
 )
 

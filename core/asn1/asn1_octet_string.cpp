@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/common/result_codes.h"
-#include "core/container/base_key.h"
+#include "core/records/base_key.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "rtl/textutil.h"
 

@@ -12,8 +12,8 @@
 
 #include "core/common/core_settings.h"
 #include "core/common/hashed_text.h"
-#include "core/container/base_key.h"
 #include "core/keys/test_util.h"
+#include "core/records/base_key.h"
 #include "core/routines/shared_routines.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "tests/support/bc_oracle.h"
