@@ -16,7 +16,7 @@ set(VY_PUBLIC_HEADERS
   api/flatapi/VyX509Texts.h
   api/reqparams/req_param_maker.h
   core/asn1/asn1_base.h core/asn1/asn1_integer.h core/asn1/asn1_octet_string.h core/asn1/asn1_time.h
-  core/asn1/asn1_uint64.h
+  core/asn1/asn1_uint64.h core/asn1/p12_crypto_pars.h core/asn1/p12_template_asn1.h
   core/cfg/xml_node_parser.h
   core/common/ca_result_codes.h core/common/cfg_macros.h core/common/fatal_abort.h core/common/hashed_text.h
   core/common/result_codes.h core/common/shared_texts.h
@@ -35,7 +35,7 @@ set(VY_PUBLIC_HEADERS
   core/nskz/nskz_asn1.h core/nskz/nskz_pk7_lib.h core/nskz/nskz_pkcs7.h
   core/objects/attr_descriptors.h core/objects/class_table.h core/objects/object_routines.h core/objects/pki_base.h
   core/oid/national_objects.h core/oid/oid_table.h
-  core/p12template/p12_template.h core/p12template/p12_template_asn1.h
+  core/p12template/p12_template.h
   core/profiles/profile_descriptor.h core/profiles/profile_list.h core/profiles/profile_xml.h
   core/requests/req_ctx.h core/requests/req_ctx_asn1.h core/requests/rev_req.h core/requests/signed_req.h
   core/requests/x509_req.h
@@ -56,6 +56,7 @@ set(VY_PUBLIC_HEADERS
 # Headers that moved in the source tree and keep their installed path, as
 # "source=installed" (callers of the installed tree include them by that path).
 set(VY_PUBLIC_HEADER_KEPT_PATHS
+  core/asn1/p12_template_asn1.h=core/p12template/p12_template_asn1.h
   core/objects/object_routines.h=core/common/object_routines.h
   core/records/base_key.h=core/container/base_key.h
   core/records/dyn_buff.h=core/container/dyn_buff.h
