@@ -27,6 +27,7 @@ set(VY_PUBLIC_HEADERS
   core/csp_contract/dev_storage.h core/csp_contract/media_records.h core/csp_contract/storage_device.h
   core/descr/edit_entry.h core/descr/edit_list.h core/descr/ext_entry.h core/descr/flag_sets.h
   core/descr/x509_entry.h
+  core/engine_contract/velmar_engine_contract.h
   core/ext/token_info.h core/ext/x509v3_ext.h core/ext/x509v3_ext_list.h
   core/json/json_parser.h
   core/keys/dstu_asn1.h core/keys/dstu_domain_pars.h core/keys/evp_md.h core/keys/gen_params.h
@@ -43,7 +44,7 @@ set(VY_PUBLIC_HEADERS
   core/records/sblock.h
   core/routines/shared_routines.h
   core/velmar_engine/digest.h core/velmar_engine/dstu_params_asn1.h core/velmar_engine/gost_mac.h core/velmar_engine/nid_predicates.h
-  core/velmar_engine/ossl_binding.h core/velmar_engine/velmar_engine_contract.h
+  core/velmar_engine/ossl_binding.h
   core/x509/certs_chain.h core/x509/x509_cert.h core/x509/x509_html.h core/x509/x509_key_finder.h
   core/x509/x509_list.h
   core/xml/doc_file.h core/xml/doc_log.h core/xml/doc_text.h core/xml/xml_base_parser.h core/xml/xml_node.h
@@ -64,6 +65,7 @@ set(VY_PUBLIC_HEADER_KEPT_PATHS
   core/records/record_base.h=core/container/record_base.h
   core/records/sblock.h=core/container/sblock.h
   core/routines/shared_routines.h=core/common/shared_routines.h
+  core/engine_contract/velmar_engine_contract.h=core/velmar_engine/velmar_engine_contract.h
 )
 
 # The C headers, also at the top of include/vyx509/ (#include <VyX509API.h>).

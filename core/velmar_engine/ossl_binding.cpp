@@ -12,10 +12,10 @@
 #include <mutex>
 
 #include "core/common/result_codes.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/own_extensions.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
 
 namespace {
 
