@@ -12,6 +12,7 @@
 #include "core/objects/pki_base.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
+#include "core/startup/ossl_startup.h"
 #include "core/velmar_engine/ossl_binding.h"
 
 namespace {
