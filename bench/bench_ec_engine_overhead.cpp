@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/bench_engine.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/front/ids_keys.h"

@@ -6,12 +6,13 @@
 
 #include <atomic>
 
-#include "core/common/object_routines.h"
 #include "core/common/ossl_providers.h"
 #include "core/objects/attr_getters.h"
+#include "core/objects/object_routines.h"
 #include "core/objects/pki_base.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
+#include "core/startup/ossl_startup.h"
 #include "core/velmar_engine/ossl_binding.h"
 
 namespace {

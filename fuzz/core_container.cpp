@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/container/dyn_buff.h"
+#include "core/records/dyn_buff.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/startup/ossl_startup.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "fuzz/fuzz_check.h"
 

@@ -5,8 +5,8 @@
 #include "api/csp/x509_csp.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
-#include "core/container/sign_record.h"
 #include "core/keys/private_evp_key.h"
+#include "core/records/sign_record.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/x509/x509_cert.h"
 

@@ -2,14 +2,14 @@
 #include <openssl/obj_mac.h>
 
 #include "api/db/obj_info.h"
-#include "core/common/object_routines.h"
 #include "core/common/shared_texts.h"
 #include "core/crl/crl_object.h"
-#include "core/objects/class_table.h"
-#include "core/x509/x509_cert.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/names/x509_name.h"
+#include "core/objects/class_table.h"
+#include "core/objects/object_routines.h"
 #include "core/objects/pki_base.h"
+#include "core/x509/x509_cert.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "core/common/result_codes.h"
-#include "core/container/identifier.h"
 #include "core/keys/dstu_asn1.h"
 #include "core/keys/dstu_domain_pars.h"
 #include "core/keys/private_evp_key.h"
 #include "core/oid/national_objects.h"
+#include "core/records/identifier.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "api/flatapi/flat_export.h"
 #include "api/reqparams/params_checker.h"
 #include "core/common/result_codes.h"
-#include "core/common/shared_routines.h"
 #include "core/json/json_parser.h"
 #include "core/p12template/p12_template.h"
+#include "core/routines/shared_routines.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/common/core_settings.h"
 #include "core/common/result_codes.h"
-#include "core/container/base_key.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "rtl/textutil.h"
 
@@ -122,9 +122,9 @@ uint64_t TCASN1OctetString::asI64() const {
     for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
     return v;
   }
-  const TCSBaseKey key = getDefKey();
-  if (key.getSize() < 32) return kNoValue;
-  TVyXImitMaker maker(key.buffPtr(), nullptr);
+  const TCSecret key = dmmKey();
+  if (key.size() < 32) return kNoValue;
+  TVyXImitMaker maker(key.bytes(), nullptr);
   maker.begin(nullptr);
   if (maker.update(p, static_cast<unsigned>(n)) >= vyrc::kErrorBase) return kNoValue;
   unsigned char mac[8];

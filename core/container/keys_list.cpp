@@ -1,9 +1,9 @@
 #include "core/container/keys_list.h"
 
 #include "core/common/result_codes.h"
-#include "core/container/private_key_record.h"
-#include "core/container/sblock.h"
 #include "core/keys/private_evp_key.h"
+#include "core/records/private_key_record.h"
+#include "core/records/sblock.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 

@@ -2,8 +2,8 @@
 // together with its DER bytes and its key identifier.
 #pragma once
 
-#include "core/container/dyn_buff.h"
-#include "core/container/identifier.h"
+#include "core/records/dyn_buff.h"
+#include "core/records/identifier.h"
 
 class TVyX509;
 class TVyX509Base;

@@ -8,10 +8,10 @@
 
 #include "core/common/ossl_ptr.h"
 #include "core/container/obj_buffer.h"
-#include "core/container/private_key_record.h"
 #include "core/keys/dstu_asn1.h"
 #include "core/keys/private_evp_key.h"
 #include "core/oid/national_objects.h"
+#include "core/records/private_key_record.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/container/p12_bags.h"
-#include "core/container/private_key_record.h"
 #include "core/keys/dstu_asn1.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/pki_base.h"
 #include "core/oid/national_objects.h"
+#include "core/records/private_key_record.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "rtl/textutil.h"
 

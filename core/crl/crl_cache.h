@@ -8,8 +8,8 @@
 
 #include "core/asn1/asn1_time.h"
 #include "core/common/ca_result_codes.h"
-#include "core/container/dyn_buff.h"
 #include "core/objects/pki_base.h"
+#include "core/records/dyn_buff.h"
 #include "rtl/locks.h"
 #include "rtl/streams.h"
 

@@ -8,12 +8,12 @@
 
 #include "core/common/core_log.h"
 #include "core/common/result_codes.h"
-#include "core/common/shared_routines.h"
 #include "core/crl/crl_cache.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
+#include "core/routines/shared_routines.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/files.h"
 #include "rtl/log.h"

@@ -10,10 +10,10 @@
 
 #include "core/common/core_log.h"
 #include "core/common/result_codes.h"
-#include "core/common/shared_routines.h"
 #include "core/crl/crl_object.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
+#include "core/routines/shared_routines.h"
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/log.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/common/core_translate.h"
-#include "core/common/shared_routines.h"
 #include "core/common/shared_texts.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/ext/x509v3_ext_list.h"
 #include "core/objects/attr_getters.h"
 #include "core/objects/class_table.h"
+#include "core/routines/shared_routines.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_html.h"
 #include "core/xml/doc_text.h"

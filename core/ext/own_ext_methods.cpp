@@ -6,14 +6,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/common/shared_routines.h"
-#include "core/common/shared_texts.h"
 #include "core/common/core_translate.h"
+#include "core/common/shared_texts.h"
 #include "core/ext/guarded_callback.h"
 #include "core/ext/token_info.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
+#include "core/routines/shared_routines.h"
 #include "rtl/TCString.h"
 #include "rtl/textutil.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/html_view_settings.h"
 #include "core/common/shared_texts.h"
 #include "core/descr/ext_entry.h"
 #include "core/ext/own_ext_methods.h"
@@ -33,7 +34,6 @@ std::map<int, ViewCallback>& viewCallbacks() {
   return registry;
 }
 std::atomic<int> g_textSize{16384};
-std::atomic<int> g_cellPadding{2};
 
 X509_EXTENSION* emptyExtension() { return X509_EXTENSION_new(); }
 
@@ -60,9 +60,6 @@ int allocPString(int size) {
 }
 
 int extTextSize() { return g_textSize; }
-int getHtmlCellPadding() { return g_cellPadding; }
-void setHtmlCellPadding(int padding) { g_cellPadding = padding; }
-
 TCString htmlEscape(const char* text) {
   TCString out;
   for (const char* p = text == nullptr ? "" : text; *p != 0; ++p) {

@@ -69,8 +69,5 @@ void addExtViewCbk(int nid, TExtViewCallback callback, void* userData);
 int allocPString(int size);
 int extTextSize();
 
-// Cell padding of the HTML views.
-int getHtmlCellPadding();
-void setHtmlCellPadding(int padding);
 // Text escaped for HTML (&, <, >, ").
 TCString htmlEscape(const char* text);

@@ -5,8 +5,8 @@
 #include <openssl/objects.h>
 
 #include "core/common/result_codes.h"
-#include "core/container/private_key_record.h"
 #include "core/oid/national_objects.h"
+#include "core/records/private_key_record.h"
 #include "core/velmar_engine/nid_predicates.h"
 
 ASN1_SEQUENCE(DSTU_Gost28147Parameters) = {

@@ -11,8 +11,8 @@
 
 #include <cstdio>
 
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "core/velmar_engine/dstu_params_asn1.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
 
 class TCPrivateKey;
 

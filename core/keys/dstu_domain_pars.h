@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "core/container/base_key.h"
-#include "core/container/sblock.h"
 #include "core/keys/dstu_asn1.h"
+#include "core/records/base_key.h"
+#include "core/records/sblock.h"
 
 class TCDSTUDomainPars {
  public:

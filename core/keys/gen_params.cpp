@@ -3,11 +3,11 @@
 #include <openssl/objects.h>
 #include <openssl/rsa.h>
 
+#include "core/asn1/p12_crypto_pars.h"
 #include "core/common/shared_texts.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/pki_base.h"
 #include "core/oid/national_objects.h"
-#include "core/p12template/p12_template.h"
 #include "core/velmar_engine/nid_predicates.h"
 
 TVyX509GenParams::~TVyX509GenParams() { freeAlgParams(); }

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "core/container/dyn_buff.h"
-#include "core/container/identifier.h"
+#include "core/records/dyn_buff.h"
+#include "core/records/identifier.h"
 
 class TVyX509Base;
 class TVyX509GenParams;

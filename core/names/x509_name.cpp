@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/html_view_settings.h"
 #include "core/common/shared_texts.h"
-#include "core/ext/x509v3_ext.h"
 #include "core/names/name_list.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"

@@ -10,7 +10,7 @@
 
 #include "core/common/ossl_ptr.h"
 #include "core/common/result_codes.h"
-#include "core/common/shared_routines.h"
+#include "core/routines/shared_routines.h"
 
 namespace {
 

@@ -77,10 +77,3 @@ class TCExcludedAttrList {
 
   std::vector<std::unique_ptr<TCExcludedAttrExtDescriptor>> items_;  // sorted by name
 };
-
-// Copies the DRFOU and EDRPOU codes between the subject and the directory
-// attributes of the extensions; see the implementation for the rule.
-bool checkSubjCDAFieldsExt(TVyX509Base* obj, STACK_OF(X509_EXTENSION) * *extensions);
-// The same rule on a certificate and its own extensions; false for objects of
-// other classes.
-bool checkSubjCDAFields(TVyX509Base* obj);

@@ -20,6 +20,7 @@
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
+#include "core/velmar_engine/nid_predicates.h"
 #include "rtl/files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 
 namespace {
 

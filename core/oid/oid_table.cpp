@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/common/core_translate.h"
 #include "core/oid/national_objects.h"
-#include "core/velmar_engine/nid_predicates.h"
+#include "rtl/translate.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ OID_DESCRIPTOR_str* TC_OID_DESCRIPTOR_List::createDescr(const OID_DESCRIPTOR_str
   if (d == nullptr) return nullptr;
   d->oid = copyText(descr->oid);
   d->sn = copyText(descr->sn);
-  d->ln = copyText(vyxTr(descr->ln != nullptr ? descr->ln : ""));
+  d->ln = copyText(vlmTranslateString(descr->ln != nullptr ? descr->ln : ""));
   d->valueType = descr->valueType;
   d->nid = 0;
   if (d->oid == nullptr || d->sn == nullptr || d->ln == nullptr) {
@@ -145,5 +144,3 @@ int ruCheckAttrType(int type, const char* text) {
     if (*p >= 0x80) return V_ASN1_UTF8STRING;
   return type;
 }
-
-int mapDSTU_PB_nid(int nid) { return mapDSTU4145Sign_nid(nid); }

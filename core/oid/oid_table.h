@@ -60,5 +60,3 @@ OID_DESCRIPTOR_str* OID_descrByNid(int nid);
 int getAttrTypeByNid(int nid);
 // A PrintableString (19) whose text holds a byte of 0x80 or above becomes UTF8String (12).
 int ruCheckAttrType(int type, const char* text);
-// The DSTU 4145 signature NID for every DSTU 4145 NID, else nid.
-int mapDSTU_PB_nid(int nid);

@@ -197,15 +197,6 @@ void TVyXP12Template::freeParameters(PKCS12_CRYPTO_PARS* set) {
   findDefaultPars();
 }
 
-TCString getCryptoParsCaption(const PKCS12_CRYPTO_PARS* set) {
-  if (set == nullptr) return {};
-  if (set->caption != nullptr) return utf8Of(set->caption);
-  const int idNid = OBJ_obj2nid(set->id);
-  if (idNid != NID_undef) return OBJ_nid2ln(idNid);
-  const int algNid = set->parameters == nullptr ? NID_undef : getX509_ALGOR_nid(set->parameters);
-  return algNid != NID_undef ? TCString(OBJ_nid2ln(algNid)) : TCString();
-}
-
 void TCP12CryptoParams::set(PKCS12_CRYPTO_PARS* set) {
   set_ = set;
   caption_.clear();

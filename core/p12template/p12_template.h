@@ -7,7 +7,8 @@
 
 #include <ctime>
 
-#include "core/p12template/p12_template_asn1.h"
+#include "core/asn1/p12_crypto_pars.h"
+#include "core/asn1/p12_template_asn1.h"
 #include "rtl/TCString.h"
 
 class TVyX509;
@@ -122,9 +123,6 @@ class TCP12CryptoParams {
   TCString oid_;
   int index_ = -1;
 };
-
-// The caption of a set; else the long name of its id; else of its algorithm.
-TCString getCryptoParsCaption(const PKCS12_CRYPTO_PARS* set);
 
 int PKCS12T_add_certificate(PKCS12_CRYPTO_TEMPLATE* t, X509* x);
 int PKCS12T_hase_certificate(const PKCS12_CRYPTO_TEMPLATE* t, X509* x);

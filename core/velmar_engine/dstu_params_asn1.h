@@ -18,7 +18,7 @@
 #include <openssl/asn1.h>
 #include <openssl/asn1t.h>
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 
 struct DSTU_Pentanomial {
   ASN1_INTEGER* k;

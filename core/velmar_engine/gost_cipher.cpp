@@ -9,10 +9,10 @@
 
 #include "core/common/core_settings.h"
 #include "core/common/result_codes.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
 
 namespace {
 

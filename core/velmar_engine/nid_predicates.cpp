@@ -19,6 +19,8 @@ int mapDSTU4145Sign_nid(int n) { return isDSTU4145_nid(n) ? vyNid(VyObj::Dstu414
 
 int map_dstu_nid(int n) { return vyIs(n, VyObj::Dstu4145be) ? vyNid(VyObj::Dstu4145le) : n; }
 
+int mapDSTU_PB_nid(int nid) { return mapDSTU4145Sign_nid(nid); }
+
 int _EVP_PKEY_id(const EVP_PKEY* key) { return key == nullptr ? NID_undef : map_dstu_nid(EVP_PKEY_id(key)); }
 
 X509_ALGOR* X509_PUBKEY_getAlg(X509_PUBKEY* key) {

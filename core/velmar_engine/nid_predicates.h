@@ -15,6 +15,8 @@ bool isKDSTU4145_nid(int n);
 int mapDSTU4145Sign_nid(int n);
 // The little-endian DSTU 4145 NID for the big-endian one, else n.
 int map_dstu_nid(int n);
+// The DSTU 4145 signature NID for every DSTU 4145 NID, else nid.
+int mapDSTU_PB_nid(int nid);
 int _EVP_PKEY_id(const EVP_PKEY* key);
 
 X509_ALGOR* X509_PUBKEY_getAlg(X509_PUBKEY* key);

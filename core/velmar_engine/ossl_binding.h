@@ -1,19 +1,20 @@
-// The core library's binding to the crypto library: engine load and release,
-// the one-time registrations, random bytes, the national digests and the
-// default digests, and small helpers every other part of the binding uses.
+// The core library's binding to the crypto library: the engine it holds,
+// random bytes, the national digests and the default digests, and small
+// helpers every other part of the binding uses. The start that loads the
+// engine and makes the registrations is core/startup/ossl_startup.h.
 #pragma once
 
 #include <openssl/engine.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-// Loads the engine once and makes the registrations. 0 on success or when the
-// engine is already loaded; vyrc::kEngineNotLoaded when the engine could not be loaded
-// (the registrations are made all the same, and the next call retries the load).
-unsigned VyX_OSSLInit();
-// Releases the engine and the crypto library's configuration and tables.
-void VyX_OSSLCleanup();
 ENGINE* getVelmarEngine();
+// Holds the loaded engine when none is held yet: true when it was taken.
+bool adoptVelmarEngine(ENGINE* e);
+// Gives up the engine held (null when none), for the caller to free.
+ENGINE* releaseVelmarEngine();
+// Drops the digests looked up so far; the next reads look again.
+void forgetEngineDigests();
 
 // Fills the buffer from the engine's random method: 0, vyrc::kCryptoInitFailed without
 // engine or method, vyrc::kCryptoOpFailed when the generator fails.
@@ -43,3 +44,4 @@ bool checkEngAmeth();
 
 // NID of the "ply_badExt" object, 0 until created.
 int getPlyBadExtNid();
+void setPlyBadExtNid(int nid);

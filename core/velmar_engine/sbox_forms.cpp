@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "core/common/core_log.h"
 #include "core/common/core_translate.h"
-#include "core/common/object_routines.h"
 #include "core/common/result_codes.h"
 #include "core/common/shared_texts.h"
 #include "core/objects/attr_getters.h"
 #include "core/objects/class_table.h"
+#include "core/objects/object_routines.h"
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_list.h"
 #include "rtl/timeutil.h"
@@ -290,6 +290,8 @@ int TVyX509::getDefStatus() const {
     default: return kXStatusValid;
   }
 }
+
+int certStateByDate(const TVyX509* cert) { return cert == nullptr ? 0 : cert->getDefStatus(); }
 
 int TVyX509::getChangeWarnDays() { return pfGetChangeWarnDays(profileID()); }
 

@@ -221,5 +221,8 @@ class TVyX509Ref : public TVyX509 {
   void free() override;
 };
 
+// The status a certificate has by its dates alone: not yet valid, valid or expired.
+int certStateByDate(const TVyX509* cert);
+
 // The DN part of an LDAP URL: the text before the first '?', after the last '/'.
 TCString stripLDP_dn(const TCString& url);

@@ -6,6 +6,7 @@
 #include <openssl/rsa.h>
 
 #include "core/common/core_translate.h"
+#include "core/common/html_view_settings.h"
 #include "core/common/shared_texts.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/dstu_domain_pars.h"

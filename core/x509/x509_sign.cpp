@@ -5,12 +5,12 @@
 #include <atomic>
 
 #include "core/common/core_log.h"
-#include "core/common/object_routines.h"
 #include "core/common/result_codes.h"
-#include "core/common/shared_routines.h"
 #include "core/container/keys_context.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
+#include "core/objects/object_routines.h"
+#include "core/routines/shared_routines.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_key_finder.h"
 #include "rtl/timeutil.h"

@@ -3,6 +3,7 @@
 // extensions, signature and properties. Values from the certificate are
 // escaped; the profile's print header and footer are the profile's own HTML.
 #include "core/common/core_translate.h"
+#include "core/common/html_view_settings.h"
 #include "core/common/shared_texts.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/profiles/profile_descriptor.h"

@@ -7,7 +7,7 @@
 #include "core/cfg/xml_node_parser.h"
 #include "core/common/hashed_text.h"
 #include "core/common/result_codes.h"
-#include "core/container/base_key.h"
+#include "core/records/base_key.h"
 #include "core/x509/x509_cert.h"
 
 namespace {

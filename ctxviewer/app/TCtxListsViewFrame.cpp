@@ -8,15 +8,15 @@
 #include <QTreeWidget>
 
 #include "api/csp/x509_csp.h"
-#include "core/container/identifier.h"
 #include "core/container/keys_context.h"
 #include "core/container/keys_list.h"
 #include "core/container/obj_buffer.h"
-#include "core/container/private_key_record.h"
-#include "core/container/record_base.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
 #include "core/objects/pki_base.h"
+#include "core/records/identifier.h"
+#include "core/records/private_key_record.h"
+#include "core/records/record_base.h"
 #include "core/requests/req_ctx.h"
 #include "core/requests/x509_req.h"
 #include "ctxviewer/app/AppImages.h"

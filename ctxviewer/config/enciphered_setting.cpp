@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/common/hashed_text.h"
-#include "core/container/base_key.h"
+#include "core/records/base_key.h"
 
 namespace {
 

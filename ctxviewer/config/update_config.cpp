@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/common/cfg_macros.h"
-#include "core/common/shared_routines.h"
+#include "core/routines/shared_routines.h"
 #include "ctxviewer/config/app_macros.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 
 namespace velmar {
 namespace {

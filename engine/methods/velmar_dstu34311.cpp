@@ -1,6 +1,6 @@
 #include "engine/methods/velmar_dstu34311.h"
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "cryptolib/hash/ihash.h"
 #include "engine/bridges/velmar_digest_glue.h"
 #include "engine/common/engine_objects.h"

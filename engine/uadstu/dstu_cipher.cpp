@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "cryptolib/sym/isym_cipher.h"
 #include "engine/bridges/velmar_cipher_glue.h"
 #include "engine/common/engine_errors.h"

@@ -6,8 +6,8 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "core/velmar_engine/dstu_params_asn1.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
 
 namespace velmar {
 

@@ -7,8 +7,8 @@
 
 #include "core/container/keys_list.h"
 #include "core/container/obj_buffer.h"
-#include "core/container/record_base.h"
 #include "core/keys/private_evp_key.h"
+#include "core/records/record_base.h"
 #include "core/x509/x509_cert.h"
 #include "p11/cryptoki/p11_key_ref.h"
 #include "p11/cryptoki/p11_names.h"

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/container/record_base.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/oid/national_objects.h"
+#include "core/records/record_base.h"
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "p11/cryptoki/p11_error_report.h"

@@ -37,7 +37,7 @@ LAYERS = {
     'cryptolib': {},
     # The engine: the crypto library, and of the core only the contract both sides share
 # (with the ASN.1 source both compile).
-    'engine': {'cryptolib': ANY, 'core': {'core/velmar_engine/velmar_engine_contract.h',
+    'engine': {'cryptolib': ANY, 'core': {'core/engine_contract/velmar_engine_contract.h',
                                           'core/velmar_engine/dstu_params_asn1.h'}},
     'core': {'rtl': ANY},
     'api': {'core': ANY, 'rtl': ANY},

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "api/csp/x509_csp.h"
+#include "api/devices/storage_kinds.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
-#include "core/container/sign_record.h"
 #include "core/keys/private_evp_key.h"
 #include "core/keys_container/container_fixture.h"
+#include "core/records/sign_record.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/files.h"
-#include "api/devices/storage_kinds.h"
 
 namespace {
 

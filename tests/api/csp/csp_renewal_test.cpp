@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "csp_fixture.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
-#include "core/container/sign_record.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/oid/national_objects.h"
+#include "core/records/sign_record.h"
 #include "core/requests/signed_req.h"
 #include "core/requests/x509_req.h"
+#include "csp_fixture.h"
 #include "rtl/files.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
+#include "core/startup/ossl_startup.h"
 #include "core/velmar_engine/engine_loader.h"
 #include "core/velmar_engine/nid_predicates.h"
 #include "core/velmar_engine/ossl_binding.h"

@@ -12,14 +12,14 @@
 
 #include "core/common/core_settings.h"
 #include "core/common/hashed_text.h"
-#include "core/common/shared_routines.h"
-#include "core/container/base_key.h"
 #include "core/keys/test_util.h"
+#include "core/records/base_key.h"
+#include "core/routines/shared_routines.h"
+#include "core/velmar_engine/gost_mac.h"
 #include "tests/support/bc_oracle.h"
 #include "tests/support/gost_engine.h"
 #include "tests/support/oracle.h"
 #include "tests/support/standards_file.h"
-#include "core/velmar_engine/gost_mac.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "core/common/core_settings.h"
-#include "core/common/shared_routines.h"
 #include "core/common/shared_texts.h"
 #include "core/common/stock_names.h"
+#include "core/routines/shared_routines.h"
 #include "core/velmar_engine/gost_cipher.h"
-#include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/gost_mac.h"
+#include "core/velmar_engine/ossl_binding.h"
 #include "rtl/translate.h"
 
 TEST(SharedTexts, FlagsStatusesReasons) {

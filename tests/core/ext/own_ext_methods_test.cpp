@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "core/csp_contract/csp_contract.h"
+#include "core/ext/ext_fixture.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/token_info.h"
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_list.h"
+#include "core/startup/ossl_startup.h"
 #include "core/velmar_engine/ossl_binding.h"
-#include "core/ext/ext_fixture.h"
 #include "tests/support/oracle.h"
 
 using namespace exttest;

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/common/result_codes.h"
-#include "core/container/private_key_record.h"
 #include "core/keys/dstu_asn1.h"
 #include "core/keys/dstu_domain_pars.h"
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
+#include "core/records/private_key_record.h"
 #include "tests/support/oracle.h"
 
 using namespace keytest;

@@ -16,6 +16,7 @@
 #include "core/objects/test_cert_object.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
+#include "core/x509/owner_codes.h"
 #include "core/xml/xml_node.h"
 #include "tests/support/oracle.h"
 

@@ -4,10 +4,10 @@
 #include <openssl/pem.h>
 
 #include "core/common/result_codes.h"
-#include "core/container/base_key.h"
 #include "core/ext/ext_fixture.h"
 #include "core/keys/gen_params.h"
 #include "core/oid/national_objects.h"
+#include "core/records/base_key.h"
 #include "core/support/key_csp.h"
 #include "tests/support/oracle.h"
 

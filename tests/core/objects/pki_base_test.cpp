@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/common/result_codes.h"
-#include "core/container/identifier.h"
 #include "core/ext/ext_fixture.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/x509v3_ext.h"
@@ -21,6 +20,7 @@
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
+#include "core/records/identifier.h"
 #include "rtl/files.h"
 #include "rtl/streams.h"
 #include "tests/support/oracle.h"

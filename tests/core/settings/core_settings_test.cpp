@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/common/core_settings.h"
-#include "core/container/base_key.h"
+#include "core/records/base_key.h"
 #include "tests/support/fresh_process.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "api/csp/x509_csp.h"
 #include "core/container/keys_context.h"
-#include "core/container/record_base.h"
 #include "core/keys/private_evp_key.h"
+#include "core/records/record_base.h"
 #include "core/x509/x509_cert.h"
 
 class KeyCsp : public TVyX509Csp {

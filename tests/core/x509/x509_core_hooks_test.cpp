@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/common/shared_routines.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
@@ -14,7 +13,9 @@
 #include "core/objects/attr_getters.h"
 #include "core/objects/class_table.h"
 #include "core/oid/oid_table.h"
+#include "core/routines/shared_routines.h"
 #include "core/support/openssl_pki.h"
+#include "core/x509/owner_codes.h"
 #include "core/x509/x509_cert.h"
 #include "tests/support/oracle.h"
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "core/common/html_view_settings.h"
 #include "core/common/shared_texts.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/keys/dstu_asn1.h"

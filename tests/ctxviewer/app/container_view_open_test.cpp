@@ -21,17 +21,17 @@
 #include <thread>
 
 #include "container_view_fixture.h"
-#include "ctxviewer/progress_watch.h"
-#include "ctxviewer/app/TCtxPtromptFrame.h"
-#include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
-#include "core/container/identifier.h"
 #include "core/container/keys_context.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
+#include "core/records/identifier.h"
 #include "core/x509/x509_cert.h"
+#include "ctxviewer/app/TCtxPtromptFrame.h"
+#include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "ctxviewer/framework/ProgressForm.h"
+#include "ctxviewer/progress_watch.h"
 #include "rtl/files.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <QTreeWidget>
 
 #include "container_view_fixture.h"
-#include "core/container/identifier.h"
 #include "core/container/keys_context.h"
 #include "core/container/keys_list.h"
 #include "core/container/obj_buffer.h"
-#include "core/container/private_key_record.h"
+#include "core/records/identifier.h"
+#include "core/records/private_key_record.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/components/ResImageList.h"
 

@@ -5,7 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "tests/engine/dstu4145/dstu_oracle.h"
 #include "tests/engine/engine_evp.h"
 

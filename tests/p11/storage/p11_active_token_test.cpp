@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/container/keys_list.h"
-#include "core/container/record_base.h"
 #include "core/csp_contract/active_token.h"
 #include "core/keys/private_evp_key.h"
+#include "core/records/record_base.h"
 #include "p11/storage/p11_active_token.h"
 #include "rtl/files.h"
 #include "tests/p11/support/token_fixture.h"

@@ -19,20 +19,20 @@
 #include <vector>
 
 #include "api/csp/x509_csp.h"
+#include "api/devices/storage_kinds.h"
 #include "core/container/keys_context.h"
 #include "core/container/p11_keys_context.h"
-#include "core/container/record_base.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/names/x509_name.h"
 #include "core/oid/national_objects.h"
+#include "core/records/record_base.h"
 #include "core/requests/x509_req.h"
 #include "core/x509/x509_cert.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
 #include "p11/cryptoki/p11_key_ref.h"
 #include "tests/p11/support/request_oracles.h"
 #include "tests/p11/support/token_fixture.h"
-#include "api/devices/storage_kinds.h"
 
 namespace {
 namespace roundtrip {

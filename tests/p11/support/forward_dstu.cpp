@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 
 namespace {
 

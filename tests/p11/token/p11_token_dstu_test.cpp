@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/container/record_base.h"
+#include "core/engine_contract/velmar_engine_contract.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
 #include "core/oid/national_objects.h"
-#include "core/velmar_engine/velmar_engine_contract.h"
+#include "core/records/record_base.h"
 #include "p11/cryptoki/p11_key_ref.h"
 #include "p11/cryptoki/p11_lib.h"
 #include "tests/p11/support/request_oracles.h"

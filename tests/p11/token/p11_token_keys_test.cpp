@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/container/record_base.h"
 #include "core/keys/gen_params.h"
 #include "core/keys/private_evp_key.h"
+#include "core/records/record_base.h"
 #include "p11/cryptoki/p11_key_ref.h"
 #include "tests/p11/support/token_fixture.h"
 

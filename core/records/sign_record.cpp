@@ -1,4 +1,4 @@
-#include "core/container/sign_record.h"
+#include "core/records/sign_record.h"
 
 #include "core/common/result_codes.h"
 #include "rtl/timeutil.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/container/base_key.h"
-#include "core/container/identifier.h"
+#include "core/records/base_key.h"
+#include "core/records/identifier.h"
 
 class TVyXSign : public TCSBaseKey {
  public:

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "core/common/core_settings.h"
-#include "core/common/object_routines.h"
+#include "core/objects/routines_object.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/objects/attr_getters.h"
+#include "core/objects/object_routines.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
 #include "core/velmar_engine/gost_mac.h"
-#include "core/common_routines/routines_object.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/container/record_base.h"
+#include "core/records/record_base.h"
 
 #include <openssl/crypto.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/common/result_codes.h"
-#include "core/container/base_key.h"
 #include "core/csp_contract/storage_device.h"
+#include "core/records/base_key.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "rtl/misc.h"
 #include "rtl/textutil.h"

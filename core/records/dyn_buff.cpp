@@ -1,4 +1,4 @@
-#include "core/container/dyn_buff.h"
+#include "core/records/dyn_buff.h"
 #include "core/common/result_codes.h"
 
 #include <openssl/crypto.h>

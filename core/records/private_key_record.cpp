@@ -1,4 +1,4 @@
-#include "core/container/private_key_record.h"
+#include "core/records/private_key_record.h"
 
 #include <openssl/crypto.h>
 

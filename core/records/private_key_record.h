@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/container/base_key.h"
-#include "core/container/identifier.h"
-#include "core/container/sblock.h"
+#include "core/records/base_key.h"
+#include "core/records/identifier.h"
+#include "core/records/sblock.h"
 
 class TCPrivateKey : public TCSBaseKey {
  public:

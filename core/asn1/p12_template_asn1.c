@@ -1,5 +1,5 @@
 /* Item templates of the crypto template. */
-#include "core/p12template/p12_template_asn1.h"
+#include "core/asn1/p12_template_asn1.h"
 
 ASN1_SEQUENCE(PKCS12_CRYPTO_PARS) = {
     ASN1_SIMPLE(PKCS12_CRYPTO_PARS, id, ASN1_OBJECT),

@@ -2,7 +2,7 @@
 // in-place GOST 28147 encryption of any record.
 #pragma once
 
-#include "core/container/dyn_buff.h"
+#include "core/records/dyn_buff.h"
 
 class TCSBaseKey : public TCDynBuff {
  public:

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/container/dyn_buff.h"
+#include "core/records/dyn_buff.h"
 
 class TCASN1OctetString;
 

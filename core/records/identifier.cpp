@@ -1,4 +1,4 @@
-#include "core/container/identifier.h"
+#include "core/records/identifier.h"
 
 #include <openssl/crypto.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/asn1/asn1_octet_string.h"
-#include "core/container/base_key.h"
+#include "core/records/base_key.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/ossl_binding.h"
 

@@ -1,4 +1,4 @@
-#include "core/common/shared_routines.h"
+#include "core/routines/shared_routines.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -16,7 +16,6 @@
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/ossl_binding.h"
-#include "core/x509/x509_cert.h"
 #include "rtl/log.h"
 #include "rtl/timeutil.h"
 
@@ -165,8 +164,6 @@ int logLastSSLErrors() {
   }
   return 0;
 }
-
-int certStateByDate(const TVyX509* cert) { return cert == nullptr ? 0 : cert->getDefStatus(); }
 
 void logSignDigest(const char* what, const EVP_MD* md) {
   if (md != nullptr)

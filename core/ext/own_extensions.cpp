@@ -1,4 +1,4 @@
-#include "core/velmar_engine/own_extensions.h"
+#include "core/ext/own_extensions.h"
 
 #include <openssl/asn1t.h>
 #include <openssl/err.h>

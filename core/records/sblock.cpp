@@ -1,4 +1,4 @@
-#include "core/container/sblock.h"
+#include "core/records/sblock.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "core/container/base_key.h"
+#include "core/records/base_key.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -9,8 +9,8 @@
 #include "core/common/core_settings.h"
 #include "core/common/hashed_text.h"
 #include "core/common/result_codes.h"
-#include "core/container/sblock.h"
 #include "core/oid/national_objects.h"
+#include "core/records/sblock.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/ossl_binding.h"
 

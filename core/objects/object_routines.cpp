@@ -1,4 +1,4 @@
-#include "core/common/object_routines.h"
+#include "core/objects/object_routines.h"
 
 #include <openssl/objects.h>
 
@@ -7,7 +7,6 @@
 #include "core/common/core_settings.h"
 #include "core/common/core_translate.h"
 #include "core/common/hashed_text.h"
-#include "core/common/shared_routines.h"
 #include "core/common/shared_texts.h"
 #include "core/descr/ext_entry.h"
 #include "core/ext/x509v3_ext.h"
@@ -17,6 +16,7 @@
 #include "core/objects/pki_base.h"
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_descriptor.h"
+#include "core/routines/shared_routines.h"
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/nid_predicates.h"
 

@@ -13,8 +13,6 @@
 #include "core/asn1/asn1_uint64.h"
 #include "rtl/TCString.h"
 
-class TVyX509;
-
 // "--" for null; else the bytes as "%02X" each followed by ':' or, after every
 // perLine-th byte, a line end; as HTML a table of perLine cells per row.
 TCString BN2TCString(const BIGNUM* bn, bool html, int perLine);
@@ -36,8 +34,6 @@ TCString enlp(const TCString& keyText, const TCString& input, bool encrypt);
 time_t roundDate(time_t t);
 time_t cmpDate(time_t a, time_t b);
 bool isNowDate(time_t t, bool localTime);
-// The status a certificate has by its dates alone: not yet valid, valid or expired.
-int certStateByDate(const TVyX509* cert);
 
 void clearSSLErrors();
 // Logs every error of the crypto library's queue (code vyrc::kCryptoLibraryError | reason); 0.

@@ -2,7 +2,7 @@
 // another allocator), TCStKey carries a fixed 256-byte buffer.
 #pragma once
 
-#include "core/container/record_base.h"
+#include "core/records/record_base.h"
 
 class TCDynBuff : public TCSBaseBuff {
  public:
