@@ -20,6 +20,14 @@ namespace cryptolib::limbs {
 //   mul karatsuba  2133   4401   7288  24450
 //   sqr columns    1636   3732   6756  23159
 //   sqr karatsuba  1760   3584   5555  18445
+// With BMI2 and ADX the even sizes below it run the MULX/ADX rows, which one
+// split (its halves by rows) beats only from about 80 limbs (processor
+// cycles, minimum of 3000 runs of 4, one pinned core of a loaded machine):
+//   limbs            32     48     64     80
+//   mul rows       1639   3777   6603  11028
+//   mul karatsuba  2194   4474   7132  10625
+//   sqr rows       1134   2598   4458   9584
+//   sqr karatsuba  1609   3001   4699   8459
 inline constexpr int kKaratsubaLimbs = 96;
 
 // Unrolled fixed-size columns up to this many limbs (19 words).

@@ -24,14 +24,16 @@
 //   limbs                     16    24    32
 //   fused columns            374   802  1408
 //   MULX/ADX rows            308   658  1224
-// and, from 24 limbs, their square rows for the square (processor cycles,
-// minimum of 3000 runs of 4, one pinned core of a loaded machine; at 16
-// limbs the square rows only break even):
+// and their square rows for the square (processor cycles, minimum of 3000
+// runs of 4, one pinned core of a loaded machine; up to 32 limbs the square's
+// cross-product rows are unrolled at their exact lengths, which took the
+// square rows from break-even to ahead at 16 limbs):
 //   limbs                     16    24    32    48    64
 //   fused columns, product  1498  3260  5704 13475 23116
 //   fused columns, square   1438  2390  4940 10708 20158
 //   MULX/ADX rows, product   906  1884  3414  7832 15222
 //   MULX/ADX rows, square    933  1822  3241  5648 12264
+//   ... exact-length rows    740  1516  2482
 // VY_PORTABLE_CRYPTO=1 keeps the columns everywhere.
 // Constant time: fixed loops, the last subtraction by mask.
 #pragma once
@@ -48,7 +50,7 @@ struct TMontLimbs {
   // The sizes the MULX/ADX rows serve, and those whose square takes the
   // square rows.
   static constexpr bool kAdxSize = kAdxRowsBuilt && (L == 16 || L == 24 || L == 32 || L == 48 || L == 64);
-  static constexpr bool kAdxSquareSize = kAdxSize && L >= 24;
+  static constexpr bool kAdxSquareSize = kAdxSize;
 
   // r = t - m when t (L limbs and the top limb `top`, below 2m) is at least
   // m, otherwise t.

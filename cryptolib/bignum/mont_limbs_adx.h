@@ -22,6 +22,11 @@
 
 namespace cryptolib::limbs {
 
+// Up to this many limbs the square's cross-product rows are unrolled at
+// their exact lengths (at 32 limbs about 10 KB of code); above, a loop takes
+// four limbs a turn.
+inline constexpr int kSquareRowsExactLimbs = 32;
+
 #if defined(__x86_64__)
 inline constexpr bool kAdxRowsBuilt = true;
 
@@ -115,6 +120,17 @@ struct TMontRowsAdx {
         : "cc", "memory");
   }
 
+  // The square's cross-product rows i ... L - 2, row i being
+  // a[i] a[i+1 ... L-1] at limb 2i + 1 with its carry at limb L + i, still
+  // zero when the row writes it (the rows before end below it).
+  template <int i>
+  static inline void CrossRowsFrom(u64* t, const u64* a) {
+    if constexpr (i + 1 < L) {
+      t[L + i] = AddRowCarry<L - 1 - i>(t + 2 * i + 1, a + i + 1, a[i]);
+      CrossRowsFrom<i + 1>(t, a);
+    }
+  }
+
   // t[0 ... 2L - 1] = 2 t + the squares a[i]^2 at limb 2i: doubling on the
   // carry chain, the squares on the overflow chain.
   static inline void DoubleAddSquares(u64* t, const u64* a) {
@@ -140,25 +156,52 @@ struct TMontRowsAdx {
         : "rdx", "cc", "memory");
   }
 
-  // t[0 ... L - 1] += x * y; answers limb L of that sum (the last high
-  // half and both carries), which the caller adds at t[L].
-  static inline u64 AddRowTop(u64* t, const u64* x, u64 y) {
+  // t[0 ... n - 1] += x * y for an n known when compiled; answers limb n of
+  // that sum (the last high half and both carries), which the caller adds
+  // at t[n] or stores there. Fully unrolled: at 16 to 32 limbs a loop and
+  // padding cost the square rows more than the multiplications they save.
+  template <int n>
+  static inline u64 AddRowCarry(u64* t, const u64* x, u64 y) {
+    static_assert(n >= 1, "a row has a limb");
     u64 lo, hiEven, hiOdd;
-    __asm__ volatile(
-        "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
-        ".set vy_limb, 0\n\t"
-        ".rept %c[limbs] / 2\n\t"
-        VY_ADX_LIMB_PAIR
-        ".endr\n\t"
-        "movl $0, %k[lo]\n\t"
-        "movl $0, %k[hiEven]\n\t"
-        "adcxq %[hiOdd], %[lo]\n\t"
-        "adoxq %[hiEven], %[lo]\n\t"
-        : [lo] "=&r"(lo), [hiEven] "=&r"(hiEven), [hiOdd] "=&r"(hiOdd)
-        : [t] "r"(t), [x] "r"(x), "d"(y), [limbs] "i"(L)
-        : "cc", "memory");
+    if constexpr (n % 2 == 0) {
+      __asm__ volatile(
+          "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
+          ".set vy_limb, 0\n\t"
+          ".rept %c[limbs] / 2\n\t"
+          VY_ADX_LIMB_PAIR
+          ".endr\n\t"
+          "movl $0, %k[lo]\n\t"
+          "movl $0, %k[hiEven]\n\t"
+          "adcxq %[hiOdd], %[lo]\n\t"
+          "adoxq %[hiEven], %[lo]\n\t"
+          : [lo] "=&r"(lo), [hiEven] "=&r"(hiEven), [hiOdd] "=&r"(hiOdd)
+          : [t] "r"(t), [x] "r"(x), "d"(y), [limbs] "i"(n)
+          : "cc", "memory");
+    } else {
+      // The pairs, then limb n - 1 alone; its high half is in hiEven.
+      __asm__ volatile(
+          "xorl %k[hiOdd], %k[hiOdd]\n\t"  // clears CF and OF too
+          ".set vy_limb, 0\n\t"
+          ".rept %c[limbs] / 2\n\t"
+          VY_ADX_LIMB_PAIR
+          ".endr\n\t"
+          "mulxq vy_limb*8(%[x]), %[lo], %[hiEven]\n\t"
+          "adoxq vy_limb*8(%[t]), %[lo]\n\t"
+          "adcxq %[hiOdd], %[lo]\n\t"
+          "movq %[lo], vy_limb*8(%[t])\n\t"
+          "movl $0, %k[lo]\n\t"
+          "movl $0, %k[hiOdd]\n\t"
+          "adcxq %[hiEven], %[lo]\n\t"
+          "adoxq %[hiOdd], %[lo]\n\t"
+          : [lo] "=&r"(lo), [hiEven] "=&r"(hiEven), [hiOdd] "=&r"(hiOdd)
+          : [t] "r"(t), [x] "r"(x), "d"(y), [limbs] "i"(n)
+          : "cc", "memory");
+    }
     return lo;
   }
+
+  static inline u64 AddRowTop(u64* t, const u64* x, u64 y) { return AddRowCarry<L>(t, x, y); }
 
   // The limbs the square's accumulator needs: 2L, and room for the carry
   // limbs of the padded rows below.
@@ -173,9 +216,15 @@ struct TMontRowsAdx {
   // t[0 ... 2L - 1] = a^2 (the limbs above end zero): the plain square. t
   // (kSqrLimbs) must start zero.
   static void Square(u64* t, const u64* a) {
-    // Row i forms a[i] a[i+1 ... L-1] at limb 2i + 1, its length rounded up
-    // to a multiple of 4 over the zeros after a's copy; the carry limbs of
-    // the longer rows are still free when they are written, and zero.
+    if constexpr (L <= kSquareRowsExactLimbs) {
+      CrossRowsFrom<0>(t, a);
+      DoubleAddSquares(t, a);
+      return;
+    }
+    // Above that, row i forms a[i] a[i+1 ... L-1] at limb 2i + 1, its
+    // length rounded up to a multiple of 4 over the zeros after a's copy;
+    // the carry limbs of the longer rows are still free when they are
+    // written, and zero.
     u64 padded[L + 4];
     for (int i = 0; i < L; ++i) padded[i] = a[i];
     for (int i = L; i < L + 4; ++i) padded[i] = 0;

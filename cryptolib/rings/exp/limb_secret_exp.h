@@ -28,13 +28,15 @@ struct TLimbSecretExp {
 
   // The width with the fewest Montgomery products for a span of `bits`: 2^w
   // table entries, one product per window, and the scan, which reads 2^w
-  // entries of L limbs per window (about 2^w / 2L products' worth of work).
+  // entries of L limbs per window (measured with MULX/ADX rows at 16 limbs,
+  // an entry costs about a fifth of a limb's share of a product: 2^w / 5L
+  // products' worth of work).
   static int32_t WidthFor(int32_t bits) {
     int32_t best = 1;
     double bestCost = 1e300;
     for (int32_t w = 1; w <= kMaxWidth; ++w) {
       const double windows = (bits + w - 1) / w;
-      const double cost = (1 << w) + windows * (1.0 + (1 << w) / (2.0 * L));
+      const double cost = (1 << w) + windows * (1.0 + (1 << w) / (5.0 * L));
       if (cost < bestCost) {
         bestCost = cost;
         best = w;
@@ -53,14 +55,28 @@ struct TLimbSecretExp {
     return v & ((u64{1} << w) - 1);
   }
 
-  // out = table[index] by reading every entry under a mask.
+  // out = table[index] by reading every entry under a mask. Two limbs a
+  // 128-bit vector (SSE2 on x86-64), the selection kept in registers while
+  // the entries stream past: the limb-at-a-time loop the compiler left
+  // scalar cost as much as a Montgomery product for 16 entries of 16 limbs.
   static void Scan(u64* out, const u64* table, int32_t entries, u64 index) {
-    std::memset(out, 0, sizeof(u64) * L);
+    typedef u64 Pair __attribute__((vector_size(16)));
+    Pair picked[L / 2 + 1] = {};
     for (int32_t j = 0; j < entries; ++j) {
       const u64 mask = limbs::MaskIfEqual(static_cast<u64>(j), index);
+      const Pair both = {mask, mask};
       const u64* entry = table + static_cast<size_t>(j) * L;
-      for (int i = 0; i < L; ++i) out[i] |= entry[i] & mask;
+#pragma GCC unroll 32
+      for (int i = 0; i < L / 2; ++i) {
+        Pair limbPair;
+        std::memcpy(&limbPair, entry + 2 * i, sizeof limbPair);
+        picked[i] |= limbPair & both;
+      }
+      // An odd count's last limb alone.
+      if constexpr (L % 2 != 0) picked[L / 2][0] |= entry[L - 1] & mask;
     }
+    std::memcpy(out, picked, sizeof(u64) * L);
+    SecureWipe(picked, sizeof picked);
   }
 
   // acc = base^e in Montgomery form modulo m, for base and one (R mod m)

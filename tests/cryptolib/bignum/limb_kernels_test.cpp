@@ -135,6 +135,21 @@ TEST(LimbProducts, RowsAndColumnsAgreeBetweenTheUnrolledAndKaratsubaSizes) {
   CheckLimbProducts<limbs::kKaratsubaLimbs - 1>(ctx.get());  // columns
 }
 
+// The square rows are unrolled at their exact lengths up to a size and loop
+// four limbs a turn above it: every even size they serve up to there, and
+// the first looped size.
+template <int... half>
+void CheckEvenSizes(std::integer_sequence<int, half...>, BN_CTX* ctx) {
+  (CheckLimbProducts<limbs::kUnrolledLimbs + 2 + 2 * half>(ctx), ...);
+}
+
+TEST(LimbProducts, SquareRowsAtEveryExactLengthAndTheFirstLoopedSize) {
+  constexpr int firstLooped = limbs::kSquareRowsExactLimbs + 2;
+  static_assert(firstLooped > limbs::kUnrolledLimbs + 2 && firstLooped % 2 == 0, "an even size above the columns");
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  CheckEvenSizes(std::make_integer_sequence<int, (firstLooped - limbs::kUnrolledLimbs - 2) / 2 + 1>{}, ctx.get());
+}
+
 // The parallel back-ends at the largest ring, below their break-even (the
 // single-thread body), at teams of 1, 2 and 8.
 template <int N>
