@@ -72,9 +72,9 @@
 #define VY_FIELD_BARRETT(APPLY, N) \
   APPLY(cryptolib::TFpField<N, cryptolib::TBarrettReducer<N, cryptolib::TBigNum<N>>>)
 
-// The Montgomery rings alone, and the exponentiation loops their Pow slots
-// run: compiled beside the rings, so that a unit that calls a loop directly
-// takes the library's copy instead of compiling its own.
+// The Montgomery rings alone, and the bit-by-bit exponentiation loop of
+// their Pow slots: compiled beside the rings, so that a unit that calls the
+// loop directly takes the library's copy instead of compiling its own.
 #define VY_MONT_RINGS_ALL_PAIRS(APPLY, N)                                 \
   VY_RING_MATCHED(APPLY, cryptolib::TIntMontRing, N)                     \
   VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, cryptolib::TIntMontRing, N)  \
@@ -83,14 +83,11 @@
   VY_RING_MATCHED(APPLY, cryptolib::TIntMontRing, N) \
   VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, cryptolib::TIntMontRing, N)
 #define VY_MONT_EXP(KW, ...) KW template struct cryptolib::TMontExp<__VA_ARGS__>;
-#define VY_WINDOW_EXP(KW, ...) KW template struct cryptolib::TMontWindowExp<__VA_ARGS__>;
 #define VY_EXTERN_MONT_EXP(...) VY_MONT_EXP(extern, __VA_ARGS__)
-#define VY_EXTERN_WINDOW_EXP(...) VY_WINDOW_EXP(extern, __VA_ARGS__)
 #define VY_DEFINE_MONT_EXP(...) VY_MONT_EXP(, __VA_ARGS__)
-#define VY_DEFINE_WINDOW_EXP(...) VY_WINDOW_EXP(, __VA_ARGS__)
 #define VY_EXPS_ALL_PAIRS(KW, N) VY_MONT_RINGS_ALL_PAIRS(VY_##KW##_MONT_EXP, N)
 #define VY_EXPS_FEW_PAIRS(KW, N) VY_MONT_RINGS_FEW_PAIRS(VY_##KW##_MONT_EXP, N)
-#define VY_EXPS_PRE(KW, N) VY_RINGS_PRE(VY_##KW##_MONT_EXP, N) VY_RINGS_PRE(VY_##KW##_WINDOW_EXP, N)
+#define VY_EXPS_PRE(KW, N) VY_RINGS_PRE(VY_##KW##_MONT_EXP, N)
 
 #define VY_EXTERN_CLASS(...) extern template class __VA_ARGS__;
 #define VY_EXTERN_ALL_PAIRS(N) VY_RINGS_ALL_PAIRS(VY_EXTERN_CLASS, N)
