@@ -72,6 +72,23 @@
 #define VY_FIELD_BARRETT(APPLY, N) \
   APPLY(cryptolib::TFpField<N, cryptolib::TBarrettReducer<N, cryptolib::TBigNum<N>>>)
 
+// The Montgomery rings alone, and the bit-by-bit exponentiation loop of
+// their Pow slots: compiled beside the rings, so that a unit that calls the
+// loop directly takes the library's copy instead of compiling its own.
+#define VY_MONT_RINGS_ALL_PAIRS(APPLY, N)                                 \
+  VY_RING_MATCHED(APPLY, cryptolib::TIntMontRing, N)                     \
+  VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, cryptolib::TIntMontRing, N)  \
+  VY_RING_OTHER_MIXED(APPLY, cryptolib::TIntMontRing, N)
+#define VY_MONT_RINGS_FEW_PAIRS(APPLY, N)             \
+  VY_RING_MATCHED(APPLY, cryptolib::TIntMontRing, N) \
+  VY_RING_PARALLEL_ON_SINGLE_REDUCER(APPLY, cryptolib::TIntMontRing, N)
+#define VY_MONT_EXP(KW, ...) KW template struct cryptolib::TMontExp<__VA_ARGS__>;
+#define VY_EXTERN_MONT_EXP(...) VY_MONT_EXP(extern, __VA_ARGS__)
+#define VY_DEFINE_MONT_EXP(...) VY_MONT_EXP(, __VA_ARGS__)
+#define VY_EXPS_ALL_PAIRS(KW, N) VY_MONT_RINGS_ALL_PAIRS(VY_##KW##_MONT_EXP, N)
+#define VY_EXPS_FEW_PAIRS(KW, N) VY_MONT_RINGS_FEW_PAIRS(VY_##KW##_MONT_EXP, N)
+#define VY_EXPS_PRE(KW, N) VY_RINGS_PRE(VY_##KW##_MONT_EXP, N)
+
 #define VY_EXTERN_CLASS(...) extern template class __VA_ARGS__;
 #define VY_EXTERN_ALL_PAIRS(N) VY_RINGS_ALL_PAIRS(VY_EXTERN_CLASS, N)
 #define VY_EXTERN_FEW_PAIRS(N) VY_RINGS_FEW_PAIRS(VY_EXTERN_CLASS, N)
@@ -81,6 +98,15 @@
 VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_ALL_PAIRS)
 VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_FEW_PAIRS)
 VY_RING_SIZES_PRE(VY_EXTERN_PRE)
+#define VY_EXTERN_EXPS_ALL_PAIRS(N) VY_EXPS_ALL_PAIRS(EXTERN, N)
+#define VY_EXTERN_EXPS_FEW_PAIRS(N) VY_EXPS_FEW_PAIRS(EXTERN, N)
+#define VY_EXTERN_EXPS_PRE(N) VY_EXPS_PRE(EXTERN, N)
+VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_EXPS_ALL_PAIRS)
+VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_EXPS_FEW_PAIRS)
+VY_RING_SIZES_PRE(VY_EXTERN_EXPS_PRE)
+#undef VY_EXTERN_EXPS_ALL_PAIRS
+#undef VY_EXTERN_EXPS_FEW_PAIRS
+#undef VY_EXTERN_EXPS_PRE
 VY_FIELD_SIZES_BARRETT(VY_EXTERN_FIELD)
 VY_FIELDS_FOLD_REDUCED(VY_EXTERN_CLASS)
 #define VY_EXTERN_FIELD_DSTU9041(N, C) VY_FIELD_DSTU9041(VY_EXTERN_CLASS, N, C)
