@@ -17,11 +17,13 @@
 #include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/divstep_inverse.h"
 #include "cryptolib/ec/pcurve/field_sum_forms.h"
 #include "cryptolib/ec/pcurve/limb_field_base.h"
 #include "cryptolib/ec/pcurve/limbs.h"
 #include "cryptolib/ec/pcurve/limbs_x86.h"
 #include "cryptolib/ec/pcurve/mont_mul_adx4.h"
+#include "cryptolib/ec/pcurve/p256_square_loop.h"
 
 namespace cryptolib::pcurve {
 
@@ -81,6 +83,7 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
   static constexpr Limb kN0 = mont_detail::NegInverse(kP[0]);
   static constexpr LimbArray<L> kOne = mont_detail::PowerOfTwoMod<L>(kP, 64 * L);
   static constexpr LimbArray<L> kR2 = mont_detail::PowerOfTwoMod<L>(kP, 128 * L);
+  static constexpr LimbArray<L> kR3 = mont_detail::PowerOfTwoMod<L>(kP, 192 * L);
   static constexpr bool kMulxAdx = mont_detail::TakesMulxAdx<Traits>::value;
   // P-256's prime 2^256 - 2^224 + 2^192 + 2^96 - 1, reduced by shifts.
   static constexpr bool kP256Prime = L == 4 && kP[0] == ~Limb(0) && kP[1] == 0xffffffffu && kP[2] == 0 &&
@@ -233,11 +236,29 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     MulCall(a, a, r);
   }
 
+  // r = a^-1 (0 for a = 0). Four limbs by division steps (divstep_inverse.h)
+  // on the Montgomery form aR, whose inverse a^-1 R^-1 is brought back to
+  // a^-1 R by a product with R^3; P-256's prime over the inlined MULX/ADX
+  // square and wider fields by InverseByPower, which measured faster there.
+  static void Inverse(const Element& a, Element& r) {
+    if constexpr (L == 4 && !kInlineProduct) {
+      static constexpr typename TDivstepInverse<L>::Modulus kModulus = TDivstepInverse<L>::MakeModulus(kP, kN0);
+      Element inverse, r3;
+      TDivstepInverse<L>::Invert(a.v, kModulus, inverse.v);
+      VY_LIMB_LOOP
+      for (int i = 0; i < L; ++i) r3.v[i] = kR3[i];
+      Mul(inverse, r3, r);
+      SecureWipe(&inverse, sizeof inverse);
+    } else {
+      InverseByPower(a, r);
+    }
+  }
+
   // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
   // exponent, from the table a^0 ... a^15: the windows pick their entries
   // directly, and the steps depend on p only, never on a (P-256's prime by
   // its own addition chain).
-  static void Inverse(const Element& a, Element& r) {
+  static void InverseByPower(const Element& a, Element& r) {
     if constexpr (kP256Prime) {
       InverseP256(a, r);
       return;
@@ -296,11 +317,21 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     for (Element* e : {&x2, &x3, &x6, &x12, &x15, &x30, &x32, &acc}) SecureWipe(e, sizeof *e);
   }
 
-  // r = a^(2^count) * b.
+  // r = a^(2^count) * b: P-256's MULX/ADX squares by the loop that keeps
+  // the element in registers.
   static void SquareTimes(const Element& a, int count, const Element& b, Element& r) {
     Element t = a;
+#if defined(__x86_64__)
+    if constexpr (kInlineProduct) {
+      VyP256SquareTimesAdx(t.v, a.v, static_cast<uint64_t>(count));
+      Mul(t, b, r);
+      SecureWipe(&t, sizeof t);
+      return;
+    }
+#endif
     for (int i = 0; i < count; ++i) Sqr(t, t);
     Mul(t, b, r);
+    SecureWipe(&t, sizeof t);
   }
 
   // p - 2, the exponent of the inverse, in 4-bit digits (p is odd, above 2).

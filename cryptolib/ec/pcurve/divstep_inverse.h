@@ -1,0 +1,234 @@
+// Modular inversion by Bernstein and Yang's division steps ("Fast
+// constant-time gcd computation and modular inversion", 2019) for an odd
+// modulus m of L 64-bit limbs: x^-1 mod m for 0 < x < m, 0 for x = 0.
+//
+// A division step on (delta, f, g), f odd:
+//   delta > 0 and g odd:  (1 - delta, g, (g - f) / 2)
+//   otherwise:            (1 + delta, f, (g + (g mod 2) f) / 2).
+// From (1, m, x) the steps reach g = 0 with f = +-gcd(m, x) within
+// floor((49 d + 57) / 17) steps for d-bit inputs, d >= 46 (the paper's
+// Theorem 11.2); this class always runs that many, rounded up to whole
+// batches, whatever x is. d and e follow f and g as f = d x, g = e x (mod
+// m), so that at the end x^-1 = d f.
+//
+// The steps run in batches of 62 on the low 64 bits of f and g alone (the
+// parity each step reads is known from them), collecting the batch's
+// transition matrix (u v; q r), 2^62 (f', g') = (u f + v g, q f + r g),
+// which is then applied to the whole f and g (signed 62-bit limbs) and to d
+// and e (kept in [0, m): the product is made divisible by 2^62 with a
+// multiple of m, and the quotient, in (-m, 2m), brought back by two masked
+// corrections). Every step and every correction is a fixed sequence of
+// operations: no branch or address depends on x.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/limbs.h"
+
+namespace cryptolib::pcurve {
+
+template <int L>
+class TDivstepInverse {
+ public:
+  // Signed limbs of 62 bits: room for (-m, 2m) and the sign.
+  static constexpr int kLimbs62 = (64 * L + 2 + 61) / 62;
+  static constexpr int kBits = 64 * L;
+  static constexpr int kSteps = (49 * kBits + 57) / 17;
+  static constexpr int kBatches = (kSteps + 61) / 62;
+  static_assert(kBits >= 46, "the step count holds for inputs of 46 bits and more");
+
+  // The modulus as the inversion takes it: its signed limbs and m^-1 mod
+  // 2^62 (from -m^-1 mod 2^64, which the Montgomery fields keep).
+  struct Modulus {
+    int64_t limbs[kLimbs62];
+    uint64_t inverse62;
+  };
+
+  static constexpr Modulus MakeModulus(const LimbArray<L>& m, Limb negInverse64) {
+    Modulus r{};
+    ToSigned62(m.data(), r.limbs);
+    r.inverse62 = (Limb(0) - negInverse64) & kMask62;
+    return r;
+  }
+
+  // r = x^-1 mod m for x below m (0 for x = 0). r may be x.
+  static void Invert(const Limb* x, const Modulus& m, Limb* r) {
+    int64_t f[kLimbs62], g[kLimbs62], d[kLimbs62] = {}, e[kLimbs62] = {};
+    for (int i = 0; i < kLimbs62; ++i) f[i] = m.limbs[i];
+    ToSigned62(x, g);
+    e[0] = 1;
+    int64_t delta = 1;
+    Matrix t;
+    for (int batch = 0; batch < kBatches; ++batch) {
+      delta = Steps62(delta, static_cast<uint64_t>(f[0]), static_cast<uint64_t>(g[0]), t);
+      ApplyToFG(t, f, g);
+      ApplyToDE(t, m, d, e);
+    }
+    // f = +-1 (or m itself for x = 0, with d = 0): x^-1 = d f.
+    const int64_t negative = f[kLimbs62 - 1] >> 63;
+    Negate(negative, d);
+    AddModulusWhereNegative(m, d);
+    FromSigned62(d, r);
+    SecureWipe(f, sizeof f);
+    SecureWipe(g, sizeof g);
+    SecureWipe(d, sizeof d);
+    SecureWipe(e, sizeof e);
+    SecureWipe(&t, sizeof t);
+    SecureWipe(&delta, sizeof delta);
+  }
+
+ private:
+  static constexpr uint64_t kMask62 = (uint64_t(1) << 62) - 1;
+
+  struct Matrix {
+    int64_t u, v, q, r;
+  };
+
+  // 62 division steps on the low words of f and g; t collects 2^62 times
+  // their transition matrix. Returns delta after them.
+  static int64_t Steps62(int64_t delta, uint64_t f, uint64_t g, Matrix& t) {
+    // Each row's entries sum to at most 2^i in magnitude after i steps.
+    uint64_t u = 1, v = 0, q = 0, r = 1;
+    for (int i = 0; i < 62; ++i) {
+      // swap: delta > 0 and g odd (the first case); odd: g odd.
+      const uint64_t odd = uint64_t(0) - (g & 1);
+      const uint64_t swap = static_cast<uint64_t>((-delta) >> 63) & odd;
+      // The first case negates f's row and adds it to g's, then sets f's
+      // row to g's old one (the new g's row plus the negated old f's).
+      const uint64_t x = (f ^ swap) - swap, y = (u ^ swap) - swap, z = (v ^ swap) - swap;
+      g += x & odd;
+      q += y & odd;
+      r += z & odd;
+      f += g & swap;
+      u += q & swap;
+      v += r & swap;
+      delta = static_cast<int64_t>((static_cast<uint64_t>(delta) ^ swap) - swap) + 1;
+      g >>= 1;
+      u <<= 1;
+      v <<= 1;
+    }
+    t.u = static_cast<int64_t>(u);
+    t.v = static_cast<int64_t>(v);
+    t.q = static_cast<int64_t>(q);
+    t.r = static_cast<int64_t>(r);
+    return delta;
+  }
+
+  // (f, g) = (u f + v g, q f + r g) / 2^62, exact.
+  static void ApplyToFG(const Matrix& t, int64_t* f, int64_t* g) {
+    __int128 cf = static_cast<__int128>(t.u) * f[0] + static_cast<__int128>(t.v) * g[0];
+    __int128 cg = static_cast<__int128>(t.q) * f[0] + static_cast<__int128>(t.r) * g[0];
+    cf >>= 62;
+    cg >>= 62;
+    for (int i = 1; i < kLimbs62; ++i) {
+      cf += static_cast<__int128>(t.u) * f[i] + static_cast<__int128>(t.v) * g[i];
+      cg += static_cast<__int128>(t.q) * f[i] + static_cast<__int128>(t.r) * g[i];
+      f[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(cf) & kMask62);
+      g[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(cg) & kMask62);
+      cf >>= 62;
+      cg >>= 62;
+    }
+    f[kLimbs62 - 1] = static_cast<int64_t>(cf);
+    g[kLimbs62 - 1] = static_cast<int64_t>(cg);
+  }
+
+  // (d, e) = (u d + v e, q d + r e) / 2^62 mod m, both in [0, m) again.
+  static void ApplyToDE(const Matrix& t, const Modulus& m, int64_t* d, int64_t* e) {
+    // The multiples of m that clear the low 62 bits of each combination.
+    const uint64_t lowD = static_cast<uint64_t>(t.u) * static_cast<uint64_t>(d[0]) +
+                          static_cast<uint64_t>(t.v) * static_cast<uint64_t>(e[0]);
+    const uint64_t lowE = static_cast<uint64_t>(t.q) * static_cast<uint64_t>(d[0]) +
+                          static_cast<uint64_t>(t.r) * static_cast<uint64_t>(e[0]);
+    const int64_t md = static_cast<int64_t>((uint64_t(0) - lowD * m.inverse62) & kMask62);
+    const int64_t me = static_cast<int64_t>((uint64_t(0) - lowE * m.inverse62) & kMask62);
+    __int128 cd = static_cast<__int128>(t.u) * d[0] + static_cast<__int128>(t.v) * e[0] +
+                  static_cast<__int128>(md) * m.limbs[0];
+    __int128 ce = static_cast<__int128>(t.q) * d[0] + static_cast<__int128>(t.r) * e[0] +
+                  static_cast<__int128>(me) * m.limbs[0];
+    cd >>= 62;
+    ce >>= 62;
+    for (int i = 1; i < kLimbs62; ++i) {
+      cd += static_cast<__int128>(t.u) * d[i] + static_cast<__int128>(t.v) * e[i] +
+            static_cast<__int128>(md) * m.limbs[i];
+      ce += static_cast<__int128>(t.q) * d[i] + static_cast<__int128>(t.r) * e[i] +
+            static_cast<__int128>(me) * m.limbs[i];
+      d[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(cd) & kMask62);
+      e[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(ce) & kMask62);
+      cd >>= 62;
+      ce >>= 62;
+    }
+    d[kLimbs62 - 1] = static_cast<int64_t>(cd);
+    e[kLimbs62 - 1] = static_cast<int64_t>(ce);
+    // In (-m, 2m): m added where negative, then taken away where that
+    // leaves no borrow.
+    AddModulusWhereNegative(m, d);
+    AddModulusWhereNegative(m, e);
+    SubtractModulusWhereAbove(m, d);
+    SubtractModulusWhereAbove(m, e);
+  }
+
+  // a += m where a < 0 (a in (-m, 0) then lands in (0, m)).
+  static void AddModulusWhereNegative(const Modulus& m, int64_t* a) {
+    const int64_t mask = a[kLimbs62 - 1] >> 63;
+    AddMasked(m, mask, a);
+  }
+
+  // a -= m where a >= m, a in [0, 2m).
+  static void SubtractModulusWhereAbove(const Modulus& m, int64_t* a) {
+    int64_t d[kLimbs62];
+    int64_t carry = 0;
+    for (int i = 0; i < kLimbs62; ++i) {
+      carry += a[i] - m.limbs[i];
+      d[i] = i + 1 < kLimbs62 ? static_cast<int64_t>(static_cast<uint64_t>(carry) & kMask62) : carry;
+      carry >>= 62;
+    }
+    // Keep the difference unless it is negative.
+    const int64_t keep = ~(d[kLimbs62 - 1] >> 63);
+    for (int i = 0; i < kLimbs62; ++i) a[i] ^= keep & (a[i] ^ d[i]);
+    SecureWipe(d, sizeof d);
+  }
+
+  // a += m & mask, carried through the 62-bit limbs.
+  static void AddMasked(const Modulus& m, int64_t mask, int64_t* a) {
+    int64_t carry = 0;
+    for (int i = 0; i < kLimbs62; ++i) {
+      carry += a[i] + (m.limbs[i] & mask);
+      a[i] = i + 1 < kLimbs62 ? static_cast<int64_t>(static_cast<uint64_t>(carry) & kMask62) : carry;
+      carry >>= 62;
+    }
+  }
+
+  // a = -a where mask is all ones, carried through the limbs.
+  static void Negate(int64_t mask, int64_t* a) {
+    int64_t carry = 0;
+    for (int i = 0; i < kLimbs62; ++i) {
+      carry += (a[i] ^ mask) - mask;
+      a[i] = i + 1 < kLimbs62 ? static_cast<int64_t>(static_cast<uint64_t>(carry) & kMask62) : carry;
+      carry >>= 62;
+    }
+  }
+
+  // L limbs of 64 bits (below 2^(64L)) into non-negative 62-bit limbs.
+  static constexpr void ToSigned62(const Limb* a, int64_t* r) {
+    for (int i = 0; i < kLimbs62; ++i) {
+      const int bit = 62 * i, limb = bit / 64, shift = bit % 64;
+      uint64_t v = limb < L ? a[limb] >> shift : 0;
+      if (shift > 2 && limb + 1 < L) v |= a[limb + 1] << (64 - shift);
+      r[i] = static_cast<int64_t>(v & kMask62);
+    }
+  }
+
+  // Non-negative 62-bit limbs of a value below 2^(64L) into L limbs.
+  static void FromSigned62(const int64_t* a, Limb* r) {
+    for (int i = 0; i < L; ++i) {
+      const int bit = 64 * i, limb = bit / 62, shift = bit % 62;
+      uint64_t v = static_cast<uint64_t>(a[limb]) >> shift;
+      if (limb + 1 < kLimbs62) v |= static_cast<uint64_t>(a[limb + 1]) << (62 - shift);
+      if (shift > 60 && limb + 2 < kLimbs62) v |= static_cast<uint64_t>(a[limb + 2]) << (124 - shift);
+      r[i] = v;
+    }
+  }
+};
+
+}  // namespace cryptolib::pcurve
