@@ -22,30 +22,52 @@ namespace cryptolib {
 
 namespace ecdsa_detail {
 
+// The named curves' arithmetic modulo n (pcurve), or null for any other
+// order.
+template <int N, class OrderField>
+const pcurve::IFastOrderInverse* FastOrder(const OrderField& orderField) {
+  return pcurve::FindFastOrderInverse(*orderField.GetModulus(), TBigNum<N>::kWords);
+}
+
+// v = x mod n (words above cleared) for x of kWords words: by the named
+// curves' order field where there is one (fast), by the order field's own
+// reduction otherwise. x's words above kWords must be zero.
+template <int N, class OrderField>
+void ReduceModOrder(const pcurve::IFastOrderInverse* fast, const OrderField& orderField, const TBigNum<N>& x,
+                    TBigNum<N>& v) {
+  if (fast != nullptr) {
+    fast->Reduce(x.w, TBigNum<N>::kWords, v.w);
+    for (int i = fast->Words(); i < TBigNum<N>::kDoubleWords; ++i) v.w[i] = 0;
+    return;
+  }
+  orderField.Reduce(x, v);
+  for (int i = TBigNum<N>::kWords; i < TBigNum<N>::kDoubleWords; ++i) v.w[i] = 0;
+}
+
 // e of the hash value reduced modulo n (words above cleared).
 template <int N, class OrderField>
-void HashNumber(const uint8_t* hash, uint32_t hashLength, const OrderField& orderField, TBigNum<N>& e) {
+void HashNumber(const uint8_t* hash, uint32_t hashLength, const OrderField& orderField, TBigNum<N>& e,
+                const pcurve::IFastOrderInverse* fast = nullptr) {
   uint8_t bytes[TBigNum<N>::kBytes];
   EcdsaHashToE(hash, hashLength, TBigNum<N>::kMaxLoadBytes, static_cast<uint32_t>(orderField.GetBitLength()),
                bytes, sizeof bytes);
   TBigNum<N> t;
   std::memset(t.w, 0, sizeof t.w);
   TBigNum<N>::FromBytes(t.w, bytes, sizeof bytes);
-  orderField.Reduce(t, e);
-  for (int i = TBigNum<N>::kWords; i < TBigNum<N>::kDoubleWords; ++i) e.w[i] = 0;
+  ReduceModOrder<N>(fast, orderField, t, e);
   SecureWipe(bytes, sizeof bytes);
   SecureWipe(t.w, sizeof t.w);
 }
 
 // x(R) mod n, with the point at infinity giving 0.
 template <int N, class Affine, class OrderField>
-void XModOrder(const Affine& R, const OrderField& orderField, TBigNum<N>& v) {
+void XModOrder(const Affine& R, const OrderField& orderField, TBigNum<N>& v,
+               const pcurve::IFastOrderInverse* fast = nullptr) {
   // The point at infinity has x = 0, so it needs no branch of its own.
   TBigNum<N> x;
   std::memset(x.w, 0, sizeof x.w);
   std::memcpy(x.w, R.x.w, sizeof(uint32_t) * TBigNum<N>::kValueWords);
-  orderField.Reduce(x, v);
-  for (int i = TBigNum<N>::kWords; i < TBigNum<N>::kDoubleWords; ++i) v.w[i] = 0;
+  ReduceModOrder<N>(fast, orderField, x, v);
   SecureWipe(x.w, sizeof x.w);
 }
 
@@ -190,19 +212,28 @@ int32_t TECSigner<N, E, P, S>::Sign(const uint8_t* hash, uint32_t hashLength, IS
   const auto& orderField = *params_->GetOrderField();
   const auto& group = *params_->GetGroup();
   Scalar e, k, kInv, r, rd, s;
-  ecdsa_detail::HashNumber<N>(hash, hashLength, orderField, e);
+  // The named curves' orders: the equations in the Montgomery field of n.
+  const pcurve::IFastOrderInverse* fast = ecdsa_detail::FastOrder<N>(orderField);
+  ecdsa_detail::HashNumber<N>(hash, hashLength, orderField, e, fast);
   int32_t status = kNoRandomElement;
   for (int attempt = 0; attempt < kDraws; ++attempt) {
     status = DrawInRange(k);
     if (status != kOk) break;
     Affine R;
     group.MultiplyBase(k, R);
-    ecdsa_detail::XModOrder<N>(R, orderField, r);
+    ecdsa_detail::XModOrder<N>(R, orderField, r, fast);
     R.Clear();
     DeclassifyPublic(r.w, sizeof r.w);  // the signature's r
     status = kNoRandomElement;
     if (Scalar::Words::IsZero(r.w)) continue;
-    if constexpr (S == EcScheme::kEcgdsa) {
+    if (fast != nullptr) {
+      std::memset(s.w, 0, sizeof s.w);
+      if constexpr (S == EcScheme::kEcgdsa) {
+        fast->EcgdsaS(e.w, r.w, d_.w, Scalar::kWords, k.w, s.w);
+      } else {
+        fast->EcdsaS(e.w, r.w, d_.w, Scalar::kWords, k.w, s.w);
+      }
+    } else if constexpr (S == EcScheme::kEcgdsa) {
       orderField.Mul(k, r, rd);  // k*r - e, then times d
       orderField.SubInPlace(e, rd);
       orderField.Mul(rd, d_, s);

@@ -9,9 +9,28 @@
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/fp/fp_curve_equation.h"
+#include "cryptolib/ec/pcurve/fast_order_inverse.h"
 #include "cryptolib/ec/secret_scalar.h"
 
 namespace cryptolib {
+
+namespace fp_fast_detail {
+
+// s = k mod n for a secret k of W words: in the Montgomery field of n where
+// n is a named curve's order (a few products), by the masked long division
+// otherwise; both take the same steps for every k.
+template <int m, int W>
+void ReduceSecretScalar(const uint32_t* k, const uint32_t* n, uint32_t* s) {
+  const pcurve::IFastOrderInverse* order = pcurve::FindFastOrderInverse(n, W);
+  if (order != nullptr && W <= order->Words() + 1) {
+    order->Reduce(k, W, s);
+    for (int i = order->Words(); i < W; ++i) s[i] = 0;
+    return;
+  }
+  TSecretScalar<m>::Reduce(k, n, s);
+}
+
+}  // namespace fp_fast_detail
 
 #define VY_FP_CURVE template <int m, class I, class C>
 #define VY_FP_SELF TFpCurveEquation<m, I, C>
@@ -36,7 +55,7 @@ VY_FP_CURVE bool VY_FP_SELF::MultiplyFast(const Affine& p, const Scalar& k, Affi
   for (int i = 1; i < Scalar::kWords; ++i) one |= k.w[i];
   const uint32_t isOne = ZeroMask(&one, 1);
   Scalar s;
-  TSecretScalar<m>::Reduce(k.w, orderField_->GetModulus()->w, s.w);
+  fp_fast_detail::ReduceSecretScalar<m, Scalar::kWords>(k.w, orderField_->GetModulus()->w, s.w);
   fast_->MultiplySecret(p.x.w, p.y.w, s.w, r.x.w, r.y.w);
   SecureWipe(s.w, sizeof s.w);
   ClearHighWords(r);
@@ -56,7 +75,7 @@ VY_FP_CURVE bool VY_FP_SELF::MultiplyPublicFast(const Affine& p, const Scalar& k
 VY_FP_CURVE bool VY_FP_SELF::MultiplyGenerator(const Affine& g, const Scalar& k, Affine& r) const {
   if (fast_ == nullptr || !fast_->IsGenerator(g.x.w, g.y.w)) return false;
   Scalar s;
-  TSecretScalar<m>::Reduce(k.w, orderField_->GetModulus()->w, s.w);
+  fp_fast_detail::ReduceSecretScalar<m, Scalar::kWords>(k.w, orderField_->GetModulus()->w, s.w);
   fast_->MultiplyBaseSecret(s.w, r.x.w, r.y.w);
   SecureWipe(s.w, sizeof s.w);
   ClearHighWords(r);

@@ -1,6 +1,8 @@
-// The named curves' order fields and their inversion by Fermat's theorem
-// (TMontField::Inverse).
+// The named curves' order fields: the inversion (TMontField::Inverse), the
+// reduction and the signing equations in Montgomery form.
 #include "cryptolib/ec/pcurve/fast_order_inverse.h"
+
+#include <initializer_list>
 
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/pcurve/curve_params.h"
@@ -24,9 +26,10 @@ class TFastOrderInverse final : public IFastOrderInverse {
   using F = TMontField<TOrderTraits<Params>>;
   using Fe = typename F::Element;
   static constexpr int L = Params::kLimbs;
+  static constexpr int kWords = 2 * L;
 
  public:
-  int Words() const override { return 2 * L; }
+  int Words() const override { return kWords; }
 
   void Invert(const uint32_t* k, uint32_t* r) const override {
     Fe a;
@@ -34,6 +37,61 @@ class TFastOrderInverse final : public IFastOrderInverse {
     F::Inverse(a, a);
     F::ToWords(a, r);
     SecureWipe(&a, sizeof a);
+  }
+
+  void Reduce(const uint32_t* a, int words, uint32_t* r) const override {
+    Fe t;
+    FromNumber(a, words, t);
+    F::ToWords(t, r);
+    SecureWipe(&t, sizeof t);
+  }
+
+  void EcdsaS(const uint32_t* e, const uint32_t* r, const uint32_t* d, int dWords, const uint32_t* k,
+              uint32_t* s) const override {
+    Fe fe, fr, fd, fk, t;
+    F::FromWords(e, fe);
+    F::FromWords(r, fr);
+    FromNumber(d, dWords, fd);
+    F::FromWords(k, fk);
+    F::Inverse(fk, fk);
+    F::Mul(fr, fd, t);
+    F::Add(t, fe, t);
+    F::Mul(t, fk, t);
+    F::ToWords(t, s);
+    for (Fe* v : {&fe, &fd, &fk, &t}) SecureWipe(v, sizeof *v);
+  }
+
+  void EcgdsaS(const uint32_t* e, const uint32_t* r, const uint32_t* d, int dWords, const uint32_t* k,
+               uint32_t* s) const override {
+    Fe fe, fr, fd, fk, t;
+    F::FromWords(e, fe);
+    F::FromWords(r, fr);
+    FromNumber(d, dWords, fd);
+    F::FromWords(k, fk);
+    F::Mul(fk, fr, t);
+    F::Sub(t, fe, t);
+    F::Mul(t, fd, t);
+    F::ToWords(t, s);
+    for (Fe* v : {&fe, &fd, &fk, &t}) SecureWipe(v, sizeof *v);
+  }
+
+ private:
+  // The Montgomery form of a mod n for a of `words` words (at most
+  // kWords + 1): the low kWords words below R = 2^(64L) enter by the
+  // product with R^2 as any residue does; a top word h enters as h R mod n,
+  // whose Montgomery form is h times R^3 by the product.
+  static void FromNumber(const uint32_t* a, int words, Fe& r) {
+    uint32_t low[kWords] = {};
+    for (int i = 0; i < kWords && i < words; ++i) low[i] = a[i];
+    F::FromWords(low, r);
+    Fe high{}, r3, term;
+    high.v[0] = words > kWords ? a[kWords] : 0u;
+    for (int i = 0; i < L; ++i) r3.v[i] = F::kR3[i];
+    F::Mul(high, r3, term);
+    F::Add(r, term, r);
+    SecureWipe(low, sizeof low);
+    SecureWipe(&high, sizeof high);
+    SecureWipe(&term, sizeof term);
   }
 };
 

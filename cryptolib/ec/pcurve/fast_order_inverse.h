@@ -1,8 +1,8 @@
-// Inversion modulo the group order n of the named prime curves with a fast
-// path, for the signatures' nonces: k^-1 = k^(n-2) in a Montgomery field on
-// n's limbs, by 4-bit windows over the exponent. The exponent is public, so
-// its windows pick the table entries directly: the steps depend on n alone,
-// never on k.
+// Arithmetic modulo the group order n of the named prime curves with a fast
+// path, for the signatures: the nonce's inverse, the reduction of a number
+// (a hash value, a point's x, a key) and the signing equations, all in a
+// Montgomery field on n's limbs. Every step depends on n alone, never on
+// the secret operands (the inverse by the field's constant-time inversion).
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,20 @@ class IFastOrderInverse {
   // r = k^-1 mod n for k of Words() words (any value; 0 and multiples of n
   // give 0). r may be k.
   virtual void Invert(const uint32_t* k, uint32_t* r) const = 0;
+  // r (Words() words) = a mod n for a of `words` words, at most Words() + 1
+  // (any value). r may be a.
+  virtual void Reduce(const uint32_t* a, int words, uint32_t* r) const = 0;
+  // The signatures' s (Words() words) from e and r below n, the key d of
+  // `dWords` words (at most Words() + 1, any value: taken mod n) and the
+  // nonce k below n. ECDSA: s = k^-1 (e + r d) mod n; EC-GDSA: s = (k r -
+  // e) d mod n.
+  virtual void EcdsaS(const uint32_t* e, const uint32_t* r, const uint32_t* d, int dWords, const uint32_t* k,
+                      uint32_t* s) const = 0;
+  virtual void EcgdsaS(const uint32_t* e, const uint32_t* r, const uint32_t* d, int dWords, const uint32_t* k,
+                       uint32_t* s) const = 0;
 };
 
-// The inversion modulo the order whose `words` words are n, or null when n
+// The arithmetic modulo the order whose `words` words are n, or null when n
 // is none of the named curves' orders.
 const IFastOrderInverse* FindFastOrderInverse(const uint32_t* n, int words);
 

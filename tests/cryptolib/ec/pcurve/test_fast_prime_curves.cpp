@@ -256,6 +256,71 @@ TEST_P(FastPrimeCurveTest, OrderInverse) {
   EXPECT_EQ(FindFastOrderInverse(longer.data(), cv.words + 1), nullptr);
 }
 
+// The reduction modulo n and the signing equations in n's Montgomery field
+// against BN: numbers of one word more than n (up to all ones, near
+// 2^(32 words + 32)), n itself, keys at and above n, the nonces 1, n - 1 and
+// random ones.
+TEST_P(FastPrimeCurveTest, OrderEquations) {
+  const Curve& cv = c();
+  const IFastOrderInverse* order = FindFastOrderInverse(cv.order.data(), cv.words);
+  ASSERT_NE(order, nullptr);
+  const Bn n = FromWords(cv.order);
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  const int wide = cv.words + 1;
+  std::vector<Words> numbers;
+  for (Words w : cv.Scalars()) {
+    w.push_back(0);
+    numbers.push_back(w);
+  }
+  Words above = cv.order;
+  above.push_back(0);
+  numbers.push_back(above);  // n
+  numbers.push_back(Words(wide, 0xffffffffu));  // 2^(32 wide) - 1
+  Words topOnly(wide);
+  topOnly[cv.words] = 0x80000000u;  // 2^(32 wide - 1)
+  numbers.push_back(topOnly);
+  for (int i = 0; i < 4; ++i) {
+    Bn v = NewBn();
+    BN_rand(v.get(), 32 * wide, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+    numbers.push_back(ToWords(v.get(), wide));
+  }
+  auto reduced = [&](const Words& w) {
+    Bn r = NewBn();
+    BN_nnmod(r.get(), FromWords(w).get(), n.get(), ctx.get());
+    return r;
+  };
+  for (const Words& a : numbers) {
+    Words r(cv.words);
+    order->Reduce(a.data(), wide, r.data());
+    EXPECT_EQ(r, ToWords(reduced(a).get(), cv.words));
+    Words narrow(a.begin(), a.begin() + cv.words);
+    order->Reduce(narrow.data(), cv.words, r.data());
+    EXPECT_EQ(r, ToWords(reduced(narrow).get(), cv.words));
+  }
+  Words one(cv.words), nMinusOne = cv.order;
+  one[0] = 1;
+  nMinusOne[0] -= 1;
+  const std::vector<Words> nonces = {one, nMinusOne, cv.RandomBelowOrder(), cv.RandomBelowOrder()};
+  for (const Words& d : numbers) {
+    for (const Words& k : nonces) {
+      const Words e = cv.RandomBelowOrder(), r = cv.RandomBelowOrder();
+      Bn dn = reduced(d), rd = NewBn(), expected = NewBn(), kInverse = NewBn();
+      BN_mod_mul(rd.get(), FromWords(r).get(), dn.get(), n.get(), ctx.get());
+      BN_mod_add(rd.get(), rd.get(), FromWords(e).get(), n.get(), ctx.get());
+      ASSERT_NE(BN_mod_inverse(kInverse.get(), FromWords(k).get(), n.get(), ctx.get()), nullptr);
+      BN_mod_mul(expected.get(), rd.get(), kInverse.get(), n.get(), ctx.get());
+      Words s(cv.words);
+      order->EcdsaS(e.data(), r.data(), d.data(), wide, k.data(), s.data());
+      EXPECT_EQ(s, ToWords(expected.get(), cv.words)) << "ECDSA";
+      BN_mod_mul(rd.get(), FromWords(k).get(), FromWords(r).get(), n.get(), ctx.get());
+      BN_mod_sub(rd.get(), rd.get(), FromWords(e).get(), n.get(), ctx.get());
+      BN_mod_mul(expected.get(), rd.get(), dn.get(), n.get(), ctx.get());
+      order->EcgdsaS(e.data(), r.data(), d.data(), wide, k.data(), s.data());
+      EXPECT_EQ(s, ToWords(expected.get(), cv.words)) << "EC-GDSA";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Curves, FastPrimeCurveTest,
                          ::testing::Values(NID_X9_62_prime256v1, NID_secp384r1, NID_secp521r1, NID_brainpoolP256r1,
                                            NID_brainpoolP256t1, NID_brainpoolP384r1, NID_secp256k1),
