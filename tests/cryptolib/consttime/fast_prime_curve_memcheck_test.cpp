@@ -23,6 +23,7 @@
 #include "cryptolib/ec/pcurve/fast_order_inverse.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve_impl.h"
+#include "cryptolib/ec/pcurve/mont_field.h"
 
 namespace cryptolib::pcurve::memcheck_test {
 namespace {
@@ -150,6 +151,85 @@ TEST(FastPrimeCurveSecretMulxAdx, P256) {
   EXPECT_EQ(one, expectedOne);
 }
 #endif
+
+// The field inversions with a secret element: division steps (the portable
+// P-256 field and the order's), and P-256's power over the MULX/ADX squaring
+// loop (run under valgrind whatever its processor reports, natively where
+// the processor has MULX/ADX). Each result times the element is one.
+template <class Field>
+void CheckSecretInverse(const Words& value) {
+  typename Field::Element e, inverse;
+  Field::FromWords(value.data(), e);
+  VALGRIND_MAKE_MEM_UNDEFINED(&e, sizeof e);
+  Field::Inverse(e, inverse);
+  Field::Mul(inverse, e, e);
+  Words one(value.size()), expectedOne(value.size());
+  Field::ToWords(e, one.data());
+  VALGRIND_MAKE_MEM_DEFINED(one.data(), sizeof(uint32_t) * one.size());
+  expectedOne[0] = 1;
+  EXPECT_EQ(one, expectedOne);
+}
+
+struct P256OrderTraits {
+  static constexpr int kLimbs = 4;
+  static constexpr LimbArray<4> kP = P256Params::kN;
+};
+
+TEST(FastFieldInverseSecret, P256Fields) {
+  const CurveSetup s(NID_X9_62_prime256v1);
+  CheckSecretInverse<TMontField<P256Params>>(s.scalar);
+  CheckSecretInverse<TMontField<P256OrderTraits>>(s.scalar);
+#if defined(__x86_64__)
+  if (RUNNING_ON_VALGRIND || (CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx))) {
+    CheckSecretInverse<TMontField<TWithMulxAdx<P256Params>>>(s.scalar);
+    CheckSecretInverse<TMontField<TWithMulxAdx<P256OrderTraits>>>(s.scalar);
+  }
+#endif
+}
+
+// The signing equations modulo n with the key and the nonce secret, the
+// key d (k with its low bit flipped) also reduced; both s against BN.
+TEST_P(FastPrimeCurveSecret, OrderEquations) {
+  const CurveSetup s(GetParam());
+  ASSERT_NE(s.orderInverse, nullptr);
+  const Words k = s.SecretScalar();
+  Words d = s.scalar, e = s.x, r = s.y, ecdsa(k.size()), ecgdsa(k.size());
+  e.back() = r.back() = 0;  // below n
+  d[0] ^= 1;
+  const Words plainD = d;
+  VALGRIND_MAKE_MEM_UNDEFINED(d.data(), sizeof(uint32_t) * d.size());
+  s.orderInverse->EcdsaS(e.data(), r.data(), d.data(), s.words, k.data(), ecdsa.data());
+  s.orderInverse->EcgdsaS(e.data(), r.data(), d.data(), s.words, k.data(), ecgdsa.data());
+  s.orderInverse->Reduce(d.data(), s.words, d.data());
+  VALGRIND_MAKE_MEM_DEFINED(ecdsa.data(), sizeof(uint32_t) * ecdsa.size());
+  VALGRIND_MAKE_MEM_DEFINED(ecgdsa.data(), sizeof(uint32_t) * ecgdsa.size());
+  VALGRIND_MAKE_MEM_DEFINED(d.data(), sizeof(uint32_t) * d.size());
+  EXPECT_EQ(d, plainD);
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM *n = BN_new(), *t = BN_new(), *u = BN_new(), *kb = BN_new();
+  auto load = [&](const Words& w, BIGNUM* v) {
+    BN_lebin2bn(reinterpret_cast<const unsigned char*>(w.data()), static_cast<int>(4 * w.size()), v);
+  };
+  load(s.expectedInverse, kb);
+  BN_copy(n, EC_GROUP_get0_order(s.group.get()));
+  load(r, t);
+  load(plainD, u);
+  BN_mod_mul(t, t, u, n, ctx);
+  load(e, u);
+  BN_mod_add(t, t, u, n, ctx);
+  BN_mod_mul(t, t, kb, n, ctx);
+  EXPECT_EQ(ecdsa, s.ToWords(t));
+  load(s.scalar, t);  // (k r - e) d
+  load(r, u);
+  BN_mod_mul(t, t, u, n, ctx);
+  load(e, u);
+  BN_mod_sub(t, t, u, n, ctx);
+  load(plainD, u);
+  BN_mod_mul(t, t, u, n, ctx);
+  EXPECT_EQ(ecgdsa, s.ToWords(t));
+  for (BIGNUM* v : {n, t, u, kb}) BN_free(v);
+  BN_CTX_free(ctx);
+}
 
 // The row scans with a secret index: the AVX2 ones (where the processor,
 // or valgrind's, has AVX2) and the portable ones, over the generator table's
