@@ -2,8 +2,10 @@
 // brainpoolP256r1, brainpoolP384r1 and secp256k1: our secret multiplication
 // (serial and two-thread class), the public one, the serial and parallel
 // groups' base-point multiplication, and OpenSSL's EC_POINT_mul on the same
-// curve and scalar. These named curves' rows run their fast limb paths (the
-// curve classes find them by the parameters).
+// curve and scalar, alone (its result stays projective) and followed by
+// EC_POINT_get_affine_coordinates (the affine point ours return). These
+// named curves' rows run their fast limb paths (the curve classes find them
+// by the parameters).
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -110,13 +112,24 @@ struct Bench {
   }
 };
 
-enum Kind { kLadder, kLadderTwoThreads, kPublic, kComb, kSerialComb, kOpenSslPoint, kOpenSslBase };
+enum Kind {
+  kLadder,
+  kLadderTwoThreads,
+  kPublic,
+  kComb,
+  kSerialComb,
+  kOpenSslPoint,
+  kOpenSslBase,
+  kOpenSslPointAffine,
+  kOpenSslBaseAffine
+};
 
 template <int m, Family F, class Reducer, Kind what>
 void Multiply(benchmark::State& state, int nid) {
   Bench<m, F, Reducer> bench(nid);
   typename Bench<m, F, Reducer>::Affine r;
   EC_POINT* out = EC_POINT_new(bench.group);
+  BIGNUM *x = BN_new(), *y = BN_new();
   for (auto _ : state) {
     switch (what) {
       case kLadder:
@@ -140,9 +153,20 @@ void Multiply(benchmark::State& state, int nid) {
       case kOpenSslBase:
         EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx);
         break;
+      // As ours, with the result made affine.
+      case kOpenSslPointAffine:
+        EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx);
+        EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx);
+        break;
+      case kOpenSslBaseAffine:
+        EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx);
+        EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx);
+        break;
     }
     benchmark::DoNotOptimize(r.x.w);
   }
+  BN_free(x);
+  BN_free(y);
   EC_POINT_free(out);
 }
 
@@ -154,14 +178,16 @@ using Folding = cryptolib::TMersenneReducer<m, 0>;
 #define VY_FP_BENCH_ONE(NAME, M, F, R, WHAT, NID)                                   \
   void NAME(benchmark::State& state) { Multiply<M, F, R, WHAT>(state, NID); } \
   BENCHMARK(NAME)
-#define VY_FP_BENCH(NAME, M, F, R, NID)                                        \
-  VY_FP_BENCH_ONE(NAME##_ladder, M, F, R, kLadder, NID);                       \
-  VY_FP_BENCH_ONE(NAME##_ladder_two_threads, M, F, R, kLadderTwoThreads, NID); \
-  VY_FP_BENCH_ONE(NAME##_public, M, F, R, kPublic, NID);                       \
-  VY_FP_BENCH_ONE(NAME##_parallel_comb, M, F, R, kComb, NID);                  \
-  VY_FP_BENCH_ONE(NAME##_comb, M, F, R, kSerialComb, NID);                     \
-  VY_FP_BENCH_ONE(NAME##_openssl_point, M, F, R, kOpenSslPoint, NID);          \
-  VY_FP_BENCH_ONE(NAME##_openssl_base, M, F, R, kOpenSslBase, NID)
+#define VY_FP_BENCH(NAME, M, F, R, NID)                                            \
+  VY_FP_BENCH_ONE(NAME##_ladder, M, F, R, kLadder, NID);                           \
+  VY_FP_BENCH_ONE(NAME##_ladder_two_threads, M, F, R, kLadderTwoThreads, NID);     \
+  VY_FP_BENCH_ONE(NAME##_public, M, F, R, kPublic, NID);                           \
+  VY_FP_BENCH_ONE(NAME##_parallel_comb, M, F, R, kComb, NID);                      \
+  VY_FP_BENCH_ONE(NAME##_comb, M, F, R, kSerialComb, NID);                         \
+  VY_FP_BENCH_ONE(NAME##_openssl_point, M, F, R, kOpenSslPoint, NID);              \
+  VY_FP_BENCH_ONE(NAME##_openssl_base, M, F, R, kOpenSslBase, NID);                \
+  VY_FP_BENCH_ONE(NAME##_openssl_point_affine, M, F, R, kOpenSslPointAffine, NID); \
+  VY_FP_BENCH_ONE(NAME##_openssl_base_affine, M, F, R, kOpenSslBaseAffine, NID)
 
 VY_FP_BENCH(p256, 256, kSmallA, Folding<256>, NID_X9_62_prime256v1);
 VY_FP_BENCH(p384, 384, kSmallA, Folding<384>, NID_secp384r1);
