@@ -116,22 +116,7 @@ class TDivstepInverse {
   }
 
   // (f, g) = (u f + v g, q f + r g) / 2^62, exact.
-  static void ApplyToFG(const Matrix& t, int64_t* f, int64_t* g) {
-    __int128 cf = static_cast<__int128>(t.u) * f[0] + static_cast<__int128>(t.v) * g[0];
-    __int128 cg = static_cast<__int128>(t.q) * f[0] + static_cast<__int128>(t.r) * g[0];
-    cf >>= 62;
-    cg >>= 62;
-    for (int i = 1; i < kLimbs62; ++i) {
-      cf += static_cast<__int128>(t.u) * f[i] + static_cast<__int128>(t.v) * g[i];
-      cg += static_cast<__int128>(t.q) * f[i] + static_cast<__int128>(t.r) * g[i];
-      f[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(cf) & kMask62);
-      g[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(cg) & kMask62);
-      cf >>= 62;
-      cg >>= 62;
-    }
-    f[kLimbs62 - 1] = static_cast<int64_t>(cf);
-    g[kLimbs62 - 1] = static_cast<int64_t>(cg);
-  }
+  static void ApplyToFG(const Matrix& t, int64_t* f, int64_t* g) { Combine<false>(t, 0, 0, nullptr, f, g); }
 
   // (d, e) = (u d + v e, q d + r e) / 2^62 mod m, both in [0, m) again.
   static void ApplyToDE(const Matrix& t, const Modulus& m, int64_t* d, int64_t* e) {
@@ -142,30 +127,37 @@ class TDivstepInverse {
                           static_cast<uint64_t>(t.r) * static_cast<uint64_t>(e[0]);
     const int64_t md = static_cast<int64_t>((uint64_t(0) - lowD * m.inverse62) & kMask62);
     const int64_t me = static_cast<int64_t>((uint64_t(0) - lowE * m.inverse62) & kMask62);
-    __int128 cd = static_cast<__int128>(t.u) * d[0] + static_cast<__int128>(t.v) * e[0] +
-                  static_cast<__int128>(md) * m.limbs[0];
-    __int128 ce = static_cast<__int128>(t.q) * d[0] + static_cast<__int128>(t.r) * e[0] +
-                  static_cast<__int128>(me) * m.limbs[0];
-    cd >>= 62;
-    ce >>= 62;
-    for (int i = 1; i < kLimbs62; ++i) {
-      cd += static_cast<__int128>(t.u) * d[i] + static_cast<__int128>(t.v) * e[i] +
-            static_cast<__int128>(md) * m.limbs[i];
-      ce += static_cast<__int128>(t.q) * d[i] + static_cast<__int128>(t.r) * e[i] +
-            static_cast<__int128>(me) * m.limbs[i];
-      d[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(cd) & kMask62);
-      e[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(ce) & kMask62);
-      cd >>= 62;
-      ce >>= 62;
-    }
-    d[kLimbs62 - 1] = static_cast<int64_t>(cd);
-    e[kLimbs62 - 1] = static_cast<int64_t>(ce);
+    Combine<true>(t, md, me, m.limbs, d, e);
     // In (-m, 2m): m added where negative, then taken away where that
     // leaves no borrow.
     AddModulusWhereNegative(m, d);
     AddModulusWhereNegative(m, e);
     SubtractModulusWhereAbove(m, d);
     SubtractModulusWhereAbove(m, e);
+  }
+
+  // (a, b) = (u a + v b + ma m, q a + r b + mb m) / 2^62 (the m terms only
+  // WithModulus), the sums divisible by 2^62; limb by limb with 128-bit
+  // accumulators, the top limb signed.
+  template <bool WithModulus>
+  static void Combine(const Matrix& t, int64_t ma, int64_t mb, const int64_t* m, int64_t* a, int64_t* b) {
+    __int128 ca = 0, cb = 0;
+    for (int i = 0; i < kLimbs62; ++i) {
+      ca += static_cast<__int128>(t.u) * a[i] + static_cast<__int128>(t.v) * b[i];
+      cb += static_cast<__int128>(t.q) * a[i] + static_cast<__int128>(t.r) * b[i];
+      if constexpr (WithModulus) {
+        ca += static_cast<__int128>(ma) * m[i];
+        cb += static_cast<__int128>(mb) * m[i];
+      }
+      if (i > 0) {
+        a[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(ca) & kMask62);
+        b[i - 1] = static_cast<int64_t>(static_cast<uint64_t>(cb) & kMask62);
+      }
+      ca >>= 62;
+      cb >>= 62;
+    }
+    a[kLimbs62 - 1] = static_cast<int64_t>(ca);
+    b[kLimbs62 - 1] = static_cast<int64_t>(cb);
   }
 
   // a += m where a < 0 (a in (-m, 0) then lands in (0, m)).

@@ -48,34 +48,39 @@ class TFastOrderInverse final : public IFastOrderInverse {
 
   void EcdsaS(const uint32_t* e, const uint32_t* r, const uint32_t* d, int dWords, const uint32_t* k,
               uint32_t* s) const override {
-    Fe fe, fr, fd, fk, t;
-    F::FromWords(e, fe);
-    F::FromWords(r, fr);
-    FromNumber(d, dWords, fd);
-    F::FromWords(k, fk);
-    F::Inverse(fk, fk);
-    F::Mul(fr, fd, t);
-    F::Add(t, fe, t);
-    F::Mul(t, fk, t);
-    F::ToWords(t, s);
-    for (Fe* v : {&fe, &fd, &fk, &t}) SecureWipe(v, sizeof *v);
+    Equation q(e, r, d, dWords, k);
+    F::Inverse(q.k, q.k);
+    F::Mul(q.r, q.d, q.t);  // (e + r d) k^-1
+    F::Add(q.t, q.e, q.t);
+    F::Mul(q.t, q.k, q.t);
+    F::ToWords(q.t, s);
   }
 
   void EcgdsaS(const uint32_t* e, const uint32_t* r, const uint32_t* d, int dWords, const uint32_t* k,
                uint32_t* s) const override {
-    Fe fe, fr, fd, fk, t;
-    F::FromWords(e, fe);
-    F::FromWords(r, fr);
-    FromNumber(d, dWords, fd);
-    F::FromWords(k, fk);
-    F::Mul(fk, fr, t);
-    F::Sub(t, fe, t);
-    F::Mul(t, fd, t);
-    F::ToWords(t, s);
-    for (Fe* v : {&fe, &fd, &fk, &t}) SecureWipe(v, sizeof *v);
+    Equation q(e, r, d, dWords, k);
+    F::Mul(q.k, q.r, q.t);  // (k r - e) d
+    F::Sub(q.t, q.e, q.t);
+    F::Mul(q.t, q.d, q.t);
+    F::ToWords(q.t, s);
   }
 
  private:
+  // A signing equation's operands in Montgomery form and its working value,
+  // wiped when it ends.
+  struct Equation {
+    Equation(const uint32_t* ew, const uint32_t* rw, const uint32_t* dw, int dWords, const uint32_t* kw) {
+      F::FromWords(ew, e);
+      F::FromWords(rw, r);
+      FromNumber(dw, dWords, d);
+      F::FromWords(kw, k);
+    }
+    ~Equation() {
+      for (Fe* v : {&e, &r, &d, &k, &t}) SecureWipe(v, sizeof *v);
+    }
+    Fe e, r, d, k, t;
+  };
+
   // The Montgomery form of a mod n for a of `words` words (at most
   // kWords + 1): the low kWords words below R = 2^(64L) enter by the
   // product with R^2 as any residue does; a top word h enters as h R mod n,
