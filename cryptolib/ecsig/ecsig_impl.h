@@ -23,10 +23,11 @@ namespace cryptolib {
 namespace ecdsa_detail {
 
 // The named curves' arithmetic modulo n (pcurve), or null for any other
-// order.
+// order and for numbers wider than it takes (a word more than n's).
 template <int N, class OrderField>
 const pcurve::IFastOrderInverse* FastOrder(const OrderField& orderField) {
-  return pcurve::FindFastOrderInverse(*orderField.GetModulus(), TBigNum<N>::kWords);
+  const pcurve::IFastOrderInverse* fast = pcurve::FindFastOrderInverse(*orderField.GetModulus(), TBigNum<N>::kWords);
+  return fast != nullptr && TBigNum<N>::kWords <= fast->Words() + 1 ? fast : nullptr;
 }
 
 // v = x mod n (words above cleared) for x of kWords words: by the named
