@@ -90,20 +90,24 @@ class TDivstepInverse {
   static int64_t Steps62(int64_t delta, uint64_t f, uint64_t g, Matrix& t) {
     // Each row's entries sum to at most 2^i in magnitude after i steps.
     uint64_t u = 1, v = 0, q = 0, r = 1;
+    // -delta, whose sign bit is set exactly when delta > 0.
+    uint64_t minusDelta = uint64_t(0) - static_cast<uint64_t>(delta);
     for (int i = 0; i < 62; ++i) {
-      // swap: delta > 0 and g odd (the first case); odd: g odd.
+      // odd: g odd; swap: g odd and delta > 0 (the first case), each from
+      // g in two operations.
       const uint64_t odd = uint64_t(0) - (g & 1);
-      const uint64_t swap = static_cast<uint64_t>((-delta) >> 63) & odd;
-      // The first case negates f's row and adds it to g's, then sets f's
-      // row to g's old one (the new g's row plus the negated old f's).
-      const uint64_t x = (f ^ swap) - swap, y = (u ^ swap) - swap, z = (v ^ swap) - swap;
-      g += x & odd;
-      q += y & odd;
-      r += z & odd;
+      const uint64_t swap = uint64_t(0) - (g & (minusDelta >> 63));
+      // g's row plus f's (odd), minus f's (swap), -x taken as ~x + 1 with
+      // the 1 added to g's row apart; then f's row becomes g's old one (the
+      // new g's row plus the old f's).
+      g = (g - swap) + ((f & odd) ^ swap);
+      q = (q - swap) + ((u & odd) ^ swap);
+      r = (r - swap) + ((v & odd) ^ swap);
       f += g & swap;
       u += q & swap;
       v += r & swap;
-      delta = static_cast<int64_t>((static_cast<uint64_t>(delta) ^ swap) - swap) + 1;
+      // delta' = 1 - delta or 1 + delta: -delta' = ~(-delta) or -delta - 1.
+      minusDelta = (minusDelta ^ swap) + ~swap;
       g >>= 1;
       u <<= 1;
       v <<= 1;
@@ -112,7 +116,7 @@ class TDivstepInverse {
     t.v = static_cast<int64_t>(v);
     t.q = static_cast<int64_t>(q);
     t.r = static_cast<int64_t>(r);
-    return delta;
+    return static_cast<int64_t>(uint64_t(0) - minusDelta);
   }
 
   // (f, g) = (u f + v g, q f + r g) / 2^62, exact.
