@@ -1,8 +1,10 @@
 // The named prime curves' fast secret multiplications under valgrind's
 // memcheck: the scalar is marked undefined, so a branch or a memory address
-// that depends on it fails the run. The variable-point window and the
-// generator table and the inverse modulo n must run clean on P-256 (4 limbs)
-// and P-521 (9 limbs); the public NAF, which branches on its digits, must be
+// that depends on it fails the run. The variable-point window, the
+// generator table, the inverse modulo n and the signing equations must run
+// clean on P-256 (4 limbs) and P-521 (9 limbs), and so must P-256's field
+// inversions (division steps, and the power over the squaring loop); the
+// public NAF, which branches on its digits, must be
 // caught (that case passes only when memcheck fails). Valgrind's virtual
 // processor reports no ADX, so those runs take the portable field products;
 // the MULX/ADX ones, which it still executes, are checked apart on P-256's
