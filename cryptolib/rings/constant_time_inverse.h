@@ -18,54 +18,91 @@ namespace cryptolib {
 template <int N>
 struct TConstantTimeInverse {
   static constexpr int W = TBigNum<N>::kWords;
+  // The rounds run on 64-bit limbs: the same integers as W 32-bit words
+  // (padded with a zero word when W is odd), half the limb operations.
+  static constexpr int L = (W + 1) / 2;
+  using Limb = uint64_t;
+  using Wide = unsigned __int128;
 
   // r = a^-1 mod p for an odd p of at most N bits; a is any W-word value.
   static void Run(const uint32_t* p, int32_t bitLength, const uint32_t* a, uint32_t* r) {
-    uint32_t u[W], v[W], x1[W], x2[W], t[W];
-    for (int i = 0; i < W; ++i) {
-      u[i] = a[i];
-      v[i] = p[i];
-      x1[i] = 0;
-      x2[i] = 0;
-    }
+    Limb u[L], v[L], x1[L], x2[L], t[L], m[L];
+    Load(a, u);
+    Load(p, v);
+    Load(p, m);
+    for (int i = 0; i < L; ++i) x1[i] = x2[i] = 0;
     x1[0] = 1;
     // u = x1 a and v = x2 a (mod p), v odd. Each round at least halves u v
     // while u is not zero, so 32W + bitLength rounds bring u to zero and
     // leave v = gcd(a, p).
     const int rounds = 32 * W + bitLength;
     for (int round = 0; round < rounds; ++round) {
-      const uint32_t odd = MaskFromBit(u[0]);
+      const Limb odd = Mask(u[0]);
       // An odd u below v: swap the pairs, so that u - v is not negative.
-      const uint32_t swap = odd & MaskFromBit(SubtractWords(u, v, t, W));
-      SwapWords(swap, u, v, W);
-      SwapWords(swap, x1, x2, W);
+      const Limb swap = odd & Mask(Subtract(u, v, t));
+      Swap(swap, u, v);
+      Swap(swap, x1, x2);
       // An odd u: u = u - v and x1 = x1 - x2 mod p.
-      SubtractWords(u, v, t, W);
-      SelectWords(odd, t, u, u, W);
-      const uint32_t below = MaskFromBit(SubtractWords(x1, x2, t, W));
-      AddMaskedWords(t, p, below, W);
-      SelectWords(odd, t, x1, x1, W);
+      Subtract(u, v, t);
+      Select(odd, t, u);
+      const Limb below = Mask(Subtract(x1, x2, t));
+      AddMasked(t, m, below);
+      Select(odd, t, x1);
       // u is even now: u = u / 2 and x1 = x1 / 2 mod p.
       ShiftRight1(u);
-      AddMaskedWords(x1, p, MaskFromBit(x1[0]), W);
+      AddMasked(x1, m, Mask(x1[0]));
       ShiftRight1(x1);
     }
     // gcd 1: the inverse is x2; anything else has none.
-    uint32_t rest = v[0] ^ 1u;
-    for (int i = 1; i < W; ++i) rest |= v[i];
-    const uint32_t invertible = ZeroMask(&rest, 1);
-    for (int i = 0; i < W; ++i) r[i] = x2[i] & invertible;
-    SecureWipe(u, sizeof u);
-    SecureWipe(v, sizeof v);
-    SecureWipe(x1, sizeof x1);
-    SecureWipe(x2, sizeof x2);
-    SecureWipe(t, sizeof t);
+    Limb rest = v[0] ^ 1u;
+    for (int i = 1; i < L; ++i) rest |= v[i];
+    const Limb invertible = Mask(((rest | (0 - rest)) >> 63) ^ 1);
+    for (int i = 0; i < W; ++i) r[i] = uint32_t((x2[i / 2] & invertible) >> (32 * (i % 2)));
+    for (Limb* block : {u, v, x1, x2, t}) SecureWipe(block, sizeof u);
   }
 
  private:
-  static void ShiftRight1(uint32_t* a) {
-    for (int i = 0; i < W - 1; ++i) a[i] = (a[i] >> 1) | (a[i + 1] << 31);
-    a[W - 1] >>= 1;
+  static void Load(const uint32_t* words, Limb* limbs) {
+    for (int i = 0; i < L; ++i) {
+      const Limb high = 2 * i + 1 < W ? words[2 * i + 1] : 0;
+      limbs[i] = words[2 * i] | (high << 32);
+    }
+  }
+  // All ones when bit 0 of x is set, else zero.
+  static Limb Mask(Limb x) { return Limb(0) - (x & 1); }
+  // r = a - b; the borrow out.
+  [[gnu::always_inline]] static Limb Subtract(const Limb* a, const Limb* b, Limb* r) {
+    Limb borrow = 0;
+    for (int i = 0; i < L; ++i) {
+      const Wide d = Wide(a[i]) - b[i] - borrow;
+      r[i] = Limb(d);
+      borrow = Limb(d >> 64) & 1;
+    }
+    return borrow;
+  }
+  // a += b & mask, modulo 2^(64 L).
+  [[gnu::always_inline]] static void AddMasked(Limb* a, const Limb* b, Limb mask) {
+    Limb carry = 0;
+    for (int i = 0; i < L; ++i) {
+      const Wide s = Wide(a[i]) + (b[i] & mask) + carry;
+      a[i] = Limb(s);
+      carry = Limb(s >> 64);
+    }
+  }
+  // r = mask ? a : r.
+  [[gnu::always_inline]] static void Select(Limb mask, const Limb* a, Limb* r) {
+    for (int i = 0; i < L; ++i) r[i] ^= (a[i] ^ r[i]) & mask;
+  }
+  [[gnu::always_inline]] static void Swap(Limb mask, Limb* a, Limb* b) {
+    for (int i = 0; i < L; ++i) {
+      const Limb d = (a[i] ^ b[i]) & mask;
+      a[i] ^= d;
+      b[i] ^= d;
+    }
+  }
+  [[gnu::always_inline]] static void ShiftRight1(Limb* a) {
+    for (int i = 0; i < L - 1; ++i) a[i] = (a[i] >> 1) | (a[i + 1] << 63);
+    a[L - 1] >>= 1;
   }
 };
 

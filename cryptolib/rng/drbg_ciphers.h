@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/rng/gost28147_drbg_chain.h"
 #include "cryptolib/sym/gost28147/gost28147_block_cipher.h"
 #include "cryptolib/sym/kalyna/kalyna_core.h"
 #include "cryptolib/sym/modes/block_ciphers.h"
@@ -48,6 +49,13 @@ class TDrbgGost28147 : public TNoCipherTables {
     return kOk;
   }
   void Encrypt(const uint8_t* in, uint8_t* out) { cipher_.EncryptBlocks(out, in, 1); }
+  // The plain steps of `count` output bytes as one chain in registers; false
+  // (nothing done) for an S-box given only as 256-entry tables.
+  bool OutputBytes(const uint8_t* i, uint8_t* v, uint8_t* x, uint8_t* out, uint32_t count) const {
+    if (!cipher_.HasNibbleRows()) return false;
+    Gost28147DrbgBytes(cipher_, i, v, x, out, count);
+    return true;
+  }
   // Takes effect with the next encryption.
   int32_t SetSBoxParam(const void* data, uint32_t length, uint32_t form) {
     return cipher_.SetSBox(0, data, length, form);

@@ -39,10 +39,17 @@ class TDSTU41452002_DRBG final : public TRandCache<N> {
 
   int32_t BeginRefill() override { return kOk; }
 
-  // Up to b bytes, eight steps a byte, the first step's bit in bit 7.
+  // Up to b bytes, eight steps a byte, the first step's bit in bit 7; a
+  // cipher that runs the steps as one chain of its own does so.
   int32_t NextBlock() override {
     const uint32_t room = N - this->fill_;
     const uint32_t n = room < b ? room : b;
+    if constexpr (requires { cipher_.OutputBytes(i_, v_, x_, this->cache_, n); }) {
+      if (cipher_.OutputBytes(i_, v_, x_, this->cache_ + this->fill_, n)) {
+        this->fill_ += n;
+        return kOk;
+      }
+    }
     for (uint32_t j = 0; j < n; ++j) {
       uint8_t byte = 0;
       for (int bit = 0; bit < 8; ++bit) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cryptolib/hash/ihash.h"
+#include "cryptolib/rng/gost28147_drbg_chain.h"
 #include "cryptolib/sym/factory/sym_factory.h"
 #include "cryptolib/sym/gost28147/gost28147_core.h"
 #include "cryptolib/sym/gost28147/gost28147_mac.h"
@@ -123,6 +124,38 @@ TEST(SecretSymmetricKey, Gost28147MacRunsWithoutSecretAddresses) {
   }
   for (int b = 0; b < 4; ++b) tableMac[b] = uint8_t(c.r1 >> (8 * b));
   EXPECT_EQ(Bytes(mac, mac + 4), Bytes(tableMac, tableMac + 4));
+}
+
+// The DSTU 4145-2002 generator's chain over GOST 28147 (both its compiled
+// forms, through the portable run) with the key and the blocks I, V and X
+// secret; its bytes equal the steps through the one-block entry.
+TEST(SecretSymmetricKey, Gost28147GeneratorChainRunsWithoutSecretAddresses) {
+  Bytes key = Pattern(32, 11), blocks = Pattern(24, 97);
+  Bytes reference(3);
+  {
+    CGOST2814789 c;
+    c.LoadKey(key.data());
+    Bytes v(blocks.begin() + 8, blocks.begin() + 16), x(8);
+    for (uint8_t& out : reference) {
+      uint8_t byte = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        uint8_t t[8];
+        for (int j = 0; j < 8; ++j) t[j] = uint8_t(blocks[j] ^ v[j]);
+        c.EncryptBytes(t, x.data());
+        for (int j = 0; j < 8; ++j) t[j] = uint8_t(blocks[j] ^ x[j]);
+        c.EncryptBytes(t, v.data());
+        byte = uint8_t((byte << 1) | (x[0] & 1));
+      }
+      out = byte;
+    }
+  }
+  MarkSecret(key);
+  MarkSecret(blocks);
+  CGOST2814789 c;
+  c.LoadKey(key.data());
+  Bytes out(3);
+  Gost28147DrbgBytes(c, blocks.data(), blocks.data() + 8, blocks.data() + 16, out.data(), 3);
+  EXPECT_EQ(Declassified(out), reference);
 }
 
 // The hash runs GOST 28147 under keys made from the message.
