@@ -4,6 +4,7 @@
 
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/sym/kalyna/kalyna_key_rows.h"
 #include "cryptolib/sym/kalyna/kalyna_mds_row.h"
 #include "cryptolib/sym/kalyna/kalyna_shuffle_sbox.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
@@ -137,14 +138,12 @@ VY_AVX2_INLINE void RowsToColumns(Rows v) {
   for (int s = 0; s < 3; ++s) Interleave(v);
 }
 
-// The columns of a key (or of any nb-column value) repeated over the batch, as rows.
+// The columns of a key repeated over the batch, as rows: each row's 16-byte
+// pattern (kalyna_key_rows.h) in both halves.
 template <uint32_t Nb>
 VY_AVX2_INLINE void KeyRows(const uint64_t* key, Rows v) {
-  alignas(32) uint64_t columns[kBatchColumns];
-  for (uint32_t k = 0; k < kBatchColumns; ++k) columns[k] = key[k % Nb];
-  LoadColumns(v, reinterpret_cast<const uint8_t*>(columns));
-  ColumnsToRows(v);
-  SecureWipe(columns, sizeof columns);
+#pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) v[r] = _mm256_broadcastsi128_si256(KalynaKeyRowPattern<Nb>(key, r));
 }
 
 // The key's columns in the places register i holds before the transposition.

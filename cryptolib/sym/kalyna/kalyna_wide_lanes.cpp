@@ -4,6 +4,7 @@
 
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/sym/kalyna/kalyna_key_rows.h"
 #include "cryptolib/sym/kalyna/kalyna_lanes.h"
 #include "cryptolib/sym/kalyna/kalyna_mds_row.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
@@ -60,9 +61,11 @@ const TWideSBoxes& WideSBoxes() {
   return boxes;
 }
 
-// A 16-byte table in all four lanes.
+// A 16-byte table in all four lanes. Here and in the lane extractions the
+// masked forms with every lane kept: GCC 12's unmasked intrinsics read an
+// undefined register and trip -Wmaybe-uninitialized.
 VY_AVX512_INLINE __m512i Broadcast(const uint8_t* p) {
-  return _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+  return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // a ^ b ^ c in one instruction.
@@ -161,10 +164,10 @@ VY_AVX512_INLINE void StoreColumns(uint8_t* batch, const Rows v) {
 #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const auto at = [&](int lane) { return reinterpret_cast<__m128i*>(batch + 128 * lane + 16 * i); };
-    _mm_storeu_si128(at(0), _mm512_castsi512_si128(v[i]));
-    _mm_storeu_si128(at(1), _mm512_extracti32x4_epi32(v[i], 1));
-    _mm_storeu_si128(at(2), _mm512_extracti32x4_epi32(v[i], 2));
-    _mm_storeu_si128(at(3), _mm512_extracti32x4_epi32(v[i], 3));
+    _mm_storeu_si128(at(0), _mm512_maskz_extracti32x4_epi32(0xF, v[i], 0));
+    _mm_storeu_si128(at(1), _mm512_maskz_extracti32x4_epi32(0xF, v[i], 1));
+    _mm_storeu_si128(at(2), _mm512_maskz_extracti32x4_epi32(0xF, v[i], 2));
+    _mm_storeu_si128(at(3), _mm512_maskz_extracti32x4_epi32(0xF, v[i], 3));
   }
 }
 // Four stages take the column layout to rows (byte k of lane L of register
@@ -176,44 +179,14 @@ VY_AVX512_INLINE void RowsToColumns(Rows v) {
   for (int s = 0; s < 3; ++s) Interleave(v);
 }
 
-// A key repeated over the batch, as rows, is the same 16 bytes in every lane
-// of row r: byte k is row r of key column k % Nb. Each 16-byte part of the
-// key (columns 2c, 2c + 1) gives its bytes of that pattern by one shuffle.
-template <uint32_t Nb>
-struct TKeyRowIndex {
-  alignas(16) uint8_t index[8][Nb / 2][16];
-};
-
-template <uint32_t Nb>
-constexpr TKeyRowIndex<Nb> MakeKeyRowIndex() {
-  TKeyRowIndex<Nb> t{};
-  for (uint32_t r = 0; r < 8; ++r)
-    for (uint32_t c = 0; c < Nb / 2; ++c)
-      for (uint32_t k = 0; k < 16; ++k) {
-        const uint32_t column = k % Nb;
-        t.index[r][c][k] = column / 2 == c ? uint8_t(8 * (column % 2) + r) : 0x80;
-      }
-  return t;
-}
-template <uint32_t Nb>
-constexpr TKeyRowIndex<Nb> kKeyRowIndex = MakeKeyRowIndex<Nb>();
-
+// A round key as rows: its 16-byte pattern of each row (kalyna_key_rows.h).
 using KeyRowPattern = uint8_t[8][16];
 
 template <uint32_t Nb>
 VY_AVX512_INLINE void KeyRows(const uint64_t* key, KeyRowPattern& rows) {
-  __m128i part[Nb / 2];
-#pragma GCC unroll 4
-  for (uint32_t c = 0; c < Nb / 2; ++c) part[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 2 * c));
 #pragma GCC unroll 8
-  for (int r = 0; r < 8; ++r) {
-    __m128i pattern = _mm_setzero_si128();
-#pragma GCC unroll 4
-    for (uint32_t c = 0; c < Nb / 2; ++c)
-      pattern = _mm_or_si128(pattern, _mm_shuffle_epi8(part[c], _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                                   kKeyRowIndex<Nb>.index[r][c]))));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rows[r]), pattern);
-  }
+  for (int r = 0; r < 8; ++r)
+    _mm_store_si128(reinterpret_cast<__m128i*>(rows[r]), KalynaKeyRowPattern<Nb>(key, r));
 }
 
 // The key's columns in the places register i holds before the transposition.
