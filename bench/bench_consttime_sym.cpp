@@ -46,9 +46,20 @@ void GostEcb(benchmark::State& state, bool tables) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-// Each block's input is the previous block's output, as in CFB.
-void GostChain(benchmark::State& state, bool tables) {
+// The one-block chains: the tables, the 64-bit rows, the byte shuffles.
+enum GostChainPath { kGostTables, kGostRows, kGostShuffles };
+
+CGOST2814789 KeyedGostOn(benchmark::State& state, GostChainPath path) {
   CGOST2814789 c = KeyedGost();
+  c.UseShuffleChain(path == kGostShuffles);
+  if (path == kGostShuffles && !c.UsesShuffleChain()) state.SkipWithError("shuffle chain not available");
+  return c;
+}
+
+// Each block's input is the previous block's output, as in CFB.
+void GostChain(benchmark::State& state, GostChainPath path) {
+  const bool tables = path == kGostTables;
+  CGOST2814789 c = KeyedGostOn(state, path);
   const size_t blocks = size_t(state.range(0)) / 8;
   uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   for (auto _ : state) {
@@ -61,8 +72,9 @@ void GostChain(benchmark::State& state, bool tables) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void GostMac(benchmark::State& state, bool tables) {
-  CGOST2814789 c = KeyedGost();
+void GostMac(benchmark::State& state, GostChainPath path) {
+  const bool tables = path == kGostTables;
+  CGOST2814789 c = KeyedGostOn(state, path);
   const size_t blocks = size_t(state.range(0)) / 8;
   c.r1 = c.r2 = 0;
   for (auto _ : state) {
@@ -196,9 +208,11 @@ BENCHMARK_CAPTURE(AesPortableChain, vperm, false)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableChain, tables, true)->Arg(8192);
 BENCHMARK_CAPTURE(GostEcb, lanes, false)->Arg(1024);
 BENCHMARK_CAPTURE(GostEcb, tables, true)->Arg(1024);
-BENCHMARK_CAPTURE(GostChain, rows, false)->Arg(1024);
-BENCHMARK_CAPTURE(GostChain, tables, true)->Arg(1024);
-BENCHMARK_CAPTURE(GostMac, rows, false)->Arg(1024);
-BENCHMARK_CAPTURE(GostMac, tables, true)->Arg(1024);
+BENCHMARK_CAPTURE(GostChain, shuffles, kGostShuffles)->Arg(1024);
+BENCHMARK_CAPTURE(GostChain, rows, kGostRows)->Arg(1024);
+BENCHMARK_CAPTURE(GostChain, tables, kGostTables)->Arg(1024);
+BENCHMARK_CAPTURE(GostMac, shuffles, kGostShuffles)->Arg(1024);
+BENCHMARK_CAPTURE(GostMac, rows, kGostRows)->Arg(1024);
+BENCHMARK_CAPTURE(GostMac, tables, kGostTables)->Arg(1024);
 BENCHMARK_CAPTURE(Gost34311Encryptions, lanes, false)->Arg(1024);
 BENCHMARK_CAPTURE(Gost34311Encryptions, tables, true)->Arg(1024);

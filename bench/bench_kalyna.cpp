@@ -1,5 +1,6 @@
 // Kalyna and Kupyna on their row-register path beside the round tables it
-// replaces (rows "/vector" and "/tables"), and Kalyna-128 CTR beside
+// replaces (rows "/vector" and "/tables"; for runs of Kalyna blocks also
+// "/avx2", the AVX2 rows where the AVX-512 rows would serve), and Kalyna-128 CTR beside
 // OpenSSL's AES-128-CTR. Run the OpenSSL row with
 // OPENSSL_ia32cap="~0x200000200000000" for its code without AES-NI.
 #include <benchmark/benchmark.h>
@@ -17,10 +18,14 @@ using namespace cryptolib;
 
 constexpr int64_t kBytes = 8192;
 
+// The path a row measures: tables, AVX2 rows only, or the default choice.
+enum Path { kTables, kAvx2, kVector };
+
 template <class C>
-void KalynaCtr(benchmark::State& state, bool vector) {
+void KalynaCtr(benchmark::State& state, Path path) {
+  const bool vector = path != kTables;
   T_DSTU7624_CTR<C> ctr;
-  ctr.UseVectorPath(vector);
+  ctr.UseVectorPath(vector, path == kVector);
   std::vector<uint8_t> key(C::kKeyBytes, 0x3C), iv(C::kBlockSize, 0x11), data(kBytes, 0x5A), out(kBytes);
   ctr.SetKey(key.data(), 8 * C::kKeyBytes, true);
   ctr.LoadIV(iv.data(), C::kBlockSize);
@@ -34,9 +39,10 @@ void KalynaCtr(benchmark::State& state, bool vector) {
 
 // Whole blocks one way (ECB), or one block per call (the chaining modes).
 template <class C>
-void KalynaBlocks(benchmark::State& state, bool vector, bool encrypt, bool oneAtATime) {
+void KalynaBlocks(benchmark::State& state, Path path, bool encrypt, bool oneAtATime) {
+  const bool vector = path != kTables;
   C c;
-  c.UseVectorPath(vector);
+  c.UseVectorPath(vector, path == kVector);
   std::vector<uint8_t> key(C::kKeyBytes, 0x3C), data(kBytes, 0x5A);
   c.SetKey(key.data(), 8 * C::kKeyBytes, encrypt);
   if (c.UsesVectorPath() != vector) state.SkipWithError("path not available");
@@ -107,20 +113,35 @@ void OnBothPaths(const std::string& name, F fn, A... args) {
   benchmark::RegisterBenchmark((name + "/tables").c_str(), fn, false, args...);
 }
 
+// The rows of a function that takes a Path: name/vector and name/tables.
+template <class F, class... A>
+void OnTwoPaths(const std::string& name, F fn, A... args) {
+  benchmark::RegisterBenchmark((name + "/vector").c_str(), fn, kVector, args...);
+  benchmark::RegisterBenchmark((name + "/tables").c_str(), fn, kTables, args...);
+}
+
+// The same with a row on the AVX2 rows too: name/avx2.
+template <class F, class... A>
+void OnThreePaths(const std::string& name, F fn, A... args) {
+  benchmark::RegisterBenchmark((name + "/vector").c_str(), fn, kVector, args...);
+  benchmark::RegisterBenchmark((name + "/avx2").c_str(), fn, kAvx2, args...);
+  benchmark::RegisterBenchmark((name + "/tables").c_str(), fn, kTables, args...);
+}
+
 const bool kRegistered = [] {
-  OnBothPaths("kalyna128_128_ctr_8k", KalynaCtr<Kalyna128_128>);
+  OnThreePaths("kalyna128_128_ctr_8k", KalynaCtr<Kalyna128_128>);
   benchmark::RegisterBenchmark("openssl_aes128_ctr_8k", OpenSslAes128Ctr);
-  OnBothPaths("kalyna256_256_ctr_8k", KalynaCtr<Kalyna256_256>);
-  OnBothPaths("kalyna512_512_ctr_8k", KalynaCtr<Kalyna512_512>);
-  OnBothPaths("kalyna128_128_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, false);
-  OnBothPaths("kalyna256_256_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, false);
-  OnBothPaths("kalyna512_512_decrypt_8k", KalynaBlocks<Kalyna512_512>, false, false);
-  OnBothPaths("kalyna128_128_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_128>, true, true);
-  OnBothPaths("kalyna128_128_one_block_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, true);
-  OnBothPaths("kalyna128_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_256>, true, true);
-  OnBothPaths("kalyna256_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna256_256>, true, true);
-  OnBothPaths("kalyna256_256_one_block_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, true);
-  OnBothPaths("kalyna512_512_one_block_at_a_time_8k", KalynaBlocks<Kalyna512_512>, true, true);
+  OnThreePaths("kalyna256_256_ctr_8k", KalynaCtr<Kalyna256_256>);
+  OnThreePaths("kalyna512_512_ctr_8k", KalynaCtr<Kalyna512_512>);
+  OnThreePaths("kalyna128_128_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, false);
+  OnThreePaths("kalyna256_256_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, false);
+  OnThreePaths("kalyna512_512_decrypt_8k", KalynaBlocks<Kalyna512_512>, false, false);
+  OnTwoPaths("kalyna128_128_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_128>, true, true);
+  OnTwoPaths("kalyna128_128_one_block_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, true);
+  OnTwoPaths("kalyna128_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_256>, true, true);
+  OnTwoPaths("kalyna256_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna256_256>, true, true);
+  OnTwoPaths("kalyna256_256_one_block_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, true);
+  OnTwoPaths("kalyna512_512_one_block_at_a_time_8k", KalynaBlocks<Kalyna512_512>, true, true);
   OnBothPaths("kalyna128_128_schedule", KalynaSchedule<Kalyna128_128>, true);
   OnBothPaths("kalyna128_128_decrypt_schedule", KalynaSchedule<Kalyna128_128>, false);
   OnBothPaths("kalyna256_256_schedule", KalynaSchedule<Kalyna256_256>, true);

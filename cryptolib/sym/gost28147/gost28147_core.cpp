@@ -98,7 +98,7 @@ template <class Step>
 // whose SHRX takes its count from any register (the plain shift takes it from
 // CL alone, so the eight lookups of a step would queue on that register), and
 // once for any processor.
-enum class RowsCycle { kEncrypt, kDecrypt, kMac };
+using RowsCycle = Gost28147Cycle;
 
 // The registers are copied into locals: a store through a reference that may
 // alias the key words would otherwise sit on the chain of every step.
@@ -133,12 +133,14 @@ bool RowsBmi2InUse() {
 #endif
 }
 
+// The shuffle chain where the core uses it, else the rows.
 template <RowsCycle C>
-inline void Rows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
+inline void Rows(const CGOST2814789& c, const uint32_t* k, uint32_t& a, uint32_t& b) {
+  if (c.UsesShuffleChain()) return Gost28147ShuffleChain(C, c.shuffleLow, c.shuffleHigh, k, a, b);
 #if defined(__x86_64__) || defined(__i386__)
-  if (RowsBmi2InUse()) return RowsBmi2<C>(rows, k, a, b);
+  if (RowsBmi2InUse()) return RowsBmi2<C>(c.rows, k, a, b);
 #endif
-  RowsPlain<C>(rows, k, a, b);
+  RowsPlain<C>(c.rows, k, a, b);
 }
 
 }  // namespace
@@ -146,6 +148,8 @@ inline void Rows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t&
 CGOST2814789::CGOST2814789() { ExpandSBox(kDstu4145DefaultSBox); }
 
 CGOST2814789::~CGOST2814789() { WipeKey(); }
+
+void CGOST2814789::UseShuffleChain(bool on) { shuffleChain_ = on && Gost28147ShuffleChainAvailable(); }
 
 void CGOST2814789::WipeKey() {
   SecureWipe(key, sizeof(key));
@@ -261,7 +265,7 @@ void CGOST2814789::LoadKey(const uint8_t k[32]) {
 #define VY_GOST_REGISTERS(Kind, Cycle)                 \
   do {                                                 \
     uint32_t a = r1, b = r2;                           \
-    if (nibbleRows_) Rows<RowsCycle::Kind>(rows, key, a, b); \
+    if (nibbleRows_) Rows<RowsCycle::Kind>(*this, key, a, b); \
     else Cycle(TableStep{tables}, key, a, b);          \
     r1 = a;                                            \
     r2 = b;                                            \
@@ -291,8 +295,8 @@ template <bool Encrypt, bool Tables>
   uint32_t a = LoadLe32(in), b = LoadLe32(in + 4);
   if (Tables && Encrypt) Encipher(TableStep{c.tables}, c.key, a, b);
   else if (Tables) Decipher(TableStep{c.tables}, c.key, a, b);
-  else if (Encrypt) Rows<RowsCycle::kEncrypt>(c.rows, c.key, a, b);
-  else Rows<RowsCycle::kDecrypt>(c.rows, c.key, a, b);
+  else if (Encrypt) Rows<RowsCycle::kEncrypt>(c, c.key, a, b);
+  else Rows<RowsCycle::kDecrypt>(c, c.key, a, b);
   StoreLe32(out, b);
   StoreLe32(out + 4, a);
   c.r1 = a;
@@ -353,7 +357,7 @@ void CGOST2814789::EncryptLanes(const uint32_t keys[8][8], uint32_t a[8], uint32
   for (uint32_t i = 0; i < lanes; ++i) {
     uint32_t k[8];
     for (int j = 0; j < 8; ++j) k[j] = keys[j][i];
-    if (nibbleRows_) Rows<RowsCycle::kEncrypt>(rows, k, a[i], b[i]);
+    if (nibbleRows_) Rows<RowsCycle::kEncrypt>(*this, k, a[i], b[i]);
     else Encipher(TableStep{tables}, k, a[i], b[i]);
     SecureWipe(k, sizeof(k));
   }

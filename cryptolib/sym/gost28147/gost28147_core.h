@@ -10,7 +10,9 @@
 //   MacBlock leaves its result in r1 || r2.
 //
 // The block operations read no table at an address taken from the key or the
-// data: one block substitutes each nibble through its S-box row held in a
+// data: one block substitutes each nibble through byte shuffles over its S-box
+// rows where the processor has AVX-512 VL and BW (gost28147_shuffle_chain.h),
+// else through its row held in a
 // 64-bit word (a shift by four times the nibble), and many independent blocks
 // run eight to a vector with byte shuffles over the 16-entry rows
 // (gost28147_lanes.h). The four 256-entry tables stay for an S-box given only
@@ -22,6 +24,7 @@
 #include <cstdint>
 
 #include "cryptolib/common/mem_aligner.h"
+#include "cryptolib/sym/gost28147/gost28147_shuffle_chain.h"
 
 namespace cryptolib {
 
@@ -87,6 +90,12 @@ class CGOST2814789 : public TMemAligner<16> {
   // them: the block operations then run on the tables.
   bool HasNibbleRows() const { return nibbleRows_; }
 
+  // One block's cycles on the byte-shuffle chain (gost28147_shuffle_chain.h)
+  // where the processor has it (the default), or on the 64-bit rows (false),
+  // for comparison.
+  void UseShuffleChain(bool on);
+  bool UsesShuffleChain() const { return shuffleChain_; }
+
   uint32_t key[8] = {};
   alignas(16) uint32_t tables[4][256];
   uint32_t r1 = 0;
@@ -106,6 +115,7 @@ class CGOST2814789 : public TMemAligner<16> {
   bool RowsFromTables();
 
   bool nibbleRows_ = true;
+  bool shuffleChain_ = Gost28147ShuffleChainAvailable();
 };
 
 }  // namespace cryptolib

@@ -175,7 +175,10 @@ void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, ui
     if (vector_ && count == 1) return KalynaEncryptOneBlock<kNb>(RoundKeys[0], R, out, in);
   }
   if (vector_) {
-    KalynaEncryptLanes<kNb>(RoundKeys[0], R, out, in, count);
+    const uint32_t wide = wide_ ? KalynaWideLanesShare<kNb>(count) : 0;
+    if (wide != 0) KalynaEncryptWideLanes<kNb>(RoundKeys[0], R, out, in, wide);
+    if (wide < count)
+      KalynaEncryptLanes<kNb>(RoundKeys[0], R, out + kBlockSize * wide, in + kBlockSize * wide, count - wide);
     return;
   }
   State s, t;
@@ -194,7 +197,10 @@ void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, ui
     if (vector_ && count == 1) return KalynaDecryptOneBlock<kNb>(RoundKeys[0], R, out, in);
   }
   if (vector_) {
-    KalynaDecryptLanes<kNb>(RoundKeys[0], R, out, in, count);
+    const uint32_t wide = wide_ ? KalynaWideLanesShare<kNb>(count) : 0;
+    if (wide != 0) KalynaDecryptWideLanes<kNb>(RoundKeys[0], R, out, in, wide);
+    if (wide < count)
+      KalynaDecryptLanes<kNb>(RoundKeys[0], R, out + kBlockSize * wide, in + kBlockSize * wide, count - wide);
     return;
   }
   State s, t;

@@ -12,14 +12,16 @@
 //
 // Where the processor has AVX2 the schedule and the blocks run on the row
 // registers of kalyna_lanes.h, with no address or branch taken from the key
-// or the data; elsewhere, and when UseVectorPath(false) asks for them, the
-// round tables serve.
+// or the data, and runs of blocks on the AVX-512 rows of kalyna_wide_lanes.h
+// where it has AVX-512 BW; elsewhere, and when UseVectorPath(false) asks for
+// them, the round tables serve.
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/kalyna/kalyna_lanes.h"
+#include "cryptolib/sym/kalyna/kalyna_wide_lanes.h"
 
 namespace cryptolib {
 
@@ -51,9 +53,14 @@ class TDSTU76242014 {
   uint8_t Direction() const { return direction_; }
 
   // The table rounds instead of the row registers (false), for comparison;
-  // true returns to the row registers where the processor has them.
-  void UseVectorPath(bool on) { vector_ = on && KalynaLanesAvailable(); }
+  // true returns to the row registers where the processor has them, and
+  // wide = false keeps runs of blocks on the AVX2 rows.
+  void UseVectorPath(bool on, bool wide = true) {
+    vector_ = on && KalynaLanesAvailable();
+    wide_ = vector_ && wide && KalynaWideLanesAvailable();
+  }
   bool UsesVectorPath() const { return vector_; }
+  bool UsesWideVectorPath() const { return wide_; }
 
  protected:
   alignas(16) uint64_t Block[kNb];
@@ -76,6 +83,7 @@ class TDSTU76242014 {
 
   uint8_t direction_ = 1;
   bool vector_ = KalynaLanesAvailable();
+  bool wide_ = KalynaWideLanesAvailable();
 };
 
 extern template class TDSTU76242014<128, 128, 10>;

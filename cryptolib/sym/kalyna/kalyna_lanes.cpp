@@ -4,6 +4,7 @@
 
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/sym/kalyna/kalyna_key_rows.h"
 #include "cryptolib/sym/kalyna/kalyna_mds_row.h"
 #include "cryptolib/sym/kalyna/kalyna_shuffle_sbox.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
@@ -19,6 +20,7 @@ namespace {
 
 #define VY_AVX2 __attribute__((target("avx2")))
 #define VY_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define VY_AVX2_INLINE_LAMBDA __attribute__((target("avx2"), always_inline))
 
 // 32 columns of 8 bytes: row registers and their memory image.
 constexpr uint32_t kBatchColumns = 32;
@@ -137,14 +139,12 @@ VY_AVX2_INLINE void RowsToColumns(Rows v) {
   for (int s = 0; s < 3; ++s) Interleave(v);
 }
 
-// The columns of a key (or of any nb-column value) repeated over the batch, as rows.
+// The columns of a key repeated over the batch, as rows: each row's 16-byte
+// pattern (kalyna_key_rows.h) in both halves.
 template <uint32_t Nb>
 VY_AVX2_INLINE void KeyRows(const uint64_t* key, Rows v) {
-  alignas(32) uint64_t columns[kBatchColumns];
-  for (uint32_t k = 0; k < kBatchColumns; ++k) columns[k] = key[k % Nb];
-  LoadColumns(v, reinterpret_cast<const uint8_t*>(columns));
-  ColumnsToRows(v);
-  SecureWipe(columns, sizeof columns);
+#pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) v[r] = _mm256_broadcastsi128_si256(KalynaKeyRowPattern<Nb>(key, r));
 }
 
 // The key's columns in the places register i holds before the transposition.
@@ -328,8 +328,7 @@ struct TPairedRowShifts {
   alignas(32) uint8_t index[4][32];
 };
 
-constexpr TPairedRowShifts MakePairedRowShifts() {
-  const TRowShifts& rows = kKupynaRowShifts<8>;
+constexpr TPairedRowShifts MakePairedRowShifts(const TRowShifts& rows) {
   TPairedRowShifts s{};
   for (int r = 0; r < 4; ++r)
     for (int p = 0; p < 16; ++p) {
@@ -338,7 +337,29 @@ constexpr TPairedRowShifts MakePairedRowShifts() {
     }
   return s;
 }
-constexpr TPairedRowShifts kPairedRowShifts = MakePairedRowShifts();
+// Kupyna's rows of 8 columns move as Kalyna-512's do (row r by r columns);
+// Kalyna-512 decryption moves them back.
+constexpr TPairedRowShifts kPairedRowShifts = MakePairedRowShifts(kKupynaRowShifts<8>);
+constexpr TPairedRowShifts kPairedBackRowShifts = MakePairedRowShifts(kKalynaRowShifts<8, true>);
+
+// Rows 0..7 of columns 0..15 to the pairing and back.
+VY_AVX2_INLINE void PairRows(const Rows rows, __m256i (&v)[4]) {
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) v[r] = _mm256_permute2x128_si256(rows[r], rows[r + 4], 0x20);
+}
+VY_AVX2_INLINE void UnpairRows(const __m256i (&v)[4], Rows rows) {
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) {
+    rows[r] = _mm256_permute2x128_si256(v[r], v[r], 0x80);
+    rows[r + 4] = _mm256_permute2x128_si256(v[r], v[r], 0x81);
+  }
+}
+
+// Rows r and r + 4 meet the same S-box, so each paired register meets one.
+VY_AVX2_INLINE void ShiftSubstitutePaired(__m256i (&v)[4], const TPairedRowShifts& shifts, const TShuffleSBox* boxes) {
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) v[r] = Substitute(_mm256_shuffle_epi8(v[r], Load(shifts.index[r])), boxes[r]);
+}
 
 template <uint64_t M>
 VY_AVX2_INLINE void MixPaired(__m256i (&v)[4]) {
@@ -419,8 +440,7 @@ VY_AVX2 void KupynaPairedAvx2(uint64_t* xorState, uint64_t* addState) {
   LoadColumns(rows, batch);
   ColumnsToRows(rows);
   __m256i v[4];
-#pragma GCC unroll 4
-  for (int r = 0; r < 4; ++r) v[r] = _mm256_permute2x128_si256(rows[r], rows[r + 4], 0x20);
+  PairRows(rows, v);
   const __m256i add3 = add[3];
   for (uint32_t round = 0; round < Rounds; ++round) {
     const __m256i counter = _mm256_set1_epi8(char(round));
@@ -429,22 +449,74 @@ VY_AVX2 void KupynaPairedAvx2(uint64_t* xorState, uint64_t* addState) {
       add[3] = _mm256_or_si256(add3, _mm256_and_si256(_mm256_xor_si256(Load(addBase), counter), Load(addLanes)));
       AddPairedRows(v, add);
     }
-#pragma GCC unroll 4
-    for (int r = 0; r < 4; ++r)
-      v[r] = Substitute(_mm256_shuffle_epi8(v[r], Load(kPairedRowShifts.index[r])), boxes[r]);
+    ShiftSubstitutePaired(v, kPairedRowShifts, boxes);
     MixPaired<kKalynaMdsRow>(v);
   }
-#pragma GCC unroll 4
-  for (int r = 0; r < 4; ++r) {
-    rows[r] = _mm256_permute2x128_si256(v[r], v[r], 0x80);
-    rows[r + 4] = _mm256_permute2x128_si256(v[r], v[r], 0x81);
-  }
+  UnpairRows(v, rows);
   RowsToColumns(rows);
   StoreColumns(batch, rows);
   std::memcpy(xorState, batch, 8 * C);
   if (addState != nullptr) std::memcpy(addState, batch + 8 * C, 8 * C);
   WipeRows(rows, sizeof rows);
   WipeRows(v, sizeof v);
+  SecureWipe(batch, sizeof batch);
+}
+
+// One or two Kalyna-512 blocks (columns 0..15 of a batch) on the paired
+// rows, half the registers of a whole batch: a lone block (the chaining
+// modes, the MAC) would otherwise fill a quarter of one.
+template <bool Decrypt>
+VY_AVX2 void KalynaPairedAvx2(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
+                              uint32_t count) {
+  const TShuffleSBox* boxes = Decrypt ? ShuffleSBoxes().inverse : ShuffleSBoxes().forward;
+  const TPairedRowShifts& shifts = Decrypt ? kPairedBackRowShifts : kPairedRowShifts;
+  // Key rows r (low half) and r + 4 (high half) in register r.
+  __m256i keys[17][4];
+  for (uint32_t i = 1; i < rounds; ++i)
+    for (int r = 0; r < 4; ++r)
+      keys[i - 1][r] =
+          _mm256_set_m128i(KalynaKeyRowPattern<8>(roundKeys + 8 * i, r + 4), KalynaKeyRowPattern<8>(roundKeys + 8 * i, r));
+  const uint64_t* firstKey = Decrypt ? roundKeys + 8 * rounds : roundKeys;
+  const uint64_t* lastKey = Decrypt ? roundKeys : roundKeys + 8 * rounds;
+  alignas(32) uint8_t batch[kBatchBytes] = {};
+  std::memcpy(batch, in, 64 * count);
+  Rows rows;
+  LoadColumns(rows, batch);
+  for (int i = 0; i < 8; ++i)
+    rows[i] = Decrypt ? _mm256_sub_epi64(rows[i], KeyPair(firstKey, 8, i)) : _mm256_add_epi64(rows[i], KeyPair(firstKey, 8, i));
+  ColumnsToRows(rows);
+  __m256i v[4];
+  PairRows(rows, v);
+  const auto addKey = [&](__m256i(&x)[4], const __m256i(&k)[4]) VY_AVX2_INLINE_LAMBDA {
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) x[r] = _mm256_xor_si256(x[r], k[r]);
+  };
+  if constexpr (Decrypt) {
+    MixPaired<kKalynaInverseMdsRow>(v);
+    ShiftSubstitutePaired(v, shifts, boxes);
+    for (uint32_t i = rounds - 1; i >= 1; --i) {
+      MixPaired<kKalynaInverseMdsRow>(v);
+      addKey(v, keys[i - 1]);
+      ShiftSubstitutePaired(v, shifts, boxes);
+    }
+  } else {
+    for (uint32_t i = 1; i < rounds; ++i) {
+      ShiftSubstitutePaired(v, shifts, boxes);
+      MixPaired<kKalynaMdsRow>(v);
+      addKey(v, keys[i - 1]);
+    }
+    ShiftSubstitutePaired(v, shifts, boxes);
+    MixPaired<kKalynaMdsRow>(v);
+  }
+  UnpairRows(v, rows);
+  RowsToColumns(rows);
+  for (int i = 0; i < 8; ++i)
+    rows[i] = Decrypt ? _mm256_sub_epi64(rows[i], KeyPair(lastKey, 8, i)) : _mm256_add_epi64(rows[i], KeyPair(lastKey, 8, i));
+  StoreColumns(batch, rows);
+  std::memcpy(out, batch, 64 * count);
+  WipeRows(rows, sizeof rows);
+  WipeRows(v, sizeof v);
+  WipeRows(keys, sizeof keys[0] * (rounds - 1));
   SecureWipe(batch, sizeof batch);
 }
 
@@ -464,17 +536,25 @@ template <uint32_t C, uint32_t Rounds>
 void KupynaAvx2(uint64_t*, uint64_t*) {}
 template <uint32_t Rounds>
 void KupynaPairedAvx2(uint64_t*, uint64_t*) {}
+template <bool Decrypt>
+void KalynaPairedAvx2(const uint64_t*, uint32_t, uint8_t*, const uint8_t*, uint32_t) {}
 #endif
 
 template <uint32_t Nb>
 void KalynaEncryptLanes(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
                         uint32_t count) {
+  if constexpr (Nb == 8) {
+    if (count <= 2) return KalynaPairedAvx2<false>(roundKeys, rounds, out, in, count);
+  }
   RunBatches<Nb, Pass::kEncrypt>(roundKeys, rounds, out, in, count);
 }
 
 template <uint32_t Nb>
 void KalynaDecryptLanes(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in,
                         uint32_t count) {
+  if constexpr (Nb == 8) {
+    if (count <= 2) return KalynaPairedAvx2<true>(roundKeys, rounds, out, in, count);
+  }
   RunBatches<Nb, Pass::kDecrypt>(roundKeys, rounds, out, in, count);
 }
 

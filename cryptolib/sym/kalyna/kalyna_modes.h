@@ -47,22 +47,47 @@ class T_DSTU7624_CTR : public TModeBase<C, T_DSTU7624_CTR<C>> {
   }
 
  private:
-  static constexpr uint32_t kBatch = 1024 / B;  // keystream blocks made in one cipher call (4 register batches)
+  static constexpr uint32_t kBatch = 1024 / B;  // keystream blocks made in one cipher call
 
-  // The next k counter values, encrypted together.
+  // The next k counter values, encrypted together. The counter's half is
+  // held in 64-bit words while the blocks are laid out.
   void NextKeystream(uint32_t k) {
+    constexpr uint32_t kWords = B / 16;
+    uint64_t words[kWords];
+    for (uint32_t w = 0; w < kWords; ++w) words[w] = CounterWord(counter_ + 8 * w);
     for (uint32_t j = 0; j < k; ++j) {
       // The counter starts from E(IV), a secret: its carry runs through
-      // every byte of the half rather than stopping where it dies out.
-      uint32_t carry = 1;
-      for (uint32_t i = 0; i < B / 2; ++i) {
-        carry += counter_[i];
-        counter_[i] = static_cast<uint8_t>(carry);
-        carry >>= 8;
+      // every word of the half rather than stopping where it dies out.
+      uint64_t carry = 1;
+      for (uint32_t w = 0; w < kWords; ++w) {
+        // Hidden from the optimiser, which would otherwise count the loop
+        // on the secret word itself (comparing it with its end value).
+        asm("" : "+r"(words[w]));
+        words[w] += carry;
+        carry = words[w] < carry;
+        SetCounterWord(keystream_ + B * j + 8 * w, words[w]);
       }
-      std::memcpy(keystream_ + B * j, counter_, B);
+      std::memcpy(keystream_ + B * j + B / 2, counter_ + B / 2, B / 2);
     }
+    for (uint32_t w = 0; w < kWords; ++w) SetCounterWord(counter_ + 8 * w, words[w]);
+    SecureWipe(words, sizeof words);
     C::EncryptBlocks(keystream_, keystream_, k);
+  }
+
+  // A little-endian 64-bit word of the counter, read and written whole.
+  static uint64_t CounterWord(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+  }
+  static void SetCounterWord(uint8_t* p, uint64_t v) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    std::memcpy(p, &v, 8);
   }
 
   alignas(16) uint8_t counter_[B] = {};

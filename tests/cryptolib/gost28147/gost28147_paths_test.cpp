@@ -1,5 +1,6 @@
 // The table-free block operations of GOST 28147-89 against the table-driven
-// cycles they replace: one block on the 64-bit rows, many blocks in vector
+// cycles they replace: one block on the byte-shuffle chain (where the
+// processor has AVX-512 VL and BW) and on the 64-bit rows, many blocks in vector
 // lanes (where the processor has AVX2), every length and every published
 // S-box, and an S-box given only as 256-entry tables.
 #include <gtest/gtest.h>
@@ -135,41 +136,48 @@ TEST(Gost28147Paths, EncryptLanesWithOwnKeysMatchOneBlockEach) {
   }
 }
 
+// Both one-block chains where they run: the byte shuffles and the 64-bit rows.
 TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
   cryptolib::test::SeededRng rng;
-  for (const char* set : kPathSBoxes) {
-    CGOST2814789 c;
-    ASSERT_EQ(c.ExpandSBox(PathCells(set).data()), kOk);
-    for (int i = 0; i < 40; ++i) {
-      c.LoadKey(RandomBytes(rng, 32).data());
-      const Bytes x = RandomBytes(rng, 8);
-      const uint32_t n1 = uint32_t(x[0]) | uint32_t(x[1]) << 8 | uint32_t(x[2]) << 16 | uint32_t(x[3]) << 24;
-      const uint32_t n2 = uint32_t(x[4]) | uint32_t(x[5]) << 8 | uint32_t(x[6]) << 16 | uint32_t(x[7]) << 24;
-      c.r1 = n1;
-      c.r2 = n2;
-      c.MacBlock();
-      const uint32_t m1 = c.r1, m2 = c.r2;
-      c.r1 = n1;
-      c.r2 = n2;
-      c.MacBlockTable();
-      EXPECT_EQ(m1, c.r1) << set;
-      EXPECT_EQ(m2, c.r2) << set;
-      // EncryptBlock, then DecryptBlock on its result (the output is r2 || r1).
-      c.r1 = n1;
-      c.r2 = n2;
-      c.EncryptBlock();
-      uint8_t out[8], table[8];
-      c.EncryptBytesTable(x.data(), table);
-      for (int byte = 0; byte < 4; ++byte) {
-        out[byte] = uint8_t(c.r2 >> (8 * byte));
-        out[4 + byte] = uint8_t(c.r1 >> (8 * byte));
+  for (const bool shuffles : {false, true}) {
+    if (shuffles && !Gost28147ShuffleChainAvailable()) continue;
+    SCOPED_TRACE(shuffles ? "shuffle chain" : "64-bit rows");
+    for (const char* set : kPathSBoxes) {
+      CGOST2814789 c;
+      c.UseShuffleChain(shuffles);
+      ASSERT_EQ(c.UsesShuffleChain(), shuffles);
+      ASSERT_EQ(c.ExpandSBox(PathCells(set).data()), kOk);
+      for (int i = 0; i < 40; ++i) {
+        c.LoadKey(RandomBytes(rng, 32).data());
+        const Bytes x = RandomBytes(rng, 8);
+        const uint32_t n1 = uint32_t(x[0]) | uint32_t(x[1]) << 8 | uint32_t(x[2]) << 16 | uint32_t(x[3]) << 24;
+        const uint32_t n2 = uint32_t(x[4]) | uint32_t(x[5]) << 8 | uint32_t(x[6]) << 16 | uint32_t(x[7]) << 24;
+        c.r1 = n1;
+        c.r2 = n2;
+        c.MacBlock();
+        const uint32_t m1 = c.r1, m2 = c.r2;
+        c.r1 = n1;
+        c.r2 = n2;
+        c.MacBlockTable();
+        EXPECT_EQ(m1, c.r1) << set;
+        EXPECT_EQ(m2, c.r2) << set;
+        // EncryptBlock, then DecryptBlock on its result (the output is r2 || r1).
+        c.r1 = n1;
+        c.r2 = n2;
+        c.EncryptBlock();
+        uint8_t out[8], table[8];
+        c.EncryptBytesTable(x.data(), table);
+        for (int byte = 0; byte < 4; ++byte) {
+          out[byte] = uint8_t(c.r2 >> (8 * byte));
+          out[4 + byte] = uint8_t(c.r1 >> (8 * byte));
+        }
+        EXPECT_EQ(0, std::memcmp(out, table, 8)) << set;
+        c.r1 = uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24;
+        c.r2 = uint32_t(out[4]) | uint32_t(out[5]) << 8 | uint32_t(out[6]) << 16 | uint32_t(out[7]) << 24;
+        c.DecryptBlock();
+        EXPECT_EQ(c.r2, n1) << set;
+        EXPECT_EQ(c.r1, n2) << set;
       }
-      EXPECT_EQ(0, std::memcmp(out, table, 8)) << set;
-      c.r1 = uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24;
-      c.r2 = uint32_t(out[4]) | uint32_t(out[5]) << 8 | uint32_t(out[6]) << 16 | uint32_t(out[7]) << 24;
-      c.DecryptBlock();
-      EXPECT_EQ(c.r2, n1) << set;
-      EXPECT_EQ(c.r1, n2) << set;
     }
   }
 }

@@ -3,7 +3,8 @@
 // and the blocks of both ways give the same bytes on random keys and data,
 // for every block count around the register batch, in place and apart, one
 // block at a time in a chain, and a schedule made on one path serves the
-// other.
+// other. Runs of blocks on the AVX-512 rows are held to the AVX2 rows and
+// the tables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,6 +124,58 @@ TYPED_TEST(KalynaPaths, ScheduleServesTheOtherPath) {
     EXPECT_EQ(actual, expected);
     vectorDecrypt.DecryptBlocks(back.data(), expected.data(), 3);
     EXPECT_EQ(back, plain);
+  }
+}
+
+
+// Runs of blocks on the AVX-512 rows against the AVX2 rows and the tables:
+// every block count up to two AVX-512 batches and one more (the split
+// between the two row widths included), both ways, in place and apart.
+template <class C>
+class KalynaWidePaths : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!KalynaWideLanesAvailable()) GTEST_SKIP() << "no AVX-512 rows here (needs AVX-512 BW, VY_PORTABLE_CRYPTO unset)";
+  }
+  enum Path { kTables, kAvx2, kWide };
+  static void Key(C& c, const Bytes& key, bool encrypt, Path path) {
+    c.UseVectorPath(path != kTables, path == kWide);
+    ASSERT_EQ(c.SetKey(key.data(), uint32_t(8 * key.size()), encrypt), 0);
+    ASSERT_EQ(c.UsesWideVectorPath(), path == kWide);
+  }
+};
+
+TYPED_TEST_SUITE(KalynaWidePaths, Sizes);
+
+TYPED_TEST(KalynaWidePaths, RunsMatchTheAvx2RowsAndTheTables) {
+  using P = typename TestFixture::Path;
+  constexpr uint32_t B = TypeParam::kBlockSize;
+  const uint32_t wideBatch = 512 / B;
+  for (int trial = 0; trial < 3; ++trial) {
+    const Bytes key = RandomBytes(TypeParam::kKeyBytes);
+    TypeParam enc[3], dec[3];
+    for (P path : {P::kTables, P::kAvx2, P::kWide}) {
+      this->Key(enc[path], key, true, path);
+      this->Key(dec[path], key, false, path);
+    }
+    for (uint32_t count = 0; count <= 2 * wideBatch + 1; ++count) {
+      SCOPED_TRACE("blocks " + std::to_string(count));
+      const Bytes plain = RandomBytes(B * count), cipher = RandomBytes(B * count);
+      Bytes expected(plain.size()), expectedBack(plain.size());
+      enc[P::kTables].EncryptBlocks(expected.data(), plain.data(), count);
+      dec[P::kTables].DecryptBlocks(expectedBack.data(), cipher.data(), count);
+      for (P path : {P::kAvx2, P::kWide}) {
+        SCOPED_TRACE(path == P::kWide ? "AVX-512 rows" : "AVX2 rows");
+        Bytes actual(plain.size());
+        enc[path].EncryptBlocks(actual.data(), plain.data(), count);
+        EXPECT_EQ(actual, expected);
+        dec[path].DecryptBlocks(actual.data(), actual.data(), count);  // in place
+        EXPECT_EQ(actual, plain);
+        Bytes back(cipher.size());
+        dec[path].DecryptBlocks(back.data(), cipher.data(), count);
+        EXPECT_EQ(back, expectedBack);
+      }
+    }
   }
 }
 

@@ -70,9 +70,11 @@ TEST(Kalyna, MatchesBouncyCastleBothWays) {
     for (const KalynaModeCase& m : kKalynaModes) {
       for (const bool encrypt : {true, false}) {
         // Whole blocks for ECB and CBC; odd lengths for the stream-like modes;
-        // 19 blocks cross the batches of keystream the counter mode makes at once.
+        // 19 blocks cross the batches of keystream the counter mode makes at once;
+        // 67 blocks fill whole batches of the widest row registers and leave a tail.
         for (const size_t length : {size_t(b), size_t(3 * b), m.streamLike ? size_t(2 * b + 7) : size_t(5 * b),
-                                    m.streamLike ? size_t(1) : size_t(2 * b), size_t(19 * b + (m.streamLike ? 5 : 0))}) {
+                                    m.streamLike ? size_t(1) : size_t(2 * b), size_t(19 * b + (m.streamLike ? 5 : 0)),
+                                    size_t(67 * b + (m.streamLike ? 3 : 0))}) {
           Case c{Make(kCipher, m.modeByte, v.cipherByte), encrypt, RandomBytes(v.keyBits / 8),
                  m.modeByte == cryptolib::symcode::kModeEcb ? Bytes() : RandomBytes(b), RandomBytes(length)};
           requests.push_back({m.bcOp, encrypt, v.blockBits, c.key, c.iv, c.in});

@@ -1,0 +1,29 @@
+// GOST 28147-89 cycles on one block (the chaining modes, the MAC, GOST 34.311's
+// key-dependent encryptions), each step's substitution done with byte
+// shuffles instead of the 64-bit rows: the block's two registers live in
+// vector registers, and a step is the addition, the nibble split, eight
+// shuffles over the 16-entry rows (one per byte and nibble half, each keeping
+// only its byte), three ORs, the 11-bit rotation and the XOR. Its dependent
+// path is eight instructions long, shorter than the rows' shifts and masks,
+// and it reads no address taken from the key or the data.
+//
+// Chosen at run time (AVX-512 VL and BW, for the masked shuffles and the
+// rotation; VY_PORTABLE_CRYPTO unset); elsewhere the 64-bit rows serve.
+#pragma once
+
+#include <cstdint>
+
+namespace cryptolib {
+
+// True when the shuffle chain can run here. Read once per process.
+bool Gost28147ShuffleChainAvailable();
+
+enum class Gost28147Cycle { kEncrypt, kDecrypt, kMac };
+
+// One cycle on the registers a, b under key words k[0..7], with the S-box
+// as the core's shuffle tables (low[j] row 2j, high[j] row 2j + 1 in the
+// high nibble; the first 16 bytes of each are read).
+void Gost28147ShuffleChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uint8_t (*high)[32],
+                           const uint32_t* k, uint32_t& a, uint32_t& b);
+
+}  // namespace cryptolib
