@@ -33,7 +33,7 @@ set(VY_PUBLIC_HEADERS
   core/keys/private_evp_key.h
   core/names/name_list.h core/names/x509_name.h
   core/nskz/nskz_asn1.h core/nskz/nskz_pk7_lib.h core/nskz/nskz_pkcs7.h
-  core/objects/attr_descriptors.h core/objects/class_table.h core/objects/object_routines.h core/objects/pki_base.h
+  core/objects/class_table.h core/objects/object_routines.h core/objects/pki_base.h
   core/oid/national_objects.h core/oid/oid_table.h
   core/p12template/p12_template.h
   core/profiles/excluded_attrs.h core/profiles/owner_attrs.h core/profiles/profile_descriptor.h
@@ -67,6 +67,7 @@ set(VY_PUBLIC_HEADER_KEPT_PATHS
   core/routines/shared_routines.h=core/common/shared_routines.h
   core/engine_contract/velmar_engine_contract.h=core/velmar_engine/velmar_engine_contract.h
   core/ext/ext_entry.h=core/descr/ext_entry.h
+  core/profiles/excluded_attrs.h=core/objects/attr_descriptors.h
 )
 
 # The C headers, also at the top of include/vyx509/ (#include <VyX509API.h>).

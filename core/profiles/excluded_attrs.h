@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profiles/owner_attrs.h"
 #include "rtl/TCString.h"
 
 class TVyX509Name;
@@ -46,6 +47,7 @@ class TCExcludedAttrList {
   TCExcludedAttrExtDescriptor* addDescriptor(const char* name, const char* list);
   TCExcludedAttrExtDescriptor* addAttribute(const char* name, const char* token);
   const char* removeAttribute(const char* name, const char* token);
+  // flags: the attribute table's flags of the attributes the lists name.
   bool fromXML(TCXMLNode* node, uint64_t& flags);
   void processSubject(TVyX509Name& subject) const;
   void processExtList(TX509v3ExtList& extensions) const;
