@@ -25,19 +25,19 @@ set(VY_PUBLIC_HEADERS
   core/crl/crl_object.h core/crl/revoke_info.h core/crl/serial_index.h core/crl/x509_rev.h
   core/csp_contract/active_token.h core/csp_contract/counted_bytes.h core/csp_contract/csp_contract.h
   core/csp_contract/dev_storage.h core/csp_contract/media_records.h core/csp_contract/storage_device.h
-  core/descr/edit_entry.h core/descr/edit_list.h core/descr/ext_entry.h core/descr/flag_sets.h
-  core/descr/x509_entry.h
+  core/descr/edit_entry.h core/descr/edit_list.h core/descr/flag_sets.h core/descr/x509_entry.h
   core/engine_contract/velmar_engine_contract.h
-  core/ext/token_info.h core/ext/x509v3_ext.h core/ext/x509v3_ext_list.h
+  core/ext/ext_entry.h core/ext/token_info.h core/ext/x509v3_ext.h core/ext/x509v3_ext_list.h
   core/json/json_parser.h
   core/keys/dstu_asn1.h core/keys/dstu_domain_pars.h core/keys/evp_md.h core/keys/gen_params.h
   core/keys/private_evp_key.h
   core/names/name_list.h core/names/x509_name.h
   core/nskz/nskz_asn1.h core/nskz/nskz_pk7_lib.h core/nskz/nskz_pkcs7.h
-  core/objects/attr_descriptors.h core/objects/class_table.h core/objects/object_routines.h core/objects/pki_base.h
+  core/objects/class_table.h core/objects/object_routines.h core/objects/pki_base.h
   core/oid/national_objects.h core/oid/oid_table.h
   core/p12template/p12_template.h
-  core/profiles/profile_descriptor.h core/profiles/profile_list.h core/profiles/profile_xml.h
+  core/profiles/excluded_attrs.h core/profiles/owner_attrs.h core/profiles/profile_descriptor.h
+  core/profiles/profile_list.h core/profiles/profile_xml.h
   core/requests/req_ctx.h core/requests/req_ctx_asn1.h core/requests/rev_req.h core/requests/signed_req.h
   core/requests/x509_req.h
   core/records/base_key.h core/records/dyn_buff.h core/records/identifier.h core/records/record_base.h
@@ -66,6 +66,8 @@ set(VY_PUBLIC_HEADER_KEPT_PATHS
   core/records/sblock.h=core/container/sblock.h
   core/routines/shared_routines.h=core/common/shared_routines.h
   core/engine_contract/velmar_engine_contract.h=core/velmar_engine/velmar_engine_contract.h
+  core/ext/ext_entry.h=core/descr/ext_entry.h
+  core/profiles/excluded_attrs.h=core/objects/attr_descriptors.h
 )
 
 # The C headers, also at the top of include/vyx509/ (#include <VyX509API.h>).

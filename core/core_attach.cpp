@@ -7,6 +7,8 @@
 #include <atomic>
 
 #include "core/common/ossl_providers.h"
+#include "core/container/keys_context.h"
+#include "core/ext/own_ext_methods.h"
 #include "core/objects/attr_getters.h"
 #include "core/objects/object_routines.h"
 #include "core/objects/pki_base.h"
@@ -14,10 +16,16 @@
 #include "core/profiles/profile_list.h"
 #include "core/startup/ossl_startup.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "core/x509/signer_container.h"
 
 namespace {
 
 std::atomic<bool> g_cryptoStopped{false};
+
+// A self-issued certificate joins the container of the key that signed it.
+unsigned addToSignerContainer(TCBaseUserKeysContext* container, TVyX509* certificate) {
+  return container->addCertificate(certificate);
+}
 
 // Profiles go before the crypto library's tables they were registered in.
 void releaseCrypto() {
@@ -37,11 +45,14 @@ void onCryptoShutdown() {
 // The process's default library context is left as the process set it up:
 // the container reader decrypts in a context of its own.
 __attribute__((constructor)) void coreAttach() {
+  // The profile extension's printed form names registered profiles.
+  setProfileCaptionLookup(getProfileCaptionInt);
   // A missing or failing engine is not fatal: stock algorithms still work.
   VyX_OSSLInit();
   VyXRegisterObjects();
   initDefXAttrGetters();
   setUserSerialMaker(makeUserSerial);
+  setVyXContainerCertAdder(addToSignerContainer);
   OPENSSL_atexit(onCryptoShutdown);
 }
 

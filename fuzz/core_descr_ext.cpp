@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/descr/edit_entry.h"
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/xml/doc_text.h"
 #include "fuzz/fuzz_check.h"
 

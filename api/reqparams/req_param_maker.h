@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/ext/x509v3_ext_list.h"
 #include "core/keys/gen_params.h"
 #include "core/names/name_list.h"

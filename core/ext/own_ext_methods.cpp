@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -12,7 +13,6 @@
 #include "core/ext/token_info.h"
 #include "core/oid/national_objects.h"
 #include "core/oid/oid_table.h"
-#include "core/profiles/profile_list.h"
 #include "core/routines/shared_routines.h"
 #include "rtl/TCString.h"
 #include "rtl/textutil.h"
@@ -257,6 +257,11 @@ void* qcsR2i(const X509V3_EXT_METHOD*, X509V3_CTX*, const char* text) {
 
 // ---- certificate profile ----
 
+std::atomic<TVyXProfileCaptionLookup>& profileCaptionLookup() {
+  static std::atomic<TVyXProfileCaptionLookup> lookup{nullptr};
+  return lookup;
+}
+
 char* profileI2s(const X509V3_EXT_METHOD*, void* ext) {
   const auto* value = static_cast<const VPKIX_PROFILE*>(ext);
   if (value == nullptr || value->profileObject == nullptr) return nullptr;
@@ -268,7 +273,8 @@ char* profileI2s(const X509V3_EXT_METHOD*, void* ext) {
   char oid[128];
   OBJ_obj2txt(oid, sizeof oid, value->profileObject, 1);
   const int n = profileNumberOf(value);
-  const char* caption = n != 0 ? getProfileCaptionInt(n % 256) : nullptr;
+  const TVyXProfileCaptionLookup lookup = profileCaptionLookup().load();
+  const char* caption = n != 0 && lookup != nullptr ? lookup(n % 256) : nullptr;
   if (caption == nullptr || *caption == '\0') return OPENSSL_strdup(oid);
   TCString text(caption);
   if (n >= 256) text.cat_printf("%s%d", vyxTr(", ID шаблона:"), n);
@@ -471,6 +477,8 @@ QCEuPDSList* parseQCEuPDSList(const char* text) {
   }
   return list;
 }
+
+void setProfileCaptionLookup(TVyXProfileCaptionLookup lookup) { profileCaptionLookup().store(lookup); }
 
 int profileNumberOf(const VPKIX_PROFILE* value) {
   if (value == nullptr || value->profileObject == nullptr) return 0;

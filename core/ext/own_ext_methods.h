@@ -80,6 +80,12 @@ int addQCStatement(QCStatements* statements, const char* shortName, const char* 
 QCEuPDSList* parseQCEuPDSList(const char* text);
 // The profile number of a value: the last arc of its OID, 0 without a dot.
 int profileNumberOf(const VPKIX_PROFILE* value);
+// The caption of a registered certificate profile by its number, which the
+// profile extension's printed form shows. The profiles sit above the
+// extensions: the core library installs their look-up when it attaches.
+// Without one (or for an empty caption) the identifier is printed.
+using TVyXProfileCaptionLookup = const char* (*)(int id);
+void setProfileCaptionLookup(TVyXProfileCaptionLookup lookup);
 
 // keyUsage and nsCertType: the stock methods cannot be replaced, so their bit
 // names are translated here for the views and translated names are mapped

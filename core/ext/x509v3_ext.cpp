@@ -14,7 +14,7 @@
 
 #include "core/common/html_view_settings.h"
 #include "core/common/shared_texts.h"
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/names/name_list.h"
 #include "core/names/x509_name.h"

@@ -8,7 +8,7 @@
 
 #include "core/asn1/asn1_bit_string.h"
 #include "core/csp_contract/csp_contract.h"
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/ext/own_ext_methods.h"
 #include "core/ext/token_info.h"
 #include "core/oid/national_objects.h"

@@ -1,79 +1,13 @@
-// Owner attributes: the table binding attribute names to the fields of the
-// database record, the attributes a certificate profile removes from a
-// request before it is issued, and the rule that copies the national owner
-// codes between the subject and the directory attributes.
+// Owner attributes in a record's view. The attribute table and a profile's
+// excluded attributes live with the profiles; this header brings them along
+// for its callers.
 #pragma once
 
-#include <openssl/x509.h>
-
-#include <cstdint>
-#include <memory>
-#include <vector>
-
+#include "core/profiles/excluded_attrs.h"
+#include "core/profiles/owner_attrs.h"
 #include "rtl/TCString.h"
 
-class TVyX509Base;
 class TVyX509ObjInfo;
-class TVyX509Name;
-class TCXMLNode;
-class TX509v3ExtList;
-class x509v3ext;
 
-struct TVyXAttrDescriptor {
-  const char* name;
-  const char* caption;  // null: the crypto library's long name of `name`
-  uint64_t flag;
-};
-
-inline constexpr unsigned kAttrDescriptorCount = 15;
-
-const TVyXAttrDescriptor* getAttrDescriptorByIndex(unsigned i);
-const char* getAttrNameByFlag(uint64_t flag);
-// The part after the first '.' is compared (case-sensitively) with the names.
-const TVyXAttrDescriptor* getAttrDescriptorByName(const char* name);
 // Rows of the fields the record carries; values are escaped for HTML.
 TCString& getHiddenAttrsHTMLView(const TVyX509ObjInfo* record, TCString& out);
-
-// One container's excluded attributes: its name is "subject" or an
-// extension's short name; the list is comma-separated (255 characters at most).
-class TCExcludedAttrExtDescriptor : public TCString {
- public:
-  TCExcludedAttrExtDescriptor() = default;
-  explicit TCExcludedAttrExtDescriptor(const char* name) : TCString(name) {}
-  explicit TCExcludedAttrExtDescriptor(const TCString& name) : TCString(name) {}
-
-  void setAttributesList(const char* list);
-  // Blanks and tabs are removed from the caller's text first.
-  void setAttrList(TCString& list);
-  void getAttrList(char* buffer, int size) const;
-  const char* attributes() const { return list_; }
-  const char* addAttribute(const char* token);
-  bool removeAttribute(const char* token);
-  std::vector<std::string> tokens() const;
-
- private:
-  char list_[256] = {};
-};
-
-class TCExcludedAttrList {
- public:
-  int count() const { return static_cast<int>(items_.size()); }
-  TCExcludedAttrExtDescriptor* at(int i) const;
-  TCExcludedAttrExtDescriptor* find(const char* name) const;
-  TCExcludedAttrExtDescriptor* addDescriptor(const char* name, const char* list);
-  TCExcludedAttrExtDescriptor* addAttribute(const char* name, const char* token);
-  const char* removeAttribute(const char* name, const char* token);
-  bool fromXML(TCXMLNode* node, uint64_t& flags);
-  void processSubject(TVyX509Name& subject) const;
-  void processExtList(TX509v3ExtList& extensions) const;
-  bool processExt(x509v3ext* ext, TCExcludedAttrExtDescriptor* d, TX509v3ExtList& extensions) const;
-  void copyFrom(const TCExcludedAttrList& other);
-  bool equal(const TCExcludedAttrList* other) const;
-
- private:
-  bool processSbjDirAttrExt(x509v3ext* ext, TCExcludedAttrExtDescriptor* d, TX509v3ExtList& extensions) const;
-  bool processSbjAltNameExt(x509v3ext* ext, TCExcludedAttrExtDescriptor* d, TX509v3ExtList& extensions) const;
-  bool processSbjAltDirName(X509_NAME* name, TCExcludedAttrExtDescriptor* d) const;
-
-  std::vector<std::unique_ptr<TCExcludedAttrExtDescriptor>> items_;  // sorted by name
-};

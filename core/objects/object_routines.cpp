@@ -8,7 +8,7 @@
 #include "core/common/core_translate.h"
 #include "core/common/hashed_text.h"
 #include "core/common/shared_texts.h"
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/ext/x509v3_ext.h"
 #include "core/ext/x509v3_ext_list.h"
 #include "core/objects/attr_getters.h"

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/names/name_list.h"
-#include "core/objects/attr_descriptors.h"
+#include "core/profiles/excluded_attrs.h"
+#include "core/profiles/owner_attrs.h"
 #include "rtl/TCStringList.h"
 
 // Profile flags.

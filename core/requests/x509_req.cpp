@@ -34,7 +34,6 @@ namespace {
 
 const TVyXMakerRegistration<TVyX509Req> g_reqRegistration(kVyXClassRequest);
 
-constexpr int kLanguageEnglish = 1;
 // The key is kept on a secure signature-creation device.
 constexpr uint32_t kKeyOnSecureDevice = 0x800000;
 
@@ -461,7 +460,7 @@ TCString& TVyX509Req::getView(TCString& html, bool print, const char*) {
   TCXProfileDescriptor* pf = profile();
   if (print && pf != nullptr && !pf->printHeader.empty()) html += pf->printHeader;
   const TCString kind = getKindDescirption(false);
-  if (getCurrentLanguageID() != kLanguageEnglish) {
+  if (getCurrentLanguageID() != VLM_LANG_ENGLISH) {
     html.cat_printf(vyxTr("<blockquote><font size=5 color=\"#083B7A\"><b>Информация о запросе на сертификат "
                           "%s%s</b></font></blockquote>"),
                     kind.empty() ? "" : vyxTr("ключа"), kind.c_str());

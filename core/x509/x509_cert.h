@@ -170,6 +170,7 @@ class TVyX509 : public TVyX509Base {
 
   TVyX509Base* duplicate() const override;
   // A new unsigned v3 certificate filled from the request; false when the request cannot fill it.
+  // Defined with the requests (core/requests/x509_from_request.cpp).
   bool fromRequest(TVyX509Req* req);
 
   // Signing, verification and issuing.

@@ -7,7 +7,6 @@
 #include "core/common/core_translate.h"
 #include "core/common/result_codes.h"
 #include "core/objects/class_table.h"
-#include "core/pkcs7/pkcs7_message.h"
 #include "rtl/files.h"
 
 namespace {
@@ -329,20 +328,6 @@ bool TVyX509List::fromP7(const PKCS7* p7) {
   for (int i = 0; i < sk_X509_num(certs); ++i) addCert(sk_X509_value(certs, i), true);
   return getCount() > 0;
 }
-
-bool TVyX509List::toPKCS7(TVyXPkcs7& p7) const {
-  if (getCount() == 0) return false;
-  if (p7.empty()) {
-    PKCS7* made = toP7();
-    if (made == nullptr) return false;
-    p7.set(made);
-    return true;
-  }
-  for (TVyX509* cert : *this) p7.addCert(cert, false);
-  return true;
-}
-
-bool TVyX509List::fromPKCS7(const TVyXPkcs7& p7) { return fromP7(p7.get(false)); }
 
 bool TVyX509List::readP7(const TCString& fileName) {
   const std::string bytes = readWhole(fileName.c_str());

@@ -68,6 +68,7 @@ class TVyX509List : public TCCollection<TVyX509> {
   bool fromP7(const PKCS7* p7);
   // The same over message objects: false for an empty list; an empty message
   // becomes that signedData, one that holds a message gets the certificates added.
+  // Both are defined with the messages (core/pkcs7/x509_list_pkcs7.cpp).
   bool toPKCS7(TVyXPkcs7& p7) const;
   // Empties the list and takes the message's certificates; true when any.
   bool fromPKCS7(const TVyXPkcs7& p7);

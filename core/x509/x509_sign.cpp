@@ -6,11 +6,11 @@
 
 #include "core/common/core_log.h"
 #include "core/common/result_codes.h"
-#include "core/container/keys_context.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/object_routines.h"
 #include "core/routines/shared_routines.h"
+#include "core/x509/signer_container.h"
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_key_finder.h"
 #include "rtl/timeutil.h"
@@ -18,11 +18,14 @@
 namespace {
 
 std::atomic<TVyXPrivateKeyFinder> g_keyFinder{nullptr};
+std::atomic<TVyXContainerCertAdder> g_containerCertAdder{nullptr};
 
 
 }  // namespace
 
 void setVyXPrivateKeyFinder(TVyXPrivateKeyFinder finder) { g_keyFinder = finder; }
+
+void setVyXContainerCertAdder(TVyXContainerCertAdder adder) { g_containerCertAdder = adder; }
 
 // Without a container look-up the CSP's signing key stands for every key identifier.
 TCPrivateEVPKey* findVyXPrivateKey(TVyXCspInterface* csp, const ASN1_OCTET_STRING* keyID) {
@@ -138,7 +141,8 @@ unsigned TVyX509::mkSelfIssued(TVyXCspInterface* csp, long notBefore, long notAf
   if (rc >= vyrc::kErrorBase) return rc;
   // The signed certificate joins the container of the key that signed it.
   TCBaseUserKeysContext* container = csp == nullptr ? nullptr : csp->container();
-  return container == nullptr ? rc : container->addCertificate(this);
+  const TVyXContainerCertAdder addToContainer = g_containerCertAdder;
+  return container == nullptr || addToContainer == nullptr ? rc : addToContainer(container, this);
 }
 
 int TVyX509::resetTimes(TVyX509* issuer) {

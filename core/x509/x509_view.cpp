@@ -14,13 +14,11 @@
 
 namespace {
 
-constexpr int kLanguageEnglish = 1;
-
 void titleView(TCString& out, const TCString& kind, const char* caption) {
   if (caption != nullptr && *caption != '\0') {
     out.cat_printf("<blockquote><font size=5 color=\"#083B7A\"><b>%s</b></font></blockquote>",
                    htmlEscape(caption).c_str());
-  } else if (getCurrentLanguageID() != kLanguageEnglish) {
+  } else if (getCurrentLanguageID() != VLM_LANG_ENGLISH) {
     out.cat_printf(
         vyxTr("<blockquote><font size=5 color=\"#083B7A\"><b>Информация о сертификате %s%s</b></font></blockquote>"),
         kind.empty() ? "" : vyxTr("ключа"), kind.c_str());

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/descr/edit_entry.h"
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/oid/oid_table.h"
 #include "rtl/files.h"
 

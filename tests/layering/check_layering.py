@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks every project include of the tree against the allowed edges
 between its folders (LAYERS below) and between the folders inside the crypto
-library, the API and token libraries and the program (FOLDER_EDGES). Every
-target has the project root on its include path, so the compiler accepts any
-include; this check is what keeps the layers apart.
+library, the core, API and token libraries, the engine and the program
+(FOLDER_EDGES). Every target has the project root on its include path, so
+the compiler accepts any include; this check is what keeps the layers apart.
 
 It also keeps result codes in their homes: outside the facility headers and
 the message tables (RESULT_CODE_HOMES), the libraries and the program name a
@@ -12,7 +12,15 @@ code by its constant, never by a literal such as 0xC0800002.
 What it does not see: it reads include lines only, so a class declared in a
 lower layer and defined a layer up, or a call through a function pointer or a
 name looked up at run time, passes unnoticed; and an include that a macro
-builds, or one under a condition, counts as written.
+builds, or one under a condition, counts as written. The members defined a
+layer up on purpose, each beside the class it needs:
+  TVyX509::fromRequest (core/x509) in core/requests/x509_from_request.cpp;
+  TVyX509List::toPKCS7, fromPKCS7 (core/x509) in core/pkcs7/x509_list_pkcs7.cpp.
+The calls up through hooks that the core library's attach code
+(core/core_attach.cpp, a file at the library's top, which no table checks)
+installs: a self-issued certificate joining its signer's container
+(core/x509 to core/container) and the profile extension's caption look-up
+(core/ext to core/profiles).
 
 usage: check_layering.py SOURCE_ROOT
 Prints each include that crosses a layer it may not cross and each misplaced
@@ -107,6 +115,54 @@ CRYPTOLIB_EDGES = {
     'tools': {'bignum', 'ec', 'ec/f2m', 'ec/fp', 'ecparams', 'f2m', 'rfc8032', 'rings'},
 }
 
+CORE_EDGES = {
+    # The contract the core and the engine share, and what the core needs of
+    # the API library: interfaces and records, below everything.
+    'engine_contract': set(),
+    'csp_contract': set(),
+    # The object identifiers bound at start, then the shared texts, result
+    # codes, settings and log every part writes through.
+    'oid': {'engine_contract'},
+    'common': {'oid'},
+    # The binding to the crypto library: the engine's loading, digests,
+    # ciphers, MACs and the identifier predicates.
+    'velmar_engine': {'common', 'engine_contract', 'oid'},
+    'asn1': {'common', 'velmar_engine'},
+    'routines': {'asn1', 'common', 'oid', 'velmar_engine'},
+    # The key and signature records of the containers.
+    'records': {'asn1', 'common', 'csp_contract', 'oid', 'velmar_engine'},
+    # XML and JSON documents and the configuration files read from them.
+    'xml': {'common'},
+    'json': {'xml'},
+    'cfg': {'common', 'velmar_engine', 'xml'},
+    # Edit-entry descriptors, then the X.509 names built on them, then the
+    # extensions and their entries, then the certificate profiles.
+    'descr': {'common', 'xml'},
+    'names': {'asn1', 'common', 'descr', 'xml'},
+    'ext': {'asn1', 'common', 'csp_contract', 'descr', 'names', 'oid', 'routines', 'velmar_engine', 'xml'},
+    'profiles': {'common', 'ext', 'names', 'xml'},
+    # The PKI object base, its named values and class table.
+    'objects': {'asn1', 'common', 'csp_contract', 'ext', 'names', 'oid', 'profiles', 'routines', 'velmar_engine'},
+    'keys': {'asn1', 'common', 'engine_contract', 'objects', 'oid', 'records', 'velmar_engine'},
+    # Certificates, then what is made of them: messages, revocation lists,
+    # requests, and the key containers that hold them all.
+    'x509': {'asn1', 'common', 'csp_contract', 'ext', 'keys', 'names', 'objects', 'oid', 'profiles', 'routines',
+             'velmar_engine'},
+    'pkcs7': {'common', 'csp_contract', 'keys', 'objects', 'x509'},
+    'crl': {'asn1', 'common', 'csp_contract', 'ext', 'keys', 'objects', 'records', 'routines', 'velmar_engine', 'x509',
+            'xml'},
+    'nskz': {'common', 'csp_contract', 'ext', 'keys', 'objects', 'pkcs7', 'routines', 'x509'},
+    'messages': {'asn1', 'common', 'nskz', 'objects', 'velmar_engine', 'x509'},
+    'requests': {'asn1', 'common', 'crl', 'csp_contract', 'ext', 'keys', 'nskz', 'objects', 'oid', 'pkcs7', 'profiles',
+                 'records', 'routines', 'velmar_engine', 'x509'},
+    'container': {'asn1', 'common', 'csp_contract', 'keys', 'objects', 'oid', 'records', 'requests', 'velmar_engine',
+                  'x509'},
+    'p12template': {'asn1', 'common', 'container', 'keys', 'oid', 'velmar_engine', 'x509'},
+    'xmlsign': {'asn1', 'cfg', 'common', 'csp_contract', 'names', 'records', 'x509', 'xml'},
+    # The start of the binding: engine load and the registrations.
+    'startup': {'common', 'engine_contract', 'ext', 'oid', 'velmar_engine'},
+}
+
 API_EDGES = {
     # The flat interface's C headers, its export macro and its settings:
     # what every part of the library answers in.
@@ -163,6 +219,7 @@ ENGINE_EDGES = {
 # Each library whose folders are kept in an order, with its table.
 FOLDER_EDGES = {
     'cryptolib': CRYPTOLIB_EDGES,
+    'core': CORE_EDGES,
     'engine': ENGINE_EDGES,
     'api': API_EDGES,
     'p11': P11_EDGES,

@@ -34,6 +34,9 @@ class CheckerOnFixtureTrees(unittest.TestCase):
             ('literal', 1, ['api/csp/csp.cpp:2: result code 0xC0800002u as a literal']),
             ('folder_cycle', 1, ['p11/cryptoki/attributes.cpp:2: includes "p11/token/token.h": '
                                  'p11/cryptoki may not include p11/token']),
+            # A certificate that reaches up into the key containers holding it.
+            ('core_folder_cycle', 1, ['core/x509/x509_sign.cpp:2: includes "core/container/keys_context.h": '
+                                      'core/x509 may not include core/container']),
             ('unlisted_folder', 1, ['ctxviewer/widgets/panel.cpp:1: includes "ctxviewer/framework/qtext.h": '
                                     'ctxviewer/widgets is not in the table of ctxviewer\'s folders']),
         ]

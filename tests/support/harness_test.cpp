@@ -58,7 +58,7 @@ struct OracleCase {
 
 const OracleCase kOracleCases[] = {
     {"test_core_gost", "GostMac.MatchesGostEngineUnderTheSameSbox", "OPENSSL_ENGINES=", "GOST engine"},
-    {"test_core_descr", "ExtEntry.ExtensionsPrintedByOpenSSL", "PATH=/nonexistent", "openssl command"},
+    {"test_core_ext", "ExtEntry.ExtensionsPrintedByOpenSSL", "PATH=/nonexistent", "openssl command"},
     {"test_core_json", "JsonTokenizer.AgreesWithPythonJson", "PATH=/nonexistent", "python3"},
     {"test_core_xml", "XmlNodeRoundTrip.Cp1251FileIsNotDoubleEncoded", "PATH=/nonexistent", "xmllint"},
     {"test_cryptolib_sym", "DesFamilies.AllModesMatchOpenssl", "OPENSSL_MODULES=/nonexistent", "legacy provider"},

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/csp_contract/csp_contract.h"
+#include "core/ext/ext_entry.h"
+#include "core/ext/ext_fixture.h"
 #include "core/ext/own_ext_methods.h"
-#include "core/descr/ext_entry.h"
 #include "core/ext/x509v3_ext_list.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
-#include "core/ext/ext_fixture.h"
 
 namespace {
 

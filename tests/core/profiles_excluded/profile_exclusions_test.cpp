@@ -1,19 +1,23 @@
 // A profile's excluded attributes: read from and written to its XML, applied
 // to a request's subject and extensions, the names they hide, and the
-// entries of hidden attributes offered for editing.
+// entries of hidden attributes offered for editing; and the lists of excluded
+// attributes on their own.
 #include <gtest/gtest.h>
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cfg/xml_node_parser.h"
 #include "core/descr/x509_entry.h"
+#include "core/ext/x509v3_ext.h"
 #include "core/ext/x509v3_ext_list.h"
 #include "core/names/x509_name.h"
 #include "core/oid/oid_table.h"
+#include "core/profiles/excluded_attrs.h"
 #include "core/profiles/profile_descriptor.h"
 #include "core/profiles/profile_xml.h"
 
@@ -174,4 +178,89 @@ TEST_F(ProfileExclusions, EditedEntriesOfHiddenAttributesAreOffered) {
   profile_.intExcludedExtList(none, true);
   ASSERT_EQ(none.count(), 2);
   EXPECT_EQ(none.at(0)->getFlags() & xefOptional, 0u);
+}
+
+// The lists themselves, without a profile around them.
+TEST(ExcludedAttrLists, ListsFromXml) {
+  TCXMLNode root("excluded");
+  auto* subject = new TCXMLNode("subject");
+  subject->addAttribute("val", " CN ,\ttitle ");
+  auto* sda = new TCXMLNode("subjectDirectoryAttributes");
+  sda->addAttribute("val", "unzr");
+  auto* empty = new TCXMLNode("subjectAltName");
+  root.insert(subject);
+  root.insert(sda);
+  root.insert(empty);
+  TCExcludedAttrList list;
+  uint64_t flags = 7;
+  EXPECT_TRUE(list.fromXML(&root, flags));
+  EXPECT_EQ(flags, 0x1u | 0x80000000u | 0x100000000u);
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_STREQ(list.find("subject")->attributes(), "CN,title");
+  EXPECT_STREQ(list.find("subjectDirectoryAttributes")->attributes(), "unzr");
+
+  list.addAttribute("subject", "CN");
+  EXPECT_STREQ(list.find("subject")->attributes(), "CN,title");
+  EXPECT_EQ(list.find("subject")->addAttribute("title"), nullptr);
+  list.removeAttribute("subject", "CN");
+  EXPECT_FALSE(list.find("subject")->removeAttribute("title"));
+  EXPECT_STREQ(list.removeAttribute("subject", "none"), "");
+  EXPECT_EQ(list.removeAttribute("nothing", "x"), nullptr);
+
+  TCExcludedAttrList copy;
+  copy.copyFrom(list);
+  EXPECT_TRUE(copy.equal(&list));
+  copy.addAttribute("subject", "O");
+  EXPECT_FALSE(copy.equal(&list));
+
+  // A list longer than the buffer is cut, never overrun.
+  TCExcludedAttrExtDescriptor d("x");
+  const std::string longList(400, 'a');
+  d.setAttributesList(longList.c_str());
+  EXPECT_EQ(strlen(d.attributes()), 255u);
+  char small[8];
+  d.getAttrList(small, sizeof small);
+  EXPECT_STREQ(small, "aaaaaaa");
+}
+
+TEST(ExcludedAttrLists, SubjectAndAltNames) {
+  TVyX509Name subject;
+  subject.addEntryByName("CN", "Name");
+  subject.addEntryByName("title", "Boss");
+  subject.addEntryByName("O", "Org");
+  TCExcludedAttrList list;
+  list.addDescriptor("subject", "CN, title");
+  list.processSubject(subject);
+  EXPECT_EQ(subject.entryCount(), 1);
+  EXPECT_EQ(subject.getEntryByNid(NID_organizationName), "Org");
+
+  struct {
+    const char* exclude;
+    std::vector<int> left;
+  } rows[] = {{"email", {GEN_DNS, GEN_DIRNAME}},
+              {"email,DNS", {GEN_DIRNAME}},
+              {"dirName.O", {GEN_EMAIL, GEN_DNS, GEN_DIRNAME}},
+              {"email,DNS,dirName.O,dirName.CN", {}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.exclude);
+    TX509v3ExtList exts;
+    exts.addExt(NID_basic_constraints, TCString("CA:FALSE"), nullptr);
+    x509v3ext* san = new x509v3ext(NID_subject_alt_name, "@san",
+                                   "email.1 = a@example.org\nDNS.1 = a.example\ndirName.1 = dn\n[dn]\nO = Org\nCN = Name");
+    ASSERT_TRUE(san->isValid());
+    exts.insert(san);
+    TCExcludedAttrList l;
+    l.addDescriptor("subjectAltName", row.exclude);
+    l.processExtList(exts);
+    EXPECT_EQ(sanKinds(exts), row.left);
+    EXPECT_EQ(exts.byNid(NID_subject_alt_name) == nullptr, row.left.empty());
+    EXPECT_NE(exts.byNid(NID_basic_constraints), nullptr);
+    if (std::string(row.exclude) == "dirName.O") {
+      auto* names = static_cast<GENERAL_NAMES*>(exts.d2iExt(NID_subject_alt_name));
+      X509_NAME* dn = sk_GENERAL_NAME_value(names, 2)->d.directoryName;
+      EXPECT_EQ(X509_NAME_entry_count(dn), 1);
+      EXPECT_EQ(X509_NAME_get_index_by_NID(dn, NID_commonName, -1), 0);
+      GENERAL_NAMES_free(names);
+    }
+  }
 }

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "api/devices/password_dialogs.h"
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "ctxviewer/app/TCRequestParamMaker.h"
 #include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/components/CEditorsBox.h"

@@ -12,7 +12,7 @@
 #include "api/csp/x509_csp.h"
 #include "api/devices/media_kinds.h"
 #include "core/container/keys_context.h"
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "ctxviewer/app/TCRequestParamMaker.h"
 #include "keychange_fixture.h"
 #include "rtl/files.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 #include "core/oid/oid_table.h"
 #include "ctxviewer/config/object_list.h"
 #include "rtl/files.h"

@@ -1,4 +1,4 @@
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>

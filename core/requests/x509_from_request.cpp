@@ -1,4 +1,6 @@
-// A certificate template made from a certificate request.
+// A certificate template made from a certificate request. This member of
+// the certificate is defined beside the request it reads: the requests sit
+// above the certificates.
 #include "core/requests/x509_req.h"
 #include "core/x509/x509_cert.h"
 

@@ -1,4 +1,4 @@
-#include "core/descr/ext_entry.h"
+#include "core/ext/ext_entry.h"
 
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
@@ -260,7 +260,7 @@ TEST(ExtEntry, BinFileOnlyBelowTheProfileFolder) {
   EXPECT_EQ(e.createV3Ext(), nullptr);  // no folder configured: refused
 }
 
-TEST(ExtList, MoveFromAndRegisteredViews) {
+TEST(ExtEntryList, MoveFromAndRegisteredViews) {
   TCXExtList mine, other;
   mine.parse("keyUsage?set:digitalSignature");
   other.parse("keyUsage?set:keyCertSign");
