@@ -172,8 +172,30 @@ function(vy_share_test_precompiled_headers)
   endforeach()
 endfunction()
 
+# vy_discover_gtests(<target> <gtest filter> <portable run> <test property> ...)
+# The target's tests of the filter, one CTest test each with the properties
+# given; with <portable run> true, each once more under VY_PORTABLE_CRYPTO=1,
+# named with the suffix ".portable".
+function(vy_discover_gtests target filter portable)
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${VY_OUT_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${filter}"
+    PROPERTIES ${ARGN})
+  if(portable)
+    gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${VY_OUT_DIR}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${filter}"
+      TEST_SUFFIX ".portable"
+      PROPERTIES ${ARGN} ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
+  endif()
+endfunction()
+
 # vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN]
-#              [OPTIMIZED] [NO_UNITY] [GROUPED <gtest filter> ...])
+#              [OPTIMIZED] [NO_UNITY] [GROUPED <gtest filter> ...] [DEFAULT_TEAMS <gtest filter> ...])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
 # the current source folder). Its tests are listed when CTest runs them, not at
 # build time; the working folder is the build's bin folder, where the libraries
@@ -184,6 +206,11 @@ endfunction()
 # parallel product). Tests without OpenMP teams run beside them: as
 # RUN_SERIAL they waited for the end of the run and left the other
 # processors idle.
+# DEFAULT_TEAMS: the suites (gtest filters, as in GROUPED) of a SETS_TEAMS
+# program that leave the team size to the library, as every other program's
+# tests do: they run beside the others without the lock, so that the long
+# ones among them do not queue behind the suites that choose team sizes. A
+# filter that matches nothing leaves its tests under the lock.
 # PORTABLE_RUN runs the suite a second time under VY_PORTABLE_CRYPTO=1, its
 # tests named with the suffix ".portable": the hardware fast paths and the
 # portable code both pass the same tests.
@@ -196,7 +223,7 @@ endfunction()
 # process a test: for suites of hundreds of cases each shorter than a process
 # start (and SETS_TEAMS suites, which run alone).
 function(vy_add_gtest)
-  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;GROUPED" ${ARGN})
+  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;GROUPED;DEFAULT_TEAMS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -238,6 +265,8 @@ function(vy_add_gtest)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  # props_unlocked: those of the DEFAULT_TEAMS suites.
+  set(props_unlocked ${props})
   if(T_SETS_TEAMS)
     list(APPEND env "OMP_THREAD_LIMIT=16")
     list(APPEND props RESOURCE_LOCK vy_omp_teams)
@@ -250,25 +279,30 @@ function(vy_add_gtest)
   # test: a list handed to gtest_discover_tests as an ENVIRONMENT property
   # keeps only its first entry.
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  # One process a test for every test outside the GROUPED filters; those of
+  # the DEFAULT_TEAMS filters in a discovery of their own, without the lock.
   set(discovered "*")
-  if(T_GROUPED)
+  set(discovered_unlocked)
+  if(T_GROUPED OR T_DEFAULT_TEAMS)
     list(JOIN T_GROUPED ":" grouped_filters)
-    set(discovered "-${grouped_filters}")
+    set(separate ${T_GROUPED} ${T_DEFAULT_TEAMS})
+    list(REMOVE_DUPLICATES separate)
+    list(JOIN separate ":" separate_filters)
+    set(discovered "*-${separate_filters}")
+    set(default_teams_alone ${T_DEFAULT_TEAMS})
+    if(T_GROUPED)
+      list(REMOVE_ITEM default_teams_alone ${T_GROUPED})
+    endif()
+    if(default_teams_alone)
+      list(JOIN default_teams_alone ":" discovered_unlocked)
+      if(T_GROUPED)
+        string(APPEND discovered_unlocked "-${grouped_filters}")
+      endif()
+    endif()
   endif()
-  gtest_discover_tests(${T_NAME}
-    WORKING_DIRECTORY ${VY_OUT_DIR}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_FILTER "${discovered}"
-    PROPERTIES ${props})
-  if(T_PORTABLE_RUN)
-    gtest_discover_tests(${T_NAME}
-      WORKING_DIRECTORY ${VY_OUT_DIR}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      TEST_FILTER "${discovered}"
-      TEST_SUFFIX ".portable"
-      PROPERTIES ${props} ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
+  vy_discover_gtests(${T_NAME} "${discovered}" "${T_PORTABLE_RUN}" ${props})
+  if(discovered_unlocked)
+    vy_discover_gtests(${T_NAME} "${discovered_unlocked}" "${T_PORTABLE_RUN}" ${props_unlocked})
   endif()
   # The whole binary in one process, its tests shuffled: a test that needs
   # what another left behind, or leaves something behind that breaks another,
@@ -286,8 +320,12 @@ function(vy_add_gtest)
     endif()
     foreach(run IN LISTS runs)
       add_test(NAME ${run} COMMAND ${T_NAME} --gtest_filter=${filter} WORKING_DIRECTORY ${VY_OUT_DIR})
+      set(run_props ${props})
+      if(filter IN_LIST T_DEFAULT_TEAMS)
+        set(run_props ${props_unlocked})
+      endif()
       # A filter that no longer matches any test must not pass unnoticed.
-      set_tests_properties(${run} PROPERTIES ${props} FAIL_REGULAR_EXPRESSION "Running 0 tests")
+      set_tests_properties(${run} PROPERTIES ${run_props} FAIL_REGULAR_EXPRESSION "Running 0 tests")
       if(run MATCHES "\\.portable$")
         set_tests_properties(${run} PROPERTIES ENVIRONMENT_MODIFICATION "VY_PORTABLE_CRYPTO=set:1")
       endif()

@@ -49,8 +49,12 @@ inline std::vector<std::string> RunBouncyCastleLines(const std::vector<std::stri
     std::ofstream file(in);
     for (const auto& line : lines) file << line << '\n';
   }
-  const std::string command = std::string("java -cp '" VY_BC_JAR ":" VY_BC_CLASS_DIR "' BcOracle < '") + in +
-                              "' > '" + out + "'";
+  // Every batch is a short run: with the first-tier compiler alone the JVM
+  // spends about half the processor time, none of it on optimised code the
+  // run would end before using.
+  const std::string command = std::string("java -XX:TieredStopAtLevel=1 -cp '" VY_BC_JAR ":" VY_BC_CLASS_DIR
+                                          "' BcOracle < '") +
+                              in + "' > '" + out + "'";
   std::vector<std::string> answers;
   if (std::system(command.c_str()) == 0) {
     std::ifstream file(out);
