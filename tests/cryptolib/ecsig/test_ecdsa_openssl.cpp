@@ -31,6 +31,16 @@ Bytes BnBe(const BIGNUM* bn, size_t length) {
   return out;
 }
 
+// The key's d, little-endian in L bytes.
+Bytes PrivateKeyLe(EVP_PKEY* key, size_t L) {
+  BIGNUM* d = nullptr;
+  EXPECT_EQ(1, EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_PRIV_KEY, &d));
+  if (d == nullptr) return {};
+  const Bytes dLe = Reversed(BnBe(d, L));
+  BN_clear_free(d);
+  return dLe;
+}
+
 bool OpensslVerify(EVP_PKEY* key, const Bytes& hash, const Bytes& r, const Bytes& s) {
   ECDSA_SIG* sig = ECDSA_SIG_new();
   ECDSA_SIG_set0(sig, BN_bin2bn(r.data(), static_cast<int>(r.size()), nullptr),
@@ -71,10 +81,7 @@ TEST(EcdsaOpenssl, BothWaysOnEveryCurveAndDigestLength) {
     const size_t L = ByteLength(curve.bits);
     PkeyPtr key(EVP_EC_gen(curve.openssl.c_str()), EVP_PKEY_free);
     ASSERT_NE(nullptr, key);
-    BIGNUM* d = nullptr;
-    ASSERT_EQ(1, EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_PRIV_KEY, &d));
-    const Bytes dLe = Reversed(BnBe(d, L));
-    BN_clear_free(d);
+    const Bytes dLe = PrivateKeyLe(key.get(), L);
     Bytes pub(2 * L + 1);
     size_t pubLength = 0;
     ASSERT_EQ(1, EVP_PKEY_get_octet_string_param(key.get(), OSSL_PKEY_PARAM_PUB_KEY, pub.data(), pub.size(),
@@ -144,10 +151,7 @@ TEST(EcdsaOpenssl, VerifyAgreesOnEdgeSignatures) {
     const size_t L = ByteLength(curve.bits);
     PkeyPtr key(EVP_EC_gen(curve.openssl.c_str()), EVP_PKEY_free);
     ASSERT_NE(nullptr, key);
-    BIGNUM* d = nullptr;
-    ASSERT_EQ(1, EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_PRIV_KEY, &d));
-    const Bytes dLe = Reversed(BnBe(d, L));
-    BN_clear_free(d);
+    const Bytes dLe = PrivateKeyLe(key.get(), L);
     EC_GROUP* group = EC_GROUP_new_by_curve_name(OBJ_sn2nid(curve.openssl.c_str()));
     ASSERT_NE(nullptr, group);
     BIGNUM* n = BN_dup(EC_GROUP_get0_order(group));
