@@ -1,5 +1,7 @@
 // ECDSA signing and verification on P-256, P-384, P-521, B-283,
-// brainpoolP256r1 and secp256k1 beside OpenSSL's ECDSA on the same curves.
+// brainpoolP256r1 and secp256k1 beside OpenSSL's ECDSA on the same curves,
+// and EC-GDSA verification on P-256 (OpenSSL has no EC-GDSA: its ECDSA
+// check on P-256 is the row beside it, the same two-point multiplication).
 // Ours counts what the engine pays for each operation: the signer from the
 // dispatcher by code, the key loaded, the signature value made, the
 // operation, everything released. Signing draws k from the library's
@@ -34,6 +36,9 @@ const Curve kCurves[] = {
     {0x04140021, 521, NID_secp521r1},        {0x04130021, 283, NID_sect283r1},
     {0x04260021, 256, NID_brainpoolP256r1},  {0x04270021, 256, NID_secp256k1},
 };
+
+// EC-GDSA on P-256.
+const Curve kEcgdsaP256 = {0x04140022, 256, NID_X9_62_prime256v1};
 
 // A key pair, its encodings as the engine keeps them, and a signature.
 struct Keys {
@@ -111,11 +116,15 @@ void BM_EcdsaSignOpensslRng(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(keys.Sign(&SharedOpensslRng()));
 }
 
-void BM_EcdsaVerify(benchmark::State& state) {
-  const Keys keys(kCurves[state.range(0)]);
+void VerifyLoop(benchmark::State& state, const Curve& curve) {
+  const Keys keys(curve);
   if (keys.Verify() != 0) state.SkipWithError("signature refused");
   for (auto _ : state) benchmark::DoNotOptimize(keys.Verify());
 }
+
+void BM_EcdsaVerify(benchmark::State& state) { VerifyLoop(state, kCurves[state.range(0)]); }
+
+void BM_EcgdsaVerifyP256(benchmark::State& state) { VerifyLoop(state, kEcgdsaP256); }
 
 void BM_OpensslEcdsaSign(benchmark::State& state) { OpensslEcdsaSignLoop(state, kCurves[state.range(0)].nid); }
 
@@ -134,3 +143,4 @@ BENCHMARK(BM_EcdsaSignOpensslRng)->Apply(Curves);
 BENCHMARK(BM_OpensslEcdsaSign)->Apply(Curves);
 BENCHMARK(BM_EcdsaVerify)->Apply(Curves);
 BENCHMARK(BM_OpensslEcdsaVerify)->Apply(Curves);
+BENCHMARK(BM_EcgdsaVerifyP256)->Unit(benchmark::kMicrosecond);

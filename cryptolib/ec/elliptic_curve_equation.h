@@ -20,6 +20,10 @@
 
 namespace cryptolib {
 
+namespace pcurve {
+class IFastOrderInverse;
+}  // namespace pcurve
+
 template <int m, class T, class Family = void>
 class IEllipticCurveEquation {
  public:
@@ -106,6 +110,9 @@ class IEllipticCurveEquation {
     (void)p, (void)k, (void)q, (void)l, (void)r;
     return false;
   }
+  // The arithmetic modulo the order n when n is a named curve's (found once,
+  // when the curve is built), or null.
+  virtual const pcurve::IFastOrderInverse* GetFastOrder() const { return nullptr; }
 };
 
 // The curves with a = 0 and a small b (the SEC 2 k-curves).

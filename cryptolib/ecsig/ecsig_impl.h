@@ -23,9 +23,12 @@ namespace cryptolib {
 namespace ecdsa_detail {
 
 // The named curves' arithmetic modulo n (pcurve), or null for any other
-// order and for numbers wider than it takes (a word more than n's).
-template <int N, class OrderField>
-const pcurve::IFastOrderInverse* FastOrder(const OrderField& orderField) {
+// order and for numbers wider than it takes (a word more than n's): the one
+// the curve found when it was built where the curve's order field is this
+// one, else looked up.
+template <int N, class Curve, class OrderField>
+const pcurve::IFastOrderInverse* FastOrder(const Curve& curve, const OrderField& orderField) {
+  if (curve.GetOrderField() == &orderField) return curve.GetFastOrder();
   const pcurve::IFastOrderInverse* fast = pcurve::FindFastOrderInverse(*orderField.GetModulus(), TBigNum<N>::kWords);
   return fast != nullptr && TBigNum<N>::kWords <= fast->Words() + 1 ? fast : nullptr;
 }
@@ -74,11 +77,13 @@ void XModOrder(const Affine& R, const OrderField& orderField, TBigNum<N>& v,
 
 // r = a^-1 mod n in steps that do not depend on a: the named curves' orders
 // by Fermat's theorem in their Montgomery fields on limbs (pcurve), any
-// other order by the constant-time Euclid. r may be a.
+// other order by the constant-time Euclid. r may be a. `fast` is the
+// order's arithmetic when the caller has it, else it is looked up.
 template <int N>
-void InvertModOrder(const IField<N, TBigNum<N>>& orderField, const TBigNum<N>& a, TBigNum<N>& r) {
+void InvertModOrder(const IField<N, TBigNum<N>>& orderField, const TBigNum<N>& a, TBigNum<N>& r,
+                    const pcurve::IFastOrderInverse* fast = nullptr) {
   constexpr int kWords = TBigNum<N>::kWords;
-  const pcurve::IFastOrderInverse* fast = pcurve::FindFastOrderInverse(*orderField.GetModulus(), kWords);
+  if (fast == nullptr) fast = pcurve::FindFastOrderInverse(*orderField.GetModulus(), kWords);
   if (fast == nullptr) {
     InverseConstantTime(orderField, a, r);
     return;
@@ -178,7 +183,9 @@ int32_t TECSigner<N, E, P, S>::GetPublicKey(IDSPublicKey** out) const {
   Affine q;
   if constexpr (S == EcScheme::kEcgdsa) {
     Scalar dInv;
-    ecdsa_detail::InvertModOrder<N>(*params_->GetOrderField(), d_, dInv);
+    const auto& orderField = *params_->GetOrderField();
+    ecdsa_detail::InvertModOrder<N>(orderField, d_, dInv,
+                                    ecdsa_detail::FastOrder<N>(*params_->GetCurve(), orderField));
     params_->GetGroup()->MultiplyBase(dInv, q);
     SecureWipe(dInv.w, sizeof dInv.w);
   } else {
@@ -214,7 +221,7 @@ int32_t TECSigner<N, E, P, S>::Sign(const uint8_t* hash, uint32_t hashLength, IS
   const auto& group = *params_->GetGroup();
   Scalar e, k, kInv, r, rd, s;
   // The named curves' orders: the equations in the Montgomery field of n.
-  const pcurve::IFastOrderInverse* fast = ecdsa_detail::FastOrder<N>(orderField);
+  const pcurve::IFastOrderInverse* fast = ecdsa_detail::FastOrder<N>(*params_->GetCurve(), orderField);
   ecdsa_detail::HashNumber<N>(hash, hashLength, orderField, e, fast);
   int32_t status = kNoRandomElement;
   for (int attempt = 0; attempt < kDraws; ++attempt) {
@@ -341,15 +348,23 @@ int32_t TECVerifier<N, E, P, S>::Verify(const uint8_t* hash, uint32_t hashLength
   const auto& curve = *params_->GetCurve();
   const auto& group = *params_->GetGroup();
   Scalar e, w, u1, u2;
-  ecdsa_detail::HashNumber<N>(hash, hashLength, orderField, e);
+  // The named curves' orders: the multipliers in the Montgomery field of n.
+  const pcurve::IFastOrderInverse* fast = ecdsa_detail::FastOrder<N>(curve, orderField);
+  ecdsa_detail::HashNumber<N>(hash, hashLength, orderField, e, fast);
   // ECDSA inverts s, EC-GDSA r; u2 is the other half times w.
   constexpr bool kGdsa = S == EcScheme::kEcgdsa;
   const Scalar& inverted = kGdsa ? sig->r : sig->s;
   const Scalar& second = kGdsa ? sig->s : sig->r;
-  ecdsa_detail::InvertModOrder<N>(orderField, inverted, w);
+  if (fast != nullptr) {
+    std::memset(u1.w, 0, sizeof u1.w);
+    std::memset(u2.w, 0, sizeof u2.w);
+    fast->VerifierMultipliers(e.w, inverted.w, second.w, u1.w, u2.w);
+  } else {
+    ecdsa_detail::InvertModOrder<N>(orderField, inverted, w);
+    orderField.Mul(e, w, u1);
+    orderField.Mul(second, w, u2);
+  }
   Affine R1, R2, R;
-  orderField.Mul(e, w, u1);
-  orderField.Mul(second, w, u2);
   // A named curve's joint multiplication, else the two halves side by side.
   if (!curve.MultiplyTwoPublic(*group.GetBasePoint(), u1, q_, u2, R)) {
     TNestedRegionScope nesting(params_->GetMode() != 0);
@@ -363,7 +378,7 @@ int32_t TECVerifier<N, E, P, S>::Verify(const uint8_t* hash, uint32_t hashLength
     curve.AddAffine(R1, R2, R);
   }
   Scalar v;
-  ecdsa_detail::XModOrder<N>(R, orderField, v);
+  ecdsa_detail::XModOrder<N>(R, orderField, v, fast);
   return Scalar::Compare(v.w, sig->r.w) == 0 ? kOk : kCheckFailed;
 }
 

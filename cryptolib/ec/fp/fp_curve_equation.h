@@ -47,7 +47,8 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
 
   // Copies the coefficients and keeps the two pointers; nothing is checked.
   TFpCurveEquation(const Coefficients& coefficients, const CoordinateField* field, const OrderField* orderField)
-      : coefficients_(coefficients), field_(field), orderField_(orderField), fast_(FindFastPath()) {}
+      : coefficients_(coefficients), field_(field), orderField_(orderField), fast_(FindFastPath()),
+        order_(FindFastOrder()) {}
   ~TFpCurveEquation() override = default;
 
   const CoordinateField* GetField() const override { return field_; }
@@ -98,6 +99,7 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
   // The named curves' fast paths (fp_fast_path.h): false when this curve
   // has none or g is not its generator.
   bool MultiplyGenerator(const Affine& g, const Scalar& k, Affine& r) const override;
+  const pcurve::IFastOrderInverse* GetFastOrder() const override { return order_; }
   bool MultiplyTwoPublic(const Affine& p, const Scalar& k, const Affine& q, const Scalar& l,
                          Affine& r) const override;
 
@@ -156,6 +158,9 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
 
   // The named curve with these parameters, or null.
   const pcurve::IFastPrimeCurve* FindFastPath() const;
+  // The arithmetic modulo the order when it is a named curve's and takes
+  // scalars of W words, or null.
+  const pcurve::IFastOrderInverse* FindFastOrder() const;
   // The fast path's steps for the point p, or false when p is O, off the
   // curve or the curve has no fast path: the general steps then run.
   bool MultiplyFast(const Affine& p, const Scalar& k, Affine& r) const;
@@ -167,6 +172,7 @@ class TFpCurveEquation : public Interface, public TMemAligner<16> {
   const CoordinateField* field_;
   const OrderField* orderField_;
   const pcurve::IFastPrimeCurve* fast_;
+  const pcurve::IFastOrderInverse* order_;
 };
 
 }  // namespace cryptolib

@@ -17,12 +17,11 @@ namespace cryptolib {
 namespace fp_fast_detail {
 
 // s = k mod n for a secret k of W words: in the Montgomery field of n where
-// n is a named curve's order (a few products), by the masked long division
-// otherwise; both take the same steps for every k.
+// n is a named curve's order (`order`, a few products), by the masked long
+// division otherwise; both take the same steps for every k.
 template <int m, int W>
-void ReduceSecretScalar(const uint32_t* k, const uint32_t* n, uint32_t* s) {
-  const pcurve::IFastOrderInverse* order = pcurve::FindFastOrderInverse(n, W);
-  if (order != nullptr && W <= order->Words() + 1) {
+void ReduceSecretScalar(const pcurve::IFastOrderInverse* order, const uint32_t* k, const uint32_t* n, uint32_t* s) {
+  if (order != nullptr) {
     order->Reduce(k, W, s);
     for (int i = order->Words(); i < W; ++i) s[i] = 0;
     return;
@@ -43,6 +42,12 @@ VY_FP_CURVE const pcurve::IFastPrimeCurve* VY_FP_SELF::FindFastPath() const {
   return pcurve::FindFastPrimeCurve(field_->GetModulus()->w, a.w, b.w, orderField_->GetModulus()->w, W);
 }
 
+VY_FP_CURVE const pcurve::IFastOrderInverse* VY_FP_SELF::FindFastOrder() const {
+  if (orderField_ == nullptr) return nullptr;
+  const pcurve::IFastOrderInverse* order = pcurve::FindFastOrderInverse(orderField_->GetModulus()->w, W);
+  return order != nullptr && W <= order->Words() + 1 ? order : nullptr;
+}
+
 VY_FP_CURVE void VY_FP_SELF::ClearHighWords(Affine& r) const {
   for (int i = fast_->Words(); i < W; ++i) r.x.w[i] = r.y.w[i] = 0;
 }
@@ -55,7 +60,7 @@ VY_FP_CURVE bool VY_FP_SELF::MultiplyFast(const Affine& p, const Scalar& k, Affi
   for (int i = 1; i < Scalar::kWords; ++i) one |= k.w[i];
   const uint32_t isOne = ZeroMask(&one, 1);
   Scalar s;
-  fp_fast_detail::ReduceSecretScalar<m, Scalar::kWords>(k.w, orderField_->GetModulus()->w, s.w);
+  fp_fast_detail::ReduceSecretScalar<m, Scalar::kWords>(order_, k.w, orderField_->GetModulus()->w, s.w);
   fast_->MultiplySecret(p.x.w, p.y.w, s.w, r.x.w, r.y.w);
   SecureWipe(s.w, sizeof s.w);
   ClearHighWords(r);
@@ -75,7 +80,7 @@ VY_FP_CURVE bool VY_FP_SELF::MultiplyPublicFast(const Affine& p, const Scalar& k
 VY_FP_CURVE bool VY_FP_SELF::MultiplyGenerator(const Affine& g, const Scalar& k, Affine& r) const {
   if (fast_ == nullptr || !fast_->IsGenerator(g.x.w, g.y.w)) return false;
   Scalar s;
-  fp_fast_detail::ReduceSecretScalar<m, Scalar::kWords>(k.w, orderField_->GetModulus()->w, s.w);
+  fp_fast_detail::ReduceSecretScalar<m, Scalar::kWords>(order_, k.w, orderField_->GetModulus()->w, s.w);
   fast_->MultiplyBaseSecret(s.w, r.x.w, r.y.w);
   SecureWipe(s.w, sizeof s.w);
   ClearHighWords(r);

@@ -65,6 +65,18 @@ class TFastOrderInverse final : public IFastOrderInverse {
     F::ToWords(q.t, s);
   }
 
+  void VerifierMultipliers(const uint32_t* e, const uint32_t* a, const uint32_t* b, uint32_t* u1,
+                           uint32_t* u2) const override {
+    // w = a^-1 R, the Montgomery form of the inverse: its product with a
+    // plain residue x is x a^-1 itself, so e and b enter and u1 and u2
+    // leave as they are, without conversions.
+    Fe w;
+    F::FromWords(a, w);
+    F::Inverse(w, w);
+    PlainTimes(e, w, u1);
+    PlainTimes(b, w, u2);
+  }
+
  private:
   // A signing equation's operands in Montgomery form and its working value,
   // wiped when it ends.
@@ -80,6 +92,14 @@ class TFastOrderInverse final : public IFastOrderInverse {
     }
     Fe e, r, d, k, t;
   };
+
+  // r = x w / R mod n for x given as words below n.
+  static void PlainTimes(const uint32_t* x, const Fe& w, uint32_t* r) {
+    Fe t;
+    LimbsFromWords<L>(x, t.v);
+    F::Mul(t, w, t);
+    LimbsToWords<L>(t.v, r);
+  }
 
   // The Montgomery form of a mod n for a of `words` words (at most
   // kWords + 1): the low kWords words below R = 2^(64L) enter by the

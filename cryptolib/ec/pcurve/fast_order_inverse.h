@@ -29,6 +29,11 @@ class IFastOrderInverse {
                       uint32_t* s) const = 0;
   virtual void EcgdsaS(const uint32_t* e, const uint32_t* r, const uint32_t* d, int dWords, const uint32_t* k,
                        uint32_t* s) const = 0;
+  // A signature check's multipliers u1 = e a^-1 and u2 = b a^-1 mod n
+  // (Words() words each) for public e, a and b below n (ECDSA: a = s and
+  // b = r; EC-GDSA: a = r and b = s); a = 0 gives 0 for both.
+  virtual void VerifierMultipliers(const uint32_t* e, const uint32_t* a, const uint32_t* b, uint32_t* u1,
+                                   uint32_t* u2) const = 0;
 };
 
 // The arithmetic modulo the order whose `words` words are n, or null when n

@@ -2,13 +2,16 @@
 // and K-curves, the SEC 2 k-curves, the RFC 5639 r1 and t1 curves), with
 // hash values of the SHA-1 to SHA-512 lengths (shorter than, equal to and
 // longer than the order): a key made by OpenSSL, our public key from its d
-// equal to OpenSSL's, our signature accepted by OpenSSL, OpenSSL's by us.
+// equal to OpenSSL's, our signature accepted by OpenSSL, OpenSSL's by us;
+// and signatures at the edges of the range of n, where we accept exactly
+// those OpenSSL accepts.
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 
+#include <iterator>
 #include <memory>
 
 #include "cryptolib/common/status.h"
@@ -26,6 +29,16 @@ Bytes BnBe(const BIGNUM* bn, size_t length) {
   Bytes out(length);
   EXPECT_EQ(static_cast<int>(length), BN_bn2binpad(bn, out.data(), static_cast<int>(length)));
   return out;
+}
+
+// The key's d, little-endian in L bytes.
+Bytes PrivateKeyLe(EVP_PKEY* key, size_t L) {
+  BIGNUM* d = nullptr;
+  EXPECT_EQ(1, EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_PRIV_KEY, &d));
+  if (d == nullptr) return {};
+  const Bytes dLe = Reversed(BnBe(d, L));
+  BN_clear_free(d);
+  return dLe;
 }
 
 bool OpensslVerify(EVP_PKEY* key, const Bytes& hash, const Bytes& r, const Bytes& s) {
@@ -68,10 +81,7 @@ TEST(EcdsaOpenssl, BothWaysOnEveryCurveAndDigestLength) {
     const size_t L = ByteLength(curve.bits);
     PkeyPtr key(EVP_EC_gen(curve.openssl.c_str()), EVP_PKEY_free);
     ASSERT_NE(nullptr, key);
-    BIGNUM* d = nullptr;
-    ASSERT_EQ(1, EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_PRIV_KEY, &d));
-    const Bytes dLe = Reversed(BnBe(d, L));
-    BN_clear_free(d);
+    const Bytes dLe = PrivateKeyLe(key.get(), L);
     Bytes pub(2 * L + 1);
     size_t pubLength = 0;
     ASSERT_EQ(1, EVP_PKEY_get_octet_string_param(key.get(), OSSL_PKEY_PARAM_PUB_KEY, pub.data(), pub.size(),
@@ -111,6 +121,85 @@ TEST(EcdsaOpenssl, BothWaysOnEveryCurveAndDigestLength) {
       EXPECT_EQ(8 * hashLength > orderBits ? kOk : kCheckFailed, VerifyBe(*ours, low, r, s));
       EXPECT_EQ(kCheckFailed, VerifyBe(*ours, high, r, s));
     }
+    ours->Release();
+    signer->Release();
+  }
+}
+
+// n - v, v + 1 and the like, big-endian in L bytes (negative values and
+// values of more than L bytes do not occur below).
+Bytes BnPlus(const BIGNUM* a, const BIGNUM* b, bool subtract, size_t L) {
+  BIGNUM* t = BN_new();
+  if (subtract)
+    BN_sub(t, a, b);
+  else
+    BN_add(t, a, b);
+  Bytes out = BnBe(t, L);
+  BN_free(t);
+  return out;
+}
+
+// For hash values at the edges (as long as n and longer, all ones, n
+// itself and zero, so that e = 0) and signatures made from OpenSSL's by
+// moving r or s to 0, 1, n - 1, n, n - s or s + 1: our check accepts
+// exactly the signatures OpenSSL's accepts.
+TEST(EcdsaOpenssl, VerifyAgreesOnEdgeSignatures) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curves' explicit parameters
+  SeededRng rng;
+  for (const EcdsaCurve& curve : EcdsaCurves()) {
+    SCOPED_TRACE(curve.nist);
+    const size_t L = ByteLength(curve.bits);
+    PkeyPtr key(EVP_EC_gen(curve.openssl.c_str()), EVP_PKEY_free);
+    ASSERT_NE(nullptr, key);
+    const Bytes dLe = PrivateKeyLe(key.get(), L);
+    EC_GROUP* group = EC_GROUP_new_by_curve_name(OBJ_sn2nid(curve.openssl.c_str()));
+    ASSERT_NE(nullptr, group);
+    BIGNUM* n = BN_dup(EC_GROUP_get0_order(group));
+    EC_GROUP_free(group);
+    const Bytes nBe = BnBe(n, L);
+    const Bytes nMinus1 = BnPlus(n, BN_value_one(), true, L);
+    IDSPrivateKey* signer = MakeSigner(curve, &rng);
+    ASSERT_NE(nullptr, signer);
+    ASSERT_EQ(kOk, signer->SetPrivateKey(dLe.data(), static_cast<uint32_t>(dLe.size()), 1, 0));
+    IDSPublicKey* ours = PublicOf(*signer);
+    ASSERT_NE(nullptr, ours);
+
+    const Bytes hashes[] = {RandomBytes(L), RandomBytes(L + 8), Bytes(L, 0xff), Bytes(L + 8, 0xff), nBe,
+                            Bytes(L, 0)};
+    int accepted = 0;
+    for (const Bytes& hash : hashes) {
+      SCOPED_TRACE(HexOf(hash));
+      Bytes r, s;
+      OpensslSign(key.get(), hash, L, r, s);
+      BIGNUM* sBn = BN_bin2bn(s.data(), static_cast<int>(s.size()), nullptr);
+      const Bytes zero(L, 0), one = FitBe({1}, L);
+      const struct {
+        const char* name;
+        Bytes r, s;
+      } cases[] = {
+          {"as signed", r, s},
+          {"s = n - s", r, BnPlus(n, sBn, true, L)},
+          {"s + 1", r, BnPlus(sBn, BN_value_one(), false, L)},
+          {"r = 0", zero, s},
+          {"s = 0", r, zero},
+          {"r = n", nBe, s},
+          {"s = n", r, nBe},
+          {"r = n - 1", nMinus1, s},
+          {"s = n - 1", r, nMinus1},
+          {"r = s = 1", one, one},
+          {"r = s = n - 1", nMinus1, nMinus1},
+      };
+      BN_free(sBn);
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool theirs = OpensslVerify(key.get(), hash, c.r, c.s);
+        EXPECT_EQ(theirs, VerifyBe(*ours, hash, c.r, c.s) == kOk);
+        accepted += theirs ? 1 : 0;
+      }
+    }
+    // Each hash's signature as made and with s = n - s.
+    EXPECT_EQ(2 * static_cast<int>(std::size(hashes)), accepted);
+    BN_free(n);
     ours->Release();
     signer->Release();
   }
