@@ -161,6 +161,18 @@ struct TMontReduceAdx {
         : "rdx", "cc", "memory");
   }
 
+  // t[0 ... 7] = the window.
+  static inline void Store(const TReduceWindow& w, u64* t) {
+    t[0] = w.w0;
+    t[1] = w.w1;
+    t[2] = w.w2;
+    t[3] = w.w3;
+    t[4] = w.w4;
+    t[5] = w.w5;
+    t[6] = w.w6;
+    t[7] = w.w7;
+  }
+
   // t[0 ... 2L - 1] = a b by the same groups of eight rows: the tail's
   // blocks with b's limbs as the multipliers and a's as the row's limbs. t
   // must start zero.
@@ -174,14 +186,7 @@ struct TMontReduceAdx {
       }
       // Limbs i + L ... are still zero, and the product fits in 2L limbs.
       AddLimbs(w, t + i + L, carry);
-      t[i + L] = w.w0;
-      t[i + L + 1] = w.w1;
-      t[i + L + 2] = w.w2;
-      t[i + L + 3] = w.w3;
-      t[i + L + 4] = w.w4;
-      t[i + L + 5] = w.w5;
-      t[i + L + 6] = w.w6;
-      t[i + L + 7] = w.w7;
+      Store(w, t + i + L);
     }
   }
 
@@ -200,14 +205,7 @@ struct TMontReduceAdx {
         TailRows(w, t + i + k, m + k, q);
       }
       groupCarry = AddLimbs(w, t + i + L, carry + groupCarry);
-      t[i + L] = w.w0;
-      t[i + L + 1] = w.w1;
-      t[i + L + 2] = w.w2;
-      t[i + L + 3] = w.w3;
-      t[i + L + 4] = w.w4;
-      t[i + L + 5] = w.w5;
-      t[i + L + 6] = w.w6;
-      t[i + L + 7] = w.w7;
+      Store(w, t + i + L);
     }
     return groupCarry;
   }

@@ -181,6 +181,19 @@ TEST(LimbProducts, ParallelBackEndsBelowTheBreakEven) {
   CheckParallel<16384>();
 }
 
+// Odd moduli of n words: all ones, a full-length random one, one just above
+// 2^(32n - 1) (the smallest top limb an RSA prime has), and all ones but a
+// random low word.
+std::vector<Words> EdgeModuli(OperandSource& source, int n) {
+  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n), Words(n, 0), Words(n, 0xFFFFFFFFu)};
+  moduli[1][n - 1] |= 0x80000000u;
+  moduli[2][0] = source.Word();
+  moduli[2][n - 1] = 0x80000000u;
+  moduli[3][0] = source.Word();
+  for (Words& m : moduli) m[0] |= 1;
+  return moduli;
+}
+
 // a b R^-1 mod m with R = 2^(64L) against GMP and OpenSSL, whose Montgomery
 // radix is the same for a modulus with a nonzero top limb.
 template <int L>
@@ -190,14 +203,7 @@ void CheckMontgomery(uint64_t seed) {
   constexpr int n = 2 * L;
   OperandSource source(seed);
   CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
-  // All ones, a full-length random odd modulus, and one just above
-  // 2^(64L - 1) (the smallest top limb an RSA prime has).
-  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n), Words(n, 0)};
-  moduli[1][0] |= 1;
-  moduli[1][n - 1] |= 0x80000000u;
-  moduli[2][0] = source.Word() | 1;
-  moduli[2][n - 1] = 0x80000000u;
-  for (const Words& mw : moduli) {
+  for (const Words& mw : EdgeModuli(source, n)) {
     const mpz_class m = ToMpz(mw);
     std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
     ASSERT_EQ(BN_MONT_CTX_set(mont.get(), ToBn(mw, n).get(), ctx.get()), 1);
@@ -287,15 +293,8 @@ void CheckReduction(uint64_t seed) {
   OperandSource source(seed);
   CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
   const bool rowsRun = K::kAdxReduceSize && limbs::AdxRowsUsable();
-  // All ones, random, just above 2^(64L - 1), and all ones but the low word.
-  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n), Words(n, 0), Words(n, 0xFFFFFFFFu)};
-  moduli[1][n - 1] |= 0x80000000u;
-  moduli[2][n - 1] = 0x80000000u;
-  moduli[2][0] = source.Word();
-  moduli[3][0] = source.Word();
   const mpz_class radix = PowerOfTwo(64u * L);
-  for (Words& mw : moduli) {
-    mw[0] |= 1;
+  for (const Words& mw : EdgeModuli(source, n)) {
     const mpz_class m = ToMpz(mw);
     std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
     ASSERT_EQ(BN_MONT_CTX_set(mont.get(), ToBn(mw, n).get(), ctx.get()), 1);
