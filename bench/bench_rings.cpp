@@ -76,6 +76,31 @@ void OpenSslMontMul(benchmark::State& state) {
   BN_CTX_free(ctx);
 }
 
+// OpenSSL's Montgomery reduction of a 2N-bit product below m R.
+template <int N>
+void OpenSslMontReduce(benchmark::State& state) {
+  BN_CTX* ctx = BN_CTX_new();
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
+  BIGNUM* m = BN_new();
+  BIGNUM* a = BN_new();
+  BIGNUM* t = BN_new();
+  BIGNUM* r = BN_new();
+  BN_rand(m, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+  BN_MONT_CTX_set(mont, m, ctx);
+  BN_rand_range(a, m);
+  BN_sqr(t, a, ctx);
+  for (auto _ : state) {
+    BN_from_montgomery(r, t, mont, ctx);
+    benchmark::DoNotOptimize(r);
+  }
+  BN_free(r);
+  BN_free(t);
+  BN_free(a);
+  BN_free(m);
+  BN_MONT_CTX_free(mont);
+  BN_CTX_free(ctx);
+}
+
 // The Montgomery product of the Montgomery rings.
 template <int N>
 void OurMontMul(benchmark::State& state) {
@@ -97,7 +122,7 @@ void OurMontMul(benchmark::State& state) {
 
 // The Montgomery kernels side by side: fused columns, a full product
 // followed by column reduction, and the MULX/ADX rows where they serve; the
-// same for the square.
+// same for the square, and the reduction alone by columns and by rows.
 template <int L, int kForm>
 void MontKernel(benchmark::State& state) {
   using cryptolib::limbs::u64;
@@ -112,6 +137,7 @@ void MontKernel(benchmark::State& state) {
   m[0] |= 1;
   m[L - 1] |= u64{1} << 63;
   const u64 m0inv = cryptolib::limbs::NegInverse64(m[0]);
+  if (kForm >= 7) cryptolib::limbs::SqrLimbs<L>(t, a);
   if (kForm >= 5 && !(K::kAdxSize && cryptolib::limbs::AdxRowsUsable())) {
     state.SkipWithError("no MULX/ADX on this processor");
     return;
@@ -128,6 +154,10 @@ void MontKernel(benchmark::State& state) {
       if constexpr (K::kAdxSize) K::MulRowsAdx(r, a, b, m, m0inv);
     } else if constexpr (kForm == 6) {
       if constexpr (K::kAdxSize) K::SqrRowsAdx(r, a, m, m0inv);
+    } else if constexpr (kForm == 7) {
+      K::ReduceColumns(r, t, m, m0inv);
+    } else if constexpr (kForm == 8) {
+      K::Reduce(r, t, m, m0inv);
     } else {
       cryptolib::limbs::SqrLimbs<L>(t, a);
       K::ReduceColumns(r, t, m, m0inv);
@@ -144,7 +174,10 @@ void MontKernel(benchmark::State& state) {
 
 #define VY_BENCH_MONT_ROWS(L)                                            \
   BENCHMARK(MontKernel<L, 5>)->Name("MontKernel/" #L "/mulx-adx-rows"); \
-  BENCHMARK(MontKernel<L, 6>)->Name("MontKernel/" #L "/mulx-adx-square-rows");
+  BENCHMARK(MontKernel<L, 6>)->Name("MontKernel/" #L "/mulx-adx-square-rows");   \
+  BENCHMARK(MontKernel<L, 7>)->Name("MontKernel/" #L "/reduce-columns");          \
+  BENCHMARK(MontKernel<L, 8>)->Name("MontKernel/" #L "/reduce-rows");             \
+  BENCHMARK(OpenSslMontReduce<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_from_montgomery");
 
 VY_BENCH_MONT_KERNELS(4)
 VY_BENCH_MONT_KERNELS(8)

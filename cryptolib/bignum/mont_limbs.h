@@ -2,7 +2,8 @@
 // R = 2^(64L): a b R^-1 mod m for a, b < m, fully reduced. Below the
 // Karatsuba size the product or the square and the reduction are fused,
 // column by column (product scanning); above it the product kernel runs
-// first and the reduction by columns after it.
+// first and the reduction after it (by columns, or on a processor with
+// BMI2 and ADX and L a multiple of 8 by the rows of mont_reduce_adx.h).
 //
 // The fused columns beat the fused operand scanning (CIOS), whose row carry
 // is one long dependency chain; vy_bench's MontKernel rows, medians, ns:
@@ -34,6 +35,16 @@
 //   MULX/ADX rows, product   906  1884  3414  7832 15222
 //   MULX/ADX rows, square    933  1822  3241  5648 12264
 //   ... exact-length rows    740  1516  2482
+// The Montgomery product there is the plain product and the reduction in
+// groups of eight rows with the running total's live limbs in registers
+// (mont_reduce_adx.h), the square the square rows and that reduction;
+// against rows that keep the total in memory (time-stamp counter ticks,
+// minimum of 3000 runs, one pinned core of a loaded machine):
+//   limbs                     16    24    32    48    64
+//   product, rows in memory  730  1532  2704  6072 11008
+//   ... groups of eight      666  1448  2522  5458  9590
+//   square, rows in memory   771  1500  2550  5772  9716
+//   ... groups of eight      694  1398  2292  5479  9104
 // VY_PORTABLE_CRYPTO=1 keeps the columns everywhere.
 // Constant time: fixed loops, the last subtraction by mask.
 #pragma once
@@ -41,7 +52,9 @@
 #include "cryptolib/bignum/limb_ops.h"
 #include "cryptolib/bignum/limb_products.h"
 #include "cryptolib/bignum/mont_limbs_adx.h"
+#include "cryptolib/bignum/mont_reduce_adx.h"
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/common/secure_wipe.h"
 
 namespace cryptolib::limbs {
 
@@ -51,6 +64,8 @@ struct TMontLimbs {
   // square rows.
   static constexpr bool kAdxSize = kAdxRowsBuilt && (L == 16 || L == 24 || L == 32 || L == 48 || L == 64);
   static constexpr bool kAdxSquareSize = kAdxSize;
+  // The sizes the register-resident reduction rows serve.
+  static constexpr bool kAdxReduceSize = kAdxRowsBuilt && L % 8 == 0 && L >= 16;
 
   // r = t - m when t (L limbs and the top limb `top`, below 2m) is at least
   // m, otherwise t.
@@ -165,11 +180,19 @@ struct TMontLimbs {
     FinalSubtract(r, out, static_cast<u64>(acc), m);
   }
 
-  // r = a b R^-1 mod m by the MULX/ADX rows (kAdxSize only); r may be a or b.
+  // r = a b R^-1 mod m by the MULX/ADX rows in groups of eight (kAdxSize
+  // only); r may be a or b.
   static void MulRowsAdx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
-    u64 t[2 * L + 2] = {};
-    TMontRowsAdx<L>::Rows(t, a, b, m, m0inv);
-    FinalSubtract(r, t + L, t[2 * L], m);
+    u64 t[2 * L] = {};
+    TMontReduceAdx<L>::Product(t, a, b);
+    ReduceRowsAdx(r, t, m, m0inv);
+  }
+
+  // r = t R^-1 mod m for a 2L-limb t below m R by the register-resident
+  // reduction rows (kAdxReduceSize only); t is overwritten.
+  static void ReduceRowsAdx(u64* r, u64* t, const u64* m, u64 m0inv) {
+    const u64 top = TMontReduceAdx<L>::Reduce(t, m, m0inv);
+    FinalSubtract(r, t + L, top, m);
   }
 
   // r = a^2 R^-1 mod m by the MULX/ADX square rows (kAdxSize only); r may
@@ -178,6 +201,21 @@ struct TMontLimbs {
     u64 t[TMontRowsAdx<L>::kSqrLimbs] = {};
     const u64 top = TMontRowsAdx<L>::SqrRows(t, a, m, m0inv);
     FinalSubtract(r, t + L, top, m);
+  }
+
+  // r = t R^-1 mod m for a 2L-limb t below m R: the reduction rows where
+  // they serve, else the columns.
+  static void Reduce(u64* r, const u64* t, const u64* m, u64 m0inv) {
+    if constexpr (kAdxReduceSize) {
+      if (AdxRowsUsable()) {
+        u64 copy[2 * L];
+        std::memcpy(copy, t, sizeof copy);
+        ReduceRowsAdx(r, copy, m, m0inv);
+        SecureWipe(copy, sizeof copy);
+        return;
+      }
+    }
+    ReduceColumns(r, t, m, m0inv);
   }
 
   // r = a b R^-1 mod m; r may be a or b.
@@ -190,7 +228,7 @@ struct TMontLimbs {
     } else {
       u64 t[2 * L];
       MulLimbs<L>(t, a, b);
-      ReduceColumns(r, t, m, m0inv);
+      Reduce(r, t, m, m0inv);
     }
   }
 
@@ -207,7 +245,7 @@ struct TMontLimbs {
     } else {
       u64 t[2 * L];
       SqrLimbs<L>(t, a);
-      ReduceColumns(r, t, m, m0inv);
+      Reduce(r, t, m, m0inv);
     }
   }
 };

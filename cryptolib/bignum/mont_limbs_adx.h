@@ -1,23 +1,23 @@
-// Montgomery products on L 64-bit limbs by rows of MULX with two carry
-// chains (ADCX on the carry flag, ADOX on the overflow flag), for processors
-// with BMI2 and ADX: r = a b R^-1 mod m, R = 2^(64L), a, b < m, m odd.
+// Plain products and squares on L 64-bit limbs by rows of MULX with two
+// carry chains (ADCX on the carry flag, ADOX on the overflow flag), for
+// processors with BMI2 and ADX, and the Montgomery square built on them:
+// r = a^2 R^-1 mod m, R = 2^(64L), a < m, m odd.
 //
-// Row i adds a b[i] into the accumulator at limb i, then q m with q chosen
-// to clear limb i (q = t[i] (-m^-1) mod 2^64); after L rows the result is the
-// accumulator's limbs L ... 2L, below 2m, and one masked subtraction ends it.
-// Each row is one fixed instruction sequence (the assembler unrolls it over
-// the L limbs): no branch and no address depends on the values.
+// Row i adds a b[i] into the accumulator at limb i. Each row is one fixed
+// instruction sequence (the assembler unrolls it over the L limbs): no
+// branch and no address depends on the values.
 //
 // The square forms each cross product a[i] a[j] (i < j) once, in rows of
-// falling length, doubles them and adds the diagonal squares in one pass,
-// then reduces by L rows of q m: 1.5 L^2 multiplications against the
-// product's 2 L^2. Its row lengths depend on L alone. The same rows give
-// the plain product and square.
+// falling length, doubles them and adds the diagonal squares in one pass;
+// the Montgomery square then reduces by the register-resident rows of
+// mont_reduce_adx.h: 1.5 L^2 multiplications against the product's 2 L^2.
+// Its row lengths depend on L alone.
 //
 // Only for x86-64; the caller checks CpuHas(kBmi2) and CpuHas(kAdx).
 #pragma once
 
 #include "cryptolib/bignum/limb_ops.h"
+#include "cryptolib/bignum/mont_reduce_adx.h"
 #include "cryptolib/common/cpu_features.h"
 
 namespace cryptolib::limbs {
@@ -80,16 +80,6 @@ struct TMontRowsAdx {
         : [lo] "=&r"(lo), [hiEven] "=&r"(hiEven), [hiOdd] "=&r"(hiOdd)
         : [t] "r"(t), [x] "r"(x), "d"(y), [limbs] "i"(L)
         : "cc", "memory");
-  }
-
-  // t[0 ... 2L] = a b R^-1 + (0 or m): the rows before the last
-  // subtraction, which the caller makes (TMontLimbs::FinalSubtract on
-  // t + L with the top limb t[2L]). t must start zero.
-  static void Rows(u64* t, const u64* a, const u64* b, const u64* m, u64 m0inv) {
-    for (int i = 0; i < L; ++i) {
-      AddRow(t + i, a, b[i]);
-      AddRow(t + i, m, t[i] * m0inv);
-    }
   }
 
   // t[0 ... n] += x[0 ... n - 1] * y for n a multiple of 4, at least 4,
@@ -201,8 +191,6 @@ struct TMontRowsAdx {
     return lo;
   }
 
-  static inline u64 AddRowTop(u64* t, const u64* x, u64 y) { return AddRowCarry<L>(t, x, y); }
-
   // The limbs the square's accumulator needs: 2L, and room for the carry
   // limbs of the padded rows below.
   static constexpr int kSqrLimbs = 2 * L + 4;
@@ -240,14 +228,7 @@ struct TMontRowsAdx {
   // caller makes. t (kSqrLimbs) must start zero.
   static u64 SqrRows(u64* t, const u64* a, const u64* m, u64 m0inv) {
     Square(t, a);
-    u64 carry = 0;
-    for (int i = 0; i < L; ++i) {
-      const u64 top = AddRowTop(t + i, m, t[i] * m0inv);
-      const u128 sum = static_cast<u128>(t[i + L]) + top + carry;
-      t[i + L] = static_cast<u64>(sum);
-      carry = static_cast<u64>(sum >> 64);
-    }
-    return carry;
+    return TMontReduceAdx<L>::Reduce(t, m, m0inv);
   }
 };
 #undef VY_ADX_LIMB_PAIR

@@ -30,6 +30,8 @@ class TIntMontRing : public TIntRing<N, E, T, R> {
   int32_t montBytesPlus1;  // 4 (montK + 1)
   T rInv;                  // R^-1 mod m
   T mPrime;                // (R R^-1 - 1) / m: m mPrime = -1 (mod R)
+  T limbR2;                // L^2 mod m, L = 2^(32 n) for the n value words:
+                           // the limb products' radix, squared
 
   // The modulus must be odd and above 1; any other is refused (IsUsable()
   // false, constants zero).
@@ -40,6 +42,7 @@ class TIntMontRing : public TIntRing<N, E, T, R> {
     SecureWipe(&rModM, sizeof rModM);
     SecureWipe(&rInv, sizeof rInv);
     SecureWipe(&mPrime, sizeof mPrime);
+    SecureWipe(&limbR2, sizeof limbR2);
   }
 
   // In Montgomery form inside; plain residues in and out. The fixed exponent
@@ -57,6 +60,7 @@ void TIntMontRing<N, E, T, R>::InitMontgomeryConstants() {
   std::memset(&rModM, 0, sizeof rModM);
   std::memset(&rInv, 0, sizeof rInv);
   std::memset(&mPrime, 0, sizeof mPrime);
+  std::memset(&limbR2, 0, sizeof limbR2);
   montK = (this->bitLength + 31) / 32;
   montKPlus1 = montK + 1;
   montBytes = 4 * montK;
@@ -79,6 +83,11 @@ void TIntMontRing<N, E, T, R>::InitMontgomeryConstants() {
   TWordKernels<kDoubleWords>::SubWordAssign(t, 1);
   TBigNum<N>::DivDouble(t, this->m, mPrime);
   SecureWipe(&t, sizeof t);
+  // 1 entered twice through the reducer: L mod m, then L^2 mod m.
+  using M = TMontgomery<TIntMontRing>;
+  M::PlainOne(limbR2.w);
+  M::Enter(*this, limbR2.w, limbR2.w);
+  M::Enter(*this, limbR2.w, limbR2.w);
 }
 
 template <int N, class E, class T, class R>

@@ -73,7 +73,7 @@ struct TMontModulus {
   // reduction, then the product with R^2.
   void Reduce(const u64* x, u64* r) const {
     u64 t[L];
-    Limbs::ReduceColumns(t, x, m, m0inv);
+    Limbs::Reduce(t, x, m, m0inv);
     Limbs::Mul(r, t, rr, m, m0inv);
     SecureWipe(t, sizeof t);
   }

@@ -4,7 +4,8 @@
 // bignum and common.
 //
 // Exponentiation in the Montgomery rings, left to right one exponent bit at a
-// time: the base enters Montgomery form through the ring's reducer, the loop
+// time: the base enters Montgomery form by a Montgomery product with R^2
+// mod m (the ring keeps it), the loop
 // runs on Montgomery squares and products, and the result leaves through a
 // Montgomery product with 1. Operands and results are plain
 // residues; only the low W words of r are written, and r may be the base or
@@ -59,7 +60,7 @@ struct TMontExp {
     alignas(16) uint32_t x[kWords];
     alignas(16) uint32_t acc[kWords];
     const typename M::Context ctx(ring);
-    M::Enter(ring, a, x);
+    M::EnterPublic(ring, ctx, a, x);
     Loop(ctx, x, exp, top, acc);
     M::Leave(ctx, acc, r);
     // The exponent may be a private one.
@@ -88,7 +89,7 @@ struct TMontExp {
     alignas(16) uint32_t x[kWords];
     alignas(16) uint32_t acc[kWords];
     const typename M::Context ctx(ring);
-    M::Enter(ring, a, x);
+    M::EnterPublic(ring, ctx, a, x);
     Loop(ctx, x, &w, HighBitOfWord(w), acc);
     M::Leave(ctx, acc, r);
   }

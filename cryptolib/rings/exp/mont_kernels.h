@@ -83,6 +83,15 @@ struct TMontgomery {
     SecureWipe(&wide, sizeof wide);
   }
 
+  // out = x R mod m as Enter gives it, by the Montgomery product with R^2
+  // mod m (the ring's limbR2) for an x below R. An x with its spare word
+  // set (no residue has one) goes through the reducer. For public bases:
+  // which way is taken depends on x. out may be x.
+  static void EnterPublic(const Ring& ring, const Context& ctx, const uint32_t* x, uint32_t* out) {
+    if (x[kValueWords] != 0) return Enter(ring, x, out);
+    Mul(ctx, x, ring.limbR2.w, out);
+  }
+
   // out = a R^-1 mod m: the Montgomery product with 1. out may be a.
   static void Leave(const Context& ctx, const uint32_t* a, uint32_t* out) {
     alignas(16) uint32_t one[kWords];

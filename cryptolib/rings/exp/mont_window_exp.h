@@ -136,7 +136,7 @@ struct TMontWindowExp {
     alignas(16) uint32_t x[kWords];
     alignas(16) uint32_t acc[kWords];
     const typename M::Context ctx(ring);
-    M::Enter(ring, a, x);
+    M::EnterPublic(ring, ctx, a, x);
     const int entries = 1 << (digits.width - 1);
     FillHalf(ctx, x, table, 1, entries);
 
@@ -146,7 +146,7 @@ struct TMontWindowExp {
       T inverse;
       const bool invertible = (ring.m.w[0] & 1u) != 0 ? ring.InvertOdd(a, inverse) : ring.Invert(a, inverse);
       if (invertible) {
-        M::Enter(ring, inverse, x);
+        M::EnterPublic(ring, ctx, inverse, x);
         FillHalf(ctx, x, table, 0, entries);
       } else {
         RecodeUnsigned(exponent, digits.width, positive);

@@ -1,7 +1,8 @@
 // The 64-bit limb kernels behind the products, squares and Montgomery
 // products, against GMP and OpenSSL's BN_mul, BN_sqr and
 // BN_mod_mul_montgomery (the Montgomery products and squares of 16, 24, 32,
-// 48 and 64 limbs by every kernel they have): every unrolled width from 7 to
+// 48 and 64 limbs by every kernel they have, and the Montgomery reduction
+// by rows and columns): every unrolled width from 7 to
 // 19 words one by one,
 // both sides of the Karatsuba size and of the parallel break-even (teams of
 // 1, 2 and 8), and all-ones operands, whose carries run through every limb.
@@ -180,6 +181,19 @@ TEST(LimbProducts, ParallelBackEndsBelowTheBreakEven) {
   CheckParallel<16384>();
 }
 
+// Odd moduli of n words: all ones, a full-length random one, one just above
+// 2^(32n - 1) (the smallest top limb an RSA prime has), and all ones but a
+// random low word.
+std::vector<Words> EdgeModuli(OperandSource& source, int n) {
+  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n), Words(n, 0), Words(n, 0xFFFFFFFFu)};
+  moduli[1][n - 1] |= 0x80000000u;
+  moduli[2][0] = source.Word();
+  moduli[2][n - 1] = 0x80000000u;
+  moduli[3][0] = source.Word();
+  for (Words& m : moduli) m[0] |= 1;
+  return moduli;
+}
+
 // a b R^-1 mod m with R = 2^(64L) against GMP and OpenSSL, whose Montgomery
 // radix is the same for a modulus with a nonzero top limb.
 template <int L>
@@ -189,14 +203,7 @@ void CheckMontgomery(uint64_t seed) {
   constexpr int n = 2 * L;
   OperandSource source(seed);
   CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
-  // All ones, a full-length random odd modulus, and one just above
-  // 2^(64L - 1) (the smallest top limb an RSA prime has).
-  std::vector<Words> moduli = {Words(n, 0xFFFFFFFFu), source.Full(n), Words(n, 0)};
-  moduli[1][0] |= 1;
-  moduli[1][n - 1] |= 0x80000000u;
-  moduli[2][0] = source.Word() | 1;
-  moduli[2][n - 1] = 0x80000000u;
-  for (const Words& mw : moduli) {
+  for (const Words& mw : EdgeModuli(source, n)) {
     const mpz_class m = ToMpz(mw);
     std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
     ASSERT_EQ(BN_MONT_CTX_set(mont.get(), ToBn(mw, n).get(), ctx.get()), 1);
@@ -271,6 +278,89 @@ TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt16_24And32Limbs) {
 TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt48And64Limbs) {
   CheckMontgomery<48>(8);
   CheckMontgomery<64>(9);
+}
+
+// t R^-1 mod m for 2L-limb t below m R: the dispatching reduction, the
+// columns and (where they serve and run) the register-resident rows against
+// GMP and OpenSSL's BN_from_montgomery; and the rows' plain product against
+// GMP. The t include zero, the largest the reduction takes (m R - 1), whose
+// carries run through every limb, and R - 1.
+template <int L>
+void CheckReduction(uint64_t seed) {
+  SCOPED_TRACE(::testing::Message() << L << " limbs");
+  using K = limbs::TMontLimbs<L>;
+  constexpr int n = 2 * L;
+  OperandSource source(seed);
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  const bool rowsRun = K::kAdxReduceSize && limbs::AdxRowsUsable();
+  const mpz_class radix = PowerOfTwo(64u * L);
+  for (const Words& mw : EdgeModuli(source, n)) {
+    const mpz_class m = ToMpz(mw);
+    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
+    ASSERT_EQ(BN_MONT_CTX_set(mont.get(), ToBn(mw, n).get(), ctx.get()), 1);
+    mpz_class rInv;
+    mpz_invert(rInv.get_mpz_t(), radix.get_mpz_t(), m.get_mpz_t());
+    limbs::u64 ml[L];
+    limbs::Load(ml, mw.data(), n);
+    const limbs::u64 m0inv = limbs::NegInverse64(ml[0]);
+    std::vector<mpz_class> values = {0, 1, m * radix - 1, (m - 1) * (m - 1), radix - 1};
+    for (int i = 0; i < 4; ++i) values.push_back(ToMpz(source.Number(2 * n, 2 * n)) % (m * radix));
+    for (const mpz_class& t : values) {
+      const Words tw = FromMpz(t, 2 * n);
+      const Words want = FromMpz(t * rInv % m, n);
+      limbs::u64 tl[2 * L], r[L];
+      limbs::Load(tl, tw.data(), 2 * n);
+      auto agrees = [&](const char* what, auto kernel) {
+        std::fill(r, r + L, ~limbs::u64{0});
+        kernel();
+        Words got(n);
+        limbs::Store(got.data(), r, n);
+        EXPECT_EQ(got, want) << what;
+      };
+      agrees("reduction", [&] { K::Reduce(r, tl, ml, m0inv); });
+      agrees("columns", [&] { K::ReduceColumns(r, tl, ml, m0inv); });
+      if constexpr (K::kAdxReduceSize) {
+        if (rowsRun) {
+          agrees("rows", [&] {
+            limbs::u64 copy[2 * L];
+            std::copy(tl, tl + 2 * L, copy);
+            K::ReduceRowsAdx(r, copy, ml, m0inv);
+          });
+        }
+      }
+      BnPtr bn(BN_new(), &BN_free);
+      ASSERT_EQ(BN_from_montgomery(bn.get(), ToBn(tw, 2 * n).get(), mont.get(), ctx.get()), 1);
+      ASSERT_EQ(want, FromBn(bn.get(), n)) << "OpenSSL";
+    }
+  }
+  if constexpr (K::kAdxReduceSize) {
+    if (!rowsRun) return;
+    for (const auto& [a, b] : Operands(n, seed)) {
+      limbs::u64 al[L], bl[L], t[2 * L] = {};
+      limbs::Load(al, a.data(), n);
+      limbs::Load(bl, b.data(), n);
+      limbs::TMontReduceAdx<L>::Product(t, al, bl);
+      Words got(2 * n);
+      limbs::Store(got.data(), t, 2 * n);
+      EXPECT_EQ(got, FromMpz(ToMpz(a) * ToMpz(b), 2 * n)) << "rows' product";
+    }
+  }
+}
+
+// Every size the reduction rows serve: the RSA sizes, and above the
+// Karatsuba size (the reduction after the Karatsuba product).
+TEST(LimbMontgomery, ReductionRowsAgreeWithColumnsGmpAndOpenSsl) {
+  static_assert(limbs::TMontLimbs<16>::kAdxReduceSize == limbs::kAdxRowsBuilt &&
+                    !limbs::TMontLimbs<12>::kAdxReduceSize && !limbs::TMontLimbs<8>::kAdxReduceSize,
+                "the rows take eight limbs at a time, from 16");
+  CheckReduction<16>(10);
+  CheckReduction<24>(11);
+  CheckReduction<32>(12);
+  CheckReduction<40>(13);
+  CheckReduction<48>(14);
+  CheckReduction<64>(15);
+  CheckReduction<limbs::kKaratsubaLimbs>(16);
+  CheckReduction<128>(17);
 }
 
 }  // namespace

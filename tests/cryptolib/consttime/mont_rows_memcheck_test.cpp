@@ -1,5 +1,5 @@
-// The Montgomery product and square kernels of the RSA sizes, and the plain
-// product and square of those sizes, under memcheck,
+// The Montgomery product, square and reduction kernels of the RSA sizes, and
+// the plain product and square of those sizes, under memcheck,
 // with the operands, the modulus (an RSA prime is secret) and its inverse
 // word marked undefined: a branch or an address computed from them is
 // reported. The MULX/ADX rows run under valgrind whatever its processor
@@ -86,6 +86,26 @@ void CheckSecretKernels(unsigned seed) {
     if (RowsRunHere()) {
       check([&] { K::MulRowsAdx(r, a, b, m, m0inv[0]); }, product, "MULX/ADX rows");
       check([&] { K::SqrRowsAdx(r, a, m, m0inv[0]); }, square, "MULX/ADX square rows");
+    }
+  }
+  // The reduction alone (the CRT halves reduce secret residues), by the
+  // kernel chosen and by the rows, on a secret 2L-limb t = a b.
+  u64 t[2 * L], tRows[2 * L];
+  ToLimbs<2 * L>(az * bz, t);
+  auto checkReduction = [&](auto kernel, const char* what) {
+    MarkSecret(t);
+    check(kernel, product, what);
+    MarkKnown(t);
+  };
+  checkReduction([&] { K::Reduce(r, t, m, m0inv[0]); }, "reduction");
+  if constexpr (K::kAdxReduceSize) {
+    if (RowsRunHere()) {
+      checkReduction(
+          [&] {
+            std::memcpy(tRows, t, sizeof t);
+            K::ReduceRowsAdx(r, tRows, m, m0inv[0]);
+          },
+          "reduction rows");
     }
   }
   // The plain product and square (the CRT recombination multiplies secret

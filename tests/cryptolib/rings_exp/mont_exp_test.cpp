@@ -34,6 +34,11 @@ void CheckEdgeRows(const ExpSlots& ring, int N, const mpz_class& m, RandomNumber
   // A base at or above m (below 2^N) is reduced on the way in.
   EXPECT_EQ(ring.Pow(m, 3), 0);
   EXPECT_EQ(ring.Pow(Pow2(N) - 1, 5), PowMod(Pow2(N) - 1, 5, m));
+  EXPECT_EQ(ring.PowWord(Pow2(N) - 1, 65537), PowMod(Pow2(N) - 1, 65537, m));
+  // So is one with bits in the spare top word.
+  const mpz_class spareBase = Pow2(N) + a;
+  EXPECT_EQ(ring.Pow(spareBase, 3), PowMod(spareBase, 3, m));
+  EXPECT_EQ(ring.PowWord(spareBase, 65537), PowMod(spareBase, 65537, m));
 
   const uint32_t words[] = {0, 1, 2, 3, 4, 65537, 0x80000000u, 0xFFFFFFFFu, static_cast<uint32_t>(rnd.Uint(1u << 30))};
   for (uint32_t w : words) {
