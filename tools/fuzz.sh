@@ -19,7 +19,9 @@ seconds=${1:-600}
 shift || true
 jobs=${VY_FUZZ_JOBS:-4}
 # -O1 with line tables only: quicker to build than -O2 -g, and every stack a
-# finding prints still has files and lines.
+# finding prints still has files and lines. The crypto library alone is
+# compiled at -O0 (CMakeLists.txt): the same sanitizer checks and coverage,
+# in a third of its compile time.
 flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
@@ -61,6 +63,15 @@ run_target() {
     found=1
   fi
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$work/log.txt" | tail -2 || true
+  # A repeatable run that the seconds stopped short of its count gives a
+  # verdict of this machine's speed: say so.
+  if [ ${#repeat[@]} -gt 0 ]; then
+    local done_runs
+    done_runs=$(awk '/^stat::number_of_executed_units/ { print $2 }' "$work/log.txt")
+    if [ -n "$done_runs" ] && [ "$done_runs" -lt "$runs" ]; then
+      echo "$t: the time limit ended the run after $done_runs of $runs inputs"
+    fi
+  fi
   return $found
 }
 
