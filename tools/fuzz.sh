@@ -19,14 +19,18 @@ seconds=${1:-600}
 shift || true
 jobs=${VY_FUZZ_JOBS:-4}
 # -O1 with line tables only: quicker to build than -O2 -g, and every stack a
-# finding prints still has files and lines. The crypto library alone is
-# compiled at -O0 (CMakeLists.txt): the same sanitizer checks and coverage,
-# in a third of its compile time.
+# finding prints still has files and lines. A repeatable run (VY_FUZZ_RUNS)
+# compiles the crypto library at -O0: the same sanitizer checks and
+# coverage, in a third of its compile time, for a few seconds more of its
+# targets' runs. The timed runs keep it at -O1, where its targets try up to
+# three times as many inputs in their minutes.
 flags="-O1 -gline-tables-only -DNDEBUG"
+crypto_o0=OFF
+[ -n "${VY_FUZZ_RUNS:-}" ] && crypto_o0=ON
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DVY_BUILD_FUZZ=ON -DVY_BUILD_TESTS=OFF -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=OFF -DVY_USE_OPENMP=OFF \
-  -DVY_WERROR="${VY_WERROR:-OFF}"
+  -DVY_FUZZ_CRYPTO_O0="$crypto_o0" -DVY_WERROR="${VY_WERROR:-OFF}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for src in fuzz/*_*.cpp; do
