@@ -19,12 +19,18 @@ seconds=${1:-600}
 shift || true
 jobs=${VY_FUZZ_JOBS:-4}
 # -O1 with line tables only: quicker to build than -O2 -g, and every stack a
-# finding prints still has files and lines.
+# finding prints still has files and lines. A repeatable run (VY_FUZZ_RUNS)
+# compiles the crypto library at -O0: the same sanitizer checks and
+# coverage, in a third of its compile time, for a few seconds more of its
+# targets' runs. The timed runs keep it at -O1, where its targets try up to
+# three times as many inputs in their minutes.
 flags="-O1 -gline-tables-only -DNDEBUG"
+crypto_o0=OFF
+[ -n "${VY_FUZZ_RUNS:-}" ] && crypto_o0=ON
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DVY_BUILD_FUZZ=ON -DVY_BUILD_TESTS=OFF -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=OFF -DVY_USE_OPENMP=OFF \
-  -DVY_WERROR="${VY_WERROR:-OFF}"
+  -DVY_FUZZ_CRYPTO_O0="$crypto_o0" -DVY_WERROR="${VY_WERROR:-OFF}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for src in fuzz/*_*.cpp; do
@@ -61,6 +67,15 @@ run_target() {
     found=1
   fi
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$work/log.txt" | tail -2 || true
+  # A repeatable run that the seconds stopped short of its count gives a
+  # verdict of this machine's speed: say so.
+  if [ ${#repeat[@]} -gt 0 ]; then
+    local done_runs
+    done_runs=$(awk '/^stat::number_of_executed_units/ { print $2 }' "$work/log.txt")
+    if [ -n "$done_runs" ] && [ "$done_runs" -lt "$runs" ]; then
+      echo "$t: the time limit ended the run after $done_runs of $runs inputs"
+    fi
+  fi
   return $found
 }
 
