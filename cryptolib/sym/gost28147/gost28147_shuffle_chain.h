@@ -1,11 +1,11 @@
 // GOST 28147-89 cycles on one block (the chaining modes, the MAC, GOST 34.311's
 // key-dependent encryptions), each step's substitution done with byte
 // shuffles instead of the 64-bit rows: the block's two registers live in
-// vector registers, and a step is the addition, the nibble split, eight
-// shuffles over the 16-entry rows (one per byte and nibble half, each keeping
-// only its byte), three ORs, the 11-bit rotation and the XOR. Its dependent
-// path is eight instructions long, shorter than the rows' shifts and masks,
-// and it reads no address taken from the key or the data.
+// vector registers, each twice, and a step is the addition, the nibble split
+// (low nibbles in one copy, high nibbles in the other), four shuffles over
+// the 16-entry tables of the row pairs, a masking OR, the 11-bit rotation as
+// two 64-bit rotations and a three-way XOR. Its dependent path is about ten
+// cycles, and it reads no address taken from the key or the data.
 //
 // Chosen at run time (AVX-512 VL and BW, for the masked shuffles and the
 // rotation; VY_PORTABLE_CRYPTO unset); elsewhere the 64-bit rows serve.

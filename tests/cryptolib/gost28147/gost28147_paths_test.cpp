@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cryptolib/common/status.h"
@@ -136,17 +137,32 @@ TEST(Gost28147Paths, EncryptLanesWithOwnKeysMatchOneBlockEach) {
   }
 }
 
-// Both one-block chains where they run: the byte shuffles and the 64-bit rows.
+// Eight rows, each a random permutation of 0..15 (an S-box of a caller's own).
+Bytes RandomRows(cryptolib::test::SeededRng& rng) {
+  Bytes cells(128);
+  for (int row = 0; row < 8; ++row) {
+    uint8_t* r = &cells[16 * row];
+    for (int n = 0; n < 16; ++n) r[n] = uint8_t(n);
+    for (int n = 15; n > 0; --n) std::swap(r[n], r[RandomBytes(rng, 1)[0] % (n + 1)]);
+  }
+  return cells;
+}
+
+// Both one-block chains where they run: the byte shuffles and the 64-bit rows,
+// under the named S-boxes and random rows.
 TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
   cryptolib::test::SeededRng rng;
+  std::vector<std::pair<std::string, Bytes>> sboxes;
+  for (const char* set : kPathSBoxes) sboxes.emplace_back(set, PathCells(set));
+  for (int i = 0; i < 3; ++i) sboxes.emplace_back("random rows " + std::to_string(i), RandomRows(rng));
   for (const bool shuffles : {false, true}) {
     if (shuffles && !Gost28147ShuffleChainAvailable()) continue;
     SCOPED_TRACE(shuffles ? "shuffle chain" : "64-bit rows");
-    for (const char* set : kPathSBoxes) {
+    for (const auto& [set, cells] : sboxes) {
       CGOST2814789 c;
       c.UseShuffleChain(shuffles);
       ASSERT_EQ(c.UsesShuffleChain(), shuffles);
-      ASSERT_EQ(c.ExpandSBox(PathCells(set).data()), kOk);
+      ASSERT_EQ(c.ExpandSBox(cells.data()), kOk);
       for (int i = 0; i < 40; ++i) {
         c.LoadKey(RandomBytes(rng, 32).data());
         const Bytes x = RandomBytes(rng, 8);
