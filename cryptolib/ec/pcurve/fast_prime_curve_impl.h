@@ -203,28 +203,30 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kCount];
     SignedWindows<L>(scalar, kWindow, kCount, digits);
-    // Two sums, of the even windows and of the odd ones, run side by side
-    // (their additions overlap); each is a sum of windows below i, so the
-    // bound above holds in both. Each starts with its lowest window's entry
-    // lifted, with Z = 0 (the point at infinity) for the digit 0.
-    Affine entry[2];
-    Jacobian lanes[2];
-    Limb atInfinity[2];
-    for (int l = 0; l < 2; ++l) {
+    // kSumLanes sums, lane l of the windows i = l mod kSumLanes, run side by
+    // side (their additions overlap); each is a sum of windows below i, so
+    // the bound above holds in every lane. Each starts with its lowest
+    // window's entry lifted, with Z = 0 (the point at infinity) for the
+    // digit 0.
+    constexpr int kSumLanes = 2;
+    Affine entry[kSumLanes];
+    Jacobian lanes[kSumLanes];
+    Limb atInfinity[kSumLanes];
+    for (int l = 0; l < kSumLanes; ++l) {
       atInfinity[l] = lookup(l, digits[l], entry[l]);
       Arith::FromAffine(entry[l], lanes[l]);
       F::Select(atInfinity[l], F::Zero(), lanes[l].Z);
     }
-    int i = 2;
-    for (; i + 1 < kFirstNearN; i += 2) {
-      for (int l = 0; l < 2; ++l) atInfinity[l] = lookup(i + l, digits[i + l], entry[l]);
+    int i = kSumLanes;
+    for (; i + kSumLanes <= kFirstNearN; i += kSumLanes) {
+      for (int l = 0; l < kSumLanes; ++l) atInfinity[l] = lookup(i + l, digits[i + l], entry[l]);
       Arith::AddMixedMaskedLanes(lanes, entry, atInfinity);
     }
-    // The two sums meet in one, which may be either operand's double, its
-    // opposite or the point at infinity; the windows left join it one by
-    // one, the top ones by the sum that takes the doubling case.
-    Jacobian acc;
-    Arith::AddMasked(lanes[0], lanes[1], acc);
+    // The sums meet in one, each meeting possibly either operand's double,
+    // its opposite or the point at infinity; the windows left join it one
+    // by one, the top ones by the sum that takes the doubling case.
+    Jacobian acc = lanes[0];
+    for (int l = 1; l < kSumLanes; ++l) Arith::AddMasked(acc, lanes[l], acc);
     for (; i < kCount; ++i) {
       atInfinity[0] = lookup(i, digits[i], entry[0]);
       if (i < kFirstNearN) {
