@@ -199,6 +199,8 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     // never meet it: the doubling case starts at i = (bits - 1) / w.
     constexpr int kFirstNearN = (Params::kBits - 1) / kWindow;
     static_assert(kFirstNearN < kCount, "the top window may meet the doubling case");
+    static_assert((Params::kN[(Params::kBits - 1) / 64] >> ((Params::kBits - 1) % 64) & 1) == 1,
+                  "the order lies above 2^(bits-1)");
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kCount];
