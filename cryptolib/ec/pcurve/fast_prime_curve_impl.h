@@ -192,30 +192,57 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   template <int kWindow, int kCount, class Lookup>
   static void SumBaseWindows(const uint32_t* k, uint32_t* rx, uint32_t* ry, Lookup lookup) {
     // acc sums the windows below i, acc = s*G with |s| < 2^(wi), and the
-    // entry is d*2^(wi) G with 1 <= |d| <= 2^(w-1): they can be the same
-    // point only when 2^(wi+w) reaches n, in the top windows: the first
-    // window that may is the one where 2^(wi+w) reaches 2^(bits-1), below
-    // which every order of these curves lies.
-    constexpr int kFirstNearN = (Params::kBits - 1) / kWindow - 1;
+    // entry is d*2^(wi) G with 1 <= |d| <= 2^(w-1): they are the same point
+    // only when s - d 2^(wi), below 2^(wi+w) in magnitude, is a nonzero
+    // multiple of n (s = d 2^(wi) is out of reach). Every order of these
+    // curves lies above 2^(bits-1), so the windows with wi + w <= bits - 1
+    // never meet it: the doubling case starts at i = (bits - 1) / w.
+    constexpr int kFirstNearN = (Params::kBits - 1) / kWindow;
+    static_assert(kFirstNearN < kCount, "the top window may meet the doubling case");
+    static_assert((Params::kN[(Params::kBits - 1) / 64] >> ((Params::kBits - 1) % 64) & 1) == 1,
+                  "the order lies above 2^(bits-1)");
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kCount];
     SignedWindows<L>(scalar, kWindow, kCount, digits);
-    Jacobian acc{};
-    Affine entry;
-    for (int i = 0; i < kCount; ++i) {
-      const Limb atInfinity = lookup(i, digits[i], entry);
+    // kSumLanes sums, lane l of the windows i = l mod kSumLanes, run side by
+    // side (their additions overlap); each is a sum of windows below i, so
+    // the bound above holds in every lane. Each starts with its lowest
+    // window's entry lifted, with Z = 0 (the point at infinity) for the
+    // digit 0.
+    constexpr int kSumLanes = 2;
+    Affine entry[kSumLanes];
+    Jacobian lanes[kSumLanes];
+    Limb atInfinity[kSumLanes];
+    for (int l = 0; l < kSumLanes; ++l) {
+      atInfinity[l] = lookup(l, digits[l], entry[l]);
+      Arith::FromAffine(entry[l], lanes[l]);
+      F::Select(atInfinity[l], F::Zero(), lanes[l].Z);
+    }
+    int i = kSumLanes;
+    for (; i + kSumLanes <= kFirstNearN; i += kSumLanes) {
+      for (int l = 0; l < kSumLanes; ++l) atInfinity[l] = lookup(i + l, digits[i + l], entry[l]);
+      Arith::AddMixedMaskedLanes(lanes, entry, atInfinity);
+    }
+    // The sums meet in one, each meeting possibly either operand's double,
+    // its opposite or the point at infinity; the windows left join it one
+    // by one, the top ones by the sum that takes the doubling case.
+    Jacobian acc = lanes[0];
+    for (int l = 1; l < kSumLanes; ++l) Arith::AddMasked(acc, lanes[l], acc);
+    for (; i < kCount; ++i) {
+      atInfinity[0] = lookup(i, digits[i], entry[0]);
       if (i < kFirstNearN) {
-        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
+        Arith::template AddMixedMasked<false>(acc, entry[0], atInfinity[0], acc);
       } else {
-        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
+        Arith::AddMixedMasked(acc, entry[0], atInfinity[0], acc);
       }
     }
     Store(acc, rx, ry);
     SecureWipe(scalar, sizeof scalar);
     SecureWipe(digits, sizeof digits);
     SecureWipe(&acc, sizeof acc);
-    SecureWipe(&entry, sizeof entry);
+    SecureWipe(lanes, sizeof lanes);
+    SecureWipe(entry, sizeof entry);
   }
 
   // True when the public number k of `count` words is n - below (below is

@@ -162,28 +162,43 @@ struct TCurveArith {
     F::Sub(v, t, r.Y);
   }
 
+  // The mixed sums p[l] + (qx, qy, 1) of N independent lanes, with h and
+  // rr as above; r[l] may be p[l], never another lane's point. Each step
+  // runs for every lane before the next: the lanes' products do not wait
+  // on each other, so the processor overlaps their carry chains, which
+  // one lane alone leaves idle most of the time.
+  template <int N>
+  [[gnu::noinline]] static void MixedFormulas(const Jacobian* const (&p)[N], const Affine* const (&q)[N],
+                                              Jacobian* const (&r)[N], Fe (&h)[N], Fe (&rr)[N]) {
+    Fe z1z1[N], u2[N], s2[N], hh[N], hhh[N], v[N], t[N];
+#define VY_LANES _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l)
+    VY_LANES F::Sqr(p[l]->Z, z1z1[l]);
+    VY_LANES F::Mul(q[l]->x, z1z1[l], u2[l]);
+    VY_LANES F::Mul(p[l]->Z, z1z1[l], t[l]);
+    VY_LANES F::Mul(q[l]->y, t[l], s2[l]);
+    VY_LANES F::Sub(u2[l], p[l]->X, h[l]);
+    VY_LANES F::Sub(s2[l], p[l]->Y, rr[l]);
+    VY_LANES F::Sqr(h[l], hh[l]);
+    VY_LANES F::Mul(h[l], hh[l], hhh[l]);
+    VY_LANES F::Mul(p[l]->X, hh[l], v[l]);
+    VY_LANES F::Mul(p[l]->Y, hhh[l], s2[l]);  // S1 * HHH, S1 = Y1
+    VY_LANES F::Mul(p[l]->Z, h[l], r[l]->Z);
+    VY_LANES F::Sqr(rr[l], t[l]);
+    VY_LANES F::Sub(t[l], hhh[l], t[l]);
+    VY_LANES F::Sub(t[l], v[l], t[l]);
+    VY_LANES F::Sub(t[l], v[l], r[l]->X);
+    VY_LANES F::Sub(v[l], r[l]->X, v[l]);
+    VY_LANES F::Mul(rr[l], v[l], v[l]);
+    VY_LANES F::Sub(v[l], s2[l], r[l]->Y);
+#undef VY_LANES
+  }
+
   // The mixed sum p + (qx, qy, 1), with h and rr as above. r may be p.
-  [[gnu::noinline]] static void MixedFormula(const Jacobian& p, const Affine& q, Jacobian& r, Fe& h,
-                                                         Fe& rr) {
-    Fe z1z1, u2, s2, hh, hhh, v, t;
-    F::Sqr(p.Z, z1z1);
-    F::Mul(q.x, z1z1, u2);
-    F::Mul(p.Z, z1z1, t);
-    F::Mul(q.y, t, s2);
-    F::Sub(u2, p.X, h);
-    F::Sub(s2, p.Y, rr);
-    F::Sqr(h, hh);
-    F::Mul(h, hh, hhh);
-    F::Mul(p.X, hh, v);
-    F::Mul(p.Y, hhh, s2);  // S1 * HHH, S1 = Y1
-    F::Mul(p.Z, h, r.Z);
-    F::Sqr(rr, t);
-    F::Sub(t, hhh, t);
-    F::Sub(t, v, t);
-    F::Sub(t, v, r.X);
-    F::Sub(v, r.X, v);
-    F::Mul(rr, v, v);
-    F::Sub(v, s2, r.Y);
+  static void MixedFormula(const Jacobian& p, const Affine& q, Jacobian& r, Fe& h, Fe& rr) {
+    Fe hs[1], rrs[1];
+    MixedFormulas<1>({&p}, {&q}, {&r}, hs, rrs);
+    h = hs[0];
+    rr = rrs[0];
   }
 
   static void SelectPoint(Limb mask, const Jacobian& a, Jacobian& r) {
@@ -213,6 +228,28 @@ struct TCurveArith {
     MixedFormula(p, q, sum, h, rr);
     FromAffine(q, lifted);
     SettleMasked<kMayBeEqual>(p, lifted, F::ZeroMask(p.Z), qInf, h, rr, sum, r);
+  }
+
+  // acc[l] += q[l] for N independent lanes as AddMixedMasked<false>: each
+  // lane's caller guarantees acc[l] != q[l].
+  template <int N>
+  static void AddMixedMaskedLanes(Jacobian (&acc)[N], const Affine (&q)[N], const Limb (&qInf)[N]) {
+    Jacobian sum[N];
+    Fe h[N], rr[N];
+    const Jacobian* in[N];
+    const Affine* added[N];
+    Jacobian* out[N];
+    for (int l = 0; l < N; ++l) {
+      in[l] = &acc[l];
+      added[l] = &q[l];
+      out[l] = &sum[l];
+    }
+    MixedFormulas<N>(in, added, out, h, rr);
+    for (int l = 0; l < N; ++l) {
+      Jacobian lifted;
+      FromAffine(q[l], lifted);
+      SettleMasked<false>(acc[l], lifted, F::ZeroMask(acc[l].Z), qInf[l], h[l], rr[l], sum[l], acc[l]);
+    }
   }
 
   // The cases the sum formulas leave out, taken by masks in the same steps

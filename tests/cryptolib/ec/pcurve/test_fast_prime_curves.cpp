@@ -121,6 +121,22 @@ struct Curve {
     }
     s.push_back(ToWords(half.get(), words));
     s.push_back(ToWords(aboveHalf.get(), words));
+    // The first entry of every 7-bit row: digit 1 in each window, then
+    // 2^252 - 1, whose digits are all -1 below a top digit 1.
+    Bn ones = NewBn(), minusOnes = NewBn();
+    for (int i = 0; i < 37; ++i) BN_set_bit(ones.get(), 7 * i);
+    BN_set_bit(minusOnes.get(), 252);
+    BN_sub_word(minusOnes.get(), 1);
+    s.push_back(ToWords(ones.get(), words));
+    s.push_back(ToWords(minusOnes.get(), words));
+    // n's bits from 252 up over zeros (all ones in P-256's top 7-bit
+    // window), and that minus one: the top bits less one over all ones.
+    Bn top = NewBn();
+    BN_rshift(top.get(), n.get(), 252);
+    BN_lshift(top.get(), top.get(), 252);
+    s.push_back(ToWords(top.get(), words));
+    BN_sub_word(top.get(), 1);
+    s.push_back(ToWords(top.get(), words));
     for (int i = 0; i < 8; ++i) s.push_back(RandomBelowOrder());
     return s;
   }
