@@ -77,16 +77,21 @@ for h in "${headers[@]}"; do
   cc -std=c11 -Wall -Wextra -Werror -fsyntax-only -I"$includedir" "$work/one.c" || fail "$name does not compile alone as C"
 done
 # The C++ headers take the warnings the libraries are built with (their
-# unused parameters are named for the reader).
-compile_alone() {  # header below the include folder; the compiler's messages on failure
-  printf '#include "%s"\n' "$1" |
-    c++ -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror -fsyntax-only -I"$includedir" -x c++ - 2>&1
-}
-export -f compile_alone
-export includedir
-(cd "$includedir" && find . -name '*.h' -printf '%P\n') | sort |
-  xargs -P 4 -I{} bash -c 'compile_alone {} > /dev/null || { echo "FAIL: {} does not compile alone as C++"; compile_alone {} | head -5; exit 1; }' ||
-  fail "installed headers that do not compile alone"
+# unused parameters are named for the reader). Each header gets a source file
+# of its own that includes it alone, in a folder of their own (a quoted
+# include then finds the installed headers only); the compiler driver takes
+# them a share at a time, each still its own translation unit, so that a
+# header costs no shell and driver of its own.
+alone=$work/alone
+units=()
+while read -r header; do
+  mkdir -p "$alone/$(dirname "$header")"
+  printf '#include "%s"\n' "$header" > "$alone/$header.cpp"
+  units+=("$alone/$header.cpp")
+done < <(cd "$includedir" && find . -name '*.h' -printf '%P\n' | sort)
+printf '%s\n' "${units[@]}" |
+  xargs -P 4 -n 8 c++ -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror -fsyntax-only -I"$includedir" \
+    > "$work/alone.log" 2>&1 || { head -60 "$work/alone.log"; fail "installed headers that do not compile alone"; }
 
 # The installed libraries' exports: every function the C headers declare
 # (names followed by "(" outside typedefs, in the preprocessed headers) ...

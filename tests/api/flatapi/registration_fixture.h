@@ -60,17 +60,20 @@ class Registration : public pkitest::CertTest {
     ASSERT_NE(template_.addProfile(5, "Без узгодження", "0", ""), nullptr);
     ASSERT_NE(template_.addProfile(6, "Підпис і узгодження", "0", "0"), nullptr);
 
-    f_.root("root", "/CN=Registration Root");
-    f_.issue("admin", "root", "/CN=Registrar",
-             adminExts(std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations));
-    f_.issue("clerk", "root", "/CN=Clerk", adminExts(kCertifyRequests));       // countersigns only
-    f_.issue("nobody", "root", "/CN=Nobody", adminExts("clientAuth"));         // no right at all
-    f_.root("otherroot", "/CN=Other Root");
-    f_.issue("stranger", "otherroot", "/CN=Stranger",
-             adminExts(std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations));
-    // Users the CA issued certificates to, held in the database.
-    f_.issue("Erin", "root", "/CN=Erin", pkitest::kLeafExts);
-    f_.issue("Frank", "root", "/CN=Frank", pkitest::kLeafExts);
+    // Made by openssl once per build tree and day; each test works on a copy.
+    f_.made("registration", [this] {
+      f_.root("root", "/CN=Registration Root");
+      f_.issue("admin", "root", "/CN=Registrar",
+               adminExts(std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations));
+      f_.issue("clerk", "root", "/CN=Clerk", adminExts(kCertifyRequests));  // countersigns only
+      f_.issue("nobody", "root", "/CN=Nobody", adminExts("clientAuth"));    // no right at all
+      f_.root("otherroot", "/CN=Other Root");
+      f_.issue("stranger", "otherroot", "/CN=Stranger",
+               adminExts(std::string(kCertifyRequests) + "," + kIssueStartCerts + "," + kCertifyRevocations));
+      // Users the CA issued certificates to, held in the database.
+      f_.issue("Erin", "root", "/CN=Erin", pkitest::kLeafExts);
+      f_.issue("Frank", "root", "/CN=Frank", pkitest::kLeafExts);
+    });
     db_ = f_.path("registry.sqlite");
     // The CA certificates, the administrators' and the users' certificates,
     // and each root's CRL: the administrators' own certificates are looked up there.
