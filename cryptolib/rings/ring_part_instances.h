@@ -1,13 +1,13 @@
 // The parts under the ring and prime-field classes, compiled once beside
-// them in the inst_rings_*.cpp and inst_fields_barrett.cpp files: the
-// Barrett reducers of every back-end, the inversion over the rings' word
-// counts, the window exponentiation of the precomputing rings, and the
-// prime fields' constant-time inversion and Lucas sequences.
+// them in the inst_rings_*.cpp and inst_fields_*.cpp files: the Barrett
+// reducers of every back-end, the inversion over the rings' word counts,
+// the window exponentiation of the precomputing rings, and the prime
+// fields' constant-time inversion and Lucas sequences.
 //
-// The library's own units do not read the declarations (they keep
-// compiling these parts where they are called, to inline them there); a
-// unit that builds many ring classes or calls these loops itself includes
-// this header and takes the library's copies instead of compiling its own.
+// The library's own units leave these declarations out and compile the
+// parts where they call them; a unit that builds many ring classes or calls
+// these loops itself (the ring tests) includes this header and takes the
+// library's copies instead of compiling its own.
 #pragma once
 
 #include "cryptolib/rings/constant_time_inverse.h"
