@@ -1,8 +1,10 @@
 // The parts under the ring and prime-field classes, compiled once beside
-// them in the inst_rings_*.cpp and inst_fields_*.cpp files: the Barrett
-// reducers of every back-end, the inversion over the rings' word counts,
-// the window exponentiation of the precomputing rings, and the prime
-// fields' constant-time inversion and Lucas sequences.
+// them in the inst_rings_*.cpp and inst_fields_barrett.cpp files: the
+// Barrett reducers of every back-end, the inversion over the rings' word
+// counts and the window exponentiation of the precomputing rings. (The
+// fields' constant-time inversion and Lucas sequences are left where they
+// are called: compiled for every field size in the instance unit, they cost
+// the library more than they save the tests.)
 //
 // The library's own units leave these declarations out and compile the
 // parts where they call them; a unit that builds many ring classes or calls
@@ -10,8 +12,6 @@
 // library's copies instead of compiling its own.
 #pragma once
 
-#include "cryptolib/rings/constant_time_inverse.h"
-#include "cryptolib/rings/exp/lucas.h"
 #include "cryptolib/rings/ring_instances.h"
 
 // A Barrett reducer derives from TBarrettReducer and TReducerBase over its
@@ -53,13 +53,7 @@
 #define VY_RING_PARTS_FEW_PAIRS(KW, N) \
   VY_REDUCERS_FEW_PAIRS(VY_##KW##_PART_CLASS, N) VY_PART_STRUCT(VY_PART_KW_##KW, cryptolib::TIntInverse<(N) / 32 + 1>)
 #define VY_RING_PARTS_PRE(KW, N) VY_RINGS_PRE(VY_##KW##_WINDOW_EXP, N)
-#define VY_FIELD_PARTS(KW, N)                                              \
-  VY_FIELD_REDUCERS(VY_##KW##_PART_CLASS, N)                               \
-  VY_PART_STRUCT(VY_PART_KW_##KW, cryptolib::TConstantTimeInverse<N>)      \
-  VY_FIELD_BARRETT(VY_##KW##_LUCAS, N)
-// The Lucas sequences of a field class.
-#define VY_EXTERN_LUCAS(...) VY_PART_STRUCT(extern, cryptolib::TLucasSequence<__VA_ARGS__, __VA_ARGS__::Element>)
-#define VY_DEFINE_LUCAS(...) VY_PART_STRUCT(, cryptolib::TLucasSequence<__VA_ARGS__, __VA_ARGS__::Element>)
+#define VY_FIELD_PARTS(KW, N) VY_FIELD_REDUCERS(VY_##KW##_PART_CLASS, N)
 #define VY_PART_KW_EXTERN extern
 #define VY_PART_KW_DEFINE
 
@@ -72,7 +66,6 @@ VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_RING_PARTS_ALL_PAIRS)
 VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_RING_PARTS_FEW_PAIRS)
 VY_RING_SIZES_PRE(VY_EXTERN_RING_PARTS_PRE)
 VY_FIELD_SIZES_BARRETT(VY_EXTERN_FIELD_PARTS)
-VY_FIELDS_FOLD_REDUCED(VY_EXTERN_LUCAS)
 #undef VY_EXTERN_RING_PARTS_ALL_PAIRS
 #undef VY_EXTERN_RING_PARTS_FEW_PAIRS
 #undef VY_EXTERN_RING_PARTS_PRE
