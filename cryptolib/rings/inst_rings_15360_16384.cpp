@@ -1,6 +1,7 @@
 // Explicit instances: rings of 15360 and 16384 bits.
 #define VY_RING_INSTANCE_UNIT
 #include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 
 #define VY_DEFINE_CLASS(...) template class __VA_ARGS__;
 VY_RINGS_FEW_PAIRS(VY_DEFINE_CLASS, 15360)
@@ -11,3 +12,7 @@ VY_EXPS_FEW_PAIRS(DEFINE, 15360)
 VY_EXPS_FEW_PAIRS(DEFINE, 16384)
 VY_EXPS_PRE(DEFINE, 15360)
 VY_EXPS_PRE(DEFINE, 16384)
+VY_RING_PARTS_FEW_PAIRS(DEFINE, 15360)
+VY_RING_PARTS_FEW_PAIRS(DEFINE, 16384)
+VY_RING_PARTS_PRE(DEFINE, 15360)
+VY_RING_PARTS_PRE(DEFINE, 16384)

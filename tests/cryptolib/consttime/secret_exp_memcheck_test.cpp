@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "cryptolib/rings/gmp_numbers.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 
 namespace cryptolib::test {
 namespace {

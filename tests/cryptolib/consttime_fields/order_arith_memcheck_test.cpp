@@ -15,7 +15,7 @@
 
 #include "cryptolib/rings/constant_time_inverse.h"
 #include "cryptolib/rings/gmp_numbers.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 
 namespace cryptolib::test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
 #include "cryptolib/rings/fp_field.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 #include "curve_rows.h"
 #include "openssl_curve.h"
 #include "tests/support/oracle.h"

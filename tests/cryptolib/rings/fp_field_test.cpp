@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cryptolib/rings/checks/ring_checks.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 
 namespace cryptolib::test {
 namespace {

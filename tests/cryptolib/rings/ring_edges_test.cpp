@@ -7,7 +7,7 @@
 #include <new>
 
 #include "cryptolib/rings/gmp_numbers.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 
 namespace cryptolib::test {
 namespace {

@@ -28,7 +28,7 @@
 #include "cryptolib/rings/exp/mont_exp.h"
 #include "cryptolib/rings/exp/mont_window_exp.h"
 #include "cryptolib/rings/exp/plain_exp.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 
 namespace cryptolib::test {
 

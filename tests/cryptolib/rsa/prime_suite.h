@@ -59,8 +59,9 @@ template <int K, template <int> class T, class R>
 struct PrimeTester {
   using Generator = TPrimeGenerator<K, T<K>, R>;
 
-  // Ours against BN_check_prime, and the generator calls the test made.
-  static void Check(const BIGNUM* n, const std::string& what) {
+  // Ours against BN_check_prime's verdict on n, and the generator calls the
+  // test made.
+  static void Check(const BIGNUM* n, const std::string& what, bool theirs) {
     SCOPED_TRACE(what);
     ASSERT_LE(BN_num_bits(n), K);
     StreamRng rng(vytest::NextRandom());
@@ -71,7 +72,6 @@ struct PrimeTester {
     int32_t status = -1;
     const bool ours = tester.IsProbablePrime(reg, 50, &status);
     EXPECT_EQ(status, kOk);
-    const bool theirs = OpensslSaysPrime(n);
     EXPECT_EQ(ours, theirs);
     if (theirs) {
       EXPECT_EQ(rng.Calls(), 50u);
@@ -103,10 +103,21 @@ struct PrimeTester {
 
 // The numbers tested at size K, made once for the three back-ends: group
 // primes and their successors by two, a random prime, a product of two
-// primes, a multiple of 1619 and Carmichael numbers.
+// primes, a multiple of 1619 and Carmichael numbers; each with OpenSSL's
+// verdict, asked once (at 4096 bits a prime takes it 128 rounds).
+struct PrimeInput {
+  std::string what;
+  BnPtr number{nullptr, &BN_free};
+  bool opensslSaysPrime = false;
+};
 struct PrimeInputs {
-  std::vector<std::pair<std::string, BnPtr>> numbers;
+  std::vector<PrimeInput> numbers;
   BnPtr prime{nullptr, &BN_free};
+
+  void Add(std::string what, BnPtr number) {
+    const bool prime = OpensslSaysPrime(number.get());
+    numbers.push_back({std::move(what), std::move(number), prime});
+  }
 };
 
 inline PrimeInputs MakePrimeInputs(int K, const std::vector<const char*>& groups) {
@@ -116,8 +127,8 @@ inline PrimeInputs MakePrimeInputs(int K, const std::vector<const char*>& groups
     BnPtr next = NewBn();
     BN_copy(next.get(), p.get());
     BN_add_word(next.get(), 2);
-    in.numbers.emplace_back(group, std::move(p));
-    in.numbers.emplace_back(std::string(group) + " + 2", std::move(next));
+    in.Add(group, std::move(p));
+    in.Add(std::string(group) + " + 2", std::move(next));
   }
   std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
   // A random prime where OpenSSL makes one quickly; the group primes above.
@@ -126,9 +137,9 @@ inline PrimeInputs MakePrimeInputs(int K, const std::vector<const char*>& groups
     EXPECT_EQ(BN_generate_prime_ex(in.prime.get(), K, 0, nullptr, nullptr, nullptr), 1);
     BnPtr prime = NewBn();
     BN_copy(prime.get(), in.prime.get());
-    in.numbers.emplace_back("random prime", std::move(prime));
+    in.Add("random prime", std::move(prime));
   } else {
-    BN_copy(in.prime.get(), in.numbers.front().second.get());
+    BN_copy(in.prime.get(), in.numbers.front().number.get());
   }
   BnPtr a = NewBn();
   BnPtr b = NewBn();
@@ -136,19 +147,19 @@ inline PrimeInputs MakePrimeInputs(int K, const std::vector<const char*>& groups
   EXPECT_EQ(BN_generate_prime_ex(a.get(), K / 2, 0, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(BN_generate_prime_ex(b.get(), K / 2, 0, nullptr, nullptr, nullptr), 1);
   BN_mul(product.get(), a.get(), b.get(), ctx.get());
-  in.numbers.emplace_back("product of two primes", std::move(product));
+  in.Add("product of two primes", std::move(product));
   BnPtr multiple = NewBn();
   BN_rand(multiple.get(), K - 11, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
   BN_mul_word(multiple.get(), 1619);
-  in.numbers.emplace_back("multiple of 1619", std::move(multiple));
-  for (BnPtr& carmichael : CarmichaelNumbers(3)) in.numbers.emplace_back("Carmichael number", std::move(carmichael));
+  in.Add("multiple of 1619", std::move(multiple));
+  for (BnPtr& carmichael : CarmichaelNumbers(3)) in.Add("Carmichael number", std::move(carmichael));
   return in;
 }
 
 template <int K, template <int> class T, class R>
 void CheckPrimeTestAtSize(const PrimeInputs& in) {
   using Tester = PrimeTester<K, T, R>;
-  for (const auto& [what, number] : in.numbers) Tester::Check(number.get(), what);
+  for (const PrimeInput& input : in.numbers) Tester::Check(input.number.get(), input.what, input.opensslSaysPrime);
   Tester::CheckFailingGenerator(in.prime.get());
 }
 

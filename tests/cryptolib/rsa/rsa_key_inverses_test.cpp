@@ -21,11 +21,14 @@ BnPtr Prime(int bits) {
   return p;
 }
 
-// An odd e that shares a factor with λ: the smallest odd prime dividing it.
-uint32_t FactorOf(const BIGNUM* lambda) {
-  for (uint32_t f = 3;; f += 2) {
+// An odd e that shares a factor with λ: the smallest odd prime dividing it,
+// searched below 2^16; 0 when λ has none there (its odd factors may all be
+// large, and a search up to 2^32 would take minutes).
+uint32_t SmallOddFactorOf(const BIGNUM* lambda) {
+  for (uint32_t f = 3; f < (1u << 16); f += 2) {
     if (BN_mod_word(lambda, f) == 0) return f;
   }
+  return 0;
 }
 
 template <int H>
@@ -34,6 +37,8 @@ void CheckPrimes(int pairs) {
   BN_CTX* ctx = BN_CTX_new();
   for (int pair = 0; pair < pairs; ++pair) {
     BnPtr p = Prime(H), q = Prime(H);
+    // A pair whose λ has a small odd factor, for the refused exponent below.
+    while (SmallOddFactorOf(Lcm(p.get(), q.get(), ctx).get()) == 0) q = Prime(H);
     SCOPED_TRACE("p = " + BnHex(p.get()) + ", q = " + BnHex(q.get()));
     // Either order: q above p is inverted as it stands.
     for (int order = 0; order < 2; ++order) {
@@ -60,7 +65,7 @@ void CheckPrimes(int pairs) {
       EXPECT_EQ(InvertPublicExponent<N>(e, RegOf<N>(lambda.get()), d), invertible) << e;
       EXPECT_EQ(BnHex(BnOf<N>(d).get()), invertible ? BnHex(want.get()) : "0") << e;
     }
-    const uint32_t shared = FactorOf(lambda.get());
+    const uint32_t shared = SmallOddFactorOf(lambda.get());
     TBigReg<N> d;
     EXPECT_FALSE(InvertPublicExponent<N>(shared, RegOf<N>(lambda.get()), d)) << shared;
     EXPECT_EQ(BN_is_zero(BnOf<N>(d).get()), 1);

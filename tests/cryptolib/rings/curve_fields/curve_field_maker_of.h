@@ -5,7 +5,7 @@
 
 #include "cryptolib/rings/constant_time_inverse.h"
 #include "cryptolib/rings/exp/lucas.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 #include "curve_field_makers.h"
 
 namespace cryptolib::test {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cryptolib/rings/checks/ring_class_checks.h"
-#include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 #include "tests/support/omp_team.h"
 
 namespace cryptolib::test {
