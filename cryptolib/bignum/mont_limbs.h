@@ -71,10 +71,17 @@ struct TMontLimbs {
   // m, otherwise t.
   static void FinalSubtract(u64* r, const u64* t, u64 top, const u64* m) {
     u64 d[L];
-    const u64 borrow = SubFixed<L>(d, t, m);
+    // Unrolled up to the largest size of the MULX/ADX rows; above, the
+    // loop's cost is small beside the product's and the code is not
+    // repeated in every caller.
+    u64 borrow;
+    if constexpr (L <= 64) {
+      borrow = SubFixed<L>(d, t, m);
+    } else {
+      borrow = Sub(d, t, m, L);
+    }
     const u64 keepT = MaskIfZero(top) & (0 - borrow);
-#pragma GCC unroll 128
-    for (int i = 0; i < L; ++i) r[i] = (t[i] & keepT) | (d[i] & ~keepT);
+    Select(r, keepT, t, d, L);
   }
 
   // The fused product by columns: column k gathers a[j] b[k-j] and the

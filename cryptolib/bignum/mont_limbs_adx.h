@@ -129,6 +129,10 @@ struct TMontRowsAdx {
     }
   }
 
+  // The cross-product rows at 48 and 64 limbs (tens of kilobytes of
+  // code), kept in one place instead of in every caller of the square.
+  [[gnu::noinline]] static void CrossRowsOutOfLine(u64* t, const u64* a) { CrossRowsFrom<0>(t, a); }
+
   // t[0 ... 2L - 1] = 2 t + the squares a[i]^2 at limb 2i: doubling on the
   // carry chain, the squares on the overflow chain.
   static inline void DoubleAddSquares(u64* t, const u64* a) {
@@ -212,7 +216,11 @@ struct TMontRowsAdx {
   // t[0 ... 2L - 1] = a^2 (the limbs above end zero): the plain square. t
   // (kSqrLimbs) must start zero.
   static void Square(u64* t, const u64* a) {
-    if constexpr (kSquareRowsExact<L>) {
+    if constexpr (kSquareRowsExact<L> && L > kSquareRowsExactLimbs) {
+      CrossRowsOutOfLine(t, a);
+      DoubleAddSquares(t, a);
+      return;
+    } else if constexpr (kSquareRowsExact<L>) {
       CrossRowsFrom<0>(t, a);
       DoubleAddSquares(t, a);
       return;
