@@ -1,13 +1,18 @@
 // Modular multiplication of the rings (every back-end with its own reducer)
-// and of the 256-bit Barrett field, beside OpenSSL's BN_mod_mul_montgomery.
+// and of the 256-bit Barrett field, beside OpenSSL's BN_mod_mul_montgomery;
+// the Montgomery kernels beside OpenSSL's product, square and reduction;
+// the constant-time power's table scans.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "cryptolib/bignum/mont_limbs.h"
+#include "cryptolib/rings/exp/limb_scan_avx2.h"
+#include "cryptolib/rings/exp/limb_secret_exp.h"
 #include "cryptolib/rings/exp/mont_kernels.h"
 #include "cryptolib/rings/ring_instances.h"
 
@@ -52,7 +57,9 @@ void OurFieldMul256(benchmark::State& state) {
   }
 }
 
-template <int N>
+// kSquare: a times itself, which OpenSSL's assembler takes to its square
+// (bn_sqr8x_mont where the limb count is a multiple of 8).
+template <int N, bool kSquare = false>
 void OpenSslMontMul(benchmark::State& state) {
   BN_CTX* ctx = BN_CTX_new();
   BN_MONT_CTX* mont = BN_MONT_CTX_new();
@@ -65,7 +72,7 @@ void OpenSslMontMul(benchmark::State& state) {
   BN_rand_range(a, m);
   BN_rand_range(b, m);
   for (auto _ : state) {
-    BN_mod_mul_montgomery(r, a, b, mont, ctx);
+    BN_mod_mul_montgomery(r, a, kSquare ? a : b, mont, ctx);
     benchmark::DoNotOptimize(r);
   }
   BN_free(r);
@@ -172,11 +179,13 @@ void MontKernel(benchmark::State& state) {
   BENCHMARK(MontKernel<L, 3>)->Name("MontKernel/" #L "/fused-square");         \
   BENCHMARK(MontKernel<L, 4>)->Name("MontKernel/" #L "/square-then-reduce");
 
-#define VY_BENCH_MONT_ROWS(L)                                            \
-  BENCHMARK(MontKernel<L, 5>)->Name("MontKernel/" #L "/mulx-adx-rows"); \
-  BENCHMARK(MontKernel<L, 6>)->Name("MontKernel/" #L "/mulx-adx-square-rows");   \
-  BENCHMARK(MontKernel<L, 7>)->Name("MontKernel/" #L "/reduce-columns");          \
-  BENCHMARK(MontKernel<L, 8>)->Name("MontKernel/" #L "/reduce-rows");             \
+#define VY_BENCH_MONT_ROWS(L)                                                                            \
+  BENCHMARK(MontKernel<L, 5>)->Name("MontKernel/" #L "/mulx-adx-rows");                                 \
+  BENCHMARK(OpenSslMontMul<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery");           \
+  BENCHMARK(MontKernel<L, 6>)->Name("MontKernel/" #L "/mulx-adx-square-rows");                          \
+  BENCHMARK(OpenSslMontMul<64 * L, true>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery-square"); \
+  BENCHMARK(MontKernel<L, 7>)->Name("MontKernel/" #L "/reduce-columns");                                \
+  BENCHMARK(MontKernel<L, 8>)->Name("MontKernel/" #L "/reduce-rows");                                   \
   BENCHMARK(OpenSslMontReduce<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_from_montgomery");
 
 VY_BENCH_MONT_KERNELS(4)
@@ -191,6 +200,39 @@ VY_BENCH_MONT_KERNELS(48)
 VY_BENCH_MONT_ROWS(48)
 VY_BENCH_MONT_KERNELS(64)
 VY_BENCH_MONT_ROWS(64)
+
+// The constant-time power's masked scan of a 32-entry table (a 5-bit
+// window): the 128-bit scan and, where the processor has AVX2, the 256-bit.
+template <int L, bool kWide>
+void LimbScan(benchmark::State& state) {
+  using Power = cryptolib::TLimbSecretExp<L>;
+  if (kWide && !cryptolib::limbs::ScanAvx2Usable()) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  std::mt19937_64 gen(L);
+  std::vector<cryptolib::limbs::u64> table(32 * L);
+  for (auto& limb : table) limb = gen();
+  cryptolib::limbs::u64 out[L];
+  cryptolib::limbs::u64 index = 0;
+  for (auto _ : state) {
+    if constexpr (kWide) {
+      cryptolib::limbs::ScanTableAvx2(out, table.data(), 32, L, index);
+    } else {
+      Power::ScanPairs(out, table.data(), 32, index);
+    }
+    index = (index + 7) & 31;
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+#define VY_BENCH_LIMB_SCAN(L)                                           \
+  BENCHMARK(LimbScan<L, false>)->Name("LimbScan/" #L "/128-bit-lanes"); \
+  BENCHMARK(LimbScan<L, true>)->Name("LimbScan/" #L "/256-bit-lanes");
+
+VY_BENCH_LIMB_SCAN(16)
+VY_BENCH_LIMB_SCAN(24)
+VY_BENCH_LIMB_SCAN(32)
 
 #define VY_BENCH_MONT_MUL(N)                                        \
   BENCHMARK(OurMontMul<N>)->Name("MontMul/" #N "/ours");            \

@@ -70,6 +70,41 @@ inline u64 Sub(u64* r, const u64* a, const u64* b, int n) {
   return borrow;
 }
 
+// r = a - b over n limbs, n known when compiled; returns the borrow (0 or
+// 1). Unrolled: on x86-64 one SBB chain, where the loop above keeps its
+// borrow in a register at some four cycles a limb.
+template <int n>
+inline u64 SubFixed(u64* r, const u64* a, const u64* b) {
+#if defined(__x86_64__)
+  unsigned char borrow = 0;
+#pragma GCC unroll 128
+  for (int i = 0; i < n; ++i) {
+    unsigned long long d;
+#if defined(__clang__)
+    borrow = __builtin_ia32_subborrow_u64(borrow, a[i], b[i], &d);
+#else
+    borrow = __builtin_ia32_sbb_u64(borrow, a[i], b[i], &d);
+#endif
+    r[i] = d;
+  }
+  return borrow;
+#else
+  return Sub(r, a, b, n);
+#endif
+}
+
+// t[0 ... n - 1] = 0 by 16-byte stores, n known when compiled: the
+// compiler turns a zeroed array of a few hundred bytes into REP STOSQ,
+// whose start-up costs more than the stores.
+template <int n>
+inline void ZeroFixed(u64* t) {
+  typedef u64 Pair __attribute__((vector_size(16)));
+  const Pair zero = {0, 0};
+#pragma GCC unroll 128
+  for (int i = 0; i + 1 < n; i += 2) std::memcpy(t + i, &zero, sizeof zero);
+  if constexpr (n % 2 != 0) t[n - 1] = 0;
+}
+
 // a += carry from limb 0 up to limb n - 1, through every limb; returns what
 // leaves the top.
 inline u64 AddCarry(u64* a, u64 carry, int n) {

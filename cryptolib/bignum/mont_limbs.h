@@ -71,7 +71,15 @@ struct TMontLimbs {
   // m, otherwise t.
   static void FinalSubtract(u64* r, const u64* t, u64 top, const u64* m) {
     u64 d[L];
-    const u64 borrow = Sub(d, t, m, L);
+    // Unrolled up to the largest size of the MULX/ADX rows; above, the
+    // loop's cost is small beside the product's and the code is not
+    // repeated in every caller.
+    u64 borrow;
+    if constexpr (L <= 64) {
+      borrow = SubFixed<L>(d, t, m);
+    } else {
+      borrow = Sub(d, t, m, L);
+    }
     const u64 keepT = MaskIfZero(top) & (0 - borrow);
     Select(r, keepT, t, d, L);
   }
@@ -183,7 +191,8 @@ struct TMontLimbs {
   // r = a b R^-1 mod m by the MULX/ADX rows in groups of eight (kAdxSize
   // only); r may be a or b.
   static void MulRowsAdx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
-    u64 t[2 * L] = {};
+    u64 t[2 * L];
+    ZeroFixed<2 * L>(t);
     TMontReduceAdx<L>::Product(t, a, b);
     ReduceRowsAdx(r, t, m, m0inv);
   }
@@ -198,7 +207,8 @@ struct TMontLimbs {
   // r = a^2 R^-1 mod m by the MULX/ADX square rows (kAdxSize only); r may
   // be a.
   static void SqrRowsAdx(u64* r, const u64* a, const u64* m, u64 m0inv) {
-    u64 t[TMontRowsAdx<L>::kSqrLimbs] = {};
+    u64 t[TMontRowsAdx<L>::kSqrLimbs];
+    ZeroFixed<TMontRowsAdx<L>::kSqrLimbs>(t);
     const u64 top = TMontRowsAdx<L>::SqrRows(t, a, m, m0inv);
     FinalSubtract(r, t + L, top, m);
   }

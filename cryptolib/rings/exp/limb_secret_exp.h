@@ -12,6 +12,7 @@
 #include "cryptolib/bignum/mont_limbs.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/wiped_scratch.h"
+#include "cryptolib/rings/exp/limb_scan_avx2.h"
 
 namespace cryptolib {
 
@@ -59,7 +60,17 @@ struct TLimbSecretExp {
   // 128-bit vector (SSE2 on x86-64), the selection kept in registers while
   // the entries stream past: the limb-at-a-time loop the compiler left
   // scalar cost as much as a Montgomery product for 16 entries of 16 limbs.
+  // Where the processor has AVX2 and L is a multiple of 4, the 256-bit
+  // twin of limb_scan_avx2.cpp reads the table in half the operations.
   static void Scan(u64* out, const u64* table, int32_t entries, u64 index) {
+    if constexpr (L % 4 == 0) {
+      if (limbs::ScanAvx2Usable()) return limbs::ScanTableAvx2(out, table, entries, L, index);
+    }
+    ScanPairs(out, table, entries, index);
+  }
+
+  // The scan in 128-bit vectors, for every L.
+  static void ScanPairs(u64* out, const u64* table, int32_t entries, u64 index) {
     typedef u64 Pair __attribute__((vector_size(16)));
     Pair picked[L / 2 + 1] = {};
     for (int32_t j = 0; j < entries; ++j) {

@@ -136,9 +136,9 @@ TEST(LimbProducts, RowsAndColumnsAgreeBetweenTheUnrolledAndKaratsubaSizes) {
   CheckLimbProducts<limbs::kKaratsubaLimbs - 1>(ctx.get());  // columns
 }
 
-// The square rows are unrolled at their exact lengths up to a size and loop
-// four limbs a turn above it: every even size they serve up to there, and
-// the first looped size.
+// The square rows are unrolled at their exact lengths up to a size (and at
+// 48 and 64 limbs, checked above) and loop four limbs a turn above it: every
+// even size they serve up to there, and the first looped size.
 template <int... half>
 void CheckEvenSizes(std::integer_sequence<int, half...>, BN_CTX* ctx) {
   (CheckLimbProducts<limbs::kUnrolledLimbs + 2 + 2 * half>(ctx), ...);

@@ -1,14 +1,18 @@
 // The constant-time fixed-window power on 64-bit limbs (the RSA CRT halves
-// and the rings' secret powers): its masked table scan returns exactly the
-// entry asked for, at even and odd limb counts (the odd count's last limb
-// goes alone) and every table size, and its powers equal GMP's mpz_powm at
-// the CRT half sizes with exponents whose lengths choose different window
-// widths; bases 0, 1, m - 1 and random; moduli of all ones, with the
-// smallest top limb of an RSA prime, and random.
+// and the rings' secret powers): its masked table scans (the one chosen at
+// run time, the 128-bit one and the 256-bit one) return exactly the entry
+// asked for, at even and odd limb counts (the odd count's last limb goes
+// alone, the 256-bit scan's passes run alone and together) and every table
+// size, and its powers equal GMP's mpz_powm at the CRT half sizes with
+// exponents whose lengths choose different window widths; bases 0, 1, m - 1
+// and random; moduli of all ones, with the smallest top limb of an RSA
+// prime, and random.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "cryptolib/rings/exp/limb_scan_avx2.h"
 #include "cryptolib/rings/exp/limb_secret_exp.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "tests/cryptolib/bignum/gmp_oracle.h"
@@ -31,13 +35,24 @@ void CheckMaskedScan(uint64_t seed) {
     table[static_cast<size_t>(L) + i] = ~u64{0};
     table[static_cast<size_t>(2 * L) + i] = 0;
   }
-  for (int entries = 2; entries <= kEntries; entries *= 2) {
-    for (int index = 0; index < entries; ++index) {
-      std::vector<u64> got(L, 0xA5A5A5A5A5A5A5A5u);
-      Power::Scan(got.data(), table.data(), entries, static_cast<u64>(index));
-      const std::vector<u64> want(table.begin() + static_cast<ptrdiff_t>(index) * L,
-                                  table.begin() + static_cast<ptrdiff_t>(index + 1) * L);
-      ASSERT_EQ(got, want) << "entry " << index << " of " << entries;
+  // The scan chosen at run time and its 128-bit twin, both for every L;
+  // the 256-bit one too where the processor runs it and L allows it.
+  using ScanFn = void (*)(u64*, const u64*, int32_t, u64);
+  std::vector<std::pair<const char*, ScanFn>> scans = {{"chosen", &Power::Scan}, {"128-bit", &Power::ScanPairs}};
+  if (L % 4 == 0 && limbs::ScanAvx2Usable()) {
+    scans.emplace_back("256-bit", [](u64* out, const u64* entries, int32_t count, u64 index) {
+      limbs::ScanTableAvx2(out, entries, count, L, index);
+    });
+  }
+  for (const auto& [name, scan] : scans) {
+    for (int entries = 2; entries <= kEntries; entries *= 2) {
+      for (int index = 0; index < entries; ++index) {
+        std::vector<u64> got(L, 0xA5A5A5A5A5A5A5A5u);
+        scan(got.data(), table.data(), entries, static_cast<u64>(index));
+        const std::vector<u64> want(table.begin() + static_cast<ptrdiff_t>(index) * L,
+                                    table.begin() + static_cast<ptrdiff_t>(index + 1) * L);
+        ASSERT_EQ(got, want) << name << " scan, entry " << index << " of " << entries;
+      }
     }
   }
 }
@@ -49,6 +64,20 @@ TEST(LimbSecretPower, ScanPicksTheIndexedEntryAtEvenAndOddLimbCounts) {
   CheckMaskedScan<16>(24);
   CheckMaskedScan<17>(25);
   CheckMaskedScan<32>(26);
+}
+
+// The 256-bit scan takes the limbs in passes of 32, 16, 8 and 4: counts
+// that run each pass, alone and together, and the CRT and modulus sizes.
+TEST(LimbSecretPower, VectorScanPassesPickTheIndexedEntry) {
+  CheckMaskedScan<8>(41);
+  CheckMaskedScan<12>(42);
+  CheckMaskedScan<24>(43);
+  CheckMaskedScan<28>(44);
+  CheckMaskedScan<44>(45);
+  CheckMaskedScan<48>(46);
+  CheckMaskedScan<60>(47);
+  CheckMaskedScan<64>(48);
+  CheckMaskedScan<68>(49);
 }
 
 template <int L>
