@@ -55,14 +55,6 @@
   APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNum2x, cryptolib::TBarrettReducerMx)) \
   APPLY(VY_RING_CLASS(KIND, N, cryptolib::TLargeNumMx, cryptolib::TBarrettReducer2x))
 
-// The single-thread Barrett reducer over each back-end, at every ring size:
-// the reducer of the rings, of their parallel back-ends and of the prime
-// searches, compiled beside the rings.
-#define VY_RING_BARRETT_REDUCERS(APPLY, N)                          \
-  APPLY(cryptolib::TBarrettReducer<N, cryptolib::TLargeNum<N>>)   \
-  APPLY(cryptolib::TBarrettReducer<N, cryptolib::TLargeNum2x<N>>) \
-  APPLY(cryptolib::TBarrettReducer<N, cryptolib::TLargeNumMx<N>>)
-
 // Every class of one size: TIntRing and TIntMontRing with all nine pairs, or
 // with the matched pairs (TIntMontRing also on the single-thread reducer).
 #define VY_RINGS_ALL_PAIRS(APPLY, N)                                   \
@@ -79,8 +71,6 @@
 #define VY_RINGS_PRE(APPLY, N) VY_RING_MATCHED(APPLY, cryptolib::TIntMontRingPre, N)
 #define VY_FIELD_BARRETT(APPLY, N) \
   APPLY(cryptolib::TFpField<N, cryptolib::TBarrettReducer<N, cryptolib::TBigNum<N>>>)
-// The reducer of a Barrett field, compiled beside the field.
-#define VY_FIELD_BARRETT_REDUCER(APPLY, N) APPLY(cryptolib::TBarrettReducer<N, cryptolib::TBigNum<N>>)
 
 // The Montgomery rings alone, and the bit-by-bit exponentiation loop of
 // their Pow slots: compiled beside the rings, so that a unit that calls the
@@ -107,10 +97,6 @@
 #ifndef VY_RING_INSTANCE_UNIT  // the inst_*.cpp units use no class another one compiles
 VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_ALL_PAIRS)
 VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_FEW_PAIRS)
-#define VY_EXTERN_RING_BARRETT(N) VY_RING_BARRETT_REDUCERS(VY_EXTERN_CLASS, N)
-VY_RING_SIZES_ALL_PAIRS(VY_EXTERN_RING_BARRETT)
-VY_RING_SIZES_FEW_PAIRS(VY_EXTERN_RING_BARRETT)
-#undef VY_EXTERN_RING_BARRETT
 VY_RING_SIZES_PRE(VY_EXTERN_PRE)
 #define VY_EXTERN_EXPS_ALL_PAIRS(N) VY_EXPS_ALL_PAIRS(EXTERN, N)
 #define VY_EXTERN_EXPS_FEW_PAIRS(N) VY_EXPS_FEW_PAIRS(EXTERN, N)
@@ -122,9 +108,6 @@ VY_RING_SIZES_PRE(VY_EXTERN_EXPS_PRE)
 #undef VY_EXTERN_EXPS_FEW_PAIRS
 #undef VY_EXTERN_EXPS_PRE
 VY_FIELD_SIZES_BARRETT(VY_EXTERN_FIELD)
-#define VY_EXTERN_FIELD_BARRETT_REDUCER(N) VY_FIELD_BARRETT_REDUCER(VY_EXTERN_CLASS, N)
-VY_FIELD_SIZES_BARRETT(VY_EXTERN_FIELD_BARRETT_REDUCER)
-#undef VY_EXTERN_FIELD_BARRETT_REDUCER
 VY_FIELDS_FOLD_REDUCED(VY_EXTERN_CLASS)
 #define VY_EXTERN_FIELD_DSTU9041(N, C) VY_FIELD_DSTU9041(VY_EXTERN_CLASS, N, C)
 VY_DSTU9041_PRIMES(VY_EXTERN_FIELD_DSTU9041)
