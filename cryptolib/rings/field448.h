@@ -196,29 +196,12 @@ inline uint64_t Parity(const Fe& a) {
   return s[0] & 1u;
 }
 
-// a^(2^222 - 1) and a^7 = a^(2^3 - 1).
-inline void PowHead(const Fe& a, Fe& x222, Fe& x3) {
-  const Fe x2 = Mul(Sqr(a), a);
-  x3 = Mul(Sqr(x2), a);
-  const Fe x6 = Mul(SqrTimes(x3, 3), x3);
-  const Fe x12 = Mul(SqrTimes(x6, 6), x6);
-  const Fe x24 = Mul(SqrTimes(x12, 12), x12);
-  const Fe x48 = Mul(SqrTimes(x24, 24), x24);
-  const Fe x96 = Mul(SqrTimes(x48, 48), x48);
-  const Fe x192 = Mul(SqrTimes(x96, 96), x96);
-  const Fe x216 = Mul(SqrTimes(x192, 24), x24);
-  const Fe x219 = Mul(SqrTimes(x216, 3), x3);
-  x222 = Mul(SqrTimes(x219, 3), x3);
-}
+// a^(2^222 - 1) and a^7 = a^(2^3 - 1). Compiled once, in field448.cpp: the
+// unrolled chain of 222 squares is the largest function of the field.
+void PowHead(const Fe& a, Fe& x222, Fe& x3);
 
 // a^(p - 2) = a^((2^223 - 1) 2^225 + (2^222 - 1) 4 + 1): 1 / a, 0 for 0.
-inline Fe Invert(const Fe& a) {
-  Fe x222, x3;
-  PowHead(a, x222, x3);
-  const Fe x223 = Mul(Sqr(x222), a);
-  const Fe low = Mul(SqrTimes(x222, 2), a);  // a^(2^224 - 3)
-  return Mul(SqrTimes(x223, 225), low);
-}
+Fe Invert(const Fe& a);
 
 // a^((p + 1) / 4) = a^((2^224 - 1) 2^222): a square root of a square a.
 inline Fe PowP14(const Fe& a) {

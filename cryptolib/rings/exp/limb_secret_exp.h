@@ -93,30 +93,45 @@ struct TLimbSecretExp {
   // acc = base^e in Montgomery form modulo m, for base and one (R mod m)
   // given in Montgomery form and an exponent below 2^bits (bits >= 1) of
   // `words` words. False, acc untouched, when the table cannot be allocated.
+  // Defined below the class, so that a unit that sees the extern instance
+  // does not compile its own copy.
   static bool Run(const u64* m, u64 m0inv, const u64* one, const u64* base, const uint32_t* e, int32_t words,
-                  int32_t bits, u64* acc) {
-    TWipedScratch<Scratch> scratch;
-    if (!scratch) return false;
-    u64* table = &scratch->table[0][0];
-    const int32_t w = WidthFor(bits);
-    const int32_t entries = 1 << w;
-    std::memcpy(table, one, sizeof(u64) * L);
-    std::memcpy(table + L, base, sizeof(u64) * L);
-    for (int32_t j = 2; j < entries; ++j) {
-      u64* entry = table + static_cast<size_t>(j) * L;
-      Limbs::Mul(entry, entry - L, table + L, m, m0inv);
-    }
-    u64 factor[L];
-    const int32_t windows = (bits + w - 1) / w;
-    Scan(acc, table, entries, Digit(e, words, (windows - 1) * w, w));
-    for (int32_t k = windows - 2; k >= 0; --k) {
-      for (int32_t s = 0; s < w; ++s) Limbs::Sqr(acc, acc, m, m0inv);
-      Scan(factor, table, entries, Digit(e, words, k * w, w));
-      Limbs::Mul(acc, acc, factor, m, m0inv);
-    }
-    SecureWipe(factor, sizeof factor);
-    return true;
-  }
+                  int32_t bits, u64* acc);
 };
 
+template <int L>
+bool TLimbSecretExp<L>::Run(const u64* m, u64 m0inv, const u64* one, const u64* base, const uint32_t* e,
+                            int32_t words, int32_t bits, u64* acc) {
+  TWipedScratch<Scratch> scratch;
+  if (!scratch) return false;
+  u64* table = &scratch->table[0][0];
+  const int32_t w = WidthFor(bits);
+  const int32_t entries = 1 << w;
+  std::memcpy(table, one, sizeof(u64) * L);
+  std::memcpy(table + L, base, sizeof(u64) * L);
+  for (int32_t j = 2; j < entries; ++j) {
+    u64* entry = table + static_cast<size_t>(j) * L;
+    Limbs::Mul(entry, entry - L, table + L, m, m0inv);
+  }
+  u64 factor[L];
+  const int32_t windows = (bits + w - 1) / w;
+  Scan(acc, table, entries, Digit(e, words, (windows - 1) * w, w));
+  for (int32_t k = windows - 2; k >= 0; --k) {
+    for (int32_t s = 0; s < w; ++s) Limbs::Sqr(acc, acc, m, m0inv);
+    Scan(factor, table, entries, Digit(e, words, k * w, w));
+    Limbs::Mul(acc, acc, factor, m, m0inv);
+  }
+  SecureWipe(factor, sizeof factor);
+  return true;
+}
+
 }  // namespace cryptolib
+
+// Limb counts compiled once, in limb_secret_exp.cpp: those of the ring sizes
+// (256 to 16384 bits), which include the halves of every RSA size. Other
+// counts are instantiated where they are used.
+#define VY_LIMB_SECRET_EXP_LIMBS(X) \
+  X(4) X(8) X(12) X(16) X(24) X(32) X(48) X(56) X(60) X(64) X(112) X(120) X(128) X(240) X(256)
+#define VY_EXTERN_LIMB_SECRET_EXP(L) extern template struct cryptolib::TLimbSecretExp<L>;
+VY_LIMB_SECRET_EXP_LIMBS(VY_EXTERN_LIMB_SECRET_EXP)
+#undef VY_EXTERN_LIMB_SECRET_EXP
