@@ -253,6 +253,8 @@ function(vy_add_gtest)
     VY_STANDARDS_DIR="${PROJECT_SOURCE_DIR}/tests/data/standards")
   # A home of its own under the build tree: what the tests write under HOME
   # or the XDG folders never reaches the user's files or another binary's.
+  # The test main then gives each process a private home below TMPDIR, so
+  # that processes of one binary run side by side do not share settings.
   set(home ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home)
   file(MAKE_DIRECTORY ${home}/.config ${home}/.local/share ${home}/.local/state ${home}/.cache ${home}/runtime)
   file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

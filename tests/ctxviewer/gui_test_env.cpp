@@ -84,7 +84,8 @@ const bool registered = (::testing::AddGlobalTestEnvironment(new GuiEnvironment)
 // The private folders come before any static initialiser of the program's
 // code runs: some read the settings (the password policy's), and the
 // settings store keeps the folder it first saw, which must not be the user's.
-__attribute__((constructor(101))) void makeFoldersFirst() { tempRoot(); }
+// After the test main's private home (101), which these folders replace.
+__attribute__((constructor(102))) void makeFoldersFirst() { tempRoot(); }
 
 }  // namespace
 

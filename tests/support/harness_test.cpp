@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -93,6 +95,37 @@ TEST(OracleHidden, TestsFindInstalledOracles) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "[       OK ] " + std::string(c.test))) << run.output;
   }
+}
+
+// Prints where this process keeps its settings and leaves one there. Run only
+// as a child of the test below.
+TEST(PrivateHome, DISABLED_WritesASetting) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  FILE* f = std::fopen((std::string(config) + "/setting").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::printf("home <%s> config <%s> end\n", std::getenv("HOME"), config);
+}
+
+// Two processes of one binary, as CTest runs them side by side, keep their
+// settings apart, in folders that go with their processes.
+TEST(PrivateHome, EachProcessHasItsOwnSettingsFolders) {
+  const std::string self = ThisBinary();
+  const std::string shared = "/tmp/vy-shared-home";
+  const std::string env = "HOME=" + shared + " XDG_CONFIG_HOME=" + shared + "/.config";
+  std::string homes[2];
+  for (std::string& home : homes) {
+    const ChildRun run = RunTests(self, "PrivateHome.DISABLED_WritesASetting", env);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex("home <([^>]*)> config <([^>]*)> end"))) << run.output;
+    home = m[1].str();
+    EXPECT_EQ(m[2].str(), home + "/.config");
+    EXPECT_NE(home.rfind(shared, 0), 0u) << home;
+    EXPECT_FALSE(std::ifstream(m[2].str() + "/setting").good()) << "left behind in " << home;
+  }
+  EXPECT_NE(homes[0], homes[1]);
 }
 
 // Fails on purpose, showing its operands: the seeded generator, the test's

@@ -1,10 +1,16 @@
-// The main of every test binary: GoogleTest's, plus the run seed. The seed
+// The main of every test binary: GoogleTest's, plus a private home and the run
+// seed.
 // is printed when the tests start and again after each failed test, and each
 // test's random stream restarts from it, so VY_TEST_SEED replays a failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/test_seed.h"
@@ -28,6 +34,53 @@ class SeedReporter : public ::testing::EmptyTestEventListener {
     std::fflush(stdout);
   }
 };
+
+// True in a death-test child that GoogleTest started again: it keeps its
+// parent's home. Read from the command line, as this runs before main.
+bool IsDeathTestChild() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string arg;
+  while (std::getline(in, arg, '\0'))
+    if (arg.rfind("--gtest_internal_run_death_test", 0) == 0) return true;
+  return false;
+}
+
+// HOME and the XDG folders of this process alone. CTest runs the tests of
+// one binary side by side, one process each: a test that writes a setting
+// must not change what a test in another process reads at the same moment.
+// Made before any other static of the binary, so that a test file's own
+// static set-up can still point a folder elsewhere; removed when the process
+// that made it ends (a forked death-test child leaves it to its parent).
+class PrivateHome {
+ public:
+  PrivateHome() {
+    if (IsDeathTestChild()) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/vy-home-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) return;
+    root_ = tmpl;
+    const std::string home = root_ + "/home";
+    for (const std::string& dir : {home, home + "/.config", home + "/.local", home + "/.local/share",
+                                   home + "/.local/state", home + "/.cache"})
+      mkdir(dir.c_str(), 0700);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  }
+  ~PrivateHome() {
+    if (root_.empty() || getpid() != owner_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+ private:
+  std::string root_;
+  pid_t owner_ = getpid();
+};
+
+PrivateHome gPrivateHome __attribute__((init_priority(101)));
 
 }  // namespace
 
