@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
+#include <openssl/obj_mac.h>
 
 #include <cstdint>
 #include <algorithm>
@@ -183,6 +184,23 @@ bool PrivateScalarLe(const EC_KEY* key, SecretBuffer& out, size_t* length) {
          BN_bn2lebinpad(d, out.bytes, static_cast<int>(*length)) == static_cast<int>(*length);
 }
 
+// The affine (x, y) of a point. A point of a prime-field group that is
+// already affine (Z = 1, as every point set from coordinates or decoded
+// from bytes) is read as it is stored: OpenSSL's P-256 method inverts Z
+// on every affine read, one field inversion for each peer point of an
+// agreement. Other points are made affine by OpenSSL.
+bool AffineCoordinates(const EC_GROUP* group, const EC_POINT* point, BIGNUM* x, BIGNUM* y, BN_CTX* ctx) {
+  if (EC_GROUP_get_field_type(group) == NID_X9_62_prime_field) {
+    BN_CTX_start(ctx);
+    BIGNUM* z = BN_CTX_get(ctx);
+    const bool affine = z != nullptr && EC_POINT_get_Jprojective_coordinates_GFp(group, point, x, y, z, ctx) == 1 &&
+                        BN_is_one(z);
+    BN_CTX_end(ctx);
+    if (affine) return true;
+  }
+  return EC_POINT_get_affine_coordinates(group, point, x, y, ctx) == 1;
+}
+
 // The key's public point as the library reads it (X then Y, little-endian).
 // The key's point with each coordinate in a field-sized half: the library
 // reads an input of fewer than m/4 bytes as x alone, so on some curves a
@@ -234,9 +252,10 @@ int velmar_ec_point_le(const EC_GROUP* group, const EC_POINT* point, unsigned ch
   if (group == nullptr || point == nullptr || out == nullptr || length == nullptr) return 0;
   const size_t half = FieldBytes(group);
   if (2 * half > capacity) return 0;
+  BnCtx ctx(BN_CTX_new());
   Bn x(BN_new()), y(BN_new());
   const int n = static_cast<int>(half);
-  if (!x || !y || EC_POINT_get_affine_coordinates(group, point, x.get(), y.get(), nullptr) != 1 ||
+  if (!ctx || !x || !y || !AffineCoordinates(group, point, x.get(), y.get(), ctx.get()) ||
       BN_bn2lebinpad(x.get(), out, n) != n || BN_bn2lebinpad(y.get(), out + half, n) != n)
     return 0;
   *length = 2 * half;

@@ -7,6 +7,8 @@
 // key agreement), derive through OpenSSL's own method.
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/err.h>
+#include <openssl/obj_mac.h>
 
 #include "tests/engine/ec/ec_engine_fixture.h"
 
@@ -126,6 +128,64 @@ TEST(EcEngineDerivePeer, InvalidPeerPointsAreRefused) {
       EXPECT_LE(ECDH_compute_key(secret, sizeof secret, small.get(), own.get(), nullptr), 0);
     }
     EXPECT_EQ(counting.Delta().derive, nid == NID_sect163r2 ? 3u : 2u);
+  }
+}
+
+// A peer point gives OpenSSL's secret whatever form OpenSSL holds it in:
+// affine (Z = 1, as decoded or set from coordinates) and projective with a
+// random Z, on prime curves of engine rows, a binary one beside them. The
+// oracle is OpenSSL's own method on a key of the same scalar.
+TEST(EcEngineDerivePeer, PeerPointsInEveryFormAgreeWithOpenssl) {
+  ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
+  ERR_clear_error();
+  for (int nid : {NID_X9_62_prime256v1, NID_secp384r1, NID_brainpoolP256t1, NID_sect283r1}) {
+    SCOPED_TRACE(OBJ_nid2sn(nid));
+    EcKeyPtr own(EC_KEY_new_by_curve_name(nid), &EC_KEY_free);
+    ASSERT_EQ(EC_KEY_generate_key(own.get()), 1);
+    const EC_GROUP* group = EC_KEY_get0_group(own.get());
+    EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
+    ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
+    ASSERT_EQ(EC_KEY_set_group(stock.get(), group), 1);
+    ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(own.get())), 1);
+
+    BnPtr k(BN_new(), &BN_free), x(BN_new(), &BN_free), y(BN_new(), &BN_free);
+    ASSERT_EQ(BN_rand_range(k.get(), EC_GROUP_get0_order(group)), 1);
+    PointPtr made(EC_POINT_new(group), &EC_POINT_free);
+    ASSERT_EQ(EC_POINT_mul(group, made.get(), k.get(), nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(EC_POINT_get_affine_coordinates(group, made.get(), x.get(), y.get(), nullptr), 1);
+    PointPtr affine(EC_POINT_new(group), &EC_POINT_free);
+    ASSERT_EQ(EC_POINT_set_affine_coordinates(group, affine.get(), x.get(), y.get(), nullptr), 1);
+    // (x z^2, y z^3, z) for a random z other than 1 (prime curves only).
+    PointPtr projective(EC_POINT_new(group), &EC_POINT_free);
+    const bool prime = EC_GROUP_get_field_type(group) == NID_X9_62_prime_field;
+    if (prime) {
+      BnPtr p(BN_new(), &BN_free), z(BN_new(), &BN_free), zz(BN_new(), &BN_free), t(BN_new(), &BN_free);
+      std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
+      ASSERT_EQ(EC_GROUP_get_curve(group, p.get(), nullptr, nullptr, ctx.get()), 1);
+      ASSERT_EQ(BN_sub_word(p.get(), 2), 1);
+      ASSERT_EQ(BN_rand_range(z.get(), p.get()), 1);
+      ASSERT_EQ(BN_add_word(z.get(), 2), 1);
+      ASSERT_EQ(BN_add_word(p.get(), 2), 1);
+      ASSERT_EQ(BN_mod_sqr(zz.get(), z.get(), p.get(), ctx.get()), 1);
+      ASSERT_EQ(BN_mod_mul(x.get(), x.get(), zz.get(), p.get(), ctx.get()), 1);
+      ASSERT_EQ(BN_mod_mul(t.get(), zz.get(), z.get(), p.get(), ctx.get()), 1);
+      ASSERT_EQ(BN_mod_mul(y.get(), y.get(), t.get(), p.get(), ctx.get()), 1);
+      ASSERT_EQ(EC_POINT_set_Jprojective_coordinates_GFp(group, projective.get(), x.get(), y.get(), z.get(),
+                                                         ctx.get()),
+                1);
+      ASSERT_EQ(EC_POINT_cmp(group, projective.get(), affine.get(), ctx.get()), 0);
+    }
+
+    const int fieldBytes = (EC_GROUP_get_degree(group) + 7) / 8;
+    unsigned char expected[128], ours[128];
+    ASSERT_EQ(ECDH_compute_key(expected, sizeof expected, affine.get(), stock.get(), nullptr), fieldBytes);
+    for (const EC_POINT* peer : {made.get(), affine.get(), prime ? projective.get() : affine.get()}) {
+      EcCountsDelta counting;
+      ASSERT_EQ(ECDH_compute_key(ours, sizeof ours, peer, own.get(), nullptr), fieldBytes);
+      EXPECT_EQ(counting.Delta().derive, 1u);
+      EXPECT_EQ(Bytes(ours, ours + fieldBytes), Bytes(expected, expected + fieldBytes));
+    }
+    EXPECT_EQ(ERR_peek_error(), 0u);
   }
 }
 
