@@ -55,22 +55,25 @@ struct TCurveArith {
     if constexpr (Params::kShape == AShape::kMinus3 && requires(const Fe& a, Fe& h) { F::Halve(a, h); }) {
       // S = 2Y: Z3 = S Z, S^2 = 4Y^2, 8Y^4 = (S^2)^2 / 2, 4XY^2 = S^2 X;
       // four products, four squares and ten sums or halvings. Each of p's
-      // coordinates is read before r's of the same name is written.
-      Fe s, zz, m, y4;
-      F::Double(p.Y, s);
+      // coordinates is read before r's of the same name is written. Z^2
+      // starts the one chain the others cannot shorten (Z^2, M, M^2, the
+      // last product); each product of it is followed by one that does not
+      // wait for it, so that the processor runs the two side by side.
+      Fe s, ss, zz, m, y4;
       F::Sqr(p.Z, zz);
-      F::Mul(s, p.Z, r.Z);
-      F::Sqr(s, s);
+      F::Double(p.Y, s);
       F::Add(p.X, zz, m);
       F::Sub(p.X, zz, zz);
+      F::Sqr(s, ss);
       F::Mul(m, zz, m);
+      F::Mul(s, p.Z, r.Z);
       F::Triple(m, m);
-      F::Sqr(s, y4);
-      F::Halve(y4, y4);
-      F::Mul(s, p.X, s);
-      F::Double(s, zz);
+      F::Mul(ss, p.X, s);
       F::Sqr(m, r.X);
+      F::Double(s, zz);
+      F::Sqr(ss, y4);
       F::Sub(r.X, zz, r.X);
+      F::Halve(y4, y4);
       F::Sub(s, r.X, s);
       F::Mul(s, m, s);
       F::Sub(s, y4, r.Y);
@@ -136,23 +139,25 @@ struct TCurveArith {
   // as U2 - U1 and S2 - S1 for the callers' case masks. r may be p or q.
   [[gnu::noinline]] static void SumFormula(const Jacobian& p, const Jacobian& q, Jacobian& r, Fe& h,
                                                        Fe& rr) {
-    Fe z1z1, z2z2, u1, u2, s1, s2, hh, hhh, v, t;
+    // Each product is followed by one that does not wait for it, so that
+    // the processor runs the two carry chains side by side.
+    Fe z1z1, z2z2, z1z2, u1, u2, s1, s2, t1, t2, hh, hhh, v, t;
     F::Sqr(p.Z, z1z1);
     F::Sqr(q.Z, z2z2);
     F::Mul(p.X, z2z2, u1);
     F::Mul(q.X, z1z1, u2);
-    F::Mul(q.Z, z2z2, t);
-    F::Mul(p.Y, t, s1);
-    F::Mul(p.Z, z1z1, t);
-    F::Mul(q.Y, t, s2);
+    F::Mul(q.Z, z2z2, t2);
+    F::Mul(p.Z, z1z1, t1);
+    F::Mul(p.Y, t2, s1);
+    F::Mul(q.Y, t1, s2);
     F::Sub(u2, u1, h);
     F::Sub(s2, s1, rr);
     F::Sqr(h, hh);
+    F::Mul(p.Z, q.Z, z1z2);
     F::Mul(h, hh, hhh);
     F::Mul(u1, hh, v);
-    F::Mul(p.Z, q.Z, t);
-    F::Mul(t, h, r.Z);
     F::Sqr(rr, t);
+    F::Mul(z1z2, h, r.Z);
     F::Sub(t, hhh, t);
     F::Sub(t, v, t);
     F::Sub(t, v, r.X);

@@ -111,6 +111,16 @@ struct Curve {
     Bn pattern = NewBn();
     for (int i = 0; i < 50; ++i) BN_set_bit(pattern.get(), 5 * i + 4);
     s.push_back(ToWords(pattern.get(), words));
+    // The variable point's table at its first entry and at an odd entry
+    // made by the table's last single sum: 1, then 15, in every 5-bit
+    // window (below 2^255, so below every n).
+    Bn firstEntry = NewBn(), fifteens = NewBn();
+    for (int i = 0; i < 51; ++i) {
+      BN_set_bit(firstEntry.get(), 5 * i);
+      for (int b = 0; b < 4; ++b) BN_set_bit(fifteens.get(), 5 * i + b);
+    }
+    s.push_back(ToWords(firstEntry.get(), words));
+    s.push_back(ToWords(fifteens.get(), words));
     // 64 in every 7-bit window (the largest digit, no carry), then 65 (a
     // carry out of every window, digits -63), below 2^252 so below every n.
     Bn half = NewBn(), aboveHalf = NewBn();

@@ -178,12 +178,35 @@ TYPED_TEST(JacobianSumsTest, MaskedSumsTakeEveryCase) {
     typename TestFixture::Jacobian p = this->ToJacobian(pair.p.get()), q = this->ToJacobian(pair.q.get()), r;
     Arith::AddMasked(p, q, r);
     EXPECT_EQ(TestFixture::Words2(r), expected) << "general sum";
+    // In place of either operand, as the secret windows call it.
+    typename TestFixture::Jacobian intoP = p, intoQ = q;
+    Arith::AddMasked(intoP, q, intoP);
+    EXPECT_EQ(TestFixture::Words2(intoP), expected) << "general sum in place of p";
+    Arith::AddMasked(p, intoQ, intoQ);
+    EXPECT_EQ(TestFixture::Words2(intoQ), expected) << "general sum in place of q";
     const Limb qInf = this->AtInfinity(pair.q.get()) ? ~Limb(0) : 0;
     Arith::AddMixedMasked(p, this->ToAffine(pair.q.get()), qInf, r);
     EXPECT_EQ(TestFixture::Words2(r), expected) << "mixed sum";
     // In place, as the window sums call it.
     Arith::AddMixedMasked(p, this->ToAffine(pair.q.get()), qInf, p);
     EXPECT_EQ(TestFixture::Words2(p), expected) << "mixed sum in place";
+  }
+}
+
+// 2p, out of place and in place, against EC_POINT_dbl: random points with
+// a random Z, and the point at infinity.
+TYPED_TEST(JacobianSumsTest, DoublingMatchesOpenSsl) {
+  using Arith = typename TestFixture::Arith;
+  for (const auto& pair : this->Pairs(false)) {
+    SCOPED_TRACE(pair.name);
+    Point twice = this->NewPoint();
+    ASSERT_EQ(EC_POINT_dbl(this->group_.get(), twice.get(), pair.p.get(), nullptr), 1);
+    const auto expected = this->Coordinates(twice.get());
+    typename TestFixture::Jacobian p = this->ToJacobian(pair.p.get()), r;
+    Arith::Double(p, r);
+    EXPECT_EQ(TestFixture::Words2(r), expected) << "double";
+    Arith::Double(p, p);
+    EXPECT_EQ(TestFixture::Words2(p), expected) << "double in place";
   }
 }
 
