@@ -8,8 +8,8 @@
 // branch and no address depends on the values.
 //
 // The square forms each cross product a[i] a[j] (i < j) once, in rows of
-// falling length (above 32 limbs, at multiples of eight, in the groups of
-// eight rows of mont_reduce_adx.h), doubles them and adds the diagonal
+// falling length (at multiples of eight limbs in the groups of eight rows
+// of mont_reduce_adx.h), doubles them and adds the diagonal
 // squares in one pass;
 // the Montgomery square then reduces by the register-resident rows of
 // mont_reduce_adx.h: 1.5 L^2 multiplications against the product's 2 L^2.
@@ -32,14 +32,15 @@ inline constexpr int kSquareRowsExactLimbs = 32;
 template <int L>
 inline constexpr bool kSquareRowsExact = L <= kSquareRowsExactLimbs;
 
-// Above, at multiples of eight limbs, the cross products are formed in
+// At multiples of eight limbs the cross products are formed instead in
 // groups of eight rows with the accumulator's eight live limbs in registers
 // (TMontReduceAdx::CrossProducts): rows in memory load and store every limb
-// they pass, and take the plain square from 1690 ns to 1395 at 64 limbs and
-// from 955 to 835 at 48. At 16 to 32 limbs the exact rows are as fast.
-// Other sizes take a loop four limbs a turn.
+// they pass. The plain square takes 1395 ns instead of 1690 at 64 limbs,
+// 835 instead of 955 at 48, 124 instead of 132 at 16 and as long at 24 and
+// 32, in a few hundred bytes of code where the exact rows take kilobytes.
+// The other sizes above the exact rows take a loop four limbs a turn.
 template <int L>
-inline constexpr bool kSquareRowsWindowed = !kSquareRowsExact<L> && L % 8 == 0;
+inline constexpr bool kSquareRowsWindowed = L % 8 == 0 && L >= 16;
 
 #if defined(__x86_64__)
 inline constexpr bool kAdxRowsBuilt = true;

@@ -137,8 +137,9 @@ TEST(LimbProducts, RowsAndColumnsAgreeBetweenTheUnrolledAndKaratsubaSizes) {
 }
 
 // The square rows are unrolled at their exact lengths up to a size and loop
-// four limbs a turn above it (but at multiples of eight limbs, checked
-// below): every even size they serve up to there, and the first looped size.
+// four limbs a turn above it (at multiples of eight limbs the groups of
+// eight rows serve instead): every even size up to there, and the first
+// looped size.
 template <int... half>
 void CheckEvenSizes(std::integer_sequence<int, half...>, BN_CTX* ctx) {
   (CheckLimbProducts<limbs::kUnrolledLimbs + 2 + 2 * half>(ctx), ...);
@@ -174,14 +175,14 @@ void CheckBlockPatternSquares(BN_CTX* ctx) {
   }
 }
 
-// Above the exact rows, the squares of multiples of eight limbs form their
-// cross products in groups of eight rows held in registers: every such size
-// the rows serve, on random, all-ones, zero and single-bit operands and on
-// operands made of whole blocks of ones.
+// The squares of multiples of eight limbs form their cross products in
+// groups of eight rows held in registers: every such size above the exact
+// rows' (16, 24 and 32 limbs are checked above), on random, all-ones, zero
+// and single-bit operands, and on operands made of whole blocks of ones.
 TEST(LimbProducts, SquareGroupsAtEveryMultipleOfEightAboveTheExactRows) {
-  static_assert(limbs::kSquareRowsWindowed<40> == !limbs::kSquareRowsExact<40> && !limbs::kSquareRowsWindowed<32> &&
+  static_assert(limbs::kSquareRowsWindowed<16> && limbs::kSquareRowsWindowed<40> && !limbs::kSquareRowsWindowed<8> &&
                     !limbs::kSquareRowsWindowed<44>,
-                "the groups serve the multiples of eight above the exact rows");
+                "the groups serve the multiples of eight from 16 limbs");
   static_assert(limbs::kKaratsubaLimbs == 96, "the sizes below are those up to Karatsuba");
   CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
   CheckLimbProducts<40>(ctx.get());
@@ -189,6 +190,9 @@ TEST(LimbProducts, SquareGroupsAtEveryMultipleOfEightAboveTheExactRows) {
   CheckLimbProducts<72>(ctx.get());
   CheckLimbProducts<80>(ctx.get());
   CheckLimbProducts<88>(ctx.get());
+  CheckBlockPatternSquares<16>(ctx.get());
+  CheckBlockPatternSquares<24>(ctx.get());
+  CheckBlockPatternSquares<32>(ctx.get());
   CheckBlockPatternSquares<40>(ctx.get());
   CheckBlockPatternSquares<48>(ctx.get());
   CheckBlockPatternSquares<64>(ctx.get());
