@@ -176,27 +176,21 @@ void CheckBlockPatternSquares(BN_CTX* ctx) {
 }
 
 // The squares of multiples of eight limbs form their cross products in
-// groups of eight rows held in registers: every such size above the exact
-// rows' (16, 24 and 32 limbs are checked above), on random, all-ones, zero
-// and single-bit operands, and on operands made of whole blocks of ones.
-TEST(LimbProducts, SquareGroupsAtEveryMultipleOfEightAboveTheExactRows) {
-  static_assert(limbs::kSquareRowsWindowed<16> && limbs::kSquareRowsWindowed<40> && !limbs::kSquareRowsWindowed<8> &&
+// groups of eight rows held in registers: every such size from 16 limbs up
+// to Karatsuba, on random, all-ones, zero and single-bit operands, and on
+// operands made of whole blocks of ones.
+template <int... i>
+void CheckSquareGroups(std::integer_sequence<int, i...>, BN_CTX* ctx) {
+  ((CheckLimbProducts<16 + 8 * i>(ctx), CheckBlockPatternSquares<16 + 8 * i>(ctx)), ...);
+}
+
+TEST(LimbProducts, SquareGroupsAtEveryMultipleOfEight) {
+  static_assert(limbs::kSquareRowsWindowed<16> && limbs::kSquareRowsWindowed<88> && !limbs::kSquareRowsWindowed<8> &&
                     !limbs::kSquareRowsWindowed<44>,
                 "the groups serve the multiples of eight from 16 limbs");
-  static_assert(limbs::kKaratsubaLimbs == 96, "the sizes below are those up to Karatsuba");
+  static_assert(limbs::kKaratsubaLimbs == 96, "the sizes are those from 16 to 88 limbs");
   CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
-  CheckLimbProducts<40>(ctx.get());
-  CheckLimbProducts<56>(ctx.get());
-  CheckLimbProducts<72>(ctx.get());
-  CheckLimbProducts<80>(ctx.get());
-  CheckLimbProducts<88>(ctx.get());
-  CheckBlockPatternSquares<16>(ctx.get());
-  CheckBlockPatternSquares<24>(ctx.get());
-  CheckBlockPatternSquares<32>(ctx.get());
-  CheckBlockPatternSquares<40>(ctx.get());
-  CheckBlockPatternSquares<48>(ctx.get());
-  CheckBlockPatternSquares<64>(ctx.get());
-  CheckBlockPatternSquares<88>(ctx.get());
+  CheckSquareGroups(std::make_integer_sequence<int, 10>{}, ctx.get());
 }
 
 // The parallel back-ends at the largest ring, below their break-even (the
