@@ -8,7 +8,9 @@
 // branch and no address depends on the values.
 //
 // The square forms each cross product a[i] a[j] (i < j) once, in rows of
-// falling length, doubles them and adds the diagonal squares in one pass;
+// falling length (at multiples of eight limbs in the groups of eight rows
+// of mont_reduce_adx.h), doubles them and adds the diagonal
+// squares in one pass;
 // the Montgomery square then reduces by the register-resident rows of
 // mont_reduce_adx.h: 1.5 L^2 multiplications against the product's 2 L^2.
 // Its row lengths depend on L alone.
@@ -23,17 +25,22 @@
 namespace cryptolib::limbs {
 
 // Up to this many limbs the square's cross-product rows are unrolled at
-// their exact lengths (at 32 limbs about 10 KB of code); above, a loop takes
-// four limbs a turn.
+// their exact lengths (at 32 limbs about 10 KB of code).
 inline constexpr int kSquareRowsExactLimbs = 32;
 
-// The sizes whose square rows are unrolled at their exact lengths: those up
-// to kSquareRowsExactLimbs, and 48 and 64 limbs (the moduli of RSA-3072 and
-// RSA-4096, the halves of 6144- and 8192-bit products), where the unrolled
-// rows (some 40 KB of code at 64 limbs) take a Montgomery square from 5205
-// ticks to 4820 at 48 limbs and from 8910 to 8545 at 64.
+// The sizes whose square rows are unrolled at their exact lengths.
 template <int L>
-inline constexpr bool kSquareRowsExact = L <= kSquareRowsExactLimbs || L == 48 || L == 64;
+inline constexpr bool kSquareRowsExact = L <= kSquareRowsExactLimbs;
+
+// At multiples of eight limbs the cross products are formed instead in
+// groups of eight rows with the accumulator's eight live limbs in registers
+// (TMontReduceAdx::CrossProducts): rows in memory load and store every limb
+// they pass. The plain square takes 1395 ns instead of 1690 at 64 limbs,
+// 835 instead of 955 at 48, 124 instead of 132 at 16 and as long at 24 and
+// 32, in a few hundred bytes of code where the exact rows take kilobytes.
+// The other sizes above the exact rows take a loop four limbs a turn.
+template <int L>
+inline constexpr bool kSquareRowsWindowed = L % 8 == 0 && L >= 16;
 
 #if defined(__x86_64__)
 inline constexpr bool kAdxRowsBuilt = true;
@@ -129,10 +136,6 @@ struct TMontRowsAdx {
     }
   }
 
-  // The cross-product rows at 48 and 64 limbs (tens of kilobytes of
-  // code), kept in one place instead of in every caller of the square.
-  [[gnu::noinline]] static void CrossRowsOutOfLine(u64* t, const u64* a) { CrossRowsFrom<0>(t, a); }
-
   // t[0 ... 2L - 1] = 2 t + the squares a[i]^2 at limb 2i: doubling on the
   // carry chain, the squares on the overflow chain.
   static inline void DoubleAddSquares(u64* t, const u64* a) {
@@ -216,8 +219,8 @@ struct TMontRowsAdx {
   // t[0 ... 2L - 1] = a^2 (the limbs above end zero): the plain square. t
   // (kSqrLimbs) must start zero.
   static void Square(u64* t, const u64* a) {
-    if constexpr (kSquareRowsExact<L> && L > kSquareRowsExactLimbs) {
-      CrossRowsOutOfLine(t, a);
+    if constexpr (kSquareRowsWindowed<L>) {
+      TMontReduceAdx<L>::CrossProducts(t, a);
       DoubleAddSquares(t, a);
       return;
     } else if constexpr (kSquareRowsExact<L>) {

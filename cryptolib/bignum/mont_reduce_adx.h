@@ -18,6 +18,9 @@
 // the group's last addition into that of the next group's last: both are
 // kept in a register and added there.
 //
+// The plain product and the square's cross products run in the same
+// groups, the multipliers being limbs of the operand.
+//
 // Every row is one fixed instruction sequence, every loop runs a count set
 // by L: no branch and no address depends on the values.
 //
@@ -161,6 +164,49 @@ struct TMontReduceAdx {
         : "rdx", "cc", "memory");
   }
 
+  // The triangle of a block: for j = 0 ... 7, the window += x[j] x[j+1
+  // ... 7] at the window's limbs j + 1 ... (the lowest limb being x[j]'s
+  // row's), its lowest limb (now complete) is stored at t[j] and the window
+  // moves up one limb. Row j takes 7 - j products; the last row none.
+  static inline void TriangleRows(TReduceWindow& w, u64* t, const u64* x) {
+    u64 lo, hi;
+    __asm__ volatile(
+        ".macro vy_triangle_product k,ak,akNext\n\t"
+        "mulxq \\k*8(%[x]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], \\ak\n\t"
+        "adoxq %[hi], \\akNext\n\t"
+        ".endm\n\t"
+        ".macro vy_triangle_row a0,a1,a2,a3,a4,a5,a6,a7,j\n\t"
+        "movq \\j*8(%[x]), %%rdx\n\t"
+        "xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+        ".if \\j < 1\n\t vy_triangle_product 1,\\a1,\\a2\n\t .endif\n\t"
+        ".if \\j < 2\n\t vy_triangle_product 2,\\a2,\\a3\n\t .endif\n\t"
+        ".if \\j < 3\n\t vy_triangle_product 3,\\a3,\\a4\n\t .endif\n\t"
+        ".if \\j < 4\n\t vy_triangle_product 4,\\a4,\\a5\n\t .endif\n\t"
+        ".if \\j < 5\n\t vy_triangle_product 5,\\a5,\\a6\n\t .endif\n\t"
+        ".if \\j < 6\n\t vy_triangle_product 6,\\a6,\\a7\n\t .endif\n\t"
+        "movq \\a0, \\j*8(%[t])\n\t"
+        ".if \\j < 7\n\t"
+        // x[j] x[7]: its high half, with both carries, is the new top limb.
+        "mulxq 56(%[x]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], \\a7\n\t"
+        "movq %[hi], \\a0\n\t"
+        "movl $0, %k[lo]\n\t"
+        "adcxq %[lo], \\a0\n\t"
+        "adoxq %[lo], \\a0\n\t"
+        ".else\n\t"
+        "xorq \\a0, \\a0\n\t"
+        ".endif\n\t"
+        ".endm\n\t"
+        VY_WINDOW_ROTATIONS("vy_triangle_row")
+        ".purgem vy_triangle_row\n\t"
+        ".purgem vy_triangle_product\n\t"
+        : [w0] "+r"(w.w0), [w1] "+r"(w.w1), [w2] "+r"(w.w2), [w3] "+r"(w.w3), [w4] "+r"(w.w4), [w5] "+r"(w.w5),
+          [w6] "+r"(w.w6), [w7] "+r"(w.w7), [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [x] "r"(x), [t] "r"(t)
+        : "rdx", "cc", "memory");
+  }
+
   // t[0 ... 7] = the window.
   static inline void Store(const TReduceWindow& w, u64* t) {
     t[0] = w.w0;
@@ -185,6 +231,28 @@ struct TMontReduceAdx {
         TailRows(w, t + i + k, a + k, b + i);
       }
       // Limbs i + L ... are still zero, and the product fits in 2L limbs.
+      AddLimbs(w, t + i + L, carry);
+      Store(w, t + i + L);
+    }
+  }
+
+  // t[0 ... 2L - 1] = the square's cross products a[i] a[j], i < j, at
+  // limb i + j (the half of a^2 before the doubling), by groups of eight
+  // rows: group i (rows i ... i + 7) forms its triangle a[i + j] a[i + k],
+  // j < k < 8, in the window from limb 2i, then a[i ... i + 7] times
+  // a[i + 8 ... L - 1] from limb 2i + 8 by the tail's blocks. After group
+  // i the rows so far sum below 2^(64(L + i + 8)), so its last addition
+  // carries nothing out. t must start zero.
+  static void CrossProducts(u64* t, const u64* a) {
+    for (int i = 0; i < L; i += 8) {
+      u64* const row = t + 2 * i;
+      TReduceWindow w{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]};
+      TriangleRows(w, row, a + i);
+      u64 carry = 0;
+      for (int k = i + 8; k < L; k += 8) {
+        carry = AddLimbs(w, t + i + k, carry);
+        TailRows(w, t + i + k, a + k, a + i);
+      }
       AddLimbs(w, t + i + L, carry);
       Store(w, t + i + L);
     }

@@ -3,7 +3,7 @@
 // BN_mod_mul_montgomery (the Montgomery products and squares of 16, 24, 32,
 // 48 and 64 limbs by every kernel they have, and the Montgomery reduction
 // by rows and columns): every unrolled width from 7 to
-// 19 words one by one,
+// 19 words one by one, the squares' groups of eight rows at every size,
 // both sides of the Karatsuba size and of the parallel break-even (teams of
 // 1, 2 and 8), and all-ones operands, whose carries run through every limb.
 #include <gtest/gtest.h>
@@ -136,9 +136,10 @@ TEST(LimbProducts, RowsAndColumnsAgreeBetweenTheUnrolledAndKaratsubaSizes) {
   CheckLimbProducts<limbs::kKaratsubaLimbs - 1>(ctx.get());  // columns
 }
 
-// The square rows are unrolled at their exact lengths up to a size (and at
-// 48 and 64 limbs, checked above) and loop four limbs a turn above it: every
-// even size they serve up to there, and the first looped size.
+// The square rows are unrolled at their exact lengths up to a size and loop
+// four limbs a turn above it (at multiples of eight limbs the groups of
+// eight rows serve instead): every even size up to there, and the first
+// looped size.
 template <int... half>
 void CheckEvenSizes(std::integer_sequence<int, half...>, BN_CTX* ctx) {
   (CheckLimbProducts<limbs::kUnrolledLimbs + 2 + 2 * half>(ctx), ...);
@@ -149,6 +150,47 @@ TEST(LimbProducts, SquareRowsAtEveryExactLengthAndTheFirstLoopedSize) {
   static_assert(firstLooped > limbs::kUnrolledLimbs + 2 && firstLooped % 2 == 0, "an even size above the columns");
   CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
   CheckEvenSizes(std::make_integer_sequence<int, (firstLooped - limbs::kUnrolledLimbs - 2) / 2 + 1>{}, ctx.get());
+}
+
+// The square of L limbs against GMP and OpenSSL's BN_sqr for operands whose
+// blocks of eight limbs are each all ones or zero: the carries of one group
+// of eight rows run into the next group's limbs or stop at a zero block.
+template <int L>
+void CheckBlockPatternSquares(BN_CTX* ctx) {
+  SCOPED_TRACE(::testing::Message() << L << " limbs");
+  constexpr int n = 2 * L, blocks = L / 8;
+  BnPtr r(BN_new(), &BN_free);
+  for (unsigned pattern : {1u, 2u, 5u, 6u, (1u << blocks) - 2, (1u << blocks) - 1 - (1u << (blocks / 2))}) {
+    SCOPED_TRACE(pattern);
+    Words a(n, 0);
+    for (int i = 0; i < n; ++i) a[i] = (pattern >> (i / 16)) & 1 ? 0xFFFFFFFFu : 0;
+    limbs::u64 al[L], sqr[2 * L];
+    limbs::Load(al, a.data(), n);
+    limbs::SqrLimbs<L>(sqr, al);
+    Words sqrWords(2 * n);
+    limbs::Store(sqrWords.data(), sqr, 2 * n);
+    ASSERT_EQ(sqrWords, FromMpz(ToMpz(a) * ToMpz(a), 2 * n));
+    ASSERT_EQ(BN_sqr(r.get(), ToBn(a, n).get(), ctx), 1);
+    ASSERT_EQ(sqrWords, FromBn(r.get(), 2 * n));
+  }
+}
+
+// The squares of multiples of eight limbs form their cross products in
+// groups of eight rows held in registers: every such size from 16 limbs up
+// to Karatsuba, on random, all-ones, zero and single-bit operands, and on
+// operands made of whole blocks of ones.
+template <int... i>
+void CheckSquareGroups(std::integer_sequence<int, i...>, BN_CTX* ctx) {
+  ((CheckLimbProducts<16 + 8 * i>(ctx), CheckBlockPatternSquares<16 + 8 * i>(ctx)), ...);
+}
+
+TEST(LimbProducts, SquareGroupsAtEveryMultipleOfEight) {
+  static_assert(limbs::kSquareRowsWindowed<16> && limbs::kSquareRowsWindowed<88> && !limbs::kSquareRowsWindowed<8> &&
+                    !limbs::kSquareRowsWindowed<44>,
+                "the groups serve the multiples of eight from 16 limbs");
+  static_assert(limbs::kKaratsubaLimbs == 96, "the sizes are those from 16 to 88 limbs");
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  CheckSquareGroups(std::make_integer_sequence<int, 10>{}, ctx.get());
 }
 
 // The parallel back-ends at the largest ring, below their break-even (the
