@@ -1,7 +1,7 @@
 // The main of every test binary: GoogleTest's, plus a private home and the run
-// seed.
-// is printed when the tests start and again after each failed test, and each
-// test's random stream restarts from it, so VY_TEST_SEED replays a failure.
+// seed. The seed is printed when the tests start and again after each failed
+// test, and each test's random stream restarts from it, so VY_TEST_SEED
+// replays a failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +57,11 @@ class PrivateHome {
     if (IsDeathTestChild()) return;
     const char* tmp = std::getenv("TMPDIR");
     std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/vy-home-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) return;
+    // Without it the tests would share the folders again: stop and say why.
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      std::fprintf(stderr, "cannot make a private home folder from %s\n", tmpl.c_str());
+      std::_Exit(2);
+    }
     root_ = tmpl;
     const std::string home = root_ + "/home";
     for (const std::string& dir : {home, home + "/.config", home + "/.local", home + "/.local/share",
