@@ -1,6 +1,7 @@
 #include "cryptolib/sym/gost28147/gost28147_core.h"
 
 #include <cstring>
+#include <new>
 
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/cpu_features.h"
@@ -145,7 +146,28 @@ inline void Rows(const CGOST2814789& c, const uint32_t* k, uint32_t& a, uint32_t
 
 }  // namespace
 
-CGOST2814789::CGOST2814789() { ExpandSBox(kDstu4145DefaultSBox); }
+// Every core starts from the default S-box, and a GOST 34.311 hash makes a
+// core and sets its S-box again on each start (a password-based derivation
+// starts one on every iteration): the default's 4 KB of tables are built once
+// and copied, not rebuilt each time. The expansion is never destroyed, so a
+// core made while the process exits still finds it.
+CGOST2814789::CGOST2814789(BuildTag) { BuildSBox(kDstu4145DefaultSBox); }
+
+const CGOST2814789& CGOST2814789::DefaultExpansion() {
+  alignas(CGOST2814789) static unsigned char storage[sizeof(CGOST2814789)];
+  static const CGOST2814789* const expanded = ::new (storage) CGOST2814789(BuildTag{});
+  return *expanded;
+}
+
+CGOST2814789::CGOST2814789() { CopySBox(DefaultExpansion()); }
+
+void CGOST2814789::CopySBox(const CGOST2814789& from) {
+  std::memcpy(tables, from.tables, sizeof(tables));
+  std::memcpy(rows, from.rows, sizeof(rows));
+  std::memcpy(shuffleLow, from.shuffleLow, sizeof(shuffleLow));
+  std::memcpy(shuffleHigh, from.shuffleHigh, sizeof(shuffleHigh));
+  nibbleRows_ = from.nibbleRows_;
+}
 
 CGOST2814789::~CGOST2814789() { WipeKey(); }
 
@@ -165,6 +187,14 @@ int32_t CGOST2814789::ExpandSBox(const uint8_t cells[128]) {
     for (int c = 0; c < 16; ++c) seen |= 1u << cells[16 * row + c];
     if (seen != 0xFFFF) return kBadValue;
   }
+  if (std::memcmp(cells, kDstu4145DefaultSBox, 128) == 0)
+    CopySBox(DefaultExpansion());
+  else
+    BuildSBox(cells);
+  return kOk;
+}
+
+void CGOST2814789::BuildSBox(const uint8_t cells[128]) {
   for (int k = 0; k < 4; ++k) {
     const uint8_t* low = cells + 16 * (2 * k);
     const uint8_t* high = cells + 16 * (2 * k + 1);
@@ -174,7 +204,6 @@ int32_t CGOST2814789::ExpandSBox(const uint8_t cells[128]) {
     }
   }
   SetRows(cells);
-  return kOk;
 }
 
 void CGOST2814789::SetRows(const uint8_t cells[128]) {

@@ -111,6 +111,12 @@ class CGOST2814789 : public TMemAligner<16> {
   alignas(16) uint8_t shuffleHigh[4][32] = {};
 
  private:
+  struct BuildTag {};
+  explicit CGOST2814789(BuildTag);
+  // The default S-box expanded once, copied into every new core.
+  static const CGOST2814789& DefaultExpansion();
+  void CopySBox(const CGOST2814789& from);
+  void BuildSBox(const uint8_t cells[128]);
   void SetRows(const uint8_t cells[128]);
   bool RowsFromTables();
 

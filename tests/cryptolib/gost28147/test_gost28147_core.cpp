@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "cryptolib/common/status.h"
@@ -103,6 +104,41 @@ TEST(Gost28147Core, SBoxFormsGiveTheSameTables) {
   CGOST2814789 copy;
   ASSERT_EQ(copy.SetSBox(0, expanded, 4096, 3), kOk);
   EXPECT_EQ(0, std::memcmp(copy.tables, reference.tables, 4096));
+}
+
+// The default S-box is expanded once and copied into each core: a core that
+// returns to it from another S-box, including tables with no 4-bit rows behind
+// them, must hold every form of it again and encrypt as the standard's vector.
+TEST(Gost28147Core, ReturningToTheDefaultSBoxRestoresEveryForm) {
+  const auto& ecb = Vectors()["GOST28147_DKE1_ECB"];
+  const auto plaintext = Hex(ecb.at("plaintext"));
+  CGOST2814789 other;
+  ASSERT_EQ(other.ExpandSBox(Cells("GOST28147_89_CRYPTOPRO_A_PARAMSET").data()), kOk);
+  uint32_t tablesOnly[4][256];
+  std::memcpy(tablesOnly, other.tables, sizeof(tablesOnly));
+  std::swap(tablesOnly[2][7], tablesOnly[2][200]);
+
+  for (bool fromTablesOnly : {false, true}) {
+    SCOPED_TRACE(fromTablesOnly ? "from tables with no rows" : "from another S-box");
+    CGOST2814789 c;
+    ASSERT_EQ(c.ExpandSBox(Cells("GOSTR3411_94_TEST_PARAMSET").data()), kOk);
+    if (fromTablesOnly) {
+      ASSERT_EQ(c.SetSBox(0, tablesOnly, 4096, 3), kOk);
+      ASSERT_FALSE(c.HasNibbleRows());
+    }
+    ASSERT_EQ(c.SetSBox(0, kDstu4145DefaultSBox, 128, 0), kOk);
+    EXPECT_TRUE(c.HasNibbleRows());
+    const CGOST2814789 fresh;
+    EXPECT_EQ(0, std::memcmp(c.tables, fresh.tables, sizeof(c.tables)));
+    EXPECT_EQ(0, std::memcmp(c.rows, fresh.rows, sizeof(c.rows)));
+    EXPECT_EQ(0, std::memcmp(c.shuffleLow, fresh.shuffleLow, sizeof(c.shuffleLow)));
+    EXPECT_EQ(0, std::memcmp(c.shuffleHigh, fresh.shuffleHigh, sizeof(c.shuffleHigh)));
+    c.LoadKey(Hex(ecb.at("key")).data());
+    EXPECT_EQ(ToHex(EncryptEcb(c, plaintext)), ecb.at("ciphertext"));
+    uint8_t table[8];
+    c.EncryptBytesTable(plaintext.data(), table);
+    EXPECT_EQ(ToHex(table, 8), ecb.at("ciphertext").substr(0, 16));
+  }
 }
 
 TEST(Gost28147Core, SBoxChecksAndStatuses) {
