@@ -28,14 +28,34 @@ bool OsSavesState(unsigned leaf1Ecx, unsigned xcr0Bits) {
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// The CPUID words the features are read from, read once: under a hypervisor
+// each CPUID traps and costs microseconds.
+struct CpuidWords {
+  bool present = false;
+  unsigned leaf1Ecx = 0;
+  unsigned leaf7Ebx = 0;
+};
+
+CpuidWords ReadCpuidWords() {
+  CpuidWords words;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return words;
+  words.present = true;
+  words.leaf1Ecx = c;
+  words.leaf7Ebx = __get_cpuid_count(7, 0, &a, &b, &c, &d) ? b : 0;
+  return words;
+}
+#endif
+
 // The CPUID bits themselves: clang's __builtin_cpu_supports knows neither
 // "sha" nor "adx".
 bool ProcessorHas(CpuFeature feature) {
 #if defined(__x86_64__) || defined(__i386__)
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const unsigned leaf1Ecx = c;
-  const unsigned leaf7Ebx = __get_cpuid_count(7, 0, &a, &b, &c, &d) ? b : 0;
+  static const CpuidWords words = ReadCpuidWords();
+  if (!words.present) return false;
+  const unsigned leaf1Ecx = words.leaf1Ecx;
+  const unsigned leaf7Ebx = words.leaf7Ebx;
   switch (feature) {
     case CpuFeature::kPclmul: return leaf1Ecx & (1u << 1);
     case CpuFeature::kSsse3: return leaf1Ecx & (1u << 9);
