@@ -118,12 +118,10 @@ std::shared_ptr<VelmarRsaConverted> KeptPublic(KeyCache& cache, const RSA* rsa, 
 
 // The library objects for a form: the private key, or the public one.
 int32_t Convert(std::vector<uint8_t>& form, uint32_t format, VelmarRsaUse use, VelmarRsaConverted& out) {
-  cryptolib::IRNG* generator = SharedGenerator();
-  if (generator == nullptr) return cryptolib::kNotCreated;
   const uint32_t bits = format == 1 ? 8 * ((static_cast<uint32_t>(form.size()) - 4) / 7)
                                     : 8 * (static_cast<uint32_t>(form.size()) / 2);
   cryptolib::IEPrivateKey* made = nullptr;
-  int32_t status = cryptolib::CreateAsymmetricEncryption(kRsaDecryptorCode, generator, bits, 0, 0, &made);
+  int32_t status = MakeRsaLibraryKey(SharedGenerator(), bits, &made);
   out.privateKey.reset(made);
   if (status != cryptolib::kOk) return status;
   const uint32_t length = static_cast<uint32_t>(form.size());
@@ -137,6 +135,12 @@ int32_t Convert(std::vector<uint8_t>& form, uint32_t format, VelmarRsaUse use, V
 }
 
 }  // namespace
+
+int32_t MakeRsaLibraryKey(cryptolib::IRNG* generator, uint32_t bits, cryptolib::IEPrivateKey** out) {
+  *out = nullptr;
+  if (generator == nullptr) return cryptolib::kNotCreated;
+  return cryptolib::CreateRSAPrivateKey(kRsaDecryptorCode, generator, bits, 0, out);
+}
 
 std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarRsaUse use, int32_t* status,
                                                          std::atomic<uint64_t>* conversions) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_factory.h"
 #include "cryptolib/front/asym_keys.h"
 
@@ -19,6 +20,15 @@ namespace velmar {
 
 // The library's RSA decryption key (category 5, algorithm 41).
 inline constexpr uint32_t kRsaDecryptorCode = 0x05000029;
+static_assert(cryptolib::CodeCategory(kRsaDecryptorCode) == cryptolib::kAsymmetricEncryptionCategory &&
+                  cryptolib::CodeAlgorithm(kRsaDecryptorCode) == cryptolib::kRSAAlgorithm,
+              "an RSA code of the asymmetric-encryption category");
+
+// A library RSA private key for a modulus of `bits` bits (rounded up to an
+// offered size), made by the RSA family's factory: the engine makes no other
+// asymmetric-encryption key, so the other families' code (DSTU 9041) stays
+// out of the module. Null generator: kNotCreated.
+int32_t MakeRsaLibraryKey(cryptolib::IRNG* generator, uint32_t bits, cryptolib::IEPrivateKey** out);
 
 // Gives a library key back through the library.
 struct RsaLibraryKeyRelease {

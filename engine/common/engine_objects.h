@@ -39,7 +39,8 @@ struct EngineObjectRow {
 
 const EngineObjectRow& engineObjectRow(EngineObject object);
 
-// Looks the OID up, else creates it with the names; 0 when neither works.
+// Looks the OID (dotted form) up, else creates it with the names; 0 when
+// neither works.
 int velmar_register_object(const char* oid, const char* shortName, const char* longName);
 
 // Binds every row in order; runs once, when the module is loaded.

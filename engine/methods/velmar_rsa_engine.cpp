@@ -62,10 +62,8 @@ BnCtxPtr NewBnCtx() {
 // A decryption key of the library for a modulus of `bits` bits (rounded up
 // to an offered size).
 int32_t MakeDecryptor(uint32_t bits, DecryptorPtr* out) {
-  cryptolib::IRNG* generator = SharedGenerator();
-  if (generator == nullptr) return cryptolib::kNotCreated;
   IEPrivateKey* key = nullptr;
-  const int32_t status = cryptolib::CreateAsymmetricEncryption(kRsaDecryptorCode, generator, bits, 0, 0, &key);
+  const int32_t status = MakeRsaLibraryKey(SharedGenerator(), bits, &key);
   out->reset(key);
   return status;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/engine_evp.h"
 #include "tests/engine/engine_loading.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
@@ -176,6 +177,51 @@ TEST(EngineBinding, OpensslCommandLoadsIt) {
     EXPECT_EQ(pclose(pipe), 0) << command << "\n" << out;
     EXPECT_NE(out.find("(velmar_engine) VyEngine 1.0.7 VyPlus v2.5.6.9\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[ available ]"), std::string::npos) << out;
+  }
+}
+
+// Whether the loader's record of a command (LD_DEBUG=files) names the
+// library as one it mapped.
+bool Mapped(const enginetest::CommandResult& run, const std::string& soname) {
+  return run.output.find("file=" + soname + " ") != std::string::npos;
+}
+
+// The OpenMP runtime is mapped when the engine first runs a parallel region,
+// not when openssl loads the engine: loading it, and an ECDSA signature on
+// P-256, map none; a DSTU 4145 verification (its two halves in parallel
+// sections) maps it and verifies.
+TEST(EngineBinding, OpenMpRuntimeMappedOnFirstParallelRegion) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  const std::string runtime = "libgomp.so.1", engine = " -engine velmar_engine ";
+  const std::string stem = vytest::ProcessTempDir() + "openmp_on_demand";
+  {
+    std::ofstream(stem + ".dgst", std::ios::binary) << std::string(32, '\x5a');
+  }
+  struct Step {
+    std::string command;
+    bool mapsRuntime;
+    const char* expected;  // in the output
+  };
+  const Step steps[] = {
+      {"openssl engine velmar_engine", false, "(velmar_engine) VyEngine"},
+      {"openssl ecparam -name prime256v1 -genkey -noout -out " + stem + ".ec", false, ""},
+      {"openssl pkeyutl -sign" + engine + "-inkey " + stem + ".ec -in " + stem + ".dgst -out " + stem + ".ecsig",
+       false, "Engine \"velmar_engine\" set."},
+      {"openssl genpkey" + engine + "-algorithm dstu4145le -pkeyopt curve:uacurve257 -out " + stem + ".dstu", false,
+       ""},
+      {"openssl pkeyutl -sign" + engine + "-inkey " + stem + ".dstu -in " + stem + ".dgst -out " + stem + ".dsig",
+       false, ""},
+      {"openssl pkeyutl -verify" + engine + "-inkey " + stem + ".dstu -in " + stem + ".dgst -sigfile " + stem +
+           ".dsig",
+       true, "Signature Verified Successfully"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    // Bounded: a command that hangs is stopped after two minutes and fails.
+    const enginetest::CommandResult run = enginetest::RunCommand("LD_DEBUG=files timeout 120 " + step.command);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(step.expected), std::string::npos) << run.output;
+    EXPECT_EQ(Mapped(run, runtime), step.mapsRuntime) << run.output;
   }
 }
 
