@@ -1,14 +1,15 @@
 // GOST 28147-89 cycles on one block (the chaining modes, the MAC, GOST 34.311's
 // key-dependent encryptions), each step's substitution done with byte
 // shuffles instead of the 64-bit rows: the block's two registers live in
-// vector registers, each twice, and a step is the addition, the nibble split
-// (low nibbles in one copy, high nibbles in the other), four shuffles over
-// the 16-entry tables of the row pairs, a masking OR, the 11-bit rotation as
-// two 64-bit rotations and a three-way XOR. Its dependent path is about ten
-// cycles, and it reads no address taken from the key or the data.
+// vector registers, each copied across its vector, and a step is the
+// addition, the nibble split (low nibbles in one copy, high nibbles in
+// another), four shuffles over the 16-entry tables of the row pairs, a
+// masking OR, the 11-bit rotation as two 64-bit rotations and a three-way XOR. Its dependent path is ten cycles,
+// and it reads no address taken from the key or the data.
 //
-// Chosen at run time (AVX-512 VL and BW, for the masked shuffles and the
-// rotation; VY_PORTABLE_CRYPTO unset); elsewhere the 64-bit rows serve.
+// Chosen at run time (AVX-512 VL and BW, for the ternary logic, the rotations
+// and byte shuffles on all 32 registers; VY_PORTABLE_CRYPTO unset);
+// elsewhere the 64-bit rows serve.
 #pragma once
 
 #include <cstdint>
