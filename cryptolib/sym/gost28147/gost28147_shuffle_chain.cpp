@@ -99,8 +99,8 @@ VY_CHAIN_INLINE void EightSteps(const TChainTables& t, const TStepConstants& c, 
   }
 }
 
-VY_CHAIN void RunChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uint8_t (*high)[32], const uint32_t* key,
-                       uint32_t& a, uint32_t& b) {
+VY_CHAIN TGost28147Registers RunChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uint8_t (*high)[32],
+                                      const uint32_t* key, TGost28147Registers r) {
   // The loads below are each one instruction at a fixed address: the
   // broadcasts from memory take no shuffle, and the first step waits on
   // little more than the load of its register.
@@ -118,7 +118,7 @@ VY_CHAIN void RunChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uin
   // The registers in all four dwords (dwords 2 and 3 are looked up as zero);
   // each step adds its key word broadcast from memory.
   const uint32_t* k = key;
-  __m128i x = _mm_set1_epi32(int(a)), y = _mm_set1_epi32(int(b));
+  __m128i x = _mm_set1_epi32(int(r.a)), y = _mm_set1_epi32(int(r.b));
   if (cycle == Gost28147Cycle::kEncrypt) {
     for (int pass = 0; pass < 3; ++pass) EightSteps<true>(t, c, k, x, y);
     EightSteps<false>(t, c, k, x, y);
@@ -128,8 +128,7 @@ VY_CHAIN void RunChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uin
   } else {
     for (int pass = 0; pass < 2; ++pass) EightSteps<true>(t, c, k, x, y);
   }
-  a = uint32_t(_mm_cvtsi128_si32(x));
-  b = uint32_t(_mm_cvtsi128_si32(y));
+  return {uint32_t(_mm_cvtsi128_si32(x)), uint32_t(_mm_cvtsi128_si32(y))};
 }
 
 }  // namespace
@@ -139,15 +138,17 @@ bool Gost28147ShuffleChainAvailable() {
   return available;
 }
 
-void Gost28147ShuffleChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uint8_t (*high)[32],
-                           const uint32_t* k, uint32_t& a, uint32_t& b) {
-  RunChain(cycle, low, high, k, a, b);
+TGost28147Registers Gost28147ShuffleChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uint8_t (*high)[32],
+                                          const uint32_t* k, TGost28147Registers r) {
+  return RunChain(cycle, low, high, k, r);
 }
 #else
 bool Gost28147ShuffleChainAvailable() { return false; }
 // Never reached: the caller checks Gost28147ShuffleChainAvailable() first.
-void Gost28147ShuffleChain(Gost28147Cycle, const uint8_t (*)[32], const uint8_t (*)[32], const uint32_t*, uint32_t&,
-                           uint32_t&) {}
+TGost28147Registers Gost28147ShuffleChain(Gost28147Cycle, const uint8_t (*)[32], const uint8_t (*)[32], const uint32_t*,
+                                          TGost28147Registers r) {
+  return r;
+}
 #endif
 
 }  // namespace cryptolib

@@ -21,10 +21,17 @@ bool Gost28147ShuffleChainAvailable();
 
 enum class Gost28147Cycle { kEncrypt, kDecrypt, kMac };
 
+// The two working registers, passed and returned by value so that a block's
+// chain goes through no memory between the cycles of a chaining mode.
+struct TGost28147Registers {
+  uint32_t a;
+  uint32_t b;
+};
+
 // One cycle on the registers a, b under key words k[0..7], with the S-box
 // as the core's shuffle tables (low[j] row 2j, high[j] row 2j + 1 in the
 // high nibble; the first 16 bytes of each are read).
-void Gost28147ShuffleChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uint8_t (*high)[32],
-                           const uint32_t* k, uint32_t& a, uint32_t& b);
+TGost28147Registers Gost28147ShuffleChain(Gost28147Cycle cycle, const uint8_t (*low)[32], const uint8_t (*high)[32],
+                                          const uint32_t* k, TGost28147Registers r);
 
 }  // namespace cryptolib

@@ -198,6 +198,50 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
   }
 }
 
+// Registers and keys whose bytes all have their top bit set, or none, or
+// whose nibbles are all extreme: the shuffle chain tells a byte to be left
+// zero by its top bit and splits every byte into nibbles, and the additions
+// carry through every byte or none.
+TEST(Gost28147Paths, RegisterCyclesMatchTheTablesOnEdgePatterns) {
+  const uint32_t kPatterns[] = {0x00000000u, 0xFFFFFFFFu, 0x80808080u, 0x7F7F7F7Fu, 0x0F0F0F0Fu, 0xF0F0F0F0u};
+  const uint8_t kKeyBytes[] = {0x00, 0xFF, 0x80, 0x7F, 0x0F, 0xF0};
+  for (const bool shuffles : {false, true}) {
+    if (shuffles && !Gost28147ShuffleChainAvailable()) continue;
+    SCOPED_TRACE(shuffles ? "shuffle chain" : "64-bit rows");
+    CGOST2814789 c;
+    c.UseShuffleChain(shuffles);
+    for (const uint8_t keyByte : kKeyBytes) {
+      const Bytes key(32, keyByte);
+      c.LoadKey(key.data());
+      for (const uint32_t n1 : kPatterns)
+        for (const uint32_t n2 : kPatterns) {
+          SCOPED_TRACE(testing::Message() << std::hex << "key bytes " << int(keyByte) << ", registers " << n1 << " "
+                                          << n2);
+          c.r1 = n1;
+          c.r2 = n2;
+          c.MacBlock();
+          const uint32_t m1 = c.r1, m2 = c.r2;
+          c.r1 = n1;
+          c.r2 = n2;
+          c.MacBlockTable();
+          EXPECT_EQ(m1, c.r1);
+          EXPECT_EQ(m2, c.r2);
+          uint8_t in[8], out[8], table[8];
+          for (int byte = 0; byte < 4; ++byte) {
+            in[byte] = uint8_t(n1 >> (8 * byte));
+            in[4 + byte] = uint8_t(n2 >> (8 * byte));
+          }
+          c.EncryptBytes(in, out);
+          c.EncryptBytesTable(in, table);
+          EXPECT_EQ(0, std::memcmp(out, table, 8));
+          c.DecryptBytes(in, out);
+          c.DecryptBytesTable(in, table);
+          EXPECT_EQ(0, std::memcmp(out, table, 8));
+        }
+    }
+  }
+}
+
 // Tables made from rows give the rows back; tables of no rows (here: the
 // same tables with two entries swapped) run on the tables, with the same
 // results as the table-driven cycle.
