@@ -30,14 +30,15 @@ struct TChainTables {
 
 // The registers fill every dword of a vector (the subkey is added as a
 // broadcast); in the 64-bit lane that counts, dword 0 is indexed by its low
-// nibbles, dword 1 (shifted down by four) by its high nibbles, so one shuffle per row pair looks up both nibbles of its
-// byte. Shuffle j must fill bytes j and 4 + j alone: its index has bit 7 set
-// in every other byte (the upper lane's too), which a byte shuffle reads as
-// "write zero", so the four results are disjoint. (A zero-masking shuffle would do the same, but
-// its mask form takes three cycles here where the plain shuffle takes one.)
-// The nibble split and the bit 7 are one ternary operation per shuffle. The
-// four results OR-ed, masked to the low nibbles of dword 0 and the high
-// nibbles of dword 1, hold the substituted word split between the dwords.
+// nibbles, dword 1 (shifted down by four) by its high nibbles, so one shuffle
+// per row pair looks up both nibbles of its byte. Shuffle j must fill bytes
+// j and 4 + j alone: its index has bit 7 set in every other byte (the upper
+// lane's too), which a byte shuffle reads as "write zero", so the four
+// results are disjoint. (A zero-masking shuffle would do the same, but its
+// mask form takes three cycles here where the plain shuffle takes one.) The
+// nibble split and the bit 7 are one ternary operation per shuffle. The four
+// results OR-ed, masked to the low nibbles of dword 0 and the high nibbles of
+// dword 1, hold the substituted word split between the dwords.
 //
 // b ^= F(a + k) is then b ^ rot11(y0) ^ rot11(y1) in both dwords: the 64-bit
 // rotations of y by 11 and by 43 each give one dword's rotation in one half
