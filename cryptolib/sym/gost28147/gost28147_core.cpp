@@ -137,7 +137,12 @@ bool RowsBmi2InUse() {
 // The shuffle chain where the core uses it, else the rows.
 template <RowsCycle C>
 inline void Rows(const CGOST2814789& c, const uint32_t* k, uint32_t& a, uint32_t& b) {
-  if (c.UsesShuffleChain()) return Gost28147ShuffleChain(C, c.shuffleLow, c.shuffleHigh, k, a, b);
+  if (c.UsesShuffleChain()) {
+    const TGost28147Registers r = Gost28147ShuffleChain(C, c.shuffleLow, c.shuffleHigh, k, {a, b});
+    a = r.a;
+    b = r.b;
+    return;
+  }
 #if defined(__x86_64__) || defined(__i386__)
   if (RowsBmi2InUse()) return RowsBmi2<C>(c.rows, k, a, b);
 #endif

@@ -148,6 +148,19 @@ Bytes RandomRows(cryptolib::test::SeededRng& rng) {
   return cells;
 }
 
+// The MAC cycle from registers n1, n2 on the core's path and on the tables.
+void ExpectMacMatchesTables(CGOST2814789& c, uint32_t n1, uint32_t n2) {
+  c.r1 = n1;
+  c.r2 = n2;
+  c.MacBlock();
+  const uint32_t m1 = c.r1, m2 = c.r2;
+  c.r1 = n1;
+  c.r2 = n2;
+  c.MacBlockTable();
+  EXPECT_EQ(m1, c.r1);
+  EXPECT_EQ(m2, c.r2);
+}
+
 // Both one-block chains where they run: the byte shuffles and the 64-bit rows,
 // under the named S-boxes and random rows.
 TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
@@ -159,6 +172,7 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
     if (shuffles && !Gost28147ShuffleChainAvailable()) continue;
     SCOPED_TRACE(shuffles ? "shuffle chain" : "64-bit rows");
     for (const auto& [set, cells] : sboxes) {
+      SCOPED_TRACE(set);
       CGOST2814789 c;
       c.UseShuffleChain(shuffles);
       ASSERT_EQ(c.UsesShuffleChain(), shuffles);
@@ -168,15 +182,7 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
         const Bytes x = RandomBytes(rng, 8);
         const uint32_t n1 = uint32_t(x[0]) | uint32_t(x[1]) << 8 | uint32_t(x[2]) << 16 | uint32_t(x[3]) << 24;
         const uint32_t n2 = uint32_t(x[4]) | uint32_t(x[5]) << 8 | uint32_t(x[6]) << 16 | uint32_t(x[7]) << 24;
-        c.r1 = n1;
-        c.r2 = n2;
-        c.MacBlock();
-        const uint32_t m1 = c.r1, m2 = c.r2;
-        c.r1 = n1;
-        c.r2 = n2;
-        c.MacBlockTable();
-        EXPECT_EQ(m1, c.r1) << set;
-        EXPECT_EQ(m2, c.r2) << set;
+        ExpectMacMatchesTables(c, n1, n2);
         // EncryptBlock, then DecryptBlock on its result (the output is r2 || r1).
         c.r1 = n1;
         c.r2 = n2;
@@ -194,6 +200,42 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
         EXPECT_EQ(c.r2, n1) << set;
         EXPECT_EQ(c.r1, n2) << set;
       }
+    }
+  }
+}
+
+// Registers and keys whose bytes all have their top bit set, or none, or
+// whose nibbles are all extreme: the shuffle chain tells a byte to be left
+// zero by its top bit and splits every byte into nibbles, and the additions
+// carry through every byte or none.
+TEST(Gost28147Paths, RegisterCyclesMatchTheTablesOnEdgePatterns) {
+  const uint32_t kPatterns[] = {0x00000000u, 0xFFFFFFFFu, 0x80808080u, 0x7F7F7F7Fu, 0x0F0F0F0Fu, 0xF0F0F0F0u};
+  const uint8_t kKeyBytes[] = {0x00, 0xFF, 0x80, 0x7F, 0x0F, 0xF0};
+  for (const bool shuffles : {false, true}) {
+    if (shuffles && !Gost28147ShuffleChainAvailable()) continue;
+    SCOPED_TRACE(shuffles ? "shuffle chain" : "64-bit rows");
+    CGOST2814789 c;
+    c.UseShuffleChain(shuffles);
+    for (const uint8_t keyByte : kKeyBytes) {
+      const Bytes key(32, keyByte);
+      c.LoadKey(key.data());
+      for (const uint32_t n1 : kPatterns)
+        for (const uint32_t n2 : kPatterns) {
+          SCOPED_TRACE(testing::Message() << std::hex << "key bytes " << int(keyByte) << ", registers " << n1 << " "
+                                          << n2);
+          ExpectMacMatchesTables(c, n1, n2);
+          uint8_t in[8], out[8], table[8];
+          for (int byte = 0; byte < 4; ++byte) {
+            in[byte] = uint8_t(n1 >> (8 * byte));
+            in[4 + byte] = uint8_t(n2 >> (8 * byte));
+          }
+          c.EncryptBytes(in, out);
+          c.EncryptBytesTable(in, table);
+          EXPECT_EQ(0, std::memcmp(out, table, 8));
+          c.DecryptBytes(in, out);
+          c.DecryptBytesTable(in, table);
+          EXPECT_EQ(0, std::memcmp(out, table, 8));
+        }
     }
   }
 }
