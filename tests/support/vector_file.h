@@ -74,9 +74,25 @@ class VectorFile {
   std::vector<std::string> order_;
 };
 
+// The value of a hex digit; -1 for any other character.
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Bytes of a hex string; vector files hold tens of thousands of values, so
+// two digits are read directly, and only a pair of other characters takes
+// stoul's rules (and its exception for a pair that is no number).
 inline std::vector<uint8_t> Hex(const std::string& hex) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+    if (high >= 0 && low >= 0) out.push_back(uint8_t(high << 4 | low));
+    else out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  }
   return out;
 }
 
@@ -90,6 +106,7 @@ inline std::vector<uint8_t> Nibbles(const std::string& hex) {
 inline std::string ToHex(const uint8_t* p, size_t n) {
   static const char* d = "0123456789ABCDEF";
   std::string s;
+  s.reserve(2 * n);
   for (size_t i = 0; i < n; ++i) {
     s += d[p[i] >> 4];
     s += d[p[i] & 15];

@@ -19,14 +19,17 @@ def add(P, Q, p, a, d):
 
 
 def add_fractions(P, Q, p, a, d):
-    # The same law on x = xn / xd, y = yn / yd, inverting nothing.
+    # The same law on x = xn / xd, y = yn / yd, inverting nothing: with
+    # den = xd1 xd2 yd1 yd2 and tn = d xn1 xn2 yn1 yn2 (so that t = tn / den),
+    #   x3 = (xn1 xn2 yd1 yd2 - a yn1 yn2 xd1 xd2) / (den - tn),
+    #   y3 = (xn1 xd2 yn2 yd1 + yn1 yd2 xn2 xd1) / (den + tn).
     (xn1, xd1, yn1, yd1), (xn2, xd2, yn2, yd2) = P, Q
     dx, dy = xd1 * xd2 % p, yd1 * yd2 % p
     cx, cy = xn1 * xn2 % p, yn1 * yn2 % p
     den, tn = dx * dy % p, d * cx * cy % p
-    xn = (cx * dy - a * cy * dx) * den % p
-    yn = (xn1 * xd2 * yn2 * yd1 + yn1 * yd2 * xn2 * xd1) * den % p
-    return (xn, (den - tn) * den % p, yn, (den + tn) * den % p)
+    xn = (cx * dy - a * cy * dx) % p
+    yn = (xn1 * xd2 % p * (yn2 * yd1 % p) + yn1 * yd2 % p * (xn2 * xd1 % p)) % p
+    return (xn, (den - tn) % p, yn, (den + tn) % p)
 
 
 def mul(P, k, p, a, d):

@@ -12,18 +12,30 @@
 #   dh2u  own second peer1 peer2: second * P1 and own * P2
 #   mqv2u own_static own_ephemeral peer_static peer_ephemeral
 #   mqv1u own_static own_ephemeral peer_static 0   (the initiator)
+import functools
 import sys
 
 
+@functools.lru_cache(maxsize=None)
+def low_terms(f, m):
+    # t^m = the lower terms of f (a trinomial or pentanomial).
+    return [i for i in range(m) if f >> i & 1]
+
+
 def mul(a, b, f, m):
+    # The carry-less product, four bits of b at a time from the top ...
+    multiples = [0, a]
+    for i in range(2, 16):
+        multiples.append(multiples[i >> 1] << 1 if i % 2 == 0 else multiples[i - 1] ^ a)
     r = 0
-    while b:
-        if b & 1:
-            r ^= a
-        b >>= 1
-        a <<= 1
-        if a >> m & 1:
-            a ^= f
+    for shift in range(b.bit_length() // 4 * 4, -4, -4):
+        r = (r << 4) ^ multiples[b >> shift & 15]
+    # ... then the terms at t^m and above folded down by t^m = f - t^m.
+    while r >> m:
+        high = r >> m
+        r &= (1 << m) - 1
+        for t in low_terms(f, m):
+            r ^= high << t
     return r
 
 

@@ -40,16 +40,23 @@ class PrimeCurve:
 class BinaryCurve:
     def __init__(self, f, a, b):
         self.f, self.m, self.a, self.b = f, f.bit_length() - 1, a, b
+        # x^m = the lower terms of f (a trinomial or pentanomial).
+        self.low_terms = [i for i in range(self.m) if (f >> i) & 1]
 
     def mul(self, u, v):
+        # The carry-less product, four bits of v at a time from the top ...
+        multiples = [0, u]
+        for i in range(2, 16):
+            multiples.append(multiples[i >> 1] << 1 if i % 2 == 0 else multiples[i - 1] ^ u)
         r = 0
-        while v:
-            if v & 1:
-                r ^= u
-            v >>= 1
-            u <<= 1
-            if (u >> self.m) & 1:
-                u ^= self.f
+        for shift in range(v.bit_length() // 4 * 4, -4, -4):
+            r = (r << 4) ^ multiples[(v >> shift) & 15]
+        # ... then the bits at x^m and above folded down by x^m = f - x^m.
+        while r >> self.m:
+            high = r >> self.m
+            r &= (1 << self.m) - 1
+            for t in self.low_terms:
+                r ^= high << t
         return r
 
     def inv(self, u):

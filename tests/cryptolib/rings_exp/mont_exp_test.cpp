@@ -55,9 +55,10 @@ void CheckRandomRows(const ExpSlots& ring, const mpz_class& m, const mpz_class& 
   for (int i = 0; i < 2; ++i) {
     const mpz_class a = rnd.Below(m);
     const mpz_class e = rnd.Bits(expBits);
-    ASSERT_EQ(ring.Pow(a, e), PowMod(a, e, m));
+    const mpz_class want = PowMod(a, e, m);
+    ASSERT_EQ(ring.Pow(a, e), want);
     // r may be the base's storage.
-    ASSERT_EQ(ring.Pow(a, e, Into::kBase), PowMod(a, e, m));
+    ASSERT_EQ(ring.Pow(a, e, Into::kBase), want);
   }
   if (factor != 0) {
     const mpz_class shared = factor * rnd.Below(m / factor);

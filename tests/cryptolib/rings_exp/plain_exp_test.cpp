@@ -37,9 +37,10 @@ void CheckPlainRows(const ExpSlots& obj, int bits, bool exponentIsElement, const
   }
   // The result may take the storage of the base or of the exponent.
   const mpz_class e = rnd.Bits(expBits);
-  EXPECT_EQ(obj.Pow(a, e, Into::kBase), PowMod(a, e, m));
+  const mpz_class want = PowMod(a, e, m);
+  EXPECT_EQ(obj.Pow(a, e, Into::kBase), want);
   if (exponentIsElement) {
-    EXPECT_EQ(obj.Pow(a, e, Into::kExponent), PowMod(a, e, m));
+    EXPECT_EQ(obj.Pow(a, e, Into::kExponent), want);
   }
 }
 

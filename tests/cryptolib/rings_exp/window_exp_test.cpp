@@ -38,13 +38,14 @@ void CheckPreRing(const ExpClass& ringClass, unsigned seed) {
     ASSERT_EQ(ring->PowFixed(a), want);
     // No inverse: the base 0, m itself, and a multiple of a prime factor.
     const mpz_class shared = full.factor * (rnd.Below(m / full.factor - 1) + 1);
-    ASSERT_EQ(ring->PowFixed(shared), PowMod(shared, d, m));
+    const mpz_class sharedWant = PowMod(shared, d, m);
+    ASSERT_EQ(ring->PowFixed(shared), sharedWant);
     ASSERT_EQ(ring->Pow(a, d), want);
     // The base's storage may take the result.
     ASSERT_EQ(ring->PowFixed(a, 0, Into::kBase), want);
     for (const mpz_class& b : {mpz_class(0), m, shared}) {
       SCOPED_TRACE(Hex(b));
-      EXPECT_EQ(ring->PowFixed(b), PowMod(b, d, m));
+      EXPECT_EQ(ring->PowFixed(b), b == shared ? sharedWant : PowMod(b, d, m));
       EXPECT_EQ(ring->Pow(b, Pow2(w - 1) + 1), PowMod(b, Pow2(w - 1) + 1, m));
     }
     if (team != 1 && ringClass.parallel) continue;

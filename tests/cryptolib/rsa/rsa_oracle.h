@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -122,6 +123,36 @@ inline std::shared_ptr<BIGNUM> GetBnParam(EVP_PKEY* key, const char* name) {
   return std::shared_ptr<BIGNUM>(bn, &BN_free);
 }
 
+// Makes the key file `path` by `openssl genpkey`. A test program of the
+// build tree takes the key of a size from the tree's key pool, made there
+// once (the larger sizes cost openssl seconds a key, and every program of
+// the RSA suites asks for them), and works on a copy of its own.
+inline bool MakeGenpkeyKeyFile(int bits, const std::string& path) {
+  const std::string genpkey = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(bits);
+  int status = 0;
+#ifdef VY_TEST_BIN_DIR
+  namespace fs = std::filesystem;
+  const fs::path pool = VY_TEST_BIN_DIR "/rsa-key-pool";
+  const fs::path pooled = pool / ("genpkey-" + std::to_string(bits) + ".pem");
+  std::error_code ec;
+  if (!fs::exists(pooled, ec)) {
+    fs::create_directories(pool, ec);
+    // Made under a name of this process, then renamed: a program running
+    // beside this one never reads half a key.
+    const std::string made = pooled.string() + "." + std::to_string(getpid());
+    RunCapture(genpkey + " -out " + made + " 2>/dev/null", &status);
+    if (status != 0) return false;
+    fs::rename(made, pooled, ec);
+    if (ec) return false;
+  }
+  fs::copy_file(pooled, path, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+#else
+  RunCapture(genpkey + " -out " + path + " 2>/dev/null", &status);
+  return status == 0;
+#endif
+}
+
 // One key per size for the whole run, made by the openssl command.
 inline const OracleKey& GenpkeyKey(int bits) {
   static std::map<int, OracleKey> keys;
@@ -130,11 +161,7 @@ inline const OracleKey& GenpkeyKey(int bits) {
   OracleKey key;
   key.bits = bits;
   key.pemPath = ScratchDir() + "/key" + std::to_string(bits) + ".pem";
-  int status = 0;
-  RunCapture("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(bits) + " -out " +
-                 key.pemPath + " 2>/dev/null",
-             &status);
-  EXPECT_EQ(status, 0) << "openssl genpkey";
+  EXPECT_TRUE(MakeGenpkeyKeyFile(bits, key.pemPath)) << "openssl genpkey";
   FILE* f = fopen(key.pemPath.c_str(), "r");
   EVP_PKEY* pkey = f ? PEM_read_PrivateKey(f, nullptr, nullptr, nullptr) : nullptr;
   if (f) fclose(f);
