@@ -22,6 +22,7 @@ using velmar::ResolveOpenMpEntries;
 // A parallel-sections body as the compiler writes it: ask for section
 // numbers until 0, then end without waiting. Records what it was given.
 struct SectionsRun {
+  explicit SectionsRun(const OpenMpEntries* e) : entries(e) {}
   const OpenMpEntries* entries;
   std::vector<unsigned> visited;
   std::thread::id thread;
@@ -61,7 +62,7 @@ TEST(OneThreadOpenMp, SectionsRunInOrderOnTheCallingThread) {
   const OpenMpEntries& e = OneThreadOpenMpEntries();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " sections, " + std::to_string(c.nestedCount) + " nested");
-    SectionsRun run{&e};
+    SectionsRun run(&e);
     run.nestedCount = c.nestedCount;
     e.parallelSections(SectionsBody, &run, 2, c.count, 0);
     std::vector<unsigned> expected, expectedNested;
@@ -116,12 +117,13 @@ TEST(ResolvedOpenMp, EntriesAreTheRuntimesFunctions) {
   // A team of two through the resolved entries: every member asks the
   // runtime who it is, and the sections are shared out among them.
   struct Team {
+    explicit Team(const OpenMpEntries* e) : entries(e) {}
     const OpenMpEntries* entries;
     std::mutex lock;
     std::set<int> members;
     std::multiset<unsigned> sections;
     int size = 0;
-  } team{&e};
+  } team(&e);
   e.parallelSections(
       [](void* data) {
         auto* t = static_cast<Team*>(data);
