@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 #include "cryptolib/rsa/rsa_decryptor.h"
 #include "cryptolib/rsa/rsa_signer.h"
 
