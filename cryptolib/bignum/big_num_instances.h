@@ -25,6 +25,15 @@
 #define VY_BIGNUM_FIELD_VALUE_WORDS(X) \
   X(5) X(6) X(7) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(17) X(18)
 
+// Limb counts of the halves of the Karatsuba products and squares of 3584
+// to 8192 bits: compiled once in inst_mul_single.cpp, called from the rings,
+// the RSA keys and the secret powers of those sizes.
+#define VY_BIGNUM_KARATSUBA_HALF_LIMBS(X) X(56) X(60) X(64)
+#define VY_LIMB_PRODUCTS(KW, L)                                                                              \
+  KW template void cryptolib::limbs::MulLimbs<L>(cryptolib::limbs::u64*, const cryptolib::limbs::u64*,   \
+                                                 const cryptolib::limbs::u64*);                          \
+  KW template void cryptolib::limbs::SqrLimbs<L>(cryptolib::limbs::u64*, const cryptolib::limbs::u64*);
+
 #define VY_EXTERN_WORDS(W) extern template struct cryptolib::TWordKernels<W>;
 #define VY_EXTERN_DIVISION(W) extern template struct cryptolib::TDivisionKernels<W>;
 #define VY_EXTERN_MUL(n) extern template struct cryptolib::TMulKernels<n>;
@@ -34,6 +43,9 @@ VY_BIGNUM_LARGE_WORD_COUNTS(VY_EXTERN_WORDS)
 VY_BIGNUM_RING_WORD_COUNTS(VY_EXTERN_DIVISION)
 VY_BIGNUM_RING_VALUE_WORDS(VY_EXTERN_MUL)
 VY_BIGNUM_FIELD_VALUE_WORDS(VY_EXTERN_MUL)
+#define VY_EXTERN_LIMB_PRODUCTS(L) VY_LIMB_PRODUCTS(extern, L)
+VY_BIGNUM_KARATSUBA_HALF_LIMBS(VY_EXTERN_LIMB_PRODUCTS)
+#undef VY_EXTERN_LIMB_PRODUCTS
 
 #undef VY_EXTERN_WORDS
 #undef VY_EXTERN_DIVISION

@@ -8,8 +8,8 @@
 //
 // The library's own units leave these declarations out and compile the
 // parts where they call them; a unit that builds many ring classes or calls
-// these loops itself (the ring tests) includes this header and takes the
-// library's copies instead of compiling its own.
+// these loops itself (the RSA instance units, the ring tests) includes this
+// header and takes the library's copies instead of compiling its own.
 #pragma once
 
 #include "cryptolib/rings/ring_instances.h"

@@ -1,12 +1,13 @@
 // The RSA classes compiled once per modulus size, in the inst_rsa_*.cpp
 // files: key objects and key generators for the three back-ends, and the
-// prime searches of half the size under each Barrett reducer.
+// prime searches of half the size on each back-end with its own reducer.
 #pragma once
 
 #include <memory>
 #include <new>
 
 #include "cryptolib/rings/ring_instances.h"
+#include "cryptolib/rings/ring_part_instances.h"
 #include "cryptolib/rsa/rsa_decryptor.h"
 #include "cryptolib/rsa/rsa_signer.h"
 
@@ -82,10 +83,8 @@ int32_t WithRSASize(uint32_t size, Make&& make) {
 
 }  // namespace cryptolib
 
-#define VY_RSA_PRIMES(KW, H, T)                                                              \
-  KW template class cryptolib::TPrimeGenerator<H, T<H>, cryptolib::TBarrettReducer<H, T<H>>>;   \
-  KW template class cryptolib::TPrimeGenerator<H, T<H>, cryptolib::TBarrettReducer2x<H, T<H>>>; \
-  KW template class cryptolib::TPrimeGenerator<H, T<H>, cryptolib::TBarrettReducerMx<H, T<H>>>;
+#define VY_RSA_PRIMES(KW, H, T) \
+  KW template class cryptolib::TPrimeGenerator<H, T<H>, cryptolib::TRSABackEnd<T>::Reducer<H>>;
 #define VY_RSA_BACKEND(KW, N, T)                          \
   KW template class cryptolib::TRSAEncryptor<N, T>;       \
   KW template class cryptolib::TRSADecryptor<N, T>;       \

@@ -1,15 +1,15 @@
-// RSA key-pair generation: one short-lived object per key pair and its four
-// methods. Method 0 runs in the calling thread; methods 1 to 3 search p and q
-// at the same time in two sections, then compute dP with qInv beside dQ with
-// the exponentiation ring in two more; they differ in the Barrett reducer of
-// their prime-size arithmetic (single, two-section, team).
+// RSA key-pair generation: one short-lived object per key pair. Mode 0 runs
+// in the calling thread; modes 1 to 4 search p and q at the same time in two
+// sections, then compute dP with qInv beside dQ with the exponentiation ring
+// in two more. The prime-size arithmetic runs on the back-end's own Barrett
+// reducer (single, two-section, team).
 //
-// Every method leaves: e (a random odd e >= 65537 when the word at
+// Every mode leaves: e (a random odd e >= 65537 when the word at
 // publicExponent is 0, written back), odd probable primes p != q of N/2 bits
 // with gcd(p - 1, e) = gcd(q - 1, e) = 1 and n = pq of exactly N bits,
 // d = e^-1 mod lcm(p - 1, q - 1), dP, dQ, qInv, and a new exponentiation ring
 // over n for d. The two inverses run in steps that do not depend on the
-// primes. A failing generator or allocation ends the method with its
+// primes. A failing generator or allocation ends the generation with its
 // status and no ring; the loops are bounded.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/rings/int_mont_ring.h"
+#include "cryptolib/rsa/if_system_params.h"
 #include "cryptolib/rsa/prime_generator.h"
 #include "cryptolib/rsa/rsa_key_inverses.h"
 #include "cryptolib/rsa/rsa_key_math.h"
@@ -45,6 +46,7 @@ class RSAKeyGenerator : public TMemAligner<16> {
   using TN = T<N>;
   using TH = T<H>;
   using RN = typename TRSABackEnd<T>::template Reducer<N>;
+  using RH = typename TRSABackEnd<T>::template Reducer<H>;
   using Exponentiator = TIntMontRing<N, TBigReg<N>, TN, RN>;
   using FirstRep = TRSAPrivateKeyFirstRep<N>;
   using SecondRep = TRSAPrivateKeySecondRep<H>;
@@ -53,28 +55,10 @@ class RSAKeyGenerator : public TMemAligner<16> {
   RSAKeyGenerator();
   virtual ~RSAKeyGenerator();
 
-  int32_t GenerateKeyPairSerial(IRNG* rng, uint32_t* publicExponent, FirstRep& firstRep, SecondRep& secondRep,
-                                PublicRegs& publicKey, Exponentiator** exponentiatorOut) {
-    return Generate<TBarrettReducer<H, TH>>(false, rng, publicExponent, firstRep, secondRep, publicKey,
-                                            exponentiatorOut);
-  }
-  int32_t GenerateKeyPairSections(IRNG* rng, uint32_t* publicExponent, FirstRep& firstRep, SecondRep& secondRep,
-                                  PublicRegs& publicKey, Exponentiator** exponentiatorOut) {
-    return Generate<TBarrettReducer<H, TH>>(true, rng, publicExponent, firstRep, secondRep, publicKey,
-                                            exponentiatorOut);
-  }
-  int32_t GenerateKeyPair2x(IRNG* rng, uint32_t* publicExponent, FirstRep& firstRep, SecondRep& secondRep,
-                            PublicRegs& publicKey, Exponentiator** exponentiatorOut) {
-    return Generate<TBarrettReducer2x<H, TH>>(true, rng, publicExponent, firstRep, secondRep, publicKey,
-                                              exponentiatorOut);
-  }
-  int32_t GenerateKeyPairMx(IRNG* rng, uint32_t* publicExponent, FirstRep& firstRep, SecondRep& secondRep,
-                            PublicRegs& publicKey, Exponentiator** exponentiatorOut) {
-    return Generate<TBarrettReducerMx<H, TH>>(true, rng, publicExponent, firstRep, secondRep, publicKey,
-                                              exponentiatorOut);
-  }
-
-  // The method of a key-generation mode: 0, 1, 2 their own, 3 and 4 the team one.
+  // The method of a key-generation mode: 0 in the calling thread, 1 to 4 in
+  // two sections. The factories pair each mode with its back-end (0 and 1
+  // the single one, 2 the two-section one, 3 and 4 the team one), so the
+  // back-end's own reducer is the mode's reducer.
   int32_t GenerateForMode(uint32_t mode, IRNG* rng, uint32_t* publicExponent, FirstRep& firstRep,
                           SecondRep& secondRep, PublicRegs& publicKey, Exponentiator** exponentiatorOut);
 
@@ -141,19 +125,8 @@ template <int N, template <int> class T>
 int32_t RSAKeyGenerator<N, T>::GenerateForMode(uint32_t mode, IRNG* rng, uint32_t* publicExponent,
                                                FirstRep& firstRep, SecondRep& secondRep, PublicRegs& publicKey,
                                                Exponentiator** exponentiatorOut) {
-  switch (mode) {
-    case 0:
-      return GenerateKeyPairSerial(rng, publicExponent, firstRep, secondRep, publicKey, exponentiatorOut);
-    case 1:
-      return GenerateKeyPairSections(rng, publicExponent, firstRep, secondRep, publicKey, exponentiatorOut);
-    case 2:
-      return GenerateKeyPair2x(rng, publicExponent, firstRep, secondRep, publicKey, exponentiatorOut);
-    case 3:
-    case 4:
-      return GenerateKeyPairMx(rng, publicExponent, firstRep, secondRep, publicKey, exponentiatorOut);
-    default:
-      return kFamilyNotOffered;
-  }
+  if (mode > kRSALargestMode) return kFamilyNotOffered;
+  return Generate<RH>(mode != 0, rng, publicExponent, firstRep, secondRep, publicKey, exponentiatorOut);
 }
 
 template <int N, template <int> class T>
