@@ -1,7 +1,8 @@
 // RSA: raw private and public operations at 2048, 3072 and 4096 bits beside
 // OpenSSL's RSA_private_decrypt and RSA_public_encrypt without padding, and
 // key-pair generation in every mode at 1, 2 and 8 threads beside
-// EVP_PKEY_keygen (2048 bits, e = 65537).
+// EVP_PKEY_keygen (2048 bits, e = 65537); and the private operations paired,
+// ours and OpenSSL's alternating in one process.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -9,6 +10,8 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -120,6 +123,40 @@ void OpensslPublicEncrypt(benchmark::State& state) {
   }
 }
 
+// Our private operation and OpenSSL's alternating in one process, one call
+// of each a round; the best of each over the rounds (the machine is shared,
+// and the best is the least disturbed run) and their ratio as counters.
+void PairedPrivateDecrypt(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  constexpr int kRounds = 200;
+  cryptolib::IEPrivateKey* key = nullptr;
+  cryptolib::CreateAsymmetricEncryption(kRSACode, &gRng, bits, 0, 0, &key);
+  const auto& bench = KeyOf(bits);
+  key->SetPrivateKey(bench.full.data(), static_cast<uint32_t>(bench.full.size()), 0, 1);
+  const auto ourIn = Input(bits, false);
+  const auto theirIn = Input(bits, true);
+  std::vector<uint8_t> out(bits / 8);
+  using Clock = std::chrono::steady_clock;
+  double ours = 1e300, theirs = 1e300;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      uint32_t length = static_cast<uint32_t>(out.size());
+      const auto t0 = Clock::now();
+      key->Decrypt(ourIn.data(), static_cast<uint32_t>(ourIn.size()), out.data(), &length);
+      const auto t1 = Clock::now();
+      RSA_private_decrypt(static_cast<int>(theirIn.size()), theirIn.data(), out.data(), bench.rsa, RSA_NO_PADDING);
+      const auto t2 = Clock::now();
+      benchmark::DoNotOptimize(out.data());
+      ours = std::min(ours, std::chrono::duration<double, std::micro>(t1 - t0).count());
+      theirs = std::min(theirs, std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+  }
+  state.counters["ours_us"] = ours;
+  state.counters["openssl_us"] = theirs;
+  state.counters["ratio"] = ours / theirs;
+  key->Release();
+}
+
 // Team size of the regions opened while it lives; the caller's restored.
 class Threads {
  public:
@@ -168,6 +205,7 @@ void OpensslKeyGeneration(benchmark::State& state) {
 
 BENCHMARK(OurDecrypt)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpensslPrivateDecrypt)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PairedPrivateDecrypt)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OurEncrypt)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpensslPublicEncrypt)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OurKeyGeneration)

@@ -99,6 +99,12 @@ struct TLimbSecretExp {
                   int32_t bits, u64* acc);
 };
 
+// Every square and product reduces fully. Steps that leave values below R
+// and subtract m only on a carry out of R (the last product reducing fully)
+// save the full subtraction's selection, yet measured 0.3 to 1% slower at 24
+// and 32 limbs (the power over a full-length exponent, the two step sets
+// alternating in one process, best of 100 calls, one pinned core): the CRT
+// halves' top limbs are full, so values below 2m would not fit a spare bit.
 template <int L>
 bool TLimbSecretExp<L>::Run(const u64* m, u64 m0inv, const u64* one, const u64* base, const uint32_t* e,
                             int32_t words, int32_t bits, u64* acc) {
