@@ -28,6 +28,13 @@ void TECKASPrivateKey<N, E, P, C>::SecretScalar(const Scalar& d, bool noCofactor
   std::memset(t.w, 0, sizeof t.w);
   std::memcpy(t.w, reduced, sizeof reduced);
   SecureWipe(reduced, sizeof reduced);
+  ApplyCofactor(noCofactor, t);
+}
+
+template <int N, class E, class P, class C>
+void TECKASPrivateKey<N, E, P, C>::ApplyCofactor(bool noCofactor, Scalar& t) const {
+  constexpr int W = Scalar::kWords;
+  const uint32_t* n = params_->GetOrder()->w;
   if (noCofactor) return;
   // t * h fits in W words: t < 2^N and h < 2^32, and 32W >= N + 32.
   const uint64_t h = params_->GetCofactor();
@@ -103,7 +110,8 @@ int32_t TECKASPrivateKey<N, E, P, C>::Agree(const IKASPublicKey* peer) {
   const int32_t status = ReadPeer(peer, q);
   if (status != kOk) return DropShared(status);
   Scalar t;
-  SecretScalar(d_, noCofactor_ != 0, t);
+  std::memcpy(t.w, reduced_.w, sizeof t.w);
+  ApplyCofactor(noCofactor_ != 0, t);
   const int32_t result = StoreProduct(0, t, q);
   SecureWipe(t.w, sizeof t.w);
   return result;

@@ -88,6 +88,10 @@ class TECKASPrivateKey : public IKASPrivateKey, public TMemAligner<16> {
   // t = (d mod n), times the cofactor modulo n unless noCofactor, in steps
   // that do not depend on d.
   void SecretScalar(const Scalar& d, bool noCofactor, Scalar& t) const;
+  // t (reduced modulo n) times the cofactor modulo n unless noCofactor.
+  void ApplyCofactor(bool noCofactor, Scalar& t) const;
+  // reduced_ = d_ mod n, after every change of d_.
+  void KeepReduced();
   // The other object of an agreement, of this same class: kBadValue for
   // another class or size.
   int32_t SameClass(const IKASPrivateKey* other, const TECKASPrivateKey** out) const;
@@ -117,6 +121,7 @@ class TECKASPrivateKey : public IKASPrivateKey, public TMemAligner<16> {
   const eckas::Scheme scheme_;
   uint32_t code_;
   Scalar d_;
+  Scalar reduced_;  // d_ mod n, kept with it: an agreement does not reduce d_ again
   std::shared_ptr<P> params_;
   IRNG* rng_;
   uint8_t inverseKey_ = 0;

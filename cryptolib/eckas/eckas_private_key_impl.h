@@ -18,12 +18,14 @@ TECKASPrivateKey<N, E, P, C>::TECKASPrivateKey(eckas::Scheme scheme, uint32_t co
                                                std::shared_ptr<P> params)
     : scheme_(scheme), code_(code), params_(std::move(params)), rng_(rng) {
   std::memset(d_.w, 0, sizeof d_.w);
+  std::memset(reduced_.w, 0, sizeof reduced_.w);
   dstuKeys_ = eckas::DstuKeysByDefault(scheme, code) ? 1 : 0;
 }
 
 template <int N, class E, class P, class C>
 TECKASPrivateKey<N, E, P, C>::~TECKASPrivateKey() {
   SecureWipe(d_.w, sizeof d_.w);
+  SecureWipe(reduced_.w, sizeof reduced_.w);
   for (Affine& p : shared_) {
     SecureWipe(p.x.w, sizeof p.x.w);
     SecureWipe(p.y.w, sizeof p.y.w);
@@ -52,9 +54,15 @@ int32_t TECKASPrivateKey<N, E, P, C>::SetPrivateKey(const uint8_t* key, uint32_t
   } else {
     SecureWipe(d_.w, sizeof d_.w);
   }
+  KeepReduced();
   keySet_ = status == kOk;
   SecureWipe(t.w, sizeof t.w);
   return status;
+}
+
+template <int N, class E, class P, class C>
+void TECKASPrivateKey<N, E, P, C>::KeepReduced() {
+  TSecretScalar<N>::Reduce(d_.w, params_->GetOrder()->w, reduced_.w);
 }
 
 template <int N, class E, class P, class C>
@@ -90,6 +98,7 @@ int32_t TECKASPrivateKey<N, E, P, C>::GeneratePrivateKey() {
     if (dstuKeys_ != 0 && eckas::TrimsGeneratedKeys(scheme_)) Scalar::ClearBitsAbove(t.w, nBits - 2);
     if (!Scalar::Words::IsZero(t.w)) {
       std::memcpy(d_.w, t.w, sizeof d_.w);
+      KeepReduced();
       keySet_ = true;
       break;
     }
@@ -111,8 +120,7 @@ int32_t TECKASPrivateKey<N, E, P, C>::ComputePublicKey(IKASPublicKey** out) cons
   if (out == nullptr) return kNullPointer;
   if (!keySet_) return kMissingKey;
   Scalar k;
-  std::memset(k.w, 0, sizeof k.w);
-  TSecretScalar<N>::Reduce(d_.w, params_->GetOrder()->w, k.w);
+  std::memcpy(k.w, reduced_.w, sizeof k.w);
   if (inverseKey_ != 0) InverseConstantTime(*params_->GetOrderField(), k, k);
   Affine q;
   params_->GetGroup()->MultiplyBase(k, q);
@@ -204,7 +212,10 @@ int32_t TECKASPrivateKey<N, E, P, C>::Clone(IKASPrivateKey** out) const {
   *out = nullptr;
   TECKASPrivateKey* copy = NewEmpty();
   if (copy == nullptr) return kNotCreated;
-  if (keySet_) std::memcpy(copy->d_.w, d_.w, sizeof d_.w);
+  if (keySet_) {
+    std::memcpy(copy->d_.w, d_.w, sizeof d_.w);
+    std::memcpy(copy->reduced_.w, reduced_.w, sizeof reduced_.w);
+  }
   copy->keySet_ = keySet_;
   *out = copy;
   return kOk;

@@ -12,6 +12,7 @@
 #include "cryptolib/rfc7748/x25519_keys.h"
 #include "cryptolib/rings/field25519.h"
 #include "cryptolib/rfc7748/x25519_fast.h"
+#include "cryptolib/rfc7748/x448_fast.h"
 #include "cryptolib/rings/constant_time_inverse.h"
 
 namespace cryptolib {
@@ -97,7 +98,7 @@ void TEdCKASDH1Initiator<N>::WipeResult() {
 
 template <int N>
 void TEdCKASDH1Initiator<N>::Clamp() {
-  if (N == 255) {
+  if constexpr (N == 255) {
     k_.w[0] &= ~7u;
     k_.w[7] = (k_.w[7] & 0x7FFFFFFFu) | 0x40000000u;
   } else {
@@ -139,14 +140,18 @@ int32_t TEdCKASDH1Initiator<N>::GeneratePrivateKey() {
   if (rng_ == nullptr) return kNotReady;
   Scalar fresh{};
   int32_t status = kNoRandomElement;
-  if (N == 255) {
+  if constexpr (N == 255) {
     status = rng_->GenerateRandom(fresh.w, Sizes::kL);
   } else {
     const auto& orderField = *params_->GetOrderField();
+    // curve448's own order takes the division-step inversion, any other
+    // order the general one; both give the same inverse.
+    const bool curveOrder = x448_fast::IsOrder(orderField.GetModulus()->w, Scalar::kWords);
     for (int draw = 0; draw < 8; ++draw) {
       Scalar r{};
       status = orderField.Random(*rng_, r);
-      if (status == kOk) InverseConstantTime(orderField, r, fresh);
+      if (status == kOk && curveOrder) x448_fast::InvertOrder(r.w, fresh.w);
+      if (status == kOk && !curveOrder) InverseConstantTime(orderField, r, fresh);
       SecureWipe(r.w, sizeof r.w);
       if (status != kOk || !Scalar::Words::IsZero(fresh.w)) break;
       status = kNoRandomElement;

@@ -20,5 +20,14 @@ void Multiply(const uint32_t u[14], const uint32_t v[14], const uint32_t k[14], 
 // belongs to the twist.
 bool Decompress(const uint32_t u[14], uint32_t v[14]);
 
+// True when the `words` little-endian words hold the order n of the base
+// point (2^446 - 0x8335dc16...ab5844f3), any words beyond 14 zero.
+bool IsOrder(const uint32_t* w, int words);
+
+// r = a^-1 mod n for a below n (0 for a = 0) by division steps on 64-bit
+// limbs: the same value as the masked binary Euclid, in far fewer steps,
+// none of which depends on a.
+void InvertOrder(const uint32_t a[14], uint32_t r[14]);
+
 }  // namespace x448_fast
 }  // namespace cryptolib
