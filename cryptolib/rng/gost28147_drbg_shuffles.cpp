@@ -16,18 +16,18 @@ namespace {
 #define VY_SHUFFLES __attribute__((target("avx2")))
 #define VY_SHUFFLES_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-// A register of the chain is held in dwords 0 and 1 of a vector (dwords 2
-// and 3 never reach a result). A step b ^= rot11(S(a + k)):
-// - the sum, with dword 1 shifted down by four: dword 0's bytes index the
-//   S-box by their low nibbles, dword 1's by their high nibbles;
+// A register of the chain is held in dwords 0 and 2 of a vector; dwords 1
+// and 3 carry bits no result reads. A step b ^= rot11(S(a + k)):
+// - the sum, with dword 2 shifted down by four (a 64-bit shift: dword 3's
+//   bits land in the high nibbles, which no index reads): dword 0's bytes
+//   index the S-box by their low nibbles, dword 2's by their high nibbles;
 // - pair[j] holds row 2j in the low nibble of entry n and row 2j + 1 in the
 //   high nibble, so one shuffle looks up both nibbles of byte j. Its index
-//   is the split sum masked to the low nibbles of bytes j and 4 + j: every
+//   is the split sum masked to the low nibbles of bytes j and 8 + j: every
 //   other byte looks up entry 0, the same bytes whatever the data, so the
 //   XOR of the four results is the lookups XOR a constant of the S-box;
-// - that XOR, kept to the low nibbles of dword 0 and the high nibbles of
-//   dword 1, is the substituted word split between the two dwords: each
-//   dword takes the other's half (XOR again), and both are rotated by 11.
+// - that XOR, kept to the low nibbles of dword 0 (L) and the high nibbles of
+//   dword 2 (H), is the substituted word S = L xor H split in two (Rotated).
 //   The constant goes through the same linear steps, and its image
 //   (constantTerm) is XOR-ed into b apart from the lookups, off their path.
 // Against an OR of lookups whose indexes zero the other bytes (bit 7), the
@@ -36,24 +36,33 @@ namespace {
 // nothing branches on them.
 struct TShuffleTables {
   __m128i pair[4];
-  __m128i keep[4];       // 0x0F in bytes j and 4 + j
-  __m128i halves;        // low nibbles of dword 0, high nibbles of dword 1
+  __m128i keep[4];       // 0x0F in bytes j and 8 + j
+  __m128i halves;        // low nibbles of dword 0, high nibbles of dword 2
   __m128i constantTerm;  // what the entry-0 lookups add to b
 };
 
+// rot11(L xor H) in dwords 0 and 2: both halves gathered into every dword
+// (two dword shuffles side by side), then a 64-bit shift of each lane
+// [S | S] right by 21 leaves rot11(S) in its low dword, one shift instead of
+// two and an XOR.
+VY_SHUFFLES_INLINE __m128i Rotated(__m128i y) {
+  const __m128i word =
+      _mm_xor_si128(_mm_shuffle_epi32(y, _MM_SHUFFLE(2, 2, 0, 0)), _mm_shuffle_epi32(y, _MM_SHUFFLE(0, 0, 2, 2)));
+  return _mm_srli_epi64(word, 21);
+}
+
 VY_SHUFFLES_INLINE __m128i Step(const TShuffleTables& t, __m128i a, __m128i b, __m128i k) {
   const __m128i sum = _mm_add_epi32(a, k);
-  const __m128i split = _mm_blend_epi32(sum, _mm_srli_epi64(sum, 4), 0x2);
+  const __m128i split = _mm_blend_epi32(sum, _mm_srli_epi64(sum, 4), 0x4);
   __m128i s[4];
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) s[j] = _mm_shuffle_epi8(t.pair[j], _mm_and_si128(split, t.keep[j]));
   const __m128i y = _mm_and_si128(_mm_xor_si128(_mm_xor_si128(s[0], s[1]), _mm_xor_si128(s[2], s[3])), t.halves);
-  const __m128i rotated = _mm_xor_si128(_mm_slli_epi32(y, 11), _mm_srli_epi32(y, 21));
-  // Each dword takes the other's half beside b, not after it: pinned by an
-  // empty statement, as the compiler would fold the two XORs together.
-  __m128i partial = _mm_xor_si128(_mm_xor_si128(b, t.constantTerm), rotated);
-  asm("" : "+x"(partial));
-  return _mm_xor_si128(partial, _mm_shuffle_epi32(rotated, _MM_SHUFFLE(3, 2, 0, 1)));
+  // b and the constant meet before the lookups arrive: pinned by an empty
+  // statement, as the compiler would add the constant to the lookups instead.
+  __m128i early = _mm_xor_si128(b, t.constantTerm);
+  asm("" : "+x"(early));
+  return _mm_xor_si128(early, Rotated(y));
 }
 
 // The 32-step encryption cycle (the key words in order three times, then in
@@ -74,6 +83,7 @@ VY_SHUFFLES_INLINE void Encipher(const TShuffleTables& t, const __m128i* k, __m1
   }
 }
 
+// A word in every dword (the register layout needs dwords 0 and 2).
 VY_SHUFFLES_INLINE __m128i Word(uint32_t w) { return _mm_set1_epi32(static_cast<int>(w)); }
 
 VY_SHUFFLES void RunShuffles(const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8], uint8_t x[8], uint8_t* out,
@@ -82,17 +92,15 @@ VY_SHUFFLES void RunShuffles(const CGOST2814789& cipher, const uint8_t i[8], uin
   for (int j = 0; j < 4; ++j)
     t.pair[j] = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cipher.shuffleLow[j])),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(cipher.shuffleHigh[j])));
-  t.halves = _mm_set_epi32(0, 0, int(0xF0F0F0F0u), 0x0F0F0F0F);
+  t.halves = _mm_set_epi32(0, int(0xF0F0F0F0u), 0, 0x0F0F0F0F);
   __m128i entryZero = _mm_setzero_si128();
   for (int j = 0; j < 4; ++j) {
     const int byteJ = int(0xFFu << (8 * j));
-    const __m128i kept = _mm_set_epi32(0, 0, byteJ, byteJ);
+    const __m128i kept = _mm_set_epi32(0, byteJ, 0, byteJ);
     t.keep[j] = _mm_and_si128(kept, _mm_set1_epi8(0x0F));
     entryZero = _mm_xor_si128(entryZero, _mm_andnot_si128(kept, _mm_shuffle_epi8(t.pair[j], _mm_setzero_si128())));
   }
-  const __m128i y = _mm_and_si128(entryZero, t.halves);
-  const __m128i word = _mm_xor_si128(y, _mm_shuffle_epi32(y, _MM_SHUFFLE(3, 2, 0, 1)));
-  t.constantTerm = _mm_xor_si128(_mm_slli_epi32(word, 11), _mm_srli_epi32(word, 21));
+  t.constantTerm = Rotated(_mm_and_si128(entryZero, t.halves));
   __m128i k[8];
   for (int j = 0; j < 8; ++j) k[j] = Word(cipher.key[j]);
 
