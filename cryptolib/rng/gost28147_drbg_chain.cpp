@@ -3,6 +3,7 @@
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/rng/gost28147_drbg_shuffles.h"
 
 namespace cryptolib {
 
@@ -123,13 +124,44 @@ void ChainPlain(const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8], ui
 
 }  // namespace
 
+bool Gost28147DrbgFormAvailable(Gost28147DrbgForm form) {
+  switch (form) {
+    case Gost28147DrbgForm::kShuffles: return Gost28147DrbgShufflesAvailable();
+    case Gost28147DrbgForm::kRowsBmi2: {
+#if defined(__x86_64__) || defined(__i386__)
+      static const bool bmi2 = CpuHas(CpuFeature::kBmi2);
+      return bmi2;
+#else
+      return false;
+#endif
+    }
+    case Gost28147DrbgForm::kRowsPlain: return true;
+  }
+  return false;
+}
+
+void Gost28147DrbgBytesIn(Gost28147DrbgForm form, const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8],
+                          uint8_t x[8], uint8_t* out, uint32_t count) {
+  switch (form) {
+    case Gost28147DrbgForm::kShuffles: return Gost28147DrbgBytesShuffles(cipher, i, v, x, out, count);
+#if defined(__x86_64__) || defined(__i386__)
+    case Gost28147DrbgForm::kRowsBmi2: return ChainBmi2(cipher, i, v, x, out, count);
+#else
+    case Gost28147DrbgForm::kRowsBmi2: break;
+#endif
+    case Gost28147DrbgForm::kRowsPlain: break;
+  }
+  ChainPlain(cipher, i, v, x, out, count);
+}
+
 void Gost28147DrbgBytes(const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8], uint8_t x[8], uint8_t* out,
                         uint32_t count) {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool bmi2 = CpuHas(CpuFeature::kBmi2);
-  if (bmi2) return ChainBmi2(cipher, i, v, x, out, count);
-#endif
-  ChainPlain(cipher, i, v, x, out, count);
+  static const Gost28147DrbgForm form = Gost28147DrbgFormAvailable(Gost28147DrbgForm::kShuffles)
+                                            ? Gost28147DrbgForm::kShuffles
+                                        : Gost28147DrbgFormAvailable(Gost28147DrbgForm::kRowsBmi2)
+                                            ? Gost28147DrbgForm::kRowsBmi2
+                                            : Gost28147DrbgForm::kRowsPlain;
+  Gost28147DrbgBytesIn(form, cipher, i, v, x, out, count);
 }
 
 }  // namespace cryptolib

@@ -126,9 +126,10 @@ TEST(SecretSymmetricKey, Gost28147MacRunsWithoutSecretAddresses) {
   EXPECT_EQ(Bytes(mac, mac + 4), Bytes(tableMac, tableMac + 4));
 }
 
-// The DSTU 4145-2002 generator's chain over GOST 28147 (both its compiled
-// forms, through the portable run) with the key and the blocks I, V and X
-// secret; its bytes equal the steps through the one-block entry.
+// The DSTU 4145-2002 generator's chain over GOST 28147 (each compiled form
+// the processor runs, the plain rows again through the portable run) with
+// the key and the blocks I, V and X secret; its bytes equal the steps
+// through the one-block entry.
 TEST(SecretSymmetricKey, Gost28147GeneratorChainRunsWithoutSecretAddresses) {
   Bytes key = Pattern(32, 11), blocks = Pattern(24, 97);
   Bytes reference(3);
@@ -153,9 +154,16 @@ TEST(SecretSymmetricKey, Gost28147GeneratorChainRunsWithoutSecretAddresses) {
   MarkSecret(blocks);
   CGOST2814789 c;
   c.LoadKey(key.data());
-  Bytes out(3);
-  Gost28147DrbgBytes(c, blocks.data(), blocks.data() + 8, blocks.data() + 16, out.data(), 3);
-  EXPECT_EQ(Declassified(out), reference);
+  // Every compiled form of the chain this processor runs, each from the same
+  // blocks.
+  for (Gost28147DrbgForm form :
+       {Gost28147DrbgForm::kShuffles, Gost28147DrbgForm::kRowsBmi2, Gost28147DrbgForm::kRowsPlain}) {
+    if (!Gost28147DrbgFormAvailable(form)) continue;
+    SCOPED_TRACE(static_cast<int>(form));
+    Bytes start = blocks, out(3);
+    Gost28147DrbgBytesIn(form, c, start.data(), start.data() + 8, start.data() + 16, out.data(), 3);
+    EXPECT_EQ(Declassified(out), reference);
+  }
 }
 
 // The hash runs GOST 28147 under keys made from the message.

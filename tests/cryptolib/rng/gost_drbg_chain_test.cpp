@@ -2,13 +2,15 @@
 // two encryptions a step through the cipher's one-block entry,
 // X := E(I xor V), V := E(I xor X), the bit from X's first byte. The one-block
 // entry is checked against OpenSSL's GOST engine and Bouncy Castle in the
-// cipher's own suites. The suite runs again with the portable code forced,
-// so both compiled forms of the chain meet the same steps.
+// cipher's own suites. Every compiled form of the chain the processor runs
+// meets the same steps, and the default entry runs whichever it picked; the
+// suite runs again with the portable code forced.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -65,6 +67,18 @@ const ChainCase kChainCases[] = {
     {"all ones, random s-box", true, 9, 0xFF},
 };
 
+struct ChainForm {
+  const char* name;
+  std::optional<Gost28147DrbgForm> form;  // none: the default entry
+};
+
+const ChainForm kChainForms[] = {
+    {"default entry", std::nullopt},
+    {"shuffles", Gost28147DrbgForm::kShuffles},
+    {"rows, BMI2", Gost28147DrbgForm::kRowsBmi2},
+    {"rows, plain", Gost28147DrbgForm::kRowsPlain},
+};
+
 TEST(GostDrbgChain, MatchesTheOneBlockSteps) {
   std::mt19937_64 random(vytest::SeedFor(0x6057));
   for (const ChainCase& c : kChainCases) {
@@ -83,16 +97,22 @@ TEST(GostDrbgChain, MatchesTheOneBlockSteps) {
       cipher.LoadKey(key);
       ASSERT_TRUE(cipher.HasNibbleRows());
 
-      ChainBlocks expected = start, chained = start;
+      ChainBlocks expected = start;
       const std::vector<uint8_t> want = OneBlockSteps(cipher, expected, c.count);
-      std::vector<uint8_t> got(c.count + 1, 0xA5);
-      Gost28147DrbgBytes(cipher, chained.i, chained.v, chained.x, got.data(), c.count);
-      EXPECT_EQ(got[c.count], 0xA5) << "wrote past the count";
-      got.resize(c.count);
-      EXPECT_EQ(got, want);
-      EXPECT_EQ(0, std::memcmp(chained.v, expected.v, 8));
-      EXPECT_EQ(0, std::memcmp(chained.x, expected.x, 8));
-      EXPECT_EQ(0, std::memcmp(chained.i, start.i, 8));
+      for (const ChainForm& form : kChainForms) {
+        if (form.form && !Gost28147DrbgFormAvailable(*form.form)) continue;
+        SCOPED_TRACE(form.name);
+        ChainBlocks chained = start;
+        std::vector<uint8_t> got(c.count + 1, 0xA5);
+        if (form.form) Gost28147DrbgBytesIn(*form.form, cipher, chained.i, chained.v, chained.x, got.data(), c.count);
+        else Gost28147DrbgBytes(cipher, chained.i, chained.v, chained.x, got.data(), c.count);
+        EXPECT_EQ(got[c.count], 0xA5) << "wrote past the count";
+        got.resize(c.count);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(0, std::memcmp(chained.v, expected.v, 8));
+        EXPECT_EQ(0, std::memcmp(chained.x, expected.x, 8));
+        EXPECT_EQ(0, std::memcmp(chained.i, start.i, 8));
+      }
     }
   }
 }
