@@ -191,8 +191,7 @@ struct TMontLimbs {
   // r = a b R^-1 mod m by the MULX/ADX rows in groups of eight (kAdxSize
   // only); r may be a or b.
   static void MulRowsAdx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
-    u64 t[2 * L];
-    ZeroFixed<2 * L>(t);
+    u64 t[2 * L];  // the product writes every limb before reading it
     TMontReduceAdx<L>::Product(t, a, b);
     ReduceRowsAdx(r, t, m, m0inv);
   }
@@ -207,8 +206,8 @@ struct TMontLimbs {
   // r = a^2 R^-1 mod m by the MULX/ADX square rows (kAdxSize only); r may
   // be a.
   static void SqrRowsAdx(u64* r, const u64* a, const u64* m, u64 m0inv) {
+    static_assert(kSquareRowsWindowed<L>, "the square groups need no cleared accumulator");
     u64 t[TMontRowsAdx<L>::kSqrLimbs];
-    ZeroFixed<TMontRowsAdx<L>::kSqrLimbs>(t);
     const u64 top = TMontRowsAdx<L>::SqrRows(t, a, m, m0inv);
     FinalSubtract(r, t + L, top, m);
   }
