@@ -81,7 +81,13 @@ struct TMontLimbs {
       borrow = Sub(d, t, m, L);
     }
     const u64 keepT = MaskIfZero(top) & (0 - borrow);
-    Select(r, keepT, t, d, L);
+    // The even sizes up to 64 limbs select in vectors: at 32 limbs the limb
+    // loop cost about 2% of a Montgomery square.
+    if constexpr (L <= 64 && L % 2 == 0) {
+      SelectFixed<L>(r, keepT, t, d);
+    } else {
+      Select(r, keepT, t, d, L);
+    }
   }
 
   // The fused product by columns: column k gathers a[j] b[k-j] and the
