@@ -121,6 +121,24 @@ inline void Select(u64* r, u64 mask, const u64* a, const u64* b, int n) {
   for (int i = 0; i < n; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
 }
 
+// r = mask ? a : b over n limbs, n even and known when compiled, two limbs
+// a 128-bit vector: the limb loop above stays scalar, at eight instructions
+// a limb.
+template <int n>
+inline void SelectFixed(u64* r, u64 mask, const u64* a, const u64* b) {
+  static_assert(n % 2 == 0, "limbs are taken two at a time");
+  typedef u64 Pair __attribute__((vector_size(16)));
+  const Pair both = {mask, mask};
+#pragma GCC unroll 64
+  for (int i = 0; i < n; i += 2) {
+    Pair x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    const Pair picked = y ^ ((x ^ y) & both);
+    std::memcpy(r + i, &picked, sizeof picked);
+  }
+}
+
 // d = |a - b| over n limbs, a of n limbs and b of nb <= n limbs; returns all
 // ones when a < b.
 inline u64 AbsDiff(u64* d, const u64* a, int n, const u64* b, int nb) {

@@ -81,7 +81,13 @@ struct TMontLimbs {
       borrow = Sub(d, t, m, L);
     }
     const u64 keepT = MaskIfZero(top) & (0 - borrow);
-    Select(r, keepT, t, d, L);
+    // The even sizes up to 64 limbs select in vectors: at 32 limbs the limb
+    // loop cost about 2% of a Montgomery square.
+    if constexpr (L <= 64 && L % 2 == 0) {
+      SelectFixed<L>(r, keepT, t, d);
+    } else {
+      Select(r, keepT, t, d, L);
+    }
   }
 
   // The fused product by columns: column k gathers a[j] b[k-j] and the
@@ -191,8 +197,7 @@ struct TMontLimbs {
   // r = a b R^-1 mod m by the MULX/ADX rows in groups of eight (kAdxSize
   // only); r may be a or b.
   static void MulRowsAdx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv) {
-    u64 t[2 * L];
-    ZeroFixed<2 * L>(t);
+    u64 t[2 * L];  // the product writes every limb before reading it
     TMontReduceAdx<L>::Product(t, a, b);
     ReduceRowsAdx(r, t, m, m0inv);
   }
@@ -207,8 +212,8 @@ struct TMontLimbs {
   // r = a^2 R^-1 mod m by the MULX/ADX square rows (kAdxSize only); r may
   // be a.
   static void SqrRowsAdx(u64* r, const u64* a, const u64* m, u64 m0inv) {
+    static_assert(kSquareRowsWindowed<L>, "the square groups need no cleared accumulator");
     u64 t[TMontRowsAdx<L>::kSqrLimbs];
-    ZeroFixed<TMontRowsAdx<L>::kSqrLimbs>(t);
     const u64 top = TMontRowsAdx<L>::SqrRows(t, a, m, m0inv);
     FinalSubtract(r, t + L, top, m);
   }

@@ -217,7 +217,8 @@ struct TMontRowsAdx {
   }
 
   // t[0 ... 2L - 1] = a^2 (the limbs above end zero): the plain square. t
-  // (kSqrLimbs) must start zero.
+  // (kSqrLimbs) must start zero, except for the square groups
+  // (kSquareRowsWindowed), which write t[0 ... 2L - 1] before reading it.
   static void Square(u64* t, const u64* a) {
     if constexpr (kSquareRowsWindowed<L>) {
       TMontReduceAdx<L>::CrossProducts(t, a);
@@ -244,7 +245,7 @@ struct TMontRowsAdx {
 
   // t[L ... 2L - 1] plus the answer times 2^(64L) = a^2 R^-1 + (0 or m),
   // below 2m: the square's rows before the last subtraction, which the
-  // caller makes. t (kSqrLimbs) must start zero.
+  // caller makes. t (kSqrLimbs) must start zero, as for Square.
   static u64 SqrRows(u64* t, const u64* a, const u64* m, u64 m0inv) {
     Square(t, a);
     return TMontReduceAdx<L>::Reduce(t, m, m0inv);

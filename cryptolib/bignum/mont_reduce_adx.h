@@ -207,6 +207,25 @@ struct TMontReduceAdx {
         : "rdx", "cc", "memory");
   }
 
+  // The window += carry at its lowest limb, for a sum that fits the
+  // window: a group's last addition where the total's limbs are not yet
+  // written.
+  static inline void AddCarry(TReduceWindow& w, u64 carry) {
+    __asm__ volatile(
+        "addq %[c], %[w0]\n\t"
+        "adcq $0, %[w1]\n\t"
+        "adcq $0, %[w2]\n\t"
+        "adcq $0, %[w3]\n\t"
+        "adcq $0, %[w4]\n\t"
+        "adcq $0, %[w5]\n\t"
+        "adcq $0, %[w6]\n\t"
+        "adcq $0, %[w7]\n\t"
+        : [w0] "+r"(w.w0), [w1] "+r"(w.w1), [w2] "+r"(w.w2), [w3] "+r"(w.w3), [w4] "+r"(w.w4), [w5] "+r"(w.w5),
+          [w6] "+r"(w.w6), [w7] "+r"(w.w7)
+        : [c] "r"(carry)
+        : "cc");
+  }
+
   // t[0 ... 7] = the window.
   static inline void Store(const TReduceWindow& w, u64* t) {
     t[0] = w.w0;
@@ -220,18 +239,25 @@ struct TMontReduceAdx {
   }
 
   // t[0 ... 2L - 1] = a b by the same groups of eight rows: the tail's
-  // blocks with b's limbs as the multipliers and a's as the row's limbs. t
-  // must start zero.
+  // blocks with b's limbs as the multipliers and a's as the row's limbs.
+  // Each limb is written before it is read (the first group adds nothing
+  // from t, each group's top limbs take only its carry), so t need not start
+  // zero: clearing it and adding its zeros cost about 3% of a Montgomery
+  // square at 32 limbs.
   static void Product(u64* t, const u64* a, const u64* b) {
-    for (int i = 0; i < L; i += 8) {
-      TReduceWindow w{};
+    TReduceWindow w{};
+    for (int k = 0; k < L; k += 8) TailRows(w, t + k, a + k, b);
+    Store(w, t + L);
+    for (int i = 8; i < L; i += 8) {
+      w = TReduceWindow{};
       u64 carry = 0;
       for (int k = 0; k < L; k += 8) {
         carry = AddLimbs(w, t + i + k, carry);
         TailRows(w, t + i + k, a + k, b + i);
       }
-      // Limbs i + L ... are still zero, and the product fits in 2L limbs.
-      AddLimbs(w, t + i + L, carry);
+      // Limbs i + L ... are not yet written, and the product fits in 2L
+      // limbs.
+      AddCarry(w, carry);
       Store(w, t + i + L);
     }
   }
@@ -242,18 +268,23 @@ struct TMontReduceAdx {
   // j < k < 8, in the window from limb 2i, then a[i ... i + 7] times
   // a[i + 8 ... L - 1] from limb 2i + 8 by the tail's blocks. After group
   // i the rows so far sum below 2^(64(L + i + 8)), so its last addition
-  // carries nothing out. t must start zero.
+  // carries nothing out. As in the product, each limb is written before it
+  // is read, so t need not start zero.
   static void CrossProducts(u64* t, const u64* a) {
-    for (int i = 0; i < L; i += 8) {
+    TReduceWindow w{};
+    TriangleRows(w, t, a);
+    for (int k = 8; k < L; k += 8) TailRows(w, t + k, a + k, a);
+    Store(w, t + L);
+    for (int i = 8; i < L; i += 8) {
       u64* const row = t + 2 * i;
-      TReduceWindow w{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]};
+      w = TReduceWindow{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]};
       TriangleRows(w, row, a + i);
       u64 carry = 0;
       for (int k = i + 8; k < L; k += 8) {
         carry = AddLimbs(w, t + i + k, carry);
         TailRows(w, t + i + k, a + k, a + i);
       }
-      AddLimbs(w, t + i + L, carry);
+      AddCarry(w, carry);
       Store(w, t + i + L);
     }
   }

@@ -324,8 +324,8 @@ TEST(LimbMontgomery, RowsAndColumnsAgreeWithGmpAndOpenSslAt48And64Limbs) {
 
 // t R^-1 mod m for 2L-limb t below m R: the dispatching reduction, the
 // columns and (where they serve and run) the register-resident rows against
-// GMP and OpenSSL's BN_from_montgomery; and the rows' plain product against
-// GMP. The t include zero, the largest the reduction takes (m R - 1), whose
+// GMP and OpenSSL's BN_from_montgomery; and the rows' plain product and the
+// square groups' square against GMP. The t include zero, the largest the reduction takes (m R - 1), whose
 // carries run through every limb, and R - 1.
 template <int L>
 void CheckReduction(uint64_t seed) {
@@ -377,14 +377,21 @@ void CheckReduction(uint64_t seed) {
   }
   if constexpr (K::kAdxReduceSize) {
     if (!rowsRun) return;
+    // The groups' product and square write each limb before reading it:
+    // their accumulators start all ones here.
     for (const auto& [a, b] : Operands(n, seed)) {
-      limbs::u64 al[L], bl[L], t[2 * L] = {};
+      limbs::u64 al[L], bl[L], t[2 * L], sq[limbs::TMontRowsAdx<L>::kSqrLimbs];
+      std::fill(std::begin(t), std::end(t), ~limbs::u64{0});
+      std::fill(std::begin(sq), std::end(sq), ~limbs::u64{0});
       limbs::Load(al, a.data(), n);
       limbs::Load(bl, b.data(), n);
       limbs::TMontReduceAdx<L>::Product(t, al, bl);
-      Words got(2 * n);
+      limbs::TMontRowsAdx<L>::Square(sq, al);
+      Words got(2 * n), gotSq(2 * n);
       limbs::Store(got.data(), t, 2 * n);
+      limbs::Store(gotSq.data(), sq, 2 * n);
       EXPECT_EQ(got, FromMpz(ToMpz(a) * ToMpz(b), 2 * n)) << "rows' product";
+      EXPECT_EQ(gotSq, FromMpz(ToMpz(a) * ToMpz(a), 2 * n)) << "square groups";
     }
   }
 }
