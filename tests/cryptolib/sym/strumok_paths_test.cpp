@@ -150,7 +150,9 @@ void CompareStreams(size_t keyBytes, size_t maxLength, size_t step, const Parame
     const Bytes shipped = Encrypt<Cipher>(false, key, iv, data, parameters);
     ASSERT_EQ(ToHex(shipped), ToHex(Encrypt<Cipher>(true, key, iv, data, parameters)))
         << "length " << length << " key " << ToHex(key) << " iv " << ToHex(iv);
-    if (length > 0) {
+    // A keystream hides the data; a short one may by chance leave it as it
+    // was (one byte in 256), so only lengths where that cannot happen count.
+    if (length >= 16) {
       ASSERT_NE(shipped, data);
     }
   }
