@@ -249,7 +249,11 @@ TEST(Gost28147Paths, ExpandedFormKeepsRowsOnlyWhereTheyExist) {
   ASSERT_EQ(reference.ExpandSBox(PathCells("GOST28147_89_CRYPTOPRO_B_PARAMSET").data()), kOk);
   uint8_t expanded[4096];
   std::memcpy(expanded, reference.tables, sizeof expanded);
-  const Bytes key = RandomBytes(rng, 32), plain = RandomBytes(rng, 8 * 33);
+  // The swapped entries change the output only if some round looks one of
+  // them up (2 in 256 a round): 33 blocks missed both once in some 4000
+  // runs, 129 blocks (4128 rounds) once in about 10^14.
+  constexpr size_t kBlocks = 129;
+  const Bytes key = RandomBytes(rng, 32), plain = RandomBytes(rng, 8 * kBlocks);
   reference.LoadKey(key.data());
   struct Case {
     const char* what;
@@ -269,7 +273,7 @@ TEST(Gost28147Paths, ExpandedFormKeepsRowsOnlyWhereTheyExist) {
     if (k.rows) EXPECT_EQ(expected, TableEcb(reference, plain, true));
     else EXPECT_NE(expected, TableEcb(reference, plain, true));
     Bytes out(plain.size());
-    c.EncryptEcb(plain.data(), out.data(), 33);
+    c.EncryptEcb(plain.data(), out.data(), kBlocks);
     EXPECT_EQ(out, expected);
     uint8_t one[8];
     c.EncryptBytes(plain.data(), one);
