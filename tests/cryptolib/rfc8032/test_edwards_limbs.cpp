@@ -144,8 +144,11 @@ TYPED_TEST(EdwardsLimbs, DecodingMatchesTheGenericField) {
   constexpr uint32_t kEncoded = TestFixture::L::kEncoded;
   const auto& field = *this->params_.GetField();
   const Scalar& p = *field.GetModulus();
+  // After the fixed cases below, each random y is a point's half the time:
+  // 80 of them make "more than ten points" certain but once in 10^15 runs
+  // (40 of them missed it about once in 180000).
   int points = 0;
-  for (int i = 0; i < 52; ++i) {
+  for (int i = 0; i < 92; ++i) {
     Scalar y{};
     for (int w = 0; w < kWords; ++w) y.w[w] = static_cast<uint32_t>(vytest::NextRandom());
     if (N == 255) y.w[7] &= 0x7FFFFFFFu;
