@@ -164,7 +164,9 @@ TEST(DstuPointCompression, RefusesWhatBouncyCastleRefuses) {
   Group group(dstu_curve_group(0));
   std::vector<Bytes> inputs;
   std::vector<std::string> lines;
-  for (int i = 0; i < 16; ++i) {
+  // Half of all x name no point: 16 draws held none of them once in 65536
+  // runs, 40 once in some 10^12.
+  for (int i = 0; i < 40; ++i) {
     Bytes x(FieldBytes(group.get()));
     for (auto& b : x) b = static_cast<uint8_t>(vytest::NextRandom());
     x[0] &= 0x07;  // below 2^163
