@@ -18,6 +18,8 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -241,6 +243,44 @@ void BM_OpenSSL_EcdhCall(benchmark::State& state) {
   state.SetLabel(OBJ_nid2sn(c.nid));
 }
 
+// The engine's ECDH call and OpenSSL's own, alternated in one process on
+// the same peer point: the best of each over the rounds and their ratio;
+// the library's agreement of the same curve (its own keys) runs in the
+// same rounds, the engine's cost over it in library_us.
+void BM_PairedEcdhCall(benchmark::State& state) {
+  const EcCase& c = kEcdhCases[state.range(0)];
+  EC_KEY* ours = EngineEcKey(c.nid);
+  EC_KEY* theirs = OwnMethodKey(NamedGroup(c.nid), 0);
+  const EC_KEY* peer = OwnMethodKey(NamedGroup(c.nid), 1);
+  LibraryAgreement library(c.code, c.bits);
+  if (ours == nullptr || theirs == nullptr || peer == nullptr || !library.ok()) return state.SkipWithError("no key");
+  const EC_POINT* point = EC_KEY_get0_public_key(peer);
+  constexpr int kRounds = 2000;
+  unsigned char secret[128];
+  using Clock = std::chrono::steady_clock;
+  double oursBest = 1e300, theirsBest = 1e300, libraryBest = 1e300;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const auto t0 = Clock::now();
+      const int oursLength = ECDH_compute_key(secret, sizeof secret, point, ours, nullptr);
+      const auto t1 = Clock::now();
+      const int theirsLength = ECDH_compute_key(secret, sizeof secret, point, theirs, nullptr);
+      const auto t2 = Clock::now();
+      const int32_t libraryStatus = library.Agree();
+      const auto t3 = Clock::now();
+      if (oursLength <= 0 || theirsLength <= 0 || libraryStatus != kOk) return state.SkipWithError("ECDH failed");
+      libraryBest = std::min(libraryBest, std::chrono::duration<double, std::micro>(t3 - t2).count());
+      oursBest = std::min(oursBest, std::chrono::duration<double, std::micro>(t1 - t0).count());
+      theirsBest = std::min(theirsBest, std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+  }
+  state.counters["ours_us"] = oursBest;
+  state.counters["openssl_us"] = theirsBest;
+  state.counters["library_us"] = libraryBest;
+  state.counters["ratio"] = oursBest / theirsBest;
+  state.SetLabel(OBJ_nid2sn(c.nid));
+}
+
 void BM_Library_EcdsaSignCall(benchmark::State& state) {
   const EcCase& c = kEcdsaCases[state.range(0)];
   LibrarySign(state, c.code, c.bits);
@@ -352,6 +392,7 @@ BENCHMARK(BM_Library_Dstu4145VerifyCall)->Arg(257)->Arg(431)->Unit(benchmark::kM
 BENCHMARK(BM_VelmarEngine_EcdhCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_EcdhCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSSL_EcdhCall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PairedEcdhCall)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VelmarEngine_Dstu4145AgreeCall)->Arg(257)->Arg(431)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Dstu4145AgreeCall)->Arg(257)->Arg(431)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSSL_Dstu4145AgreeCall)->Arg(257)->Arg(431)->Unit(benchmark::kMicrosecond);

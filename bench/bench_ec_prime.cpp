@@ -11,6 +11,8 @@
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
@@ -170,6 +172,48 @@ void Multiply(benchmark::State& state, int nid) {
   EC_POINT_free(out);
 }
 
+// Our multiplication and OpenSSL's alternated in one process, a call of each
+// a round, the best of each and their ratio. Both sides do the same work:
+// a constant-time multiplication whose result is made affine (OpenSSL's
+// EC_POINT_mul followed by EC_POINT_get_affine_coordinates, both constant
+// time on P-256's own method). range(0): 0 the secret k*P of a point (the
+// generator as a point), 1 the fixed-base k*G.
+template <int m, Family F, class Reducer>
+void Paired(benchmark::State& state, int nid) {
+  Bench<m, F, Reducer> bench(nid);
+  typename Bench<m, F, Reducer>::Affine r;
+  const bool fixedBase = state.range(0) == 1;
+  EC_POINT* out = EC_POINT_new(bench.group);
+  BIGNUM *x = BN_new(), *y = BN_new();
+  constexpr int kRounds = 2000;
+  using Clock = std::chrono::steady_clock;
+  double ours = 1e300, theirs = 1e300;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const auto t0 = Clock::now();
+      if (fixedBase) {
+        bench.serialComb->MultiplyBase(bench.scalar, r);
+      } else {
+        bench.serial->Multiply(bench.g, bench.scalar, r);
+      }
+      const auto t1 = Clock::now();
+      EC_POINT_mul(bench.group, out, fixedBase ? bench.k : nullptr, fixedBase ? nullptr : EC_GROUP_get0_generator(bench.group),
+                   fixedBase ? nullptr : bench.k, bench.ctx);
+      EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx);
+      const auto t2 = Clock::now();
+      benchmark::DoNotOptimize(r.x.w);
+      ours = std::min(ours, std::chrono::duration<double, std::micro>(t1 - t0).count());
+      theirs = std::min(theirs, std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+  }
+  state.counters["ours_us"] = ours;
+  state.counters["openssl_us"] = theirs;
+  state.counters["ratio"] = ours / theirs;
+  BN_free(x);
+  BN_free(y);
+  EC_POINT_free(out);
+}
+
 template <int m>
 using Barrett = cryptolib::TBarrettReducer<m, cryptolib::TBigNum<m>>;
 template <int m>
@@ -190,6 +234,8 @@ using Folding = cryptolib::TMersenneReducer<m, 0>;
   VY_FP_BENCH_ONE(NAME##_openssl_base_affine, M, F, R, kOpenSslBaseAffine, NID)
 
 VY_FP_BENCH(p256, 256, kSmallA, Folding<256>, NID_X9_62_prime256v1);
+void p256_paired(benchmark::State& state) { Paired<256, kSmallA, Folding<256>>(state, NID_X9_62_prime256v1); }
+BENCHMARK(p256_paired)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMicrosecond);
 VY_FP_BENCH(p384, 384, kSmallA, Folding<384>, NID_secp384r1);
 VY_FP_BENCH(p521, 521, kSmallA, Folding<521>, NID_secp521r1);
 VY_FP_BENCH(brainpoolP256r1, 256, kElementA, Barrett<256>, NID_brainpoolP256r1);

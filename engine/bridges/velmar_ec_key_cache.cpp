@@ -64,19 +64,23 @@ KeyCache* CacheOf(const EC_KEY* key) {
       [&](KeyCache* cache) { return EC_KEY_set_ex_data(const_cast<EC_KEY*>(key), index, cache); });
 }
 
-// The scalar in the order's full byte length, little-endian; wiped when it goes.
+// The scalar in the order's full byte length, little-endian, on the stack (a
+// call reads it every time: no allocation); wiped when it goes. Orders of
+// more bytes than it holds are read as not keepable.
 struct ScalarBytes {
-  std::vector<unsigned char> bytes;
-  ~ScalarBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  unsigned char bytes[128];
+  size_t length = 0;
+  ~ScalarBytes() { OPENSSL_cleanse(bytes, length); }
   // False for a negative scalar too: its bytes are those of its magnitude,
   // which a kept object may hold.
   bool Read(const EC_KEY* key) {
     const EC_GROUP* group = EC_KEY_get0_group(key);
     const BIGNUM* d = EC_KEY_get0_private_key(key);
     if (group == nullptr || d == nullptr || BN_is_negative(d)) return false;
-    bytes.assign((static_cast<size_t>(EC_GROUP_order_bits(group)) + 7) / 8, 0);
-    return !bytes.empty() && BN_bn2lebinpad(d, bytes.data(), static_cast<int>(bytes.size())) ==
-                                 static_cast<int>(bytes.size());
+    const size_t needed = (static_cast<size_t>(EC_GROUP_order_bits(group)) + 7) / 8;
+    if (needed == 0 || needed > sizeof bytes) return false;
+    length = needed;
+    return BN_bn2lebinpad(d, bytes, static_cast<int>(needed)) == static_cast<int>(needed);
   }
 };
 
@@ -117,9 +121,8 @@ int32_t KeptForScalar(const EC_KEY* key, VelmarEcPurpose purpose, VelmarEcGroupM
   if (keepable) {
     std::lock_guard<std::mutex> hold(cache->lock);
     Kept* kept = cache->slots[static_cast<int>(purpose)].get();
-    if (kept != nullptr && HeldBy<Object>(*kept) && kept->scalar.size() == current.bytes.size() &&
-        SameGroup(*kept, group, match) &&
-        CRYPTO_memcmp(kept->scalar.data(), current.bytes.data(), current.bytes.size()) == 0)
+    if (kept != nullptr && HeldBy<Object>(*kept) && kept->scalar.size() == current.length &&
+        SameGroup(*kept, group, match) && CRYPTO_memcmp(kept->scalar.data(), current.bytes, current.length) == 0)
       return HeldBy<Object>(*kept)->Clone(out);
   }
   Object* made = nullptr;
@@ -132,7 +135,7 @@ int32_t KeptForScalar(const EC_KEY* key, VelmarEcPurpose purpose, VelmarEcGroupM
   auto kept = std::make_unique<Kept>();
   HeldBy<Object>(*kept).reset(made);
   if (!keepable || !RecordGroup(*kept, group, match)) return made->Clone(out);
-  kept->scalar = current.bytes;
+  kept->scalar.assign(current.bytes, current.bytes + current.length);
   const int32_t cloned = made->Clone(out);
   Keep(cache, purpose, std::move(kept));
   return cloned;

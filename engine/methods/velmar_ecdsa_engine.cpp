@@ -46,10 +46,12 @@ struct EcSigFree {
 };
 using EcSig = std::unique_ptr<ECDSA_SIG, EcSigFree>;
 
-// Bytes that may hold a secret: wiped when they go.
+// Bytes that may hold a secret: the first `written` of them wiped when they
+// go (all of them unless a caller knows how many it wrote).
 struct EcSecretBytes {
   unsigned char bytes[kEcWork] = {};
-  ~EcSecretBytes() { OPENSSL_cleanse(bytes, sizeof bytes); }
+  size_t written = sizeof bytes;
+  ~EcSecretBytes() { OPENSSL_cleanse(bytes, written); }
 };
 
 // OpenSSL's own method, for everything without a row.
@@ -288,6 +290,7 @@ int LibraryComputeKey(const EcRow& row, unsigned char** secret, size_t* secretLe
   EcSecretBytes shared;
   uint32_t sharedLength = sizeof shared.bytes;
   if (status == cryptolib::kOk) status = own->GetKeyMaterial(0, shared.bytes, &sharedLength);
+  if (status == cryptolib::kOk && sharedLength <= sizeof shared.bytes) shared.written = sharedLength;
   if (status != cryptolib::kOk) {
     VELMAR_LOG() << status;
     return 0;

@@ -76,6 +76,9 @@ VY_FP_CURVE int32_t VY_FP_SELF::RandomPoint(IRNG& rng, Affine& r) const {
 
 VY_FP_CURVE int32_t VY_FP_SELF::CheckOnCurveAffine(const Affine& p) const {
   if (!BelowP(p.x) || !BelowP(p.y)) return kPointRejected;
+  // A named curve's fast path checks the same equation in its own field at
+  // a fraction of the cost (the words above its size are zero below p).
+  if (fast_ != nullptr) return fast_->OnCurve(p.x.w, p.y.w) ? kOk : kPointRejected;
   E rhs, yy;
   RightHandSide(p.x, rhs);
   field_->Sqr(p.y, yy);
