@@ -12,6 +12,18 @@ function(vy_add_subdirs)
   endforeach()
 endfunction()
 
+# ccache caches a compile that takes a precompiled header only when told to
+# overlook the macros and time stamps it cannot see in it: the targets given
+# (those with precompiled headers) run their compilers' launcher so.
+function(vy_ccache_caches_pch_compiles)
+  foreach(language C CXX)
+    if(CMAKE_${language}_COMPILER_LAUNCHER MATCHES "ccache")
+      set_property(TARGET ${ARGN} PROPERTY ${language}_COMPILER_LAUNCHER
+                   env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_${language}_COMPILER_LAUNCHER})
+    endif()
+  endforeach()
+endfunction()
+
 # Collects the C and C++ sources below the given folders (recursively).
 function(vy_glob_sources out)
   set(result)
@@ -161,14 +173,7 @@ function(vy_share_test_precompiled_headers)
       target_precompile_headers(${host} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
     endif()
     target_precompile_headers(${test} REUSE_FROM ${host})
-    # ccache caches a compile that takes a precompiled header only when
-    # told to overlook the macros and time stamps it cannot see in it.
-    foreach(language C CXX)
-      if(CMAKE_${language}_COMPILER_LAUNCHER MATCHES "ccache")
-        set_property(TARGET ${test} ${host} PROPERTY ${language}_COMPILER_LAUNCHER
-                     env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_${language}_COMPILER_LAUNCHER})
-      endif()
-    endforeach()
+    vy_ccache_caches_pch_compiles(${test} ${host})
   endforeach()
 endfunction()
 
