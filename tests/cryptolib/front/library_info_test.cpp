@@ -15,8 +15,10 @@ namespace {
 
 using cryptolib::GetLibraryInfo;
 
+// Room for the longest answer: the feature list of a processor with every
+// fast path named is longer than 64 characters.
 std::string Info(uint32_t query) {
-  char buffer[64];
+  char buffer[256];
   uint32_t length = sizeof buffer;
   EXPECT_EQ(GetLibraryInfo(query, buffer, &length), 0) << query;
   return std::string(buffer, length);
