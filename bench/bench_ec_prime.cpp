@@ -197,18 +197,28 @@ void Paired(benchmark::State& state, int nid) {
         bench.serial->Multiply(bench.g, bench.scalar, r);
       }
       const auto t1 = Clock::now();
-      EC_POINT_mul(bench.group, out, fixedBase ? bench.k : nullptr, fixedBase ? nullptr : EC_GROUP_get0_generator(bench.group),
-                   fixedBase ? nullptr : bench.k, bench.ctx);
-      EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx);
+      const bool opensslRan =
+          EC_POINT_mul(bench.group, out, fixedBase ? bench.k : nullptr,
+                       fixedBase ? nullptr : EC_GROUP_get0_generator(bench.group), fixedBase ? nullptr : bench.k,
+                       bench.ctx) == 1 &&
+          EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx) == 1;
       const auto t2 = Clock::now();
+      // A failed call returns early and would pass for a fast one: no ratio
+      // from a round whose OpenSSL side did not do the work.
+      if (!opensslRan) {
+        state.SkipWithError("EC_POINT_mul or EC_POINT_get_affine_coordinates failed");
+        break;
+      }
       benchmark::DoNotOptimize(r.x.w);
       ours = std::min(ours, std::chrono::duration<double, std::micro>(t1 - t0).count());
       theirs = std::min(theirs, std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
   }
-  state.counters["ours_us"] = ours;
-  state.counters["openssl_us"] = theirs;
-  state.counters["ratio"] = ours / theirs;
+  if (!state.error_occurred()) {
+    state.counters["ours_us"] = ours;
+    state.counters["openssl_us"] = theirs;
+    state.counters["ratio"] = ours / theirs;
+  }
   BN_free(x);
   BN_free(y);
   EC_POINT_free(out);

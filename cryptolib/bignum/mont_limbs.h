@@ -5,46 +5,46 @@
 // first and the reduction after it (by columns, or on a processor with
 // BMI2 and ADX and L a multiple of 8 by the rows of mont_reduce_adx.h).
 //
-// The fused columns beat the fused operand scanning (CIOS), whose row carry
-// is one long dependency chain; vy_bench's MontKernel rows, medians, ns:
-//   limbs            4     8    16    32    64
-//   CIOS            55   172   517  2039  8472
-//   fused columns   33   108   325  1343  4419
-// The fused square forms each cross product once; against the square kernel
-// followed by the reduction (MontKernel .../fused-square, square-then-reduce,
-// minimum of 300 runs pinned to one core of a loaded machine, ns):
-//   limbs               4     8    16    32    64
-//   square, reduce     34    92   328  1017  3512
-//   fused square       27    91   276   916  3303
-//
-// At 16, 24, 32, 48 and 64 limbs (the CRT halves of 2048-, 3072- and
-// 4096-bit RSA moduli, and the moduli themselves) a processor with BMI2 and
-// ADX runs the MULX rows of mont_limbs_adx.h instead (one Montgomery
-// product, ns, pinned to one core of a loaded machine, minimum of 30 runs of
-// 2000):
-//   limbs                     16    24    32
-//   fused columns            374   802  1408
-//   MULX/ADX rows            308   658  1224
-// and their square rows for the square (processor cycles, minimum of 3000
-// runs of 4, one pinned core of a loaded machine; up to 32 limbs the square's
-// cross-product rows are unrolled at their exact lengths, which took the
-// square rows from break-even to ahead at 16 limbs):
-//   limbs                     16    24    32    48    64
-//   fused columns, product  1498  3260  5704 13475 23116
-//   fused columns, square   1438  2390  4940 10708 20158
-//   MULX/ADX rows, product   906  1884  3414  7832 15222
-//   MULX/ADX rows, square    933  1822  3241  5648 12264
-//   ... exact-length rows    740  1516  2482
-// The Montgomery product there is the plain product and the reduction in
-// groups of eight rows with the running total's live limbs in registers
-// (mont_reduce_adx.h), the square the square rows and that reduction;
-// against rows that keep the total in memory (time-stamp counter ticks,
-// minimum of 3000 runs, one pinned core of a loaded machine):
-//   limbs                     16    24    32    48    64
-//   product, rows in memory  730  1532  2704  6072 11008
-//   ... groups of eight      666  1448  2522  5458  9590
-//   square, rows in memory   771  1500  2550  5772  9716
-//   ... groups of eight      694  1398  2292  5479  9104
+// Why these kernels, as ratios measured when each choice was made (x86-64
+// without AVX-512; CIOS and the in-memory rows have no bench rows now).
+// vy_bench's MontKernel rows give the current times on any machine; the
+// table at the end is one such run.
+// - The fused columns beat the fused operand scanning (CIOS), whose row
+//   carry is one long dependency chain: CIOS took 1.5 to 1.9 times as long
+//   from 4 to 64 limbs.
+// - The fused square forms each cross product once. Against the square
+//   kernel followed by the reduction it was ahead by 1 to 26% from 4 to
+//   64 limbs. On the AVX-512 machine below it is ahead at 4 limbs, even at
+//   8, and behind from 16 limbs on, where that machine runs the rows below.
+// - At 16, 24, 32, 48 and 64 limbs (the CRT halves of 2048-, 3072- and
+//   4096-bit RSA moduli, and the moduli themselves) a processor with BMI2
+//   and ADX runs the MULX rows of mont_limbs_adx.h instead: the product
+//   in 0.6 to 0.8 of the fused columns' time, the square in 0.5 to 0.7,
+//   with and without AVX-512
+//   (up to 32 limbs the square's cross-product rows are unrolled at their
+//   exact lengths, which took them from even with the product rows to
+//   ahead at 16 limbs).
+// - The Montgomery product there is the plain product and the reduction in
+//   groups of eight rows with the running total's live limbs in registers
+//   (mont_reduce_adx.h), the square the square rows and that reduction:
+//   5 to 15% faster than rows that keep the total in memory.
+// One Montgomery product, median ns of vy_bench's MontKernel rows on one
+// pinned core of a shared AMD EPYC (Zen 4 class: AVX-512, BMI2, ADX):
+//   limbs                    4     8    16    24    32    48    64
+//   fused columns           27    82   294   645  1074  2375  4046
+//   product, reduce         31   100   309   639  1080  2329  3958
+//   fused square            28    96   282   597  1010  2108  3602
+//   square, reduce          30    90   259   519   856  1750  3183
+//   MULX/ADX rows                      205   442   805  1698  3164
+//   MULX/ADX square rows               163   372   628  1336  2457
+//   OpenSSL's product                  263   593  1061  2299  4198
+//   OpenSSL's square                   188   413   712  1517  2834
+// and the reduction alone (a 2L-limb total to its Montgomery residue):
+//   reduce, columns                    187   378   599  1298  2217
+//   reduce, rows                       124   284   510   967  1643
+//   OpenSSL's reduction                261   558   990  2362  4138
+// OpenSSL's rows are BN_mod_mul_montgomery (its square where both
+// operands are one) and BN_from_montgomery on the same modulus.
 // VY_PORTABLE_CRYPTO=1 keeps the columns everywhere.
 // Constant time: fixed loops, the last subtraction by mask.
 #pragma once

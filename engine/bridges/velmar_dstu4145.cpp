@@ -188,7 +188,8 @@ bool PrivateScalarLe(const EC_KEY* key, SecretBuffer& out, size_t* length) {
 // already affine (Z = 1, as every point set from coordinates or decoded
 // from bytes) is read as it is stored: OpenSSL's P-256 method inverts Z
 // on every affine read, one field inversion for each peer point of an
-// agreement. Other points are made affine by OpenSSL.
+// agreement. Other points are made affine by OpenSSL. ctx may be null for
+// a binary-field group (see velmar_ec_point_le).
 bool AffineCoordinates(const EC_GROUP* group, const EC_POINT* point, BIGNUM* x, BIGNUM* y, BN_CTX* ctx) {
   if (EC_GROUP_get_field_type(group) == NID_X9_62_prime_field) {
     BN_CTX_start(ctx);
@@ -252,10 +253,15 @@ int velmar_ec_point_le(const EC_GROUP* group, const EC_POINT* point, unsigned ch
   if (group == nullptr || point == nullptr || out == nullptr || length == nullptr) return 0;
   const size_t half = FieldBytes(group);
   if (2 * half > capacity) return 0;
-  BnCtx ctx(BN_CTX_new());
+  // Only a prime-field point needs a BN_CTX (its Z read, or the inversion
+  // that makes it affine). OpenSSL keeps binary-field points affine and
+  // copies their coordinates out without one, so the DSTU 4145 curves'
+  // points, read on every verification and agreement, skip its allocation.
+  const bool primeField = EC_GROUP_get_field_type(group) == NID_X9_62_prime_field;
+  BnCtx ctx(primeField ? BN_CTX_new() : nullptr);
   Bn x(BN_new()), y(BN_new());
   const int n = static_cast<int>(half);
-  if (!ctx || !x || !y || !AffineCoordinates(group, point, x.get(), y.get(), ctx.get()) ||
+  if ((primeField && !ctx) || !x || !y || !AffineCoordinates(group, point, x.get(), y.get(), ctx.get()) ||
       BN_bn2lebinpad(x.get(), out, n) != n || BN_bn2lebinpad(y.get(), out + half, n) != n)
     return 0;
   *length = 2 * half;

@@ -255,6 +255,55 @@ TEST(DstuByteForms, PublicPointPaddedToTheLongerCoordinate) {
   EC_KEY_free(key);
 }
 
+// A point's X then Y, each little-endian in the field's byte length, equal
+// to OpenSSL's affine coordinates: on binary-field curves (read without a
+// BN_CTX) and on a prime-field one (the affine fast read and the projective
+// result of a multiplication). The point at infinity and a short buffer
+// are refused.
+TEST(DstuByteForms, PointAsOpensslAffineCoordinates) {
+  struct Case {
+    const char* name;
+    Group group;
+  };
+  Case cases[] = {{"DSTU m=163", Group(dstu_curve_group(0))},
+                  {"DSTU m=257", Group(dstu_curve_group(6))},
+                  {"DSTU m=431", Group(dstu_curve_group(9))},
+                  {"P-256", Group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EC_GROUP* group = c.group.get();
+    ASSERT_NE(group, nullptr);
+    const size_t half = FieldBytes(group);
+    for (int i = 0; i < 4; ++i) {
+      Point q = Multiple(group, RandomScalar(group).get());
+      Bn x, y;
+      Coordinates(group, q.get(), x, y);
+      Bytes expected(2 * half);
+      BN_bn2lebinpad(x.get(), expected.data(), static_cast<int>(half));
+      BN_bn2lebinpad(y.get(), expected.data() + half, static_cast<int>(half));
+      // The multiple as it came out, then the same point set from its
+      // coordinates (Z = 1).
+      Point affine(EC_POINT_new(group));
+      ASSERT_EQ(EC_POINT_set_affine_coordinates(group, affine.get(), x.get(), y.get(), nullptr), 1);
+      for (const EC_POINT* p : {static_cast<const EC_POINT*>(q.get()), static_cast<const EC_POINT*>(affine.get())}) {
+        Bytes out(2 * half + 2, 0xEE);
+        size_t length = 0;
+        ASSERT_EQ(velmar::velmar_ec_point_le(group, p, out.data(), out.size(), &length), 1);
+        EXPECT_EQ(length, 2 * half);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(2 * half)), expected);
+        EXPECT_EQ(out[2 * half], 0xEE) << "wrote past the point";
+        EXPECT_EQ(velmar::velmar_ec_point_le(group, p, out.data(), 2 * half - 1, &length), 0)
+            << "a buffer one byte short";
+      }
+    }
+    Point infinity(EC_POINT_new(group));
+    ASSERT_EQ(EC_POINT_set_to_infinity(group, infinity.get()), 1);
+    Bytes out(2 * half);
+    size_t length = 0;
+    EXPECT_EQ(velmar::velmar_ec_point_le(group, infinity.get(), out.data(), out.size(), &length), 0);
+  }
+}
+
 Bytes NamedParamsDer(int index, const Bytes& sbox = {}) {
   unsigned char* der = nullptr;
   const int n = i2d_ASN1_OBJECT(OBJ_nid2obj(velmar::velmar_curve_nid(index)), &der);
