@@ -41,26 +41,6 @@ constexpr uint64_t TimesMatrix(uint8_t c) {
   return m;
 }
 
-// Four S-boxes, each as four 64-byte registers: entries 0..127 in the first
-// two (the low half), 128..255 in the last two.
-struct TGfniSBoxes {
-  alignas(64) uint8_t forward[4][256];
-  alignas(64) uint8_t inverse[4][256];
-};
-
-const TGfniSBoxes& GfniSBoxes() {
-  static const TGfniSBoxes boxes = [] {
-    TGfniSBoxes b;
-    for (int s = 0; s < 4; ++s)
-      for (int x = 0; x < 256; ++x) {
-        b.forward[s][x] = kKalynaSBoxes[s][x];
-        b.inverse[s][x] = kKalynaInverseSBoxes[s][x];
-      }
-    return b;
-  }();
-  return boxes;
-}
-
 // The byte permute indexes of the row shift alone and of the row shift
 // followed by each rotation of the column mixing (row r + d of a column to
 // row r): one permute per term of the mixing does both, so that the shift
@@ -96,7 +76,9 @@ constexpr __mmask64 RowMask(int k) {
   return __mmask64((0x1111111111111111ull << k) & inBlock);
 }
 
-// The S-boxes of one direction in registers, loaded once per call.
+// The four S-boxes of one direction in registers, loaded once per call, each
+// as four 64-byte quarters: entries 0..127 in the first two (the low half),
+// 128..255 in the last two.
 struct TSBoxRegisters {
   __m512i half[4][4];
 };
@@ -106,7 +88,7 @@ VY_GFNI_INLINE TSBoxRegisters LoadSBoxes(const uint8_t (&boxes)[4][256]) {
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k)
 #pragma GCC unroll 4
-    for (int q = 0; q < 4; ++q) r.half[k][q] = _mm512_load_si512(boxes[k] + 64 * q);
+    for (int q = 0; q < 4; ++q) r.half[k][q] = _mm512_loadu_si512(boxes[k] + 64 * q);
   return r;
 }
 
@@ -294,7 +276,7 @@ VY_GFNI_INLINE V Zero() {
 template <uint32_t Nb>
 VY_GFNI void Encrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in) {
   using V = Block<Nb>;
-  const TSBoxRegisters t = LoadSBoxes(GfniSBoxes().forward);
+  const TSBoxRegisters t = LoadSBoxes(kKalynaSBoxes);
   const auto& up = kShiftIndex<Nb>.forwardUp;
   V s = Add(LoadBlock<V>(in), LoadBlock<V>(roundKeys));
   for (uint32_t i = 1; i < rounds; ++i)
@@ -306,7 +288,7 @@ VY_GFNI void Encrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, c
 template <uint32_t Nb>
 VY_GFNI void Decrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in) {
   using V = Block<Nb>;
-  const TSBoxRegisters t = LoadSBoxes(GfniSBoxes().inverse);
+  const TSBoxRegisters t = LoadSBoxes(kKalynaInverseSBoxes);
   const auto& up = kShiftIndex<Nb>.backwardUp;
   V s = Mix<kKalynaInverseMdsRow>(Sub(LoadBlock<V>(in), LoadBlock<V>(roundKeys + Nb * rounds)), Zero<V>());
   for (uint32_t i = rounds - 1; i >= 1; --i)
@@ -319,7 +301,7 @@ VY_GFNI void Decrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, c
 template <uint32_t Nb>
 VY_GFNI void Rounds(uint64_t* states, uint32_t count) {
   using V = Block<Nb>;
-  const TSBoxRegisters t = LoadSBoxes(GfniSBoxes().forward);
+  const TSBoxRegisters t = LoadSBoxes(kKalynaSBoxes);
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t* state = states + Nb * i;
     StoreBlock(state, ShiftMix<kKalynaMdsRow>(Substitute<Nb>(LoadBlock<V>(state), t), kShiftIndex<Nb>.forwardUp, Zero<V>()));

@@ -5,11 +5,13 @@
 // The substitution is eight two-register byte permutes (VPERMI2B) over the
 // four S-boxes held whole in sixteen registers: each permute looks up the
 // low seven bits of the bytes of one S-box's rows in one half of that
-// S-box, and bit 7 of each byte picks the half. The row shift is one byte
-// permute. The column mixing sums the rotations of each 64-bit column, each
-// multiplied by its matrix element as a GF(2)-linear map of the byte
-// (GF2P8AFFINEQB with that element's 8x8 bit matrix; the field's polynomial
-// is not AES's, so the field product instruction does not apply).
+// S-box, and bit 7 of each byte picks the half. The column mixing sums eight
+// terms, each one byte permute that does the row shift and brings row r + d
+// of every column to row r, multiplied by the matrix element as a
+// GF(2)-linear map of the byte (GF2P8AFFINEQB with that element's 8x8 bit
+// matrix; the field's polynomial is not AES's, so the field product
+// instruction does not apply). Outside the S-box permutes the block runs at
+// its own width (128, 256 or 512 bits).
 //
 // Chosen at run time (AVX-512 F/BW/VL/VBMI and GFNI, VY_PORTABLE_CRYPTO
 // unset); the AVX2 one-block registers (kalyna_one_block.h) serve elsewhere.
