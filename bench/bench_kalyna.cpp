@@ -65,6 +65,30 @@ void KalynaBlocks(benchmark::State& state, Path path, bool encrypt, bool oneAtAT
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 
+// One block per call, each the previous output XORed into new data (CBC
+// encryption's chain): the latency of a block rather than the overlap of
+// independent ones.
+template <class C>
+void KalynaChain(benchmark::State& state, Path path) {
+  const bool vector = path != kTables;
+  C c;
+  c.UseVectorPath(vector, path == kVector);
+  std::vector<uint8_t> key(C::kKeyBytes, 0x3C), data(kBytes, 0x5A);
+  c.SetKey(key.data(), 8 * C::kKeyBytes, true);
+  if (c.UsesVectorPath() != vector) state.SkipWithError("path not available");
+  const uint32_t blocks = uint32_t(kBytes / C::kBlockSize);
+  for (auto _ : state) {
+    for (uint32_t i = 1; i < blocks; ++i) {
+      uint8_t* b = data.data() + C::kBlockSize * i;
+      const uint8_t* previous = b - C::kBlockSize;
+      for (uint32_t j = 0; j < C::kBlockSize; ++j) b[j] ^= previous[j];
+      c.Forward(b, b);
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+
 template <class C>
 void KalynaSchedule(benchmark::State& state, Path path, bool encrypt) {
   const bool vector = path != kTables;
@@ -140,6 +164,10 @@ const bool kRegistered = [] {
   OnThreePaths("kalyna256_256_one_block_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, true);
   OnThreePaths("kalyna512_512_one_block_at_a_time_8k", KalynaBlocks<Kalyna512_512>, true, true);
   OnThreePaths("kalyna512_512_one_block_decrypt_8k", KalynaBlocks<Kalyna512_512>, false, true);
+  OnThreePaths("kalyna128_128_chained_8k", KalynaChain<Kalyna128_128>);
+  OnThreePaths("kalyna128_256_chained_8k", KalynaChain<Kalyna128_256>);
+  OnThreePaths("kalyna256_256_chained_8k", KalynaChain<Kalyna256_256>);
+  OnThreePaths("kalyna512_512_chained_8k", KalynaChain<Kalyna512_512>);
   OnThreePaths("kalyna128_128_schedule", KalynaSchedule<Kalyna128_128>, true);
   OnThreePaths("kalyna128_128_decrypt_schedule", KalynaSchedule<Kalyna128_128>, false);
   OnThreePaths("kalyna256_256_schedule", KalynaSchedule<Kalyna256_256>, true);
