@@ -80,7 +80,7 @@ constexpr __mmask64 RowMask(int k) {
 // as four 64-byte quarters: entries 0..127 in the first two (the low half),
 // 128..255 in the last two.
 struct TSBoxRegisters {
-  __m512i half[4][4];
+  __m512i quarter[4][4];
 };
 
 VY_GFNI_INLINE TSBoxRegisters LoadSBoxes(const uint8_t (&boxes)[4][256]) {
@@ -88,7 +88,7 @@ VY_GFNI_INLINE TSBoxRegisters LoadSBoxes(const uint8_t (&boxes)[4][256]) {
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k)
 #pragma GCC unroll 4
-    for (int q = 0; q < 4; ++q) r.half[k][q] = _mm512_loadu_si512(boxes[k] + 64 * q);
+    for (int q = 0; q < 4; ++q) r.quarter[k][q] = _mm512_loadu_si512(boxes[k] + 64 * q);
   return r;
 }
 
@@ -214,8 +214,8 @@ VY_GFNI_INLINE Block<Nb> Substitute(Block<Nb> block, const TSBoxRegisters& t) {
   V low[4], high[4];
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
-    low[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.half[k][0], x, t.half[k][1]));
-    high[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.half[k][2], x, t.half[k][3]));
+    low[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][0], x, t.quarter[k][1]));
+    high[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][2], x, t.quarter[k][3]));
   }
   return PickByTopBit(block, Or4(low[0], low[1], low[2], low[3]), Or4(high[0], high[1], high[2], high[3]));
 }
@@ -304,7 +304,8 @@ VY_GFNI void Rounds(uint64_t* states, uint32_t count) {
   const TSBoxRegisters t = LoadSBoxes(kKalynaSBoxes);
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t* state = states + Nb * i;
-    StoreBlock(state, ShiftMix<kKalynaMdsRow>(Substitute<Nb>(LoadBlock<V>(state), t), kShiftIndex<Nb>.forwardUp, Zero<V>()));
+    const V substituted = Substitute<Nb>(LoadBlock<V>(state), t);
+    StoreBlock(state, ShiftMix<kKalynaMdsRow>(substituted, kShiftIndex<Nb>.forwardUp, Zero<V>()));
   }
 }
 

@@ -55,7 +55,8 @@ class SecretKalyna : public testing::Test {
     ASSERT_TRUE(KalynaLanesAvailable()) << "the row registers are the path under test";
     ASSERT_TRUE(KalynaOneBlockAvailable()) << "the one-block registers are the path under test";
     if (RUNNING_ON_VALGRIND) {
-      ASSERT_FALSE(KalynaGfniBlockAvailable()) << "valgrind runs no AVX-512: the AVX2 one-block registers are under test";
+      ASSERT_FALSE(KalynaGfniBlockAvailable())
+          << "valgrind runs no AVX-512: the AVX2 one-block registers are the path under test";
     }
   }
 };
