@@ -1,6 +1,8 @@
 // Kalyna and Kupyna on their row-register path beside the round tables it
-// replaces (rows "/vector" and "/tables"; for runs of Kalyna blocks also
-// "/avx2", the AVX2 rows where the AVX-512 rows would serve), and Kalyna-128 CTR beside
+// replaces (rows "/vector" and "/tables"; for Kalyna also "/avx2": the AVX2
+// rows where the AVX-512 rows would serve runs of blocks, and the AVX2
+// one-block registers where one AVX-512 register (GFNI) would serve lone
+// blocks and the schedule), and Kalyna-128 CTR beside
 // OpenSSL's AES-128-CTR. Run the OpenSSL row with
 // OPENSSL_ia32cap="~0x200000200000000" for its code without AES-NI.
 #include <benchmark/benchmark.h>
@@ -63,10 +65,35 @@ void KalynaBlocks(benchmark::State& state, Path path, bool encrypt, bool oneAtAT
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 
+// One block per call, each the previous output XORed into new data (CBC
+// encryption's chain): the latency of a block rather than the overlap of
+// independent ones.
 template <class C>
-void KalynaSchedule(benchmark::State& state, bool vector, bool encrypt) {
+void KalynaChain(benchmark::State& state, Path path) {
+  const bool vector = path != kTables;
   C c;
-  c.UseVectorPath(vector);
+  c.UseVectorPath(vector, path == kVector);
+  std::vector<uint8_t> key(C::kKeyBytes, 0x3C), data(kBytes, 0x5A);
+  c.SetKey(key.data(), 8 * C::kKeyBytes, true);
+  if (c.UsesVectorPath() != vector) state.SkipWithError("path not available");
+  const uint32_t blocks = uint32_t(kBytes / C::kBlockSize);
+  for (auto _ : state) {
+    for (uint32_t i = 1; i < blocks; ++i) {
+      uint8_t* b = data.data() + C::kBlockSize * i;
+      const uint8_t* previous = b - C::kBlockSize;
+      for (uint32_t j = 0; j < C::kBlockSize; ++j) b[j] ^= previous[j];
+      c.Forward(b, b);
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+
+template <class C>
+void KalynaSchedule(benchmark::State& state, Path path, bool encrypt) {
+  const bool vector = path != kTables;
+  C c;
+  c.UseVectorPath(vector, path == kVector);
   std::vector<uint8_t> key(C::kKeyBytes, 0x3C);
   for (auto _ : state) {
     c.SetKey(key.data(), 8 * C::kKeyBytes, encrypt);
@@ -113,14 +140,8 @@ void OnBothPaths(const std::string& name, F fn, A... args) {
   benchmark::RegisterBenchmark((name + "/tables").c_str(), fn, false, args...);
 }
 
-// The rows of a function that takes a Path: name/vector and name/tables.
-template <class F, class... A>
-void OnTwoPaths(const std::string& name, F fn, A... args) {
-  benchmark::RegisterBenchmark((name + "/vector").c_str(), fn, kVector, args...);
-  benchmark::RegisterBenchmark((name + "/tables").c_str(), fn, kTables, args...);
-}
-
-// The same with a row on the AVX2 rows too: name/avx2.
+// The rows of a function that takes a Path: name/vector, name/avx2 (the
+// AVX2 rows and one-block registers) and name/tables.
 template <class F, class... A>
 void OnThreePaths(const std::string& name, F fn, A... args) {
   benchmark::RegisterBenchmark((name + "/vector").c_str(), fn, kVector, args...);
@@ -136,17 +157,22 @@ const bool kRegistered = [] {
   OnThreePaths("kalyna128_128_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, false);
   OnThreePaths("kalyna256_256_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, false);
   OnThreePaths("kalyna512_512_decrypt_8k", KalynaBlocks<Kalyna512_512>, false, false);
-  OnTwoPaths("kalyna128_128_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_128>, true, true);
-  OnTwoPaths("kalyna128_128_one_block_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, true);
-  OnTwoPaths("kalyna128_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_256>, true, true);
-  OnTwoPaths("kalyna256_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna256_256>, true, true);
-  OnTwoPaths("kalyna256_256_one_block_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, true);
-  OnTwoPaths("kalyna512_512_one_block_at_a_time_8k", KalynaBlocks<Kalyna512_512>, true, true);
-  OnBothPaths("kalyna128_128_schedule", KalynaSchedule<Kalyna128_128>, true);
-  OnBothPaths("kalyna128_128_decrypt_schedule", KalynaSchedule<Kalyna128_128>, false);
-  OnBothPaths("kalyna256_256_schedule", KalynaSchedule<Kalyna256_256>, true);
-  OnBothPaths("kalyna256_512_schedule", KalynaSchedule<Kalyna256_512>, true);
-  OnBothPaths("kalyna512_512_schedule", KalynaSchedule<Kalyna512_512>, true);
+  OnThreePaths("kalyna128_128_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_128>, true, true);
+  OnThreePaths("kalyna128_128_one_block_decrypt_8k", KalynaBlocks<Kalyna128_128>, false, true);
+  OnThreePaths("kalyna128_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna128_256>, true, true);
+  OnThreePaths("kalyna256_256_one_block_at_a_time_8k", KalynaBlocks<Kalyna256_256>, true, true);
+  OnThreePaths("kalyna256_256_one_block_decrypt_8k", KalynaBlocks<Kalyna256_256>, false, true);
+  OnThreePaths("kalyna512_512_one_block_at_a_time_8k", KalynaBlocks<Kalyna512_512>, true, true);
+  OnThreePaths("kalyna512_512_one_block_decrypt_8k", KalynaBlocks<Kalyna512_512>, false, true);
+  OnThreePaths("kalyna128_128_chained_8k", KalynaChain<Kalyna128_128>);
+  OnThreePaths("kalyna128_256_chained_8k", KalynaChain<Kalyna128_256>);
+  OnThreePaths("kalyna256_256_chained_8k", KalynaChain<Kalyna256_256>);
+  OnThreePaths("kalyna512_512_chained_8k", KalynaChain<Kalyna512_512>);
+  OnThreePaths("kalyna128_128_schedule", KalynaSchedule<Kalyna128_128>, true);
+  OnThreePaths("kalyna128_128_decrypt_schedule", KalynaSchedule<Kalyna128_128>, false);
+  OnThreePaths("kalyna256_256_schedule", KalynaSchedule<Kalyna256_256>, true);
+  OnThreePaths("kalyna256_512_schedule", KalynaSchedule<Kalyna256_512>, true);
+  OnThreePaths("kalyna512_512_schedule", KalynaSchedule<Kalyna512_512>, true);
   OnBothPaths("kupyna256_8k", Kupyna<CDSTU7564_256>);
   OnBothPaths("kupyna512_8k", Kupyna<CDSTU7564_512>);
   return true;

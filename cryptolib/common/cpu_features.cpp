@@ -35,6 +35,7 @@ struct CpuidWords {
   bool present = false;
   unsigned leaf1Ecx = 0;
   unsigned leaf7Ebx = 0;
+  unsigned leaf7Ecx = 0;
 };
 
 CpuidWords ReadCpuidWords() {
@@ -43,7 +44,10 @@ CpuidWords ReadCpuidWords() {
   if (!__get_cpuid(1, &a, &b, &c, &d)) return words;
   words.present = true;
   words.leaf1Ecx = c;
-  words.leaf7Ebx = __get_cpuid_count(7, 0, &a, &b, &c, &d) ? b : 0;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+    words.leaf7Ebx = b;
+    words.leaf7Ecx = c;
+  }
   return words;
 }
 #endif
@@ -56,6 +60,7 @@ bool ProcessorHas(CpuFeature feature) {
   if (!words.present) return false;
   const unsigned leaf1Ecx = words.leaf1Ecx;
   const unsigned leaf7Ebx = words.leaf7Ebx;
+  const unsigned leaf7Ecx = words.leaf7Ecx;
   switch (feature) {
     case CpuFeature::kPclmul: return leaf1Ecx & (1u << 1);
     case CpuFeature::kSsse3: return leaf1Ecx & (1u << 9);
@@ -77,6 +82,9 @@ bool ProcessorHas(CpuFeature feature) {
       const unsigned fBw = (1u << 16) | (1u << 30);
       return (leaf7Ebx & fBw) == fBw && OsSavesState(leaf1Ecx, kZmmState);
     }
+    case CpuFeature::kAvx512Vbmi:
+      return (leaf7Ebx & (1u << 16)) && (leaf7Ecx & (1u << 1)) && OsSavesState(leaf1Ecx, kZmmState);
+    case CpuFeature::kGfni: return leaf7Ecx & (1u << 8);
   }
 #else
   (void)feature;

@@ -1,6 +1,6 @@
 // Run-time choice of the hardware fast paths (carry-less multiply, AES-NI,
 // SHA extensions, BMI2/ADX and AVX-512 IFMA big-number kernels, AVX2 and
-// AVX-512 lanes).
+// AVX-512 lanes, AVX-512 VBMI byte permutes and GFNI affine byte maps).
 //
 // Every fast path sits beside its portable code and is chosen once through
 // CpuHas(). Setting the environment variable VY_PORTABLE_CRYPTO=1 before the
@@ -22,6 +22,8 @@ enum class CpuFeature {
   kBmi1,        // ANDN, ...
   kSsse3,       // PSHUFB, ...
   kAvx512Bw,    // AVX-512 F and BW (byte and word elements), ZMM state saved
+  kAvx512Vbmi,  // AVX-512 F and VBMI (byte permutes across the register), ZMM state saved
+  kGfni,        // GF(2^8) affine maps and products (GF2P8AFFINEQB, ...)
 };
 
 // True when VY_PORTABLE_CRYPTO is set to a value other than "0" or empty.

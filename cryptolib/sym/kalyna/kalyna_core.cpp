@@ -86,11 +86,14 @@ void TDSTU76242014<BB, KB, R>::InverseMixKey(State s) {
   }
 }
 
-// A lone block of 128 or 256 bits, or a lone round of the schedule, runs on
-// the one-block registers (kalyna_one_block.h) rather than on a whole batch
-// of the row registers.
+// A lone round of the schedule runs on the one-block registers
+// (kalyna_gfni_block.h, else kalyna_one_block.h up to 256 bits) rather than
+// on a whole batch of the row registers. The GFNI rounds also take the
+// schedule's few even-key states one after another: the rounds of distinct
+// states overlap, and cost less than a batch of the rows.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::RoundsOn(uint64_t (*states)[kNb], uint32_t count) const {
+  if (gfni_) return KalynaRoundGfniBlocks<kNb>(states[0], count);
   if constexpr (kNb <= 4) {
     if (vector_ && count == 1) return KalynaRoundOneBlock<kNb>(states[0]);
   }
@@ -171,6 +174,7 @@ void TDSTU76242014<BB, KB, R>::DecryptBlock() {
 // The working state is wiped once per call rather than once per block.
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  if (gfni_ && count == 1) return KalynaEncryptGfniBlock<kNb>(RoundKeys[0], R, out, in);
   if constexpr (kNb <= 4) {
     if (vector_ && count == 1) return KalynaEncryptOneBlock<kNb>(RoundKeys[0], R, out, in);
   }
@@ -193,6 +197,7 @@ void TDSTU76242014<BB, KB, R>::EncryptBlocks(uint8_t* out, const uint8_t* in, ui
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+  if (gfni_ && count == 1) return KalynaDecryptGfniBlock<kNb>(RoundKeys[0], R, out, in);
   if constexpr (kNb <= 4) {
     if (vector_ && count == 1) return KalynaDecryptOneBlock<kNb>(RoundKeys[0], R, out, in);
   }
@@ -215,6 +220,7 @@ void TDSTU76242014<BB, KB, R>::DecryptBlocks(uint8_t* out, const uint8_t* in, ui
 
 template <uint32_t BB, uint32_t KB, uint32_t R>
 void TDSTU76242014<BB, KB, R>::PrepareDecryptionKeys() {
+  if (gfni_) return KalynaInverseMixGfniBlocks<kNb>(RoundKeys[1], R - 1);
   for (uint32_t i = 1; i < R; ++i) InverseMixKey(RoundKeys[i]);
 }
 

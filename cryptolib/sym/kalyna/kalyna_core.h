@@ -13,13 +13,16 @@
 // Where the processor has AVX2 the schedule and the blocks run on the row
 // registers of kalyna_lanes.h, with no address or branch taken from the key
 // or the data, and runs of blocks on the AVX-512 rows of kalyna_wide_lanes.h
-// where it has AVX-512 BW; elsewhere, and when UseVectorPath(false) asks for
-// them, the round tables serve.
+// where it has AVX-512 BW; a lone block, a lone round of the schedule and the
+// decryption form of the keys run in one AVX-512 register where it also has
+// VBMI and GFNI (kalyna_gfni_block.h). Elsewhere, and when UseVectorPath(false)
+// asks for them, the round tables serve.
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/kalyna/kalyna_gfni_block.h"
 #include "cryptolib/sym/kalyna/kalyna_lanes.h"
 #include "cryptolib/sym/kalyna/kalyna_wide_lanes.h"
 
@@ -54,13 +57,16 @@ class TDSTU76242014 {
 
   // The table rounds instead of the row registers (false), for comparison;
   // true returns to the row registers where the processor has them, and
-  // wide = false keeps runs of blocks on the AVX2 rows.
+  // wide = false keeps everything on AVX2 (the AVX2 rows for runs of blocks,
+  // the AVX2 one-block registers for lone blocks).
   void UseVectorPath(bool on, bool wide = true) {
     vector_ = on && KalynaLanesAvailable();
     wide_ = vector_ && wide && KalynaWideLanesAvailable();
+    gfni_ = vector_ && wide && KalynaGfniBlockAvailable();
   }
   bool UsesVectorPath() const { return vector_; }
   bool UsesWideVectorPath() const { return wide_; }
+  bool UsesGfniBlockPath() const { return gfni_; }
 
  protected:
   alignas(16) uint64_t Block[kNb];
@@ -84,6 +90,7 @@ class TDSTU76242014 {
   uint8_t direction_ = 1;
   bool vector_ = KalynaLanesAvailable();
   bool wide_ = KalynaWideLanesAvailable();
+  bool gfni_ = KalynaLanesAvailable() && KalynaGfniBlockAvailable();
 };
 
 extern template class TDSTU76242014<128, 128, 10>;

@@ -7,7 +7,10 @@
 // made defined only to compare them with the round tables' results on the
 // same, unmarked, input. The tables themselves index memory with the key,
 // and the control case that runs them with a marked key must be reported.
-// Run natively the cases only check their results.
+// Valgrind runs no AVX-512, so under it the library takes its AVX2 paths
+// (the AVX-512 rows and the GFNI one-block register stay out); the AVX2 form
+// is the one the memcheck covers. Run natively the cases only check their
+// results.
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
@@ -18,6 +21,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_factory.h"
 #include "cryptolib/hash/dstu7564.h"
+#include "cryptolib/sym/kalyna/kalyna_gfni_block.h"
 #include "cryptolib/sym/kalyna/kalyna_modes.h"
 #include "cryptolib/sym/kalyna/kalyna_one_block.h"
 #include "cryptolib/sym/modes/block_modes.h"
@@ -50,6 +54,10 @@ class SecretKalyna : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(KalynaLanesAvailable()) << "the row registers are the path under test";
     ASSERT_TRUE(KalynaOneBlockAvailable()) << "the one-block registers are the path under test";
+    if (RUNNING_ON_VALGRIND) {
+      ASSERT_FALSE(KalynaGfniBlockAvailable())
+          << "valgrind runs no AVX-512: the AVX2 one-block registers are the path under test";
+    }
   }
 };
 template <class C>

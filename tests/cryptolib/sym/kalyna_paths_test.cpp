@@ -3,13 +3,19 @@
 // and the blocks of both ways give the same bytes on random keys and data,
 // for every block count around the register batch, in place and apart, one
 // block at a time in a chain, and a schedule made on one path serves the
-// other. Runs of blocks on the AVX-512 rows are held to the AVX2 rows and
-// the tables.
+// other. Runs of blocks on the AVX-512 rows, and lone blocks, lone rounds
+// and schedules in one AVX-512 register (GFNI), are held to the AVX2 rows,
+// the AVX2 one-block registers and the tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cryptolib/sym/kalyna/kalyna_block_cipher.h"
+#include "cryptolib/sym/kalyna/kalyna_gfni_block.h"
+#include "cryptolib/sym/kalyna/kalyna_lanes.h"
+#include "cryptolib/sym/kalyna/kalyna_one_block.h"
 #include "sym_test_util.h"
 
 namespace {
@@ -175,6 +181,107 @@ TYPED_TEST(KalynaWidePaths, RunsMatchTheAvx2RowsAndTheTables) {
         dec[path].DecryptBlocks(back.data(), cipher.data(), count);
         EXPECT_EQ(back, expectedBack);
       }
+    }
+  }
+}
+
+// Lone blocks, lone rounds and the schedule in one AVX-512 register (GFNI)
+// against the AVX2 one-block registers (the AVX2 rows for 512-bit blocks)
+// and the tables.
+template <class C>
+class KalynaGfniPaths : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!KalynaGfniBlockAvailable())
+      GTEST_SKIP() << "no GFNI one-block path here (needs AVX-512 F/BW/VL/VBMI and GFNI, VY_PORTABLE_CRYPTO unset)";
+  }
+  enum Path { kTables, kAvx2, kGfni };
+  static constexpr Path kPaths[] = {kTables, kAvx2, kGfni};
+  static const char* Name(Path path) { return path == kGfni ? "GFNI" : path == kAvx2 ? "AVX2" : "tables"; }
+  static void Key(C& c, const Bytes& key, bool encrypt, Path path) {
+    c.UseVectorPath(path != kTables, path == kGfni);
+    ASSERT_EQ(c.SetKey(key.data(), uint32_t(8 * key.size()), encrypt), 0);
+    ASSERT_EQ(c.UsesVectorPath(), path != kTables);
+    ASSERT_EQ(c.UsesGfniBlockPath(), path == kGfni);
+  }
+};
+
+TYPED_TEST_SUITE(KalynaGfniPaths, Sizes);
+
+// A chain of single blocks (CBC's use: each input the previous output mixed
+// with new data), both ways, on every path from its own schedule.
+TYPED_TEST(KalynaGfniPaths, ChainedBlocksMatchTheAvx2RegistersAndTheTables) {
+  using P = typename TestFixture::Path;
+  constexpr uint32_t B = TypeParam::kBlockSize, kBlocks = 48;
+  for (int trial = 0; trial < 4; ++trial) {
+    const Bytes key = RandomBytes(TypeParam::kKeyBytes), data = RandomBytes(B * kBlocks);
+    TypeParam enc[3], dec[3];
+    for (P path : TestFixture::kPaths) {
+      this->Key(enc[path], key, true, path);
+      this->Key(dec[path], key, false, path);
+    }
+    Bytes chain[3], back[3];
+    for (P path : TestFixture::kPaths) chain[path] = back[path] = Bytes(B, 0);
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+      SCOPED_TRACE("block " + std::to_string(i));
+      for (P path : TestFixture::kPaths) {
+        for (uint32_t j = 0; j < B; ++j) chain[path][j] ^= data[B * i + j];
+        enc[path].Forward(chain[path].data(), chain[path].data());  // in place
+        dec[path].Backward(chain[path].data(), back[path].data());
+      }
+      for (P path : {P::kAvx2, P::kGfni}) {
+        SCOPED_TRACE(TestFixture::Name(path));
+        ASSERT_EQ(chain[path], chain[P::kTables]);
+        ASSERT_EQ(back[path], back[P::kTables]);
+      }
+    }
+  }
+}
+
+// Schedules of both directions made on each path serve the tables alike:
+// the lone and the batched rounds of the schedule and the inverse mixing
+// of the decryption keys.
+TYPED_TEST(KalynaGfniPaths, SchedulesMatchAcrossPaths) {
+  using P = typename TestFixture::Path;
+  constexpr uint32_t B = TypeParam::kBlockSize, kBlocks = 3;
+  for (int trial = 0; trial < 8; ++trial) {
+    const Bytes key = RandomBytes(TypeParam::kKeyBytes), plain = RandomBytes(B * kBlocks),
+                cipher = RandomBytes(B * kBlocks);
+    Bytes encrypted[3], decrypted[3];
+    for (P path : TestFixture::kPaths) {
+      TypeParam enc, dec;
+      this->Key(enc, key, true, path);
+      this->Key(dec, key, false, path);
+      enc.UseVectorPath(false);
+      dec.UseVectorPath(false);
+      encrypted[path] = decrypted[path] = Bytes(B * kBlocks);
+      enc.EncryptBlocks(encrypted[path].data(), plain.data(), kBlocks);
+      dec.DecryptBlocks(decrypted[path].data(), cipher.data(), kBlocks);
+    }
+    for (P path : {P::kAvx2, P::kGfni}) {
+      SCOPED_TRACE(TestFixture::Name(path));
+      EXPECT_EQ(encrypted[path], encrypted[P::kTables]);
+      EXPECT_EQ(decrypted[path], decrypted[P::kTables]);
+    }
+  }
+}
+
+// Forward rounds on runs of independent states (the schedule's even keys)
+// and on a lone state against the AVX2 rows and the AVX2 one-block round.
+TYPED_TEST(KalynaGfniPaths, RoundsMatchTheAvx2Rows) {
+  constexpr uint32_t Nb = TypeParam::kNb;
+  for (uint32_t count : {1u, 2u, 3u, 6u, 8u, 10u, 17u}) {
+    SCOPED_TRACE("states " + std::to_string(count));
+    std::vector<uint64_t> input(Nb * count);
+    for (uint64_t& w : input) w = vytest::NextRandom();
+    std::vector<uint64_t> rows = input, gfni = input;
+    KalynaRoundLanes<Nb>(rows.data(), count);
+    KalynaRoundGfniBlocks<Nb>(gfni.data(), count);
+    EXPECT_EQ(gfni, rows);
+    if constexpr (Nb <= 4) {
+      std::vector<uint64_t> lone = input;
+      KalynaRoundOneBlock<Nb>(lone.data());
+      EXPECT_TRUE(std::equal(lone.begin(), lone.begin() + Nb, gfni.begin())) << "the AVX2 one-block round differs";
     }
   }
 }
