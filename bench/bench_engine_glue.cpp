@@ -9,26 +9,24 @@
 
 #include <vector>
 
+#include "bench/bench_engine.h"
 #include "tests/support/gost_engine.h"
 
 namespace {
 
 constexpr int kBufferSize = 16384;
 
-// The engine loaded once; its records are used only where a benchmark names
-// the engine, never as OpenSSL's defaults.
+// The engine instance the other engine rows use (a second dynamic load of
+// the module in one process fails, and left these rows without records);
+// its records are used only where a benchmark names the engine, never as
+// OpenSSL's defaults.
 ENGINE* Velmar() {
   static ENGINE* engine = [] {
-    ENGINE* e = ENGINE_by_id("dynamic");
-    if (e == nullptr) return e;
-    if (ENGINE_ctrl_cmd_string(e, "SO_PATH", VY_ENGINE_PATH, 0) != 1 ||
-        ENGINE_ctrl_cmd_string(e, "ID", "velmar_engine", 0) != 1 ||
-        ENGINE_ctrl_cmd_string(e, "LOAD", nullptr, 0) != 1 || ENGINE_init(e) != 1) {
-      ENGINE_free(e);
-      return static_cast<ENGINE*>(nullptr);
+    ENGINE* e = VelmarEngine();
+    if (e != nullptr) {
+      ENGINE_unregister_digests(e);
+      ENGINE_unregister_ciphers(e);
     }
-    ENGINE_unregister_digests(e);
-    ENGINE_unregister_ciphers(e);
     return e;
   }();
   return engine;
