@@ -141,6 +141,9 @@ void Multiply(benchmark::State& state, const CurveText* text, int nid) {
   typename Bench<m, kind>::Affine r;
   EC_POINT* out = EC_POINT_new(bench.group);
   for (auto _ : state) {
+    // OpenSSL's calls must succeed: a failed one returns early and would
+    // pass for a fast one.
+    bool opensslRan = true;
     switch (what) {
       case kLadder:
         bench.serial->Multiply(bench.g, bench.scalar, r);
@@ -155,11 +158,16 @@ void Multiply(benchmark::State& state, const CurveText* text, int nid) {
         bench.serialComb->MultiplyBase(bench.scalar, r);
         break;
       case kOpenSslPoint:
-        EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx);
+        opensslRan =
+            EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx) == 1;
         break;
       case kOpenSslBase:
-        EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx);
+        opensslRan = EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx) == 1;
         break;
+    }
+    if (!opensslRan) {
+      state.SkipWithError("EC_POINT_mul failed");
+      break;
     }
     benchmark::DoNotOptimize(r.x.w);
   }

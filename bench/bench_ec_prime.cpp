@@ -133,6 +133,9 @@ void Multiply(benchmark::State& state, int nid) {
   EC_POINT* out = EC_POINT_new(bench.group);
   BIGNUM *x = BN_new(), *y = BN_new();
   for (auto _ : state) {
+    // OpenSSL's calls must succeed: a failed one returns early and would
+    // pass for a fast one.
+    bool opensslRan = true;
     switch (what) {
       case kLadder:
         bench.serial->Multiply(bench.g, bench.scalar, r);
@@ -150,20 +153,26 @@ void Multiply(benchmark::State& state, int nid) {
         bench.serialComb->MultiplyBase(bench.scalar, r);
         break;
       case kOpenSslPoint:
-        EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx);
+        opensslRan =
+            EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx) == 1;
         break;
       case kOpenSslBase:
-        EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx);
+        opensslRan = EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx) == 1;
         break;
       // As ours, with the result made affine.
       case kOpenSslPointAffine:
-        EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx);
-        EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx);
+        opensslRan =
+            EC_POINT_mul(bench.group, out, nullptr, EC_GROUP_get0_generator(bench.group), bench.k, bench.ctx) == 1 &&
+            EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx) == 1;
         break;
       case kOpenSslBaseAffine:
-        EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx);
-        EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx);
+        opensslRan = EC_POINT_mul(bench.group, out, bench.k, nullptr, nullptr, bench.ctx) == 1 &&
+                     EC_POINT_get_affine_coordinates(bench.group, out, x, y, bench.ctx) == 1;
         break;
+    }
+    if (!opensslRan) {
+      state.SkipWithError("EC_POINT_mul or EC_POINT_get_affine_coordinates failed");
+      break;
     }
     benchmark::DoNotOptimize(r.x.w);
   }
