@@ -50,6 +50,7 @@ TDSTU88452019<BB, KB>::TDSTU88452019() {
   std::memcpy(sboxes_, kKalynaSBoxes, kSBoxesSize);
   std::memcpy(matrix_, kKalynaMds, kMatrixSize);
   BuildStrumokCtTables(sboxes_, matrix_, ct_);
+  BuildStrumokGfniTables(sboxes_, matrix_, gfniTables_);
   Alpha();
 }
 
@@ -69,6 +70,7 @@ int32_t TDSTU88452019<BB, KB>::SetKey(const uint8_t* key, uint32_t bits) {
   if (!tablesReady_) {
     BuildRoundTables(matrix_, sboxes_, ownTables_);
     BuildStrumokCtTables(sboxes_, matrix_, ct_);
+    BuildStrumokGfniTables(sboxes_, matrix_, gfniTables_);
     tables_ = &ownTables_;
     tablesReady_ = true;
   }
@@ -121,7 +123,9 @@ uint64_t TDSTU88452019<BB, KB>::T(uint64_t x) const {
 
 template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::TPair(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const {
-  if (!useTables_ && wideVector_) {
+  if (!useTables_ && gfni_ && gfniTables_.circulant) {
+    StrumokTransformGfniPair(gfniTables_, x0, x1, y0, y1);
+  } else if (!useTables_ && wideVector_) {
     StrumokTransformWideVectorPair(ct_, x0, x1, y0, y1);
   } else if (!useTables_ && vector_) {
     StrumokTransformVectorPair(ct_, x0, x1, y0, y1);

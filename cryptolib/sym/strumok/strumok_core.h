@@ -11,9 +11,10 @@
 // a normal clocking outputs (S15 + r1) ^ r2 ^ S0 from the new values.
 // a and ainv multiply by alpha and alpha^-1; T is the transform of the
 // DSTU 7624 round tables (or of the object's own S-boxes and matrix). Both
-// run without a table read at an address taken from the state (AVX-512 or
-// AVX2 byte shuffles where the processor has them, else masked reads of whole
-// S-boxes);
+// run without a table read at an address taken from the state (for T with
+// a circulant matrix, AVX-512 VBMI byte permutes and GFNI affine maps where
+// the processor has them; else AVX-512 or AVX2 byte shuffles, else masked
+// reads of whole S-boxes);
 // UseTables(true) turns the object to the table lookups they replace, kept
 // as their twin for comparisons and the benchmarks.
 // Keystream comes 16 words (128 bytes) at a time, word t at bytes 8t..8t+7,
@@ -24,6 +25,7 @@
 
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
+#include "cryptolib/sym/strumok/strumok_gfni.h"
 #include "cryptolib/sym/strumok/strumok_nonlinear.h"
 
 namespace cryptolib {
@@ -65,6 +67,10 @@ class TDSTU88452019 : public TMemAligner<16> {
   // The table lookups (true) or the code without secret addresses (false,
   // the default).
   void UseTables(bool on) { useTables_ = on; }
+  // With false, T runs the byte shuffles even where the GFNI form could
+  // (their twin, for comparisons and the benchmarks); true where the
+  // processor has it is the default.
+  void UseGfni(bool on) { gfni_ = on && StrumokGfniInUse(); }
 
  private:
   uint64_t T(uint64_t x) const;
@@ -78,6 +84,7 @@ class TDSTU88452019 : public TMemAligner<16> {
   alignas(16) TRoundTables ownTables_;
   const TRoundTables* tables_ = &kKalynaRoundTables;
   StrumokCtTables ct_;
+  StrumokGfniTables gfniTables_;
   uint64_t S_[16] = {};
   uint64_t Z_[16] = {};
   uint64_t key_[kKeyWords] = {};
@@ -86,6 +93,7 @@ class TDSTU88452019 : public TMemAligner<16> {
   bool useTables_ = false;
   const bool vector_ = StrumokVectorInUse();
   const bool wideVector_ = StrumokWideVectorInUse();
+  bool gfni_ = StrumokGfniInUse();
 };
 
 extern template class TDSTU88452019<1024, 256>;
