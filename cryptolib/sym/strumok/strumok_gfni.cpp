@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "cryptolib/sym/kalyna/kalyna_gfni_block.h"
-#include "cryptolib/sym/kalyna/kalyna_gfni_ops.h"
 
 namespace cryptolib {
 
@@ -29,28 +28,9 @@ bool StrumokGfniInUse() {
   return inUse;
 }
 
-namespace {
-
-using namespace kalyna_gfni;
-
-VY_GFNI_INLINE __m128i Term(const StrumokGfniTables& t, int d, __m128i up) {
-  return MapBytesBy(up, _mm_load_si128(reinterpret_cast<const __m128i*>(t.termMatrices[d])));
-}
-
-}  // namespace
-
-// Byte r of up[d] is byte r + d of its column; the eight terms are
-// independent and summed in a two-level tree.
 VY_GFNI void StrumokTransformGfniPair(const StrumokGfniTables& t, uint64_t x0, uint64_t x1, uint64_t& y0,
                                       uint64_t& y1) {
-  const TSBoxRegisters boxes = LoadSBoxes(t.sboxes);
-  const __m128i s = Substitute<2>(_mm_set_epi64x(static_cast<long long>(x1), static_cast<long long>(x0)), boxes);
-  const __m128i a = Xor3(Term(t, 0, s), Term(t, 1, RotateColumns<8>(s)), Term(t, 2, RotateColumns<16>(s)));
-  const __m128i b = Xor3(Term(t, 3, RotateColumns<24>(s)), Term(t, 4, RotateColumns<32>(s)),
-                         Term(t, 5, RotateColumns<40>(s)));
-  const __m128i y = Xor3(a, b, Xor(Term(t, 6, RotateColumns<48>(s)), Term(t, 7, RotateColumns<56>(s))));
-  y0 = static_cast<uint64_t>(_mm_cvtsi128_si64(y));
-  y1 = static_cast<uint64_t>(_mm_extract_epi64(y, 1));
+  StrumokTransformGfniPair(LoadStrumokGfni(t), x0, x1, y0, y1);
 }
 
 #else
