@@ -6,8 +6,11 @@
 // encryption). OpenSSL's AES-128 CTR without AES-NI for comparison is the
 // OpenSslCipher/aes128_ctr row of bench_sym.cpp run with
 // OPENSSL_ia32cap=~0x200000200000000. Strumok-256's keystream and its key
-// and IV loading, the code without secret addresses (AVX2 byte shuffles, or
-// the masked S-box reads under VY_PORTABLE_CRYPTO=1) beside its table lookups.
+// and IV loading: the code without secret addresses as chosen (consttime:
+// AVX-512 VBMI byte permutes and GFNI affine maps where the processor has
+// them, else the byte shuffles, or the masked S-box reads under
+// VY_PORTABLE_CRYPTO=1), the AVX-512 BW / AVX2 byte shuffles it replaces
+// (shuffles), and the table lookups (tables).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -167,17 +170,20 @@ void AesPortableChain(benchmark::State& state, bool tables) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void KeyStrumok(cryptolib::Strumok256& c, bool tables) {
+enum class StrumokForm { kChosen, kShuffles, kTables };
+
+void KeyStrumok(cryptolib::Strumok256& c, StrumokForm form) {
   uint8_t key[32], iv[32];
   for (int i = 0; i < 32; ++i) key[i] = uint8_t(29 * i + 7), iv[i] = uint8_t(i);
-  c.UseTables(tables);
+  c.UseTables(form == StrumokForm::kTables);
+  c.UseGfni(form == StrumokForm::kChosen);
   c.SetKey(key, 256, true);
   c.LoadIV(iv, 32);
 }
 
-void StrumokKeystream(benchmark::State& state, bool tables) {
+void StrumokKeystream(benchmark::State& state, StrumokForm form) {
   cryptolib::Strumok256 c;
-  KeyStrumok(c, tables);
+  KeyStrumok(c, form);
   std::vector<uint8_t> data(size_t(state.range(0)), 0);
   const uint32_t blocks = uint32_t(data.size() / c.kBlockSize);
   for (auto _ : state) {
@@ -188,20 +194,22 @@ void StrumokKeystream(benchmark::State& state, bool tables) {
 }
 
 // The register loaded from key and IV and the 32 initialisation clockings.
-void StrumokKeyAndIv(benchmark::State& state, bool tables) {
+void StrumokKeyAndIv(benchmark::State& state, StrumokForm form) {
   cryptolib::Strumok256 c;
   for (auto _ : state) {
-    KeyStrumok(c, tables);
+    KeyStrumok(c, form);
     benchmark::ClobberMemory();
   }
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(StrumokKeystream, consttime, false)->Arg(8192);
-BENCHMARK_CAPTURE(StrumokKeystream, tables, true)->Arg(8192);
-BENCHMARK_CAPTURE(StrumokKeyAndIv, consttime, false);
-BENCHMARK_CAPTURE(StrumokKeyAndIv, tables, true);
+BENCHMARK_CAPTURE(StrumokKeystream, consttime, StrumokForm::kChosen)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, shuffles, StrumokForm::kShuffles)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, tables, StrumokForm::kTables)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeyAndIv, consttime, StrumokForm::kChosen);
+BENCHMARK_CAPTURE(StrumokKeyAndIv, shuffles, StrumokForm::kShuffles);
+BENCHMARK_CAPTURE(StrumokKeyAndIv, tables, StrumokForm::kTables);
 BENCHMARK_CAPTURE(AesPortableCtr, vperm, false)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableCtr, tables, true)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableChain, vperm, false)->Arg(8192);

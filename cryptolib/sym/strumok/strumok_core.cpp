@@ -36,6 +36,13 @@ const AlphaTables& Alpha() {
 inline uint64_t MulAlphaTable(const AlphaTables& a, uint64_t x) { return (x << 8) ^ a.mul[x >> 56]; }
 inline uint64_t DivAlphaTable(const AlphaTables& a, uint64_t x) { return (x >> 8) ^ a.inverse[x & 0xFF]; }
 
+// a(s0) ^ ainv(s11) of two clockings in the general registers, inline.
+inline void FeedbackInRegisters(uint64_t s0, uint64_t s11, uint64_t s0Next, uint64_t s11Next, uint64_t& f0,
+                                uint64_t& f1) {
+  f0 = StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
+  f1 = StrumokMulAlpha(s0Next) ^ StrumokDivAlpha(s11Next);
+}
+
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t w = 0;
   for (uint32_t i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (8 * i);
@@ -50,6 +57,7 @@ TDSTU88452019<BB, KB>::TDSTU88452019() {
   std::memcpy(sboxes_, kKalynaSBoxes, kSBoxesSize);
   std::memcpy(matrix_, kKalynaMds, kMatrixSize);
   BuildStrumokCtTables(sboxes_, matrix_, ct_);
+  BuildStrumokGfniTables(sboxes_, matrix_, gfniTables_);
   Alpha();
 }
 
@@ -69,6 +77,7 @@ int32_t TDSTU88452019<BB, KB>::SetKey(const uint8_t* key, uint32_t bits) {
   if (!tablesReady_) {
     BuildRoundTables(matrix_, sboxes_, ownTables_);
     BuildStrumokCtTables(sboxes_, matrix_, ct_);
+    BuildStrumokGfniTables(sboxes_, matrix_, gfniTables_);
     tables_ = &ownTables_;
     tablesReady_ = true;
   }
@@ -142,8 +151,7 @@ void TDSTU88452019<BB, KB>::FeedbackPair(uint32_t t, uint64_t& f0, uint64_t& f1)
   } else if (wideVector_) {
     StrumokFeedbackWidePair(s0, s11, s0Next, s11Next, f0, f1);
   } else {
-    f0 = StrumokMulAlpha(s0) ^ StrumokDivAlpha(s11);
-    f1 = StrumokMulAlpha(s0Next) ^ StrumokDivAlpha(s11Next);
+    FeedbackInRegisters(s0, s11, s0Next, s11Next, f0, f1);
   }
 }
 
@@ -151,16 +159,20 @@ void TDSTU88452019<BB, KB>::FeedbackPair(uint32_t t, uint64_t& f0, uint64_t& f1)
 // t mod 16 holds S0, so nothing moves; the new word replaces S0 in its slot.
 // r2 after clocking t + 1 is T of r1 after clocking t, which is r2 + S13 of
 // now: both transforms are known at the start and run together.
-// z receives the two keystream words of normal clockings.
+// z receives the two keystream words of normal clockings. transformPair and
+// feedbackPair are the forms of T and of the alpha products in use; inlined,
+// so that the GFNI run keeps its registers across the clockings.
 template <uint32_t BB, uint32_t KB>
-template <bool Initialising>
-void TDSTU88452019<BB, KB>::ClockPair(uint32_t t, uint64_t* z) {
+template <bool Initialising, class Pair, class Feedback>
+__attribute__((always_inline)) inline void TDSTU88452019<BB, KB>::ClockPairWith(uint32_t t, uint64_t* z,
+                                                                              const Pair& transformPair,
+                                                                              const Feedback& feedbackPair) {
   const uint64_t r1 = r1_, r2 = r2_;
   const uint64_t s13 = S_[(t + 13) & 15];
   const uint64_t r1Next = r2 + s13;
   uint64_t r2Next, r2After, f0, f1;
-  TPair(r1, r1Next, r2Next, r2After);
-  FeedbackPair(t, f0, f1);
+  transformPair(r1, r1Next, r2Next, r2After);
+  feedbackPair(t, f0, f1);
   // Clocking t.
   uint64_t w = f0 ^ s13;
   if constexpr (Initialising) w ^= (S_[(t + 15) & 15] + r1) ^ r2;
@@ -177,12 +189,54 @@ void TDSTU88452019<BB, KB>::ClockPair(uint32_t t, uint64_t* z) {
 }
 
 template <uint32_t BB, uint32_t KB>
+template <bool Initialising>
+void TDSTU88452019<BB, KB>::ClockPair(uint32_t t, uint64_t* z) {
+  ClockPairWith<Initialising>(t, z, [this](uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) {
+    TPair(x0, x1, y0, y1);
+  }, [this](uint32_t at, uint64_t& f0, uint64_t& f1) { FeedbackPair(at, f0, f1); });
+}
+
+#if defined(__x86_64__)
+namespace {
+// The GFNI pair on the registers of one run of clockings.
+struct GfniPair {
+  const StrumokGfniRegisters& registers;
+  VY_GFNI inline void operator()(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const {
+    StrumokTransformGfniPair(registers, x0, x1, y0, y1);
+  }
+};
+}  // namespace
+
+template <uint32_t BB, uint32_t KB>
+template <bool Initialising>
+VY_GFNI void TDSTU88452019<BB, KB>::ClockPairsGfni(uint32_t pairs, uint64_t* z) {
+  const StrumokGfniRegisters registers = LoadStrumokGfni(gfniTables_);
+  // The feedback inline too: a call would clobber the registers (the
+  // AVX-512 mask form is out of line), and costs more than it saves here.
+  const auto feedback = [this](uint32_t t, uint64_t& f0, uint64_t& f1) {
+    FeedbackInRegisters(S_[t & 15], S_[(t + 11) & 15], S_[(t + 1) & 15], S_[(t + 12) & 15], f0, f1);
+  };
+  for (uint32_t t = 0; t < 2 * pairs; t += 2)
+    ClockPairWith<Initialising>(t, Initialising ? z : z + t, GfniPair{registers}, feedback);
+}
+#else
+// Never reached: GfniApplies() is false here.
+template <uint32_t BB, uint32_t KB>
+template <bool Initialising>
+void TDSTU88452019<BB, KB>::ClockPairsGfni(uint32_t pairs, uint64_t* z) {
+  for (uint32_t t = 0; t < 2 * pairs; t += 2) ClockPair<Initialising>(t, Initialising ? z : z + t);
+}
+#endif
+
+template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::Initialize() {
+  if (GfniApplies()) return ClockPairsGfni<true>(16, nullptr);
   for (uint32_t t = 0; t < 32; t += 2) ClockPair<true>(t, nullptr);
 }
 
 template <uint32_t BB, uint32_t KB>
 void TDSTU88452019<BB, KB>::GenerateBlock() {
+  if (GfniApplies()) return ClockPairsGfni<false>(8, Z_);
   for (uint32_t t = 0; t < 16; t += 2) ClockPair<false>(t, Z_ + t);
 }
 

@@ -11,9 +11,11 @@
 // a normal clocking outputs (S15 + r1) ^ r2 ^ S0 from the new values.
 // a and ainv multiply by alpha and alpha^-1; T is the transform of the
 // DSTU 7624 round tables (or of the object's own S-boxes and matrix). Both
-// run without a table read at an address taken from the state (AVX-512 or
-// AVX2 byte shuffles where the processor has them, else masked reads of whole
-// S-boxes);
+// run without a table read at an address taken from the state (with a
+// circulant matrix, where the processor has AVX-512 VBMI and GFNI, T as byte
+// permutes over S-boxes held in registers for a whole run of clockings and
+// affine maps, and the alpha products in the general registers; else
+// AVX-512 or AVX2 byte shuffles, else masked reads of whole S-boxes);
 // UseTables(true) turns the object to the table lookups they replace, kept
 // as their twin for comparisons and the benchmarks.
 // Keystream comes 16 words (128 bytes) at a time, word t at bytes 8t..8t+7,
@@ -24,6 +26,7 @@
 
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
+#include "cryptolib/sym/strumok/strumok_gfni.h"
 #include "cryptolib/sym/strumok/strumok_nonlinear.h"
 
 namespace cryptolib {
@@ -65,6 +68,10 @@ class TDSTU88452019 : public TMemAligner<16> {
   // The table lookups (true) or the code without secret addresses (false,
   // the default).
   void UseTables(bool on) { useTables_ = on; }
+  // With false, T runs the byte shuffles even where the GFNI form could
+  // (their twin, for comparisons and the benchmarks); true where the
+  // processor has it is the default.
+  void UseGfni(bool on) { gfni_ = on && StrumokGfniInUse(); }
 
  private:
   uint64_t T(uint64_t x) const;
@@ -72,12 +79,20 @@ class TDSTU88452019 : public TMemAligner<16> {
   void FeedbackPair(uint32_t t, uint64_t& f0, uint64_t& f1) const;
   template <bool Initialising>
   void ClockPair(uint32_t t, uint64_t* z);
+  template <bool Initialising, class Pair, class Feedback>
+  void ClockPairWith(uint32_t t, uint64_t* z, const Pair& transformPair, const Feedback& feedbackPair);
+  // Pairs of clockings 0, 2, .. 2 * (pairs - 1) on the GFNI form with its
+  // S-boxes and matrices held in registers throughout.
+  template <bool Initialising>
+  void ClockPairsGfni(uint32_t pairs, uint64_t* z);
+  bool GfniApplies() const { return !useTables_ && gfni_ && gfniTables_.circulant; }
 
   alignas(16) uint8_t sboxes_[kSBoxesSize];
   alignas(16) uint8_t matrix_[kMatrixSize];
   alignas(16) TRoundTables ownTables_;
   const TRoundTables* tables_ = &kKalynaRoundTables;
   StrumokCtTables ct_;
+  StrumokGfniTables gfniTables_;
   uint64_t S_[16] = {};
   uint64_t Z_[16] = {};
   uint64_t key_[kKeyWords] = {};
@@ -86,6 +101,7 @@ class TDSTU88452019 : public TMemAligner<16> {
   bool useTables_ = false;
   const bool vector_ = StrumokVectorInUse();
   const bool wideVector_ = StrumokWideVectorInUse();
+  bool gfni_ = StrumokGfniInUse();
 };
 
 extern template class TDSTU88452019<1024, 256>;

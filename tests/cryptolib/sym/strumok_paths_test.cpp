@@ -2,9 +2,10 @@
 // its transform T (portable, AVX2, AVX-512) on every byte value in every
 // position and on random words, for the standard S-boxes and matrix and for
 // random ones (the parameters accept any); the multiplications by alpha
-// against each other, and their AVX-512 sum against the portable one; whole
-// keystreams of the object as it ships against the same object on the tables,
-// random keys and IVs at every length, both key sizes.
+// against each other, and their AVX-512 sum against the portable one; the
+// pair on AVX-512 VBMI and GFNI for circulant matrices; whole keystreams of
+// the object as it ships against the same object on the tables and on the
+// byte shuffles, random keys and IVs at every length, both key sizes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 #include "cryptolib/sym/strumok/strumok_cipher.h"
+#include "cryptolib/sym/strumok/strumok_gfni.h"
 #include "cryptolib/sym/strumok/strumok_nonlinear.h"
 #include "sym_test_util.h"
 #include "tests/support/code_path.h"
@@ -39,7 +41,22 @@ struct Parameters {
     std::memcpy(p.matrix, m.data(), m.size());
     return p;
   }
+  // Random S-boxes and a random circulant matrix (each row the one above
+  // rotated right by a byte), the parameters the GFNI form takes.
+  static Parameters RandomCirculant() {
+    Parameters p = Random();
+    for (uint32_t r = 1; r < 8; ++r)
+      for (uint32_t j = 0; j < 8; ++j) p.matrix[8 * r + j] = p.matrix[(j + 8 - r) % 8];
+    return p;
+  }
 };
+
+// T by the round tables built from the same parameters.
+uint64_t TableT(const TRoundTables& round, uint64_t x) {
+  uint64_t v = 0;
+  for (uint32_t j = 0; j < 8; ++j) v ^= round[j][(x >> (8 * j)) & 0xFF];
+  return v;
+}
 
 uint64_t RandomWord() {
   const Bytes b = RandomBytes(8);
@@ -63,11 +80,7 @@ TEST_P(StrumokTransform, EqualsTheRoundTables) {
     BuildRoundTables(p.matrix, p.sboxes, round);
     StrumokCtTables ct;
     BuildStrumokCtTables(p.sboxes, p.matrix, ct);
-    const auto tableT = [&](uint64_t x) {
-      uint64_t v = 0;
-      for (uint32_t j = 0; j < 8; ++j) v ^= round[j][(x >> (8 * j)) & 0xFF];
-      return v;
-    };
+    const auto tableT = [&](uint64_t x) { return TableT(round, x); };
     // Every byte value in every position, alone and among random bytes.
     for (uint32_t j = 0; j < 8; ++j)
       for (uint64_t b = 0; b < 256; ++b) {
@@ -95,6 +108,58 @@ TEST_P(StrumokTransform, EqualsTheRoundTables) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, StrumokTransform, vytest::kBothCodePaths, vytest::CodePathName);
 
+// The GFNI form applies exactly to the circulant matrices.
+TEST(StrumokGfni, TakesOnlyCirculantMatrices) {
+  struct Case {
+    const char* name;
+    Parameters parameters;
+    bool circulant;
+  };
+  Parameters oneOff = Parameters::Standard();
+  oneOff.matrix[8 * 5 + 2] ^= 1;  // a single element off the rotation
+  const Case cases[] = {{"standard", Parameters::Standard(), true},
+                        {"random circulant", Parameters::RandomCirculant(), true},
+                        {"random", Parameters::Random(), false},
+                        {"standard with one element changed", oneOff, false}};
+  for (const Case& c : cases) {
+    StrumokGfniTables t;
+    BuildStrumokGfniTables(c.parameters.sboxes, c.parameters.matrix, t);
+    EXPECT_EQ(t.circulant, c.circulant) << c.name;
+  }
+}
+
+TEST(StrumokGfni, PairEqualsTheRoundTables) {
+  if (!StrumokGfniInUse()) GTEST_SKIP() << "no AVX-512 VBMI and GFNI here (or VY_PORTABLE_CRYPTO set)";
+  for (int set = 0; set < 4; ++set) {
+    SCOPED_TRACE(set == 0 ? "standard parameters" : "random circulant parameters " + std::to_string(set));
+    const Parameters p = set == 0 ? Parameters::Standard() : Parameters::RandomCirculant();
+    static TRoundTables round;
+    BuildRoundTables(p.matrix, p.sboxes, round);
+    StrumokGfniTables t;
+    BuildStrumokGfniTables(p.sboxes, p.matrix, t);
+    ASSERT_TRUE(t.circulant);
+    // Every byte value in every position of either word, the other word random.
+    for (uint32_t j = 0; j < 8; ++j)
+      for (uint64_t b = 0; b < 256; ++b) {
+        const uint64_t alone = b << (8 * j), other = RandomWord();
+        uint64_t y0 = 0, y1 = 0;
+        StrumokTransformGfniPair(t, alone, other, y0, y1);
+        ASSERT_EQ(y0, TableT(round, alone)) << "byte " << j << " = " << b;
+        ASSERT_EQ(y1, TableT(round, other)) << std::hex << other;
+        StrumokTransformGfniPair(t, other, alone, y0, y1);
+        ASSERT_EQ(y0, TableT(round, other)) << std::hex << other;
+        ASSERT_EQ(y1, TableT(round, alone)) << "byte " << j << " = " << b;
+      }
+    for (int i = 0; i < 4096; ++i) {
+      const uint64_t x0 = RandomWord(), x1 = RandomWord();
+      uint64_t y0 = 0, y1 = 0;
+      StrumokTransformGfniPair(t, x0, x1, y0, y1);
+      ASSERT_EQ(y0, TableT(round, x0)) << std::hex << x0;
+      ASSERT_EQ(y1, TableT(round, x1)) << std::hex << x1;
+    }
+  }
+}
+
 // alpha^-1 undoes alpha, for every byte that leaves at either end.
 TEST(StrumokAlpha, DivisionUndoesMultiplication) {
   for (uint64_t b = 0; b < 256; ++b) {
@@ -118,12 +183,17 @@ TEST(StrumokAlpha, DivisionUndoesMultiplication) {
   EXPECT_EQ(StrumokDivAlpha(uint64_t(1) << 8), uint64_t(1));
 }
 
+// The object's forms of T: as it ships (GFNI where it applies), the byte
+// shuffles that form replaces, and the table lookups.
+enum class Form { kShipped, kShuffles, kTables };
+
 // `length` bytes of data through a fresh object: whole blocks, then the tail
 // in one padded keystream block.
 template <class Cipher>
-Bytes Encrypt(bool tables, const Bytes& key, const Bytes& iv, const Bytes& data, const Parameters* parameters) {
+Bytes Encrypt(Form form, const Bytes& key, const Bytes& iv, const Bytes& data, const Parameters* parameters) {
   Cipher c;
-  c.UseTables(tables);
+  c.UseTables(form == Form::kTables);
+  c.UseGfni(form == Form::kShipped);
   if (parameters != nullptr) {
     EXPECT_EQ(c.SetParamValue(0, parameters->sboxes, sizeof parameters->sboxes, 0), 0);
     EXPECT_EQ(c.SetParamValue(1, parameters->matrix, sizeof parameters->matrix, 0), 0);
@@ -147,9 +217,11 @@ template <class Cipher>
 void CompareStreams(size_t keyBytes, size_t maxLength, size_t step, const Parameters* parameters) {
   for (size_t length = 0; length <= maxLength; length += step) {
     const Bytes key = RandomBytes(keyBytes), iv = RandomBytes(32), data = RandomBytes(length);
-    const Bytes shipped = Encrypt<Cipher>(false, key, iv, data, parameters);
-    ASSERT_EQ(ToHex(shipped), ToHex(Encrypt<Cipher>(true, key, iv, data, parameters)))
+    const Bytes shipped = Encrypt<Cipher>(Form::kShipped, key, iv, data, parameters);
+    ASSERT_EQ(ToHex(shipped), ToHex(Encrypt<Cipher>(Form::kTables, key, iv, data, parameters)))
         << "length " << length << " key " << ToHex(key) << " iv " << ToHex(iv);
+    ASSERT_EQ(ToHex(shipped), ToHex(Encrypt<Cipher>(Form::kShuffles, key, iv, data, parameters)))
+        << "byte shuffles, length " << length << " key " << ToHex(key) << " iv " << ToHex(iv);
     // A keystream hides the data; a short one may by chance leave it as it
     // was (one byte in 256), so only lengths where that cannot happen count.
     if (length >= 16) {
@@ -163,9 +235,12 @@ TEST(StrumokPaths, KeystreamsEqualTheTablesAtEveryLength) {
   CompareStreams<Strumok512>(64, 2304, 1, nullptr);
 }
 
+// Random matrices are not circulant (the GFNI form falls back to the byte
+// shuffles); random circulant ones keep it, with the caller's S-boxes.
 TEST(StrumokPaths, KeystreamsEqualTheTablesWithRandomParameters) {
-  for (int set = 0; set < 3; ++set) {
-    const Parameters p = Parameters::Random();
+  for (int set = 0; set < 6; ++set) {
+    SCOPED_TRACE(set < 3 ? "random matrix" : "random circulant matrix");
+    const Parameters p = set < 3 ? Parameters::Random() : Parameters::RandomCirculant();
     CompareStreams<Strumok256>(32, 1024, 37, &p);
     CompareStreams<Strumok512>(64, 1024, 37, &p);
   }
