@@ -84,7 +84,7 @@ class TDSTU88452019 : public TMemAligner<16> {
   // Pairs of clockings 0, 2, .. 2 * (pairs - 1) on the GFNI form with its
   // S-boxes and matrices held in registers throughout.
   template <bool Initialising>
-  void ClockPairsGfni(uint32_t pairs, uint64_t* z);
+  VY_STRUMOK_GFNI_RUN void ClockPairsGfni(uint32_t pairs, uint64_t* z);
   bool GfniApplies() const { return !useTables_ && gfni_ && gfniTables_.circulant; }
 
   alignas(16) uint8_t sboxes_[kSBoxesSize];

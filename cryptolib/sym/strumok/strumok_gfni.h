@@ -39,6 +39,14 @@ bool StrumokGfniInUse();
 // tables.circulant first.
 void StrumokTransformGfniPair(const StrumokGfniTables& tables, uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1);
 
+// The target of a function that runs the register form: on its declaration
+// too, as clang takes a member's target from its first declaration.
+#if defined(__x86_64__)
+#define VY_STRUMOK_GFNI_RUN VY_GFNI
+#else
+#define VY_STRUMOK_GFNI_RUN
+#endif
+
 #if defined(__x86_64__)
 
 // The S-boxes and the term matrices in registers, loaded once for a run of
