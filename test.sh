@@ -24,8 +24,6 @@ fi
 # their programs unbuilt: -DVY_BUILD_SLOW_TESTS=ON, then ctest -L slow. The
 # runs of whole test binaries, their tests shuffled (label "whole"), follow
 # in .ci/run (ctest -L whole -LE slow).
-# One test a processor: the tests keep their processors busy (those that
-# start openssl, python, java or loopback servers wait little), and twice as
-# many side by side only made them contend: on two processors the run took
-# 385 s with 4 at a time, 333 s with 3 and 285 s with 2.
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -LE 'slow|whole'
+# Many tests wait on child processes (openssl, python, java) and loopback
+# servers, so twice as many run side by side as there are processors.
+ctest --test-dir build --output-on-failure -j "$((jobs * 2))" --timeout 600 -LE 'slow|whole'
