@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/sym/chacha20/chacha20_lanes_avx512.h"
 
 namespace cryptolib {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 // Everything takes vectors by reference (none crosses a call boundary).
 using V4 = uint32_t __attribute__((vector_size(16)));
 using V8 = uint32_t __attribute__((vector_size(32)));
-using V16 = uint32_t __attribute__((vector_size(64)));
 using Halves4 = uint16_t __attribute__((vector_size(16)));
 using Bytes8 = uint8_t __attribute__((vector_size(32)));
 
@@ -40,10 +40,6 @@ VY_LANES_INLINE void Rotl8(V8& v) {
   v = (V8)__builtin_shufflevector(b, b, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 19, 16, 17, 18, 23, 20,
                                   21, 22, 27, 24, 25, 26, 31, 28, 29, 30);
 }
-
-// AVX-512 rotates any distance in one instruction.
-VY_LANES_INLINE void Rotl16(V16& v) { Rotl<16>(v); }
-VY_LANES_INLINE void Rotl8(V16& v) { Rotl<8>(v); }
 
 template <class V>
 VY_LANES_INLINE void QuarterRound(V& a, V& b, V& c, V& d) {
@@ -75,33 +71,6 @@ VY_LANES_INLINE void Transpose(V8& a, V8& b, V8& c, V8& d) {
   b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
   c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
   d = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-}
-
-VY_LANES_INLINE void Transpose(V16& a, V16& b, V16& c, V16& d) {
-  // The AVX2 steps in each of the four 128-bit quarters.
-  const V16 t0 = __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
-  const V16 t1 = __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
-  const V16 t2 = __builtin_shufflevector(c, d, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
-  const V16 t3 = __builtin_shufflevector(c, d, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
-  a = __builtin_shufflevector(t0, t2, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
-  b = __builtin_shufflevector(t0, t2, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
-  c = __builtin_shufflevector(t1, t3, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
-  d = __builtin_shufflevector(t1, t3, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
-}
-
-// After the transposition in the quarters, a, b, c, d (x[b], x[4 + b],
-// x[8 + b], x[12 + b]) hold in quarter q four words of block b + 4q: words
-// 0-3 in a, 4-7 in b, and so on. Quarters gathered across the four give
-// blocks b, b + 4, b + 8 and b + 12 whole.
-VY_LANES_INLINE void GatherQuarters(V16& a, V16& b, V16& c, V16& d) {
-  const V16 t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
-  const V16 t1 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
-  const V16 t2 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
-  const V16 t3 = __builtin_shufflevector(c, d, 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
-  a = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-  c = __builtin_shufflevector(t0, t2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
-  b = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-  d = __builtin_shufflevector(t1, t3, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
 }
 
 template <class V>
@@ -143,14 +112,6 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
   if constexpr (kLanes == 4) {
     for (int b = 0; b < 4; ++b)
       for (int k = 0; k < 16; k += 4) XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, x[k + b]);
-  } else if constexpr (kLanes == 16) {
-    // x[b], x[4 + b], x[8 + b], x[12 + b] become blocks b, b + 4, b + 8, b + 12.
-#pragma GCC unroll 4
-    for (int b = 0; b < 4; ++b) {
-      GatherQuarters(x[b], x[4 + b], x[8 + b], x[12 + b]);
-#pragma GCC unroll 4
-      for (int q = 0; q < 4; ++q) XorStore(out + 64 * (b + 4 * q), in + 64 * (b + 4 * q), x[4 * q + b]);
-    }
   } else {
     // The low halves of two registers make 8 words of block b, the high
     // halves 8 words of block b + 4.
@@ -176,11 +137,6 @@ VY_LANES_INLINE uint32_t Groups(const uint32_t* state, uint32_t counter, const u
 
 #if defined(__x86_64__) || defined(__i386__)
 
-__attribute__((target("avx512f,avx512vl"))) uint32_t Avx512Groups(const uint32_t* state, const uint8_t* in,
-                                                                    uint8_t* out, uint32_t groups) {
-  return Groups<V16>(state, state[12], in, out, groups);
-}
-
 __attribute__((target("avx2"))) uint32_t Avx2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
                                                       uint8_t* out, uint32_t groups) {
   return Groups<V8>(state, counter, in, out, groups);
@@ -195,12 +151,39 @@ __attribute__((target("sse2"))) uint32_t Sse2Groups(const uint32_t* state, uint3
 
 }  // namespace
 
+bool ChaCha20LaneWidthInUse(uint32_t lanes) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (lanes) {
+    case 16: return ChaCha20Avx512InUse();
+    case 8: return CpuHas(CpuFeature::kAvx2);
+    case 4: return !PortableCryptoForced();
+    default: return false;
+  }
+#else
+  (void)lanes;
+  return false;
+#endif
+}
+
+uint32_t ChaCha20XorLanesOfWidth(uint32_t lanes, const uint32_t state[16], const uint8_t* in, uint8_t* out,
+                                 uint32_t blocks) {
+  if (!ChaCha20LaneWidthInUse(lanes)) return 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (lanes == 16) return ChaCha20Avx512Groups(state, in, out, blocks / 16);
+  if (lanes == 8) return Avx2Groups(state, state[12], in, out, blocks / 8);
+  return Sse2Groups(state, state[12], in, out, blocks / 4);
+#else
+  (void)state, (void)in, (void)out, (void)blocks;
+  return 0;
+#endif
+}
+
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool avx512 = CpuHas(CpuFeature::kAvx512Vl);
-  static const bool avx2 = CpuHas(CpuFeature::kAvx2);
-  static const bool sse2 = !PortableCryptoForced();
-  uint32_t done = avx512 ? Avx512Groups(state, in, out, blocks / 16) : 0;
+  static const bool avx512 = ChaCha20LaneWidthInUse(16);
+  static const bool avx2 = ChaCha20LaneWidthInUse(8);
+  static const bool sse2 = ChaCha20LaneWidthInUse(4);
+  uint32_t done = avx512 ? ChaCha20Avx512Groups(state, in, out, blocks / 16) : 0;
   if (avx2) done += Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8);
   if (sse2) done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4);
   return done;

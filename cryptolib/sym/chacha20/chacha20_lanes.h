@@ -18,4 +18,12 @@ namespace cryptolib {
 // state is not changed; out may be in.
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks);
 
+// One width alone, for tests that hold each against the one-block code:
+// 16 (AVX-512), 8 (AVX2) or 4 (SSE2) lanes. Whether that width runs here
+// (false for other widths), and its groups only: the blocks done, a
+// multiple of lanes, 0 where it does not run.
+bool ChaCha20LaneWidthInUse(uint32_t lanes);
+uint32_t ChaCha20XorLanesOfWidth(uint32_t lanes, const uint32_t state[16], const uint8_t* in, uint8_t* out,
+                                 uint32_t blocks);
+
 }  // namespace cryptolib

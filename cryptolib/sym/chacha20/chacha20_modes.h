@@ -138,16 +138,20 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
     const uint32_t tail = length - whole;
     if (whole > 0) ProcessBlocks(out, in, whole / 64);
 
-    alignas(16) uint8_t block[64] = {};
-    std::memcpy(block, in + whole, tail);
-    if (!this->encrypting_) poly_.Update(block, tail);
-    const uint8_t* k = C::NextKeystream();
-    for (uint32_t i = 0; i < tail; ++i) block[i] ^= k[i];
-    if (tail > 0) block[tail - 1] &= kLastBitsMask[lastBits];
-    if (this->encrypting_) poly_.Update(block, tail);
-    std::memcpy(out + whole, block, tail);
-    SecureWipe(block, sizeof block);
-    dataLength_ += tail;
+    // A keystream block only for a partial last block: on whole blocks it
+    // would be a block's rounds spent for nothing on every message.
+    if (tail > 0) {
+      alignas(16) uint8_t block[64] = {};
+      std::memcpy(block, in + whole, tail);
+      if (!this->encrypting_) poly_.Update(block, tail);
+      const uint8_t* k = C::NextKeystream();
+      for (uint32_t i = 0; i < tail; ++i) block[i] ^= k[i];
+      block[tail - 1] &= kLastBitsMask[lastBits];
+      if (this->encrypting_) poly_.Update(block, tail);
+      std::memcpy(out + whole, block, tail);
+      SecureWipe(block, sizeof block);
+      dataLength_ += tail;
+    }
 
     uint8_t tag[kTagSize];
     MakeTag(tag);

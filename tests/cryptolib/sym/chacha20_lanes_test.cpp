@@ -4,12 +4,17 @@
 // from sixteen on. Every block count 0-50 with tails at the block limits,
 // against OpenSSL's ChaCha20 and ChaCha20-Poly1305. (The suite runs again
 // under VY_PORTABLE_CRYPTO=1, where the portable code takes all of it.)
+// Then each lane width on its own against the one-block code, and long
+// random messages at odd addresses against OpenSSL.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "aead_test_util.h"
+#include "cryptolib/sym/chacha20/chacha20_core.h"
+#include "cryptolib/sym/chacha20/chacha20_lanes.h"
 
 namespace {
 
@@ -47,6 +52,85 @@ TEST(ChaCha20Lanes, AeadMatchesOpensslAtEveryBlockCountUpTo50) {
             CheckAgainstOpensslAead("ChaCha20-Poly1305", kLanesAead, 0, 0, false, key, nonce, aad, msg, split, where));
       }
     }
+  }
+}
+
+// The one-block code's keystream XORed into in, from counter on.
+Bytes OneBlockXor(const Bytes& key, const Bytes& nonce, uint32_t counter, const uint8_t* in, size_t blocks) {
+  cryptolib::TChaCha20<256> cipher;
+  cipher.StoreKey(key.data());
+  cipher.LoadState(nonce.data(), counter);
+  Bytes out(64 * blocks);
+  for (size_t b = 0; b < blocks; ++b) {
+    const uint8_t* k = cipher.NextKeystream();
+    for (size_t i = 0; i < 64; ++i) out[64 * b + i] = static_cast<uint8_t>(in[64 * b + i] ^ k[i]);
+  }
+  return out;
+}
+
+// Each width alone (16 lanes AVX-512, 8 AVX2, 4 SSE2) over block counts up
+// to five groups and more, at odd addresses, in place and not, with
+// counters that wrap past 2^32 inside a group: the blocks it does must be
+// the one-block code's, and it must do whole groups and no more.
+TEST(ChaCha20Lanes, EachWidthMatchesTheOneBlockCode) {
+  std::mt19937 rng(20261217);
+  std::string skipped;
+  for (uint32_t lanes : {16u, 8u, 4u}) {
+    if (!cryptolib::ChaCha20LaneWidthInUse(lanes)) {
+      skipped += " " + std::to_string(lanes) + "-lane";
+      continue;
+    }
+    for (uint32_t blocks : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 80u, 81u}) {
+      for (uint32_t counter : {0u, 1u, 0xFFFFFFF9u, 0xFFFFFFFFu, uint32_t(rng())}) {
+        const Bytes key = RandomBytes(32), nonce = RandomBytes(12);
+        // The state words as the mode holds them (LoadState's layout).
+        uint32_t state[16];
+        {
+          static constexpr uint32_t kSigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+          for (int i = 0; i < 4; ++i) state[i] = kSigma[i];
+          for (int i = 0; i < 8; ++i) std::memcpy(&state[4 + i], key.data() + 4 * i, 4);
+          state[12] = counter;
+          for (int i = 0; i < 3; ++i) std::memcpy(&state[13 + i], nonce.data() + 4 * i, 4);
+        }
+        const size_t offset = 1 + rng() % 63;
+        Bytes buffer = RandomBytes(64 * size_t(blocks) + offset);
+        uint8_t* in = buffer.data() + offset;
+        const Bytes expected = OneBlockXor(key, nonce, counter, in, blocks);
+        const std::string where = std::to_string(lanes) + " lanes, " + std::to_string(blocks) + " blocks, counter " +
+                                  std::to_string(counter) + ", offset " + std::to_string(offset);
+        Bytes out(64 * size_t(blocks) + 1);
+        const uint32_t done = cryptolib::ChaCha20XorLanesOfWidth(lanes, state, in, out.data() + 1, blocks);
+        ASSERT_EQ(done, blocks - blocks % lanes) << where;
+        ASSERT_EQ(ToHex(Bytes(out.begin() + 1, out.begin() + 1 + 64 * done)),
+                  ToHex(Bytes(expected.begin(), expected.begin() + 64 * done)))
+            << where;
+        ASSERT_EQ(cryptolib::ChaCha20XorLanesOfWidth(lanes, state, in, in, blocks), done) << where;
+        ASSERT_EQ(ToHex(Bytes(in, in + 64 * done)), ToHex(Bytes(expected.begin(), expected.begin() + 64 * done)))
+            << where << " in place";
+      }
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not run here (processor or VY_PORTABLE_CRYPTO):" << skipped;
+}
+
+// Random lengths up to 6 KiB, odd tails and odd buffer addresses, the
+// stream and the AEAD (additional data of random length) against OpenSSL.
+TEST(ChaCha20Lanes, RandomLongMessagesAtOddAddressesMatchOpenssl) {
+  std::mt19937 rng(8439);
+  for (int round = 0; round < 60; ++round) {
+    const size_t length = rng() % 6145, offset = rng() % 64;
+    const Bytes key = RandomBytes(32), nonce = RandomBytes(12), aad = RandomBytes(rng() % 40);
+    const Bytes buffer = RandomBytes(length + offset);
+    const Bytes msg(buffer.begin() + offset, buffer.end());
+    const std::string where = "length " + std::to_string(length) + " offset " + std::to_string(offset);
+    Bytes iv = {0, 0, 0, 0};
+    iv.insert(iv.end(), nonce.begin(), nonce.end());
+    ASSERT_EQ(ToHex(Crypt(kLanesStream, key, nonce, msg, true, round % 2 == 1)),
+              ToHex(Openssl("ChaCha20", key, iv, msg, true)))
+        << where;
+    const std::vector<uint32_t> split = {static_cast<uint32_t>(rng() % 40)};
+    ASSERT_NO_FATAL_FAILURE(
+        CheckAgainstOpensslAead("ChaCha20-Poly1305", kLanesAead, 0, 0, false, key, nonce, aad, msg, split, where));
   }
 }
 
