@@ -11,20 +11,27 @@ CPoly1305::~CPoly1305() {
   SecureWipe(&acc_, sizeof acc_);
   SecureWipe(s_, sizeof s_);
   SecureWipe(&powers_, sizeof powers_);
+  SecureWipe(&powers44_, sizeof powers44_);
+}
+
+void CPoly1305::MakePowers() {
+  powers44Made_ = false;
+  if (vector_ && !ifma_) Poly1305Avx2Powers(acc_, powers_);
 }
 
 int32_t CPoly1305::SetKey(const uint8_t* key, uint32_t bits) {
   if (bits != 256) return kBadMacKeyLength;
   acc_.Start(key);
-  if (vector_) Poly1305Avx2Powers(acc_, powers_);
+  MakePowers();
   std::memcpy(s_, key + 16, 16);
   return kOk;
 }
 
-void CPoly1305::UseVector(bool on, bool wide) {
+void CPoly1305::UseVector(bool on, bool wide, bool ifma) {
   vector_ = on && Poly1305Avx2InUse();
   wide_ = vector_ && wide && Poly1305Avx512InUse();
-  if (vector_) Poly1305Avx2Powers(acc_, powers_);
+  ifma_ = wide_ && ifma && Poly1305IfmaInUse();
+  MakePowers();
 }
 
 void CPoly1305::Init() {
@@ -33,7 +40,12 @@ void CPoly1305::Init() {
 }
 
 void CPoly1305::ProcessBlocks(const uint8_t* data, uint32_t count) {
+  if (ifma_ && count >= 16 && !powers44Made_) {
+    Poly1305IfmaPowers(acc_, powers44_);
+    powers44Made_ = true;
+  }
   const uint32_t done = !vector_ ? 0
+                        : ifma_  ? Poly1305IfmaBlocks(acc_, powers44_, data, count)
                         : wide_  ? Poly1305Avx512Blocks(acc_, powers_, data, count)
                                  : Poly1305Avx2Blocks(acc_, powers_, data, count);
   data += 16 * done;

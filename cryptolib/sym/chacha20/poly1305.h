@@ -4,7 +4,8 @@
 // the caller's data; the block cache keeps a partial one. The arithmetic is
 // Poly1305Accumulator's, on 64-bit limbs, and for runs of sixteen blocks or
 // more eight blocks at a time in AVX-512 or AVX2 registers where the
-// processor has them (poly1305_avx512.h, poly1305_avx2.h).
+// processor has them (poly1305_ifma.h with AVX-512 IFMA, else
+// poly1305_avx512.h, poly1305_avx2.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "cryptolib/sym/chacha20/poly1305_accumulator.h"
 #include "cryptolib/sym/chacha20/poly1305_avx2.h"
 #include "cryptolib/sym/chacha20/poly1305_avx512.h"
+#include "cryptolib/sym/chacha20/poly1305_ifma.h"
 
 namespace cryptolib {
 
@@ -32,18 +34,27 @@ class CPoly1305 : public THashingCache<16> {
   void Final(uint8_t tag[16]);
 
   // Whether runs of blocks take the eight-block vector steps (the default
-  // where they run) or the one-block steps only, and whether those are the
-  // AVX-512 steps (wide, the default where they run) or the AVX2 ones; tests
-  // compare them.
+  // where they run) or the one-block steps only, and which vector steps:
+  // AVX-512 (wide, the default where they run) or AVX2, and among the wide
+  // ones those on IFMA (radix 2^44, the default where the processor has it)
+  // or on the 32-bit multiplies (radix 2^26); tests compare them.
   static bool VectorInUse() { return Poly1305Avx2InUse(); }
   static bool WideVectorInUse() { return Poly1305Avx512InUse(); }
-  void UseVector(bool on, bool wide = true);
+  static bool IfmaInUse() { return Poly1305Avx512InUse() && Poly1305IfmaInUse(); }
+  void UseVector(bool on, bool wide = true, bool ifma = true);
 
  private:
   Poly1305Accumulator acc_;
+  // The powers of r of the path in use. The IFMA path's sixteen are made at
+  // the first run long enough for it, so short messages do not pay for them.
+  void MakePowers();
+
   Poly1305Powers powers_ = {};
+  Poly1305Powers44 powers44_ = {};
   bool vector_ = Poly1305Avx2InUse();
   bool wide_ = Poly1305Avx512InUse();
+  bool ifma_ = IfmaInUse();
+  bool powers44Made_ = false;
   uint8_t s_[16] = {};
 };
 

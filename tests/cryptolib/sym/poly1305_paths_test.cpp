@@ -3,8 +3,9 @@
 // length 0-800 (the vector steps start at 256 bytes) and longer ones at the
 // step limits, at odd addresses, whole and in chunks, under random keys and
 // under the largest clamped r and s with all-ones messages (the longest
-// carries), against OpenSSL's Poly1305. Then the AVX2 and AVX-512 steps each
-// on their own and handing the accumulator to each other.
+// carries), against OpenSSL's Poly1305. Then the AVX2 steps, the AVX-512
+// steps on 32-bit multiplies and those on IFMA, each on its own and handing
+// the accumulator to each other.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -40,9 +41,9 @@ Bytes OpensslPoly1305(const Bytes& key, const uint8_t* data, size_t length) {
 // The tag through one object on the chosen path, the data fed in chunks of
 // the given sizes (cycled; empty means one call).
 Bytes OurPoly1305(bool vector, const Bytes& key, const uint8_t* data, size_t length,
-                  const std::vector<uint32_t>& chunks, bool wide = true) {
+                  const std::vector<uint32_t>& chunks, bool wide = true, bool ifma = true) {
   cryptolib::CPoly1305 mac;
-  mac.UseVector(vector, wide);
+  mac.UseVector(vector, wide, ifma);
   EXPECT_EQ(mac.SetKey(key.data(), 256), 0);
   mac.Init();
   size_t at = 0;
@@ -101,52 +102,62 @@ TEST_P(Poly1305Path, KeyReusedAcrossMessagesAndPathSwitches) {
 
 struct VectorWidth {
   const char* name;
-  bool wide;
+  bool wide, ifma;
   bool (*inUse)();
 };
-const VectorWidth kWidths[] = {{"AVX2", false, cryptolib::CPoly1305::VectorInUse},
-                               {"AVX-512", true, cryptolib::CPoly1305::WideVectorInUse}};
+const VectorWidth kWidths[] = {{"AVX2", false, false, cryptolib::CPoly1305::VectorInUse},
+                               {"AVX-512", true, false, cryptolib::CPoly1305::WideVectorInUse},
+                               {"AVX-512 IFMA", true, true, cryptolib::CPoly1305::IfmaInUse}};
 
 // Each width at every block count 0-50 (the steps take 16, 24, 32, ...
-// blocks and leave the rest), with tails, and at a long run, random and all
-// ones; then a message begun on one width and ended on the other.
+// blocks and leave the rest; the IFMA steps take sixteen at a time, with an
+// odd eight first), with tails, and at a long run, random and all ones; then
+// a message begun on one width and ended on another.
 TEST(Poly1305Widths, EachWidthMatchesOpensslAndHandsOverToTheOther) {
   std::vector<size_t> lengths;
   for (size_t blocks = 0; blocks <= 50; ++blocks)
     for (size_t tail : {0u, 1u, 15u}) lengths.push_back(16 * blocks + tail);
   lengths.push_back(16 * 1000 + 3);
   int ran = 0;
+  std::string missing;
   for (const auto& width : kWidths) {
-    if (!width.inUse()) continue;
+    if (!width.inUse()) {
+      missing += std::string(" ") + width.name;
+      continue;
+    }
     ++ran;
     for (bool extreme : {false, true}) {
       for (size_t length : lengths) {
         const Bytes key = extreme ? Bytes(32, 0xFF) : RandomBytes(32);
         const Bytes msg = extreme ? Bytes(length + 1, 0xFF) : RandomBytes(length + 1);
         const uint8_t* data = msg.data() + 1;
-        ASSERT_EQ(ToHex(OurPoly1305(true, key, data, length, {}, width.wide)),
+        ASSERT_EQ(ToHex(OurPoly1305(true, key, data, length, {}, width.wide, width.ifma)),
                   ToHex(OpensslPoly1305(key, data, length)))
             << width.name << " length " << length << (extreme ? " all ones" : "");
       }
     }
   }
-  if (ran < 2) GTEST_SKIP() << "both widths are needed for the handover";
+  if (ran < 2) GTEST_SKIP() << "two widths at least are needed for the handover; not run here:" << missing;
   const Bytes key = RandomBytes(32), msg = RandomBytes(16 * 100 + 9);
-  for (bool firstWide : {false, true}) {
-    for (size_t split : {16u * 16, 16u * 23 + 5, 16u * 64}) {
-      cryptolib::CPoly1305 mac;
-      ASSERT_EQ(mac.SetKey(key.data(), 256), 0);
-      mac.Init();
-      mac.UseVector(true, firstWide);
-      mac.Update(msg.data(), static_cast<uint32_t>(split));
-      mac.UseVector(true, !firstWide);
-      mac.Update(msg.data() + split, static_cast<uint32_t>(msg.size() - split));
-      Bytes tag(16);
-      mac.Final(tag.data());
-      ASSERT_EQ(ToHex(tag), ToHex(OpensslPoly1305(key, msg.data(), msg.size())))
-          << "split " << split << (firstWide ? " AVX-512 first" : " AVX2 first");
+  for (const auto& first : kWidths) {
+    for (const auto& second : kWidths) {
+      if (&first == &second || !first.inUse() || !second.inUse()) continue;
+      for (size_t split : {16u * 16, 16u * 23 + 5, 16u * 64}) {
+        cryptolib::CPoly1305 mac;
+        ASSERT_EQ(mac.SetKey(key.data(), 256), 0);
+        mac.Init();
+        mac.UseVector(true, first.wide, first.ifma);
+        mac.Update(msg.data(), static_cast<uint32_t>(split));
+        mac.UseVector(true, second.wide, second.ifma);
+        mac.Update(msg.data() + split, static_cast<uint32_t>(msg.size() - split));
+        Bytes tag(16);
+        mac.Final(tag.data());
+        ASSERT_EQ(ToHex(tag), ToHex(OpensslPoly1305(key, msg.data(), msg.size())))
+            << "split " << split << ", " << first.name << " then " << second.name;
+      }
     }
   }
+  if (!missing.empty()) GTEST_SKIP() << "not run here (processor or VY_PORTABLE_CRYPTO):" << missing;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Poly1305Path, vytest::kBothCodePaths, vytest::CodePathName);
