@@ -104,11 +104,13 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
     this->started_ = true;
   }
 
-  // The cipher and the MAC one after the other over runs of 32 blocks, so
+  // The cipher and the MAC one after the other over runs of 64 blocks, so
   // that Poly1305 reads the ciphertext while it is still in the first-level
-  // cache; decrypting hashes it before out (possibly in) is written.
+  // cache (4 KiB in and 4 KiB out); decrypting hashes it before out (possibly
+  // in) is written. Runs of 32 blocks cost 3-4% more at 8 KiB (each run
+  // starts and ends the vector steps of both), runs of 128 about 2% more.
   void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    constexpr uint32_t kStep = 32;
+    constexpr uint32_t kStep = 64;
     for (uint32_t done = 0; done < count; done += kStep) {
       const uint32_t k = count - done < kStep ? count - done : kStep;
       const uint32_t at = 64 * done;
