@@ -123,6 +123,15 @@ endfunction()
 # that kind compiles it. The kinds are known once every library
 # is declared: vy_share_test_precompiled_headers() at the end of the tree.
 set_property(GLOBAL PROPERTY VY_TESTS_SHARING_HEADERS)
+# The Qt Widgets and standard headers that the program's sources and the
+# widget tests include most, precompiled for both. Not Qt's umbrella header
+# <QtWidgets>: its precompiled form (315 MB) took 34 s to make and about 5 s
+# of every unit's compile to load, more than the headers it spares a unit.
+set(VY_QT_WIDGETS_COMMON_HEADERS
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFileDialog> <QGridLayout> <QGroupBox>
+  <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QMenuBar> <QPointer> <QPushButton>
+  <QSplitter> <QStyle> <QTabWidget> <QTextBrowser> <QThread> <QTimer> <QToolBar> <QToolButton> <QTreeWidget>
+  <QVBoxLayout> <algorithm> <cstdint> <cstring> <functional> <memory> <string> <vector>)
 function(vy_share_test_precompiled_headers)
   get_property(tests GLOBAL PROPERTY VY_TESTS_SHARING_HEADERS)
   set(library_of_openmp)
@@ -137,7 +146,8 @@ function(vy_share_test_precompiled_headers)
   endif()
   # Not Qt Test: its headers take the test program's own folder
   # (QT_TESTCASE_BUILDDIR), which differs between programs.
-  set(headers_of_widgets QtWidgets)
+  set(headers_of_widgets ${VY_QT_WIDGETS_COMMON_HEADERS})
+  list(TRANSFORM headers_of_widgets REPLACE "^<(.*)>$" "\\1")
   foreach(test IN LISTS tests)
     get_target_property(opt_flags ${test} VY_TEST_OPT_FLAGS)
     if(NOT opt_flags)
