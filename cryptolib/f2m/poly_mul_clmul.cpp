@@ -21,26 +21,52 @@ inline __m128i LoadDigit(const uint32_t* words, int digit) {
   return _mm_cvtsi64_si128(static_cast<long long>(d));
 }
 
-// Schoolbook over 64-bit digits: the 128-bit product of digits i and j is
-// added at digit i + j; column c then takes the low half of sum c and the
-// high half of sum c - 1.
+// Digits 2p and 2p + 1 of an n-digit operand in one register; past the last
+// digit the high half is zero, so the spare word is never read.
+template <int n>
+inline __m128i LoadPair(const uint32_t* words, int p) {
+  if (2 * p + 1 < n) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * p));
+  return LoadDigit(words, 2 * p);
+}
+
+// Schoolbook over pairs of 64-bit digits, every sum kept in a register:
+// pair p times pair q adds its low-by-low product at digit 2(p + q) (even[]),
+// its high-by-high product at digit 2(p + q) + 2 (even[] too) and both cross
+// products at digit 2(p + q) + 1 (odd[]). The odd sums are then moved half a
+// register into place with byte shifts, so no value goes through memory in
+// halves. Products with the missing high digit of an odd n are left out.
 template <int n>
 VY_CLMUL_TARGET void MulKernel(uint32_t* t, const uint32_t* a, const uint32_t* b) {
-  __m128i bd[n];
-  for (int j = 0; j < n; ++j) bd[j] = LoadDigit(b, j);
-  __m128i sum[2 * n - 1];
-  for (int c = 0; c < 2 * n - 1; ++c) sum[c] = _mm_setzero_si128();
-  for (int i = 0; i < n; ++i) {
-    const __m128i ad = LoadDigit(a, i);
-    for (int j = 0; j < n; ++j) sum[i + j] = _mm_xor_si128(sum[i + j], _mm_clmulepi64_si128(ad, bd[j], 0x00));
+  constexpr int kPairs = (n + 1) / 2;
+  __m128i ap[kPairs], bp[kPairs];
+#pragma GCC unroll 8
+  for (int p = 0; p < kPairs; ++p) {
+    ap[p] = LoadPair<n>(a, p);
+    bp[p] = LoadPair<n>(b, p);
   }
-  uint64_t halves[2 * (2 * n - 1)];
-  for (int c = 0; c < 2 * n - 1; ++c) _mm_storeu_si128(reinterpret_cast<__m128i*>(halves + 2 * c), sum[c]);
-  uint64_t column[2 * n];
-  column[0] = halves[0];
-  for (int c = 1; c < 2 * n - 1; ++c) column[c] = halves[2 * c] ^ halves[2 * c - 1];
-  column[2 * n - 1] = halves[2 * (2 * n - 1) - 1];
-  std::memcpy(t, column, sizeof column);
+  __m128i even[2 * kPairs], odd[2 * kPairs];
+#pragma GCC unroll 16
+  for (int c = 0; c < 2 * kPairs; ++c) even[c] = odd[c] = _mm_setzero_si128();
+#pragma GCC unroll 8
+  for (int p = 0; p < kPairs; ++p) {
+    const bool aHigh = 2 * p + 1 < n;
+#pragma GCC unroll 8
+    for (int q = 0; q < kPairs; ++q) {
+      const bool bHigh = 2 * q + 1 < n;
+      even[p + q] = _mm_xor_si128(even[p + q], _mm_clmulepi64_si128(ap[p], bp[q], 0x00));
+      if (aHigh && bHigh) even[p + q + 1] = _mm_xor_si128(even[p + q + 1], _mm_clmulepi64_si128(ap[p], bp[q], 0x11));
+      if (aHigh) odd[p + q] = _mm_xor_si128(odd[p + q], _mm_clmulepi64_si128(ap[p], bp[q], 0x01));
+      if (bHigh) odd[p + q] = _mm_xor_si128(odd[p + q], _mm_clmulepi64_si128(ap[p], bp[q], 0x10));
+    }
+  }
+  // Output register k holds digits 2k and 2k + 1: even[k], the low half of
+  // odd[k] moved up and the high half of odd[k - 1] moved down.
+#pragma GCC unroll 16
+  for (int k = 0; k < n; ++k) {
+    __m128i out = _mm_xor_si128(even[k], _mm_slli_si128(odd[k], 8));
+    if (k > 0) out = _mm_xor_si128(out, _mm_srli_si128(odd[k - 1], 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * k), out);
+  }
   t[4 * n] = 0;
   t[4 * n + 1] = 0;
 }

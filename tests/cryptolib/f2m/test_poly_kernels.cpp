@@ -64,12 +64,14 @@ void CheckProducts(int rounds) {
 }
 
 TEST(PolyKernels, ProductsMatchOpenSsl) {
+  CheckProducts<1>(50);
   CheckProducts<2>(50);
   CheckProducts<3>(50);
   CheckProducts<4>(50);
   CheckProducts<5>(50);
   CheckProducts<6>(50);
   CheckProducts<7>(50);
+  CheckProducts<8>(50);
   CheckProducts<9>(50);
 }
 
@@ -134,6 +136,11 @@ void CheckReductions(TLowTerms<kLow...> terms) {
     std::vector<uint32_t> fixed(kW);
     TFixedReduction<m, 2 * kW, kW>::Reduce(terms, x.data(), fixed.data());
     EXPECT_EQ(want, fixed) << "fixed, m = " << m << ", round " << round;
+    // Into a double-length result: the remainder, then zero words to the end.
+    std::vector<uint32_t> wide(2 * kW, 0xA5A5A5A5u), wantWide(2 * kW, 0);
+    std::copy(want.begin(), want.end(), wantWide.begin());
+    TFixedReduction<m, 2 * kW, 2 * kW>::Reduce(terms, x.data(), wide.data());
+    EXPECT_EQ(wantWide, wide) << "fixed, double length, m = " << m << ", round " << round;
 
     std::vector<uint32_t> inPlace = x;  // the table reducer works in r
     table.Reduce(inPlace.data(), inPlace.data(), m);
@@ -157,6 +164,10 @@ TEST(PolyKernels, ReductionsMatchOpenSsl) {
   CheckReductions<409>(TLowTerms<87, 0>{});
   CheckReductions<431>(TLowTerms<5, 3, 1, 0>{});
   CheckReductions<571>(TLowTerms<10, 5, 2, 0>{});
+  // x^m at a digit edge: the top digit is folded whole.
+  CheckReductions<128>(TLowTerms<7, 2, 1, 0>{});
+  CheckReductions<256>(TLowTerms<10, 5, 2, 0>{});
+  CheckReductions<512>(TLowTerms<8, 5, 2, 0>{});
 }
 
 }  // namespace
