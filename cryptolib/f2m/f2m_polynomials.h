@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace cryptolib::f2m {
 
@@ -54,6 +55,12 @@ VY_F2M_STANDARD_POLYNOMIAL(256, kMacModePolynomial, 10, 5, 2, 0);
 VY_F2M_STANDARD_POLYNOMIAL(512, kMacModePolynomial, 8, 5, 2, 0);
 
 #undef VY_F2M_STANDARD_POLYNOMIAL
+
+// Whether degree m has a standard polynomial of kind k.
+template <int m, int k, class = void>
+struct THasStandardPolynomial : std::false_type {};
+template <int m, int k>
+struct THasStandardPolynomial<m, k, std::void_t<typename TStandardPolynomial<m, k>::LowTerms>> : std::true_type {};
 
 // Words of x^m + the low terms: count words, least significant first.
 template <int m, int... kLowTerms>

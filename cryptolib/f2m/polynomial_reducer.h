@@ -1,7 +1,8 @@
 // Reducers modulo the field polynomial of GF(2^m): kind 0 (DSTU 4145) and
 // kind 1 (FIPS 186-3) have the polynomial built into their code, kind 255 takes
-// it at construction and reduces by its exponents (trinomials and
-// pentanomials) or with a table of its shifted copies (any other polynomial).
+// it at construction and reduces by the built-in code when it is a standard
+// polynomial, by its exponents (other trinomials and pentanomials) or with a
+// table of its shifted copies (any other polynomial).
 //
 // Reduce takes a double-length value (2W words, W = 2 * ceil(m/64) + 1) and
 // leaves x mod f in the low W words of r. The run-time reducer works in r and
@@ -95,17 +96,26 @@ class TPolynomialReducer<m, f2m::kRuntimePolynomial> : public IReducer<m, TBigPo
  public:
   static constexpr int kWords = Base::kWords;
 
-  // The polynomial as W words, least significant first. A trinomial or
-  // pentanomial of degree m is reduced by its exponents; any other
-  // polynomial by the table of its shifted copies, which takes time that
-  // depends on the value reduced. The table is built from the value words
-  // alone, so even a polynomial that is refused below cannot make a
-  // reduction run past its buffer.
+  // The polynomial as W words, least significant first. A standard DSTU 4145
+  // or FIPS 186-3 polynomial of degree m is reduced by the built-in code of
+  // that polynomial (the same remainder, without reading shifts at run
+  // time); another trinomial or pentanomial of degree m by its exponents;
+  // any other polynomial by the table of its shifted copies, which takes
+  // time that depends on the value reduced. The table is built from the
+  // value words alone, so even a polynomial that is refused below cannot
+  // make a reduction run past its buffer.
   explicit TPolynomialReducer(const uint32_t* words) : Base(words) {
     TBigPoly<m> valueWords = this->Polynomial();
     valueWords[kWords - 1] = 0;
-    byExponents_ = IsUsable() && exponents_.Build(valueWords, m);
-    if (!byExponents_) table_.Build(valueWords);
+    if (IsStandard<f2m::kDstuPolynomial>()) {
+      path_ = Path::kDstu;
+    } else if (IsStandard<f2m::kFipsPolynomial>()) {
+      path_ = Path::kFips;
+    } else if (IsUsable() && exponents_.Build(valueWords, m)) {
+      path_ = Path::kExponents;
+    } else {
+      table_.Build(valueWords);
+    }
   }
 
   // A field needs a polynomial of degree exactly m: degree 0, another degree
@@ -113,15 +123,44 @@ class TPolynomialReducer<m, f2m::kRuntimePolynomial> : public IReducer<m, TBigPo
   bool IsUsable() const { return this->HasFieldDegree(); }
 
   void Reduce(const TBigPoly<m>& x, TBigPoly<m>& r) const override {
-    if (byExponents_) {
-      exponents_.Reduce(x, r);
-    } else {
-      table_.Reduce(x, r, IsUsable() ? m : -1);
+    switch (path_) {
+      case Path::kDstu:
+        ReduceByStandard<f2m::kDstuPolynomial>(x, r);
+        return;
+      case Path::kFips:
+        ReduceByStandard<f2m::kFipsPolynomial>(x, r);
+        return;
+      case Path::kExponents:
+        exponents_.Reduce(x, r);
+        return;
+      case Path::kTable:
+        table_.Reduce(x, r, IsUsable() ? m : -1);
+        return;
     }
   }
 
  private:
-  bool byExponents_ = false;
+  enum class Path : uint8_t { kDstu, kFips, kExponents, kTable };
+
+  template <int k>
+  bool IsStandard() const {
+    if constexpr (f2m::THasStandardPolynomial<m, k>::value) {
+      return Base::Words::Equal(this->Polynomial(), TPolynomialReducer<m, k>::StandardWords());
+    } else {
+      return false;
+    }
+  }
+
+  // Writes all 2W words, as the other paths do.
+  template <int k>
+  static void ReduceByStandard(const TBigPoly<m>& x, TBigPoly<m>& r) {
+    if constexpr (f2m::THasStandardPolynomial<m, k>::value) {
+      using Terms = typename f2m::TStandardPolynomial<m, k>::LowTerms;
+      f2m::TFixedReduction<m, 2 * kWords, 2 * kWords>::Reduce(Terms{}, x, r);
+    }
+  }
+
+  Path path_ = Path::kTable;
   f2m::TExponentReduction<kWords> exponents_;
   f2m::TShiftTable<kWords> table_;
 };

@@ -44,6 +44,53 @@ void CheckWordEdges() {
   for (const auto& p : pentanomials) CheckAgainstOpenSsl<m>({m, p[0], p[1], p[2], 0, -1});
 }
 
+// The exponent folds by themselves on the shapes of the standard polynomials,
+// which the run-time reducer hands to the built-in code: the folds stay
+// right for them too, and the run-time reducer agrees with both.
+template <int m>
+void CheckStandardShape(const std::vector<int>& arr) {
+  using E = TBigPoly<m>;
+  const Gf2mPolynomial poly{arr};
+  const std::vector<uint32_t> f = poly.Words(E::kWords);
+  TExponentReduction<E::kWords> folds;
+  ASSERT_TRUE(folds.Build(f.data(), m)) << "m = " << m;
+  const TPolynomialReducer<m, kRuntimePolynomial> reducer(f.data());
+  BnCtxPtr ctx(BN_CTX_new());
+  BnPtr want(BN_new());
+  for (int round = 0; round < 16; ++round) {
+    E x{};
+    const std::vector<uint32_t> w = RandomWords(E::kDoubleWords);
+    for (int i = 0; i < E::kDoubleWords; ++i) x[i] = round == 0 ? 0xFFFFFFFFu : w[i];
+    if (round % 2 == 1) TPolyWords<E::kDoubleWords>::ClearBitsAbove(x, 2 * m - 2);
+    BnPtr bx = BnFromWords(x.w, E::kDoubleWords);
+    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), bx.get(), arr.data()));
+    E byFolds, byReducer;
+    for (int i = 0; i < E::kDoubleWords; ++i) byReducer[i] = 0xA5A5A5A5u;  // must all be written
+    folds.Reduce(x, byFolds);
+    reducer.Reduce(x, byReducer);
+    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), byFolds)) << "folds, m = " << m << ", round " << round;
+    EXPECT_TRUE(SameElement(byFolds, byReducer)) << "reducer, m = " << m << ", round " << round;
+    for (int i = E::kWords; i < E::kDoubleWords; ++i) EXPECT_EQ(0u, byReducer[i]) << "m = " << m << ", word " << i;
+  }
+}
+
+TEST(F2mExponentReduction, StandardShapesAgainstOpenSsl) {
+  CheckStandardShape<163>({163, 7, 6, 3, 0, -1});
+  CheckStandardShape<167>({167, 6, 0, -1});
+  CheckStandardShape<173>({173, 10, 2, 1, 0, -1});
+  CheckStandardShape<179>({179, 4, 2, 1, 0, -1});
+  CheckStandardShape<191>({191, 9, 0, -1});
+  CheckStandardShape<233>({233, 9, 4, 1, 0, -1});
+  CheckStandardShape<233>({233, 74, 0, -1});
+  CheckStandardShape<257>({257, 12, 0, -1});
+  CheckStandardShape<283>({283, 12, 7, 5, 0, -1});
+  CheckStandardShape<307>({307, 8, 4, 2, 0, -1});
+  CheckStandardShape<367>({367, 21, 0, -1});
+  CheckStandardShape<409>({409, 87, 0, -1});
+  CheckStandardShape<431>({431, 5, 3, 1, 0, -1});
+  CheckStandardShape<571>({571, 10, 5, 2, 0, -1});
+}
+
 TEST(F2mExponentReduction, WordEdgesAgainstOpenSsl) {
   CheckWordEdges<163>();  // x^m in the middle of a word
   CheckWordEdges<257>();  // x^m just above a word edge
