@@ -1,5 +1,5 @@
 // Full products and squares of the three number back-ends beside OpenSSL's
-// BN_mul and BN_sqr, at 256, 2048 and 16384 bits.
+// BN_mul and BN_sqr, at 256, 2048, 4096, 8192 and 16384 bits.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
@@ -68,11 +68,14 @@ void OpenSslProduct(benchmark::State& state) {
 
 VY_BENCH_PRODUCTS(256)
 VY_BENCH_PRODUCTS(2048)
+VY_BENCH_PRODUCTS(4096)
+VY_BENCH_PRODUCTS(8192)
 VY_BENCH_PRODUCTS(16384)
 
 // Where Karatsuba starts to pay: at L limbs the column kernels, the MULX/ADX
-// rows, a Karatsuba split (its parts by the kernel chosen for their size),
-// and the kernel chosen for L.
+// rows (into a cleared total, and the products' form written straight into
+// the result), a Karatsuba split (its parts by the kernel chosen for their
+// size), and the kernel chosen for L.
 template <int L, int kForm, bool kSquare>
 void LimbProduct(benchmark::State& state) {
   using cryptolib::limbs::u64;
@@ -81,12 +84,18 @@ void LimbProduct(benchmark::State& state) {
   u64 x[L], y[L], r[2 * L];
   cryptolib::limbs::Load(x, a.data(), 2 * L);
   cryptolib::limbs::Load(y, b.data(), 2 * L);
-  if (kForm == 3 && !cryptolib::limbs::AdxRowsUsable()) {
+  if (kForm >= 3 && !cryptolib::limbs::AdxRowsUsable()) {
     state.SkipWithError("no MULX/ADX on this processor");
     return;
   }
+  if (kForm == 4 && !cryptolib::limbs::kAdxProductRows<L>) {
+    state.SkipWithError("the products' rows serve even sizes below the column Karatsuba size only");
+    return;
+  }
   for (auto _ : state) {
-    if constexpr (kForm == 3) {
+    if constexpr (kForm == 4) {
+      if constexpr (cryptolib::limbs::kAdxProductRows<L>) cryptolib::limbs::ProductRowsAdx<L>(r, x, y);
+    } else if constexpr (kForm == 3) {
       if constexpr (cryptolib::limbs::kAdxRowsBuilt) {
         u64 t[cryptolib::limbs::TMontRowsAdx<L>::kSqrLimbs] = {};
         if constexpr (kSquare) {
@@ -116,6 +125,7 @@ void LimbProduct(benchmark::State& state) {
 #define VY_BENCH_KARATSUBA_CUT(L)                                              \
   BENCHMARK(LimbProduct<L, 0, false>)->Name("LimbMul/" #L "/columns");       \
   BENCHMARK(LimbProduct<L, 3, false>)->Name("LimbMul/" #L "/mulx-adx-rows"); \
+  BENCHMARK(LimbProduct<L, 4, false>)->Name("LimbMul/" #L "/mulx-adx-direct"); \
   BENCHMARK(LimbProduct<L, 1, false>)->Name("LimbMul/" #L "/karatsuba");     \
   BENCHMARK(LimbProduct<L, 2, false>)->Name("LimbMul/" #L "/chosen");        \
   BENCHMARK(LimbProduct<L, 0, true>)->Name("LimbSqr/" #L "/columns");        \

@@ -139,27 +139,6 @@ inline void SelectFixed(u64* r, u64 mask, const u64* a, const u64* b) {
   }
 }
 
-// d = |a - b| over n limbs, a of n limbs and b of nb <= n limbs; returns all
-// ones when a < b.
-inline u64 AbsDiff(u64* d, const u64* a, int n, const u64* b, int nb) {
-  u64 borrow = 0;
-  for (int i = 0; i < n; ++i) {
-    const u64 bi = i < nb ? b[i] : 0;
-    const u128 t = static_cast<u128>(a[i]) - bi - borrow;
-    d[i] = static_cast<u64>(t);
-    borrow = static_cast<u64>(t >> 64) & 1u;
-  }
-  // Two's complement negation under the mask: (d ^ mask) + (mask & 1).
-  const u64 mask = 0 - borrow;
-  u64 carry = borrow;
-  for (int i = 0; i < n; ++i) {
-    const u128 s = static_cast<u128>(d[i] ^ mask) + carry;
-    d[i] = static_cast<u64>(s);
-    carry = static_cast<u64>(s >> 64);
-  }
-  return mask;
-}
-
 // -m0^-1 mod 2^64 for an odd m0: Newton's iteration x = x (2 - m0 x) doubles
 // the correct low bits of the inverse, from the 5 that (3 m0) xor 2 has.
 inline u64 NegInverse64(u64 m0) {

@@ -1,11 +1,13 @@
 // Full products and squares on L 64-bit limbs: product-scanning (Comba)
-// columns, fully unrolled for the small fixed sizes, and Karatsuba above a
-// measured size. Results have 2L limbs; they must not overlap the operands
+// columns, fully unrolled for the small fixed sizes, the MULX/ADX rows
+// where the processor has them, and Karatsuba above measured sizes (lower
+// for products over the rows). Results have 2L limbs; they must not overlap the operands
 // (a may be b). Constant time: the work depends on L only.
 #pragma once
 
 #include <cstring>
 
+#include "cryptolib/bignum/carry_chains.h"
 #include "cryptolib/bignum/limb_ops.h"
 #include "cryptolib/bignum/mont_limbs_adx.h"
 
@@ -29,6 +31,18 @@ namespace cryptolib::limbs {
 //   sqr rows       1134   2598   4458   9584
 //   sqr karatsuba  1609   3001   4699   8459
 inline constexpr int kKaratsubaLimbs = 96;
+
+// With BMI2 and ADX products split from this many limbs, their parts down
+// to 16 limbs by the rows' groups of eight written straight into the
+// result (ProductRowsAdx). The split's linear work runs as single carry
+// chains (carry_chains.h) instead of u128 loops, and one split pays from 32
+// limbs on an AMD Zen 5 machine (LimbMul rows, ns, medians of 5 runs pinned
+// to one core of a loaded 8-core machine):
+//   limbs                16     24     32     48     64
+//   rows into result    102    218    405    928   1512
+//   one split           241    251    362    827   1246
+// Squares keep kKaratsubaLimbs: their rows do half the multiplications.
+inline constexpr int kKaratsubaAdxMulLimbs = 32;
 
 // Unrolled fixed-size columns up to this many limbs (19 words).
 inline constexpr int kUnrolledLimbs = 10;
@@ -117,28 +131,23 @@ void MulLimbs(u64* r, const u64* a, const u64* b);
 template <int L>
 void SqrLimbs(u64* r, const u64* a);
 
-// r[h ... 2L) += mid (2h + 1 limbs), the carry run to the top of r.
-template <int L, int h>
-inline void AddMiddle(u64* r, const u64* mid) {
-  const u64 carry = Add(r + h, r + h, mid, 2 * h + 1);
-  AddCarry(r + 3 * h + 1, carry, 2 * L - 3 * h - 1);
-}
-
-// mid (2h + 1 limbs) = z0 + z2 + (negate ? -z1 : z1), z0 and z1 of 2h limbs,
-// z2 of 2l; the true value is not negative, so the sum mod 2^(64(2h+1)) is it.
-template <int h, int l>
-inline void MiddleTerm(u64* mid, const u64* z0, const u64* z2, const u64* z1, u64 negate) {
-  std::memcpy(mid, z0, sizeof(u64) * 2 * h);
-  mid[2 * h] = 0;
-  const u64 carry = Add(mid, mid, z2, 2 * l);
-  AddCarry(mid + 2 * l, carry, 2 * h + 1 - 2 * l);
-  u64 c = negate & 1u;
-  for (int i = 0; i < 2 * h; ++i) {
-    const u128 s = static_cast<u128>(mid[i]) + (z1[i] ^ negate) + c;
-    mid[i] = static_cast<u64>(s);
-    c = static_cast<u64>(s >> 64);
-  }
-  mid[2 * h] += negate + c;
+// r (2L limbs) holds z0 = a0 b0 (2h limbs) and above it z2 = a1 b1 (2l
+// limbs); adds the middle term z0 + z2 + (negate ? -z1 : z1) at limb h. The
+// term is built in z1 (2h limbs), which it overwrites: its limb 2h, 0 or 1,
+// is what the two additions carry out, less one when z1 was subtracted
+// (the true value is not negative, so the sum mod 2^64 is it). Three carry
+// chains of 2h limbs and one carry run to the top.
+template <int L>
+inline void AddMiddleTerm(u64* r, u64* z1, u64 negate) {
+  constexpr int h = (L + 1) / 2;
+  constexpr int l = L - h;
+  static_assert(3 * h + 1 <= 2 * L, "the middle term fits");
+  XorMask<2 * h>(z1, negate);
+  const u64 signedCarry = AddChain<2 * h>(z1, r, z1, negate & 1u);
+  const u64 sumCarry = AddChain<2 * h, 2 * l>(z1, z1, r + 2 * h, 0);
+  const u64 top = signedCarry + sumCarry + negate;
+  const u64 carry = AddChain<2 * h>(r + h, r + h, z1, 0);
+  AddCarryChain<2 * L - 3 * h>(r + 3 * h, top + carry);
 }
 
 // One Karatsuba split: a = a0 + a1 B^h, b likewise (a0, b0 of h limbs), and
@@ -148,15 +157,13 @@ template <int L>
 void KaratsubaMul(u64* r, const u64* a, const u64* b) {
   constexpr int h = (L + 1) / 2;
   constexpr int l = L - h;
-  static_assert(3 * h + 1 <= 2 * L, "the middle term fits");
-  u64 da[h], db[h], z1[2 * h], mid[2 * h + 1];
-  const u64 sa = AbsDiff(da, a, h, a + h, l);
-  const u64 sb = AbsDiff(db, b, h, b + h, l);
+  u64 da[h], db[h], z1[2 * h];
+  const u64 sa = AbsDiffChain<h, l>(da, a, a + h);
+  const u64 sb = AbsDiffChain<h, l>(db, b, b + h);
   MulLimbs<h>(r, a, b);
   MulLimbs<l>(r + 2 * h, a + h, b + h);
   MulLimbs<h>(z1, da, db);
-  MiddleTerm<h, l>(mid, r, r + 2 * h, z1, ~(sa ^ sb));
-  AddMiddle<L, h>(r, mid);
+  AddMiddleTerm<L>(r, z1, ~(sa ^ sb));
 }
 
 // a0 a1 doubled = a0^2 + a1^2 - (a0 - a1)^2.
@@ -164,14 +171,12 @@ template <int L>
 void KaratsubaSqr(u64* r, const u64* a) {
   constexpr int h = (L + 1) / 2;
   constexpr int l = L - h;
-  static_assert(3 * h + 1 <= 2 * L, "the middle term fits");
-  u64 d[h], z1[2 * h], mid[2 * h + 1];
-  AbsDiff(d, a, h, a + h, l);
+  u64 d[h], z1[2 * h];
+  AbsDiffChain<h, l>(d, a, a + h);
   SqrLimbs<h>(r, a);
   SqrLimbs<l>(r + 2 * h, a + h);
   SqrLimbs<h>(z1, d);
-  MiddleTerm<h, l>(mid, r, r + 2 * h, z1, ~u64{0});
-  AddMiddle<L, h>(r, mid);
+  AddMiddleTerm<L>(r, z1, ~u64{0});
 }
 
 // The sizes between the unrolled columns and Karatsuba that a processor
@@ -180,6 +185,21 @@ void KaratsubaSqr(u64* r, const u64* a) {
 template <int L>
 inline constexpr bool kAdxProductRows = kAdxRowsBuilt && L % 2 == 0 && L > kUnrolledLimbs && L < kKaratsubaLimbs;
 
+// r = a b (2L limbs) by the MULX/ADX rows, written straight into r: at
+// multiples of eight limbs by the groups of eight rows that keep the
+// running total in registers (mont_reduce_adx.h), at other even sizes row
+// by row, each row's carry limb stored above it rather than added to a
+// cleared total.
+template <int L>
+inline void ProductRowsAdx(u64* r, const u64* a, const u64* b) {
+  if constexpr (L % 8 == 0 && L >= 16) {
+    TMontReduceAdx<L>::Product(r, a, b);
+  } else {
+    ZeroFixed<L>(r);
+    for (int i = 0; i < L; ++i) r[i + L] = TMontRowsAdx<L>::template AddRowCarry<L>(r + i, a, b[i]);
+  }
+}
+
 template <int L>
 void MulLimbs(u64* r, const u64* a, const u64* b) {
   if constexpr (L <= kUnrolledLimbs) {
@@ -187,9 +207,11 @@ void MulLimbs(u64* r, const u64* a, const u64* b) {
   } else if constexpr (L < kKaratsubaLimbs) {
     if constexpr (kAdxProductRows<L>) {
       if (AdxRowsUsable()) {
-        u64 t[2 * L + 1] = {};
-        TMontRowsAdx<L>::Product(t, a, b);
-        std::memcpy(r, t, sizeof(u64) * 2 * L);
+        if constexpr (L >= kKaratsubaAdxMulLimbs) {
+          KaratsubaMul<L>(r, a, b);
+        } else {
+          ProductRowsAdx<L>(r, a, b);
+        }
         return;
       }
     }

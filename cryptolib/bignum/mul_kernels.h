@@ -1,6 +1,7 @@
 // Full-product, square and multiply-by-word kernels on n-word operands, one
 // thread. Mul and Sqr run on 64-bit limbs (limb_products.h): unrolled columns
-// up to 19 words, Karatsuba from its measured size up.
+// up to 19 words, the MULX/ADX rows where the processor has them, Karatsuba
+// from its measured sizes up.
 #pragma once
 
 #include <cstdint>

@@ -122,8 +122,13 @@ void CheckSecretKernels(unsigned seed) {
   };
   checkWide([&] { limbs::MulLimbs<L>(wide, a, b); }, az * bz, "plain product");
   checkWide([&] { limbs::SqrLimbs<L>(wide, a); }, az * az, "plain square");
+  // One split, whatever size the dispatch would split from: its differences'
+  // signs are secret and must only ever select by mask.
+  checkWide([&] { limbs::KaratsubaMul<L>(wide, a, b); }, az * bz, "one Karatsuba split");
+  checkWide([&] { limbs::KaratsubaSqr<L>(wide, a); }, az * az, "one Karatsuba square split");
   if constexpr (limbs::kAdxProductRows<L>) {
     if (RowsRunHere()) {
+      checkWide([&] { limbs::ProductRowsAdx<L>(wide, a, b); }, az * bz, "plain product rows into the result");
       checkWide(
           [&] {
             u64 t[2 * L + 1] = {};
