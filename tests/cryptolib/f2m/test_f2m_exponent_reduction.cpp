@@ -11,25 +11,39 @@
 namespace cryptolib::f2m::test {
 namespace {
 
+// The double-length value reduced in a round: every bit set in round 0,
+// random otherwise; odd rounds stop at the degree of a product, 2m - 2, the
+// others fill all 2W words.
+template <int m>
+TBigPoly<m> OperandOfRound(int round) {
+  using E = TBigPoly<m>;
+  E x{};
+  const std::vector<uint32_t> w = RandomWords(E::kDoubleWords);
+  for (int i = 0; i < E::kDoubleWords; ++i) x[i] = round == 0 ? 0xFFFFFFFFu : w[i];
+  if (round % 2 == 1) TPolyWords<E::kDoubleWords>::ClearBitsAbove(x, 2 * m - 2);
+  return x;
+}
+
+// x modulo the polynomial of exponents arr, by OpenSSL.
+template <int m>
+TBigPoly<m> ReducedByOpenSsl(const TBigPoly<m>& x, const std::vector<int>& arr) {
+  BnPtr want(BN_new());
+  BnPtr bx = BnFromWords(x.w, TBigPoly<m>::kDoubleWords);
+  EXPECT_EQ(1, BN_GF2m_mod_arr(want.get(), bx.get(), arr.data())) << "m = " << m;
+  return FromBn<m>(want.get());
+}
+
 template <int m>
 void CheckAgainstOpenSsl(const std::vector<int>& arr) {
   using E = TBigPoly<m>;
   const Gf2mPolynomial poly{arr};
   const TPolynomialReducer<m, kRuntimePolynomial> reducer(poly.Words(E::kWords).data());
   ASSERT_TRUE(reducer.IsUsable());
-  BnCtxPtr ctx(BN_CTX_new());
-  BnPtr want(BN_new());
   for (int round = 0; round < 8; ++round) {
-    E x{};
-    const std::vector<uint32_t> w = RandomWords(E::kDoubleWords);
-    for (int i = 0; i < E::kDoubleWords; ++i) x[i] = round == 0 ? 0xFFFFFFFFu : w[i];
-    // Odd rounds: the degree of a product, 2m - 2; else all 2W words.
-    if (round % 2 == 1) TPolyWords<E::kDoubleWords>::ClearBitsAbove(x, 2 * m - 2);
-    BnPtr bx = BnFromWords(x.w, E::kDoubleWords);
-    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), bx.get(), arr.data()));
+    E x = OperandOfRound<m>(round);
     E r;
     reducer.Reduce(x, r);
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), r)) << "m = " << m << ", x^" << arr[1] << ", round " << round;
+    EXPECT_TRUE(SameElement(ReducedByOpenSsl<m>(x, arr), r)) << "m = " << m << ", x^" << arr[1] << ", round " << round;
     reducer.Reduce(x, x);  // in place
     EXPECT_TRUE(SameElement(r, x));
   }
@@ -55,20 +69,13 @@ void CheckStandardShape(const std::vector<int>& arr) {
   TExponentReduction<E::kWords> folds;
   ASSERT_TRUE(folds.Build(f.data(), m)) << "m = " << m;
   const TPolynomialReducer<m, kRuntimePolynomial> reducer(f.data());
-  BnCtxPtr ctx(BN_CTX_new());
-  BnPtr want(BN_new());
   for (int round = 0; round < 16; ++round) {
-    E x{};
-    const std::vector<uint32_t> w = RandomWords(E::kDoubleWords);
-    for (int i = 0; i < E::kDoubleWords; ++i) x[i] = round == 0 ? 0xFFFFFFFFu : w[i];
-    if (round % 2 == 1) TPolyWords<E::kDoubleWords>::ClearBitsAbove(x, 2 * m - 2);
-    BnPtr bx = BnFromWords(x.w, E::kDoubleWords);
-    ASSERT_EQ(1, BN_GF2m_mod_arr(want.get(), bx.get(), arr.data()));
+    const E x = OperandOfRound<m>(round);
     E byFolds, byReducer;
     for (int i = 0; i < E::kDoubleWords; ++i) byReducer[i] = 0xA5A5A5A5u;  // must all be written
     folds.Reduce(x, byFolds);
     reducer.Reduce(x, byReducer);
-    EXPECT_TRUE(SameElement(FromBn<m>(want.get()), byFolds)) << "folds, m = " << m << ", round " << round;
+    EXPECT_TRUE(SameElement(ReducedByOpenSsl<m>(x, arr), byFolds)) << "folds, m = " << m << ", round " << round;
     EXPECT_TRUE(SameElement(byFolds, byReducer)) << "reducer, m = " << m << ", round " << round;
     for (int i = E::kWords; i < E::kDoubleWords; ++i) EXPECT_EQ(0u, byReducer[i]) << "m = " << m << ", word " << i;
   }
