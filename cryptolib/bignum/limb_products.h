@@ -1,8 +1,8 @@
 // Full products and squares on L 64-bit limbs: product-scanning (Comba)
 // columns, fully unrolled for the small fixed sizes, the MULX/ADX rows
 // where the processor has them, and Karatsuba above measured sizes (lower
-// for products over the rows). Results have 2L limbs; they must not overlap the operands
-// (a may be b). Constant time: the work depends on L only.
+// for products over the rows). Results have 2L limbs; they must not overlap
+// the operands (a may be b). Constant time: the work depends on L only.
 #pragma once
 
 #include <cstring>
@@ -36,8 +36,8 @@ inline constexpr int kKaratsubaLimbs = 96;
 // to 16 limbs by the rows' groups of eight written straight into the
 // result (ProductRowsAdx). The split's linear work runs as single carry
 // chains (carry_chains.h) instead of u128 loops, and one split pays from 32
-// limbs on an AMD Zen 5 machine (LimbMul rows, ns, medians of 5 runs pinned
-// to one core of a loaded 8-core machine):
+// limbs on an AMD EPYC of the Zen 4 class (LimbMul rows, ns, medians of 5
+// runs pinned to one core of a loaded 8-core machine):
 //   limbs                16     24     32     48     64
 //   rows into result    102    218    405    928   1512
 //   one split           241    251    362    827   1246
