@@ -52,6 +52,41 @@ __attribute__((target("avx2"))) void MaskedScanAvx2(const uint64_t* row, int cou
 #pragma GCC unroll 4
   for (int l = 0; l < kLanes; ++l) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * l), acc[l]);
 }
+
+// An entry's first eight limbs in one 512-bit lane, the four left of a
+// 12-limb entry in a 256-bit one, each merged into its accumulator under a
+// mask register that is all ones for the wanted entry only: one load and
+// one masked move a lane, where the AVX2 scan spends a compare, an AND and
+// an OR. The mask is made from the index by scalar arithmetic (no branch),
+// and every entry is loaded whole into a register before the masked move:
+// a masked load would skip the memory of the entries it does not take.
+template <int kLimbs>
+__attribute__((target("avx512f,avx512vl"))) void MaskedScanAvx512(const uint64_t* row, int count, uint32_t index,
+                                                                   uint64_t* out) {
+  static_assert(kLimbs == 8 || kLimbs == 12);
+  const __m512i wanted = _mm512_set1_epi64(index);
+  const __m512i step = _mm512_set1_epi64(1);
+  __m512i position = step;
+  __m512i low = _mm512_setzero_si512();
+  __m256i high = _mm256_setzero_si256();
+#pragma GCC unroll 4
+  for (int j = 0; j < count; ++j) {
+    const __mmask8 take = _mm512_cmpeq_epi64_mask(position, wanted);
+    position = _mm512_add_epi64(position, step);
+    const uint64_t* entry = row + kLimbs * j;
+    __m512i lowEntry = _mm512_loadu_si512(entry);
+    // Kept in a register: the compiler may not fold the load into the move.
+    __asm__("" : "+v"(lowEntry));
+    low = _mm512_mask_mov_epi64(low, take, lowEntry);
+    if constexpr (kLimbs == 12) {
+      __m256i highEntry = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry + 8));
+      __asm__("" : "+v"(highEntry));
+      high = _mm256_mask_mov_epi64(high, take, highEntry);
+    }
+  }
+  _mm512_storeu_si512(out, low);
+  if constexpr (kLimbs == 12) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), high);
+}
 #endif
 
 // False where the processor has no AVX2 or the portable code is forced.
@@ -68,9 +103,25 @@ bool MaskedScanVector(const uint64_t* row, int count, uint32_t index, uint64_t* 
   return false;
 }
 
-// The vector scan where the processor has it, the portable one otherwise.
+// False where the processor has no AVX-512 (F and VL) or the portable code
+// is forced.
+template <int kLimbs>
+bool MaskedScanWide(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+#if defined(__x86_64__)
+  static const bool avx512 = CpuHas(CpuFeature::kAvx512Vl);
+  if (avx512) {
+    MaskedScanAvx512<kLimbs>(row, count, index, out);
+    return true;
+  }
+#endif
+  (void)row, (void)count, (void)index, (void)out;
+  return false;
+}
+
+// The widest vector scan the processor has, the portable one otherwise.
 template <int kLimbs>
 void MaskedScan(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  if (MaskedScanWide<kLimbs>(row, count, index, out)) return;
   if (!MaskedScanVector<kLimbs>(row, count, index, out)) MaskedScanPortable<kLimbs>(row, count, index, out);
 }
 
@@ -85,6 +136,9 @@ void ScanCombRowPortable(const uint64_t* row, int count, uint32_t index, uint64_
 bool ScanCombRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   return MaskedScanVector<kCombEntryLimbs>(row, count, index, out);
 }
+bool ScanCombRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  return MaskedScanWide<kCombEntryLimbs>(row, count, index, out);
+}
 
 void ScanJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   MaskedScan<kJacobianEntryLimbs>(row, count, index, out);
@@ -94,6 +148,9 @@ void ScanJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uin
 }
 bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   return MaskedScanVector<kJacobianEntryLimbs>(row, count, index, out);
+}
+bool ScanJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  return MaskedScanWide<kJacobianEntryLimbs>(row, count, index, out);
 }
 
 }  // namespace cryptolib::pcurve

@@ -1,9 +1,10 @@
 // The masked scan of one row of a fixed-base comb table: entries of eight
 // 64-bit limbs (an affine point of a 4-limb field, x then y), every entry
 // read and the wanted one kept by a mask, so that neither the steps nor the
-// addresses depend on the index. The AVX2 scan (two 256-bit lanes an entry)
-// runs where the processor has AVX2; the portable one otherwise, with the
-// same result. The same scans serve tables of Jacobian points of a 4-limb
+// addresses depend on the index. The AVX-512 scan (one 512-bit lane an
+// entry, merged under a mask register) runs where the processor has AVX-512
+// F and VL, the AVX2 scan (two 256-bit lanes an entry) where it has AVX2,
+// the portable one otherwise, all with the same result. The same scans serve tables of Jacobian points of a 4-limb
 // field (twelve limbs an entry, X, Y then Z).
 #pragma once
 
@@ -23,11 +24,15 @@ void ScanCombRowPortable(const uint64_t* row, int count, uint32_t index, uint64_
 // False (out untouched) where the processor has no AVX2 or the portable
 // code is forced.
 bool ScanCombRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+// False (out untouched) where the processor has no AVX-512 F and VL or the
+// portable code is forced.
+bool ScanCombRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 
 // As ScanCombRow for entries of kJacobianEntryLimbs limbs, row 8-byte
 // aligned, and its two scans.
 void ScanJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 void ScanJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+bool ScanJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 
 }  // namespace cryptolib::pcurve

@@ -233,17 +233,18 @@ TEST_P(FastPrimeCurveSecret, OrderEquations) {
   BN_CTX_free(ctx);
 }
 
-// The row scans with a secret index: the AVX2 ones (where the processor,
-// or valgrind's, has AVX2) and the portable ones, over the generator table's
-// affine entries and the variable point's Jacobian ones.
-TEST(CombRowScanSecret, BothScans) {
+// The row scans with a secret index: the AVX2 and AVX-512 ones (where the
+// processor, or valgrind's, has them) and the portable ones, over the
+// generator table's affine entries and the variable point's Jacobian ones.
+TEST(CombRowScanSecret, EveryScan) {
   struct Scans {
     int limbs;
     void (*portable)(const uint64_t*, int, uint32_t, uint64_t*);
     bool (*avx2)(const uint64_t*, int, uint32_t, uint64_t*);
+    bool (*avx512)(const uint64_t*, int, uint32_t, uint64_t*);
   };
-  const Scans widths[] = {{kCombEntryLimbs, ScanCombRowPortable, ScanCombRowAvx2},
-                          {kJacobianEntryLimbs, ScanJacobianRowPortable, ScanJacobianRowAvx2}};
+  const Scans widths[] = {{kCombEntryLimbs, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
+                          {kJacobianEntryLimbs, ScanJacobianRowPortable, ScanJacobianRowAvx2, ScanJacobianRowAvx512}};
   alignas(64) uint64_t row[kP256CombEntries * kJacobianEntryLimbs];
   for (size_t i = 0; i < std::size(row); ++i) row[i] = 0x9e3779b97f4a7c15u * (i + 1);
   for (const Scans& scans : widths) {
@@ -254,9 +255,11 @@ TEST(CombRowScanSecret, BothScans) {
     scans.portable(row, kP256CombEntries, index, portable);
     VALGRIND_MAKE_MEM_DEFINED(portable, sizeof portable);
     for (int i = 0; i < scans.limbs; ++i) EXPECT_EQ(portable[i], row[36 * scans.limbs + i]);
-    if (scans.avx2(row, kP256CombEntries, index, vector)) {
-      VALGRIND_MAKE_MEM_DEFINED(vector, sizeof vector);
-      for (int i = 0; i < scans.limbs; ++i) EXPECT_EQ(vector[i], portable[i]);
+    for (const auto vectorScan : {scans.avx2, scans.avx512}) {
+      if (vectorScan(row, kP256CombEntries, index, vector)) {
+        VALGRIND_MAKE_MEM_DEFINED(vector, sizeof vector);
+        for (int i = 0; i < scans.limbs; ++i) EXPECT_EQ(vector[i], portable[i]);
+      }
     }
   }
 }

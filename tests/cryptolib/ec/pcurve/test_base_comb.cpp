@@ -58,26 +58,42 @@ TEST(P256BaseComb, EveryEntryIsTheGeneratorsMultiple) {
 }
 
 // The scans of one entry width: the one the library picks, the portable
-// one and the AVX2 one.
+// one, the AVX2 one and the AVX-512 one.
 struct RowScans {
   const char* name;
   int limbs;
   void (*chosen)(const uint64_t*, int, uint32_t, uint64_t*);
   void (*portable)(const uint64_t*, int, uint32_t, uint64_t*);
   bool (*avx2)(const uint64_t*, int, uint32_t, uint64_t*);
+  bool (*avx512)(const uint64_t*, int, uint32_t, uint64_t*);
 };
 
 const RowScans kRowScans[] = {
-    {"affine comb row", kCombEntryLimbs, ScanCombRow, ScanCombRowPortable, ScanCombRowAvx2},
-    {"Jacobian table", kJacobianEntryLimbs, ScanJacobianRow, ScanJacobianRowPortable, ScanJacobianRowAvx2},
+    {"affine comb row", kCombEntryLimbs, ScanCombRow, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
+    {"Jacobian table", kJacobianEntryLimbs, ScanJacobianRow, ScanJacobianRowPortable, ScanJacobianRowAvx2,
+     ScanJacobianRowAvx512},
 };
 
-TEST(CombRowScan, BothScansPickTheIndexedEntry) {
+// A vector scan's answer: whether it ran where the processor has its
+// instructions, and its entry where it did. out starts as a pattern no
+// entry or zero has, so that a limb left unwritten shows.
+void ExpectVectorScan(bool (*scan)(const uint64_t*, int, uint32_t, uint64_t*), bool available,
+                      const uint64_t* row, int count, uint32_t index, const std::vector<uint64_t>& expected,
+                      const char* which) {
+  std::vector<uint64_t> out(expected.size(), 0x5a5a5a5a5a5a5a5au);
+  EXPECT_EQ(scan(row, count, index, out.data()), available) << which;
+  if (available) {
+    EXPECT_EQ(out, expected) << which << " index " << index;
+  }
+}
+
+TEST(CombRowScan, EveryScanPicksTheIndexedEntry) {
   constexpr int kCount = kP256CombEntries;
   constexpr int kMaxLimbs = kJacobianEntryLimbs;
   alignas(64) uint64_t storage[kCount * kMaxLimbs + 1];
   ASSERT_EQ(RAND_bytes(reinterpret_cast<unsigned char*>(storage), sizeof storage), 1);
   const bool avx2 = CpuHas(CpuFeature::kAvx2);
+  const bool avx512 = CpuHas(CpuFeature::kAvx512Vl);
   std::vector<uint32_t> indexes;
   for (uint32_t index = 0; index <= kCount + 2; ++index) indexes.push_back(index);
   for (uint32_t index : {0x80u, 0x8000'0001u, 0xffff'ffffu}) indexes.push_back(index);
@@ -86,17 +102,19 @@ TEST(CombRowScan, BothScansPickTheIndexedEntry) {
     const int limbs = scans.limbs;
     // The Jacobian tables live on the stack: their rows are only 8-byte aligned.
     const uint64_t* row = limbs == kCombEntryLimbs ? storage : storage + 1;
-    for (const uint32_t index : indexes) {
-      std::vector<uint64_t> expected(limbs, 0), portable(limbs), vector(limbs), chosen(limbs);
-      if (index >= 1 && index <= kCount)
-        for (int i = 0; i < limbs; ++i) expected[i] = row[(index - 1) * limbs + i];
-      scans.portable(row, kCount, index, portable.data());
-      scans.chosen(row, kCount, index, chosen.data());
-      EXPECT_EQ(portable, expected) << "index " << index;
-      EXPECT_EQ(chosen, expected) << "index " << index;
-      EXPECT_EQ(scans.avx2(row, kCount, index, vector.data()), avx2);
-      if (avx2) {
-        EXPECT_EQ(vector, expected) << "index " << index;
+    // The whole row, an odd count (the vector loops' unrolled steps with
+    // one entry left over) and a single entry.
+    for (const int count : {kCount, 7, 1}) {
+      for (const uint32_t index : indexes) {
+        std::vector<uint64_t> expected(limbs, 0), portable(limbs), chosen(limbs);
+        if (index >= 1 && index <= static_cast<uint32_t>(count))
+          for (int i = 0; i < limbs; ++i) expected[i] = row[(index - 1) * limbs + i];
+        scans.portable(row, count, index, portable.data());
+        scans.chosen(row, count, index, chosen.data());
+        EXPECT_EQ(portable, expected) << "index " << index << " of " << count;
+        EXPECT_EQ(chosen, expected) << "index " << index << " of " << count;
+        ExpectVectorScan(scans.avx2, avx2, row, count, index, expected, "AVX2");
+        ExpectVectorScan(scans.avx512, avx512, row, count, index, expected, "AVX-512");
       }
     }
     // A shorter row: the entries past its end are never read or taken.
