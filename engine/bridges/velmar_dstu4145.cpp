@@ -16,6 +16,7 @@
 #include "cryptolib/front/ikas_keys.h"
 #include "engine/bridges/dstu_curves.h"
 #include "engine/bridges/velmar_ec_key_cache.h"
+#include "engine/bridges/velmar_public_affine.h"
 #include "engine/common/engine_log.h"
 #include "engine/common/engine_rand.h"
 
@@ -184,18 +185,20 @@ bool PrivateScalarLe(const EC_KEY* key, SecretBuffer& out, size_t* length) {
          BN_bn2lebinpad(d, out.bytes, static_cast<int>(*length)) == static_cast<int>(*length);
 }
 
-// The affine (x, y) of a point. A point of a prime-field group that is
-// already affine (Z = 1, as every point set from coordinates or decoded
+// The affine (x, y) of a public point. A point of a prime-field group that
+// is already affine (Z = 1, as every point set from coordinates or decoded
 // from bytes) is read as it is stored: OpenSSL's P-256 method inverts Z
 // on every affine read, one field inversion for each peer point of an
-// agreement. Other points are made affine by OpenSSL. ctx may be null for
-// a binary-field group (see velmar_ec_point_le).
+// agreement. A computed point (Z != 1) of a named curve the library has a
+// fast path for is made affine there, by a variable-time inversion; other
+// points by OpenSSL. ctx may be null for a binary-field group (see
+// velmar_ec_point_le).
 bool AffineCoordinates(const EC_GROUP* group, const EC_POINT* point, BIGNUM* x, BIGNUM* y, BN_CTX* ctx) {
   if (EC_GROUP_get_field_type(group) == NID_X9_62_prime_field) {
     BN_CTX_start(ctx);
     BIGNUM* z = BN_CTX_get(ctx);
     const bool affine = z != nullptr && EC_POINT_get_Jprojective_coordinates_GFp(group, point, x, y, z, ctx) == 1 &&
-                        BN_is_one(z);
+                        (BN_is_one(z) || velmar_public_affine(group, x, y, z, x, y));
     BN_CTX_end(ctx);
     if (affine) return true;
   }

@@ -78,8 +78,44 @@ class TDivstepInverse {
     SecureWipe(&delta, sizeof delta);
   }
 
+  // r = x^-1 mod m for a public x below m (0 for x = 0), in time that
+  // depends on x: the division steps skip g's runs of zero bits at once and
+  // stop as soon as g = 0, far fewer batches than Invert's bound. For
+  // values an attacker already knows (a peer's point), never for secrets.
+  static void InvertPublic(const Limb* x, const Modulus& m, Limb* r) {
+    int64_t f[kLimbs62], g[kLimbs62], d[kLimbs62] = {}, e[kLimbs62] = {};
+    for (int i = 0; i < kLimbs62; ++i) f[i] = m.limbs[i];
+    ToSigned62(x, g);
+    e[0] = 1;
+    // eta = -delta, delta starting at 1 as in Invert.
+    int64_t eta = -1;
+    Matrix t;
+    // These steps end within Invert's bound in practice; past twice that
+    // the constant-time steps answer instead.
+    for (int batch = 0; !IsZero(g); ++batch) {
+      if (batch == 2 * kBatches) {
+        Invert(x, m, r);
+        return;
+      }
+      eta = Steps62Public(eta, static_cast<uint64_t>(f[0]), static_cast<uint64_t>(g[0]), t);
+      ApplyToFG(t, f, g);
+      ApplyToDE(t, m, d, e);
+    }
+    // As in Invert: f = +-1 (m itself for x = 0, with d = 0), x^-1 = d f.
+    const int64_t negative = f[kLimbs62 - 1] >> 63;
+    Negate(negative, d);
+    AddModulusWhereNegative(m, d);
+    FromSigned62(d, r);
+  }
+
  private:
   static constexpr uint64_t kMask62 = (uint64_t(1) << 62) - 1;
+
+  static bool IsZero(const int64_t* a) {
+    int64_t any = 0;
+    for (int i = 0; i < kLimbs62; ++i) any |= a[i];
+    return any == 0;
+  }
 
   struct Matrix {
     int64_t u, v, q, r;
@@ -117,6 +153,58 @@ class TDivstepInverse {
     t.q = static_cast<int64_t>(q);
     t.r = static_cast<int64_t>(r);
     return static_cast<int64_t>(uint64_t(0) - minusDelta);
+  }
+
+  // 62 division steps of the variable-time kind (eta = -delta): a run of
+  // zero bits at the bottom of g is shifted out at once, and each step that
+  // meets an odd g (swapping f and g when eta < 0) clears as many low bits of
+  // g as eta allows, up to 6 (after a swap) or 4, by adding w f with w from
+  // f's inverse modulo 64 or 16. t collects 2^62 times the transition matrix,
+  // as in Steps62. Returns eta after them.
+  static int64_t Steps62Public(int64_t eta, uint64_t f, uint64_t g, Matrix& t) {
+    uint64_t u = 1, v = 0, q = 0, r = 1;
+    int left = 62;
+    for (;;) {
+      // The zero bits at the bottom of g, no more than the steps left.
+      const int zeros = __builtin_ctzll(g | (~uint64_t(0) << left));
+      g >>= zeros;
+      u <<= zeros;
+      v <<= zeros;
+      eta -= zeros;
+      left -= zeros;
+      if (left == 0) break;
+      // g is odd here.
+      uint64_t w;
+      if (eta < 0) {
+        eta = -eta;
+        const uint64_t oldF = f, oldU = u, oldV = v;
+        f = g;
+        g = uint64_t(0) - oldF;
+        u = q;
+        q = uint64_t(0) - oldU;
+        v = r;
+        r = uint64_t(0) - oldV;
+        const int limit = eta + 1 > left ? left : static_cast<int>(eta) + 1;
+        const uint64_t mask = (~uint64_t(0) >> (64 - limit)) & 63u;
+        // w = -g / f modulo 64: f (f^2 - 2) is minus f's inverse modulo 64
+        // (one Newton step from f, its own inverse modulo 8).
+        w = (f * g * (f * f - 2)) & mask;
+      } else {
+        const int limit = eta + 1 > left ? left : static_cast<int>(eta) + 1;
+        const uint64_t mask = (~uint64_t(0) >> (64 - limit)) & 15u;
+        // w = -g / f modulo 16, f's inverse there being f + ((f + 1) & 4) * 2.
+        w = f + (((f + 1) & 4) << 1);
+        w = ((uint64_t(0) - w) * g) & mask;
+      }
+      g += f * w;
+      q += u * w;
+      r += v * w;
+    }
+    t.u = static_cast<int64_t>(u);
+    t.v = static_cast<int64_t>(v);
+    t.q = static_cast<int64_t>(q);
+    t.r = static_cast<int64_t>(r);
+    return eta;
   }
 
   // (f, g) = (u f + v g, q f + r g) / 2^62, exact.

@@ -28,6 +28,13 @@ class IFastPrimeCurve {
   // x and y below p and on the curve.
   virtual bool OnCurve(const uint32_t* x, const uint32_t* y) const = 0;
   virtual bool IsGenerator(const uint32_t* x, const uint32_t* y) const = 0;
+  // (x, y) = (X / Z^2, Y / Z^3), the affine form of a public point given in
+  // Jacobian coordinates (a peer's point as another library keeps it), in
+  // time that may depend on Z. False, (x, y) untouched, for Z = 0 (the point
+  // at infinity) or a coordinate not below p. The point is not checked to be
+  // on the curve.
+  virtual bool AffineOfPublicJacobian(const uint32_t* X, const uint32_t* Y, const uint32_t* Z, uint32_t* x,
+                                      uint32_t* y) const = 0;
 
   // r = k*P for a secret k below the order n: a signed fixed window over a
   // table read by masked scans; the steps and addresses do not depend on k.

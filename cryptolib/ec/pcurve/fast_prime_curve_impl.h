@@ -57,6 +57,31 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     return diff == 0;
   }
 
+  bool AffineOfPublicJacobian(const uint32_t* X, const uint32_t* Y, const uint32_t* Z, uint32_t* x,
+                              uint32_t* y) const override {
+    if (!F::Below(X) || !F::Below(Y) || !F::Below(Z)) return false;
+    Jacobian p;
+    F::FromWords(X, p.X);
+    F::FromWords(Y, p.Y);
+    F::FromWords(Z, p.Z);
+    if (F::IsZero(p.Z)) return false;
+    // The fields with a variable-time inverse use it: Z is public.
+    Fe zi;
+    if constexpr (requires(const Fe& a, Fe& r) { F::InversePublic(a, r); }) {
+      F::InversePublic(p.Z, zi);
+    } else {
+      F::Inverse(p.Z, zi);
+    }
+    Fe zi2, a;
+    F::Sqr(zi, zi2);
+    F::Mul(p.X, zi2, a);
+    F::ToWords(a, x);
+    F::Mul(zi2, zi, zi2);
+    F::Mul(p.Y, zi2, a);
+    F::ToWords(a, y);
+    return true;
+  }
+
   void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
                       uint32_t* ry) const override {
     Jacobian table[kTableSize];

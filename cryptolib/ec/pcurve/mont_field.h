@@ -254,6 +254,18 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     }
   }
 
+  // r = a^-1 (0 for a = 0) for a public a (a peer's coordinate): the
+  // variable-time division steps on aR, brought back to a^-1 R as Inverse
+  // does. Never for secrets.
+  static void InversePublic(const Element& a, Element& r) {
+    static constexpr typename TDivstepInverse<L>::Modulus kModulus = TDivstepInverse<L>::MakeModulus(kP, kN0);
+    Element inverse, r3;
+    TDivstepInverse<L>::InvertPublic(a.v, kModulus, inverse.v);
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) r3.v[i] = kR3[i];
+    Mul(inverse, r3, r);
+  }
+
   // a^(p-2) = a^-1 (0 for a = 0) by 4-bit windows over the public
   // exponent, from the table a^0 ... a^15: the windows pick their entries
   // directly, and the steps depend on p only, never on a (P-256's prime by

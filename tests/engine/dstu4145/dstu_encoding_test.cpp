@@ -257,9 +257,10 @@ TEST(DstuByteForms, PublicPointPaddedToTheLongerCoordinate) {
 
 // A point's X then Y, each little-endian in the field's byte length, equal
 // to OpenSSL's affine coordinates: on binary-field curves (read without a
-// BN_CTX) and on a prime-field one (the affine fast read and the projective
-// result of a multiplication). The point at infinity and a short buffer
-// are refused.
+// BN_CTX) and on prime-field ones (the affine fast read, the projective
+// result of a multiplication and a doubling's, which the named curves with
+// a fast library path make affine there, and a prime curve without one).
+// The point at infinity and a short buffer are refused.
 TEST(DstuByteForms, PointAsOpensslAffineCoordinates) {
   struct Case {
     const char* name;
@@ -268,14 +269,24 @@ TEST(DstuByteForms, PointAsOpensslAffineCoordinates) {
   Case cases[] = {{"DSTU m=163", Group(dstu_curve_group(0))},
                   {"DSTU m=257", Group(dstu_curve_group(6))},
                   {"DSTU m=431", Group(dstu_curve_group(9))},
-                  {"P-256", Group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1))}};
+                  {"P-256", Group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1))},
+                  {"P-384", Group(EC_GROUP_new_by_curve_name(NID_secp384r1))},
+                  {"P-521", Group(EC_GROUP_new_by_curve_name(NID_secp521r1))},
+                  {"secp256k1", Group(EC_GROUP_new_by_curve_name(NID_secp256k1))},
+                  {"brainpoolP256r1", Group(EC_GROUP_new_by_curve_name(NID_brainpoolP256r1))},
+                  {"secp224r1", Group(EC_GROUP_new_by_curve_name(NID_secp224r1))}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const EC_GROUP* group = c.group.get();
     ASSERT_NE(group, nullptr);
     const size_t half = FieldBytes(group);
     for (int i = 0; i < 4; ++i) {
-      Point q = Multiple(group, RandomScalar(group).get());
+      // Half of the point, so that its doubling (left projective by
+      // OpenSSL's prime-field methods) is the point q.
+      Point halfPoint = Multiple(group, RandomScalar(group).get());
+      Point q(EC_POINT_new(group));
+      ASSERT_EQ(EC_POINT_dbl(group, q.get(), halfPoint.get(), nullptr), 1);
+      Point product = Multiple(group, RandomScalar(group).get());
       Bn x, y;
       Coordinates(group, q.get(), x, y);
       Bytes expected(2 * half);
@@ -285,6 +296,16 @@ TEST(DstuByteForms, PointAsOpensslAffineCoordinates) {
       // coordinates (Z = 1).
       Point affine(EC_POINT_new(group));
       ASSERT_EQ(EC_POINT_set_affine_coordinates(group, affine.get(), x.get(), y.get(), nullptr), 1);
+      Bn productX, productY;
+      Coordinates(group, product.get(), productX, productY);
+      Bytes productExpected(2 * half);
+      BN_bn2lebinpad(productX.get(), productExpected.data(), static_cast<int>(half));
+      BN_bn2lebinpad(productY.get(), productExpected.data() + half, static_cast<int>(half));
+      Bytes productOut(2 * half);
+      size_t productLength = 0;
+      ASSERT_EQ(velmar::velmar_ec_point_le(group, product.get(), productOut.data(), productOut.size(), &productLength),
+                1);
+      EXPECT_EQ(productOut, productExpected) << "a multiplication's result";
       for (const EC_POINT* p : {static_cast<const EC_POINT*>(q.get()), static_cast<const EC_POINT*>(affine.get())}) {
         Bytes out(2 * half + 2, 0xEE);
         size_t length = 0;

@@ -8,6 +8,7 @@
 #include <openssl/obj_mac.h>
 #include <openssl/rand.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -179,6 +180,69 @@ TEST_P(FastPrimeCurveTest, FoundByItsParameters) {
   EXPECT_FALSE(c().fast->OnCurve(g.first.data(), off.data()));
   // p itself is not a coordinate.
   EXPECT_FALSE(c().fast->OnCurve(c().prime.data(), g.second.data()));
+}
+
+// A point given in Jacobian coordinates (x l^2, y l^3, l) comes back as
+// OpenSSL's affine (x, y), for Z = l of 1, 2, p - 1 and random, and for the
+// coordinates OpenSSL itself keeps; Z = 0 and a coordinate of p or more are
+// refused with the output untouched.
+TEST_P(FastPrimeCurveTest, AffineOfPublicJacobian) {
+  const Curve& cv = c();
+  ASSERT_NE(cv.fast, nullptr);
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  const Bn p = FromWords(cv.prime);
+  Bn x = NewBn(), y = NewBn(), l = NewBn(), l2 = NewBn(), X = NewBn(), Y = NewBn(), Z = NewBn();
+  for (int i = 0; i < 6; ++i) {
+    Point point = cv.RandomPoint();
+    ASSERT_EQ(EC_POINT_get_affine_coordinates(cv.group.get(), point.get(), x.get(), y.get(), ctx.get()), 1);
+    const Words ex = ToWords(x.get(), cv.words), ey = ToWords(y.get(), cv.words);
+    std::vector<Bn> scales;
+    for (unsigned long small : {1ul, 2ul}) {
+      scales.push_back(NewBn());
+      BN_set_word(scales.back().get(), small);
+    }
+    scales.push_back(NewBn());
+    BN_sub(scales.back().get(), p.get(), BN_value_one());
+    for (int r = 0; r < 4; ++r) {
+      scales.push_back(NewBn());
+      do BN_rand_range(scales.back().get(), p.get());
+      while (BN_is_zero(scales.back().get()));
+    }
+    std::vector<std::array<Words, 3>> forms;
+    for (const Bn& scale : scales) {
+      BN_copy(l.get(), scale.get());
+      BN_mod_sqr(l2.get(), l.get(), p.get(), ctx.get());
+      BN_mod_mul(X.get(), x.get(), l2.get(), p.get(), ctx.get());
+      BN_mod_mul(Y.get(), y.get(), l2.get(), p.get(), ctx.get());
+      BN_mod_mul(Y.get(), Y.get(), l.get(), p.get(), ctx.get());
+      forms.push_back({ToWords(X.get(), cv.words), ToWords(Y.get(), cv.words), ToWords(l.get(), cv.words)});
+    }
+    ASSERT_EQ(EC_POINT_get_Jprojective_coordinates_GFp(cv.group.get(), point.get(), X.get(), Y.get(), Z.get(),
+                                                       ctx.get()),
+              1);
+    forms.push_back({ToWords(X.get(), cv.words), ToWords(Y.get(), cv.words), ToWords(Z.get(), cv.words)});
+    for (const auto& form : forms) {
+      Words rx(cv.words), ry(cv.words);
+      ASSERT_TRUE(cv.fast->AffineOfPublicJacobian(form[0].data(), form[1].data(), form[2].data(), rx.data(),
+                                                  ry.data()));
+      EXPECT_EQ(rx, ex);
+      EXPECT_EQ(ry, ey);
+    }
+    // Refused: Z = 0, then Z, X and Y equal to p.
+    const auto& form = forms.back();
+    const Words zero(cv.words);
+    const std::array<std::array<const Words*, 3>, 4> refused = {{{&form[0], &form[1], &zero},
+                                                                 {&form[0], &form[1], &cv.prime},
+                                                                 {&cv.prime, &form[1], &form[2]},
+                                                                 {&form[0], &cv.prime, &form[2]}}};
+    for (const auto& bad : refused) {
+      Words rx(cv.words, 0x5a5a5a5au), ry(cv.words, 0x5a5a5a5au);
+      EXPECT_FALSE(cv.fast->AffineOfPublicJacobian(bad[0]->data(), bad[1]->data(), bad[2]->data(), rx.data(),
+                                                   ry.data()));
+      EXPECT_EQ(rx, Words(cv.words, 0x5a5a5a5au));
+      EXPECT_EQ(ry, Words(cv.words, 0x5a5a5a5au));
+    }
+  }
 }
 
 TEST_P(FastPrimeCurveTest, SecretVariablePoint) {

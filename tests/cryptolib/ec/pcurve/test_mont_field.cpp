@@ -6,10 +6,12 @@
 // P-521's fields against each other.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cryptolib/common/cpu_features.h"
@@ -202,6 +204,44 @@ TYPED_TEST(MontFieldTest, InverseEqualsPower) {
     }
   } else {
     GTEST_SKIP() << "no power of its own";
+  }
+}
+
+// The variable-time inversion of public values equals the constant-time
+// one limb for limb: on the edge values (0 giving 0), on residues whose
+// low limb is a long run of zero bits or of ones (the steps' longest and
+// shortest shifts) and on 500 random residues.
+TYPED_TEST(MontFieldTest, PublicInverseEqualsInverse) {
+  using F = typename TestFixture::F;
+  using Fe = typename TestFixture::Fe;
+  if constexpr (requires(const Fe& x, Fe& y) { F::InversePublic(x, y); }) {
+    std::vector<Bn> values = TestFixture::Operands();
+    const Bn p = TestFixture::Prime();
+    for (int bit : {62, 63, 64, 124, 200}) {
+      if (bit >= BN_num_bits(p.get())) continue;
+      values.push_back(NewBn());
+      BN_set_bit(values.back().get(), bit);
+      values.push_back(NewBn());
+      BN_copy(values.back().get(), values[values.size() - 2].get());
+      BN_sub_word(values.back().get(), 1);
+    }
+    for (int i = 0; i < 500; ++i) {
+      values.push_back(NewBn());
+      BN_rand_range(values.back().get(), p.get());
+    }
+    for (const Bn& v : values) {
+      const Fe a = TestFixture::FromBn(v.get());
+      Fe constantTime, publicInverse;
+      F::Inverse(a, constantTime);
+      F::InversePublic(a, publicInverse);
+      char* hex = BN_bn2hex(v.get());
+      const std::string value = hex != nullptr ? hex : "?";
+      OPENSSL_free(hex);
+      for (int i = 0; i < TypeParam::Params::kLimbs; ++i)
+        ASSERT_EQ(publicInverse.v[i], constantTime.v[i]) << "limb " << i << " of the inverse of " << value;
+    }
+  } else {
+    GTEST_SKIP() << "no variable-time inverse";
   }
 }
 
