@@ -53,39 +53,58 @@ __attribute__((target("avx2"))) void MaskedScanAvx2(const uint64_t* row, int cou
   for (int l = 0; l < kLanes; ++l) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * l), acc[l]);
 }
 
-// An entry's first eight limbs in one 512-bit lane, the four left of a
-// 12-limb entry in a 256-bit one, each merged into its accumulator under a
-// mask register that is all ones for the wanted entry only: one load and
-// one masked move a lane, where the AVX2 scan spends a compare, an AND and
-// an OR. The mask is made from the index by scalar arithmetic (no branch),
-// and every entry is loaded whole into a register before the masked move:
-// a masked load would skip the memory of the entries it does not take.
+// An entry's limbs in 512-bit lanes (the last one partial where the entry
+// is not a multiple of eight limbs; the four left of a 12-limb entry in a
+// 256-bit lane), each merged into its accumulator under a mask register
+// that is all ones for the wanted entry only: one load and one masked move
+// a lane, where the AVX2 scan spends a compare, an AND and an OR. The mask
+// comes from a vector compare of the running position with the index (no
+// branch), and every entry is loaded whole into registers before the
+// masked moves: a load masked by it would skip the memory of the entries it
+// does not take. A partial lane's load is masked by the entry's length
+// alone, the same for every entry, so as not to read past the row.
 template <int kLimbs>
 __attribute__((target("avx512f,avx512vl"))) void MaskedScanAvx512(const uint64_t* row, int count, uint32_t index,
                                                                    uint64_t* out) {
-  static_assert(kLimbs == 8 || kLimbs == 12);
+  constexpr int kFull = kLimbs / 8;
+  constexpr int kRest = kLimbs % 8;
+  constexpr bool kHalfLane = kRest == 4;
+  constexpr bool kPartialLane = kRest != 0 && !kHalfLane;
+  constexpr __mmask8 kRestLimbs = static_cast<__mmask8>((1u << kRest) - 1);
   const __m512i wanted = _mm512_set1_epi64(index);
   const __m512i step = _mm512_set1_epi64(1);
   __m512i position = step;
-  __m512i low = _mm512_setzero_si512();
-  __m256i high = _mm256_setzero_si256();
+  __m512i acc[kFull + (kPartialLane ? 1 : 0)];
+#pragma GCC unroll 4
+  for (int l = 0; l < kFull + (kPartialLane ? 1 : 0); ++l) acc[l] = _mm512_setzero_si512();
+  __m256i half = _mm256_setzero_si256();
 #pragma GCC unroll 4
   for (int j = 0; j < count; ++j) {
     const __mmask8 take = _mm512_cmpeq_epi64_mask(position, wanted);
     position = _mm512_add_epi64(position, step);
     const uint64_t* entry = row + kLimbs * j;
-    __m512i lowEntry = _mm512_loadu_si512(entry);
-    // Kept in a register: the compiler may not fold the load into the move.
-    __asm__("" : "+v"(lowEntry));
-    low = _mm512_mask_mov_epi64(low, take, lowEntry);
-    if constexpr (kLimbs == 12) {
-      __m256i highEntry = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry + 8));
-      __asm__("" : "+v"(highEntry));
-      high = _mm256_mask_mov_epi64(high, take, highEntry);
+#pragma GCC unroll 4
+    for (int l = 0; l < kFull; ++l) {
+      __m512i lane = _mm512_loadu_si512(entry + 8 * l);
+      // Kept in a register: the compiler may not fold the load into the move.
+      __asm__("" : "+v"(lane));
+      acc[l] = _mm512_mask_mov_epi64(acc[l], take, lane);
+    }
+    if constexpr (kHalfLane) {
+      __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry + 8 * kFull));
+      __asm__("" : "+v"(lane));
+      half = _mm256_mask_mov_epi64(half, take, lane);
+    }
+    if constexpr (kPartialLane) {
+      __m512i lane = _mm512_maskz_loadu_epi64(kRestLimbs, entry + 8 * kFull);
+      __asm__("" : "+v"(lane));
+      acc[kFull] = _mm512_mask_mov_epi64(acc[kFull], take, lane);
     }
   }
-  _mm512_storeu_si512(out, low);
-  if constexpr (kLimbs == 12) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), high);
+#pragma GCC unroll 4
+  for (int l = 0; l < kFull; ++l) _mm512_storeu_si512(out + 8 * l, acc[l]);
+  if constexpr (kHalfLane) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * kFull), half);
+  if constexpr (kPartialLane) _mm512_mask_storeu_epi64(out + 8 * kFull, kRestLimbs, acc[kFull]);
 }
 #endif
 
@@ -152,5 +171,24 @@ bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_
 bool ScanJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   return MaskedScanWide<kJacobianEntryLimbs>(row, count, index, out);
 }
+
+template <int kLimbs>
+void ScanWideJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  if (!MaskedScanWide<kLimbs>(row, count, index, out)) MaskedScanPortable<kLimbs>(row, count, index, out);
+}
+template <int kLimbs>
+void ScanWideJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  MaskedScanPortable<kLimbs>(row, count, index, out);
+}
+template <int kLimbs>
+bool ScanWideJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  return MaskedScanWide<kLimbs>(row, count, index, out);
+}
+template void ScanWideJacobianRow<kJacobian6EntryLimbs>(const uint64_t*, int, uint32_t, uint64_t*);
+template void ScanWideJacobianRow<kJacobian9EntryLimbs>(const uint64_t*, int, uint32_t, uint64_t*);
+template void ScanWideJacobianRowPortable<kJacobian6EntryLimbs>(const uint64_t*, int, uint32_t, uint64_t*);
+template void ScanWideJacobianRowPortable<kJacobian9EntryLimbs>(const uint64_t*, int, uint32_t, uint64_t*);
+template bool ScanWideJacobianRowAvx512<kJacobian6EntryLimbs>(const uint64_t*, int, uint32_t, uint64_t*);
+template bool ScanWideJacobianRowAvx512<kJacobian9EntryLimbs>(const uint64_t*, int, uint32_t, uint64_t*);
 
 }  // namespace cryptolib::pcurve

@@ -35,4 +35,18 @@ void ScanJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uin
 bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 bool ScanJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 
+// As ScanJacobianRow for the Jacobian points of 6- and 9-limb fields (P-384
+// and the 384-bit brainpool curve, P-521): the AVX-512 scan where the
+// processor has it, the portable one otherwise (no AVX2 scan: the entries
+// are not whole 256-bit lanes for 9 limbs, and the lookups they replaced
+// were the portable ones).
+inline constexpr int kJacobian6EntryLimbs = 18;
+inline constexpr int kJacobian9EntryLimbs = 27;
+template <int kLimbs>
+void ScanWideJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+template <int kLimbs>
+void ScanWideJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+template <int kLimbs>
+bool ScanWideJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+
 }  // namespace cryptolib::pcurve

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "cryptolib/common/secure_wipe.h"
@@ -305,6 +306,16 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
       // 4-limb fields: the row scan's vector lanes where the processor has them.
       ScanJacobianRow(reinterpret_cast<const Limb*>(table), kTableSize, magnitude, scanned);
       std::memcpy(&r, scanned, sizeof r);
+      NegateWhere(negative, r.Y);
+      return;
+    } else if constexpr (sizeof(Jacobian) == kJacobian6EntryLimbs * sizeof(Limb) ||
+                         sizeof(Jacobian) == kJacobian9EntryLimbs * sizeof(Limb)) {
+      // 6- and 9-limb fields: the AVX-512 scan where the processor has it,
+      // straight into r (wiped by the caller as the entry it is).
+      constexpr int kLimbs = static_cast<int>(sizeof(Jacobian) / sizeof(Limb));
+      static_assert(std::is_trivially_copyable_v<Jacobian>);
+      ScanWideJacobianRow<kLimbs>(reinterpret_cast<const Limb*>(table), kTableSize, magnitude,
+                                  reinterpret_cast<Limb*>(&r));
       NegateWhere(negative, r.Y);
       return;
     }

@@ -243,15 +243,21 @@ TEST(CombRowScanSecret, EveryScan) {
     bool (*avx2)(const uint64_t*, int, uint32_t, uint64_t*);
     bool (*avx512)(const uint64_t*, int, uint32_t, uint64_t*);
   };
-  const Scans widths[] = {{kCombEntryLimbs, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
-                          {kJacobianEntryLimbs, ScanJacobianRowPortable, ScanJacobianRowAvx2, ScanJacobianRowAvx512}};
-  alignas(64) uint64_t row[kP256CombEntries * kJacobianEntryLimbs];
+  // The wide entries have no AVX2 scan: the AVX-512 one stands in its place.
+  const Scans widths[] = {
+      {kCombEntryLimbs, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
+      {kJacobianEntryLimbs, ScanJacobianRowPortable, ScanJacobianRowAvx2, ScanJacobianRowAvx512},
+      {kJacobian6EntryLimbs, ScanWideJacobianRowPortable<kJacobian6EntryLimbs>,
+       ScanWideJacobianRowAvx512<kJacobian6EntryLimbs>, ScanWideJacobianRowAvx512<kJacobian6EntryLimbs>},
+      {kJacobian9EntryLimbs, ScanWideJacobianRowPortable<kJacobian9EntryLimbs>,
+       ScanWideJacobianRowAvx512<kJacobian9EntryLimbs>, ScanWideJacobianRowAvx512<kJacobian9EntryLimbs>}};
+  alignas(64) uint64_t row[kP256CombEntries * kJacobian9EntryLimbs];
   for (size_t i = 0; i < std::size(row); ++i) row[i] = 0x9e3779b97f4a7c15u * (i + 1);
   for (const Scans& scans : widths) {
     SCOPED_TRACE(scans.limbs);
     uint32_t index = 37;
     VALGRIND_MAKE_MEM_UNDEFINED(&index, sizeof index);
-    uint64_t portable[kJacobianEntryLimbs], vector[kJacobianEntryLimbs];
+    uint64_t portable[kJacobian9EntryLimbs], vector[kJacobian9EntryLimbs];
     scans.portable(row, kP256CombEntries, index, portable);
     VALGRIND_MAKE_MEM_DEFINED(portable, sizeof portable);
     for (int i = 0; i < scans.limbs; ++i) EXPECT_EQ(portable[i], row[36 * scans.limbs + i]);

@@ -10,6 +10,7 @@
 #include <openssl/rand.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -58,7 +59,7 @@ TEST(P256BaseComb, EveryEntryIsTheGeneratorsMultiple) {
 }
 
 // The scans of one entry width: the one the library picks, the portable
-// one, the AVX2 one and the AVX-512 one.
+// one, the AVX2 one (none for the wide entries) and the AVX-512 one.
 struct RowScans {
   const char* name;
   int limbs;
@@ -72,6 +73,10 @@ const RowScans kRowScans[] = {
     {"affine comb row", kCombEntryLimbs, ScanCombRow, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
     {"Jacobian table", kJacobianEntryLimbs, ScanJacobianRow, ScanJacobianRowPortable, ScanJacobianRowAvx2,
      ScanJacobianRowAvx512},
+    {"6-limb Jacobian table", kJacobian6EntryLimbs, ScanWideJacobianRow<kJacobian6EntryLimbs>,
+     ScanWideJacobianRowPortable<kJacobian6EntryLimbs>, nullptr, ScanWideJacobianRowAvx512<kJacobian6EntryLimbs>},
+    {"9-limb Jacobian table", kJacobian9EntryLimbs, ScanWideJacobianRow<kJacobian9EntryLimbs>,
+     ScanWideJacobianRowPortable<kJacobian9EntryLimbs>, nullptr, ScanWideJacobianRowAvx512<kJacobian9EntryLimbs>},
 };
 
 // A vector scan's answer: whether it ran where the processor has its
@@ -89,7 +94,7 @@ void ExpectVectorScan(bool (*scan)(const uint64_t*, int, uint32_t, uint64_t*), b
 
 TEST(CombRowScan, EveryScanPicksTheIndexedEntry) {
   constexpr int kCount = kP256CombEntries;
-  constexpr int kMaxLimbs = kJacobianEntryLimbs;
+  constexpr int kMaxLimbs = kJacobian9EntryLimbs;
   alignas(64) uint64_t storage[kCount * kMaxLimbs + 1];
   ASSERT_EQ(RAND_bytes(reinterpret_cast<unsigned char*>(storage), sizeof storage), 1);
   const bool avx2 = CpuHas(CpuFeature::kAvx2);
@@ -100,8 +105,10 @@ TEST(CombRowScan, EveryScanPicksTheIndexedEntry) {
   for (const RowScans& scans : kRowScans) {
     SCOPED_TRACE(scans.name);
     const int limbs = scans.limbs;
-    // The Jacobian tables live on the stack: their rows are only 8-byte aligned.
-    const uint64_t* row = limbs == kCombEntryLimbs ? storage : storage + 1;
+    // The Jacobian tables live on the stack: their rows are only 8-byte
+    // aligned. The row ends where the storage does, so that a scan reading
+    // past its last entry would fault under a memory checker.
+    const uint64_t* row = limbs == kCombEntryLimbs ? storage : storage + std::size(storage) - kCount * limbs;
     // The whole row, an odd count (the vector loops' unrolled steps with
     // one entry left over) and a single entry.
     for (const int count : {kCount, 7, 1}) {
@@ -113,7 +120,7 @@ TEST(CombRowScan, EveryScanPicksTheIndexedEntry) {
         scans.chosen(row, count, index, chosen.data());
         EXPECT_EQ(portable, expected) << "index " << index << " of " << count;
         EXPECT_EQ(chosen, expected) << "index " << index << " of " << count;
-        ExpectVectorScan(scans.avx2, avx2, row, count, index, expected, "AVX2");
+        if (scans.avx2 != nullptr) ExpectVectorScan(scans.avx2, avx2, row, count, index, expected, "AVX2");
         ExpectVectorScan(scans.avx512, avx512, row, count, index, expected, "AVX-512");
       }
     }
