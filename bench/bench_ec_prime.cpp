@@ -257,6 +257,8 @@ void p256_paired(benchmark::State& state) { Paired<256, kSmallA, Folding<256>>(s
 BENCHMARK(p256_paired)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMicrosecond);
 VY_FP_BENCH(p384, 384, kSmallA, Folding<384>, NID_secp384r1);
 VY_FP_BENCH(p521, 521, kSmallA, Folding<521>, NID_secp521r1);
+void p521_paired(benchmark::State& state) { Paired<521, kSmallA, Folding<521>>(state, NID_secp521r1); }
+BENCHMARK(p521_paired)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMicrosecond);
 VY_FP_BENCH(brainpoolP256r1, 256, kElementA, Barrett<256>, NID_brainpoolP256r1);
 VY_FP_BENCH(secp256k1, 256, kZeroA, Barrett<256>, NID_secp256k1);
 VY_FP_BENCH(brainpoolP384r1, 384, kElementA, Barrett<384>, NID_brainpoolP384r1);
