@@ -184,8 +184,32 @@ function(vy_share_test_precompiled_headers)
     endif()
     target_precompile_headers(${test} REUSE_FROM ${host})
     vy_ccache_caches_pch_compiles(${test} ${host})
+    # Without OpenMP: clang's OpenMP code would call LLVM's runtime, and the
+    # libraries bring gcc's.
+    if(VY_TEST_CLANG_LAUNCHER AND opt_flags STREQUAL "-O0" AND NOT host MATCHES "_openmp")
+      foreach(target ${host} ${test})
+        get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+        if(NOT launcher)
+          set(launcher)
+        endif()
+        set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${VY_TEST_CLANG_LAUNCHER} ${launcher})
+      endforeach()
+    endif()
   endforeach()
 endfunction()
+
+# The unoptimised test programs compile with clang where gcc builds the
+# libraries and clang is installed (it is among the test packages): the
+# launcher cmake/compile-with-clang.sh runs their compile commands with
+# clang++ in gcc's place. VY_TEST_CLANG names the clang++ (empty: every
+# program with the project's compiler).
+set(VY_TEST_CLANG_LAUNCHER)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(VY_TEST_CLANG clang++ DOC "clang++ that compiles the unoptimised test programs (empty: the project's compiler)")
+  if(VY_TEST_CLANG)
+    set(VY_TEST_CLANG_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/compile-with-clang.sh ${VY_TEST_CLANG} ${CMAKE_CXX_COMPILER})
+  endif()
+endif()
 
 # vy_discover_gtests(<target> <gtest filter> <portable run> <test property> ...)
 # The target's tests of the filter, one CTest test each with the properties

@@ -8,7 +8,7 @@
 #include "rtl/TCString.h"
 #include "rtl/secret.h"
 
-class TCMediaDescriptor;
+struct TCMediaDescriptor;
 class TCXProfileDescriptor;
 class TVyX509Csp;
 class TVyXP12Template;

@@ -127,9 +127,10 @@ TEST_F(DstuAsn1, ExplicitCurvesOfThePublishedTableRoundTrip) {
     // The oracle reads the same structure: INTEGER m, then the polynomial.
     writeFile(std::string(dir) + "/p.der", bytes);
     const std::string parsed = run(std::string("openssl asn1parse -inform DER -in ") + dir + "/p.der");
-    EXPECT_NE(parsed.find("INTEGER           :" + toHex(hexBytes(c.at("m").size() ? [&] {
+    const std::string& m = c.at("m");
+    EXPECT_NE(parsed.find("INTEGER           :" + toHex(hexBytes(m.size() ? [&] {
                 char h[16];
-                snprintf(h, sizeof h, "%X", std::stoi(c.at("m")));
+                snprintf(h, sizeof h, "%X", std::stoi(m));
                 return std::string(h);
               }() : "0"))), std::string::npos) << parsed;
     EXPECT_EQ(parsed.find("error"), std::string::npos) << parsed;

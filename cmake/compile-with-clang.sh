@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Compiler launcher of the unoptimised test programs: runs the compile
+# command CMake made for the project's C++ compiler (gcc) with clang++ in
+# its place. clang compiles GoogleTest's and Qt's test code at -O0 in about
+# half of gcc's time; the libraries stay gcc's, and the two share the
+# C++ ABI and libstdc++.
+# usage: compile-with-clang.sh <clang++> <gcc's c++> [launcher...] <gcc's c++> <arguments...>
+set -euo pipefail
+clang=$1
+gcc=$2
+shift 2
+command=()
+for argument in "$@"; do
+  case $argument in
+    "$gcc") command+=("$clang") ;;
+    # gcc's own warning switches, which clang would report as unknown.
+    -Wno-subobject-linkage) ;;
+    *) command+=("$argument") ;;
+  esac
+done
+# Without the time stamp in a precompiled header, ccache can reuse the
+# compiles that take it.
+exec "${command[@]}" -Xclang -fno-pch-timestamp
