@@ -10,6 +10,9 @@ clang=$1
 gcc=$2
 shift 2
 command=()
+header=0
+output=
+previous=
 for argument in "$@"; do
   case $argument in
     "$gcc") command+=("$clang") ;;
@@ -17,7 +20,16 @@ for argument in "$@"; do
     -Wno-subobject-linkage) ;;
     *) command+=("$argument") ;;
   esac
+  [ "$previous $argument" = "-x c++-header" ] && header=1
+  [ "$previous" = -o ] && output=$argument
+  previous=$argument
 done
+# A precompiled header is made from a command that includes its header
+# (-include <name>), and clang takes <name>.gch for that header where it
+# exists: the one made before, stale once the header has changed, or gcc's.
+if [ "$header" = 1 ] && [ -n "$output" ]; then
+  rm -f "$output"
+fi
 # Without the time stamp in a precompiled header, ccache can reuse the
 # compiles that take it.
 exec "${command[@]}" -Xclang -fno-pch-timestamp

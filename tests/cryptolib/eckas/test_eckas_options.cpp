@@ -106,12 +106,12 @@ TEST(EckasOptionsTest, BasePointFlagsAndLengths) {
 TEST(EckasOptionsTest, BasePointIsSharedValidatedAndUsed) {
   cryptolib::test::SeededRng rng;
   const BinaryCurveOracle o(163, 0, 7, 7);
-  const size_t L = 21;
+  constexpr size_t L = 21;
   Kas kas = MakeKas(163, kDH2, rng), other = MakeKas(163, kDH2, rng);
   IKASPrivateKey* cloneOut = nullptr;
   ASSERT_EQ(kOk, kas->Clone(&cloneOut));
   Kas clone(cloneOut);
-  auto encode = [L](const CurvePoint& p) {
+  auto encode = [](const CurvePoint& p) {
     Bytes xy = WordsLe(p.x, L);
     const Bytes y = WordsLe(p.y, L);
     xy.insert(xy.end(), y.begin(), y.end());
