@@ -190,7 +190,7 @@ function(vy_share_test_precompiled_headers)
     endif()
     target_precompile_headers(${test} REUSE_FROM ${host})
     vy_ccache_caches_pch_compiles(${test} ${host})
-    if(VY_TEST_CLANG_LAUNCHER AND opt_flags STREQUAL "-O0" AND NOT openmp_directives
+    if(VY_TEST_CLANG_LAUNCHER AND opt_flags AND NOT openmp_directives
        AND (VY_TEST_CLANG_OPENMP OR NOT host MATCHES "_openmp"))
       foreach(target ${host} ${test})
         get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
@@ -203,11 +203,14 @@ function(vy_share_test_precompiled_headers)
   endforeach()
 endfunction()
 
-# The unoptimised test programs compile with clang where gcc builds the
-# libraries and clang is installed (it is among the test packages): the
-# launcher cmake/compile-with-clang.sh runs their compile commands with
-# clang++ in gcc's place. VY_TEST_CLANG names the clang++ (empty: every
-# program with the project's compiler).
+# The test programs compiled with less optimisation than the libraries
+# (VY_TEST_OPT_FLAGS, VY_CRYPTO_TEST_OPT_FLAGS) compile with clang where gcc
+# builds the libraries and clang is installed (it is among the test
+# packages): the launcher cmake/compile-with-clang.sh runs their compile
+# commands with clang++ in gcc's place, in about half of gcc's time. The
+# OPTIMIZED programs stay with gcc: they compile the crypto templates as the
+# libraries do. VY_TEST_CLANG names the clang++ (empty: every program with
+# the project's compiler).
 # The programs that link OpenMP take clang's <omp.h> (LLVM's OpenMP headers,
 # among the test packages too) and call gcc's runtime through it, the same
 # C functions; their OpenMP directives would not run on gcc's runtime, so the

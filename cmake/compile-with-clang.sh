@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Compiler launcher of the unoptimised test programs: runs the compile
-# command CMake made for the project's C++ compiler (gcc) with clang++ in
-# its place. clang compiles GoogleTest's and Qt's test code at -O0 in about
-# half of gcc's time; the libraries stay gcc's, and the two share the
-# C++ ABI and libstdc++.
+# Compiler launcher of the test programs compiled with less optimisation
+# than the libraries: runs the compile command CMake made for the project's
+# C++ compiler (gcc) with clang++ in its place. clang compiles GoogleTest's
+# and Qt's test code at -O0 and -O1 in about half of gcc's time; the
+# libraries stay gcc's, and the two share the C++ ABI and libstdc++.
 # usage: compile-with-clang.sh <clang++> <gcc's c++> [launcher...] <gcc's c++> <arguments...>
 set -euo pipefail
 clang=$1
