@@ -54,10 +54,8 @@ class TDivstepInverse {
 
   // r = x^-1 mod m for x below m (0 for x = 0). r may be x.
   static void Invert(const Limb* x, const Modulus& m, Limb* r) {
-    int64_t f[kLimbs62], g[kLimbs62], d[kLimbs62] = {}, e[kLimbs62] = {};
-    for (int i = 0; i < kLimbs62; ++i) f[i] = m.limbs[i];
-    ToSigned62(x, g);
-    e[0] = 1;
+    int64_t f[kLimbs62], g[kLimbs62], d[kLimbs62], e[kLimbs62];
+    Start(x, m, f, g, d, e);
     int64_t delta = 1;
     Matrix t;
     for (int batch = 0; batch < kBatches; ++batch) {
@@ -65,11 +63,7 @@ class TDivstepInverse {
       ApplyToFG(t, f, g);
       ApplyToDE(t, m, d, e);
     }
-    // f = +-1 (or m itself for x = 0, with d = 0): x^-1 = d f.
-    const int64_t negative = f[kLimbs62 - 1] >> 63;
-    Negate(negative, d);
-    AddModulusWhereNegative(m, d);
-    FromSigned62(d, r);
+    Finish(f, m, d, r);
     SecureWipe(f, sizeof f);
     SecureWipe(g, sizeof g);
     SecureWipe(d, sizeof d);
@@ -83,10 +77,8 @@ class TDivstepInverse {
   // stop as soon as g = 0, far fewer batches than Invert's bound. For
   // values an attacker already knows (a peer's point), never for secrets.
   static void InvertPublic(const Limb* x, const Modulus& m, Limb* r) {
-    int64_t f[kLimbs62], g[kLimbs62], d[kLimbs62] = {}, e[kLimbs62] = {};
-    for (int i = 0; i < kLimbs62; ++i) f[i] = m.limbs[i];
-    ToSigned62(x, g);
-    e[0] = 1;
+    int64_t f[kLimbs62], g[kLimbs62], d[kLimbs62], e[kLimbs62];
+    Start(x, m, f, g, d, e);
     // eta = -delta, delta starting at 1 as in Invert.
     int64_t eta = -1;
     Matrix t;
@@ -101,15 +93,31 @@ class TDivstepInverse {
       ApplyToFG(t, f, g);
       ApplyToDE(t, m, d, e);
     }
-    // As in Invert: f = +-1 (m itself for x = 0, with d = 0), x^-1 = d f.
+    Finish(f, m, d, r);
+  }
+
+ private:
+  static constexpr uint64_t kMask62 = (uint64_t(1) << 62) - 1;
+
+  // The steps start from (f, g) = (m, x) and (d, e) = (0, 1).
+  static void Start(const Limb* x, const Modulus& m, int64_t* f, int64_t* g, int64_t* d, int64_t* e) {
+    for (int i = 0; i < kLimbs62; ++i) {
+      f[i] = m.limbs[i];
+      d[i] = 0;
+      e[i] = 0;
+    }
+    ToSigned62(x, g);
+    e[0] = 1;
+  }
+
+  // After the steps f = +-1 (or m itself for x = 0, with d = 0): x^-1 = d f,
+  // brought into [0, m) and out to r.
+  static void Finish(const int64_t* f, const Modulus& m, int64_t* d, Limb* r) {
     const int64_t negative = f[kLimbs62 - 1] >> 63;
     Negate(negative, d);
     AddModulusWhereNegative(m, d);
     FromSigned62(d, r);
   }
-
- private:
-  static constexpr uint64_t kMask62 = (uint64_t(1) << 62) - 1;
 
   static bool IsZero(const int64_t* a) {
     int64_t any = 0;

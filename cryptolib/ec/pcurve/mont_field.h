@@ -242,12 +242,9 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
   // square and wider fields by InverseByPower, which measured faster there.
   static void Inverse(const Element& a, Element& r) {
     if constexpr (L == 4 && !kInlineProduct) {
-      static constexpr typename TDivstepInverse<L>::Modulus kModulus = TDivstepInverse<L>::MakeModulus(kP, kN0);
-      Element inverse, r3;
-      TDivstepInverse<L>::Invert(a.v, kModulus, inverse.v);
-      VY_LIMB_LOOP
-      for (int i = 0; i < L; ++i) r3.v[i] = kR3[i];
-      Mul(inverse, r3, r);
+      Element inverse;
+      TDivstepInverse<L>::Invert(a.v, kDivstepModulus, inverse.v);
+      FromDivstepInverse(inverse, r);
       SecureWipe(&inverse, sizeof inverse);
     } else {
       InverseByPower(a, r);
@@ -258,9 +255,18 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
   // variable-time division steps on aR, brought back to a^-1 R as Inverse
   // does. Never for secrets.
   static void InversePublic(const Element& a, Element& r) {
-    static constexpr typename TDivstepInverse<L>::Modulus kModulus = TDivstepInverse<L>::MakeModulus(kP, kN0);
-    Element inverse, r3;
-    TDivstepInverse<L>::InvertPublic(a.v, kModulus, inverse.v);
+    Element inverse;
+    TDivstepInverse<L>::InvertPublic(a.v, kDivstepModulus, inverse.v);
+    FromDivstepInverse(inverse, r);
+  }
+
+  // The division steps' modulus: p with its Montgomery constant.
+  static constexpr typename TDivstepInverse<L>::Modulus kDivstepModulus = TDivstepInverse<L>::MakeModulus(kP, kN0);
+
+  // The division steps invert aR to a^-1 R^-1: a product with R^3 brings
+  // that to a^-1 R.
+  static void FromDivstepInverse(const Element& inverse, Element& r) {
+    Element r3;
     VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) r3.v[i] = kR3[i];
     Mul(inverse, r3, r);
