@@ -223,7 +223,7 @@ endfunction()
 set(VY_TEST_CLANG_LAUNCHER)
 set(VY_TEST_CLANG_OPENMP OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  find_program(VY_TEST_CLANG clang++ DOC "clang++ that compiles the unoptimised test programs (empty: the project's compiler)")
+  find_program(VY_TEST_CLANG clang++ DOC "clang++ that compiles the test programs built with less optimisation than the libraries (empty: the project's compiler)")
   if(VY_TEST_CLANG)
     set(VY_TEST_CLANG_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/compile-with-clang.sh ${VY_TEST_CLANG} ${CMAKE_CXX_COMPILER})
     execute_process(COMMAND ${VY_TEST_CLANG} -fopenmp -fsyntax-only -x c++ -
