@@ -7,7 +7,7 @@
 // depend on the coordinates: the secret-scalar paths use them. The
 // ...Public ones branch on the cases and serve public scalars only.
 // Doublings: dbl-2004-hmv (a = -3, fields with a halving), dbl-2001-b
-// (a = -3, the others), dbl-2009-l (a = 0), dbl-2007-bl (general a); sums:
+// (a = -3, the others; with uncarried sums on P-521's unsaturated field), dbl-2009-l (a = 0), dbl-2007-bl (general a); sums:
 // add-1998-cmo-2 and its mixed form with Z2 = 1.
 #pragma once
 
@@ -52,7 +52,34 @@ struct TCurveArith {
 
   // r = 2p; Z = 0 and Y = 0 give Z = 0. r may be p.
   [[gnu::noinline]] static void Double(const Jacobian& p, Jacobian& r) {
-    if constexpr (Params::kShape == AShape::kMinus3 && requires(const Fe& a, Fe& h) { F::Halve(a, h); }) {
+    if constexpr (Params::kShape == AShape::kMinus3 && requires(const Fe& a, Fe& m) { F::SqrMinus(a, a, m); }) {
+      // dbl-2001-b on a field whose products take uncarried operands and
+      // subtract before their carry pass (unsaturated521_field.h): the sums
+      // feed the products as they are and the differences of X3, Z3 and Y3
+      // go into their products, so the only carry passes are the eight
+      // products' own. Z^2, alpha, X3 and Y3 are the one long chain; each
+      // of its steps is followed by a product that does not wait for it.
+      Fe delta, gamma, beta, alpha, x3, z3, t, u;
+      F::Sqr(p.Z, delta);
+      F::Sqr(p.Y, gamma);
+      F::SubLoose(p.X, delta, t);
+      F::AddLoose(p.X, delta, u);
+      F::ScaleLoose(u, 3, u);
+      F::Mul(t, u, alpha);  // 3(X - delta)(X + delta)
+      F::Mul(p.X, gamma, beta);
+      F::ScaleLoose(beta, 8, u);
+      F::SqrMinus(alpha, u, x3);  // alpha^2 - 8 beta
+      F::AddLoose(p.Y, p.Z, t);
+      F::AddLoose(gamma, delta, u);
+      F::SqrMinus(t, u, z3);  // (Y + Z)^2 - gamma - delta
+      F::ScaleLoose(beta, 4, u);
+      F::SubLoose(u, x3, t);  // 4 beta - X3
+      F::Sqr(gamma, gamma);
+      F::ScaleLoose(gamma, 8, gamma);
+      F::MulMinus(alpha, t, gamma, r.Y);  // alpha (4 beta - X3) - 8 gamma^2
+      r.X = x3;
+      r.Z = z3;
+    } else if constexpr (Params::kShape == AShape::kMinus3 && requires(const Fe& a, Fe& h) { F::Halve(a, h); }) {
       // S = 2Y: Z3 = S Z, S^2 = 4Y^2, 8Y^4 = (S^2)^2 / 2, 4XY^2 = S^2 X;
       // four products, four squares and ten sums or halvings. Each of p's
       // coordinates is read before r's of the same name is written. Z^2

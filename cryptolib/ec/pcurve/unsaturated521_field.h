@@ -6,8 +6,10 @@
 // carry pass then brings every limb back near 58 bits. Sums and differences
 // take the same pass; no routine reduces fully below p but the conversion
 // to words and the zero and equality tests, so the elements are "carried"
-// (limbs at most 2^58 + 2^8, the top one below 2^57): a value below 2^522
-// that stands for its residue.
+// (limbs below 2^58 + 2^14, the top one below 2^57): a value below 2^522
+// that stands for its residue. The curve formulas may also feed a product
+// a sum or difference left uncarried (AddLoose, SubLoose, ScaleLoose), and
+// subtract from a product before its one carry pass (MulMinus, SqrMinus).
 //
 // Every routine is a fixed sequence of limb operations, branch-free; the
 // full reduction takes its last subtraction of p by a mask. The interface is
@@ -60,48 +62,57 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
     Carry(d, r.v);
   }
 
-  // r = a*b mod p: column k sums a_i b_j for i + j = k and 2 a_i b_j for
-  // i + j = k + 9. Carried limbs give products below 2^117.1, a column
-  // below 2^121. A call of its own, as the other fields' products.
+  // r = a*b mod p. A call of its own, as the other fields' products.
   [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
-    Limb twice[L];
-    VY_LIMB_LOOP
-    for (int i = 0; i < L; ++i) twice[i] = 2 * b.v[i];
     WideLimb c[L];
-    VY_LIMB_LOOP
-    for (int k = 0; k < L; ++k) {
-      WideLimb sum = 0;
-      VY_LIMB_LOOP
-      for (int i = 0; i <= k; ++i) sum += WideLimb(a.v[i]) * b.v[k - i];
-      VY_LIMB_LOOP
-      for (int i = k + 1; i < L; ++i) sum += WideLimb(a.v[i]) * twice[k + L - i];
-      c[k] = sum;
-    }
+    MulColumns(a.v, b.v, c);
     CarryColumns(c, r.v);
   }
 
-  // r = a^2 mod p: each cross product once, doubled (and doubled again
-  // where it comes back past the top), and the squares.
+  // r = a^2 mod p.
   [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
-    Limb twice[L], fourTimes[L];
-    VY_LIMB_LOOP
-    for (int i = 0; i < L; ++i) {
-      twice[i] = 2 * a.v[i];
-      fourTimes[i] = 4 * a.v[i];
-    }
     WideLimb c[L];
+    SqrColumns(a.v, c);
+    CarryColumns(c, r.v);
+  }
+
+  // Operands left uncarried, for the curve formulas: a sum that only feeds
+  // a product needs no carry pass of its own, since the products take limbs
+  // up to 2^61 (kLooseBound) and carry once. The results of these three
+  // are such operands, never inputs of Add, Sub or the tests.
+  static constexpr Limb kLooseBound = Limb(1) << 61;
+  // r = a + b, limbs below 2^59 + 2^15 for carried a and b.
+  [[gnu::always_inline]] static inline void AddLoose(const Element& a, const Element& b, Element& r) {
     VY_LIMB_LOOP
-    for (int k = 0; k < L; ++k) {
-      WideLimb sum = 0;
-      VY_LIMB_LOOP
-      for (int i = 0; 2 * i < k; ++i) sum += WideLimb(twice[i]) * a.v[k - i];
-      if (k % 2 == 0) sum += WideLimb(a.v[k / 2]) * a.v[k / 2];
-      // Past the top: i + j = k + 9 with i < j, and the square at (k + 9) / 2.
-      VY_LIMB_LOOP
-      for (int i = k + 1; 2 * i < k + L; ++i) sum += WideLimb(fourTimes[i]) * a.v[k + L - i];
-      if ((k + L) % 2 == 0) sum += WideLimb(twice[(k + L) / 2]) * a.v[(k + L) / 2];
-      c[k] = sum;
-    }
+    for (int i = 0; i < L; ++i) r.v[i] = a.v[i] + b.v[i];
+  }
+  // r = a + 2p - b for a carried b: limbs below a's plus 2^59 (2^58 at the
+  // top), below 2^59 + 2^58 + 2^14 for a carried a.
+  [[gnu::always_inline]] static inline void SubLoose(const Element& a, const Element& b, Element& r) {
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) r.v[i] = a.v[i] + (2 * kLimbMask) - b.v[i];
+    r.v[L - 1] = a.v[L - 1] + (2 * kTopMask) - b.v[L - 1];
+  }
+  // r = k*a, limb by limb.
+  [[gnu::always_inline]] static inline void ScaleLoose(const Element& a, Limb k, Element& r) {
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) r.v[i] = k * a.v[i];
+  }
+
+  // r = a*b - s and r = a^2 - s mod p, carried once: a and b with limbs
+  // below kLooseBound; s at most 16p limb by limb (2^62 - 16, at the top
+  // 2^61 - 16: 8 times a carried element, or the sum of two), subtracted
+  // from the columns with 16p added.
+  [[gnu::noinline]] static void MulMinus(const Element& a, const Element& b, const Element& s, Element& r) {
+    WideLimb c[L];
+    MulColumns(a.v, b.v, c);
+    SubtractFromColumns(s.v, c);
+    CarryColumns(c, r.v);
+  }
+  [[gnu::noinline]] static void SqrMinus(const Element& a, const Element& s, Element& r) {
+    WideLimb c[L];
+    SqrColumns(a.v, c);
+    SubtractFromColumns(s.v, c);
     CarryColumns(c, r.v);
   }
 
@@ -189,7 +200,61 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
     for (int i = 2; i < L - 1; ++i) r[i] = t[i];
   }
 
-  // r = the columns c (each below 2^122) carried as Carry does.
+  // The columns of a*b: column k sums a_i b_j for i + j = k and 2 a_i b_j
+  // for i + j = k + 9 (2^522 = 2 mod p), 17 - k products in all counting
+  // the doubled ones twice. Limbs below kLooseBound keep every column
+  // below 17 * 2^122 < 2^126.1.
+  [[gnu::always_inline]] static inline void MulColumns(const Limb* a, const Limb* b, WideLimb* c) {
+    Limb twice[L];
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) twice[i] = 2 * b[i];
+    VY_LIMB_LOOP
+    for (int k = 0; k < L; ++k) {
+      WideLimb sum = 0;
+      VY_LIMB_LOOP
+      for (int i = 0; i <= k; ++i) sum += WideLimb(a[i]) * b[k - i];
+      VY_LIMB_LOOP
+      for (int i = k + 1; i < L; ++i) sum += WideLimb(a[i]) * twice[k + L - i];
+      c[k] = sum;
+    }
+  }
+
+  // The columns of a^2 as MulColumns makes them: each cross product once,
+  // doubled (and doubled again where it comes back past the top), and the
+  // squares. 4a stays below 2^63 for limbs below kLooseBound.
+  [[gnu::always_inline]] static inline void SqrColumns(const Limb* a, WideLimb* c) {
+    Limb twice[L], fourTimes[L];
+    VY_LIMB_LOOP
+    for (int i = 0; i < L; ++i) {
+      twice[i] = 2 * a[i];
+      fourTimes[i] = 4 * a[i];
+    }
+    VY_LIMB_LOOP
+    for (int k = 0; k < L; ++k) {
+      WideLimb sum = 0;
+      VY_LIMB_LOOP
+      for (int i = 0; 2 * i < k; ++i) sum += WideLimb(twice[i]) * a[k - i];
+      if (k % 2 == 0) sum += WideLimb(a[k / 2]) * a[k / 2];
+      // Past the top: i + j = k + 9 with i < j, and the square at (k + 9) / 2.
+      VY_LIMB_LOOP
+      for (int i = k + 1; 2 * i < k + L; ++i) sum += WideLimb(fourTimes[i]) * a[k + L - i];
+      if ((k + L) % 2 == 0) sum += WideLimb(twice[(k + L) / 2]) * a[(k + L) / 2];
+      c[k] = sum;
+    }
+  }
+
+  // c = c + 16p - s column by column, for s at most 16p limb by limb: no
+  // column goes below zero, and each grows by less than 2^62.
+  [[gnu::always_inline]] static inline void SubtractFromColumns(const Limb* s, WideLimb* c) {
+    VY_LIMB_LOOP
+    for (int i = 0; i < L - 1; ++i) c[i] += (16 * kLimbMask) - s[i];
+    c[L - 1] += (16 * kTopMask) - s[L - 1];
+  }
+
+  // r = the columns c (each below 2^127) carried as Carry does: each
+  // column's bits from 58 into the next (below 2^70, so no column
+  // overflows), the top's from 57 back onto the first and its carry into
+  // the second, which ends below 2^58 + 2^14.
   [[gnu::always_inline]] static inline void CarryColumns(WideLimb* c, Limb* r) {
     VY_LIMB_LOOP
     for (int i = 0; i < L - 1; ++i) {

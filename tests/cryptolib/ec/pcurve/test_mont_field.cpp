@@ -3,7 +3,8 @@
 // P-521's saturated and unsaturated Mersenne fields) against OpenSSL's BN on
 // random operands and the edge values 0, 1, 2, p - 1, p - 2, 2^(64k) - 1,
 // 2^(64k), 2^(58k) - 1 and 2^(58k) (every carry of a limb chain), and
-// P-521's fields against each other.
+// P-521's fields against each other, and the unsaturated one on the
+// uncarried operands its doubling passes.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -447,6 +448,186 @@ TYPED_TEST(P521FieldTest, UnreducedFormsOfEdgeValues) {
   EXPECT_TRUE(BN_is_one(Fixture::ToBn(r).get()));
   EXPECT_FALSE(F::IsZero(minusOne));
   EXPECT_FALSE(F::Equal(minusOne, F::One()));
+}
+
+// P-521's unsaturated field on the operands its doubling passes uncarried:
+// products of limbs anywhere below 2^61 and subtrahends up to 16p limb by
+// limb, against BN on the values the limbs stand for, on the extremes of
+// those bounds, the carried and the uncarried sums' and differences' own
+// extremes, single limbs at the bound and random limbs; every result
+// carried (limbs below 2^58 + 2^14, the top one below 2^57) and read back
+// by the routines that take carried elements only.
+class Unsaturated521LooseTest : public ::testing::Test {
+ public:
+  using F = Unsaturated521Field;
+  using Fe = F::Element;
+  static constexpr int L = F::L;
+
+  // The value sum v_i 2^(58i) of any limbs, mod p.
+  static Bn ValueOf(const Fe& a) {
+    Bn r = NewBn(), limb = NewBn();
+    for (int i = L - 1; i >= 0; --i) {
+      BN_lshift(r.get(), r.get(), F::kLimbBits);
+      BN_set_word(limb.get(), a.v[i]);
+      BN_add(r.get(), r.get(), limb.get());
+    }
+    std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+    BN_nnmod(r.get(), r.get(), Prime().get(), ctx.get());
+    return r;
+  }
+  static Bn Prime() { return MontFieldTest<FieldCase<P521Params, F>>::Prime(); }
+  static Fe AllLimbs(Limb low, Limb top) {
+    Fe r;
+    for (int i = 0; i < L - 1; ++i) r.v[i] = low;
+    r.v[L - 1] = top;
+    return r;
+  }
+  static Fe RandomBelow(Limb bound) {
+    Fe r;
+    EXPECT_EQ(RAND_bytes(reinterpret_cast<uint8_t*>(r.v), sizeof r.v), 1);
+    for (Limb& v : r.v) v %= bound;
+    return r;
+  }
+  static void ExpectCarried(const Fe& r, const std::string& what) {
+    for (int i = 0; i < L - 1; ++i) EXPECT_LT(r.v[i], (Limb(1) << 58) + (Limb(1) << 14)) << what << ", limb " << i;
+    EXPECT_LT(r.v[L - 1], Limb(1) << 57) << what << ", top limb";
+  }
+  // r read back through the words, the zero test and a carried sum.
+  static void ExpectValue(const Fe& r, const BIGNUM* expected, const std::string& what) {
+    ExpectCarried(r, what);
+    uint32_t w[2 * L];
+    F::ToWords(r, w);
+    Bn got = NewBn();
+    BN_lebin2bn(reinterpret_cast<const uint8_t*>(w), sizeof w, got.get());
+    EXPECT_EQ(BN_cmp(got.get(), expected), 0) << what;
+    EXPECT_EQ(F::IsZero(r), BN_is_zero(expected) == 1) << what;
+    Fe diff;
+    F::Sub(r, r, diff);
+    EXPECT_TRUE(F::IsZero(diff)) << what;
+  }
+  struct Named {
+    std::string name;
+    Fe value;
+  };
+  // The carried extremes: 0, the largest limbs a carry pass leaves, p - 1
+  // and random residues.
+  static std::vector<Named> Carried() {
+    std::vector<Named> values = {{"zero", F::Zero()},
+                                 {"carried maximum", AllLimbs((Limb(1) << 58) + (Limb(1) << 14) - 1, F::kTopMask)},
+                                 {"p - 1", AllLimbs(F::kLimbMask, F::kTopMask)}};
+    values.back().value.v[0] -= 1;
+    for (int i = 0; i < 3; ++i) {
+      Fe r = RandomBelow(Limb(1) << 58);
+      r.v[L - 1] &= F::kTopMask;
+      values.push_back({"random carried", r});
+    }
+    return values;
+  }
+  // Operands of the products: the carried ones and limbs up to 2^61 - 1.
+  static std::vector<Named> Loose() {
+    std::vector<Named> values = Carried();
+    const Limb most = F::kLooseBound - 1;
+    values.push_back({"every limb 2^61 - 1", AllLimbs(most, most)});
+    Fe alternate = F::Zero();
+    for (int i = 0; i < L; i += 2) alternate.v[i] = most;
+    values.push_back({"alternate limbs 2^61 - 1", alternate});
+    for (int i = 0; i < L; ++i) {
+      Fe single = F::Zero();
+      single.v[i] = most;
+      values.push_back({"limb " + std::to_string(i) + " at 2^61 - 1", single});
+    }
+    for (int i = 0; i < 4; ++i) values.push_back({"random below 2^61", RandomBelow(F::kLooseBound)});
+    return values;
+  }
+  // Subtrahends: 0, 16p limb by limb (the most), 8 times the carried
+  // maximum and random limbs below 16p's.
+  static std::vector<Named> Subtrahends() {
+    std::vector<Named> values = {{"zero", F::Zero()},
+                                 {"16p limb by limb", AllLimbs(16 * F::kLimbMask, 16 * F::kTopMask)},
+                                 {"8 times the carried maximum",
+                                  AllLimbs(8 * ((Limb(1) << 58) + (Limb(1) << 14) - 1), 8 * F::kTopMask)}};
+    for (int i = 0; i < 2; ++i) {
+      Fe r = RandomBelow(16 * F::kLimbMask + 1);
+      r.v[L - 1] %= 16 * F::kTopMask + 1;
+      values.push_back({"random below 16p", r});
+    }
+    return values;
+  }
+};
+
+TEST_F(Unsaturated521LooseTest, ProductsOfUncarriedOperands) {
+  const Bn p = Prime();
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  Bn expected = NewBn(), product = NewBn();
+  const auto operands = Loose();
+  const auto subtrahends = Subtrahends();
+  for (const Named& a : operands) {
+    const Bn va = ValueOf(a.value);
+    Fe r;
+    F::Sqr(a.value, r);
+    BN_mod_sqr(product.get(), va.get(), p.get(), ctx.get());
+    ExpectValue(r, product.get(), "square of " + a.name);
+    for (const Named& s : subtrahends) {
+      F::SqrMinus(a.value, s.value, r);
+      BN_mod_sub(expected.get(), product.get(), ValueOf(s.value).get(), p.get(), ctx.get());
+      ExpectValue(r, expected.get(), "square of " + a.name + " minus " + s.name);
+    }
+    for (const Named& b : operands) {
+      F::Mul(a.value, b.value, r);
+      BN_mod_mul(product.get(), va.get(), ValueOf(b.value).get(), p.get(), ctx.get());
+      ExpectValue(r, product.get(), a.name + " times " + b.name);
+      for (const Named& s : subtrahends) {
+        F::MulMinus(a.value, b.value, s.value, r);
+        BN_mod_sub(expected.get(), product.get(), ValueOf(s.value).get(), p.get(), ctx.get());
+        ExpectValue(r, expected.get(), a.name + " times " + b.name + " minus " + s.name);
+      }
+    }
+  }
+}
+
+// The uncarried sum, difference and multiples of carried elements stand
+// for their values and stay within the products' operand bound (the
+// doubling's largest: 3(a + b), 4a - b and 8a as a subtrahend).
+TEST_F(Unsaturated521LooseTest, UncarriedSumsStandForTheirValues) {
+  const Bn p = Prime();
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  Bn expected = NewBn(), three = NewBn();
+  BN_set_word(three.get(), 3);
+  const auto values = Carried();
+  for (const Named& a : values) {
+    const Bn va = ValueOf(a.value);
+    Fe eight;
+    F::ScaleLoose(a.value, 8, eight);
+    BN_lshift(expected.get(), va.get(), 3);
+    BN_nnmod(expected.get(), expected.get(), p.get(), ctx.get());
+    EXPECT_EQ(BN_cmp(ValueOf(eight).get(), expected.get()), 0) << "8 times " << a.name;
+    for (int i = 0; i < F::L - 1; ++i) EXPECT_LE(eight.v[i], 16 * F::kLimbMask) << "8 times " << a.name;
+    EXPECT_LE(eight.v[F::L - 1], 16 * F::kTopMask) << "8 times " << a.name;
+    for (const Named& b : values) {
+      const std::string pair = a.name + ", " + b.name;
+      const Bn vb = ValueOf(b.value);
+      Fe sum, diff, r;
+      F::AddLoose(a.value, b.value, sum);
+      F::ScaleLoose(sum, 3, sum);
+      BN_mod_add(expected.get(), va.get(), vb.get(), p.get(), ctx.get());
+      BN_mod_mul(expected.get(), expected.get(), three.get(), p.get(), ctx.get());
+      EXPECT_EQ(BN_cmp(ValueOf(sum).get(), expected.get()), 0) << "3(a + b) of " << pair;
+      F::ScaleLoose(a.value, 4, r);
+      F::SubLoose(r, b.value, diff);
+      BN_lshift(expected.get(), va.get(), 2);
+      BN_mod_sub(expected.get(), expected.get(), vb.get(), p.get(), ctx.get());
+      EXPECT_EQ(BN_cmp(ValueOf(diff).get(), expected.get()), 0) << "4a - b of " << pair;
+      for (int i = 0; i < F::L; ++i) {
+        EXPECT_LT(sum.v[i], F::kLooseBound) << "3(a + b) of " << pair << ", limb " << i;
+        EXPECT_LT(diff.v[i], F::kLooseBound) << "4a - b of " << pair << ", limb " << i;
+      }
+      // Their product, carried, as the doubling's last step takes it.
+      F::MulMinus(sum, diff, eight, r);
+      BN_mod_mul(expected.get(), ValueOf(sum).get(), ValueOf(diff).get(), p.get(), ctx.get());
+      BN_mod_sub(expected.get(), expected.get(), ValueOf(eight).get(), p.get(), ctx.get());
+      ExpectValue(r, expected.get(), "3(a + b)(4a - b) - 8a of " + pair);
+    }
+  }
 }
 
 }  // namespace
