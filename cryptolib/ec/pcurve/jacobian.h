@@ -7,8 +7,9 @@
 // depend on the coordinates: the secret-scalar paths use them. The
 // ...Public ones branch on the cases and serve public scalars only.
 // Doublings: dbl-2004-hmv (a = -3, fields with a halving), dbl-2001-b
-// (a = -3, the others; with uncarried sums on P-521's unsaturated field), dbl-2009-l (a = 0), dbl-2007-bl (general a); sums:
-// add-1998-cmo-2 and its mixed form with Z2 = 1.
+// (a = -3, the others; with uncarried sums on P-521's unsaturated field),
+// dbl-2009-l (a = 0), dbl-2007-bl (general a); sums: add-1998-cmo-2
+// (add-2007-bl on P-521's unsaturated field) and its mixed form with Z2 = 1.
 #pragma once
 
 #include "cryptolib/ec/pcurve/curve_params.h"
@@ -166,6 +167,10 @@ struct TCurveArith {
   // as U2 - U1 and S2 - S1 for the callers' case masks. r may be p or q.
   [[gnu::noinline]] static void SumFormula(const Jacobian& p, const Jacobian& q, Jacobian& r, Fe& h,
                                                        Fe& rr) {
+    if constexpr (requires(const Fe& a, Fe& m) { F::SqrMinus(a, a, m); }) {
+      SumFormulaUncarried(p, q, r, h, rr);
+      return;
+    }
     // Each product is followed by one that does not wait for it, so that
     // the processor runs the two carry chains side by side.
     Fe z1z1, z2z2, z1z2, u1, u2, s1, s2, t1, t2, hh, hhh, v, t;
@@ -192,6 +197,43 @@ struct TCurveArith {
     F::Mul(rr, v, v);
     F::Mul(s1, hhh, t);
     F::Sub(v, t, r.Y);
+  }
+
+  // SumFormula on a field whose products take uncarried operands and
+  // subtract before their carry pass (unsaturated521_field.h), as
+  // add-2007-bl: Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H, twice add-1998-cmo-2's
+  // Z3, takes a square for the product Z1 Z2, so X3 and Y3 come out 4 and 8
+  // times theirs (I = (2H)^2, J = H I, V = U1 I, r = 2 rr); X3, Z3's factor
+  // and Y3 subtract on their products' columns. h and rr stay U2 - U1 and
+  // S2 - S1, carried, for the callers' zero tests.
+  static void SumFormulaUncarried(const Jacobian& p, const Jacobian& q, Jacobian& r, Fe& h, Fe& rr) {
+    Fe z1z1, z2z2, u1, u2, s1, s2, t1, t2, i, j, v, r2, t;
+    F::Sqr(p.Z, z1z1);
+    F::Sqr(q.Z, z2z2);
+    F::Mul(p.X, z2z2, u1);
+    F::Mul(q.X, z1z1, u2);
+    F::Mul(q.Z, z2z2, t2);
+    F::Mul(p.Z, z1z1, t1);
+    F::Mul(p.Y, t2, s1);
+    F::Mul(q.Y, t1, s2);
+    F::AddLoose(p.Z, q.Z, t);
+    F::AddLoose(z1z1, z2z2, t1);
+    F::SqrMinus(t, t1, t2);  // 2 Z1 Z2
+    F::Sub(u2, u1, h);
+    F::Sub(s2, s1, rr);
+    F::ScaleLoose(h, 2, t);
+    F::Sqr(t, i);
+    F::Mul(t2, h, r.Z);
+    F::Mul(h, i, j);
+    F::Mul(u1, i, v);
+    F::Mul(s1, j, t);
+    F::ScaleLoose(t, 2, t);  // 2 S1 J
+    F::ScaleLoose(rr, 2, r2);
+    F::AddLoose(v, v, t1);
+    F::AddLoose(t1, j, t1);
+    F::SqrMinus(r2, t1, r.X);  // r^2 - J - 2V
+    F::SubLoose(v, r.X, v);
+    F::MulMinus(r2, v, t, r.Y);  // r (V - X3) - 2 S1 J
   }
 
   // The mixed sums p[l] + (qx, qy, 1) of N independent lanes, with h and
