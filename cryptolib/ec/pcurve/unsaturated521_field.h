@@ -18,6 +18,9 @@
 
 #include <cstdint>
 
+#include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/ec/pcurve/curve_params.h"
+#include "cryptolib/ec/pcurve/divstep_inverse.h"
 #include "cryptolib/ec/pcurve/field_sum_forms.h"
 #include "cryptolib/ec/pcurve/limbs.h"
 #include "cryptolib/ec/pcurve/mersenne521_field.h"
@@ -116,7 +119,27 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
     CarryColumns(c, r.v);
   }
 
-  static void Inverse(const Element& a, Element& r) { TP521InverseChain<Unsaturated521Field>::Inverse(a, r); }
+  // r = a^-1 (0 for a = 0) by division steps (divstep_inverse.h) on the
+  // residue in 64-bit limbs: about a third of the time of the power
+  // a^(p-2), whose 521 squares were a twelfth of a secret k*P.
+  static void Inverse(const Element& a, Element& r) {
+    Limb x[L];
+    ToResidueLimbs(a, x);
+    TDivstepInverse<L>::Invert(x, kDivstepModulus, x);
+    FromNumberLimbs(x, r);
+    SecureWipe(x, sizeof x);
+  }
+  // As Inverse by the variable-time steps, for public values only.
+  static void InversePublic(const Element& a, Element& r) {
+    Limb x[L];
+    ToResidueLimbs(a, x);
+    TDivstepInverse<L>::InvertPublic(x, kDivstepModulus, x);
+    FromNumberLimbs(x, r);
+  }
+  // r = a^(p-2) = a^-1 (0 for a = 0) by P-521's addition chain.
+  static void InverseByPower(const Element& a, Element& r) {
+    TP521InverseChain<Unsaturated521Field>::Inverse(a, r);
+  }
 
   // All ones when a stands for 0 (a fully reduced to zero).
   [[gnu::always_inline]] static inline Limb ZeroMask(const Element& a) {
@@ -140,18 +163,35 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
   static void FromWords(const uint32_t* w, Element& r) {
     Limb x[L];
     LimbsFromWords<L>(w, x);
-    // 58-bit chunks of the 576 bits; the tenth (bits 522 and up) comes back
-    // doubled onto the first.
+    FromNumberLimbs(x, r);
+  }
+  static void ToWords(const Element& a, uint32_t* w) {
+    Limb x[L];
+    ToResidueLimbs(a, x);
+    LimbsToWords<L>(x, w);
+  }
+  static bool Below(const uint32_t* w) { return Mersenne521Field::Below(w); }
+
+ private:
+  // p and -p^-1 mod 2^64 for the division steps: p = -1 mod 2^64, so
+  // -p^-1 = 1.
+  static constexpr typename TDivstepInverse<L>::Modulus kDivstepModulus =
+      TDivstepInverse<L>::MakeModulus(P521Params::kP, 1);
+
+  // r = the element of the 576-bit x (nine 64-bit limbs): its 58-bit
+  // chunks, the tenth (bits 522 and up) back doubled onto the first.
+  static void FromNumberLimbs(const Limb* x, Element& r) {
     Limb chunks[L];
     VY_LIMB_LOOP
     for (int i = 0; i < L; ++i) chunks[i] = Bits(x, kLimbBits * i);
     chunks[0] += 2 * Bits(x, kLimbBits * L);
     Carry(chunks, r.v);
   }
-  static void ToWords(const Element& a, uint32_t* w) {
-    Limb full[L], x[L];
+  // x = the residue of a in nine 64-bit limbs: limb j gathers the 58-bit
+  // limbs it overlaps.
+  static void ToResidueLimbs(const Element& a, Limb* x) {
+    Limb full[L];
     Reduce(a.v, full);
-    // Limb j of 64 bits gathers the 58-bit limbs it overlaps.
     VY_LIMB_LOOP
     for (int j = 0; j < L; ++j) {
       const int first = 64 * j / kLimbBits, shift = 64 * j - kLimbBits * first;
@@ -160,11 +200,8 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
       if (first + 2 < L && 2 * kLimbBits - shift < 64) v |= full[first + 2] << (2 * kLimbBits - shift);
       x[j] = v;
     }
-    LimbsToWords<L>(x, w);
   }
-  static bool Below(const uint32_t* w) { return Mersenne521Field::Below(w); }
 
- private:
   // The 58 bits of the 576-bit x (nine 64-bit limbs) from `pos` (public).
   static Limb Bits(const Limb* x, int pos) {
     const int limb = pos / 64, shift = pos % 64;

@@ -2,9 +2,9 @@
 // memcheck: the scalar is marked undefined, so a branch or a memory address
 // that depends on it fails the run. The variable-point window, the
 // generator table, the inverse modulo n and the signing equations must run
-// clean on P-256 (4 limbs) and P-521 (9 limbs), and so must P-256's field
-// inversions (division steps, and the power over the squaring loop); the
-// public NAF, which branches on its digits, must be
+// clean on P-256 (4 limbs) and P-521 (9 limbs), and so must P-256's and
+// P-521's field inversions (division steps, and P-256's power over the
+// squaring loop); the public NAF, which branches on its digits, must be
 // caught (that case passes only when memcheck fails). Valgrind's virtual
 // processor reports no ADX, so those runs take the portable field products;
 // the MULX/ADX ones, which it still executes, are checked apart on P-256's
@@ -26,6 +26,7 @@
 #include "cryptolib/ec/pcurve/fast_prime_curve.h"
 #include "cryptolib/ec/pcurve/fast_prime_curve_impl.h"
 #include "cryptolib/ec/pcurve/mont_field.h"
+#include "cryptolib/ec/pcurve/unsaturated521_field.h"
 
 namespace cryptolib::pcurve::memcheck_test {
 namespace {
@@ -155,7 +156,7 @@ TEST(FastPrimeCurveSecretMulxAdx, P256) {
 #endif
 
 // The field inversions with a secret element: division steps (the portable
-// P-256 field and the order's), and P-256's power over the MULX/ADX squaring
+// P-256 field and the order's, P-521's unsaturated field), and P-256's power over the MULX/ADX squaring
 // loop (run under valgrind whatever its processor reports, natively where
 // the processor has MULX/ADX). Each result times the element is one.
 template <class Field>
@@ -187,6 +188,12 @@ TEST(FastFieldInverseSecret, P256Fields) {
     CheckSecretInverse<TMontField<TWithMulxAdx<P256OrderTraits>>>(s.scalar);
   }
 #endif
+}
+
+// P-521's unsaturated field: division steps on the residue's 64-bit limbs.
+TEST(FastFieldInverseSecret, P521Field) {
+  const CurveSetup s(NID_secp521r1);
+  CheckSecretInverse<Unsaturated521Field>(s.scalar);
 }
 
 // The signing equations modulo n with the key and the nonce secret, the

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cryptolib/common/cpu_features.h"
@@ -179,9 +180,10 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
   }
 }
 
-// The inversion the fields take (division steps on four limbs) equals the
-// power a^(p-2) limb for limb: on the edge values and 200 random residues,
-// and in place.
+// The inversion the fields take (division steps) equals the power a^(p-2):
+// on the edge values and 200 random residues, and in place; limb for limb
+// where the limbs are the residue's own, as the residue's words where they
+// are only carried (P-521's unsaturated field).
 TYPED_TEST(MontFieldTest, InverseEqualsPower) {
   using F = typename TestFixture::F;
   using Fe = typename TestFixture::Fe;
@@ -198,9 +200,13 @@ TYPED_TEST(MontFieldTest, InverseEqualsPower) {
       F::Inverse(a, inverse);
       F::InverseByPower(a, power);
       F::Inverse(inPlace, inPlace);
-      for (int i = 0; i < TypeParam::Params::kLimbs; ++i) {
-        ASSERT_EQ(inverse.v[i], power.v[i]) << "limb " << i;
-        ASSERT_EQ(inPlace.v[i], power.v[i]) << "limb " << i << ", in place";
+      ASSERT_EQ(BN_cmp(TestFixture::ToBn(inverse).get(), TestFixture::ToBn(power).get()), 0);
+      ASSERT_EQ(BN_cmp(TestFixture::ToBn(inPlace).get(), TestFixture::ToBn(power).get()), 0) << "in place";
+      if constexpr (!std::is_same_v<F, Unsaturated521Field>) {
+        for (int i = 0; i < TypeParam::Params::kLimbs; ++i) {
+          ASSERT_EQ(inverse.v[i], power.v[i]) << "limb " << i;
+          ASSERT_EQ(inPlace.v[i], power.v[i]) << "limb " << i << ", in place";
+        }
       }
     }
   } else {
