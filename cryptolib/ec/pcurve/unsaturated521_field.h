@@ -67,10 +67,9 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
 
   // r = a*b and r = a^2 mod p. Calls of their own, as the other fields'
   // products; MulInline and SqrInline are the same in the caller's code,
-  // for the doubling, whose products are nearly all its work and whose
-  // operands then stay in registers (2.5% of a k*P measured).
-  // (The calls spell the bodies out: as calls of the inlined forms GCC
-  // made a slower product, 2% of a k*P.)
+  // for the doubling, whose products are nearly all its work (a k*P 2%
+  // faster). The calls spell their bodies out: written as calls of the
+  // inlined forms, GCC made a larger product and a k*P 4% slower.
   [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
     WideLimb c[L];
     MulColumns(a.v, b.v, c);
@@ -146,8 +145,8 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
   }
 
   // r = a^-1 (0 for a = 0) by division steps (divstep_inverse.h) on the
-  // residue in 64-bit limbs: about a third of the time of the power
-  // a^(p-2), whose 521 squares were a twelfth of a secret k*P.
+  // residue in 64-bit limbs: a secret k*P 3% faster than with the power
+  // a^(p-2) and its 521 squares.
   static void Inverse(const Element& a, Element& r) {
     Limb x[L];
     ToResidueLimbs(a, x);
