@@ -85,16 +85,12 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
 
   void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
                       uint32_t* ry) const override {
-    Jacobian table[kTableSize];
-    const Affine base = Load(x, y);
-    Arith::FromAffine(base, table[0]);
-    // The even multiples by doubling, each odd one as the even one below it
-    // plus the affine P (a mixed sum). 2jP and P differ (P has the prime
-    // order n, far above the table): the sums leave out the doubling case.
-    for (int i = 2; i <= kTableSize; i += 2) {
-      Arith::Double(table[i / 2 - 1], table[i - 1]);
-      if (i < kTableSize) Arith::template AddMixedMasked<false>(table[i - 1], base, 0, table[i]);
+    if constexpr (kAffineWindowTable) {
+      MultiplySecretMixed(x, y, k, rx, ry);
+      return;
     }
+    Jacobian table[kTableSize];
+    MultiplesTable(Load(x, y), table);
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kDigits];
@@ -195,6 +191,63 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   }
 
  private:
+  // P-521 takes its window table affine: one inversion (division steps)
+  // and three products an entry make every window's sum a mixed one, 8
+  // products and 3 squares for 11 and 5 (a k*P 4% faster measured).
+  static constexpr bool kAffineWindowTable = std::is_same_v<F, Unsaturated521Field>;
+
+  // table[j] = (j + 1) P for j below kTableSize: the even multiples by
+  // doubling, each odd one as the even one below it plus the affine P (a
+  // mixed sum). 2jP and P differ (P has the prime order n, far above the
+  // table): the sums leave out the doubling case. No entry is at infinity.
+  static void MultiplesTable(const Affine& base, Jacobian* table) {
+    Arith::FromAffine(base, table[0]);
+    for (int i = 2; i <= kTableSize; i += 2) {
+      Arith::Double(table[i / 2 - 1], table[i - 1]);
+      if (i < kTableSize) Arith::template AddMixedMasked<false>(table[i - 1], base, 0, table[i]);
+    }
+  }
+
+  // MultiplySecret over the table made affine: the same windows, each
+  // entry added by the masked mixed sum, d = 0 taken as its point at
+  // infinity. The batch inversion is a fixed sequence of products and the
+  // constant-time inverse, as every step here.
+  static void MultiplySecretMixed(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
+                                  uint32_t* ry) {
+    Jacobian points[kTableSize];
+    Affine table[kTableSize];
+    Fe scratch[kTableSize];
+    MultiplesTable(Load(x, y), points);
+    Arith::ToAffineBatch(points, table, kTableSize, scratch);
+    Limb scalar[L];
+    LimbsFromWords<L>(k, scalar);
+    int32_t digits[kDigits];
+    SignedWindows<L>(scalar, kWindow, kDigits, digits);
+    Jacobian acc;
+    Affine entry;
+    Limb atInfinity = LookupAffine<kTableSize>(table, digits[kDigits - 1], entry);
+    Arith::FromAffine(entry, acc);
+    F::Select(atInfinity, F::Zero(), acc.Z);
+    for (int i = kDigits - 2; i >= 0; --i) {
+      for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
+      atInfinity = LookupAffine<kTableSize>(table, digits[i], entry);
+      // As in MultiplySecret: only the last window may meet acc = entry.
+      if (i > 0) {
+        Arith::template AddMixedMasked<false>(acc, entry, atInfinity, acc);
+      } else {
+        Arith::AddMixedMasked(acc, entry, atInfinity, acc);
+      }
+    }
+    Store(acc, rx, ry);
+    SecureWipe(points, sizeof points);
+    SecureWipe(table, sizeof table);
+    SecureWipe(scratch, sizeof scratch);
+    SecureWipe(scalar, sizeof scalar);
+    SecureWipe(digits, sizeof digits);
+    SecureWipe(&acc, sizeof acc);
+    SecureWipe(&entry, sizeof entry);
+  }
+
   // k*G over the built-in table of 7-bit windows (base_comb.h): one masked
   // row scan and one mixed addition a window, as in MultiplyBaseSecret.
   static void MultiplyBaseBuiltIn(const uint32_t* k, uint32_t* rx, uint32_t* ry) {
@@ -338,13 +391,24 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     F::Select(Limb(0) - (negative & 1), negated, y);
   }
 
-  // As Lookup over one row of the generator's table; returns all ones for
-  // d = 0 (the point at infinity, r then (0, 0)).
+  // As Lookup over a row of kCount affine points (a row of the generator's
+  // table, or the window table made affine); returns all ones for d = 0
+  // (the point at infinity, r then (0, 0)).
+  template <int kCount = kBaseRow>
   static Limb LookupAffine(const Affine* row, int32_t d, Affine& r) {
     uint32_t negative;
     const uint32_t magnitude = DigitMagnitude(d, negative);
+    if constexpr (kAffineWindowTable && kCount == kTableSize) {
+      // P-521's points are 18 limbs, the wide scan's entries of 6-limb
+      // Jacobian points: its AVX-512 lanes where the processor has them.
+      static_assert(sizeof(Affine) == kJacobian6EntryLimbs * sizeof(Limb) && std::is_trivially_copyable_v<Affine>);
+      ScanWideJacobianRow<kJacobian6EntryLimbs>(reinterpret_cast<const Limb*>(row), kCount, magnitude,
+                                                reinterpret_cast<Limb*>(&r));
+      NegateWhere(negative, r.y);
+      return EqualMask64(magnitude, 0);
+    }
     r = Affine{};
-    for (int j = 0; j < kBaseRow; ++j) {
+    for (int j = 0; j < kCount; ++j) {
       const Limb mask = EqualMask64(magnitude, static_cast<uint32_t>(j + 1));
       for (int i = 0; i < L; ++i) {
         r.x.v[i] |= mask & row[j].x.v[i];

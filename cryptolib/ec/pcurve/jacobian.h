@@ -247,6 +247,7 @@ struct TCurveArith {
                                               Jacobian* const (&r)[N], Fe (&h)[N], Fe (&rr)[N]) {
     Fe z1z1[N], u2[N], s2[N], hh[N], hhh[N], v[N], t[N];
 #define VY_LANES _Pragma("GCC unroll 4") for (int l = 0; l < N; ++l)
+    constexpr bool kSubtractingProducts = requires(const Fe& a, Fe& m) { F::SqrMinus(a, a, m); };
     VY_LANES F::Sqr(p[l]->Z, z1z1[l]);
     VY_LANES F::Mul(q[l]->x, z1z1[l], u2[l]);
     VY_LANES F::Mul(p[l]->Z, z1z1[l], t[l]);
@@ -258,13 +259,23 @@ struct TCurveArith {
     VY_LANES F::Mul(p[l]->X, hh[l], v[l]);
     VY_LANES F::Mul(p[l]->Y, hhh[l], s2[l]);  // S1 * HHH, S1 = Y1
     VY_LANES F::Mul(p[l]->Z, h[l], r[l]->Z);
-    VY_LANES F::Sqr(rr[l], t[l]);
-    VY_LANES F::Sub(t[l], hhh[l], t[l]);
-    VY_LANES F::Sub(t[l], v[l], t[l]);
-    VY_LANES F::Sub(t[l], v[l], r[l]->X);
-    VY_LANES F::Sub(v[l], r[l]->X, v[l]);
-    VY_LANES F::Mul(rr[l], v[l], v[l]);
-    VY_LANES F::Sub(v[l], s2[l], r[l]->Y);
+    if constexpr (kSubtractingProducts) {
+      // X3 and Y3 subtract on their products' columns, as in
+      // SumFormulaUncarried: no carry pass but the products'.
+      VY_LANES F::AddLoose(v[l], v[l], t[l]);
+      VY_LANES F::AddLoose(t[l], hhh[l], t[l]);
+      VY_LANES F::SqrMinus(rr[l], t[l], r[l]->X);  // rr^2 - HHH - 2V
+      VY_LANES F::SubLoose(v[l], r[l]->X, v[l]);
+      VY_LANES F::MulMinus(rr[l], v[l], s2[l], r[l]->Y);  // rr (V - X3) - S1 HHH
+    } else {
+      VY_LANES F::Sqr(rr[l], t[l]);
+      VY_LANES F::Sub(t[l], hhh[l], t[l]);
+      VY_LANES F::Sub(t[l], v[l], t[l]);
+      VY_LANES F::Sub(t[l], v[l], r[l]->X);
+      VY_LANES F::Sub(v[l], r[l]->X, v[l]);
+      VY_LANES F::Mul(rr[l], v[l], v[l]);
+      VY_LANES F::Sub(v[l], s2[l], r[l]->Y);
+    }
 #undef VY_LANES
   }
 
