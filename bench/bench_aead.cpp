@@ -130,9 +130,11 @@ BENCHMARK_CAPTURE(OurAead, aes128_gcm, kAes128Gcm, 128u)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslAead, aes128_gcm, EVP_aes_128_gcm())->Arg(8192);
 BENCHMARK_CAPTURE(OurAead, aes256_gcm, kAes256Gcm, 256u)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslAead, aes256_gcm, EVP_aes_256_gcm())->Arg(8192);
-BENCHMARK_CAPTURE(OurAead, chacha20_poly1305, kChaChaPoly, 256u)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslAead, chacha20_poly1305, EVP_chacha20_poly1305())->Arg(8192);
-BENCHMARK_CAPTURE(OurChaCha20Stream, chacha20, kChaChaStream)->Arg(8192);
-BENCHMARK(OpenSslChaCha20Stream)->Arg(8192);
-BENCHMARK(OurPoly1305)->Arg(8192);
-BENCHMARK(OpenSslPoly1305)->Arg(8192);
+// ChaCha20-Poly1305 and its halves also at short messages, where the
+// per-message set-up (the one-time key block, the powers of r) weighs most.
+BENCHMARK_CAPTURE(OurAead, chacha20_poly1305, kChaChaPoly, 256u)->Arg(64)->Arg(256)->Arg(1024)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslAead, chacha20_poly1305, EVP_chacha20_poly1305())->Arg(64)->Arg(256)->Arg(1024)->Arg(8192);
+BENCHMARK_CAPTURE(OurChaCha20Stream, chacha20, kChaChaStream)->Arg(64)->Arg(256)->Arg(1024)->Arg(8192);
+BENCHMARK(OpenSslChaCha20Stream)->Arg(64)->Arg(256)->Arg(1024)->Arg(8192);
+BENCHMARK(OurPoly1305)->Arg(64)->Arg(256)->Arg(1024)->Arg(8192);
+BENCHMARK(OpenSslPoly1305)->Arg(64)->Arg(256)->Arg(1024)->Arg(8192);
