@@ -33,28 +33,6 @@ bool Poly1305IfmaInUse() {
 #endif
 }
 
-void Poly1305IfmaPowers(const Poly1305Accumulator& mac, Poly1305Powers44& powers) {
-  // r^k by the one-block step on a zero block without the 2^128 bit: h = h r.
-  Poly1305Accumulator power = mac;
-  power.h0 = mac.r0;
-  power.h1 = mac.r1;
-  power.h2 = 0;
-  static constexpr uint8_t kZero[16] = {};
-  for (int k = 1; k <= 16; ++k) {
-    if (k > 1) power.Absorb(kZero, 0);
-    uint64_t limbs[3];
-    SplitLimbs44(power.h0, power.h1, power.h2, limbs);
-    for (int i = 0; i < 3; ++i) {
-      powers.last[i][16 - k] = limbs[i];
-      powers.lastTimes20[i][16 - k] = 20 * limbs[i];
-      if (k == 16) {
-        powers.step[i] = limbs[i];
-        powers.stepTimes20[i] = 20 * limbs[i];
-      }
-    }
-  }
-}
-
 #if defined(__x86_64__)
 
 namespace {
@@ -142,7 +120,69 @@ VY_IFMA_INLINE Multiplier LoadLast(const Poly1305Powers44& p, int first) {
   return m;
 }
 
+// The multiplier of every lane: lane `lane` of p, with 20 times its limbs
+// (the permutes in their zero-masking form with every lane kept, as for the
+// shifts above).
+VY_IFMA_INLINE Multiplier LaneOf(const Limbs& p, int lane) {
+  Multiplier m;
+  const __m512i index = _mm512_set1_epi64(lane);
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    m.r[i] = _mm512_maskz_permutexvar_epi64(0xFF, index, p.l[i]);
+    m.s[i] = Add(Shl(m.r[i], 4), Shl(m.r[i], 2));
+  }
+  return m;
+}
+
+// The lanes in reverse order.
+VY_IFMA_INLINE __m512i Reversed(__m512i v) {
+  return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), v);
+}
+
+// Lanes 0 to N - 1 hold r^1 ... r^N: their products with r^N go to lanes N
+// to 2N - 1 (lane i + N takes lane i of the product).
+template <int N>
+VY_IFMA_INLINE void DoublePowers(Limbs& low) {
+  Limbs product = low;
+  MulReduce(product, LaneOf(low, N - 1));
+  constexpr __mmask8 kUpper = __mmask8(((1u << (2 * N)) - 1) & ~((1u << N) - 1));
+  const __m512i from = _mm512_setr_epi64(-N & 7, (1 - N) & 7, (2 - N) & 7, (3 - N) & 7, (4 - N) & 7, (5 - N) & 7,
+                                         (6 - N) & 7, (7 - N) & 7);
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) low.l[i] = _mm512_mask_permutexvar_epi64(low.l[i], kUpper, from, product.l[i]);
+}
+
 }  // namespace
+
+// r^1 ... r^16 by doubling on eight lanes: lanes 0 to n - 1 hold r^1 ... r^n,
+// and their products with r^n fill lanes n to 2n - 1; then r^9 ... r^16 are
+// r^1 ... r^8 times r^8. Four products in a row instead of fifteen one-block
+// steps; the powers stay partly reduced (limbs 0 and 1 at most 2^44, limb 2
+// below 2^42), within the bounds MulReduce takes for r.
+VY_IFMA_TARGET void Poly1305IfmaPowers(const Poly1305Accumulator& mac, Poly1305Powers44& powers) {
+  uint64_t r[3];
+  SplitLimbs44(mac.r0, mac.r1, 0, r);
+  Limbs low;
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) low.l[i] = _mm512_set1_epi64(int64_t(r[i]));
+  DoublePowers<1>(low);
+  DoublePowers<2>(low);
+  DoublePowers<4>(low);
+  Limbs high = low;
+  MulReduce(high, LaneOf(low, 7));
+
+  // last[limb][j] is r^(16 - j): r^16 ... r^9 from high, r^8 ... r^1 from low.
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    const __m512i first = Reversed(high.l[i]), second = Reversed(low.l[i]);
+    _mm512_storeu_si512(powers.last[i], first);
+    _mm512_storeu_si512(powers.last[i] + 8, second);
+    _mm512_storeu_si512(powers.lastTimes20[i], Add(Shl(first, 4), Shl(first, 2)));
+    _mm512_storeu_si512(powers.lastTimes20[i] + 8, Add(Shl(second, 4), Shl(second, 2)));
+    powers.step[i] = U64x8(first)[0];
+    powers.stepTimes20[i] = 20 * powers.step[i];
+  }
+}
 
 VY_IFMA_TARGET uint32_t Poly1305IfmaBlocks(Poly1305Accumulator& mac, const Poly1305Powers44& powers,
                                            const uint8_t* data, uint32_t count) {
@@ -202,6 +242,28 @@ VY_IFMA_TARGET uint32_t Poly1305IfmaBlocks(Poly1305Accumulator& mac, const Poly1
 }
 
 #else
+
+void Poly1305IfmaPowers(const Poly1305Accumulator& mac, Poly1305Powers44& powers) {
+  // r^k by the one-block step on a zero block without the 2^128 bit: h = h r.
+  Poly1305Accumulator power = mac;
+  power.h0 = mac.r0;
+  power.h1 = mac.r1;
+  power.h2 = 0;
+  static constexpr uint8_t kZero[16] = {};
+  for (int k = 1; k <= 16; ++k) {
+    if (k > 1) power.Absorb(kZero, 0);
+    uint64_t limbs[3];
+    SplitLimbs44(power.h0, power.h1, power.h2, limbs);
+    for (int i = 0; i < 3; ++i) {
+      powers.last[i][16 - k] = limbs[i];
+      powers.lastTimes20[i][16 - k] = 20 * limbs[i];
+      if (k == 16) {
+        powers.step[i] = limbs[i];
+        powers.stepTimes20[i] = 20 * limbs[i];
+      }
+    }
+  }
+}
 
 uint32_t Poly1305IfmaBlocks(Poly1305Accumulator&, const Poly1305Powers44&, const uint8_t*, uint32_t) { return 0; }
 
