@@ -178,12 +178,25 @@ uint32_t ChaCha20XorLanesOfWidth(uint32_t lanes, const uint32_t state[16], const
 #endif
 }
 
+bool ChaCha20ShortRunInUse() { return ChaCha20Avx512InUse(); }
+
+uint32_t ChaCha20XorShortRun(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  return ChaCha20ShortRunInUse() ? ChaCha20Avx512ShortRun(state, state[12], in, out, blocks) : 0;
+}
+
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool avx512 = ChaCha20LaneWidthInUse(16);
   static const bool avx2 = ChaCha20LaneWidthInUse(8);
   static const bool sse2 = ChaCha20LaneWidthInUse(4);
   uint32_t done = avx512 ? ChaCha20Avx512Groups(state, in, out, blocks / 16) : 0;
+  if (avx512) {
+    // A last single block is the caller's: the one-block code takes less
+    // time than the vector rounds' chain of dependent steps.
+    if (blocks - done > 1)
+      done += ChaCha20Avx512ShortRun(state, state[12] + done, in + 64 * done, out + 64 * done, blocks - done);
+    return done;
+  }
   if (avx2) done += Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8);
   if (sse2) done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4);
   return done;

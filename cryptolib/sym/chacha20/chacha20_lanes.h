@@ -12,11 +12,20 @@ namespace cryptolib {
 // out = in XOR the keystream of the first blocks of `blocks` 64-byte blocks:
 // state is the 16-word input block of the first, its word 12 the counter,
 // stepped modulo 2^32 from block to block. Takes groups of sixteen blocks
-// with AVX-512, then of eight with AVX2 and of four with SSE2, and returns
-// how many blocks it did; the
-// rest, and everything when no vector path is in force, is the caller's.
+// with AVX-512 and the rest in eight lanes (ChaCha20XorShortRun), else
+// groups of eight with AVX2 and of four with SSE2, and returns how many
+// blocks it did; the rest, and everything when no vector path is in force,
+// is the caller's.
 // state is not changed; out may be in.
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks);
+
+// The AVX-512 (VL) code for what a run leaves after its sixteen-block
+// groups, and for single keystream blocks: eight lanes in 256-bit registers,
+// any number of blocks, none read or written past the last. Whether it runs
+// here (with the sixteen lanes), and the blocks done: all of them, or 0
+// where it does not run.
+bool ChaCha20ShortRunInUse();
+uint32_t ChaCha20XorShortRun(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks);
 
 // One width alone, for tests that hold each against the one-block code:
 // 16 (AVX-512), 8 (AVX2) or 4 (SSE2) lanes. Whether that width runs here

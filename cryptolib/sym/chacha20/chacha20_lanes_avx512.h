@@ -17,4 +17,14 @@ bool ChaCha20Avx512InUse();
 // Only where ChaCha20Avx512InUse().
 uint32_t ChaCha20Avx512Groups(const uint32_t* state, const uint8_t* in, uint8_t* out, uint32_t groups);
 
+// out = in XOR the keystream of `blocks` blocks from block counter
+// `counter` (the other words from state), for runs shorter than a group:
+// up to four blocks in rows of one register (one 128-bit quarter a block,
+// the diagonal rounds by word rotations inside the quarters), more in
+// sixteen-lane groups of which only the blocks in the run are stored. Reads
+// and writes no byte past the last block; returns `blocks`. Only where
+// ChaCha20Avx512InUse().
+uint32_t ChaCha20Avx512ShortRun(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out,
+                                uint32_t blocks);
+
 }  // namespace cryptolib

@@ -1,11 +1,12 @@
 // ChaCha20 and ChaCha20-Poly1305 across the sizes where the vector paths
-// change: groups of sixteen blocks (AVX-512), eight (AVX2) and four (SSE2)
-// and the one-block code for the rest; Poly1305 in steps of eight blocks
+// change: groups of sixteen blocks (AVX-512, the rest but a last single
+// block in rows of four or a part-stored group), eight (AVX2) and four
+// (SSE2) and the one-block code for the rest; Poly1305 in steps of eight blocks
 // from sixteen on. Every block count 0-50 with tails at the block limits,
 // against OpenSSL's ChaCha20 and ChaCha20-Poly1305. (The suite runs again
 // under VY_PORTABLE_CRYPTO=1, where the portable code takes all of it.)
-// Then each lane width on its own against the one-block code, and long
-// random messages at odd addresses against OpenSSL.
+// Then each lane width on its own against the one-block code, the short-run
+// code likewise, and long random messages at odd addresses against OpenSSL.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -68,6 +69,15 @@ Bytes OneBlockXor(const Bytes& key, const Bytes& nonce, uint32_t counter, const 
   return out;
 }
 
+// The state words as the mode holds them (LoadState's layout).
+void StateWords(const Bytes& key, const Bytes& nonce, uint32_t counter, uint32_t state[16]) {
+  static constexpr uint32_t kSigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+  for (int i = 0; i < 4; ++i) state[i] = kSigma[i];
+  for (int i = 0; i < 8; ++i) std::memcpy(&state[4 + i], key.data() + 4 * i, 4);
+  state[12] = counter;
+  for (int i = 0; i < 3; ++i) std::memcpy(&state[13 + i], nonce.data() + 4 * i, 4);
+}
+
 // Each width alone (16 lanes AVX-512, 8 AVX2, 4 SSE2) over block counts up
 // to five groups and more, at odd addresses, in place and not, with
 // counters that wrap past 2^32 inside a group: the blocks it does must be
@@ -83,15 +93,8 @@ TEST(ChaCha20Lanes, EachWidthMatchesTheOneBlockCode) {
     for (uint32_t blocks : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 80u, 81u}) {
       for (uint32_t counter : {0u, 1u, 0xFFFFFFF9u, 0xFFFFFFFFu, uint32_t(rng())}) {
         const Bytes key = RandomBytes(32), nonce = RandomBytes(12);
-        // The state words as the mode holds them (LoadState's layout).
         uint32_t state[16];
-        {
-          static constexpr uint32_t kSigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
-          for (int i = 0; i < 4; ++i) state[i] = kSigma[i];
-          for (int i = 0; i < 8; ++i) std::memcpy(&state[4 + i], key.data() + 4 * i, 4);
-          state[12] = counter;
-          for (int i = 0; i < 3; ++i) std::memcpy(&state[13 + i], nonce.data() + 4 * i, 4);
-        }
+        StateWords(key, nonce, counter, state);
         const size_t offset = 1 + rng() % 63;
         Bytes buffer = RandomBytes(64 * size_t(blocks) + offset);
         uint8_t* in = buffer.data() + offset;
@@ -111,6 +114,39 @@ TEST(ChaCha20Lanes, EachWidthMatchesTheOneBlockCode) {
     }
   }
   if (!skipped.empty()) GTEST_SKIP() << "not run here (processor or VY_PORTABLE_CRYPTO):" << skipped;
+}
+
+// The short-run code (rows of up to four blocks, a sixteen-lane group
+// storing part of its blocks above) at every block count 0-40, at odd
+// addresses, in place and not, with counters that wrap past 2^32 inside the
+// run: the one-block code's blocks, all of them, and not a byte written
+// past the last (guard bytes after the output).
+TEST(ChaCha20Lanes, ShortRunMatchesTheOneBlockCodeAndStopsAtTheLastBlock) {
+  if (!cryptolib::ChaCha20ShortRunInUse())
+    GTEST_SKIP() << "the short-run code does not run here (processor or VY_PORTABLE_CRYPTO)";
+  std::mt19937 rng(8439 + 16);
+  constexpr size_t kGuard = 64;
+  for (uint32_t blocks = 0; blocks <= 40; ++blocks) {
+    for (uint32_t counter : {0u, 0xFFFFFFFDu, 0xFFFFFFF7u, uint32_t(rng())}) {
+      const Bytes key = RandomBytes(32), nonce = RandomBytes(12);
+      uint32_t state[16];
+      StateWords(key, nonce, counter, state);
+      const size_t offset = 1 + rng() % 63;
+      Bytes buffer = RandomBytes(64 * size_t(blocks) + offset);
+      uint8_t* in = buffer.data() + offset;
+      const Bytes expected = OneBlockXor(key, nonce, counter, in, blocks);
+      const std::string where =
+          std::to_string(blocks) + " blocks, counter " + std::to_string(counter) + ", offset " + std::to_string(offset);
+      Bytes out(1 + 64 * size_t(blocks) + kGuard, 0xA5);
+      ASSERT_EQ(cryptolib::ChaCha20XorShortRun(state, in, out.data() + 1, blocks), blocks) << where;
+      ASSERT_EQ(ToHex(Bytes(out.begin() + 1, out.begin() + 1 + 64 * blocks)), ToHex(expected)) << where;
+      ASSERT_EQ(out[0], 0xA5) << where << ": a byte before the output written";
+      ASSERT_EQ(ToHex(Bytes(out.end() - kGuard, out.end())), ToHex(Bytes(kGuard, 0xA5)))
+          << where << ": bytes after the last block written";
+      ASSERT_EQ(cryptolib::ChaCha20XorShortRun(state, in, in, blocks), blocks) << where;
+      ASSERT_EQ(ToHex(Bytes(in, in + 64 * blocks)), ToHex(expected)) << where << " in place";
+    }
+  }
 }
 
 // Random lengths up to 6 KiB, odd tails and odd buffer addresses, the
