@@ -56,33 +56,32 @@ struct Multiplier {
   __m512i r[3], s[3];
 };
 
-// h r modulo 2^130 - 5. Limbs of h below 2^46 and of r below 2^44 (2^49
-// times 20) keep every product under 2^95: its high part below 2^43.
+// h r modulo 2^130 - 5. Limbs of h below 2^46 and of r at most 2^44 + 2^13
+// (below 2^49 times 20) keep every product under 2^95: its high part below
+// 2^43, a column's three high parts below 2^44 and its low parts below 2^54.
+// The result has limbs 0 and 2 below 2^44 and 2^42, limb 1 below
+// 2^44 + 2^13: fit to multiply again, as h or as r.
 VY_IFMA_INLINE void MulReduce(Limbs& h, const Multiplier& m) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i h0 = h.l[0], h1 = h.l[1], h2 = h.l[2];
-  // Column k: the products at 2^(44k); those at 2^132 and above count 20
-  // times at 2^(44(k - 3)).
-  const __m512i lo0 = Add(Lo(Lo(zero, h0, m.r[0]), h1, m.s[2]), Lo(zero, h2, m.s[1]));
-  const __m512i hi0 = Add(Hi(Hi(zero, h0, m.r[0]), h1, m.s[2]), Hi(zero, h2, m.s[1]));
-  const __m512i lo1 = Add(Lo(Lo(zero, h0, m.r[1]), h1, m.r[0]), Lo(zero, h2, m.s[2]));
-  const __m512i hi1 = Add(Hi(Hi(zero, h0, m.r[1]), h1, m.r[0]), Hi(zero, h2, m.s[2]));
-  const __m512i lo2 = Add(Lo(Lo(zero, h0, m.r[2]), h1, m.r[1]), Lo(zero, h2, m.r[0]));
-  const __m512i hi2 = Add(Hi(Hi(zero, h0, m.r[2]), h1, m.r[1]), Hi(zero, h2, m.r[0]));
-  // A high part is 2^52 = 2^(44 + 8) above its column: shifted by 8 into the
-  // next; column 2's lands at 2^132 and counts 20 times in column 0.
-  const __m512i wrap = Shl(hi2, 8);
-  __m512i d0 = Add(lo0, Add(Shl(wrap, 4), Shl(wrap, 2)));
-  __m512i d1 = Add(lo1, Shl(hi0, 8));
-  __m512i d2 = Add(lo2, Shl(hi1, 8));
-  // Carried to limbs of 44, 44 and 42 bits; the carry out of 2^130 comes
-  // back at limb 0 times 5, and limb 0 carries once more.
-  d1 = Add(d1, Shr(d0, 44));
-  d0 = And(d0, kMask44);
-  d2 = Add(d2, Shr(d1, 44));
-  d1 = And(d1, kMask44);
-  const __m512i top = Shr(d2, 42);
-  d2 = And(d2, kMask42);
+  // Column k: the products at 2^(44k), summed by the multiply-adds
+  // themselves; those at 2^132 and above count 20 times at 2^(44(k - 3)).
+  const __m512i lo0 = Lo(Lo(Lo(zero, h0, m.r[0]), h1, m.s[2]), h2, m.s[1]);
+  const __m512i hi0 = Hi(Hi(Hi(zero, h0, m.r[0]), h1, m.s[2]), h2, m.s[1]);
+  __m512i lo1 = Lo(Lo(Lo(zero, h0, m.r[1]), h1, m.r[0]), h2, m.s[2]);
+  const __m512i hi1 = Hi(Hi(Hi(zero, h0, m.r[1]), h1, m.r[0]), h2, m.s[2]);
+  __m512i lo2 = Lo(Lo(Lo(zero, h0, m.r[2]), h1, m.r[1]), h2, m.r[0]);
+  const __m512i hi2 = Hi(Hi(Hi(zero, h0, m.r[2]), h1, m.r[1]), h2, m.r[0]);
+  // A high part is 2^52 = 2^(44 + 8) above its column: shifted by 8 it
+  // joins the next column with the low part's carry. Column 2's bits from
+  // 2^130 up (its carry at 42 bits and its high part, 2^10 above 2^130)
+  // come back at limb 0 times 5; limb 0 then carries once more.
+  lo1 = Add(lo1, Add(Shl(hi0, 8), Shr(lo0, 44)));
+  __m512i d0 = And(lo0, kMask44);
+  lo2 = Add(lo2, Add(Shl(hi1, 8), Shr(lo1, 44)));
+  __m512i d1 = And(lo1, kMask44);
+  const __m512i top = Add(Shl(hi2, 10), Shr(lo2, 42));
+  const __m512i d2 = And(lo2, kMask42);
   d0 = Add(d0, Add(top, Shl(top, 2)));
   d1 = Add(d1, Shr(d0, 44));
   d0 = And(d0, kMask44);
@@ -157,8 +156,8 @@ VY_IFMA_INLINE void DoublePowers(Limbs& low) {
 // r^1 ... r^16 by doubling on eight lanes: lanes 0 to n - 1 hold r^1 ... r^n,
 // and their products with r^n fill lanes n to 2n - 1; then r^9 ... r^16 are
 // r^1 ... r^8 times r^8. Four products in a row instead of fifteen one-block
-// steps; the powers stay partly reduced (limbs 0 and 1 at most 2^44, limb 2
-// below 2^42), within the bounds MulReduce takes for r.
+// steps; the powers stay partly reduced, as MulReduce leaves them, within
+// the bounds it takes for r.
 VY_IFMA_TARGET void Poly1305IfmaPowers(const Poly1305Accumulator& mac, Poly1305Powers44& powers) {
   uint64_t r[3];
   SplitLimbs44(mac.r0, mac.r1, 0, r);
