@@ -119,56 +119,71 @@ VY_IFMA_INLINE Multiplier LoadLast(const Poly1305Powers44& p, int first) {
   return m;
 }
 
-// The multiplier of every lane: lane `lane` of p, with 20 times its limbs
-// (the permutes in their zero-masking form with every lane kept, as for the
-// shifts above).
-VY_IFMA_INLINE Multiplier LaneOf(const Limbs& p, int lane) {
+// A multiplier from limbs, with 20 times them.
+VY_IFMA_INLINE Multiplier MultiplierOf(const Limbs& p) {
   Multiplier m;
-  const __m512i index = _mm512_set1_epi64(lane);
 #pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
-    m.r[i] = _mm512_maskz_permutexvar_epi64(0xFF, index, p.l[i]);
-    m.s[i] = Add(Shl(m.r[i], 4), Shl(m.r[i], 2));
+    m.r[i] = p.l[i];
+    m.s[i] = Add(Shl(p.l[i], 4), Shl(p.l[i], 2));
   }
   return m;
 }
 
-// The lanes in reverse order.
+// Lane by lane, b where `mask` has the lane's bit and a elsewhere.
+VY_IFMA_INLINE Limbs Blend(__mmask8 mask, const Limbs& a, const Limbs& b) {
+  Limbs r;
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) r.l[i] = _mm512_mask_blend_epi64(mask, a.l[i], b.l[i]);
+  return r;
+}
+
+VY_IFMA_INLINE Limbs Broadcast(const uint64_t limbs[3]) {
+  Limbs r;
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) r.l[i] = _mm512_set1_epi64(int64_t(limbs[i]));
+  return r;
+}
+
+// The lanes in reverse order (the permute in its zero-masking form with
+// every lane kept, as for the shifts above).
 VY_IFMA_INLINE __m512i Reversed(__m512i v) {
   return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), v);
 }
 
-// Lanes 0 to N - 1 hold r^1 ... r^N: their products with r^N go to lanes N
-// to 2N - 1 (lane i + N takes lane i of the product).
-template <int N>
-VY_IFMA_INLINE void DoublePowers(Limbs& low) {
-  Limbs product = low;
-  MulReduce(product, LaneOf(low, N - 1));
-  constexpr __mmask8 kUpper = __mmask8(((1u << (2 * N)) - 1) & ~((1u << N) - 1));
-  const __m512i from = _mm512_setr_epi64(-N & 7, (1 - N) & 7, (2 - N) & 7, (3 - N) & 7, (4 - N) & 7, (5 - N) & 7,
-                                         (6 - N) & 7, (7 - N) & 7);
-#pragma GCC unroll 3
-  for (int i = 0; i < 3; ++i) low.l[i] = _mm512_mask_permutexvar_epi64(low.l[i], kUpper, from, product.l[i]);
-}
-
 }  // namespace
 
-// r^1 ... r^16 by doubling on eight lanes: lanes 0 to n - 1 hold r^1 ... r^n,
-// and their products with r^n fill lanes n to 2n - 1; then r^9 ... r^16 are
-// r^1 ... r^8 times r^8. Four products in a row instead of fifteen one-block
-// steps; the powers stay partly reduced, as MulReduce leaves them, within
+// r^1 ... r^16 by products whose multipliers need no lane moves: with r and
+// r^2 in every lane (r^2 by the one-block step, quicker alone than a vector
+// product), x = r, r^2, r, r^2, ... times 1, 1, r^2, r^2, ... gives
+// r^1 ... r^4 twice while r^4 = r^2 r^2; times four 1s and four r^4 it gives
+// r^1 ... r^8 while r^8 = r^4 r^4; times r^8, r^9 ... r^16. Three products
+// in a row. The powers stay partly reduced, as MulReduce leaves them, within
 // the bounds it takes for r.
 VY_IFMA_TARGET void Poly1305IfmaPowers(const Poly1305Accumulator& mac, Poly1305Powers44& powers) {
-  uint64_t r[3];
-  SplitLimbs44(mac.r0, mac.r1, 0, r);
-  Limbs low;
-#pragma GCC unroll 3
-  for (int i = 0; i < 3; ++i) low.l[i] = _mm512_set1_epi64(int64_t(r[i]));
-  DoublePowers<1>(low);
-  DoublePowers<2>(low);
-  DoublePowers<4>(low);
+  uint64_t limbs[3];
+  SplitLimbs44(mac.r0, mac.r1, 0, limbs);
+  const Limbs r1 = Broadcast(limbs);
+  Poly1305Accumulator square = mac;
+  square.h0 = mac.r0;
+  square.h1 = mac.r1;
+  square.h2 = 0;
+  static constexpr uint8_t kZero[16] = {};
+  square.Absorb(kZero, 0);
+  SplitLimbs44(square.h0, square.h1, square.h2, limbs);
+  const Limbs r2 = Broadcast(limbs);
+  static constexpr uint64_t kOneLimbs[3] = {1, 0, 0};
+  const Limbs one = Broadcast(kOneLimbs);
+
+  Limbs low = Blend(0xAA, r1, r2);
+  Limbs r4 = r2;
+  MulReduce(low, MultiplierOf(Blend(0xCC, one, r2)));
+  MulReduce(r4, MultiplierOf(r2));
+  Limbs r8 = r4;
+  MulReduce(low, MultiplierOf(Blend(0xF0, one, r4)));
+  MulReduce(r8, MultiplierOf(r4));
   Limbs high = low;
-  MulReduce(high, LaneOf(low, 7));
+  MulReduce(high, MultiplierOf(r8));
 
   // last[limb][j] is r^(16 - j): r^16 ... r^9 from high, r^8 ... r^1 from low.
 #pragma GCC unroll 3
