@@ -1,7 +1,9 @@
 // ChaCha20 over sixteen blocks at once in AVX-512 registers: one register a
 // state word, block i in lane i, rotations by vprold; the blocks come back
 // out of that form by unpacks inside 128-bit quarters and 128-bit shuffles,
-// the state words broadcast from memory rather than kept in registers.
+// the state words broadcast from memory rather than kept in registers. Runs
+// shorter than sixteen blocks: up to four in rows of one register, more in
+// one such group storing only the blocks asked for.
 #pragma once
 
 #include <cstdint>
