@@ -12,18 +12,18 @@ namespace cryptolib {
 // out = in XOR the keystream of the first blocks of `blocks` 64-byte blocks:
 // state is the 16-word input block of the first, its word 12 the counter,
 // stepped modulo 2^32 from block to block. Takes groups of sixteen blocks
-// with AVX-512 and the rest in eight lanes (ChaCha20XorShortRun), else
-// groups of eight with AVX2 and of four with SSE2, and returns how many
-// blocks it did; the rest, and everything when no vector path is in force,
-// is the caller's.
+// with AVX-512 and what they leave but a last single block through
+// ChaCha20XorShortRun, else groups of eight with AVX2 and of four with
+// SSE2, and returns how many blocks it did; the rest, and everything when
+// no vector path is in force, is the caller's.
 // state is not changed; out may be in.
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks);
 
-// The AVX-512 (VL) code for what a run leaves after its sixteen-block
-// groups, and for single keystream blocks: eight lanes in 256-bit registers,
-// any number of blocks, none read or written past the last. Whether it runs
-// here (with the sixteen lanes), and the blocks done: all of them, or 0
-// where it does not run.
+// The AVX-512 code for what a run leaves after its sixteen-block groups
+// (rows of up to four blocks in one register, or a group storing only the
+// blocks asked for): any number of blocks from state[12] on, none read or
+// written past the last. Whether it runs here (with the sixteen lanes),
+// and the blocks done: all of them, or 0 where it does not run.
 bool ChaCha20ShortRunInUse();
 uint32_t ChaCha20XorShortRun(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks);
 
