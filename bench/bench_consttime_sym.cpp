@@ -49,13 +49,16 @@ void GostEcb(benchmark::State& state, bool tables) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-// The one-block chains: the tables, the 64-bit rows, the byte shuffles.
-enum GostChainPath { kGostTables, kGostRows, kGostShuffles };
+// The one-block chains: the tables, the 64-bit rows, the byte shuffles, the
+// byte permutes.
+enum GostChainPath { kGostTables, kGostRows, kGostShuffles, kGostPermutes };
 
 CGOST2814789 KeyedGostOn(benchmark::State& state, GostChainPath path) {
+  using Chain = CGOST2814789::BlockChain;
   CGOST2814789 c = KeyedGost();
-  c.UseShuffleChain(path == kGostShuffles);
-  if (path == kGostShuffles && !c.UsesShuffleChain()) state.SkipWithError("shuffle chain not available");
+  const Chain chain = path == kGostPermutes ? Chain::kPermutes : path == kGostShuffles ? Chain::kShuffles : Chain::kRows;
+  c.UseBlockChain(chain);
+  if (c.UsedBlockChain() != chain) state.SkipWithError("this block chain is not available here");
   return c;
 }
 
@@ -216,9 +219,11 @@ BENCHMARK_CAPTURE(AesPortableChain, vperm, false)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableChain, tables, true)->Arg(8192);
 BENCHMARK_CAPTURE(GostEcb, lanes, false)->Arg(1024);
 BENCHMARK_CAPTURE(GostEcb, tables, true)->Arg(1024);
+BENCHMARK_CAPTURE(GostChain, permutes, kGostPermutes)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, shuffles, kGostShuffles)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, rows, kGostRows)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, tables, kGostTables)->Arg(1024);
+BENCHMARK_CAPTURE(GostMac, permutes, kGostPermutes)->Arg(1024);
 BENCHMARK_CAPTURE(GostMac, shuffles, kGostShuffles)->Arg(1024);
 BENCHMARK_CAPTURE(GostMac, rows, kGostRows)->Arg(1024);
 BENCHMARK_CAPTURE(GostMac, tables, kGostTables)->Arg(1024);

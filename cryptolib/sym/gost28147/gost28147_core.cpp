@@ -134,11 +134,14 @@ bool RowsBmi2InUse() {
 #endif
 }
 
-// The shuffle chain where the core uses it, else the rows.
+// The block chain the core uses.
 template <RowsCycle C>
 inline void Rows(const CGOST2814789& c, const uint32_t* k, uint32_t& a, uint32_t& b) {
-  if (c.UsesShuffleChain()) {
-    const TGost28147Registers r = Gost28147ShuffleChain(C, c.shuffleLow, c.shuffleHigh, k, {a, b});
+  using Chain = CGOST2814789::BlockChain;
+  if (c.UsedBlockChain() != Chain::kRows) {
+    const TGost28147Registers r = c.UsedBlockChain() == Chain::kPermutes
+                                      ? Gost28147PermuteChain(C, c.permuteTable, k, {a, b})
+                                      : Gost28147ShuffleChain(C, c.shuffleLow, c.shuffleHigh, k, {a, b});
     a = r.a;
     b = r.b;
     return;
@@ -171,12 +174,29 @@ void CGOST2814789::CopySBox(const CGOST2814789& from) {
   std::memcpy(rows, from.rows, sizeof(rows));
   std::memcpy(shuffleLow, from.shuffleLow, sizeof(shuffleLow));
   std::memcpy(shuffleHigh, from.shuffleHigh, sizeof(shuffleHigh));
+  std::memcpy(permuteTable, from.permuteTable, sizeof(permuteTable));
   nibbleRows_ = from.nibbleRows_;
 }
 
 CGOST2814789::~CGOST2814789() { WipeKey(); }
 
-void CGOST2814789::UseShuffleChain(bool on) { shuffleChain_ = on && Gost28147ShuffleChainAvailable(); }
+bool CGOST2814789::BlockChainAvailable(BlockChain chain) {
+  switch (chain) {
+    case BlockChain::kPermutes: return Gost28147PermuteChainAvailable();
+    case BlockChain::kShuffles: return Gost28147ShuffleChainAvailable();
+    case BlockChain::kRows: return true;
+  }
+  return false;
+}
+
+CGOST2814789::BlockChain CGOST2814789::DefaultBlockChain() {
+  static const BlockChain chain = BlockChainAvailable(BlockChain::kPermutes)   ? BlockChain::kPermutes
+                                  : BlockChainAvailable(BlockChain::kShuffles) ? BlockChain::kShuffles
+                                                                               : BlockChain::kRows;
+  return chain;
+}
+
+void CGOST2814789::UseBlockChain(BlockChain chain) { blockChain_ = BlockChainAvailable(chain) ? chain : BlockChain::kRows; }
 
 void CGOST2814789::WipeKey() {
   SecureWipe(key, sizeof(key));
@@ -222,6 +242,7 @@ void CGOST2814789::SetRows(const uint8_t cells[128]) {
       shuffleLow[k][n] = cells[16 * (2 * k) + n % 16];
       shuffleHigh[k][n] = static_cast<uint8_t>(cells[16 * (2 * k + 1) + n % 16] << 4);
     }
+  Gost28147BuildPermuteTable(cells, permuteTable);
   nibbleRows_ = true;
 }
 

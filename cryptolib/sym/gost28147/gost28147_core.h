@@ -10,20 +10,23 @@
 //   MacBlock leaves its result in r1 || r2.
 //
 // The block operations read no table at an address taken from the key or the
-// data: one block substitutes each nibble through byte shuffles over its S-box
-// rows where the processor has AVX-512 VL and BW (gost28147_shuffle_chain.h),
-// else through its row held in a
-// 64-bit word (a shift by four times the nibble), and many independent blocks
-// run eight to a vector with byte shuffles over the 16-entry rows
-// (gost28147_lanes.h). The four 256-entry tables stay for an S-box given only
-// as such tables (form kSBoxExpanded with no 4-bit rows behind it, the one case
-// left on them) and for GetSBox; the *Table twins run on them for comparison.
+// data. One block substitutes its nibbles through one byte permute over a
+// 128-byte table where the processor has AVX-512 VBMI
+// (gost28147_permute_chain.h), else through byte shuffles over its S-box rows
+// where it has AVX-512 VL and BW (gost28147_shuffle_chain.h), else through
+// each row held in a 64-bit word (a shift by four times the nibble); many
+// independent blocks run eight to a vector with byte shuffles over the
+// 16-entry rows (gost28147_lanes.h). The four 256-entry tables stay for an
+// S-box given only as such tables (form kSBoxExpanded with no 4-bit rows
+// behind it, the one case left on them) and for GetSBox; the *Table twins run
+// on them for comparison.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "cryptolib/common/mem_aligner.h"
+#include "cryptolib/sym/gost28147/gost28147_permute_chain.h"
 #include "cryptolib/sym/gost28147/gost28147_shuffle_chain.h"
 
 namespace cryptolib {
@@ -90,11 +93,15 @@ class CGOST2814789 : public TMemAligner<16> {
   // them: the block operations then run on the tables.
   bool HasNibbleRows() const { return nibbleRows_; }
 
-  // One block's cycles on the byte-shuffle chain (gost28147_shuffle_chain.h)
-  // where the processor has it (the default), or on the 64-bit rows (false),
-  // for comparison.
-  void UseShuffleChain(bool on);
-  bool UsesShuffleChain() const { return shuffleChain_; }
+  // The forms of one block's cycles: the byte permutes, the byte shuffles,
+  // the 64-bit rows. The default is the first of them the processor has; the
+  // others stay to compare against.
+  enum class BlockChain { kPermutes, kShuffles, kRows };
+  static bool BlockChainAvailable(BlockChain chain);
+  // Runs one block's cycles in that form, or on the rows where the processor
+  // lacks it.
+  void UseBlockChain(BlockChain chain);
+  BlockChain UsedBlockChain() const { return blockChain_; }
 
   uint32_t key[8] = {};
   alignas(16) uint32_t tables[4][256];
@@ -109,6 +116,9 @@ class CGOST2814789 : public TMemAligner<16> {
   // twice, once for each half of a 32-byte vector.
   alignas(16) uint8_t shuffleLow[4][32] = {};
   alignas(16) uint8_t shuffleHigh[4][32] = {};
+  // The permute table (gost28147_permute_chain.h): entry 16 i + n holds row
+  // i at n, bit 0 in bit 0 and bits 1-3 in bits 5-7.
+  alignas(16) uint8_t permuteTable[128] = {};
 
  private:
   struct BuildTag {};
@@ -120,8 +130,10 @@ class CGOST2814789 : public TMemAligner<16> {
   void SetRows(const uint8_t cells[128]);
   bool RowsFromTables();
 
+  static BlockChain DefaultBlockChain();
+
   bool nibbleRows_ = true;
-  bool shuffleChain_ = Gost28147ShuffleChainAvailable();
+  BlockChain blockChain_ = DefaultBlockChain();
 };
 
 }  // namespace cryptolib

@@ -1,10 +1,13 @@
 // The table-free block operations of GOST 28147-89 against the table-driven
-// cycles they replace: one block on the byte-shuffle chain (where the
-// processor has AVX-512 VL and BW) and on the 64-bit rows, many blocks in vector
+// cycles they replace: one block on the byte-permute chain (where the
+// processor has AVX-512 VBMI), on the byte-shuffle chain (AVX-512 VL and BW)
+// and on the 64-bit rows, many blocks in vector
 // lanes (where the processor has AVX2), every length and every published
 // S-box, and an S-box given only as 256-entry tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -161,21 +164,39 @@ void ExpectMacMatchesTables(CGOST2814789& c, uint32_t n1, uint32_t n2) {
   EXPECT_EQ(m2, c.r2);
 }
 
-// Both one-block chains where they run: the byte shuffles and the 64-bit rows,
-// under the named S-boxes and random rows.
+using Chain = CGOST2814789::BlockChain;
+
+struct ChainCase {
+  Chain chain;
+  const char* name;
+};
+const ChainCase kChains[] = {
+    {Chain::kPermutes, "permute chain"}, {Chain::kShuffles, "shuffle chain"}, {Chain::kRows, "64-bit rows"}};
+
+// Puts the core on the given one-block chain; false (with the reason printed)
+// where this processor or run lacks it.
+bool SelectChain(CGOST2814789& c, const ChainCase& k) {
+  if (!CGOST2814789::BlockChainAvailable(k.chain)) {
+    std::printf("[  SKIPPED ] %s: not available on this processor or run\n", k.name);
+    return false;
+  }
+  c.UseBlockChain(k.chain);
+  EXPECT_EQ(c.UsedBlockChain(), k.chain);
+  return true;
+}
+
+// Every one-block chain where it runs, under the named S-boxes and random rows.
 TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
   cryptolib::test::SeededRng rng;
   std::vector<std::pair<std::string, Bytes>> sboxes;
   for (const char* set : kPathSBoxes) sboxes.emplace_back(set, PathCells(set));
   for (int i = 0; i < 3; ++i) sboxes.emplace_back("random rows " + std::to_string(i), RandomRows(rng));
-  for (const bool shuffles : {false, true}) {
-    if (shuffles && !Gost28147ShuffleChainAvailable()) continue;
-    SCOPED_TRACE(shuffles ? "shuffle chain" : "64-bit rows");
+  for (const ChainCase& chain : kChains) {
+    SCOPED_TRACE(chain.name);
     for (const auto& [set, cells] : sboxes) {
       SCOPED_TRACE(set);
       CGOST2814789 c;
-      c.UseShuffleChain(shuffles);
-      ASSERT_EQ(c.UsesShuffleChain(), shuffles);
+      if (!SelectChain(c, chain)) break;
       ASSERT_EQ(c.ExpandSBox(cells.data()), kOk);
       for (int i = 0; i < 40; ++i) {
         c.LoadKey(RandomBytes(rng, 32).data());
@@ -204,18 +225,106 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
   }
 }
 
+// The one-block entries in the chains the modes build from them, every
+// block's input taken from the block before: CFB and CBC encryption, CBC
+// decryption and the MAC cycle, at every length up to some nine blocks and
+// over a thousand blocks, each chain beside the tables on the same core.
+struct BlockOps {
+  void (CGOST2814789::*encrypt)(const uint8_t*, uint8_t*);
+  void (CGOST2814789::*decrypt)(const uint8_t*, uint8_t*);
+  void (CGOST2814789::*mac)();
+};
+const BlockOps kChained = {&CGOST2814789::EncryptBytes, &CGOST2814789::DecryptBytes, &CGOST2814789::MacBlock};
+const BlockOps kTables = {&CGOST2814789::EncryptBytesTable, &CGOST2814789::DecryptBytesTable,
+                          &CGOST2814789::MacBlockTable};
+
+enum class ChainedMode { kCfbEncrypt, kCbcEncrypt, kCbcDecrypt, kMac };
+const std::pair<ChainedMode, const char*> kChainedModes[] = {{ChainedMode::kCfbEncrypt, "CFB encryption"},
+                                                             {ChainedMode::kCbcEncrypt, "CBC encryption"},
+                                                             {ChainedMode::kCbcDecrypt, "CBC decryption"},
+                                                             {ChainedMode::kMac, "MAC"}};
+
+// The mode's output over `in` (CBC drops a short last block, the MAC pads it
+// with zeros and gives its two registers).
+Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const Bytes& iv, const Bytes& in) {
+  Bytes out, prev = iv;
+  c.r1 = c.r2 = 0;
+  for (size_t at = 0; at < in.size(); at += 8) {
+    const size_t n = std::min<size_t>(8, in.size() - at);
+    uint8_t block[8] = {}, result[8];
+    std::memcpy(block, &in[at], n);
+    switch (mode) {
+      case ChainedMode::kCfbEncrypt:
+        (c.*ops.encrypt)(prev.data(), result);
+        for (size_t i = 0; i < n; ++i) prev[i] = result[i] ^= block[i];
+        out.insert(out.end(), result, result + n);
+        break;
+      case ChainedMode::kCbcEncrypt:
+        if (n < 8) break;
+        for (int i = 0; i < 8; ++i) block[i] ^= prev[i];
+        (c.*ops.encrypt)(block, result);
+        prev.assign(result, result + 8);
+        out.insert(out.end(), result, result + 8);
+        break;
+      case ChainedMode::kCbcDecrypt:
+        if (n < 8) break;
+        (c.*ops.decrypt)(block, result);
+        for (int i = 0; i < 8; ++i) result[i] ^= prev[i];
+        prev.assign(block, block + 8);
+        out.insert(out.end(), result, result + 8);
+        break;
+      case ChainedMode::kMac:
+        for (int byte = 0; byte < 4; ++byte) {
+          c.r1 ^= uint32_t(block[byte]) << (8 * byte);
+          c.r2 ^= uint32_t(block[4 + byte]) << (8 * byte);
+        }
+        (c.*ops.mac)();
+        break;
+    }
+  }
+  if (mode == ChainedMode::kMac)
+    for (const uint32_t r : {c.r1, c.r2})
+      for (int byte = 0; byte < 4; ++byte) out.push_back(uint8_t(r >> (8 * byte)));
+  return out;
+}
+
+TEST(Gost28147Paths, ChainedBlocksMatchTheTablesAtEveryLength) {
+  cryptolib::test::SeededRng rng;
+  std::vector<std::pair<std::string, Bytes>> sboxes;
+  for (const char* set : kPathSBoxes) sboxes.emplace_back(set, PathCells(set));
+  for (int i = 0; i < 2; ++i) sboxes.emplace_back("random rows " + std::to_string(i), RandomRows(rng));
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 72; ++n) lengths.push_back(n);
+  lengths.push_back(8 * 1000 + 5);
+  for (const ChainCase& chain : kChains) {
+    SCOPED_TRACE(chain.name);
+    CGOST2814789 c;
+    if (!SelectChain(c, chain)) continue;
+    for (const auto& [set, cells] : sboxes) {
+      ASSERT_EQ(c.ExpandSBox(cells.data()), kOk);
+      for (const auto& [mode, modeName] : kChainedModes)
+        for (const size_t length : lengths) {
+          SCOPED_TRACE(set + ", " + modeName + ", " + std::to_string(length) + " bytes");
+          c.LoadKey(RandomBytes(rng, 32).data());
+          const Bytes iv = RandomBytes(rng, 8), in = RandomBytes(rng, length);
+          ASSERT_EQ(RunChained(c, kChained, mode, iv, in), RunChained(c, kTables, mode, iv, in));
+        }
+    }
+  }
+}
+
 // Registers and keys whose bytes all have their top bit set, or none, or
 // whose nibbles are all extreme: the shuffle chain tells a byte to be left
-// zero by its top bit and splits every byte into nibbles, and the additions
-// carry through every byte or none.
+// zero by its top bit and splits every byte into nibbles, the permute chain
+// passes every nibble's carry through the high half of its byte, and the
+// additions carry through every byte or none.
 TEST(Gost28147Paths, RegisterCyclesMatchTheTablesOnEdgePatterns) {
   const uint32_t kPatterns[] = {0x00000000u, 0xFFFFFFFFu, 0x80808080u, 0x7F7F7F7Fu, 0x0F0F0F0Fu, 0xF0F0F0F0u};
   const uint8_t kKeyBytes[] = {0x00, 0xFF, 0x80, 0x7F, 0x0F, 0xF0};
-  for (const bool shuffles : {false, true}) {
-    if (shuffles && !Gost28147ShuffleChainAvailable()) continue;
-    SCOPED_TRACE(shuffles ? "shuffle chain" : "64-bit rows");
+  for (const ChainCase& chain : kChains) {
+    SCOPED_TRACE(chain.name);
     CGOST2814789 c;
-    c.UseShuffleChain(shuffles);
+    if (!SelectChain(c, chain)) continue;
     for (const uint8_t keyByte : kKeyBytes) {
       const Bytes key(32, keyByte);
       c.LoadKey(key.data());
