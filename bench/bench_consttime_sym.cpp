@@ -78,16 +78,23 @@ void GostChain(benchmark::State& state, GostChainPath path) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// The MAC over 1 KiB as the MAC object runs it: MacBlocks on the chains, the
+// block-by-block XOR and cycle on the tables.
 void GostMac(benchmark::State& state, GostChainPath path) {
   const bool tables = path == kGostTables;
   CGOST2814789 c = KeyedGostOn(state, path);
   const size_t blocks = size_t(state.range(0)) / 8;
+  std::vector<uint8_t> data(8 * blocks, 0);
+  for (size_t i = 0; i < blocks; ++i) data[8 * i] = uint8_t(i);
   c.r1 = c.r2 = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < blocks; ++i) {
-      c.r1 ^= uint32_t(i);
-      if (tables) c.MacBlockTable();
-      else c.MacBlock();
+    if (tables) {
+      for (size_t i = 0; i < blocks; ++i) {
+        c.r1 ^= uint32_t(data[8 * i]);
+        c.MacBlockTable();
+      }
+    } else {
+      c.MacBlocks(data.data(), blocks);
     }
     benchmark::DoNotOptimize(c.r1);
   }

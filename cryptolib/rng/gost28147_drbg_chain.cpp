@@ -3,6 +3,7 @@
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
+#include "cryptolib/rng/gost28147_drbg_permutes.h"
 #include "cryptolib/rng/gost28147_drbg_shuffles.h"
 
 namespace cryptolib {
@@ -126,6 +127,7 @@ void ChainPlain(const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8], ui
 
 bool Gost28147DrbgFormAvailable(Gost28147DrbgForm form) {
   switch (form) {
+    case Gost28147DrbgForm::kPermutes: return Gost28147DrbgPermutesAvailable();
     case Gost28147DrbgForm::kShuffles: return Gost28147DrbgShufflesAvailable();
     case Gost28147DrbgForm::kRowsBmi2: {
 #if defined(__x86_64__) || defined(__i386__)
@@ -143,6 +145,7 @@ bool Gost28147DrbgFormAvailable(Gost28147DrbgForm form) {
 void Gost28147DrbgBytesIn(Gost28147DrbgForm form, const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8],
                           uint8_t x[8], uint8_t* out, uint32_t count) {
   switch (form) {
+    case Gost28147DrbgForm::kPermutes: return Gost28147DrbgBytesPermutes(cipher, i, v, x, out, count);
     case Gost28147DrbgForm::kShuffles: return Gost28147DrbgBytesShuffles(cipher, i, v, x, out, count);
 #if defined(__x86_64__) || defined(__i386__)
     case Gost28147DrbgForm::kRowsBmi2: return ChainBmi2(cipher, i, v, x, out, count);
@@ -156,7 +159,9 @@ void Gost28147DrbgBytesIn(Gost28147DrbgForm form, const CGOST2814789& cipher, co
 
 void Gost28147DrbgBytes(const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8], uint8_t x[8], uint8_t* out,
                         uint32_t count) {
-  static const Gost28147DrbgForm form = Gost28147DrbgFormAvailable(Gost28147DrbgForm::kShuffles)
+  static const Gost28147DrbgForm form = Gost28147DrbgFormAvailable(Gost28147DrbgForm::kPermutes)
+                                            ? Gost28147DrbgForm::kPermutes
+                                        : Gost28147DrbgFormAvailable(Gost28147DrbgForm::kShuffles)
                                             ? Gost28147DrbgForm::kShuffles
                                         : Gost28147DrbgFormAvailable(Gost28147DrbgForm::kRowsBmi2)
                                             ? Gost28147DrbgForm::kRowsBmi2

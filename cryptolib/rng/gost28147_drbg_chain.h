@@ -4,8 +4,10 @@
 // so the time of a request is the latency of that chain: the blocks, the key
 // words and the S-box rows stay in registers from the first step of a run to
 // its last, instead of going through memory and the one-block entry twice a
-// step: as 64-bit rows in general registers, or as byte-shuffle tables in
-// vector registers (gost28147_drbg_shuffles.h) where the processor has AVX2.
+// step: as 64-bit rows in general registers, as byte-shuffle tables in
+// vector registers (gost28147_drbg_shuffles.h) where the processor has AVX2,
+// or as a byte-permute table (gost28147_drbg_permutes.h) where it has
+// AVX-512 VBMI.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@ void Gost28147DrbgBytes(const CGOST2814789& cipher, const uint8_t i[8], uint8_t 
 // The compiled forms of the chain, fastest first: Gost28147DrbgBytes runs the
 // first one available. Tests run each against the one-block steps.
 enum class Gost28147DrbgForm {
+  kPermutes,   // byte permutes in vector registers (AVX-512 VBMI)
   kShuffles,   // byte shuffles in vector registers (AVX2)
   kRowsBmi2,   // the 64-bit rows, shifts by SHRX (BMI2)
   kRowsPlain,  // the 64-bit rows on any processor

@@ -332,6 +332,20 @@ void CGOST2814789::DecryptBlock() { VY_GOST_REGISTERS(kDecrypt, Decipher); }
 
 void CGOST2814789::MacBlock() { VY_GOST_REGISTERS(kMac, MacCycle); }
 
+void CGOST2814789::MacBlocks(const uint8_t* blocks, size_t count) {
+  if (nibbleRows_ && blockChain_ == BlockChain::kPermutes) {
+    const TGost28147Registers r = Gost28147PermuteMacBlocks(permuteTable, key, {r1, r2}, blocks, count);
+    r1 = r.a;
+    r2 = r.b;
+    return;
+  }
+  for (size_t i = 0; i < count; ++i, blocks += 8) {
+    r1 ^= LoadLe32(blocks);
+    r2 ^= LoadLe32(blocks + 4);
+    MacBlock();
+  }
+}
+
 void CGOST2814789::MacBlockTable() {
   uint32_t a = r1, b = r2;
   MacCycle(TableStep{tables}, key, a, b);

@@ -68,6 +68,10 @@ class CGOST2814789 : public TMemAligner<16> {
   void EncryptBlock();  // 32-step encryption cycle on r1, r2
   void DecryptBlock();  // 32-step decryption cycle on r1, r2
   void MacBlock();      // 16-step MAC cycle on r1, r2
+  // For each of `count` 8-byte blocks: bytes 0-3 XOR-ed into r1 and 4-7 into
+  // r2 (little-endian), then MacBlock. The permute chain keeps the registers
+  // in its own form from the first block to the last.
+  void MacBlocks(const uint8_t* blocks, size_t count);
 
   // ECB convenience over the register convention; out may equal in.
   void EncryptBytes(const uint8_t in[8], uint8_t out[8]);

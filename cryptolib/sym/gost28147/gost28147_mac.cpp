@@ -3,12 +3,6 @@
 #include <cstring>
 
 namespace cryptolib {
-namespace {
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-}  // namespace
-
 TMAC_CBC<CGOST2814789>::~TMAC_CBC() {
   cipher_.WipeKey();
   WipeCache();
@@ -21,11 +15,7 @@ void TMAC_CBC<CGOST2814789>::Restart() {
 }
 
 void TMAC_CBC<CGOST2814789>::ProcessBlocks(const uint8_t* blocks, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i, blocks += 8) {
-    cipher_.r1 ^= Le32(blocks);
-    cipher_.r2 ^= Le32(blocks + 4);
-    cipher_.MacBlock();
-  }
+  cipher_.MacBlocks(blocks, count);
 }
 
 void TMAC_CBC<CGOST2814789>::Finish(uint8_t mac[kMacSize]) {

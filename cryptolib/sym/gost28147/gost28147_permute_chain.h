@@ -23,6 +23,7 @@
 // the 64-bit rows serve.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cryptolib/sym/gost28147/gost28147_shuffle_chain.h"
@@ -38,5 +39,12 @@ void Gost28147BuildPermuteTable(const uint8_t cells[128], uint8_t table[128]);
 // One cycle on the registers a, b under key words k[0..7].
 TGost28147Registers Gost28147PermuteChain(Gost28147Cycle cycle, const uint8_t table[128], const uint32_t* k,
                                           TGost28147Registers r);
+
+// The MAC over `count` 8-byte blocks from the registers a, b: each block
+// XOR-ed in (bytes 0-3 into a, 4-7 into b, little-endian), then the MAC
+// cycle. The registers stay in the nibble form from the first block to the
+// last, and each block goes into that form off the chain.
+TGost28147Registers Gost28147PermuteMacBlocks(const uint8_t table[128], const uint32_t* k, TGost28147Registers r,
+                                              const uint8_t* blocks, size_t count);
 
 }  // namespace cryptolib

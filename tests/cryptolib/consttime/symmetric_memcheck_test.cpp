@@ -157,7 +157,8 @@ TEST(SecretSymmetricKey, Gost28147GeneratorChainRunsWithoutSecretAddresses) {
   // Every compiled form of the chain this processor runs, each from the same
   // blocks.
   for (Gost28147DrbgForm form :
-       {Gost28147DrbgForm::kShuffles, Gost28147DrbgForm::kRowsBmi2, Gost28147DrbgForm::kRowsPlain}) {
+       {Gost28147DrbgForm::kPermutes, Gost28147DrbgForm::kShuffles, Gost28147DrbgForm::kRowsBmi2,
+        Gost28147DrbgForm::kRowsPlain}) {
     if (!Gost28147DrbgFormAvailable(form)) continue;
     SCOPED_TRACE(static_cast<int>(form));
     Bytes start = blocks, out(3);

@@ -227,7 +227,8 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
 
 // The one-block entries in the chains the modes build from them, every
 // block's input taken from the block before: CFB and CBC encryption, CBC
-// decryption and the MAC cycle, at every length up to some nine blocks and
+// decryption and the MAC cycle (block by block, and through MacBlocks,
+// which the permute chain runs in its own form throughout), at every length up to some nine blocks and
 // over a thousand blocks, each chain beside the tables on the same core.
 struct BlockOps {
   void (CGOST2814789::*encrypt)(const uint8_t*, uint8_t*);
@@ -238,18 +239,26 @@ const BlockOps kChained = {&CGOST2814789::EncryptBytes, &CGOST2814789::DecryptBy
 const BlockOps kTables = {&CGOST2814789::EncryptBytesTable, &CGOST2814789::DecryptBytesTable,
                           &CGOST2814789::MacBlockTable};
 
-enum class ChainedMode { kCfbEncrypt, kCbcEncrypt, kCbcDecrypt, kMac };
+enum class ChainedMode { kCfbEncrypt, kCbcEncrypt, kCbcDecrypt, kMac, kMacBlocks };
 const std::pair<ChainedMode, const char*> kChainedModes[] = {{ChainedMode::kCfbEncrypt, "CFB encryption"},
                                                              {ChainedMode::kCbcEncrypt, "CBC encryption"},
                                                              {ChainedMode::kCbcDecrypt, "CBC decryption"},
-                                                             {ChainedMode::kMac, "MAC"}};
+                                                             {ChainedMode::kMac, "MAC"},
+                                                             {ChainedMode::kMacBlocks, "MAC over many blocks"}};
 
 // The mode's output over `in` (CBC drops a short last block, the MAC pads it
 // with zeros and gives its two registers).
 Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const Bytes& iv, const Bytes& in) {
   Bytes out, prev = iv;
   c.r1 = c.r2 = 0;
-  for (size_t at = 0; at < in.size(); at += 8) {
+  // MacBlocks on the chain under test; the tables run it block by block.
+  const bool many = mode == ChainedMode::kMacBlocks && &ops == &kChained;
+  if (many) {
+    Bytes padded = in;
+    padded.resize((in.size() + 7) / 8 * 8, 0);
+    c.MacBlocks(padded.data(), padded.size() / 8);
+  }
+  for (size_t at = 0; !many && at < in.size(); at += 8) {
     const size_t n = std::min<size_t>(8, in.size() - at);
     uint8_t block[8] = {}, result[8];
     std::memcpy(block, &in[at], n);
@@ -274,6 +283,7 @@ Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const B
         out.insert(out.end(), result, result + 8);
         break;
       case ChainedMode::kMac:
+      case ChainedMode::kMacBlocks:
         for (int byte = 0; byte < 4; ++byte) {
           c.r1 ^= uint32_t(block[byte]) << (8 * byte);
           c.r2 ^= uint32_t(block[4 + byte]) << (8 * byte);
@@ -282,7 +292,7 @@ Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const B
         break;
     }
   }
-  if (mode == ChainedMode::kMac)
+  if (mode == ChainedMode::kMac || mode == ChainedMode::kMacBlocks)
     for (const uint32_t r : {c.r1, c.r2})
       for (int byte = 0; byte < 4; ++byte) out.push_back(uint8_t(r >> (8 * byte)));
   return out;

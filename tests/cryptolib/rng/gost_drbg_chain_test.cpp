@@ -74,6 +74,7 @@ struct ChainForm {
 
 const ChainForm kChainForms[] = {
     {"default entry", std::nullopt},
+    {"permutes", Gost28147DrbgForm::kPermutes},
     {"shuffles", Gost28147DrbgForm::kShuffles},
     {"rows, BMI2", Gost28147DrbgForm::kRowsBmi2},
     {"rows, plain", Gost28147DrbgForm::kRowsPlain},
