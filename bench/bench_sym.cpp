@@ -92,6 +92,7 @@ const bool kAesRowsRegistered = [] {
 
 // Codes: category 1, mode byte, cipher byte.
 constexpr uint32_t kGostCfb = 0x01030003;
+constexpr uint32_t kGostCbc = 0x01040003;
 constexpr uint32_t kGostCtr = 0x01050003;
 constexpr uint32_t kKalyna128Ctr = 0x01050007;
 constexpr uint32_t kKalyna256Ctr = 0x01050009;
@@ -101,6 +102,8 @@ constexpr uint32_t kKalyna256Ctr = 0x01050009;
 // The engine meshes its key every KiB (CryptoPro parameters); 1 KiB runs avoid it.
 BENCHMARK_CAPTURE(OurCipher, gost28147_cfb, kGostCfb, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cfb, NID_id_Gost28147_89)->Arg(1024);
+// CBC encryption, chained as CFB is (no engine row: the same chain as its CFB).
+BENCHMARK_CAPTURE(OurCipher, gost28147_cbc, kGostCbc, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(OurCipher, gost28147_ctr, kGostCtr, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cnt, NID_gost89_cnt)->Arg(1024);
 // Kalyna's own counter mode, with OpenSSL's AES-CTR of the same key size as the scale.

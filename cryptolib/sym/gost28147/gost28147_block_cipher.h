@@ -37,8 +37,10 @@ class Gost28147BlockCipher : public CGOST2814789 {
   void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { DecryptEcb(in, out, count); }
 
   // Many-block entries of the modes (see ManyBlockCipher): ECB and CBC
-  // decryption run their blocks together; CBC encryption is chained and the
-  // counter mode is the gamming mode below, so those two answer false.
+  // decryption run their blocks together; CBC encryption is chained, run in
+  // the permute chain's own form where the core is on it (else false: block
+  // by block); the counter mode is the gamming mode below, so it answers
+  // false.
   bool EncryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
     EncryptEcb(in, out, count);
     return true;
@@ -47,7 +49,9 @@ class Gost28147BlockCipher : public CGOST2814789 {
     DecryptEcb(in, out, count);
     return true;
   }
-  bool EncryptCbcMany(uint8_t*, const uint8_t*, uint8_t*, uint32_t) { return false; }
+  bool EncryptCbcMany(uint8_t chain[8], const uint8_t* in, uint8_t* out, uint32_t count) {
+    return EncryptCbcOnPermutes(chain, in, out, count);
+  }
   bool DecryptCbcMany(uint8_t chain[8], const uint8_t* in, uint8_t* out, uint32_t count) {
     uint8_t buffer[8 * kManyBlocks];
     for (uint32_t done = 0; done < count;) {

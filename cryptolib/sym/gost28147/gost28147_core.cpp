@@ -346,6 +346,12 @@ void CGOST2814789::MacBlocks(const uint8_t* blocks, size_t count) {
   }
 }
 
+bool CGOST2814789::EncryptCbcOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
+  if (!nibbleRows_ || blockChain_ != BlockChain::kPermutes) return false;
+  Gost28147PermuteCbcEncrypt(permuteTable, key, chain, in, out, count);
+  return true;
+}
+
 void CGOST2814789::MacBlockTable() {
   uint32_t a = r1, b = r2;
   MacCycle(TableStep{tables}, key, a, b);

@@ -51,6 +51,27 @@ VY_GOST_PERMUTE TGost28147Registers RunMacBlocks(const uint8_t table[128], const
   return {Gather(x), Gather(y)};
 }
 
+// Each output block is b || a, so the next input's first word is the
+// plaintext's first word XOR b, and its second the plaintext's second XOR a.
+VY_GOST_PERMUTE void RunCbcEncrypt(const uint8_t table[128], const uint32_t* key, uint8_t chain[8], const uint8_t* in,
+                                   uint8_t* out, size_t count) {
+  const TTables t = LoadTables(table);
+  __m128i k[8];
+  LoadKeys(key, k);
+  __m128i last1 = Spread(bytes::LoadLe32(chain)), last2 = Spread(bytes::LoadLe32(chain + 4));
+  for (size_t n = 0; n < count; ++n, in += 8, out += 8) {
+    __m128i a = _mm_xor_si128(last1, Spread(bytes::LoadLe32(in)));
+    __m128i b = _mm_xor_si128(last2, Spread(bytes::LoadLe32(in + 4)));
+    Encipher(t, k, a, b);
+    last1 = b;
+    last2 = a;
+    bytes::StoreLe32(out, Gather(b));
+    bytes::StoreLe32(out + 4, Gather(a));
+  }
+  bytes::StoreLe32(chain, Gather(last1));
+  bytes::StoreLe32(chain + 4, Gather(last2));
+}
+
 }  // namespace
 
 bool Gost28147PermuteChainAvailable() {
@@ -68,6 +89,11 @@ TGost28147Registers Gost28147PermuteMacBlocks(const uint8_t table[128], const ui
                                               const uint8_t* blocks, size_t count) {
   return RunMacBlocks(table, k, r, blocks, count);
 }
+
+void Gost28147PermuteCbcEncrypt(const uint8_t table[128], const uint32_t* k, uint8_t chain[8], const uint8_t* in,
+                                uint8_t* out, size_t count) {
+  RunCbcEncrypt(table, k, chain, in, out, count);
+}
 #else
 bool Gost28147PermuteChainAvailable() { return false; }
 // Never reached: the caller checks Gost28147PermuteChainAvailable() first.
@@ -78,6 +104,7 @@ TGost28147Registers Gost28147PermuteMacBlocks(const uint8_t*, const uint32_t*, T
                                               size_t) {
   return r;
 }
+void Gost28147PermuteCbcEncrypt(const uint8_t*, const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
 #endif
 
 }  // namespace cryptolib

@@ -227,7 +227,7 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
 
 // The one-block entries in the chains the modes build from them, every
 // block's input taken from the block before: CFB and CBC encryption, CBC
-// decryption and the MAC cycle (block by block, and through MacBlocks,
+// decryption and the MAC cycle (and the many-block CBC encryption and MAC,
 // which the permute chain runs in its own form throughout), at every length up to some nine blocks and
 // over a thousand blocks, each chain beside the tables on the same core.
 struct BlockOps {
@@ -239,9 +239,10 @@ const BlockOps kChained = {&CGOST2814789::EncryptBytes, &CGOST2814789::DecryptBy
 const BlockOps kTables = {&CGOST2814789::EncryptBytesTable, &CGOST2814789::DecryptBytesTable,
                           &CGOST2814789::MacBlockTable};
 
-enum class ChainedMode { kCfbEncrypt, kCbcEncrypt, kCbcDecrypt, kMac, kMacBlocks };
+enum class ChainedMode { kCfbEncrypt, kCbcEncrypt, kCbcEncryptMany, kCbcDecrypt, kMac, kMacBlocks };
 const std::pair<ChainedMode, const char*> kChainedModes[] = {{ChainedMode::kCfbEncrypt, "CFB encryption"},
                                                              {ChainedMode::kCbcEncrypt, "CBC encryption"},
+                                                             {ChainedMode::kCbcEncryptMany, "CBC encryption, many"},
                                                              {ChainedMode::kCbcDecrypt, "CBC decryption"},
                                                              {ChainedMode::kMac, "MAC"},
                                                              {ChainedMode::kMacBlocks, "MAC over many blocks"}};
@@ -251,12 +252,21 @@ const std::pair<ChainedMode, const char*> kChainedModes[] = {{ChainedMode::kCfbE
 Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const Bytes& iv, const Bytes& in) {
   Bytes out, prev = iv;
   c.r1 = c.r2 = 0;
-  // MacBlocks on the chain under test; the tables run it block by block.
-  const bool many = mode == ChainedMode::kMacBlocks && &ops == &kChained;
-  if (many) {
+  // The many-block entries on the chain under test (the CBC one only on the
+  // permute chain); the tables run block by block.
+  bool many = false;
+  if (mode == ChainedMode::kMacBlocks && &ops == &kChained) {
     Bytes padded = in;
     padded.resize((in.size() + 7) / 8 * 8, 0);
     c.MacBlocks(padded.data(), padded.size() / 8);
+    many = true;
+  }
+  if (mode == ChainedMode::kCbcEncryptMany && &ops == &kChained) {
+    out.assign(in.begin(), in.begin() + in.size() / 8 * 8);
+    many = c.EncryptCbcOnPermutes(prev.data(), out.data(), out.data(), out.size() / 8);
+    EXPECT_EQ(many, c.UsedBlockChain() == CGOST2814789::BlockChain::kPermutes);
+    if (!many) out.clear();
+    if (many && !out.empty()) EXPECT_TRUE(std::equal(prev.begin(), prev.end(), out.end() - 8)) << "the chain block";
   }
   for (size_t at = 0; !many && at < in.size(); at += 8) {
     const size_t n = std::min<size_t>(8, in.size() - at);
@@ -269,6 +279,7 @@ Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const B
         out.insert(out.end(), result, result + n);
         break;
       case ChainedMode::kCbcEncrypt:
+      case ChainedMode::kCbcEncryptMany:
         if (n < 8) break;
         for (int i = 0; i < 8; ++i) block[i] ^= prev[i];
         (c.*ops.encrypt)(block, result);
