@@ -66,6 +66,10 @@ class Gost28147BlockCipher : public CGOST2814789 {
     return true;
   }
   bool CtrMany(uint8_t*, const uint8_t*, uint8_t*, uint32_t) { return false; }
+  // CFB encryption over many blocks (see CfbEncryptManyCipher), as CBC.
+  bool EncryptCfbMany(uint8_t chain[8], const uint8_t* in, uint8_t* out, uint32_t count) {
+    return EncryptCfbOnPermutes(chain, in, out, count);
+  }
 
   int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {
     return SetSBox(index, data, size, format);

@@ -348,7 +348,13 @@ void CGOST2814789::MacBlocks(const uint8_t* blocks, size_t count) {
 
 bool CGOST2814789::EncryptCbcOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
   if (!nibbleRows_ || blockChain_ != BlockChain::kPermutes) return false;
-  Gost28147PermuteCbcEncrypt(permuteTable, key, chain, in, out, count);
+  Gost28147PermuteChainedEncrypt(Gost28147ChainedMode::kCbc, permuteTable, key, chain, in, out, count);
+  return true;
+}
+
+bool CGOST2814789::EncryptCfbOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
+  if (!nibbleRows_ || blockChain_ != BlockChain::kPermutes) return false;
+  Gost28147PermuteChainedEncrypt(Gost28147ChainedMode::kCfb, permuteTable, key, chain, in, out, count);
   return true;
 }
 

@@ -72,11 +72,12 @@ class CGOST2814789 : public TMemAligner<16> {
   // r2 (little-endian), then MacBlock. The permute chain keeps the registers
   // in its own form from the first block to the last.
   void MacBlocks(const uint8_t* blocks, size_t count);
-  // CBC encryption of `count` blocks from `chain` (the IV or the last
+  // CBC or CFB encryption of `count` blocks from `chain` (the IV or the last
   // ciphertext block, left as the last ciphertext block) on the permute
   // chain, the blocks in its own form throughout; false, with nothing done,
   // on the other chains, whose callers go block by block. out may equal in.
   bool EncryptCbcOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
+  bool EncryptCfbOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
 
   // ECB convenience over the register convention; out may equal in.
   void EncryptBytes(const uint8_t in[8], uint8_t out[8]);

@@ -51,22 +51,30 @@ VY_GOST_PERMUTE TGost28147Registers RunMacBlocks(const uint8_t table[128], const
   return {Gather(x), Gather(y)};
 }
 
-// Each output block is b || a, so the next input's first word is the
-// plaintext's first word XOR b, and its second the plaintext's second XOR a.
-VY_GOST_PERMUTE void RunCbcEncrypt(const uint8_t table[128], const uint32_t* key, uint8_t chain[8], const uint8_t* in,
-                                   uint8_t* out, size_t count) {
+// Each output block is b || a: in CBC the next input's first word is the
+// plaintext's first word XOR b and its second the plaintext's second XOR a;
+// in CFB the ciphertext is those same XORs, and the next input.
+VY_GOST_PERMUTE void RunChainedEncrypt(Gost28147ChainedMode mode, const uint8_t table[128], const uint32_t* key,
+                                       uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
   const TTables t = LoadTables(table);
   __m128i k[8];
   LoadKeys(key, k);
   __m128i last1 = Spread(bytes::LoadLe32(chain)), last2 = Spread(bytes::LoadLe32(chain + 4));
   for (size_t n = 0; n < count; ++n, in += 8, out += 8) {
-    __m128i a = _mm_xor_si128(last1, Spread(bytes::LoadLe32(in)));
-    __m128i b = _mm_xor_si128(last2, Spread(bytes::LoadLe32(in + 4)));
-    Encipher(t, k, a, b);
-    last1 = b;
-    last2 = a;
-    bytes::StoreLe32(out, Gather(b));
-    bytes::StoreLe32(out + 4, Gather(a));
+    const __m128i plain1 = Spread(bytes::LoadLe32(in)), plain2 = Spread(bytes::LoadLe32(in + 4));
+    if (mode == Gost28147ChainedMode::kCbc) {
+      __m128i a = _mm_xor_si128(last1, plain1), b = _mm_xor_si128(last2, plain2);
+      Encipher(t, k, a, b);
+      last1 = b;
+      last2 = a;
+    } else {
+      __m128i a = last1, b = last2;
+      Encipher(t, k, a, b);
+      last1 = _mm_xor_si128(b, plain1);
+      last2 = _mm_xor_si128(a, plain2);
+    }
+    bytes::StoreLe32(out, Gather(last1));
+    bytes::StoreLe32(out + 4, Gather(last2));
   }
   bytes::StoreLe32(chain, Gather(last1));
   bytes::StoreLe32(chain + 4, Gather(last2));
@@ -90,9 +98,9 @@ TGost28147Registers Gost28147PermuteMacBlocks(const uint8_t table[128], const ui
   return RunMacBlocks(table, k, r, blocks, count);
 }
 
-void Gost28147PermuteCbcEncrypt(const uint8_t table[128], const uint32_t* k, uint8_t chain[8], const uint8_t* in,
-                                uint8_t* out, size_t count) {
-  RunCbcEncrypt(table, k, chain, in, out, count);
+void Gost28147PermuteChainedEncrypt(Gost28147ChainedMode mode, const uint8_t table[128], const uint32_t* k,
+                                    uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
+  RunChainedEncrypt(mode, table, k, chain, in, out, count);
 }
 #else
 bool Gost28147PermuteChainAvailable() { return false; }
@@ -104,7 +112,8 @@ TGost28147Registers Gost28147PermuteMacBlocks(const uint8_t*, const uint32_t*, T
                                               size_t) {
   return r;
 }
-void Gost28147PermuteCbcEncrypt(const uint8_t*, const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
+void Gost28147PermuteChainedEncrypt(Gost28147ChainedMode, const uint8_t*, const uint32_t*, uint8_t*, const uint8_t*,
+                                    uint8_t*, size_t) {}
 #endif
 
 }  // namespace cryptolib

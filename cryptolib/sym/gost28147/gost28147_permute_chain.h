@@ -47,11 +47,14 @@ TGost28147Registers Gost28147PermuteChain(Gost28147Cycle cycle, const uint8_t ta
 TGost28147Registers Gost28147PermuteMacBlocks(const uint8_t table[128], const uint32_t* k, TGost28147Registers r,
                                               const uint8_t* blocks, size_t count);
 
-// CBC encryption of `count` 8-byte blocks from `chain` (the IV or the last
-// ciphertext block; left as the last ciphertext block), block in bytes 0-3 to
-// a and 4-7 to b as EncryptBytes takes it. The registers stay in the nibble
-// form throughout; out may equal in.
-void Gost28147PermuteCbcEncrypt(const uint8_t table[128], const uint32_t* k, uint8_t chain[8], const uint8_t* in,
-                                uint8_t* out, size_t count);
+// The chained encryptions over `count` 8-byte blocks, from `chain` (the IV
+// or the last ciphertext block; left as the last ciphertext block), each
+// block's bytes 0-3 going to a and 4-7 to b as EncryptBytes takes them:
+// CBC (the plaintext XOR the chain block is encrypted) or CFB (the chain
+// block is encrypted and XOR-ed into the plaintext). The registers stay in
+// the nibble form throughout; out may equal in.
+enum class Gost28147ChainedMode { kCbc, kCfb };
+void Gost28147PermuteChainedEncrypt(Gost28147ChainedMode mode, const uint8_t table[128], const uint32_t* k,
+                                    uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
 
 }  // namespace cryptolib

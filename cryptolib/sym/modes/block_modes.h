@@ -49,6 +49,13 @@ concept ManyBlockCipher = requires(C c, uint8_t* p, const uint8_t* q, uint32_t n
   { c.CtrMany(p, q, p, n) } -> std::same_as<bool>;
 };
 
+// A cipher that may run CFB encryption's chain itself (GOST 28147 in its
+// permute form); false sends the mode to its own loop.
+template <class C>
+concept CfbEncryptManyCipher = requires(C c, uint8_t* p, const uint8_t* q, uint32_t n) {
+  { c.EncryptCfbMany(p, q, p, n) } -> std::same_as<bool>;
+};
+
 // What every mode shares: the cipher, the direction flag and the routine.
 template <class C, class Derived>
 class TModeBase : public C {
@@ -208,6 +215,9 @@ class T_CFB : public TModeBase<C, T_CFB<C>> {
   }
 
   void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if constexpr (CfbEncryptManyCipher<C>) {
+      if (C::EncryptCfbMany(register_, in, out, count)) return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
       C::Forward(register_, register_);
       mode_detail::Xor(register_, register_, in + B * i, B);

@@ -239,8 +239,9 @@ const BlockOps kChained = {&CGOST2814789::EncryptBytes, &CGOST2814789::DecryptBy
 const BlockOps kTables = {&CGOST2814789::EncryptBytesTable, &CGOST2814789::DecryptBytesTable,
                           &CGOST2814789::MacBlockTable};
 
-enum class ChainedMode { kCfbEncrypt, kCbcEncrypt, kCbcEncryptMany, kCbcDecrypt, kMac, kMacBlocks };
+enum class ChainedMode { kCfbEncrypt, kCfbEncryptMany, kCbcEncrypt, kCbcEncryptMany, kCbcDecrypt, kMac, kMacBlocks };
 const std::pair<ChainedMode, const char*> kChainedModes[] = {{ChainedMode::kCfbEncrypt, "CFB encryption"},
+                                                             {ChainedMode::kCfbEncryptMany, "CFB encryption, many"},
                                                              {ChainedMode::kCbcEncrypt, "CBC encryption"},
                                                              {ChainedMode::kCbcEncryptMany, "CBC encryption, many"},
                                                              {ChainedMode::kCbcDecrypt, "CBC decryption"},
@@ -252,8 +253,8 @@ const std::pair<ChainedMode, const char*> kChainedModes[] = {{ChainedMode::kCfbE
 Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const Bytes& iv, const Bytes& in) {
   Bytes out, prev = iv;
   c.r1 = c.r2 = 0;
-  // The many-block entries on the chain under test (the CBC one only on the
-  // permute chain); the tables run block by block.
+  // The many-block entries on the chain under test (the CBC and CFB ones only
+  // on the permute chain, over whole blocks); the tables run block by block.
   bool many = false;
   if (mode == ChainedMode::kMacBlocks && &ops == &kChained) {
     Bytes padded = in;
@@ -261,9 +262,11 @@ Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const B
     c.MacBlocks(padded.data(), padded.size() / 8);
     many = true;
   }
-  if (mode == ChainedMode::kCbcEncryptMany && &ops == &kChained) {
+  const bool cfbMany = mode == ChainedMode::kCfbEncryptMany;
+  if ((cfbMany || mode == ChainedMode::kCbcEncryptMany) && &ops == &kChained) {
     out.assign(in.begin(), in.begin() + in.size() / 8 * 8);
-    many = c.EncryptCbcOnPermutes(prev.data(), out.data(), out.data(), out.size() / 8);
+    many = cfbMany ? c.EncryptCfbOnPermutes(prev.data(), out.data(), out.data(), out.size() / 8)
+                   : c.EncryptCbcOnPermutes(prev.data(), out.data(), out.data(), out.size() / 8);
     EXPECT_EQ(many, c.UsedBlockChain() == CGOST2814789::BlockChain::kPermutes);
     if (!many) out.clear();
     if (many && !out.empty()) EXPECT_TRUE(std::equal(prev.begin(), prev.end(), out.end() - 8)) << "the chain block";
@@ -273,6 +276,9 @@ Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const B
     uint8_t block[8] = {}, result[8];
     std::memcpy(block, &in[at], n);
     switch (mode) {
+      case ChainedMode::kCfbEncryptMany:
+        if (n < 8) break;
+        [[fallthrough]];
       case ChainedMode::kCfbEncrypt:
         (c.*ops.encrypt)(prev.data(), result);
         for (size_t i = 0; i < n; ++i) prev[i] = result[i] ^= block[i];
