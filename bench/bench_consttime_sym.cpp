@@ -56,7 +56,9 @@ enum GostChainPath { kGostTables, kGostRows, kGostShuffles, kGostPermutes };
 CGOST2814789 KeyedGostOn(benchmark::State& state, GostChainPath path) {
   using Chain = CGOST2814789::BlockChain;
   CGOST2814789 c = KeyedGost();
-  const Chain chain = path == kGostPermutes ? Chain::kPermutes : path == kGostShuffles ? Chain::kShuffles : Chain::kRows;
+  const Chain chain = path == kGostPermutes   ? Chain::kPermutes
+                      : path == kGostShuffles ? Chain::kShuffles
+                                              : Chain::kRows;
   c.UseBlockChain(chain);
   if (c.UsedBlockChain() != chain) state.SkipWithError("this block chain is not available here");
   return c;

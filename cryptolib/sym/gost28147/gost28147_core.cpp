@@ -196,7 +196,9 @@ CGOST2814789::BlockChain CGOST2814789::DefaultBlockChain() {
   return chain;
 }
 
-void CGOST2814789::UseBlockChain(BlockChain chain) { blockChain_ = BlockChainAvailable(chain) ? chain : BlockChain::kRows; }
+void CGOST2814789::UseBlockChain(BlockChain chain) {
+  blockChain_ = BlockChainAvailable(chain) ? chain : BlockChain::kRows;
+}
 
 void CGOST2814789::WipeKey() {
   SecureWipe(key, sizeof(key));
