@@ -78,6 +78,27 @@ void StateWords(const Bytes& key, const Bytes& nonce, uint32_t counter, uint32_t
   for (int i = 0; i < 3; ++i) std::memcpy(&state[13 + i], nonce.data() + 4 * i, 4);
 }
 
+// A run of blocks under a random key and nonce: the state words, the input
+// at an odd address (1-63 bytes into its buffer) and the one-block code's
+// output for it.
+struct RandomRun {
+  uint32_t state[16];
+  size_t offset;
+  Bytes buffer;
+  uint8_t* in;
+  Bytes expected;
+};
+RandomRun MakeRandomRun(std::mt19937& rng, uint32_t counter, uint32_t blocks) {
+  RandomRun run;
+  const Bytes key = RandomBytes(32), nonce = RandomBytes(12);
+  StateWords(key, nonce, counter, run.state);
+  run.offset = 1 + rng() % 63;
+  run.buffer = RandomBytes(64 * size_t(blocks) + run.offset);
+  run.in = run.buffer.data() + run.offset;
+  run.expected = OneBlockXor(key, nonce, counter, run.in, blocks);
+  return run;
+}
+
 // Each width alone (16 lanes AVX-512, 8 AVX2, 4 SSE2) over block counts up
 // to five groups and more, at odd addresses, in place and not, with
 // counters that wrap past 2^32 inside a group: the blocks it does must be
@@ -92,13 +113,11 @@ TEST(ChaCha20Lanes, EachWidthMatchesTheOneBlockCode) {
     }
     for (uint32_t blocks : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 80u, 81u}) {
       for (uint32_t counter : {0u, 1u, 0xFFFFFFF9u, 0xFFFFFFFFu, uint32_t(rng())}) {
-        const Bytes key = RandomBytes(32), nonce = RandomBytes(12);
-        uint32_t state[16];
-        StateWords(key, nonce, counter, state);
-        const size_t offset = 1 + rng() % 63;
-        Bytes buffer = RandomBytes(64 * size_t(blocks) + offset);
-        uint8_t* in = buffer.data() + offset;
-        const Bytes expected = OneBlockXor(key, nonce, counter, in, blocks);
+        RandomRun run = MakeRandomRun(rng, counter, blocks);
+        uint32_t* state = run.state;
+        uint8_t* in = run.in;
+        const size_t offset = run.offset;
+        const Bytes& expected = run.expected;
         const std::string where = std::to_string(lanes) + " lanes, " + std::to_string(blocks) + " blocks, counter " +
                                   std::to_string(counter) + ", offset " + std::to_string(offset);
         Bytes out(64 * size_t(blocks) + 1);
@@ -128,13 +147,11 @@ TEST(ChaCha20Lanes, ShortRunMatchesTheOneBlockCodeAndStopsAtTheLastBlock) {
   constexpr size_t kGuard = 64;
   for (uint32_t blocks = 0; blocks <= 40; ++blocks) {
     for (uint32_t counter : {0u, 0xFFFFFFFDu, 0xFFFFFFF7u, uint32_t(rng())}) {
-      const Bytes key = RandomBytes(32), nonce = RandomBytes(12);
-      uint32_t state[16];
-      StateWords(key, nonce, counter, state);
-      const size_t offset = 1 + rng() % 63;
-      Bytes buffer = RandomBytes(64 * size_t(blocks) + offset);
-      uint8_t* in = buffer.data() + offset;
-      const Bytes expected = OneBlockXor(key, nonce, counter, in, blocks);
+      RandomRun run = MakeRandomRun(rng, counter, blocks);
+      uint32_t* state = run.state;
+      uint8_t* in = run.in;
+      const size_t offset = run.offset;
+      const Bytes& expected = run.expected;
       const std::string where =
           std::to_string(blocks) + " blocks, counter " + std::to_string(counter) + ", offset " + std::to_string(offset);
       Bytes out(1 + 64 * size_t(blocks) + kGuard, 0xA5);
