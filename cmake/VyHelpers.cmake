@@ -168,12 +168,6 @@ function(vy_share_test_precompiled_headers)
         list(APPEND headers ${headers_of_${kind}})
       endif()
     endforeach()
-    # A program with OpenMP directives of its own compiles with gcc (see
-    # VY_TEST_CLANG below), and so takes a host of its own.
-    get_target_property(openmp_directives ${test} VY_TEST_OPENMP_DIRECTIVES)
-    if(openmp_directives)
-      string(APPEND host _directives)
-    endif()
     if(NOT TARGET ${host})
       # A C source too: the C sources of a test program take a (small)
       # precompiled header of the host as well.
@@ -190,7 +184,7 @@ function(vy_share_test_precompiled_headers)
     endif()
     target_precompile_headers(${test} REUSE_FROM ${host})
     vy_ccache_caches_pch_compiles(${test} ${host})
-    if(VY_TEST_CLANG_LAUNCHER AND opt_flags AND NOT openmp_directives
+    if(VY_TEST_CLANG_LAUNCHER AND opt_flags
        AND (VY_TEST_CLANG_OPENMP OR NOT host MATCHES "_openmp"))
       foreach(target ${host} ${test})
         get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
@@ -217,9 +211,9 @@ endfunction()
 # The programs that link OpenMP take clang's <omp.h> (LLVM's OpenMP headers,
 # among the test packages too) and call gcc's runtime through it, the same
 # C functions; their OpenMP directives would not run on gcc's runtime, so the
-# programs with directives of their own (vy_add_gtest OPENMP_DIRECTIVES) stay
-# with gcc. A directive in another program fails its link (the __kmpc_
-# functions of LLVM's runtime are missing).
+# tests open their parallel regions through tests/support/omp_regions.h, a
+# library gcc compiles. A directive in a test program fails its link (the
+# __kmpc_ functions of LLVM's runtime are missing).
 set(VY_TEST_CLANG_LAUNCHER)
 set(VY_TEST_CLANG_OPENMP OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -258,7 +252,7 @@ function(vy_discover_gtests target filter portable)
 endfunction()
 
 # vy_add_gtest(NAME <name> [SOURCES ...] [LIBS ...] [DIR <folder>] [ENV ...] [SETS_TEAMS] [PORTABLE_RUN]
-#              [OPTIMIZED] [NO_UNITY] [OPENMP_DIRECTIVES] [GROUPED <gtest filter> ...] [DEFAULT_TEAMS <gtest filter> ...])
+#              [OPTIMIZED] [NO_UNITY] [GROUPED <gtest filter> ...] [DEFAULT_TEAMS <gtest filter> ...])
 # One GoogleTest executable. Without SOURCES it takes every .cpp of DIR (default:
 # the current source folder). Its tests are listed when CTest runs them, not at
 # build time; the working folder is the build's bin folder, where the libraries
@@ -278,8 +272,6 @@ endfunction()
 # tests named with the suffix ".portable": the hardware fast paths and the
 # portable code both pass the same tests.
 # OPTIMIZED compiles the test code as the libraries are (see VY_TEST_OPT_FLAGS).
-# OPENMP_DIRECTIVES: the test code has OpenMP directives of its own (#pragma
-# omp), which only the libraries' compiler builds for their runtime.
 # Test sources are compiled in unity batches (vy_unity_batches); NO_UNITY
 # compiles every source on its own. A single source joins no batch with
 # set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
@@ -288,7 +280,7 @@ endfunction()
 # process a test: for suites of hundreds of cases each shorter than a process
 # start (and SETS_TEAMS suites, which run alone).
 function(vy_add_gtest)
-  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY;OPENMP_DIRECTIVES" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;GROUPED;DEFAULT_TEAMS" ${ARGN})
+  cmake_parse_arguments(T "SETS_TEAMS;PORTABLE_RUN;OPTIMIZED;NO_UNITY" "NAME;DIR;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;GROUPED;DEFAULT_TEAMS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -310,7 +302,7 @@ function(vy_add_gtest)
     vy_unity_batches(${T_NAME} ${VY_TEST_UNITY_BATCH})
   endif()
   # Its precompiled GoogleTest (and Qt) comes once every library is declared.
-  set_target_properties(${T_NAME} PROPERTIES VY_TEST_OPT_FLAGS "${opt_flags}" VY_TEST_OPENMP_DIRECTIVES ${T_OPENMP_DIRECTIVES})
+  set_target_properties(${T_NAME} PROPERTIES VY_TEST_OPT_FLAGS "${opt_flags}")
   set_property(GLOBAL APPEND PROPERTY VY_TESTS_SHARING_HEADERS ${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE
     VY_TEST_BIN_DIR="${VY_OUT_DIR}"

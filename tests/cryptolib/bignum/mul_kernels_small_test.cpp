@@ -1,6 +1,7 @@
 // Products and squares of 255 to 2048 bits in the three back-ends, against
 // GMP, and the parallel back-ends nested in other parallel regions.
 #include "tests/cryptolib/bignum/mul_kernels_suite.h"
+#include "tests/support/omp_regions.h"
 
 namespace cryptolib::test {
 namespace {
@@ -26,11 +27,10 @@ TEST(MulKernelNesting, NestedRegionsAndLargeTeamsGiveTheSameWords) {
     for (auto& w : outer2x) w.assign(D, kGarbage);
     for (auto& w : outerMx) w.assign(D, kGarbage);
     const TeamSizeGuard teamSize(3);
-#pragma omp parallel for num_threads(2)
-    for (int t = 0; t < 2; ++t) {
+    ParallelFor(2, 2, [&](int t) {
       TLargeNum2x<N>::Mul(outer2x[t].data(), a.data(), b.data());
       TLargeNumMx<N>::Mul(outerMx[t].data(), a.data(), b.data());
-    }
+    });
     for (int t = 0; t < 2; ++t) {
       EXPECT_EQ(outer2x[t], want);
       EXPECT_EQ(outerMx[t], want);

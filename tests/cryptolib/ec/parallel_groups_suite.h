@@ -11,6 +11,7 @@
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
 #include "tests/cryptolib/ec/no_builtin_table.h"
+#include "tests/support/omp_regions.h"
 #include "tests/support/omp_team.h"
 #include "tests/support/test_rng.h"
 
@@ -73,13 +74,12 @@ TYPED_TEST_P(ParallelGroupTest, SameResultsForAnyTeamSizeAndNesting) {
         EXPECT_TRUE(a.IsEqual(ladder[i])) << threads << nested;
         EXPECT_TRUE(b.IsEqual(comb[i])) << threads << nested;
         Affine c, d;
-#pragma omp parallel sections num_threads(2)
-        {
-#pragma omp section
-          w.parallel->Multiply(w.g, scalars[i], c);
-#pragma omp section
-          group->MultiplyBase(scalars[i], d);
-        }
+        cryptolib::test::ParallelFor(2, 2, [&](int section) {
+          if (section == 0)
+            w.parallel->Multiply(w.g, scalars[i], c);
+          else
+            group->MultiplyBase(scalars[i], d);
+        });
         EXPECT_TRUE(c.IsEqual(ladder[i])) << threads << nested;
         EXPECT_TRUE(d.IsEqual(comb[i])) << threads << nested;
       }

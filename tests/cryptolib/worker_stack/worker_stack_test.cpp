@@ -12,6 +12,7 @@
 #include "cryptolib/rings/exp/mont_window_exp.h"
 #include "cryptolib/rings/gmp_numbers.h"
 #include "cryptolib/rings/ring_instances.h"
+#include "tests/support/omp_regions.h"
 
 namespace cryptolib::test {
 namespace {
@@ -44,9 +45,8 @@ TEST(WorkerStack, WidestWindowPowerOnSmallWorkerStack) {
   mpz_class fixed[3], given[3];
   bool onWorker = false;
   omp_set_dynamic(0);
-#pragma omp parallel num_threads(2)
-  {
-    if (omp_get_thread_num() == 1) {
+  OnEachTeamThread(2, [&](int thread) {
+    if (thread == 1) {
       onWorker = true;
       for (int i = 0; i < 3; ++i) {
         T r;
@@ -56,7 +56,7 @@ TEST(WorkerStack, WidestWindowPowerOnSmallWorkerStack) {
         given[i] = Value(r, T::kValueWords);
       }
     }
-  }
+  });
   ASSERT_TRUE(onWorker) << "no second thread in the team";
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(fixed[i], PowMod(bases[i], d, m)) << i;

@@ -10,6 +10,7 @@
 
 #include "cryptolib/ec/group_instances.h"
 #include "fp_curve_slots.h"
+#include "tests/support/omp_regions.h"
 #include "tests/support/omp_team.h"
 #include "tests/support/test_rng.h"
 
@@ -246,8 +247,7 @@ void CheckTwoThreadLadder(const World& w, const TwoThreadsAlways<Mx>& two, const
 #if VY_USE_OPENMP
     const int levels = omp_get_max_active_levels();
     Affine inner[2];
-#pragma omp parallel num_threads(2)
-    two.Multiply(p, k, inner[omp_get_thread_num()]);
+    cryptolib::test::OnEachTeamThread(2, [&](int thread) { two.Multiply(p, k, inner[thread]); });
     EXPECT_TRUE(want.IsEqual(inner[0]));
     EXPECT_EQ(levels, omp_get_max_active_levels()) << "the caller's setting is kept";
 #endif
