@@ -5,11 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh deps-build.txt deps-test.txt
 jobs=$(nproc)
+# Before the configure step too: CMake's search for python3 runs the
+# interpreter several times.
+. tools/direct-python.sh build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=ON -DVY_BUILD_BENCH=OFF -DVY_BUILD_GUI=ON \
   -DVY_BUILD_SLOW_TESTS=OFF -DVY_WERROR="${VY_WERROR:-OFF}"
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-. tools/direct-python.sh build
 # CTest starts the tests it knows to be long first, from the run times it
 # keeps in the build tree. A new build tree has none and would start them in
 # the order they were declared, leaving a long test for the end: it starts
