@@ -29,6 +29,10 @@
 // to 8192 bits: compiled once in inst_mul_single.cpp, called from the rings,
 // the RSA keys and the secret powers of those sizes.
 #define VY_BIGNUM_KARATSUBA_HALF_LIMBS(X) X(56) X(60) X(64)
+// And the whole products and squares of 7168 to 16384 bits (the RSA moduli
+// and rings of those sizes and their secret powers), compiled there too
+// rather than in each of those units.
+#define VY_BIGNUM_KARATSUBA_LIMBS(X) X(112) X(120) X(128) X(240) X(256)
 #define VY_LIMB_PRODUCTS(KW, L)                                                                              \
   KW template void cryptolib::limbs::MulLimbs<L>(cryptolib::limbs::u64*, const cryptolib::limbs::u64*,   \
                                                  const cryptolib::limbs::u64*);                          \
@@ -45,6 +49,7 @@ VY_BIGNUM_RING_VALUE_WORDS(VY_EXTERN_MUL)
 VY_BIGNUM_FIELD_VALUE_WORDS(VY_EXTERN_MUL)
 #define VY_EXTERN_LIMB_PRODUCTS(L) VY_LIMB_PRODUCTS(extern, L)
 VY_BIGNUM_KARATSUBA_HALF_LIMBS(VY_EXTERN_LIMB_PRODUCTS)
+VY_BIGNUM_KARATSUBA_LIMBS(VY_EXTERN_LIMB_PRODUCTS)
 #undef VY_EXTERN_LIMB_PRODUCTS
 
 #undef VY_EXTERN_WORDS

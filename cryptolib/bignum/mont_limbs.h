@@ -266,3 +266,32 @@ struct TMontLimbs {
 };
 
 }  // namespace cryptolib::limbs
+
+// The members that the rings, the RSA keys and the secret powers of a size
+// all call out of line, compiled once in inst_mont_limbs.cpp (GCC still
+// inlines them where it did). The fused product at the sizes below the
+// Karatsuba limbs, the product of the sizes above it, and the last
+// subtraction of the MULX/ADX sizes.
+#define VY_MONT_LIMBS_FUSED_MUL_LIMBS(X) X(4) X(8) X(12) X(16) X(24) X(32) X(56) X(60) X(64)
+#define VY_MONT_LIMBS_MUL_LIMBS(X) X(16) X(112) X(120) X(128) X(240) X(256)
+#define VY_MONT_LIMBS_FINAL_SUBTRACT_LIMBS(X) X(24) X(32) X(48) X(64)
+#define VY_MONT_LIMBS_FUSED_MUL(KW, L)                                                                     \
+  KW template void cryptolib::limbs::TMontLimbs<L>::MulFusedColumns(                                       \
+      cryptolib::limbs::u64*, const cryptolib::limbs::u64*, const cryptolib::limbs::u64*,                  \
+      const cryptolib::limbs::u64*, cryptolib::limbs::u64);
+#define VY_MONT_LIMBS_MUL(KW, L)                                                                           \
+  KW template void cryptolib::limbs::TMontLimbs<L>::Mul(cryptolib::limbs::u64*, const cryptolib::limbs::u64*, \
+                                                        const cryptolib::limbs::u64*,                      \
+                                                        const cryptolib::limbs::u64*, cryptolib::limbs::u64);
+#define VY_MONT_LIMBS_FINAL_SUBTRACT(KW, L)                                                                \
+  KW template void cryptolib::limbs::TMontLimbs<L>::FinalSubtract(                                         \
+      cryptolib::limbs::u64*, const cryptolib::limbs::u64*, cryptolib::limbs::u64, const cryptolib::limbs::u64*);
+#define VY_EXTERN_MONT_LIMBS_FUSED_MUL(L) VY_MONT_LIMBS_FUSED_MUL(extern, L)
+#define VY_EXTERN_MONT_LIMBS_MUL(L) VY_MONT_LIMBS_MUL(extern, L)
+#define VY_EXTERN_MONT_LIMBS_FINAL_SUBTRACT(L) VY_MONT_LIMBS_FINAL_SUBTRACT(extern, L)
+VY_MONT_LIMBS_FUSED_MUL_LIMBS(VY_EXTERN_MONT_LIMBS_FUSED_MUL)
+VY_MONT_LIMBS_MUL_LIMBS(VY_EXTERN_MONT_LIMBS_MUL)
+VY_MONT_LIMBS_FINAL_SUBTRACT_LIMBS(VY_EXTERN_MONT_LIMBS_FINAL_SUBTRACT)
+#undef VY_EXTERN_MONT_LIMBS_FUSED_MUL
+#undef VY_EXTERN_MONT_LIMBS_MUL
+#undef VY_EXTERN_MONT_LIMBS_FINAL_SUBTRACT

@@ -316,3 +316,32 @@ struct TMontReduceAdx {
 #endif
 
 }  // namespace cryptolib::limbs
+
+#if defined(__x86_64__)
+// The groups are compiled once, in inst_mont_limbs.cpp, rather than in
+// every unit that calls them out of line (GCC still inlines them where it
+// did): the reduction at the sizes of the rings, the RSA keys and the
+// secret powers, the product and the square's rows at the sizes of the
+// MULX/ADX products (TMontLimbs::kAdxSize).
+#define VY_MONT_REDUCE_ADX_LIMBS(X) X(16) X(24) X(32) X(48) X(56) X(64) X(112) X(120) X(128) X(240) X(256)
+#define VY_MONT_PRODUCT_ADX_LIMBS(X) X(16) X(24) X(32) X(48) X(64)
+#define VY_MONT_REDUCE_ADX_REDUCE(KW, L)                                             \
+  KW template cryptolib::limbs::u64 cryptolib::limbs::TMontReduceAdx<L>::Reduce(     \
+      cryptolib::limbs::u64*, const cryptolib::limbs::u64*, cryptolib::limbs::u64);
+#define VY_MONT_REDUCE_ADX_PRODUCTS(KW, L)                                                                   \
+  KW template void cryptolib::limbs::TMontReduceAdx<L>::Product(                                             \
+      cryptolib::limbs::u64*, const cryptolib::limbs::u64*, const cryptolib::limbs::u64*);                   \
+  KW template void cryptolib::limbs::TMontReduceAdx<L>::CrossProducts(cryptolib::limbs::u64*,                \
+                                                                      const cryptolib::limbs::u64*);         \
+  KW template void cryptolib::limbs::TMontReduceAdx<L>::TailRows(                                            \
+      cryptolib::limbs::TReduceWindow&, cryptolib::limbs::u64*, const cryptolib::limbs::u64*,                \
+      const cryptolib::limbs::u64*);                                                                         \
+  KW template void cryptolib::limbs::TMontReduceAdx<L>::TriangleRows(                                        \
+      cryptolib::limbs::TReduceWindow&, cryptolib::limbs::u64*, const cryptolib::limbs::u64*);
+#define VY_EXTERN_MONT_REDUCE_ADX_REDUCE(L) VY_MONT_REDUCE_ADX_REDUCE(extern, L)
+#define VY_EXTERN_MONT_REDUCE_ADX_PRODUCTS(L) VY_MONT_REDUCE_ADX_PRODUCTS(extern, L)
+VY_MONT_REDUCE_ADX_LIMBS(VY_EXTERN_MONT_REDUCE_ADX_REDUCE)
+VY_MONT_PRODUCT_ADX_LIMBS(VY_EXTERN_MONT_REDUCE_ADX_PRODUCTS)
+#undef VY_EXTERN_MONT_REDUCE_ADX_REDUCE
+#undef VY_EXTERN_MONT_REDUCE_ADX_PRODUCTS
+#endif
