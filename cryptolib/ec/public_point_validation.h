@@ -111,4 +111,29 @@ int32_t ImportPublicPoint(const uint8_t* data, uint32_t length, uint8_t tagged,
   return ValidatePublicPoint(q, curve, n);
 }
 
+// The decoding and the validation of every curve size, compiled once in
+// inst_public_point_validation.cpp rather than in each key-agreement,
+// signature and parameter unit of that size.
+#define VY_PUBLIC_POINT_PRIME_SIZES(X) X(160) X(192) X(224) X(256) X(320) X(384) X(512) X(521)
+#define VY_PUBLIC_POINT_KOBLITZ_SIZES(X) X(192) X(225) X(256)
+#define VY_PUBLIC_POINT_CHECKS(KW, N, E, Family)                                                             \
+  KW template int32_t DecodePublicPoint<N, E<N>, Family>(const uint8_t*, uint32_t, uint8_t,                    \
+                                                         const IEllipticCurveEquation<N, E<N>, Family>&,       \
+                                                         TAffineECPoint<N, E<N>>&);                            \
+  KW template int32_t ValidatePublicPoint<N, E<N>, Family>(const TAffineECPoint<N, E<N>>&,                     \
+                                                           const IEllipticCurveEquation<N, E<N>, Family>&,     \
+                                                           const TBigNum<N>&);
+#define VY_PUBLIC_POINT_CHECKS_PRIME(KW, N) VY_PUBLIC_POINT_CHECKS(KW, N, TBigNum, void)
+#define VY_PUBLIC_POINT_CHECKS_KOBLITZ(KW, N) VY_PUBLIC_POINT_CHECKS(KW, N, TBigNum, KoblitzCurveFamily)
+#define VY_PUBLIC_POINT_CHECKS_BINARY(KW, N) VY_PUBLIC_POINT_CHECKS(KW, N, TBigPoly, void)
+#define VY_EXTERN_PUBLIC_POINT_CHECKS_PRIME(N) VY_PUBLIC_POINT_CHECKS_PRIME(extern, N)
+#define VY_EXTERN_PUBLIC_POINT_CHECKS_KOBLITZ(N) VY_PUBLIC_POINT_CHECKS_KOBLITZ(extern, N)
+#define VY_EXTERN_PUBLIC_POINT_CHECKS_BINARY(N) VY_PUBLIC_POINT_CHECKS_BINARY(extern, N)
+VY_PUBLIC_POINT_PRIME_SIZES(VY_EXTERN_PUBLIC_POINT_CHECKS_PRIME)
+VY_PUBLIC_POINT_KOBLITZ_SIZES(VY_EXTERN_PUBLIC_POINT_CHECKS_KOBLITZ)
+VY_EC_POINT_BINARY_SIZES(VY_EXTERN_PUBLIC_POINT_CHECKS_BINARY)
+#undef VY_EXTERN_PUBLIC_POINT_CHECKS_PRIME
+#undef VY_EXTERN_PUBLIC_POINT_CHECKS_KOBLITZ
+#undef VY_EXTERN_PUBLIC_POINT_CHECKS_BINARY
+
 }  // namespace cryptolib

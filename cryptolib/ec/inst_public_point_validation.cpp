@@ -1,0 +1,12 @@
+// Explicit instances: the public point decoding and validation of
+// public_point_validation.h at every curve size.
+#include "cryptolib/ec/public_point_validation.h"
+
+namespace cryptolib {
+#define VY_DEFINE_PUBLIC_POINT_CHECKS_PRIME(N) VY_PUBLIC_POINT_CHECKS_PRIME(, N)
+#define VY_DEFINE_PUBLIC_POINT_CHECKS_KOBLITZ(N) VY_PUBLIC_POINT_CHECKS_KOBLITZ(, N)
+#define VY_DEFINE_PUBLIC_POINT_CHECKS_BINARY(N) VY_PUBLIC_POINT_CHECKS_BINARY(, N)
+VY_PUBLIC_POINT_PRIME_SIZES(VY_DEFINE_PUBLIC_POINT_CHECKS_PRIME)
+VY_PUBLIC_POINT_KOBLITZ_SIZES(VY_DEFINE_PUBLIC_POINT_CHECKS_KOBLITZ)
+VY_EC_POINT_BINARY_SIZES(VY_DEFINE_PUBLIC_POINT_CHECKS_BINARY)
+}  // namespace cryptolib
