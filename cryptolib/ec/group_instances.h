@@ -45,6 +45,24 @@
   APPLY(cryptolib::TAdditiveGroupMx<VY_EC_KOBLITZ_GROUP_ARGS(N)>)        \
   APPLY(cryptolib::TAdditiveGroupPreMx<VY_EC_KOBLITZ_GROUP_ARGS(N)>)
 
+// The comb's table and column steps over a curve's equation: compiled with
+// the groups, and taken from there by the units that build the precomputed
+// serial group over the same curves (the curve parameters, DSTU 4145).
+#define VY_EC_COMB_STEPS(KW, N, E, Family)                                                                  \
+  KW template void cryptolib::comb::ComputeTable<cryptolib::IEllipticCurveEquation<N, E<N>, Family>,        \
+                                                 cryptolib::TAffineECPoint<N, E<N>>,                         \
+                                                 cryptolib::TPrjECPoint<N, E<N>>>(                           \
+      const cryptolib::IEllipticCurveEquation<N, E<N>, Family>&, const cryptolib::TAffineECPoint<N, E<N>>&, int, \
+      cryptolib::TAffineECPoint<N, E<N>>*);                                                                  \
+  KW template void cryptolib::comb::AddColumn<cryptolib::IEllipticCurveEquation<N, E<N>, Family>,           \
+                                              cryptolib::TAffineECPoint<N, E<N>>,                            \
+                                              cryptolib::TPrjECPoint<N, E<N>>, cryptolib::TBigNum<N>>(       \
+      const cryptolib::IEllipticCurveEquation<N, E<N>, Family>&, const cryptolib::TAffineECPoint<N, E<N>>*,     \
+      const cryptolib::TBigNum<N>&, int, int, cryptolib::TPrjECPoint<N, E<N>>&);
+#define VY_EC_BINARY_COMB_STEPS(KW, N) VY_EC_COMB_STEPS(KW, N, cryptolib::TBigPoly, void)
+#define VY_EC_PRIME_COMB_STEPS(KW, N) VY_EC_COMB_STEPS(KW, N, cryptolib::TBigNum, void)
+#define VY_EC_KOBLITZ_COMB_STEPS(KW, N) VY_EC_COMB_STEPS(KW, N, cryptolib::TBigNum, cryptolib::KoblitzCurveFamily)
+
 #define VY_EC_GROUP_EXTERN(...) extern template class __VA_ARGS__;
 #define VY_EC_GROUP_EXTERN_SIZE(N) VY_EC_BINARY_GROUPS(VY_EC_GROUP_EXTERN, N)
 #define VY_EC_GROUP_EXTERN_PRIME_SIZE(N) VY_EC_PRIME_GROUPS(VY_EC_GROUP_EXTERN, N)
@@ -53,6 +71,16 @@ VY_EC_PRIME_GROUP_SIZES(VY_EC_GROUP_EXTERN_PRIME_SIZE)
 #define VY_EC_GROUP_EXTERN_KOBLITZ_SIZE(N) VY_EC_KOBLITZ_GROUPS(VY_EC_GROUP_EXTERN, N)
 VY_EC_KOBLITZ_GROUP_SIZES_192_224(VY_EC_GROUP_EXTERN_KOBLITZ_SIZE)
 VY_EC_KOBLITZ_GROUP_SIZES_225_256(VY_EC_GROUP_EXTERN_KOBLITZ_SIZE)
+#define VY_EC_COMB_STEPS_EXTERN_BINARY(N) VY_EC_BINARY_COMB_STEPS(extern, N)
+#define VY_EC_COMB_STEPS_EXTERN_PRIME(N) VY_EC_PRIME_COMB_STEPS(extern, N)
+#define VY_EC_COMB_STEPS_EXTERN_KOBLITZ(N) VY_EC_KOBLITZ_COMB_STEPS(extern, N)
+VY_EC_BINARY_GROUP_SIZES(VY_EC_COMB_STEPS_EXTERN_BINARY)
+VY_EC_PRIME_GROUP_SIZES(VY_EC_COMB_STEPS_EXTERN_PRIME)
+VY_EC_KOBLITZ_GROUP_SIZES_192_224(VY_EC_COMB_STEPS_EXTERN_KOBLITZ)
+VY_EC_KOBLITZ_GROUP_SIZES_225_256(VY_EC_COMB_STEPS_EXTERN_KOBLITZ)
+#undef VY_EC_COMB_STEPS_EXTERN_BINARY
+#undef VY_EC_COMB_STEPS_EXTERN_PRIME
+#undef VY_EC_COMB_STEPS_EXTERN_KOBLITZ
 #undef VY_EC_GROUP_EXTERN_KOBLITZ_SIZE
 #undef VY_EC_GROUP_EXTERN_PRIME_SIZE
 #undef VY_EC_GROUP_EXTERN_SIZE
