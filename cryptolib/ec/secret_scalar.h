@@ -91,3 +91,15 @@ struct TSecretScalar {
 };
 
 }  // namespace cryptolib
+
+// The reduction at the curve sizes, which most curve, group, key-agreement,
+// signature and parameter units call out of line: compiled once, in
+// inst_secret_scalar.cpp (GCC still inlines it where it did).
+#define VY_SECRET_SCALAR_SIZES(X)                                                                                \
+  X(160) X(163) X(167) X(173) X(179) X(191) X(192) X(224) X(225) X(233) X(255) X(256) X(257) X(283) X(307) X(320) \
+  X(367) X(384) X(409) X(431) X(448) X(512) X(521) X(571) X(768)
+#define VY_SECRET_SCALAR_REDUCE(KW, N) \
+  KW template void cryptolib::TSecretScalar<N>::Reduce(const uint32_t*, const uint32_t*, uint32_t*);
+#define VY_EXTERN_SECRET_SCALAR_REDUCE(N) VY_SECRET_SCALAR_REDUCE(extern, N)
+VY_SECRET_SCALAR_SIZES(VY_EXTERN_SECRET_SCALAR_REDUCE)
+#undef VY_EXTERN_SECRET_SCALAR_REDUCE
