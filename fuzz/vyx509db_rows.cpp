@@ -24,16 +24,17 @@
 
 namespace {
 
-// A folder of this process for the database files, removed at exit.
+// A folder of this process for the database files, removed at exit. Its name
+// is never destroyed, so that the exit handler can still read it.
 const std::string& workFolder() {
-  static const std::string folder = [] {
+  static const std::string& folder = *new std::string([] {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/vy-fuzz-db-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    std::atexit([] { rmdir(workFolder().c_str()); });
-    return std::string(made);
-  }();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }());
+  static const bool removedAtExit = (std::atexit([] { rmdir(folder.c_str()); }), true);
+  (void)removedAtExit;
   return folder;
 }
 

@@ -105,27 +105,40 @@ TEST(PrivateHome, DISABLED_WritesASetting) {
   FILE* f = std::fopen((std::string(config) + "/setting").c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  std::printf("home <%s> config <%s> end\n", std::getenv("HOME"), config);
+  // A scratch file where the tests make theirs (GoogleTest's TempDir reads TMPDIR).
+  f = std::fopen((::testing::TempDir() + "scratch").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::printf("home <%s> config <%s> tmp <%s> end\n", std::getenv("HOME"), config, std::getenv("TMPDIR"));
 }
 
 // Two processes of one binary, as CTest runs them side by side, keep their
-// settings apart, in folders that go with their processes.
+// settings and scratch files apart, in folders that go with their processes.
 TEST(PrivateHome, EachProcessHasItsOwnSettingsFolders) {
   const std::string self = ThisBinary();
   const std::string shared = "/tmp/vy-shared-home";
-  const std::string env = "HOME=" + shared + " XDG_CONFIG_HOME=" + shared + "/.config";
-  std::string homes[2];
-  for (std::string& home : homes) {
+  // The children's temporary folder: this process's own.
+  const std::string given = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+  const std::string env = "HOME=" + shared + " XDG_CONFIG_HOME=" + shared + "/.config TMPDIR=" + given;
+  std::string homes[2], tmps[2];
+  for (int i = 0; i < 2; ++i) {
     const ChildRun run = RunTests(self, "PrivateHome.DISABLED_WritesASetting", env);
     ASSERT_EQ(run.status, 0) << run.output;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(run.output, m, std::regex("home <([^>]*)> config <([^>]*)> end"))) << run.output;
-    home = m[1].str();
-    EXPECT_EQ(m[2].str(), home + "/.config");
-    EXPECT_NE(home.rfind(shared, 0), 0u) << home;
-    EXPECT_FALSE(std::ifstream(m[2].str() + "/setting").good()) << "left behind in " << home;
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex("home <([^>]*)> config <([^>]*)> tmp <([^>]*)> end")))
+        << run.output;
+    homes[i] = m[1].str();
+    tmps[i] = m[3].str();
+    EXPECT_EQ(m[2].str(), homes[i] + "/.config");
+    EXPECT_NE(homes[i].rfind(shared, 0), 0u) << homes[i];
+    EXPECT_FALSE(std::ifstream(m[2].str() + "/setting").good()) << "left behind in " << homes[i];
+    // The process's own temporary folder lies in the one it was given and
+    // goes with the process.
+    EXPECT_EQ(tmps[i].rfind(given + "/", 0), 0u) << tmps[i];
+    EXPECT_FALSE(std::ifstream(tmps[i] + "/scratch").good()) << "left behind in " << tmps[i];
   }
   EXPECT_NE(homes[0], homes[1]);
+  EXPECT_NE(tmps[0], tmps[1]);
 }
 
 // Fails on purpose, showing its operands: the seeded generator, the test's

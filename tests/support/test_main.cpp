@@ -45,9 +45,12 @@ bool IsDeathTestChild() {
   return false;
 }
 
-// HOME and the XDG folders of this process alone. CTest runs the tests of
-// one binary side by side, one process each: a test that writes a setting
-// must not change what a test in another process reads at the same moment.
+// HOME, the XDG folders and the temporary folder (TMPDIR) of this process
+// alone. CTest runs the tests of one binary side by side, one process each:
+// a test that writes a setting must not change what a test in another
+// process reads at the same moment. The scratch files the tests and the
+// programs they start make under TMPDIR go with the folder, so that a run
+// leaves nothing in the system's temporary folder.
 // Made before any other static of the binary, so that a test file's own
 // static set-up can still point a folder elsewhere; removed when the process
 // that made it ends (a forked death-test child leaves it to its parent).
@@ -72,6 +75,9 @@ class PrivateHome {
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    const std::string tmpdir = root_ + "/tmp";
+    mkdir(tmpdir.c_str(), 0700);
+    setenv("TMPDIR", tmpdir.c_str(), 1);
   }
   ~PrivateHome() {
     if (root_.empty() || getpid() != owner_) return;
