@@ -31,10 +31,9 @@ const std::string& workFolder() {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/vy-fuzz-db-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::atexit([] { rmdir(workFolder().c_str()); });
     return pattern;
   }());
-  static const bool removedAtExit = (std::atexit([] { rmdir(folder.c_str()); }), true);
-  (void)removedAtExit;
   return folder;
 }
 

@@ -40,8 +40,7 @@ namespace {
 // Under TMPDIR, the process's own temporary folder that the test main removes
 // when the process ends.
 std::string makeRoot() {
-  const char* tmp = getenv("TMPDIR");
-  std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/vy_guitest_XXXXXX";
+  std::string tmpl = ::testing::TempDir() + "vy_guitest_XXXXXX";
   const char* dir = mkdtemp(tmpl.data());
   std::string root = dir ? dir : "/tmp";
   for (const char* sub : {"home", "config", "state", "data", "runtime"}) mkdir((root + "/" + sub).c_str(), 0700);
