@@ -10,7 +10,8 @@
 // AVX-512 VBMI byte permutes and GFNI affine maps where the processor has
 // them, else the byte shuffles, or the masked S-box reads under
 // VY_PORTABLE_CRYPTO=1), the AVX-512 BW / AVX2 byte shuffles it replaces
-// (shuffles), and the table lookups (tables).
+// (shuffles), and the table lookups (tables); the keystream also under a
+// matrix of the caller's that is not circulant (own_matrix_...).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "cryptolib/sym/aes/aes_core.h"
 #include "cryptolib/sym/aes/aes_vperm.h"
 #include "cryptolib/sym/gost28147/gost28147_core.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 #include "cryptolib/sym/strumok/strumok_cipher.h"
 
 namespace {
@@ -184,18 +186,27 @@ void AesPortableChain(benchmark::State& state, bool tables) {
 
 enum class StrumokForm { kChosen, kShuffles, kTables };
 
-void KeyStrumok(cryptolib::Strumok256& c, StrumokForm form) {
+// ownMatrix: the standard matrix with its first two rows swapped, a matrix
+// that is not circulant (the GFNI form then multiplies in the AES field).
+void KeyStrumok(cryptolib::Strumok256& c, StrumokForm form, bool ownMatrix = false) {
   uint8_t key[32], iv[32];
   for (int i = 0; i < 32; ++i) key[i] = uint8_t(29 * i + 7), iv[i] = uint8_t(i);
   c.UseTables(form == StrumokForm::kTables);
   c.UseGfni(form == StrumokForm::kChosen);
+  if (ownMatrix) {
+    uint8_t matrix[64];
+    std::memcpy(matrix, cryptolib::kKalynaMds + 8, 8);
+    std::memcpy(matrix + 8, cryptolib::kKalynaMds, 8);
+    std::memcpy(matrix + 16, cryptolib::kKalynaMds + 16, 48);
+    c.SetParamValue(1, matrix, sizeof matrix, 0);
+  }
   c.SetKey(key, 256, true);
   c.LoadIV(iv, 32);
 }
 
-void StrumokKeystream(benchmark::State& state, StrumokForm form) {
+void StrumokKeystream(benchmark::State& state, StrumokForm form, bool ownMatrix) {
   cryptolib::Strumok256 c;
-  KeyStrumok(c, form);
+  KeyStrumok(c, form, ownMatrix);
   std::vector<uint8_t> data(size_t(state.range(0)), 0);
   const uint32_t blocks = uint32_t(data.size() / c.kBlockSize);
   for (auto _ : state) {
@@ -216,9 +227,12 @@ void StrumokKeyAndIv(benchmark::State& state, StrumokForm form) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(StrumokKeystream, consttime, StrumokForm::kChosen)->Arg(8192);
-BENCHMARK_CAPTURE(StrumokKeystream, shuffles, StrumokForm::kShuffles)->Arg(8192);
-BENCHMARK_CAPTURE(StrumokKeystream, tables, StrumokForm::kTables)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, consttime, StrumokForm::kChosen, false)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, shuffles, StrumokForm::kShuffles, false)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, tables, StrumokForm::kTables, false)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, own_matrix_consttime, StrumokForm::kChosen, true)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, own_matrix_shuffles, StrumokForm::kShuffles, true)->Arg(8192);
+BENCHMARK_CAPTURE(StrumokKeystream, own_matrix_tables, StrumokForm::kTables, true)->Arg(8192);
 BENCHMARK_CAPTURE(StrumokKeyAndIv, consttime, StrumokForm::kChosen);
 BENCHMARK_CAPTURE(StrumokKeyAndIv, shuffles, StrumokForm::kShuffles);
 BENCHMARK_CAPTURE(StrumokKeyAndIv, tables, StrumokForm::kTables);

@@ -2,17 +2,20 @@
 // replaces (rows "/vector" and "/tables"; for Kalyna also "/avx2": the AVX2
 // rows where the AVX-512 rows would serve runs of blocks, and the AVX2
 // one-block registers where one AVX-512 register (GFNI) would serve lone
-// blocks and the schedule), and Kalyna-128 CTR beside
-// OpenSSL's AES-128-CTR. Run the OpenSSL row with
+// blocks and the schedule; for Kupyna under parameters of the caller's own
+// the GFNI form as "/vector"), and Kalyna-128 CTR beside OpenSSL's
+// AES-128-CTR. Run the OpenSSL row with
 // OPENSSL_ia32cap="~0x200000200000000" for its code without AES-NI.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cryptolib/hash/dstu7564.h"
 #include "cryptolib/sym/kalyna/kalyna_modes.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 
 namespace {
 
@@ -120,6 +123,34 @@ void Kupyna(benchmark::State& state, bool vector) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 
+// Under S-boxes and a matrix of the caller's own (the standard's S-boxes
+// reversed, the standard's matrix with its first two rows swapped, so not
+// circulant): the GFNI form against the tables.
+template <class H>
+void KupynaOwnParameters(benchmark::State& state, bool vector) {
+  H h;
+  h.UseVectorPath(vector);
+  uint8_t boxes[1024], matrix[64];
+  for (int i = 0; i < 1024; ++i) boxes[i] = cryptolib::kKalynaSBoxes[i / 256][255 - i % 256];
+  std::memcpy(matrix, cryptolib::kKalynaMds + 8, 8);
+  std::memcpy(matrix + 8, cryptolib::kKalynaMds, 8);
+  std::memcpy(matrix + 16, cryptolib::kKalynaMds + 16, 48);
+  h.SetParam(H::kParamSBoxes, boxes, sizeof boxes);
+  h.SetParam(H::kParamMds, matrix, sizeof matrix);
+  h.Init();
+  if (h.UsesOwnParametersGfni() != vector) state.SkipWithError("path not available");
+  std::vector<uint8_t> data(kBytes, 0x5A);
+  uint8_t digest[H::kHashSize];
+  for (auto _ : state) {
+    h.Init();
+    h.ProcessBlocks(data.data(), uint32_t(kBytes / H::kBlockBytes));
+    h.Final(0, 0);
+    h.ReadHashValue(digest, H::kHashSize);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+
 void OpenSslAes128Ctr(benchmark::State& state) {
   std::vector<uint8_t> key(16, 0x3C), iv(16, 0x11), data(kBytes, 0x5A), out(kBytes);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -175,6 +206,8 @@ const bool kRegistered = [] {
   OnThreePaths("kalyna512_512_schedule", KalynaSchedule<Kalyna512_512>, true);
   OnBothPaths("kupyna256_8k", Kupyna<CDSTU7564_256>);
   OnBothPaths("kupyna512_8k", Kupyna<CDSTU7564_512>);
+  OnBothPaths("kupyna256_own_parameters_8k", KupynaOwnParameters<CDSTU7564_256>);
+  OnBothPaths("kupyna512_own_parameters_8k", KupynaOwnParameters<CDSTU7564_512>);
   return true;
 }();
 

@@ -36,6 +36,7 @@ int32_t VY_KUPYNA::Init(const void*, uint32_t) {
   ResetState();
   if (!tablesReady_) {
     BuildRoundTables(mds_, sboxes_, ownTables_);
+    BuildKalynaGfniParams(sboxes_, mds_, ownGfni_);
     useOwnTables_ = true;
     tablesReady_ = true;
   }
@@ -102,6 +103,8 @@ void VY_KUPYNA::Compress(const uint8_t* block) {
   }
   if (UsesVectorPath()) {
     KupynaPermuteLanes<Columns, Rounds>(a, b);
+  } else if (UsesOwnParametersGfni()) {
+    KupynaPermuteGfni<Columns, Rounds>(ownGfni_, a, b);
   } else {
     PermuteXor(a);
     PermuteAdd(b);
@@ -140,6 +143,7 @@ int32_t VY_KUPYNA::Final(uint8_t lastBits, uint32_t bitCount) {
   uint64_t t[Columns];
   std::memcpy(t, state_, sizeof(t));
   if (UsesVectorPath()) KupynaPermuteLanes<Columns, Rounds>(t, nullptr);
+  else if (UsesOwnParametersGfni()) KupynaPermuteGfni<Columns, Rounds>(ownGfni_, t, nullptr);
   else PermuteXor(t);
   for (uint32_t j = 0; j < Columns; ++j) state_[j] ^= t[j];
   return kOk;

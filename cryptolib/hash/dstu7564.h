@@ -6,12 +6,15 @@
 // With the standard's S-boxes and matrix, and where the processor has AVX2,
 // the two permutations run side by side on the row registers of
 // kalyna_lanes.h, with no address or branch taken from the message; with
-// other parameters, or without AVX2, the round tables serve.
+// other parameters the byte permutes and GFNI products of dstu7564_gfni.h
+// where the processor has AVX-512 VBMI and GFNI, likewise. Elsewhere the
+// round tables serve.
 #pragma once
 
 #include <cstdint>
 
 #include "cryptolib/common/hashing_cache.h"
+#include "cryptolib/hash/dstu7564_gfni.h"
 #include "cryptolib/sym/kalyna/kalyna_lanes.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 
@@ -44,10 +47,12 @@ class TDSTU75642014 : public THashingCache<StateBits / 8> {
   // Takes effect at the next Init.
   int32_t SetParam(uint32_t index, const void* data, uint32_t length, uint32_t form = 0);
 
-  // The round tables instead of the row registers (false), for comparison;
-  // true returns to the row registers where they can serve.
+  // The round tables instead of the row registers or the GFNI form (false),
+  // for comparison; true returns to those where they can serve.
   void UseVectorPath(bool on) { vector_ = on && KalynaLanesAvailable(); }
   bool UsesVectorPath() const { return vector_ && !useOwnTables_; }
+  // Whether the GFNI form runs the object's own parameters.
+  bool UsesOwnParametersGfni() const { return vector_ && useOwnTables_ && ownGfniAvailable_; }
 
  private:
   const TRoundTables& Tables() const { return useOwnTables_ ? ownTables_ : kKalynaRoundTables; }
@@ -64,7 +69,9 @@ class TDSTU75642014 : public THashingCache<StateBits / 8> {
   bool tablesReady_ = true;
   bool useOwnTables_ = false;
   bool vector_ = KalynaLanesAvailable();
+  bool ownGfniAvailable_ = KupynaGfniAvailable();
   alignas(16) TRoundTables ownTables_;
+  KalynaGfniParams ownGfni_;
 };
 
 using CDSTU7564_256 = TDSTU75642014<256, 512, 8, 10>;

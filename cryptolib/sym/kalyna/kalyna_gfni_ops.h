@@ -30,17 +30,25 @@ constexpr uint8_t GfTimes(uint8_t a, uint8_t b) {
   return p;
 }
 
-// The bit matrix of x -> c * x for GF2P8AFFINEQB: byte 7 - i of the word is
-// the row giving output bit i, whose bit j is bit i of c * 2^j.
-constexpr uint64_t TimesMatrix(uint8_t c) {
+// The GF2P8AFFINEQB bit matrix of a GF(2)-linear map of bytes given by the
+// images of bits 0 to 7: byte 7 - i of the word is the row giving output
+// bit i, whose bit j is bit i of the image of 2^j.
+constexpr uint64_t LinearMatrix(const uint8_t (&images)[8]) {
   uint64_t m = 0;
   for (int i = 0; i < 8; ++i) {
     uint8_t row = 0;
     for (int j = 0; j < 8; ++j)
-      if ((GfTimes(uint8_t(1u << j), c) >> i) & 1) row = uint8_t(row | (1u << j));
+      if ((images[j] >> i) & 1) row = uint8_t(row | (1u << j));
     m |= uint64_t(row) << (8 * (7 - i));
   }
   return m;
+}
+
+// The bit matrix of x -> c * x.
+constexpr uint64_t TimesMatrix(uint8_t c) {
+  uint8_t images[8] = {};
+  for (int j = 0; j < 8; ++j) images[j] = GfTimes(uint8_t(1u << j), c);
+  return LinearMatrix(images);
 }
 
 // The bytes of the rows S-box k serves (row mod 4 == k), within the block.
@@ -66,8 +74,6 @@ VY_GFNI_INLINE TSBoxRegisters LoadSBoxes(const uint8_t (&boxes)[4][256]) {
   return r;
 }
 
-// Every byte through a run-time 8x8 bit matrix held in both 64-bit halves.
-VY_GFNI_INLINE __m128i MapBytesBy(__m128i x, __m128i matrix) { return _mm_gf2p8affine_epi64_epi8(x, matrix, 0); }
 
 // The block's register: 128, 256 or 512 bits. Only the S-box permutes need
 // all 512 (each looks up 128 entries in a pair of registers); the rest runs
@@ -128,6 +134,39 @@ VY_GFNI_INLINE V Or4(V a, V b, V c, V d) {
   if constexpr (kIs128<V>) return _mm_or_si128(_mm_ternarylogic_epi64(a, b, c, 0xFE), d);
   else if constexpr (kIs256<V>) return _mm256_or_si256(_mm256_ternarylogic_epi64(a, b, c, 0xFE), d);
   else return _mm512_or_si512(_mm512_ternarylogic_epi64(a, b, c, 0xFE), d);
+}
+
+// A 64-bit word in every 64-bit element.
+template <class V>
+VY_GFNI_INLINE V Broadcast(uint64_t w) {
+  if constexpr (kIs128<V>) return _mm_set1_epi64x(static_cast<long long>(w));
+  else if constexpr (kIs256<V>) return _mm256_set1_epi64x(static_cast<long long>(w));
+  else return _mm512_set1_epi64(static_cast<long long>(w));
+}
+
+// Every byte through a run-time 8x8 bit matrix, one in each 64-bit element.
+template <class V>
+VY_GFNI_INLINE V MapBytesBy(V x, V matrix) {
+  if constexpr (kIs128<V>) return _mm_gf2p8affine_epi64_epi8(x, matrix, 0);
+  else if constexpr (kIs256<V>) return _mm256_gf2p8affine_epi64_epi8(x, matrix, 0);
+  else return _mm512_gf2p8affine_epi64_epi8(x, matrix, 0);
+}
+
+// Byte products in the AES field.
+template <class V>
+VY_GFNI_INLINE V TimesInAesField(V x, V factors) {
+  if constexpr (kIs128<V>) return _mm_gf2p8mul_epi8(x, factors);
+  else if constexpr (kIs256<V>) return _mm256_gf2p8mul_epi8(x, factors);
+  else return _mm512_gf2p8mul_epi8(x, factors);
+}
+
+// Term d of a column mixing by KalynaGfniParams (kalyna_gfni_params.h):
+// byte r of the rotated column times its factor, by the term's bit matrix
+// (circulant matrix) or its byte factors in the AES field (any other).
+template <bool Circulant, class V>
+VY_GFNI_INLINE V MixTerm(V rotated, V term) {
+  if constexpr (Circulant) return MapBytesBy(rotated, term);
+  else return TimesInAesField(rotated, term);
 }
 
 // Byte p of `high` where byte p of x has bit 7 set, of `low` elsewhere.

@@ -57,7 +57,7 @@ TDSTU88452019<BB, KB>::TDSTU88452019() {
   std::memcpy(sboxes_, kKalynaSBoxes, kSBoxesSize);
   std::memcpy(matrix_, kKalynaMds, kMatrixSize);
   BuildStrumokCtTables(sboxes_, matrix_, ct_);
-  BuildStrumokGfniTables(sboxes_, matrix_, gfniTables_);
+  BuildKalynaGfniParams(sboxes_, matrix_, gfniParams_);
   Alpha();
 }
 
@@ -77,7 +77,7 @@ int32_t TDSTU88452019<BB, KB>::SetKey(const uint8_t* key, uint32_t bits) {
   if (!tablesReady_) {
     BuildRoundTables(matrix_, sboxes_, ownTables_);
     BuildStrumokCtTables(sboxes_, matrix_, ct_);
-    BuildStrumokGfniTables(sboxes_, matrix_, gfniTables_);
+    BuildKalynaGfniParams(sboxes_, matrix_, gfniParams_);
     tables_ = &ownTables_;
     tablesReady_ = true;
   }
@@ -198,11 +198,13 @@ void TDSTU88452019<BB, KB>::ClockPair(uint32_t t, uint64_t* z) {
 
 #if defined(__x86_64__)
 namespace {
-// The GFNI pair on the registers of one run of clockings.
+// The GFNI pair on the registers of one run of clockings, in the form of the
+// object's matrix.
+template <bool Circulant>
 struct GfniPair {
   const StrumokGfniRegisters& registers;
   VY_GFNI inline void operator()(uint64_t x0, uint64_t x1, uint64_t& y0, uint64_t& y1) const {
-    StrumokTransformGfniPair(registers, x0, x1, y0, y1);
+    StrumokTransformGfniPair<Circulant>(registers, x0, x1, y0, y1);
   }
 };
 }  // namespace
@@ -210,14 +212,19 @@ struct GfniPair {
 template <uint32_t BB, uint32_t KB>
 template <bool Initialising>
 VY_GFNI void TDSTU88452019<BB, KB>::ClockPairsGfni(uint32_t pairs, uint64_t* z) {
-  const StrumokGfniRegisters registers = LoadStrumokGfni(gfniTables_);
+  const StrumokGfniRegisters registers = LoadStrumokGfni(gfniParams_);
   // The feedback inline too: a call would clobber the registers (the
   // AVX-512 mask form is out of line), and costs more than it saves here.
   const auto feedback = [this](uint32_t t, uint64_t& f0, uint64_t& f1) {
     FeedbackInRegisters(S_[t & 15], S_[(t + 11) & 15], S_[(t + 1) & 15], S_[(t + 12) & 15], f0, f1);
   };
-  for (uint32_t t = 0; t < 2 * pairs; t += 2)
-    ClockPairWith<Initialising>(t, Initialising ? z : z + t, GfniPair{registers}, feedback);
+  if (gfniParams_.circulant) {
+    for (uint32_t t = 0; t < 2 * pairs; t += 2)
+      ClockPairWith<Initialising>(t, Initialising ? z : z + t, GfniPair<true>{registers}, feedback);
+  } else {
+    for (uint32_t t = 0; t < 2 * pairs; t += 2)
+      ClockPairWith<Initialising>(t, Initialising ? z : z + t, GfniPair<false>{registers}, feedback);
+  }
 }
 #else
 // Never reached: GfniApplies() is false here.

@@ -11,11 +11,11 @@
 // a normal clocking outputs (S15 + r1) ^ r2 ^ S0 from the new values.
 // a and ainv multiply by alpha and alpha^-1; T is the transform of the
 // DSTU 7624 round tables (or of the object's own S-boxes and matrix). Both
-// run without a table read at an address taken from the state (with a
-// circulant matrix, where the processor has AVX-512 VBMI and GFNI, T as byte
-// permutes over S-boxes held in registers for a whole run of clockings and
-// affine maps, and the alpha products in the general registers; else
-// AVX-512 or AVX2 byte shuffles, else masked reads of whole S-boxes);
+// run without a table read at an address taken from the state (where the
+// processor has AVX-512 VBMI and GFNI, T as byte permutes over S-boxes held
+// in registers for a whole run of clockings and GF2P8 affine maps or byte
+// products, and the alpha products in the general registers; else AVX-512
+// or AVX2 byte shuffles, else masked reads of whole S-boxes);
 // UseTables(true) turns the object to the table lookups they replace, kept
 // as their twin for comparisons and the benchmarks.
 // Keystream comes 16 words (128 bytes) at a time, word t at bytes 8t..8t+7,
@@ -85,14 +85,14 @@ class TDSTU88452019 : public TMemAligner<16> {
   // S-boxes and matrices held in registers throughout.
   template <bool Initialising>
   VY_STRUMOK_GFNI_RUN void ClockPairsGfni(uint32_t pairs, uint64_t* z);
-  bool GfniApplies() const { return !useTables_ && gfni_ && gfniTables_.circulant; }
+  bool GfniApplies() const { return !useTables_ && gfni_; }
 
   alignas(16) uint8_t sboxes_[kSBoxesSize];
   alignas(16) uint8_t matrix_[kMatrixSize];
   alignas(16) TRoundTables ownTables_;
   const TRoundTables* tables_ = &kKalynaRoundTables;
   StrumokCtTables ct_;
-  StrumokGfniTables gfniTables_;
+  KalynaGfniParams gfniParams_;
   uint64_t S_[16] = {};
   uint64_t Z_[16] = {};
   uint64_t key_[kKeyWords] = {};

@@ -1,15 +1,18 @@
 // Kupyna's row-register permutations beside its round tables: the same
 // digests for random messages of every length up to three blocks and a
-// bit, fed whole and in pieces; with S-boxes or a matrix of the caller's
-// the tables serve, whatever was asked.
+// bit, fed whole and in pieces; with S-boxes or a matrix of the caller's,
+// the GFNI form (where the processor has it) beside the tables, in both its
+// forms of the matrix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cryptolib/hash/dstu7564.h"
 #include "cryptolib/hash/hash_test_util.h"
+#include "cryptolib/sym/kalyna/kalyna_tables.h"
 #include "tests/support/test_seed.h"
 
 namespace {
@@ -54,20 +57,57 @@ TYPED_TEST(KupynaPaths, DigestsMatchTheTables) {
   }
 }
 
-// Other S-boxes: the row registers hold only the standard's, so the tables serve.
-TYPED_TEST(KupynaPaths, OwnParametersTakeTheTables) {
-  Bytes boxes(1024);
-  for (int i = 0; i < 1024; ++i) boxes[i] = uint8_t(255 - i % 256);
-  TypeParam own, ownTables;
-  ownTables.UseVectorPath(false);
-  ASSERT_EQ(own.SetParam(TypeParam::kParamSBoxes, boxes.data(), 1024), 0);
-  ASSERT_EQ(ownTables.SetParam(TypeParam::kParamSBoxes, boxes.data(), 1024), 0);
-  const Bytes m = RandomBytes(100);
-  const Bytes d = KupynaDigest(own, m, 7, 0, 0);
-  EXPECT_FALSE(own.UsesVectorPath());
-  EXPECT_EQ(d, KupynaDigest(ownTables, m, 100, 0, 0));
+// Parameters of the caller's own: the standard's values given as such, and
+// random S-boxes (not permutations) and matrices, circulant or not.
+struct OwnParameters {
+  std::string name;
+  Bytes sboxes, matrix;
+};
+
+std::vector<OwnParameters> OwnParameterSets() {
+  const Bytes standardBoxes(&kKalynaSBoxes[0][0], &kKalynaSBoxes[0][0] + 1024);
+  const Bytes standardMatrix(kKalynaMds, kKalynaMds + 64);
+  Bytes circulant = RandomBytes(64);
+  for (uint32_t r = 1; r < 8; ++r)
+    for (uint32_t j = 0; j < 8; ++j) circulant[8 * r + j] = circulant[(j + 8 - r) % 8];
+  Bytes oneOff = standardMatrix;
+  oneOff[8 * 6 + 1] ^= 0x40;
+  return {{"the standard values", standardBoxes, standardMatrix},
+          {"random S-boxes", RandomBytes(1024), standardMatrix},
+          {"random circulant matrix", RandomBytes(1024), circulant},
+          {"random matrix", standardBoxes, RandomBytes(64)},
+          {"random S-boxes and matrix", RandomBytes(1024), RandomBytes(64)},
+          {"the standard matrix with one element changed", standardBoxes, oneOff}};
+}
+
+TYPED_TEST(KupynaPaths, OwnParametersMatchTheTables) {
+  if (!KupynaGfniAvailable()) std::cout << "no AVX-512 VBMI and GFNI here: the tables serve both\n";
   TypeParam standard;
-  EXPECT_NE(d, KupynaDigest(standard, m, 100, 0, 0));
+  for (const OwnParameters& set : OwnParameterSets()) {
+    SCOPED_TRACE(set.name);
+    TypeParam own, ownTables;
+    ownTables.UseVectorPath(false);
+    for (TypeParam* h : {&own, &ownTables}) {
+      ASSERT_EQ(h->SetParam(TypeParam::kParamSBoxes, set.sboxes.data(), 1024), 0);
+      ASSERT_EQ(h->SetParam(TypeParam::kParamMds, set.matrix.data(), 64), 0);
+    }
+    for (size_t length = 0; length <= 2 * TypeParam::kBlockBytes + 1; length += 5) {
+      SCOPED_TRACE("length " + std::to_string(length));
+      const Bytes m = RandomBytes(length);
+      const uint8_t lastBits = uint8_t(vytest::NextRandom());
+      const uint32_t bitCount = uint32_t(length % 8);
+      const Bytes d = KupynaDigest(own, m, 1 + length % 29, lastBits, bitCount);
+      ASSERT_EQ(d, KupynaDigest(ownTables, m, m.size() + 1, lastBits, bitCount));
+      if (set.name == "the standard values")
+        ASSERT_EQ(d, KupynaDigest(standard, m, m.size() + 1, lastBits, bitCount));
+      else
+        ASSERT_NE(d, KupynaDigest(standard, m, m.size() + 1, lastBits, bitCount));
+    }
+    // The row registers hold only the standard's tables.
+    EXPECT_FALSE(own.UsesVectorPath());
+    EXPECT_EQ(own.UsesOwnParametersGfni(), KupynaGfniAvailable());
+    EXPECT_FALSE(ownTables.UsesOwnParametersGfni());
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // position and on random words, for the standard S-boxes and matrix and for
 // random ones (the parameters accept any); the multiplications by alpha
 // against each other, and their AVX-512 sum against the portable one; the
-// pair on AVX-512 VBMI and GFNI for circulant matrices; whole keystreams of
+// pair on AVX-512 VBMI and GFNI in both its forms (circulant matrices, and
+// the byte products in the AES field for any other); whole keystreams of
 // the object as it ships against the same object on the tables and on the
 // byte shuffles, random keys and IVs at every length, both key sizes.
 #include <gtest/gtest.h>
@@ -108,8 +109,9 @@ TEST_P(StrumokTransform, EqualsTheRoundTables) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, StrumokTransform, vytest::kBothCodePaths, vytest::CodePathName);
 
-// The GFNI form applies exactly to the circulant matrices.
-TEST(StrumokGfni, TakesOnlyCirculantMatrices) {
+// The GFNI form takes its terms as bit matrices exactly for the circulant
+// matrices.
+TEST(StrumokGfni, TellsTheCirculantMatrices) {
   struct Case {
     const char* name;
     Parameters parameters;
@@ -122,22 +124,35 @@ TEST(StrumokGfni, TakesOnlyCirculantMatrices) {
                         {"random", Parameters::Random(), false},
                         {"standard with one element changed", oneOff, false}};
   for (const Case& c : cases) {
-    StrumokGfniTables t;
-    BuildStrumokGfniTables(c.parameters.sboxes, c.parameters.matrix, t);
+    KalynaGfniParams t;
+    BuildKalynaGfniParams(c.parameters.sboxes, c.parameters.matrix, t);
     EXPECT_EQ(t.circulant, c.circulant) << c.name;
   }
 }
 
 TEST(StrumokGfni, PairEqualsTheRoundTables) {
   if (!StrumokGfniInUse()) GTEST_SKIP() << "no AVX-512 VBMI and GFNI here (or VY_PORTABLE_CRYPTO set)";
-  for (int set = 0; set < 4; ++set) {
-    SCOPED_TRACE(set == 0 ? "standard parameters" : "random circulant parameters " + std::to_string(set));
-    const Parameters p = set == 0 ? Parameters::Standard() : Parameters::RandomCirculant();
+  Parameters oneOff = Parameters::Standard();
+  oneOff.matrix[8 * 2 + 7] ^= 0x80;
+  Parameters zeroRow = Parameters::Random();
+  std::memset(zeroRow.matrix + 8 * 3, 0, 8);
+  const struct {
+    const char* name;
+    Parameters parameters;
+  } sets[] = {{"standard", Parameters::Standard()},
+              {"random circulant", Parameters::RandomCirculant()},
+              {"random circulant", Parameters::RandomCirculant()},
+              {"random", Parameters::Random()},
+              {"random", Parameters::Random()},
+              {"standard with one element changed", oneOff},
+              {"random with a zero row", zeroRow}};
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.name);
+    const Parameters& p = set.parameters;
     static TRoundTables round;
     BuildRoundTables(p.matrix, p.sboxes, round);
-    StrumokGfniTables t;
-    BuildStrumokGfniTables(p.sboxes, p.matrix, t);
-    ASSERT_TRUE(t.circulant);
+    KalynaGfniParams t;
+    BuildKalynaGfniParams(p.sboxes, p.matrix, t);
     // Every byte value in every position of either word, the other word random.
     for (uint32_t j = 0; j < 8; ++j)
       for (uint64_t b = 0; b < 256; ++b) {
@@ -235,8 +250,9 @@ TEST(StrumokPaths, KeystreamsEqualTheTablesAtEveryLength) {
   CompareStreams<Strumok512>(64, 2304, 1, nullptr);
 }
 
-// Random matrices are not circulant (the GFNI form falls back to the byte
-// shuffles); random circulant ones keep it, with the caller's S-boxes.
+// Random matrices are not circulant (the GFNI form multiplies in the AES
+// field); random circulant ones take its bit matrices; both with the
+// caller's S-boxes.
 TEST(StrumokPaths, KeystreamsEqualTheTablesWithRandomParameters) {
   for (int set = 0; set < 6; ++set) {
     SCOPED_TRACE(set < 3 ? "random matrix" : "random circulant matrix");
