@@ -2,9 +2,9 @@
 // replaces (rows "/vector" and "/tables"; for Kalyna also "/avx2": the AVX2
 // rows where the AVX-512 rows would serve runs of blocks, and the AVX2
 // one-block registers where one AVX-512 register (GFNI) would serve lone
-// blocks and the schedule; for Kupyna under parameters of the caller's own
-// the GFNI form as "/vector"), and Kalyna-128 CTR beside OpenSSL's
-// AES-128-CTR. Run the OpenSSL row with
+// blocks and the schedule; for Kupyna "/vector" is the GFNI form, also
+// under parameters of the caller's own, and "/avx2" the row registers), and
+// Kalyna-128 CTR beside OpenSSL's AES-128-CTR. Run the OpenSSL row with
 // OPENSSL_ia32cap="~0x200000200000000" for its code without AES-NI.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -107,10 +107,12 @@ void KalynaSchedule(benchmark::State& state, Path path, bool encrypt) {
 }
 
 template <class H>
-void Kupyna(benchmark::State& state, bool vector) {
+void Kupyna(benchmark::State& state, Path path) {
   H h;
-  h.UseVectorPath(vector);
-  if (h.UsesVectorPath() != vector) state.SkipWithError("path not available");
+  h.UseVectorPath(path != kTables);
+  h.UseGfni(path == kVector);
+  if (path == kVector ? !h.UsesGfniPath() : h.UsesVectorPath() != (path == kAvx2))
+    state.SkipWithError("path not available");
   std::vector<uint8_t> data(kBytes, 0x5A);
   uint8_t digest[H::kHashSize];
   for (auto _ : state) {
@@ -138,7 +140,7 @@ void KupynaOwnParameters(benchmark::State& state, bool vector) {
   h.SetParam(H::kParamSBoxes, boxes, sizeof boxes);
   h.SetParam(H::kParamMds, matrix, sizeof matrix);
   h.Init();
-  if (h.UsesOwnParametersGfni() != vector) state.SkipWithError("path not available");
+  if (h.UsesGfniPath() != vector) state.SkipWithError("path not available");
   std::vector<uint8_t> data(kBytes, 0x5A);
   uint8_t digest[H::kHashSize];
   for (auto _ : state) {
@@ -204,8 +206,8 @@ const bool kRegistered = [] {
   OnThreePaths("kalyna256_256_schedule", KalynaSchedule<Kalyna256_256>, true);
   OnThreePaths("kalyna256_512_schedule", KalynaSchedule<Kalyna256_512>, true);
   OnThreePaths("kalyna512_512_schedule", KalynaSchedule<Kalyna512_512>, true);
-  OnBothPaths("kupyna256_8k", Kupyna<CDSTU7564_256>);
-  OnBothPaths("kupyna512_8k", Kupyna<CDSTU7564_512>);
+  OnThreePaths("kupyna256_8k", Kupyna<CDSTU7564_256>);
+  OnThreePaths("kupyna512_8k", Kupyna<CDSTU7564_512>);
   OnBothPaths("kupyna256_own_parameters_8k", KupynaOwnParameters<CDSTU7564_256>);
   OnBothPaths("kupyna512_own_parameters_8k", KupynaOwnParameters<CDSTU7564_512>);
   return true;

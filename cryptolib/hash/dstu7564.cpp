@@ -18,6 +18,16 @@ VY_KUPYNA::TDSTU75642014() {
 }
 
 VY_KUPYNA_TEMPLATE
+const KalynaGfniParams& VY_KUPYNA::StandardGfniParams() {
+  static const KalynaGfniParams params = [] {
+    KalynaGfniParams p;
+    BuildKalynaGfniParams(&kKalynaSBoxes[0][0], kKalynaMds, p);
+    return p;
+  }();
+  return params;
+}
+
+VY_KUPYNA_TEMPLATE
 VY_KUPYNA::~TDSTU75642014() {
   SecureWipe(state_, sizeof(state_));
   SecureWipe(blocks_, sizeof(blocks_));
@@ -101,10 +111,10 @@ void VY_KUPYNA::Compress(const uint8_t* block) {
     b[j] = bytes::LoadLe64(block + 8 * j);
     a[j] = state_[j] ^ b[j];
   }
-  if (UsesVectorPath()) {
+  if (UsesGfniPath()) {
+    KupynaPermuteGfni<Columns, Rounds>(GfniParams(), a, b);
+  } else if (UsesVectorPath()) {
     KupynaPermuteLanes<Columns, Rounds>(a, b);
-  } else if (UsesOwnParametersGfni()) {
-    KupynaPermuteGfni<Columns, Rounds>(ownGfni_, a, b);
   } else {
     PermuteXor(a);
     PermuteAdd(b);
@@ -142,8 +152,8 @@ int32_t VY_KUPYNA::Final(uint8_t lastBits, uint32_t bitCount) {
   // Output transformation: h = T_xor(h) ^ h.
   uint64_t t[Columns];
   std::memcpy(t, state_, sizeof(t));
-  if (UsesVectorPath()) KupynaPermuteLanes<Columns, Rounds>(t, nullptr);
-  else if (UsesOwnParametersGfni()) KupynaPermuteGfni<Columns, Rounds>(ownGfni_, t, nullptr);
+  if (UsesGfniPath()) KupynaPermuteGfni<Columns, Rounds>(GfniParams(), t, nullptr);
+  else if (UsesVectorPath()) KupynaPermuteLanes<Columns, Rounds>(t, nullptr);
   else PermuteXor(t);
   for (uint32_t j = 0; j < Columns; ++j) state_[j] ^= t[j];
   return kOk;

@@ -3,12 +3,12 @@
 // built-in round tables serve, after a change the object builds its own at the
 // next Init.
 //
-// With the standard's S-boxes and matrix, and where the processor has AVX2,
-// the two permutations run side by side on the row registers of
-// kalyna_lanes.h, with no address or branch taken from the message; with
-// other parameters the byte permutes and GFNI products of dstu7564_gfni.h
-// where the processor has AVX-512 VBMI and GFNI, likewise. Elsewhere the
-// round tables serve.
+// Where the processor has AVX-512 VBMI and GFNI the two permutations run on
+// the state held in registers (dstu7564_gfni.h), with any S-boxes and
+// matrix; elsewhere, with the standard's S-boxes and matrix and where the
+// processor has AVX2, side by side on the row registers of kalyna_lanes.h.
+// Both take no address or branch from the message. Otherwise the round
+// tables serve.
 #pragma once
 
 #include <cstdint>
@@ -47,15 +47,21 @@ class TDSTU75642014 : public THashingCache<StateBits / 8> {
   // Takes effect at the next Init.
   int32_t SetParam(uint32_t index, const void* data, uint32_t length, uint32_t form = 0);
 
-  // The round tables instead of the row registers or the GFNI form (false),
+  // The round tables instead of the GFNI form and the row registers (false),
   // for comparison; true returns to those where they can serve.
   void UseVectorPath(bool on) { vector_ = on && KalynaLanesAvailable(); }
-  bool UsesVectorPath() const { return vector_ && !useOwnTables_; }
-  // Whether the GFNI form runs the object's own parameters.
-  bool UsesOwnParametersGfni() const { return vector_ && useOwnTables_ && ownGfniAvailable_; }
+  // With false, the row registers serve the standard's parameters even where
+  // the GFNI form could (and the tables any other), for comparison.
+  void UseGfni(bool on) { gfni_ = on && KupynaGfniAvailable(); }
+  // Which runs the permutations: the GFNI form, the row registers, or
+  // (neither) the tables.
+  bool UsesGfniPath() const { return vector_ && gfni_; }
+  bool UsesVectorPath() const { return vector_ && !gfni_ && !useOwnTables_; }
 
  private:
   const TRoundTables& Tables() const { return useOwnTables_ ? ownTables_ : kKalynaRoundTables; }
+  const KalynaGfniParams& GfniParams() const { return useOwnTables_ ? ownGfni_ : StandardGfniParams(); }
+  static const KalynaGfniParams& StandardGfniParams();
   void Compress(const uint8_t* block);
   void PermuteXor(uint64_t* x) const;
   void PermuteAdd(uint64_t* x) const;
@@ -69,7 +75,7 @@ class TDSTU75642014 : public THashingCache<StateBits / 8> {
   bool tablesReady_ = true;
   bool useOwnTables_ = false;
   bool vector_ = KalynaLanesAvailable();
-  bool ownGfniAvailable_ = KupynaGfniAvailable();
+  bool gfni_ = KupynaGfniAvailable();
   alignas(16) TRoundTables ownTables_;
   KalynaGfniParams ownGfni_;
 };

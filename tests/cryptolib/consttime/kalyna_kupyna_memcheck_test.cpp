@@ -155,7 +155,9 @@ TYPED_TEST(SecretKupyna, HashesAMarkedMessage) {
                               size_t(TypeParam::kBlockBytes), size_t(3 * TypeParam::kBlockBytes + 7)}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const Bytes message = RandomBytes(length);
+    // The row registers (valgrind runs no AVX-512, so not the GFNI form).
     TypeParam vector, tables;
+    vector.UseGfni(false);
     tables.UseVectorPath(false);
     ASSERT_TRUE(vector.UsesVectorPath());
     EXPECT_EQ(Public(HashOf(vector, Secret(message))), HashOf(tables, message));

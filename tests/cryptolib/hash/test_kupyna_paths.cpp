@@ -1,8 +1,8 @@
-// Kupyna's row-register permutations beside its round tables: the same
-// digests for random messages of every length up to three blocks and a
-// bit, fed whole and in pieces; with S-boxes or a matrix of the caller's,
-// the GFNI form (where the processor has it) beside the tables, in both its
-// forms of the matrix.
+// Kupyna's GFNI form (where the processor has it) and row-register
+// permutations beside its round tables: the same digests for random
+// messages of every length up to three blocks and a bit, fed whole and in
+// pieces; with S-boxes or a matrix of the caller's, the GFNI form beside the
+// tables, in both its forms of the matrix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,17 +43,24 @@ using Sizes = testing::Types<CDSTU7564_256, CDSTU7564_384, CDSTU7564_512>;
 TYPED_TEST_SUITE(KupynaPaths, Sizes);
 
 TYPED_TEST(KupynaPaths, DigestsMatchTheTables) {
-  TypeParam vector, tables;
+  TypeParam gfni, vector, tables;
+  vector.UseGfni(false);
   tables.UseVectorPath(false);
+  ASSERT_EQ(gfni.UsesGfniPath(), KupynaGfniAvailable());
+  if (!KupynaGfniAvailable()) std::cout << "no AVX-512 VBMI and GFNI here: the row registers serve by default\n";
   ASSERT_TRUE(vector.UsesVectorPath());
+  ASSERT_FALSE(vector.UsesGfniPath());
   ASSERT_FALSE(tables.UsesVectorPath());
+  ASSERT_FALSE(tables.UsesGfniPath());
   for (size_t length = 0; length <= 3 * TypeParam::kBlockBytes + 1; ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
     const Bytes m = RandomBytes(length);
     const uint8_t lastBits = uint8_t(vytest::NextRandom());
     const uint32_t bitCount = uint32_t(length % 8);
     const size_t piece = 1 + length % 37;
-    EXPECT_EQ(KupynaDigest(vector, m, piece, lastBits, bitCount), KupynaDigest(tables, m, m.size() + 1, lastBits, bitCount));
+    const Bytes expected = KupynaDigest(tables, m, m.size() + 1, lastBits, bitCount);
+    EXPECT_EQ(KupynaDigest(vector, m, piece, lastBits, bitCount), expected);
+    EXPECT_EQ(KupynaDigest(gfni, m, piece, lastBits, bitCount), expected);
   }
 }
 
@@ -105,8 +112,8 @@ TYPED_TEST(KupynaPaths, OwnParametersMatchTheTables) {
     }
     // The row registers hold only the standard's tables.
     EXPECT_FALSE(own.UsesVectorPath());
-    EXPECT_EQ(own.UsesOwnParametersGfni(), KupynaGfniAvailable());
-    EXPECT_FALSE(ownTables.UsesOwnParametersGfni());
+    EXPECT_EQ(own.UsesGfniPath(), KupynaGfniAvailable());
+    EXPECT_FALSE(ownTables.UsesGfniPath());
   }
 }
 
