@@ -106,13 +106,9 @@ void KalynaSchedule(benchmark::State& state, Path path, bool encrypt) {
   if (c.UsesVectorPath() != vector) state.SkipWithError("path not available");
 }
 
+// kBytes hashed whole, from Init to the value, in every iteration.
 template <class H>
-void Kupyna(benchmark::State& state, Path path) {
-  H h;
-  h.UseVectorPath(path != kTables);
-  h.UseGfni(path == kVector);
-  if (path == kVector ? !h.UsesGfniPath() : h.UsesVectorPath() != (path == kAvx2))
-    state.SkipWithError("path not available");
+void HashRuns(benchmark::State& state, H& h) {
   std::vector<uint8_t> data(kBytes, 0x5A);
   uint8_t digest[H::kHashSize];
   for (auto _ : state) {
@@ -123,6 +119,16 @@ void Kupyna(benchmark::State& state, Path path) {
     benchmark::DoNotOptimize(digest);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+}
+
+template <class H>
+void Kupyna(benchmark::State& state, Path path) {
+  H h;
+  h.UseVectorPath(path != kTables);
+  h.UseGfni(path == kVector);
+  if (path == kVector ? !h.UsesGfniPath() : h.UsesVectorPath() != (path == kAvx2))
+    state.SkipWithError("path not available");
+  HashRuns(state, h);
 }
 
 // Under S-boxes and a matrix of the caller's own (the standard's S-boxes
@@ -141,16 +147,7 @@ void KupynaOwnParameters(benchmark::State& state, bool vector) {
   h.SetParam(H::kParamMds, matrix, sizeof matrix);
   h.Init();
   if (h.UsesGfniPath() != vector) state.SkipWithError("path not available");
-  std::vector<uint8_t> data(kBytes, 0x5A);
-  uint8_t digest[H::kHashSize];
-  for (auto _ : state) {
-    h.Init();
-    h.ProcessBlocks(data.data(), uint32_t(kBytes / H::kBlockBytes));
-    h.Final(0, 0);
-    h.ReadHashValue(digest, H::kHashSize);
-    benchmark::DoNotOptimize(digest);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
+  HashRuns(state, h);
 }
 
 void OpenSslAes128Ctr(benchmark::State& state) {

@@ -19,12 +19,13 @@ namespace cryptolib::kalyna_gfni {
 #define VY_GFNI __attribute__((target(VY_GFNI_TARGET)))
 #define VY_GFNI_INLINE __attribute__((target(VY_GFNI_TARGET), always_inline)) inline
 
-// Product in GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1, at compile time.
-constexpr uint8_t GfTimes(uint8_t a, uint8_t b) {
+// Product in GF(2^8) modulo x^8 + the low terms (Kalyna's field by default,
+// x^8 + x^4 + x^3 + x^2 + 1), at compile time.
+constexpr uint8_t GfTimes(uint8_t a, uint8_t b, uint8_t lowTerms = 0x1D) {
   uint8_t p = 0;
   for (int i = 0; i < 8; ++i) {
     if (b & 1) p ^= a;
-    a = uint8_t((a << 1) ^ ((a & 0x80) ? 0x1D : 0));
+    a = uint8_t((a << 1) ^ ((a & 0x80) ? lowTerms : 0));
     b >>= 1;
   }
   return p;

@@ -5,18 +5,11 @@
 #include "cryptolib/sym/kalyna/kalyna_gfni_ops.h"
 
 namespace cryptolib {
+#if defined(__x86_64__)
 namespace {
 
 // Product in the AES field, as GF2P8MULB computes it.
-constexpr uint8_t AesFieldTimes(uint8_t a, uint8_t b) {
-  uint8_t p = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (b & 1) p ^= a;
-    a = uint8_t((a << 1) ^ ((a & 0x80) ? 0x1B : 0));
-    b >>= 1;
-  }
-  return p;
-}
+constexpr uint8_t AesFieldTimes(uint8_t a, uint8_t b) { return kalyna_gfni::GfTimes(a, b, 0x1B); }
 
 // The smallest root in the AES field of Kalyna's polynomial
 // x^8 + x^4 + x^3 + x^2 + 1: the image of x under the isomorphism.
@@ -47,6 +40,7 @@ constexpr TToAesField kToAesField{};
 static_assert(AesFieldTimes(kToAesField.image[0x80], kToAesField.image[0x02]) == kToAesField.image[0x1D]);
 
 }  // namespace
+#endif
 
 void BuildKalynaGfniParams(const uint8_t sboxes[1024], const uint8_t matrix[64], KalynaGfniParams& p) {
   // One factor a term when matrix[r][r + d] is the same element in every row.
