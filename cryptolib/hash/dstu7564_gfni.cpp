@@ -67,9 +67,11 @@ VY_GFNI_INLINE void Round(__m512i (&s)[Columns / 8], const TKupynaRegisters& g) 
   }
 }
 
-// Column j's constants of round v, registers h: the XOR permutation adds
-// (16 j) ^ v to row 0; the additive one adds 0x00F0F0F0F0F0F0F3 with
-// (16 (Columns - 1 - j)) ^ v in row 7, modulo 2^64.
+// The column numbers of register h as the round constants hold them: 16 j
+// in the low byte of column j's word, or 16 (Columns - 1 - j) (reversed).
+// Round v's constant of column j is, for the XOR permutation, (16 j) ^ v
+// in row 0; for the additive one 0x00F0F0F0F0F0F0F3 with
+// (16 (Columns - 1 - j)) ^ v in row 7, added modulo 2^64.
 template <uint32_t Columns>
 VY_GFNI_INLINE __m512i ColumnNumbers(uint32_t h, bool reversed) {
   alignas(64) uint64_t n[8];
@@ -88,8 +90,9 @@ VY_GFNI void Permute(const KalynaGfniParams& p, uint64_t* xorState, uint64_t* ad
 #pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) g.terms[d] = Broadcast<__m512i>(p.terms[d]);
   g.fromAesField = Broadcast<__m512i>(p.fromAesField);
-  // (The masked forms with every element kept: GCC 12 builds the plain
-  // intrinsics on an undefined register and warns.)
+  // The shifts below are the masked forms with every element kept, and a
+  // starts zeroed even when addState is null: GCC 12 builds the plain
+  // intrinsics on an undefined register, and warns of both.
   __m512i x[kRegisters], a[kRegisters] = {}, xorBase[kRegisters], addBase[kRegisters];
   for (uint32_t h = 0; h < kRegisters; ++h) {
     x[h] = LoadBlock<__m512i>(xorState + 8 * h);

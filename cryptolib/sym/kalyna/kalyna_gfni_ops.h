@@ -75,7 +75,6 @@ VY_GFNI_INLINE TSBoxRegisters LoadSBoxes(const uint8_t (&boxes)[4][256]) {
   return r;
 }
 
-
 // The block's register: 128, 256 or 512 bits. Only the S-box permutes need
 // all 512 (each looks up 128 entries in a pair of registers); the rest runs
 // at the block's width, which costs half where a 512-bit operation takes
