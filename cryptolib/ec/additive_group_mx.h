@@ -7,9 +7,9 @@
 // and splits k*G into one partial sum per column, each on one thread,
 // combined by the calling thread. Made with a curve record (key) its table is
 // shared by every group of that record in the process, as for
-// TAdditiveGroupPre. The partial sums live in the call and the table never
-// changes after construction, so any number of threads may multiply on one
-// group at once.
+// TAdditiveGroupPre, and taken when first read. The partial sums live in the
+// call and the table never changes once made, so any number of threads may
+// multiply on one group at once.
 // Results do not depend on the number of threads.
 #pragma once
 
@@ -44,9 +44,7 @@ class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
   // point, or null.
   TAdditiveGroupPreMx(const A& g, const Scalar& order, std::shared_ptr<E> curve, uint32_t h,
                       const void* key = nullptr)
-      : Base(g, order, std::move(curve), h) {
-    BuildTable(key);
-  }
+      : Base(g, order, std::move(curve), h), key_(key) {}
 
   // As the plain group's; a point that fails the curve test gives
   // kNoRandomElement. G, and so the table, never changes.
@@ -57,23 +55,26 @@ class TAdditiveGroupPreMx : public TAdditiveGroup<N, A, P, E> {
   // Scalars at or above the order are reduced first: the comb reads 32e bits.
   void MultiplyBase(const Scalar& k, A& r) const override;
 
-  const A& TableEntry(int u, int j) const { return (*table_)[comb::kBlocks * u + j]; }
-  const comb::TCombTable<A>* Table() const { return table_.get(); }
+  const A& TableEntry(int u, int j) const { return (*Table())[comb::kBlocks * u + j]; }
+  const comb::TCombTable<A>* Table() const {
+    return &table_.Get([this] { return BuildTable(); });
+  }
 
  private:
-  void BuildTable(const void* key);
+  std::shared_ptr<const comb::TCombTable<A>> BuildTable() const;
   std::shared_ptr<const comb::TCombTable<A>> Compute() const;
 
-  std::shared_ptr<const comb::TCombTable<A>> table_;
+  comb::TLazyCombTable<A> table_;
+  const void* key_;
 };
 
 template <int N, class A, class P, class E>
-void TAdditiveGroupPreMx<N, A, P, E>::BuildTable(const void* key) {
-  if (key != nullptr) {
-    table_ = comb::SharedCombTable<A, kColumns>(key, [this] { return Compute(); });
-    if (TableEntry(1, 0).IsEqual(this->base_)) return;
+std::shared_ptr<const comb::TCombTable<A>> TAdditiveGroupPreMx<N, A, P, E>::BuildTable() const {
+  if (key_ != nullptr) {
+    auto shared = comb::SharedCombTable<A, kColumns>(key_, [this] { return Compute(); });
+    if ((*shared)[comb::kBlocks].IsEqual(this->base_)) return shared;  // entry (1, 0) is G
   }
-  table_ = Compute();
+  return Compute();
 }
 
 template <int N, class A, class P, class E>
@@ -90,7 +91,7 @@ void TAdditiveGroupPreMx<N, A, P, E>::MultiplyBase(const Scalar& k, A& r) const 
   Scalar scalar;
   TSecretScalar<N>::Reduce(k, this->order_, scalar);
   const E& curve = *this->curve_;
-  const A* table = table_->data();
+  const A* table = Table()->data();
   P partial[kColumns];
 #pragma omp parallel for schedule(static) default(none) shared(curve, table, scalar, partial)
   for (int i = kColumns - 1; i >= 0; --i) {

@@ -8,7 +8,8 @@
 // null. A group made with a record shares one table per record and process
 // (shared_comb_table.h): loaded from the stored table, or computed from G by
 // the first group. A group without a record, or whose G is not the record's
-// base point, computes a table of its own.
+// base point, computes a table of its own. Either happens at the table's
+// first read, not when the group is made.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +41,7 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
   static constexpr int kToothSpacing = 4 * kColumns;  // d
 
   TAdditiveGroupPre(const A& g, const Scalar& order, std::shared_ptr<E> curve, uint32_t h, const Entry* entry)
-      : Base(g, order, std::move(curve), h), entry_(entry) {
-    BuildTable();
-  }
+      : Base(g, order, std::move(curve), h), entry_(entry) {}
 
   // As the plain group's; a point that fails the curve test gives
   // kNoRandomElement. G, and so the table, never changes.
@@ -55,27 +54,30 @@ class TAdditiveGroupPre : public TAdditiveGroup<N, A, P, E> {
   // bits. The steps do not depend on k.
   void MultiplyBase(const Scalar& k, A& r) const override;
 
-  const A& TableEntry(int u, int j) const { return (*table_)[comb::kBlocks * u + j]; }
+  const A& TableEntry(int u, int j) const { return (*Table())[comb::kBlocks * u + j]; }
   // The table itself, shared with every group of the same record.
-  const comb::TCombTable<A>* Table() const { return table_.get(); }
+  const comb::TCombTable<A>* Table() const {
+    return &table_.Get([this] { return BuildTable(); });
+  }
 
  private:
-  // Takes the record's shared table, or computes one of its own for a G
-  // that is not the record's.
-  void BuildTable();
+  // The record's shared table, or one of the group's own for a G that is
+  // not the record's.
+  std::shared_ptr<const comb::TCombTable<A>> BuildTable() const;
   std::shared_ptr<const comb::TCombTable<A>> LoadOrCompute(const uint8_t* stored) const;
 
-  std::shared_ptr<const comb::TCombTable<A>> table_;
+  comb::TLazyCombTable<A> table_;
   const Entry* entry_;
 };
 
 template <int N, class A, class P, class E, class Entry>
-void TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() {
+std::shared_ptr<const comb::TCombTable<A>> TAdditiveGroupPre<N, A, P, E, Entry>::BuildTable() const {
   if (entry_ != nullptr) {
-    table_ = comb::SharedCombTable<A, kColumns>(entry_, [this] { return LoadOrCompute(StoredCombTable(*entry_)); });
-    if (TableEntry(1, 0).IsEqual(this->base_)) return;
+    auto shared =
+        comb::SharedCombTable<A, kColumns>(entry_, [this] { return LoadOrCompute(StoredCombTable(*entry_)); });
+    if ((*shared)[comb::kBlocks].IsEqual(this->base_)) return shared;  // entry (1, 0) is G
   }
-  table_ = LoadOrCompute(nullptr);
+  return LoadOrCompute(nullptr);
 }
 
 template <int N, class A, class P, class E, class Entry>
@@ -107,7 +109,7 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) c
   acc.SetInfinity();
   for (int i = kColumns - 1; i >= 0; --i) {
     this->curve_->DoubleConstantTime(acc, acc);
-    comb::AddColumn(*this->curve_, table_->data(), scalar, kColumns, i, acc);
+    comb::AddColumn(*this->curve_, Table()->data(), scalar, kColumns, i, acc);
   }
   this->curve_->ToAffineConstantTime(acc, r);
   SecureWipe(scalar.w, sizeof scalar.w);  // a copy of a key or nonce
