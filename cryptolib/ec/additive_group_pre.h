@@ -105,11 +105,12 @@ void TAdditiveGroupPre<N, A, P, E, Entry>::MultiplyBase(const Scalar& k, A& r) c
   if (CurveMultipliesGenerator(*this->curve_, this->base_, k, r)) return;  // a named curve's own table
   Scalar scalar;
   TSecretScalar<N>::Reduce(k, this->order_, scalar);
+  const A* table = Table()->data();
   P acc;
   acc.SetInfinity();
   for (int i = kColumns - 1; i >= 0; --i) {
     this->curve_->DoubleConstantTime(acc, acc);
-    comb::AddColumn(*this->curve_, Table()->data(), scalar, kColumns, i, acc);
+    comb::AddColumn(*this->curve_, table, scalar, kColumns, i, acc);
   }
   this->curve_->ToAffineConstantTime(acc, r);
   SecureWipe(scalar.w, sizeof scalar.w);  // a copy of a key or nonce

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "cryptolib/ec/group_instances.h"
 #include "cryptolib/f2mcurves/curve_cases.h"
 #include "tests/cryptolib/ec/no_builtin_table.h"
@@ -148,7 +152,41 @@ TYPED_TEST_P(GroupOracleTest, OrderTestAndRandomPoints) {
   for (auto* group : gs.All()) EXPECT_NE(kOk, group->RandomPoint(empty, w.n, p));
 }
 
+// A group makes its table at the first read: threads that multiply on a new
+// group at once all take the one table, and every product is right.
+TYPED_TEST_P(GroupOracleTest, FirstReadsFromManyThreadsTakeOneTable) {
+  auto& w = this->g().w;
+  using Affine = typename TypeParam::Affine;
+  using Scalar = typename TypeParam::Scalar;
+  constexpr int kThreads = 8;
+  std::vector<Scalar> scalars;
+  for (int i = 0; i < kThreads; ++i) scalars.push_back(w.RandomScalar());
+  typename Groups<TypeParam>::Pre pre(w.g, w.n, w.serial, w.h, nullptr);
+  typename Groups<TypeParam>::PreMx preMx(w.g, w.n, w.parallel, w.h);
+  std::vector<Affine> fromPre(kThreads), fromPreMx(kThreads);
+  std::vector<const void*> tables(2 * kThreads);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      for (--waiting; waiting.load() > 0;) std::this_thread::yield();  // start together
+      pre.MultiplyBase(scalars[i], fromPre[i]);
+      preMx.MultiplyBase(scalars[i], fromPreMx[i]);
+      tables[2 * i] = pre.Table();
+      tables[2 * i + 1] = preMx.Table();
+    });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    const Affine expected = w.OsslMul(scalars[i], w.g);
+    EXPECT_TRUE(expected.IsEqual(fromPre[i])) << "thread " << i;
+    EXPECT_TRUE(expected.IsEqual(fromPreMx[i])) << "thread " << i;
+    EXPECT_EQ(tables[0], tables[2 * i]);
+    EXPECT_EQ(tables[1], tables[2 * i + 1]);
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(GroupOracleTest, MultiplyBaseAgreesWithOpenSSL, TablesHoldTheCombMultiples,
-                            MultiplyAddAgreesWithOpenSSL, OrderTestAndRandomPoints);
+                            MultiplyAddAgreesWithOpenSSL, OrderTestAndRandomPoints,
+                            FirstReadsFromManyThreadsTakeOneTable);
 
 }  // namespace cryptolib::ec::test
