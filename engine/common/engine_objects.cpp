@@ -84,18 +84,25 @@ std::once_flag g_registerOnce;
 const EngineObjectRow& engineObjectRow(EngineObject object) { return kRows[static_cast<size_t>(object)]; }
 
 int velmar_register_object(const char* oid, const char* shortName, const char* longName) {
-  // The text is read as a dotted OID only: it is never an object's name, and
-  // the two name lookups that would come first cost about 15% of the rows'
-  // registration.
+  // Most rows are new to the process: they are created straight away, and
+  // only a refused creation looks for the OID (an object OpenSSL already
+  // knows, or one the core library made first). A lookup before every
+  // creation cost as much as the creations themselves.
+  // The refusal's error entry is not the engine's business: it is taken off
+  // again, and nothing the host had queued before goes with it.
+  ERR_set_mark();
+  const int created = OBJ_create(oid, shortName, longName);
+  if (created != NID_undef) {
+    ERR_clear_last_mark();
+    return created;
+  }
+  ERR_pop_to_mark();
+  // The text is read as a dotted OID only: it is never an object's name.
   ASN1_OBJECT* object = OBJ_txt2obj(oid, 1);
   const int known = object != nullptr ? OBJ_obj2nid(object) : NID_undef;
   ASN1_OBJECT_free(object);
-  if (known != NID_undef) return known;
-  const int created = OBJ_create(oid, shortName, longName);
-  // A failed creation (a name taken by another OID) leaves the row at 0; the
-  // crypto library's own error entry is not the engine's business.
-  if (created == NID_undef) ERR_clear_error();
-  return created;
+  // A name taken by another OID leaves the row at 0.
+  return known;
 }
 
 void velmar_register_objects() {

@@ -1,6 +1,7 @@
 // The engine answers its own names for objects OpenSSL names otherwise, and
 // keeps OpenSSL's numbers for them.
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/objects.h>
 
 #include "engine/common/engine_objects.h"
@@ -42,12 +43,18 @@ TEST(EngineAliases, CreatedRowsAndTheSecondDstuRow) {
   EXPECT_STREQ(OBJ_nid2sn(created), "Dstu7624cbc_256");
   EXPECT_EQ(velmar::velmar_nid_by_name("Dstu7624cbc_256"), created);
   EXPECT_EQ(velmar::velmar_nid(EngineObject::kDstu4145le2), 0);
-  // Binding again finds every row and creates nothing.
+  // Binding again finds every row and creates nothing; the error the host
+  // had queued before is still there, and nothing else.
+  ERR_clear_error();
+  ERR_raise(ERR_LIB_USER, 42);
+  const unsigned long hostError = ERR_peek_last_error();
   const int next = OBJ_new_nid(0);
   EXPECT_EQ(velmar::velmar_register_object("1.2.804.2.1.1.1.1.1.3.5.2", "other", "other"), created);
   EXPECT_EQ(OBJ_new_nid(0), next);
   // A row whose names another OID holds stays unbound.
   EXPECT_EQ(velmar::velmar_register_object("1.3.6.1.4.1.32473.99.1", "Dstu7624cbc_256", "x"), 0);
+  EXPECT_EQ(ERR_get_error(), hostError);
+  EXPECT_EQ(ERR_get_error(), 0u);
 }
 
 }  // namespace
