@@ -9,6 +9,8 @@
 // family lacks; the parameter object's kParamOutOfRange for a thread mode
 // other than 0, 1 or 4; kAlgorithmNotOffered for a scheme byte outside 0x40
 // to 0x48; kNotCreated when memory ran out.
+// Its DH1 form makes the ECKAS-DH1 class alone and refuses the other
+// schemes' bytes with kAlgorithmNotOffered (CreateDH1KeyAgreement).
 #include <memory>
 #include <utility>
 
@@ -21,15 +23,18 @@
 
 namespace cryptolib {
 
-int32_t CreateFIPS1863KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
-                                   uint32_t mode, IKASPrivateKey** out) {
+namespace {
+
+template <eckas::SchemeSet Set>
+int32_t MakeFIPS1863KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
+                                 uint32_t mode, IKASPrivateKey** out) {
   if (out == nullptr || generator == nullptr) return kNullPointer;
   *out = nullptr;
   // Only the low byte of the flag counts; any non-zero value asks for the
   // fixed-base table, which the curves with a stored table always get.
   const bool asked = (precompute & 0xFF) != 0;
   const auto threads = static_cast<int32_t>(mode);
-  const bool scheme = eckas::IsScheme(CodeAlgorithm(code));
+  const bool scheme = eckas::Offers(Set, CodeAlgorithm(code));
   switch (CodeFamily(code)) {
     case kFamilyFips1863Prime:
       return ForSize<192, 224, 256, 384, 521>(size, [&](auto bits) -> int32_t {
@@ -40,7 +45,7 @@ int32_t CreateFIPS1863KeyAgreement(uint32_t code, IRNG* generator, uint32_t size
         const int32_t status =
             CreateFIPS1863FpParams<N>(IndexOfSize<192, 224, 256, 384, 521>(N), flag, threads, params);
         if (status != kOk) return status;
-        return eckas::MakeSchemeObject<VY_ECKAS_FP_ARGS(N)>(code, generator, std::move(params), out);
+        return eckas::MakeSchemeObject<Set, VY_ECKAS_FP_ARGS(N)>(code, generator, std::move(params), out);
       });
     case kFamilyFips1863Binary:
       return ForSize<163, 233, 283, 409, 571>(size, [&](auto bits) -> int32_t {
@@ -51,11 +56,23 @@ int32_t CreateFIPS1863KeyAgreement(uint32_t code, IRNG* generator, uint32_t size
         const int32_t status =
             CreateFIPS1863F2mParams<m>(IndexOfSize<163, 233, 283, 409, 571>(m), flag, threads, 0, params);
         if (status != kOk) return status;
-        return eckas::MakeSchemeObject<VY_ECKAS_BINARY_ARGS(m)>(code, generator, std::move(params), out);
+        return eckas::MakeSchemeObject<Set, VY_ECKAS_BINARY_ARGS(m)>(code, generator, std::move(params), out);
       });
     default:
       return kFamilyNotOffered;
   }
+}
+
+}  // namespace
+
+int32_t CreateFIPS1863KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
+                                   uint32_t mode, IKASPrivateKey** out) {
+  return MakeFIPS1863KeyAgreement<eckas::SchemeSet::kAll>(code, generator, size, precompute, mode, out);
+}
+
+int32_t CreateFIPS1863DH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
+                                      uint32_t mode, IKASPrivateKey** out) {
+  return MakeFIPS1863KeyAgreement<eckas::SchemeSet::kDh1>(code, generator, size, precompute, mode, out);
 }
 
 }  // namespace cryptolib

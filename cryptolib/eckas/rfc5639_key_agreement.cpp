@@ -9,6 +9,8 @@
 // 0x48; kKeySizeNotOffered for another size; the parameter object's
 // kParamOutOfRange for a precompute flag (low byte) other than 0 or 1 or a
 // thread mode other than 0, 1 or 4; kNotCreated when memory ran out.
+// Its DH1 form makes the ECKAS-DH1 class alone and refuses the other
+// schemes' bytes with kAlgorithmNotOffered (CreateDH1KeyAgreement).
 #include <memory>
 #include <utility>
 
@@ -21,15 +23,18 @@
 
 namespace cryptolib {
 
-int32_t CreateRFC5639KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
-                                  uint32_t mode, IKASPrivateKey** out) {
+namespace {
+
+template <eckas::SchemeSet Set>
+int32_t MakeRFC5639KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
+                                uint32_t mode, IKASPrivateKey** out) {
   if (out == nullptr || generator == nullptr) return kNullPointer;
   *out = nullptr;
   const uint32_t family = CodeFamily(code);
   if (family != kFamilyRfc5639T1 && family != kFamilyRfc5639R1) return kAlgorithmNotOffered;
   const auto flag = static_cast<uint8_t>(precompute);
   const auto threads = static_cast<int32_t>(mode);
-  const bool scheme = eckas::IsScheme(CodeAlgorithm(code));
+  const bool scheme = eckas::Offers(Set, CodeAlgorithm(code));
   return ForSize<160, 192, 224, 256, 320, 384, 512>(size, [&](auto bits) -> int32_t {
     constexpr int N = decltype(bits)::value;
     if (!scheme) return kAlgorithmNotOffered;
@@ -38,13 +43,25 @@ int32_t CreateRFC5639KeyAgreement(uint32_t code, IRNG* generator, uint32_t size,
       FpParams<N> params;
       const int32_t status = CreateRFC5639TParams<N>(index, flag, threads, params);
       if (status != kOk) return status;
-      return eckas::MakeSchemeObject<VY_ECKAS_FP_ARGS(N)>(code, generator, std::move(params), out);
+      return eckas::MakeSchemeObject<Set, VY_ECKAS_FP_ARGS(N)>(code, generator, std::move(params), out);
     }
     BrParams<N> params;
     const int32_t status = CreateRFC5639RParams<N>(index, flag, threads, params);
     if (status != kOk) return status;
-    return eckas::MakeSchemeObject<VY_ECKAS_BR_ARGS(N)>(code, generator, std::move(params), out);
+    return eckas::MakeSchemeObject<Set, VY_ECKAS_BR_ARGS(N)>(code, generator, std::move(params), out);
   });
+}
+
+}  // namespace
+
+int32_t CreateRFC5639KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
+                                  uint32_t mode, IKASPrivateKey** out) {
+  return MakeRFC5639KeyAgreement<eckas::SchemeSet::kAll>(code, generator, size, precompute, mode, out);
+}
+
+int32_t CreateRFC5639DH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t precompute,
+                                     uint32_t mode, IKASPrivateKey** out) {
+  return MakeRFC5639KeyAgreement<eckas::SchemeSet::kDh1>(code, generator, size, precompute, mode, out);
 }
 
 }  // namespace cryptolib

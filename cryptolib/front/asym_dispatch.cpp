@@ -77,4 +77,22 @@ int32_t CreateKeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32
   return Settle(status, out);
 }
 
+int32_t CreateDH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                              IKASPrivateKey** out) {
+  if (out == nullptr || generator == nullptr) return kNullPointer;
+  if (CodeCategory(code) != 6) return kWrongCategory;
+  *out = nullptr;
+  int32_t status = kFamilyNotOffered;
+  switch (CodeFamily(code)) {
+    case kFamilyDstu4145: status = CreateDSTU4145DH1KeyAgreement(code, generator, size, arg4, arg5, out); break;
+    case kFamilyFips1863Binary:
+    case kFamilyFips1863Prime: status = CreateFIPS1863DH1KeyAgreement(code, generator, size, arg4, arg5, out); break;
+    case kFamilyRfc5639T1:
+    case kFamilyRfc5639R1: status = CreateRFC5639DH1KeyAgreement(code, generator, size, arg4, arg5, out); break;
+    case kFamilySec2: status = CreateSEC2DH1KeyAgreement(code, generator, size, arg4, arg5, out); break;
+    default: return kFamilyNotOffered;
+  }
+  return Settle(status, out);
+}
+
 }  // namespace cryptolib

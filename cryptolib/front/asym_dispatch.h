@@ -63,6 +63,11 @@ int32_t CreateSignatureFromCommon(uint32_t code, IRNG* generator, ICommonSystemP
 // -14 null out or generator; -1 category not 6; -4 family not served.
 int32_t CreateKeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
                            IKASPrivateKey** out);
+// As CreateKeyAgreement for ECKAS-DH1 on the named curves alone (families
+// 17, 19, 20, 21, 38 and 39; a code of another scheme is -13, not offered):
+// a program that agrees by DH1 only links no other scheme's classes.
+int32_t CreateDH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                              IKASPrivateKey** out);
 
 // The family factories the dispatchers route to.
 int32_t CreateIFSignature(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
@@ -96,6 +101,15 @@ int32_t CreateRFC5639KeyAgreement(uint32_t code, IRNG* generator, uint32_t size,
                                   IKASPrivateKey** out);
 int32_t CreateSEC2KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
                                IKASPrivateKey** out);
+// Their ECKAS-DH1 forms (CreateDH1KeyAgreement).
+int32_t CreateDSTU4145DH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                                      IKASPrivateKey** out);
+int32_t CreateFIPS1863DH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                                      IKASPrivateKey** out);
+int32_t CreateRFC5639DH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                                     IKASPrivateKey** out);
+int32_t CreateSEC2DH1KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                                  IKASPrivateKey** out);
 int32_t CreateRFC7748KeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
                                   IKASPrivateKey** out);
 

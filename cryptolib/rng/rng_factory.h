@@ -44,6 +44,12 @@ int32_t CreateBlockCipherRng(uint32_t code, IRNG** out);
 int32_t CreateHashDrbgRng(uint32_t code, IRNG** out);
 int32_t CreateHmacDrbgRng(uint32_t code, IRNG** out);
 
+// The DSTU 4145-2002 generator over GOST 28147 alone (codes 0x07..0361,
+// byte 2 not examined), with CreateRNG's statuses; any other code of
+// category 7 is -13. A program that uses no other generator (the engine)
+// calls this, so that the other generators' classes are not linked into it.
+int32_t CreateGost28147BlockCipherRng(uint32_t code, IRNG** out);
+
 // Makes the replay and runtime generators (codes 0x62, 0x63). Only the test
 // build links a definition; without one those codes answer -33.
 int32_t CreateTestGenerator(uint32_t code, IRNG** out) __attribute__((weak));

@@ -447,7 +447,7 @@ int velmar_dstu4145_compute_key(unsigned char* output, size_t* length, const EC_
     size_t scalarLength = 0;
     if (!PrivateScalarLe(own, scalar, &scalarLength)) return cryptolib::kMissingKey;
     const auto m = static_cast<uint32_t>(kRowDegrees[named]);
-    const int32_t madeStatus = cryptolib::CreateKeyAgreement(kAgreementCode, generator, m, 0, 0, made);
+    const int32_t madeStatus = cryptolib::CreateDH1KeyAgreement(kAgreementCode, generator, m, 0, 0, made);
     return madeStatus != cryptolib::kOk ? madeStatus
                                         : (*made)->SetPrivateKey(scalar.bytes, static_cast<uint32_t>(scalarLength), 0);
   };

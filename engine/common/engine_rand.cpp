@@ -10,6 +10,8 @@
 namespace velmar {
 namespace {
 
+// The DSTU 4145-2002 generator over GOST 28147, made by its own factory
+// entry: the module links no other generator.
 constexpr uint32_t kSharedGeneratorCode = 0x07000361;
 
 std::once_flag g_generatorOnce;
@@ -17,7 +19,7 @@ std::atomic<cryptolib::IRNG*> g_generator{nullptr};
 
 void MakeGenerator() {
   cryptolib::IRNG* generator = nullptr;
-  int32_t status = cryptolib::CreateRNG(kSharedGeneratorCode, &generator);
+  int32_t status = cryptolib::CreateGost28147BlockCipherRng(kSharedGeneratorCode, &generator);
   if (status == cryptolib::kOk) {
     status = generator->Instantiate(nullptr, 0);
     if (status != cryptolib::kOk) {

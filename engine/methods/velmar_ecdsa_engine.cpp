@@ -96,8 +96,9 @@ int32_t MakeSigner(const EcRow& row, cryptolib::IDSPrivateKey** out) {
   return signers->Clone(row, row.signatureCode, out);
 }
 
+// The rows agree by ECKAS-DH1 alone: the DH1 factory links no other scheme.
 int32_t MakeAgreement(const EcRow& row, cryptolib::IKASPrivateKey** out) {
-  static auto* const agreements = new RowPrototypes<cryptolib::IKASPrivateKey>(cryptolib::CreateKeyAgreement);
+  static auto* const agreements = new RowPrototypes<cryptolib::IKASPrivateKey>(cryptolib::CreateDH1KeyAgreement);
   return agreements->Clone(row, row.agreementCode, out);
 }
 

@@ -1,6 +1,7 @@
 // The DSTU 4145 key-agreement factory through the library's dispatcher: every
 // scheme class by code on the ten curves, the factory's statuses, and the
-// operations each class offers or refuses.
+// operations each class offers or refuses; and the DH1 factory beside the
+// full one on every named-curve family.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -122,6 +123,94 @@ TEST(EckasFactoryTest, PrecomputationAndThreadModesAgree) {
       EXPECT_EQ(reference, got);
     }
   }
+}
+
+
+// The DH1 factory makes, on every named-curve family, the class the full
+// factory makes for a DH1 code: the same key gives the same public point and
+// the same shared value with a peer of the full factory. The other schemes'
+// bytes and the families without ECKAS-DH1 are refused.
+TEST(EckasFactoryTest, Dh1FactoryMakesTheFullFactorysDh1Class) {
+  cryptolib::test::SeededRng rng;
+  const struct {
+    const char* curve;
+    uint32_t code, size;
+  } curves[] = {
+      {"DSTU 4145 m = 163", 0x06110040, 163}, {"DSTU 4145 m = 431", 0x06110040, 431},
+      {"P-256", 0x06140040, 256},             {"P-521", 0x06140040, 521},
+      {"B-283", 0x06130040, 283},             {"brainpoolP256t1", 0x06150040, 256},
+      {"brainpoolP384r1", 0x06260040, 384},   {"secp256k1", 0x06270040, 256},
+  };
+  const auto publicPoint = [](const IKASPrivateKey& key) {
+    IKASPublicKey* made = nullptr;
+    EXPECT_EQ(kOk, key.ComputePublicKey(&made));
+    Pub pub(made);
+    uint8_t point[160];
+    uint32_t length = sizeof point;
+    EXPECT_EQ(kOk, pub ? pub->GetPublicKey(point, &length, 0) : kNullPointer);
+    return Bytes(point, point + (pub ? length : 0));
+  };
+  const auto agree = [](IKASPrivateKey& own, const Bytes& peerPoint) {
+    IKASPublicKey* made = nullptr;
+    EXPECT_EQ(kOk, own.NewPublicKey(&made));
+    Pub peer(made);
+    uint8_t secret[80];
+    uint32_t length = sizeof secret;
+    EXPECT_EQ(kOk, peer->SetPublicKey(peerPoint.data(), static_cast<uint32_t>(peerPoint.size()), 1, 0));
+    EXPECT_EQ(kOk, own.Agree(peer.get()));
+    EXPECT_EQ(kOk, own.GetKeyMaterial(0, secret, &length));
+    return Bytes(secret, secret + length);
+  };
+  for (const auto& c : curves) {
+    SCOPED_TRACE(c.curve);
+    IKASPrivateKey *full = nullptr, *dh1 = nullptr, *peer = nullptr;
+    ASSERT_EQ(kOk, CreateKeyAgreement(c.code, &rng, c.size, 0, 0, &full));
+    Kas fullKas(full);
+    ASSERT_EQ(kOk, CreateDH1KeyAgreement(c.code, &rng, c.size, 0, 0, &dh1));
+    Kas dh1Kas(dh1);
+    ASSERT_EQ(kOk, CreateKeyAgreement(c.code, &rng, c.size, 0, 0, &peer));
+    Kas peerKas(peer);
+    EXPECT_EQ(c.code, dh1Kas->GetAlgorithmCode());
+    EXPECT_EQ(fullKas->GetKeyBits(), dh1Kas->GetKeyBits());
+    EXPECT_EQ(fullKas->GetParamCount(), dh1Kas->GetParamCount());
+    ASSERT_EQ(kOk, fullKas->GeneratePrivateKey());
+    ASSERT_EQ(kOk, peerKas->GeneratePrivateKey());
+    uint8_t scalar[80];
+    uint32_t scalarLength = sizeof scalar;
+    ASSERT_EQ(kOk, fullKas->GetPrivateKey(scalar, &scalarLength));
+    ASSERT_EQ(kOk, dh1Kas->SetPrivateKey(scalar, scalarLength, 1));
+    EXPECT_EQ(publicPoint(*fullKas), publicPoint(*dh1Kas));
+    const Bytes peerPoint = publicPoint(*peerKas);
+    const Bytes shared = agree(*fullKas, peerPoint);
+    EXPECT_FALSE(shared.empty());
+    EXPECT_EQ(shared, agree(*dh1Kas, peerPoint));
+    EXPECT_EQ(shared, agree(*peerKas, publicPoint(*dh1Kas)));
+  }
+  auto* const untouched = reinterpret_cast<IKASPrivateKey*>(0x10);
+  const struct {
+    const char* name;
+    uint32_t code, size;
+    int32_t expected;
+  } refused[] = {
+      {"DSTU 4145 DH2", 0x06110041, 163, kAlgorithmNotOffered},
+      {"P-256 MQV2U", 0x06140048, 256, kAlgorithmNotOffered},
+      {"B-283 DH2U", 0x06130042, 283, kAlgorithmNotOffered},
+      {"brainpoolP256t1 MQV1", 0x06150045, 256, kAlgorithmNotOffered},
+      {"secp256k1 EGU responder", 0x06270044, 256, kAlgorithmNotOffered},
+      {"X25519 family", 0x062A0040, 255, kFamilyNotOffered},
+      {"P-256 size 255", 0x06140040, 255, kKeySizeNotOffered},
+      {"a signature code", 0x04140040, 256, kWrongCategory},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    IKASPrivateKey* out = untouched;
+    EXPECT_EQ(c.expected, CreateDH1KeyAgreement(c.code, &rng, c.size, 0, 0, &out));
+    EXPECT_EQ(c.expected == kWrongCategory ? untouched : nullptr, out);
+  }
+  IKASPrivateKey* out = untouched;
+  EXPECT_EQ(kNullPointer, CreateDH1KeyAgreement(0x06140040, nullptr, 256, 0, 0, &out));
+  EXPECT_EQ(untouched, out);
+  EXPECT_EQ(kNullPointer, CreateDH1KeyAgreement(0x06140040, &rng, 256, 0, 0, nullptr));
 }
 
 }  // namespace

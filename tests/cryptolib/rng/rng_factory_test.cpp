@@ -1,6 +1,7 @@
-// CreateRNG's code table, the generator front's answers and parameter
-// statuses, the engine's generator from kernel entropy, a fork, two threads
-// on one generator, and the replay and runtime generators of the test build.
+// CreateRNG's code table and the GOST 28147 generator's own entry, the
+// generator front's answers and parameter statuses, the engine's generator
+// from kernel entropy, a fork, two threads on one generator, and the replay
+// and runtime generators of the test build.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "cryptolib/common/status.h"
@@ -80,6 +82,33 @@ TEST(RngFactory, RefusesWhatItDoesNotMake) {
   EXPECT_EQ(untouched, reinterpret_cast<IRNG*>(0x1));
   EXPECT_EQ(CreateRNG(0x07000361, nullptr), kNullPointer);
   EXPECT_EQ(CreateRNG(0x04000361, nullptr), kNullPointer);
+}
+
+// The GOST 28147 generator's own entry makes the class CreateRNG makes for
+// its code and refuses every other code.
+TEST(RngFactory, GostGeneratorEntryMakesTheTablesClass) {
+  IRNG* made = nullptr;
+  ASSERT_EQ(CreateGost28147BlockCipherRng(0x07AB0361, &made), kOk);
+  RngPtr own(made);
+  RngPtr table = Create(0x07AB0361);
+  const IRNG& ownObject = *own;
+  const IRNG& tableObject = *table;
+  EXPECT_EQ(typeid(ownObject), typeid(tableObject));
+  EXPECT_EQ(own->GetAlgorithmCode(), 0x07AB0361u);
+  EXPECT_EQ(own->GetStrength(), 256u);
+  ASSERT_EQ(own->Instantiate(nullptr, 0), kOk);
+  Bytes out(40, 0);
+  ASSERT_EQ(own->GenerateRandom(out.data(), 40), kOk);
+  EXPECT_NE(out, Bytes(40, 0));
+  for (uint32_t code : {0x07000461u, 0x07000261u, 0x07001460u, 0x07000362u, 0x07000E61u}) {
+    IRNG* rng = reinterpret_cast<IRNG*>(0x1);
+    EXPECT_EQ(CreateGost28147BlockCipherRng(code, &rng), kAlgorithmNotOffered) << std::hex << code;
+    EXPECT_EQ(rng, nullptr);
+  }
+  IRNG* untouched = reinterpret_cast<IRNG*>(0x1);
+  EXPECT_EQ(CreateGost28147BlockCipherRng(0x04000361, &untouched), kWrongCategory);
+  EXPECT_EQ(untouched, reinterpret_cast<IRNG*>(0x1));
+  EXPECT_EQ(CreateGost28147BlockCipherRng(0x07000361, nullptr), kNullPointer);
 }
 
 TEST(RngFront, RefusesOutputUntilInstantiated) {
