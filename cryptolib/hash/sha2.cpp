@@ -159,7 +159,8 @@ void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) 
     // The vector schedule pays from two blocks on; a single block (every
     // padding block) takes the portable rounds, which schedule as they go.
     if (hardware_ && count > 1) {
-      Sha512CompressAvx2(h_, data, count);
+      if (Sha512Avx512VlInUse()) Sha512CompressAvx512Vl(h_, data, count);
+      else Sha512CompressAvx2(h_, data, count);
       return;
     }
   }

@@ -8,6 +8,10 @@
 #include <immintrin.h>
 #define VY_SHA512_TARGET __attribute__((target("avx2,bmi,bmi2")))
 #define VY_SHA512_INLINE __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline
+// The same code compiled for AVX-512VL: 32 vector registers, so that the
+// schedule kept beside the rounds needs no stack slots, and one-instruction
+// rotations.
+#define VY_SHA512_AVX512VL_TARGET __attribute__((target("avx2,bmi,bmi2,avx512f,avx512vl")))
 #endif
 
 namespace cryptolib {
@@ -16,6 +20,15 @@ bool Sha512Avx2InUse() {
 #if defined(__x86_64__)
   static const bool inUse =
       CpuHas(CpuFeature::kAvx2) && CpuHas(CpuFeature::kBmi1) && CpuHas(CpuFeature::kBmi2);
+  return inUse;
+#else
+  return false;
+#endif
+}
+
+bool Sha512Avx512VlInUse() {
+#if defined(__x86_64__)
+  static const bool inUse = Sha512Avx2InUse() && CpuHas(CpuFeature::kAvx512Vl);
   return inUse;
 #else
   return false;
@@ -56,49 +69,78 @@ VY_SHA512_INLINE void Sha512StoreWk(int j, __m256i v, const uint64_t* k, uint64_
   _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 80 + 2 * j), _mm256_extracti128_si256(sum, 1));
 }
 
-// W[t] + K[t] of two blocks: wk[t] for the first, wk[80 + t] for the
-// second. Register j holds the words 2j, 2j + 1 of the first block in its
-// low half and of the second in its high half; the schedule of words t and
-// t + 1 needs words t - 1 and t - 2 only through sigma1, so a register is one
-// step: X[j] = X[j - 8] + sigma0(W[t-15], W[t-14]) + (W[t-7], W[t-6]) +
-// sigma1(X[j - 1]).
-VY_SHA512_INLINE void Sha512ScheduleTwo(const uint8_t* first, const uint8_t* second, const uint64_t* k, uint64_t* wk) {
-  const __m256i byteSwap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
-                                            1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+// W[t] + K[t] of two blocks, one step (two words of each block) at a time:
+// wk[t] for the first block, wk[80 + t] for the second. Register j holds the
+// words 2j, 2j + 1 of the first block in its low half and of the second in
+// its high half; the schedule of words t and t + 1 needs words t - 1 and
+// t - 2 only through sigma1, so a register is one step: X[j] = X[j - 8] +
+// sigma0(W[t-15], W[t-14]) + (W[t-7], W[t-6]) + sigma1(X[j - 1]).
+struct Sha512TwoBlockSchedule {
+  static constexpr int kSteps = 40;
+  const uint8_t* first;
+  const uint8_t* second;
+  const uint64_t* k;
+  uint64_t* wk;
   __m256i x[8];
-#pragma GCC unroll 8
-  for (int j = 0; j < 8; ++j) {
-    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * j),
-                                          reinterpret_cast<const __m128i*>(first + 16 * j));
-    x[j] = _mm256_shuffle_epi8(v, byteSwap);
-    Sha512StoreWk(j, x[j], k, wk);
-  }
-#pragma GCC unroll 32
-  for (int j = 8; j < 40; ++j) {
-    const __m256i w15 = _mm256_alignr_epi8(x[(j - 7) & 7], x[j & 7], 8);
-    const __m256i w7 = _mm256_alignr_epi8(x[(j - 3) & 7], x[(j - 4) & 7], 8);
-    x[j & 7] = _mm256_add_epi64(_mm256_add_epi64(x[j & 7], Sha512VecSigma0(w15)),
-                                _mm256_add_epi64(w7, Sha512VecSigma1(x[(j - 1) & 7])));
+
+  VY_SHA512_INLINE void Step(int j) {
+    if (j < 8) {
+      const __m256i byteSwap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+                                                3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+      const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * j),
+                                            reinterpret_cast<const __m128i*>(first + 16 * j));
+      x[j] = _mm256_shuffle_epi8(v, byteSwap);
+    } else {
+      const __m256i w15 = _mm256_alignr_epi8(x[(j - 7) & 7], x[j & 7], 8);
+      const __m256i w7 = _mm256_alignr_epi8(x[(j - 3) & 7], x[(j - 4) & 7], 8);
+      x[j & 7] = _mm256_add_epi64(_mm256_add_epi64(x[j & 7], Sha512VecSigma0(w15)),
+                                  _mm256_add_epi64(w7, Sha512VecSigma1(x[(j - 1) & 7])));
+    }
     Sha512StoreWk(j, x[j & 7], k, wk);
   }
-}
+};
 
-// The 80 rounds of one block from its W + K.
-VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk) {
+// No schedule to run beside the rounds.
+struct Sha512NoSchedule {
+  static constexpr int kSteps = 0;
+  VY_SHA512_INLINE void Step(int) {}
+};
+
+// The 80 rounds of one block from its W + K, with the steps of another
+// pair's schedule spread among them (four every eight rounds): the rounds
+// are one dependent chain on the scalar units, the schedule runs on the
+// vector units, and the processor overlaps the two.
+template <class Schedule>
+VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
   using sha2_rounds::Sha2Round;
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
   uint64_t bc = b ^ c;
-  // Eight rounds a pass: the names come back to their places.
-  for (int t = 0; t < 80; t += 8) {
+  // Eight rounds a pass: the names come back to their places. A schedule
+  // step is placed every two rounds.
+  const auto pass = [&](int t, int step) __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
+    constexpr int kStepsPerPass = Schedule::kSteps / 10;
+    if constexpr (kStepsPerPass > 0) schedule.Step(step);
     Sha2Round<Sha512FlatSigmas>(a, b, c, d, e, f, g, h, wk[t], bc);
     Sha2Round<Sha512FlatSigmas>(h, a, b, c, d, e, f, g, wk[t + 1], bc);
+    if constexpr (kStepsPerPass > 1) schedule.Step(step + 1);
     Sha2Round<Sha512FlatSigmas>(g, h, a, b, c, d, e, f, wk[t + 2], bc);
     Sha2Round<Sha512FlatSigmas>(f, g, h, a, b, c, d, e, wk[t + 3], bc);
+    if constexpr (kStepsPerPass > 2) schedule.Step(step + 2);
     Sha2Round<Sha512FlatSigmas>(e, f, g, h, a, b, c, d, wk[t + 4], bc);
     Sha2Round<Sha512FlatSigmas>(d, e, f, g, h, a, b, c, wk[t + 5], bc);
+    if constexpr (kStepsPerPass > 3) schedule.Step(step + 3);
     Sha2Round<Sha512FlatSigmas>(c, d, e, f, g, h, a, b, wk[t + 6], bc);
     Sha2Round<Sha512FlatSigmas>(b, c, d, e, f, g, h, a, wk[t + 7], bc);
+  };
+  if constexpr (Schedule::kSteps > 0) {
+    // Unrolled: the steps name their registers at compile time.
+#pragma GCC unroll 10
+    for (int t = 0; t < 80; t += 8) pass(t, t / 8 * (Schedule::kSteps / 10));
+  } else {
+    // A loop, small enough for the processor's decoded-instruction cache.
+#pragma GCC unroll 1
+    for (int t = 0; t < 80; t += 8) pass(t, 0);
   }
   state[0] += a;
   state[1] += b;
@@ -110,32 +152,65 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk) {
   state[7] += h;
 }
 
-}  // namespace
+// The schedule of the pair of blocks at pair (a last single block beside
+// itself) into wk.
+VY_SHA512_INLINE Sha512TwoBlockSchedule PairSchedule(const uint8_t* data, size_t pair, size_t blocks,
+                                                     const uint64_t* k, uint64_t* wk) {
+  const uint8_t* first = data + 256 * pair;
+  const bool both = 2 * pair + 1 < blocks;
+  return Sha512TwoBlockSchedule{first, both ? first + 128 : first, k, wk, {}};
+}
 
-VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks) {
+// Pairs of blocks. The first pair's schedule runs alone; each later pair's
+// runs among the rounds of the first block of the pair before it, into the
+// other half of wk.
+VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
+  if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
-  alignas(32) uint64_t wk[160];
-  // Pairs of blocks; a last single block is scheduled beside itself.
-  for (size_t i = 0; i < blocks; i += 2) {
-    const uint8_t* first = data + 128 * i;
-    const bool pair = i + 1 < blocks;
-    Sha512ScheduleTwo(first, pair ? first + 128 : first, k, wk);
-    // The rounds read wk from memory: kept as scalars, its 160 words
-    // would be moved about between the stack slots.
+  alignas(32) uint64_t wk[2][160];
+  const size_t pairs = (blocks + 1) / 2;
+  Sha512TwoBlockSchedule first = PairSchedule(data, 0, blocks, k, wk[0]);
+#pragma GCC unroll 40
+  for (int j = 0; j < Sha512TwoBlockSchedule::kSteps; ++j) first.Step(j);
+  // The rounds read wk from memory: kept as scalars, its words would be
+  // moved about between the stack slots.
+  __asm__ volatile("" : : "r"(wk) : "memory");
+  for (size_t pair = 0; pair < pairs; ++pair) {
+    const uint64_t* current = wk[pair & 1];
+    if (pair + 1 < pairs) {
+      Sha512TwoBlockSchedule next = PairSchedule(data, pair + 1, blocks, k, wk[(pair + 1) & 1]);
+      Sha512Rounds(state, current, next);
+    } else {
+      Sha512NoSchedule none;
+      Sha512Rounds(state, current, none);
+    }
     __asm__ volatile("" : : "r"(wk) : "memory");
-    Sha512Rounds(state, wk);
-    if (pair) Sha512Rounds(state, wk + 80);
+    if (2 * pair + 1 < blocks) {
+      Sha512NoSchedule none;
+      Sha512Rounds(state, current + 80, none);
+    }
   }
   // The schedule words give the message back: cleared with vector stores
   // (a byte loop costs as much as a block's rounds), kept by the barrier.
   const __m256i zero = _mm256_setzero_si256();
-  for (int i = 0; i < 160; i += 4) _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
+  for (int i = 0; i < 2 * 160; i += 4) _mm256_store_si256(reinterpret_cast<__m256i*>(&wk[0][0] + i), zero);
   __asm__ volatile("" : : "r"(wk) : "memory");
+}
+
+}  // namespace
+
+VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks) {
+  CompressPairs(state, data, blocks);
+}
+
+VY_SHA512_AVX512VL_TARGET void Sha512CompressAvx512Vl(uint64_t state[8], const uint8_t* data, size_t blocks) {
+  CompressPairs(state, data, blocks);
 }
 
 #else
 
 void Sha512CompressAvx2(uint64_t*, const uint8_t*, size_t) {}
+void Sha512CompressAvx512Vl(uint64_t*, const uint8_t*, size_t) {}
 
 #endif
 

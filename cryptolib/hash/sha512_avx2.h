@@ -1,7 +1,9 @@
 // SHA-384/512 compression with the message schedule in AVX2 registers, two
 // blocks at once (one in each 128-bit half, two words of a block a step),
 // and the rounds on the scalar units compiled for BMI2 (RORX rotates
-// without a copy, ANDN).
+// without a copy, ANDN). The schedule of the next pair of blocks runs among
+// the rounds of the pair before, on the vector units while the rounds hold
+// the scalar ones.
 //
 // The state is the hash value as the portable cores keep it (h0 first); the
 // data are whole 128-byte blocks at any alignment. Callers check
@@ -18,5 +20,12 @@ namespace cryptolib {
 bool Sha512Avx2InUse();
 
 void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks);
+
+// The same compression compiled for AVX-512VL (the schedule in the upper
+// vector registers, rotations in one instruction); callers check
+// Sha512Avx512VlInUse() first, true when Sha512Avx2InUse() is and the
+// processor has AVX-512 F and VL.
+bool Sha512Avx512VlInUse();
+void Sha512CompressAvx512Vl(uint64_t state[8], const uint8_t* data, size_t blocks);
 
 }  // namespace cryptolib

@@ -1,6 +1,7 @@
 // SHA-1, SHA-2 and SHA-3 cores on both paths: the portable rounds, and the
-// SHA extensions (SHA-1, SHA-224/256), the AVX2 schedule with BMI2 rounds
-// (SHA-384/512) and the fastest Keccak rounds (SHA-3, SHAKE): messages of 0
+// SHA extensions (SHA-1, SHA-224/256), the vector schedule with BMI2 rounds
+// (SHA-384/512, compiled for AVX-512VL or AVX2; the two forms are also
+// compared directly) and the fastest Keccak rounds (SHA-3, SHAKE): messages of 0
 // to 9 blocks with tails at the padding limits, unaligned, in one call and in
 // many, against OpenSSL's EVP digests.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "cryptolib/hash/sha1.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha3.h"
+#include "cryptolib/hash/sha512_avx2.h"
 #include "tests/support/code_path.h"
 #include "tests/support/vector_file.h"
 
@@ -127,5 +129,23 @@ TEST_P(ShaPath, DigestsMatchEvpAcrossLengthsAlignmentsAndSplits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, ShaPath, vytest::kBothCodePaths, vytest::CodePathName);
+
+// The SHA-384/512 compression compiled for AVX-512VL (the hardware path where
+// the processor has it, checked against OpenSSL above) and for AVX2 alone
+// give the same state from the same state and blocks: 1 to 9 blocks, so that
+// every pair, a last single block and the schedule run among the rounds of
+// the pair before are all met, at odd addresses.
+TEST(Sha512VectorForms, Avx2FormMatchesTheAvx512VlForm) {
+  if (!Sha512Avx512VlInUse()) GTEST_SKIP() << "no AVX-512VL here (or the portable code is forced)";
+  Bytes data(9 * 128 + 3);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 167 + 11);
+  for (size_t blocks = 1; blocks <= 9; ++blocks) {
+    uint64_t avx2[8], avx512[8];
+    for (int i = 0; i < 8; ++i) avx2[i] = avx512[i] = 0x0123456789ABCDEFull * (blocks + i) + i;
+    Sha512CompressAvx2(avx2, data.data() + 3, blocks);
+    Sha512CompressAvx512Vl(avx512, data.data() + 3, blocks);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(avx2[i], avx512[i]) << blocks << " blocks, word " << i;
+  }
+}
 
 }  // namespace
