@@ -58,14 +58,17 @@ TEST(EckasFactoryTest, DispatcherMakesEveryClassOnEveryCurve) {
   }
 }
 
+// A factory call by code and size, and the status it answers.
+struct StatusCase {
+  const char* name;
+  uint32_t code, size;
+  int32_t expected;
+};
+
 TEST(EckasFactoryTest, Statuses) {
   cryptolib::test::SeededRng rng;
   auto* const untouched = reinterpret_cast<IKASPrivateKey*>(0x10);
-  const struct {
-    std::string name;
-    uint32_t code, size;
-    int32_t expected;
-  } cases[] = {
+  const StatusCase cases[] = {
       {"DH1 at 163", 0x06110040, 163, kOk},
       {"MQV2U at 431", 0x06110048, 431, kOk},
       {"byte 1 ignored", 0x0611FF40, 163, kOk},
@@ -187,11 +190,7 @@ TEST(EckasFactoryTest, Dh1FactoryMakesTheFullFactorysDh1Class) {
     EXPECT_EQ(shared, agree(*peerKas, publicPoint(*dh1Kas)));
   }
   auto* const untouched = reinterpret_cast<IKASPrivateKey*>(0x10);
-  const struct {
-    const char* name;
-    uint32_t code, size;
-    int32_t expected;
-  } refused[] = {
+  const StatusCase refused[] = {
       {"DSTU 4145 DH2", 0x06110041, 163, kAlgorithmNotOffered},
       {"P-256 MQV2U", 0x06140048, 256, kAlgorithmNotOffered},
       {"B-283 DH2U", 0x06130042, 283, kAlgorithmNotOffered},
