@@ -1,26 +1,23 @@
 #include "cryptolib/rng/rng_factory.h"
 
 #include "cryptolib/common/status.h"
+#include "cryptolib/rng/rng_factory_detail.h"
 
 namespace cryptolib {
 
 int32_t CreateRNG(uint32_t code, IRNG** out) {
-  if (out == nullptr) return kNullPointer;
-  if (CodeCategory(code) != 7) return kWrongCategory;
-  *out = nullptr;
-  int32_t status = kAlgorithmNotOffered;
-  switch (CodeAlgorithm(code)) {
-    case kRngGost34310: status = CreateGost34310Rng(code, out); break;
-    case kRngDstu4145: status = CreateBlockCipherRng(code, out); break;
-    case kRngReplay:
-    case kRngSimple: status = CreateTestGenerator != nullptr ? CreateTestGenerator(code, out) : kNotSupported; break;
-    case kRngHashDrbg: status = CreateHashDrbgRng(code, out); break;
-    case kRngHmacDrbg: status = CreateHmacDrbgRng(code, out); break;
-    case kRngUnsupported: status = kNotSupported; break;
-    default: break;
-  }
-  if (status != kOk) return status;
-  return *out != nullptr ? kOk : kNotCreated;
+  return RngEntry(code, out, [&]() -> int32_t {
+    switch (CodeAlgorithm(code)) {
+      case kRngGost34310: return CreateGost34310Rng(code, out);
+      case kRngDstu4145: return CreateBlockCipherRng(code, out);
+      case kRngReplay:
+      case kRngSimple: return CreateTestGenerator != nullptr ? CreateTestGenerator(code, out) : kNotSupported;
+      case kRngHashDrbg: return CreateHashDrbgRng(code, out);
+      case kRngHmacDrbg: return CreateHmacDrbgRng(code, out);
+      case kRngUnsupported: return kNotSupported;
+      default: return kAlgorithmNotOffered;
+    }
+  });
 }
 
 }  // namespace cryptolib

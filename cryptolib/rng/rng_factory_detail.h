@@ -12,6 +12,20 @@
 
 namespace cryptolib {
 
+// The statuses every factory entry answers around its own choice of
+// generator: -14 for a null out (untouched), -1 for a category other than 7
+// (out untouched), make()'s status, and -2 when make() answered 0 without an
+// object.
+template <class Make>
+int32_t RngEntry(uint32_t code, IRNG** out, Make make) {
+  if (out == nullptr) return kNullPointer;
+  if (CodeCategory(code) != 7) return kWrongCategory;
+  *out = nullptr;
+  const int32_t status = make();
+  if (status != kOk) return status;
+  return *out != nullptr ? kOk : kNotCreated;
+}
+
 // Stores the new object in *out; an allocation failure leaves *out null and
 // returns 0, which CreateRNG turns into -2.
 template <class M>

@@ -45,13 +45,10 @@ int32_t CreateBlockCipherRng(uint32_t code, IRNG** out) {
 }
 
 int32_t CreateGost28147BlockCipherRng(uint32_t code, IRNG** out) {
-  if (out == nullptr) return kNullPointer;
-  if (CodeCategory(code) != 7) return kWrongCategory;
-  *out = nullptr;
-  if (CodeAlgorithm(code) != kRngDstu4145 || CodeVariant(code) != 3) return kAlgorithmNotOffered;
-  const int32_t status = Make<TDrbgGost28147>(code, out);
-  if (status != kOk) return status;
-  return *out != nullptr ? kOk : kNotCreated;
+  return RngEntry(code, out, [&]() -> int32_t {
+    if (CodeAlgorithm(code) != kRngDstu4145 || CodeVariant(code) != 3) return kAlgorithmNotOffered;
+    return Make<TDrbgGost28147>(code, out);
+  });
 }
 
 }  // namespace cryptolib
