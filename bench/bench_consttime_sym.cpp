@@ -1,9 +1,9 @@
 // The table-free block code beside the table-driven code it replaced, on the
 // same data: GOST 28147 in groups (ECB, the gamming mode's work), one block
 // at a time in a chain (CFB, CBC encryption), the MAC cycle, and the four
-// encryptions of a GOST 34.311 step; AES-128 without AES-NI, vector-permute
-// beside T-tables, in counter mode and chained one block at a time (CBC
-// encryption). OpenSSL's AES-128 CTR without AES-NI for comparison is the
+// encryptions of a GOST 34.311 step; AES-128 without AES-NI, GFNI and
+// vector-permute beside T-tables, in counter mode and chained one block at a
+// time (CBC encryption). OpenSSL's AES-128 CTR without AES-NI for comparison is the
 // OpenSslCipher/aes128_ctr row of bench_sym.cpp run with
 // OPENSSL_ia32cap=~0x200000200000000. Strumok-256's keystream and its key
 // and IV loading: the code without secret addresses as chosen (consttime:
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cryptolib/sym/aes/aes_core.h"
+#include "cryptolib/sym/aes/aes_gfni.h"
 #include "cryptolib/sym/aes/aes_vperm.h"
 #include "cryptolib/sym/gost28147/gost28147_core.h"
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
@@ -140,44 +141,65 @@ void KeyAes128(cryptolib::CAes128& aes) {
   aes.ExpandKey(key);
 }
 
-void AesPortableCtr(benchmark::State& state, bool tables) {
+// The GFNI rows report an error where the processor lacks GFNI.
+bool AesFormRuns(benchmark::State& state, cryptolib::AesSoftwareForm form) {
+  if (cryptolib::AesSoftwareFormAvailable(form)) return true;
+  state.SkipWithError("this form does not run on this processor");
+  return false;
+}
+
+void AesPortableCtr(benchmark::State& state, cryptolib::AesSoftwareForm form) {
+  if (!AesFormRuns(state, form)) return;
   cryptolib::CAes128 aes;
   KeyAes128(aes);
   const size_t blocks = size_t(state.range(0)) / 16;
   std::vector<uint8_t> data(16 * blocks, 0x5A);
   uint8_t counter[16] = {};
   for (auto _ : state) {
-    if (tables) {
-      for (size_t i = 0; i < blocks; ++i) {
-        std::memcpy(aes.block_, counter, 16);
-        aes.EncryptBlockTable(10);
-        for (int b = 0; b < 16; ++b) data[16 * i + b] ^= aes.block_[b];
-        for (int b = 15; b >= 8 && ++counter[b] == 0; --b) {
+    switch (form) {
+      case cryptolib::AesSoftwareForm::kGfni:
+        cryptolib::AesGfniCtr(aes.roundKeys_, 10, counter, data.data(), data.data(), blocks);
+        break;
+      case cryptolib::AesSoftwareForm::kVectorPermute:
+        cryptolib::AesVpermCtr(aes.roundKeys_, 10, counter, data.data(), data.data(), blocks);
+        break;
+      case cryptolib::AesSoftwareForm::kTables:
+        for (size_t i = 0; i < blocks; ++i) {
+          std::memcpy(aes.block_, counter, 16);
+          aes.EncryptBlockTable(10);
+          for (int b = 0; b < 16; ++b) data[16 * i + b] ^= aes.block_[b];
+          for (int b = 15; b >= 8 && ++counter[b] == 0; --b) {
+          }
         }
-      }
-    } else {
-      cryptolib::AesVpermCtr(aes.roundKeys_, 10, counter, data.data(), data.data(), blocks);
+        break;
     }
     benchmark::DoNotOptimize(data.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void AesPortableChain(benchmark::State& state, bool tables) {
+void AesPortableChain(benchmark::State& state, cryptolib::AesSoftwareForm form) {
+  if (!AesFormRuns(state, form)) return;
   cryptolib::CAes128 aes;
   KeyAes128(aes);
   const size_t blocks = size_t(state.range(0)) / 16;
   std::vector<uint8_t> data(16 * blocks, 0x5A);
   uint8_t chain[16] = {};
   for (auto _ : state) {
-    if (tables) {
-      for (size_t i = 0; i < blocks; ++i) {
-        for (int b = 0; b < 16; ++b) aes.block_[b] ^= data[16 * i + b];
-        aes.EncryptBlockTable(10);
-        std::memcpy(&data[16 * i], aes.block_, 16);
-      }
-    } else {
-      cryptolib::AesVpermEncryptCbc(aes.roundKeys_, 10, chain, data.data(), data.data(), blocks);
+    switch (form) {
+      case cryptolib::AesSoftwareForm::kGfni:
+        cryptolib::AesGfniEncryptCbc(aes.roundKeys_, 10, chain, data.data(), data.data(), blocks);
+        break;
+      case cryptolib::AesSoftwareForm::kVectorPermute:
+        cryptolib::AesVpermEncryptCbc(aes.roundKeys_, 10, chain, data.data(), data.data(), blocks);
+        break;
+      case cryptolib::AesSoftwareForm::kTables:
+        for (size_t i = 0; i < blocks; ++i) {
+          for (int b = 0; b < 16; ++b) aes.block_[b] ^= data[16 * i + b];
+          aes.EncryptBlockTable(10);
+          std::memcpy(&data[16 * i], aes.block_, 16);
+        }
+        break;
     }
     benchmark::DoNotOptimize(data.data());
   }
@@ -236,10 +258,12 @@ BENCHMARK_CAPTURE(StrumokKeystream, own_matrix_tables, StrumokForm::kTables, tru
 BENCHMARK_CAPTURE(StrumokKeyAndIv, consttime, StrumokForm::kChosen);
 BENCHMARK_CAPTURE(StrumokKeyAndIv, shuffles, StrumokForm::kShuffles);
 BENCHMARK_CAPTURE(StrumokKeyAndIv, tables, StrumokForm::kTables);
-BENCHMARK_CAPTURE(AesPortableCtr, vperm, false)->Arg(8192);
-BENCHMARK_CAPTURE(AesPortableCtr, tables, true)->Arg(8192);
-BENCHMARK_CAPTURE(AesPortableChain, vperm, false)->Arg(8192);
-BENCHMARK_CAPTURE(AesPortableChain, tables, true)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableCtr, gfni, cryptolib::AesSoftwareForm::kGfni)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableCtr, vperm, cryptolib::AesSoftwareForm::kVectorPermute)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableCtr, tables, cryptolib::AesSoftwareForm::kTables)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableChain, gfni, cryptolib::AesSoftwareForm::kGfni)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableChain, vperm, cryptolib::AesSoftwareForm::kVectorPermute)->Arg(8192);
+BENCHMARK_CAPTURE(AesPortableChain, tables, cryptolib::AesSoftwareForm::kTables)->Arg(8192);
 BENCHMARK_CAPTURE(GostEcb, lanes, false)->Arg(1024);
 BENCHMARK_CAPTURE(GostEcb, tables, true)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, permutes, kGostPermutes)->Arg(1024);

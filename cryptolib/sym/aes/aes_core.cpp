@@ -7,6 +7,7 @@
 #include "cryptolib/common/byte_order.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
+#include "cryptolib/sym/aes/aes_gfni.h"
 #include "cryptolib/sym/aes/aes_vperm.h"
 
 namespace cryptolib {
@@ -108,6 +109,28 @@ inline uint32_t TimesTwo(uint32_t w) { return ((w & 0x7F7F7F7Fu) << 1) ^ (((w >>
 
 }  // namespace
 
+bool AesSoftwareFormAvailable(AesSoftwareForm form) {
+  switch (form) {
+    case AesSoftwareForm::kGfni: return AesGfniInUse();
+    case AesSoftwareForm::kVectorPermute: return AesVpermInUse();
+    case AesSoftwareForm::kTables: return true;
+  }
+  return false;
+}
+
+AesSoftwareForm AesFastestSoftwareForm() {
+  static const AesSoftwareForm fastest = AesGfniInUse()    ? AesSoftwareForm::kGfni
+                                         : AesVpermInUse() ? AesSoftwareForm::kVectorPermute
+                                                           : AesSoftwareForm::kTables;
+  return fastest;
+}
+
+bool CAesImpl::UseForm(AesSoftwareForm form) {
+  if (!AesSoftwareFormAvailable(form)) return false;
+  form_ = form;
+  return true;
+}
+
 CAesImpl::~CAesImpl() {
   SecureWipe(block_, sizeof block_);
   SecureWipe(work_, sizeof work_);
@@ -119,7 +142,9 @@ CAesImpl::~CAesImpl() {
 }
 
 void CAesImpl::ExpandKeyWords(const uint8_t* key, uint32_t nk, uint32_t rounds) {
-  uint32_t (*subWord)(uint32_t) = AesVpermInUse() ? &AesVpermSubWord : &TableSubWord;
+  uint32_t (*subWord)(uint32_t) = form_ == AesSoftwareForm::kGfni             ? &AesGfniSubWord
+                                  : form_ == AesSoftwareForm::kVectorPermute ? &AesVpermSubWord
+                                                                             : &TableSubWord;
   uint32_t* w = roundKeys_;
   for (uint32_t i = 0; i < nk; ++i) w[i] = LoadLe32(key + 4 * i);
   const uint32_t total = 4 * (rounds + 1);
@@ -146,13 +171,39 @@ void CAesImpl::PrepareDecryptionKeys(uint32_t rounds) {
 }
 
 void CAesImpl::EncryptRounds(uint32_t rounds) {
-  if (AesVpermInUse()) AesVpermEncryptEcb(roundKeys_, rounds, block_, block_, 1);
-  else EncryptBlockTable(rounds);
+  if (form_ == AesSoftwareForm::kTables) EncryptBlockTable(rounds);
+  else EncryptEcbRounds(rounds, block_, block_, 1);
 }
 
 void CAesImpl::DecryptRounds(uint32_t rounds) {
-  if (AesVpermInUse()) AesVpermDecryptEcb(roundKeys_, rounds, block_, block_, 1);
-  else DecryptBlockTable(rounds);
+  if (form_ == AesSoftwareForm::kTables) DecryptBlockTable(rounds);
+  else DecryptEcbRounds(rounds, block_, block_, 1);
+}
+
+void CAesImpl::EncryptEcbRounds(uint32_t rounds, uint8_t* out, const uint8_t* in, uint32_t count) {
+  switch (form_) {
+    case AesSoftwareForm::kGfni: return AesGfniEncryptEcb(roundKeys_, rounds, in, out, count);
+    case AesSoftwareForm::kVectorPermute: return AesVpermEncryptEcb(roundKeys_, rounds, in, out, count);
+    case AesSoftwareForm::kTables: break;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memcpy(block_, in + 16 * i, 16);
+    EncryptBlockTable(rounds);
+    std::memcpy(out + 16 * i, block_, 16);
+  }
+}
+
+void CAesImpl::DecryptEcbRounds(uint32_t rounds, uint8_t* out, const uint8_t* in, uint32_t count) {
+  switch (form_) {
+    case AesSoftwareForm::kGfni: return AesGfniDecryptEcb(roundKeys_, rounds, in, out, count);
+    case AesSoftwareForm::kVectorPermute: return AesVpermDecryptEcb(roundKeys_, rounds, in, out, count);
+    case AesSoftwareForm::kTables: break;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memcpy(block_, in + 16 * i, 16);
+    DecryptBlockTable(rounds);
+    std::memcpy(out + 16 * i, block_, 16);
+  }
 }
 
 void CAesImpl::EncryptBlockTable(uint32_t rounds) {

@@ -1,22 +1,35 @@
 // The folder sym/aes: the AES block cipher (CAes): the portable core (this
-// header) and its AES-NI and vector-permute twins. Relies on common.
+// header) and its AES-NI, GFNI and vector-permute twins. Relies on common.
 //
 // AES (FIPS 197) block cipher core: key expansion, the equivalent inverse
 // cipher's key preparation, and block operations on the object's block state.
 //
-// Where the processor has SSSE3 the block operations and the key expansion's
-// S-box run on the vector-permute code (aes_vperm.h), which reads no table at
-// an address taken from the key or the data; the key preparation computes its
-// column mixing. Otherwise they run on T-tables, as the *BlockTable twins do.
+// The block operations and the key expansion's S-box run on the fastest form
+// the processor has: GFNI affine maps (aes_gfni.h), else the vector-permute
+// code on SSSE3 (aes_vperm.h), both reading no table at an address taken from
+// the key or the data; else T-tables, as the *BlockTable twins do. The key
+// preparation computes its column mixing.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "cryptolib/common/mem_aligner.h"
-#include "cryptolib/sym/aes/aes_vperm.h"
 
 namespace cryptolib {
+
+// The forms of AES's block operations besides AES-NI, fastest first.
+enum class AesSoftwareForm : uint8_t {
+  kGfni,           // GFNI affine maps, constant time
+  kVectorPermute,  // SSSE3 byte shuffles, constant time
+  kTables,         // T-tables, addresses taken from the key and the data
+};
+
+// True when this processor runs the form (and, but for the tables, the
+// portable code is not forced by VY_PORTABLE_CRYPTO).
+bool AesSoftwareFormAvailable(AesSoftwareForm form);
+// The first available form. Read once per process.
+AesSoftwareForm AesFastestSoftwareForm();
 
 class CAesImpl : public TMemAligner<16> {
  public:
@@ -43,6 +56,12 @@ class CAesImpl : public TMemAligner<16> {
   CAesImpl& operator=(const CAesImpl&) = delete;
   virtual ~CAesImpl();
 
+  // Chooses the form of the block operations and of the key expansion's
+  // S-box (every form expands the same keys); false, changing nothing, where
+  // the form is not available. Tests and benchmarks run each form by name.
+  bool UseForm(AesSoftwareForm form);
+  AesSoftwareForm Form() const { return form_; }
+
   // Turns round keys 1 .. rounds-1 into the equivalent inverse cipher's keys.
   // It keeps no record: a second call converts again.
   void PrepareDecryptionKeys(uint32_t rounds);
@@ -66,7 +85,7 @@ class CAesImpl : public TMemAligner<16> {
   alignas(16) uint32_t roundKeys_[60] = {};
 
   // The rounds on T-tables, whose addresses follow the key and the data:
-  // kept to measure and check the vector-permute code against, and for
+  // kept to measure and check the constant-time forms against, and for
   // processors without SSSE3.
   void EncryptBlockTable(uint32_t rounds);
   void DecryptBlockTable(uint32_t rounds);
@@ -75,6 +94,11 @@ class CAesImpl : public TMemAligner<16> {
   void ExpandKeyWords(const uint8_t* key, uint32_t keyWords, uint32_t rounds);
   void EncryptRounds(uint32_t rounds);
   void DecryptRounds(uint32_t rounds);
+  // ECB over whole blocks on the chosen form; out may equal in.
+  void EncryptEcbRounds(uint32_t rounds, uint8_t* out, const uint8_t* in, uint32_t count);
+  void DecryptEcbRounds(uint32_t rounds, uint8_t* out, const uint8_t* in, uint32_t count);
+
+  AesSoftwareForm form_ = AesFastestSoftwareForm();
 };
 
 template <uint32_t KeyBits>
@@ -89,22 +113,8 @@ class CAes : public CAesImpl {
   void DecryptBlock() { DecryptRounds(kRounds); }
 
   // ECB routines over whole 16-byte blocks; out may equal in.
-  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    if (AesVpermInUse()) return AesVpermEncryptEcb(roundKeys_, kRounds, in, out, count);
-    for (uint32_t i = 0; i < count; ++i) {
-      std::memcpy(block_, in + 16 * i, 16);
-      EncryptBlock();
-      std::memcpy(out + 16 * i, block_, 16);
-    }
-  }
-  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
-    if (AesVpermInUse()) return AesVpermDecryptEcb(roundKeys_, kRounds, in, out, count);
-    for (uint32_t i = 0; i < count; ++i) {
-      std::memcpy(block_, in + 16 * i, 16);
-      DecryptBlock();
-      std::memcpy(out + 16 * i, block_, 16);
-    }
-  }
+  void EncryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { EncryptEcbRounds(kRounds, out, in, count); }
+  void DecryptBlocks(uint8_t* out, const uint8_t* in, uint32_t count) { DecryptEcbRounds(kRounds, out, in, count); }
 };
 
 using CAes128 = CAes<128>;

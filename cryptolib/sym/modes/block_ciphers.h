@@ -10,7 +10,9 @@
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/aes/aes_core.h"
+#include "cryptolib/sym/aes/aes_gfni.h"
 #include "cryptolib/sym/aes/aes_ni.h"
+#include "cryptolib/sym/aes/aes_vperm.h"
 #include "cryptolib/sym/des/des_core.h"
 #include "cryptolib/sym/des/rc2_core.h"
 
@@ -24,9 +26,11 @@ struct NoCipherParams {
 };
 
 // AES runs on AES-NI where the processor has it (aes_ni.h) and on the
-// portable code otherwise (vector-permute where the processor has SSSE3,
-// aes_vperm.h, else T-tables); all read the same key schedule. Besides the
-// single-block operations it offers the many-block entries of the modes.
+// portable code otherwise (GFNI affine maps where the processor has GFNI,
+// aes_gfni.h, else vector-permute where it has SSSE3, aes_vperm.h, else
+// T-tables; CAesImpl::UseForm picks one); all read the same key schedule.
+// Besides the single-block operations it offers the many-block entries of
+// the modes.
 template <uint32_t KeyBits>
 class AesBlockCipher : public CAes<KeyBits> {
  public:
@@ -62,28 +66,38 @@ class AesBlockCipher : public CAes<KeyBits> {
   // false, doing nothing, when the table-driven code is in force.
   bool EncryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiEncryptEcb(this->roundKeys_, kRounds, in, out, count);
-    else if (AesVpermInUse()) AesVpermEncryptEcb(this->roundKeys_, kRounds, in, out, count);
-    return hardware_ || AesVpermInUse();
+    else if (OnGfni()) AesGfniEncryptEcb(this->roundKeys_, kRounds, in, out, count);
+    else if (OnVectorPermute()) AesVpermEncryptEcb(this->roundKeys_, kRounds, in, out, count);
+    else return false;
+    return true;
   }
   bool DecryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiDecryptEcb(this->roundKeys_, kRounds, in, out, count);
-    else if (AesVpermInUse()) AesVpermDecryptEcb(this->roundKeys_, kRounds, in, out, count);
-    return hardware_ || AesVpermInUse();
+    else if (OnGfni()) AesGfniDecryptEcb(this->roundKeys_, kRounds, in, out, count);
+    else if (OnVectorPermute()) AesVpermDecryptEcb(this->roundKeys_, kRounds, in, out, count);
+    else return false;
+    return true;
   }
   bool EncryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
-    else if (AesVpermInUse()) AesVpermEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
-    return hardware_ || AesVpermInUse();
+    else if (OnGfni()) AesGfniEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    else if (OnVectorPermute()) AesVpermEncryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    else return false;
+    return true;
   }
   bool DecryptCbcMany(uint8_t chain[16], const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
-    else if (AesVpermInUse()) AesVpermDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
-    return hardware_ || AesVpermInUse();
+    else if (OnGfni()) AesGfniDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    else if (OnVectorPermute()) AesVpermDecryptCbc(this->roundKeys_, kRounds, chain, in, out, count);
+    else return false;
+    return true;
   }
   bool CtrMany(uint8_t counterBlock[16], const uint8_t* in, uint8_t* out, uint32_t count) {
     if (hardware_) AesNiCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
-    else if (AesVpermInUse()) AesVpermCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
-    return hardware_ || AesVpermInUse();
+    else if (OnGfni()) AesGfniCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
+    else if (OnVectorPermute()) AesVpermCtr(this->roundKeys_, kRounds, counterBlock, in, out, count);
+    else return false;
+    return true;
   }
 
   int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t) {
@@ -93,6 +107,9 @@ class AesBlockCipher : public CAes<KeyBits> {
   int32_t GetParamValue(uint32_t, void*, uint32_t*, uint32_t*) { return kWrongCategory; }
 
  private:
+  bool OnGfni() const { return this->form_ == AesSoftwareForm::kGfni; }
+  bool OnVectorPermute() const { return this->form_ == AesSoftwareForm::kVectorPermute; }
+
   bool hardware_ = AesNiInUse();
 };
 
