@@ -3,7 +3,7 @@
 // at a time in a chain (CFB, CBC encryption), the MAC cycle, and the four
 // encryptions of a GOST 34.311 step; AES-128 without AES-NI, GFNI and
 // vector-permute beside T-tables, in counter mode and chained one block at a
-// time (CBC encryption). OpenSSL's AES-128 CTR without AES-NI for comparison is the
+// time (CBC encryption) within one call or a call a block. OpenSSL's AES-128 CTR without AES-NI for comparison is the
 // OpenSslCipher/aes128_ctr row of bench_sym.cpp run with
 // OPENSSL_ia32cap=~0x200000200000000. Strumok-256's keystream and its key
 // and IV loading: the code without secret addresses as chosen (consttime:
@@ -206,6 +206,27 @@ void AesPortableChain(benchmark::State& state, cryptolib::AesSoftwareForm form) 
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// Chained as AesPortableChain, each block a call of the object's one-block
+// operation on the form asked for (the single-block modes' way: CFB, OFB,
+// the MACs), the call and the form's choice included.
+void AesBlockCalls(benchmark::State& state, cryptolib::AesSoftwareForm form) {
+  if (!AesFormRuns(state, form)) return;
+  cryptolib::CAes128 aes;
+  aes.UseForm(form);
+  KeyAes128(aes);
+  const size_t blocks = size_t(state.range(0)) / 16;
+  std::vector<uint8_t> data(16 * blocks, 0x5A);
+  for (auto _ : state) {
+    for (size_t i = 0; i < blocks; ++i) {
+      for (int b = 0; b < 16; ++b) aes.block_[b] ^= data[16 * i + b];
+      aes.EncryptBlock();
+      std::memcpy(&data[16 * i], aes.block_, 16);
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 enum class StrumokForm { kChosen, kShuffles, kTables };
 
 // ownMatrix: the standard matrix with its first two rows swapped, a matrix
@@ -264,6 +285,9 @@ BENCHMARK_CAPTURE(AesPortableCtr, tables, cryptolib::AesSoftwareForm::kTables)->
 BENCHMARK_CAPTURE(AesPortableChain, gfni, cryptolib::AesSoftwareForm::kGfni)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableChain, vperm, cryptolib::AesSoftwareForm::kVectorPermute)->Arg(8192);
 BENCHMARK_CAPTURE(AesPortableChain, tables, cryptolib::AesSoftwareForm::kTables)->Arg(8192);
+BENCHMARK_CAPTURE(AesBlockCalls, gfni, cryptolib::AesSoftwareForm::kGfni)->Arg(8192);
+BENCHMARK_CAPTURE(AesBlockCalls, vperm, cryptolib::AesSoftwareForm::kVectorPermute)->Arg(8192);
+BENCHMARK_CAPTURE(AesBlockCalls, tables, cryptolib::AesSoftwareForm::kTables)->Arg(8192);
 BENCHMARK_CAPTURE(GostEcb, lanes, false)->Arg(1024);
 BENCHMARK_CAPTURE(GostEcb, tables, true)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, permutes, kGostPermutes)->Arg(1024);
