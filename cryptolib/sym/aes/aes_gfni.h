@@ -9,8 +9,9 @@
 // are fixed constants at fixed addresses. No table is indexed by a secret.
 //
 // A lone block (the chaining of CBC encryption, one-block calls) runs in one
-// xmm register in legacy SSE encoding, the lowest latency. Independent blocks
-// (ECB, CBC decryption, counter) run four to a zmm register where the
+// xmm register, the lowest latency: EVEX encoded with three-input XORs where
+// the processor has AVX-512 BW/VL, else VEX or legacy SSE. Independent
+// blocks (ECB, CBC decryption, counter) run four to a zmm register where the
 // processor has AVX-512 BW/VL, two to a ymm register where it has AVX2, and
 // else four xmm registers side by side.
 //

@@ -36,6 +36,7 @@ struct Ymm {
   }
   static VY_AES_GFNI_INLINE Reg Matrix(uint64_t m) { return _mm256_set1_epi64x(static_cast<long long>(m)); }
   static VY_AES_GFNI_INLINE Reg Xor(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
+  static VY_AES_GFNI_INLINE Reg Xor3(Reg a, Reg b, Reg c) { return _mm256_xor_si256(a, _mm256_xor_si256(b, c)); }
   static VY_AES_GFNI_INLINE Reg Shuffle(Reg a, Reg order) { return _mm256_shuffle_epi8(a, order); }
   template <int B>
   static VY_AES_GFNI_INLINE Reg Affine(Reg x, Reg m) {
@@ -53,7 +54,7 @@ constexpr size_t kYmmLanes = 4;
 }  // namespace
 
 const AesGfniKernels& AesGfniYmmKernels() {
-  static constexpr AesGfniKernels kernels = aes_gfni::kKernelsOf<Ymm, kYmmLanes>;
+  static constexpr AesGfniKernels kernels = aes_gfni::kKernelsOf<Ymm, kYmmLanes, aes_gfni::Xmm<false>>;
   return kernels;
 }
 

@@ -35,6 +35,7 @@ struct Zmm {
   }
   static VY_AES_GFNI_INLINE Reg Matrix(uint64_t m) { return _mm512_set1_epi64(static_cast<long long>(m)); }
   static VY_AES_GFNI_INLINE Reg Xor(Reg a, Reg b) { return _mm512_xor_si512(a, b); }
+  static VY_AES_GFNI_INLINE Reg Xor3(Reg a, Reg b, Reg c) { return _mm512_ternarylogic_epi64(a, b, c, 0x96); }
   static VY_AES_GFNI_INLINE Reg Shuffle(Reg a, Reg order) { return _mm512_shuffle_epi8(a, order); }
   template <int B>
   static VY_AES_GFNI_INLINE Reg Affine(Reg x, Reg m) {
@@ -52,7 +53,7 @@ constexpr size_t kZmmLanes = 4;
 }  // namespace
 
 const AesGfniKernels& AesGfniZmmKernels() {
-  static constexpr AesGfniKernels kernels = aes_gfni::kKernelsOf<Zmm, kZmmLanes>;
+  static constexpr AesGfniKernels kernels = aes_gfni::kKernelsOf<Zmm, kZmmLanes, aes_gfni::Xmm<true>>;
   return kernels;
 }
 

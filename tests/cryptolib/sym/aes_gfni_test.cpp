@@ -1,10 +1,11 @@
-// The GFNI AES form against the T-table rounds and against OpenSSL, at each
-// register width the processor runs: ECB both ways at every block count
-// from 1 to 40 (past the widest group of sixteen and its tails), from and to
-// unaligned buffers and in place; CBC decryption and counter mode, whose
-// groups copy the chain and the counters; the lone-block CBC encryption; the
-// FIPS 197 vectors through the cipher object set to this form, whose key
-// schedule then runs the GFNI S-box, and that S-box on every byte.
+// The GFNI AES form against the T-table rounds and against OpenSSL, for each
+// instruction set the processor runs: ECB both ways at every block count
+// from 1 to 40 (past the widest group of sixteen and its tails), in one call
+// and a call a block, from and to unaligned buffers and in place; CBC both
+// ways (decryption's groups copy the chain) and counter mode (whose groups
+// copy the counters); the FIPS 197 vectors through the cipher object set to
+// this form, whose key schedule then runs the GFNI S-box, and that S-box on
+// every byte.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,15 +24,23 @@ namespace {
 using namespace symtest;
 using namespace cryptolib;
 
-// The public entries (which pick the widest kernels, and xmm for one block),
-// or one width's kernels alone.
+// The public entries (which pick the widest kernels, and one register for
+// one block), or one instruction set's kernels alone.
 enum class Entry { kChosen, kXmm, kYmm, kZmm };
 
-struct Routines {
-  decltype(&AesGfniEncryptEcb) encryptEcb;
-  decltype(&AesGfniDecryptEcb) decryptEcb;
-  decltype(&AesGfniDecryptCbc) decryptCbc;
-  decltype(&AesGfniCtr) ctr;
+// The public entries in the kernels' shape.
+const AesGfniKernels kPublicEntries = {
+    &AesGfniEncryptEcb,
+    &AesGfniDecryptEcb,
+    &AesGfniDecryptCbc,
+    &AesGfniCtr,
+    &AesGfniEncryptCbc,
+    [](const uint32_t* keys, uint32_t rounds, const uint8_t* in, uint8_t* out) {
+      AesGfniEncryptEcb(keys, rounds, in, out, 1);
+    },
+    [](const uint32_t* keys, uint32_t rounds, const uint8_t* in, uint8_t* out) {
+      AesGfniDecryptEcb(keys, rounds, in, out, 1);
+    },
 };
 
 const char* EntryName(Entry entry) {
@@ -52,7 +61,7 @@ class AesGfni : public testing::TestWithParam<Entry> {
                                               : "the processor lacks GFNI");
     }
     if (GetParam() == Entry::kChosen) {
-      routines_ = {&AesGfniEncryptEcb, &AesGfniDecryptEcb, &AesGfniDecryptCbc, &AesGfniCtr};
+      routines_ = kPublicEntries;
       return;
     }
     const AesGfniWidth width = GetParam() == Entry::kXmm   ? AesGfniWidth::kXmm
@@ -60,9 +69,9 @@ class AesGfni : public testing::TestWithParam<Entry> {
                                                            : AesGfniWidth::kZmm;
     const AesGfniKernels* kernels = AesGfniKernelsOf(width);
     if (kernels == nullptr) GTEST_SKIP() << "the processor lacks the vector width of these kernels";
-    routines_ = {kernels->encryptEcb, kernels->decryptEcb, kernels->decryptCbc, kernels->ctr};
+    routines_ = *kernels;
   }
-  Routines routines_{};
+  AesGfniKernels routines_{};
 };
 
 // The key schedule of one size on the T-tables, encryption or decryption form.
@@ -138,12 +147,21 @@ TEST_P(AesGfni, EcbMatchesTablesAndOpensslAtEveryCount) {
                     routines_.decryptEcb(dec.Keys(), dec.rounds, in, out, n);
                   })),
                   ToHex(plain));
+        // The same blocks one call each.
+        EXPECT_EQ(ToHex(Placed(plain, at, [&](const uint8_t* in, uint8_t* out, size_t n) {
+                    for (size_t i = 0; i < 16 * n; i += 16) routines_.encryptBlock(enc.Keys(), enc.rounds, in + i, out + i);
+                  })),
+                  ToHex(cipher));
+        EXPECT_EQ(ToHex(Placed(cipher, at, [&](const uint8_t* in, uint8_t* out, size_t n) {
+                    for (size_t i = 0; i < 16 * n; i += 16) routines_.decryptBlock(dec.Keys(), dec.rounds, in + i, out + i);
+                  })),
+                  ToHex(plain));
       }
     }
   }
 }
 
-TEST_P(AesGfni, CbcDecryptionAndCounterMatchOpenssl) {
+TEST_P(AesGfni, CbcAndCounterMatchOpenssl) {
   for (size_t keyBytes : kKeySizes) {
     const Bytes key = RandomBytes(keyBytes), iv = RandomBytes(16);
     TableAes enc(key, true), dec(key, false);
@@ -162,6 +180,12 @@ TEST_P(AesGfni, CbcDecryptionAndCounterMatchOpenssl) {
         SCOPED_TRACE("AES-" + size + " blocks " + std::to_string(blocks) + " offsets " + std::to_string(at.inOffset) +
                      "/" + std::to_string(at.outOffset) + (at.inPlace ? " in place" : ""));
         uint8_t chain[16];
+        std::memcpy(chain, iv.data(), 16);
+        EXPECT_EQ(ToHex(Placed(plain, at, [&](const uint8_t* in, uint8_t* out, size_t n) {
+                    routines_.encryptCbc(enc.Keys(), enc.rounds, chain, in, out, n);
+                  })),
+                  ToHex(cbc));
+        EXPECT_EQ(0, std::memcmp(chain, &cbc[16 * (blocks - 1)], 16)) << "the chain is the last ciphertext block";
         std::memcpy(chain, iv.data(), 16);
         EXPECT_EQ(ToHex(Placed(cbc, at, [&](const uint8_t* in, uint8_t* out, size_t n) {
                     routines_.decryptCbc(dec.Keys(), dec.rounds, chain, in, out, n);
@@ -194,25 +218,6 @@ class AesGfniForm : public testing::Test {
     }
   }
 };
-
-// The chained CBC encryption, one block at a time, against OpenSSL.
-TEST_F(AesGfniForm, CbcEncryptionMatchesOpenssl) {
-  for (size_t keyBytes : kKeySizes) {
-    const Bytes key = RandomBytes(keyBytes), iv = RandomBytes(16);
-    TableAes enc(key, true);
-    for (size_t blocks : {1, 2, 5, 17}) {
-      const Bytes plain = RandomBytes(16 * blocks);
-      uint8_t chain[16];
-      std::memcpy(chain, iv.data(), 16);
-      const Bytes cbc = Placed(plain, kPlacements[1], [&](const uint8_t* in, uint8_t* out, size_t n) {
-        AesGfniEncryptCbc(enc.Keys(), enc.rounds, chain, in, out, n);
-      });
-      EXPECT_EQ(ToHex(cbc), ToHex(Openssl("AES-" + std::to_string(8 * keyBytes) + "-CBC", key, iv, plain, true)))
-          << keyBytes << " " << blocks;
-      EXPECT_EQ(0, std::memcmp(chain, &cbc[16 * (blocks - 1)], 16));
-    }
-  }
-}
 
 // FIPS 197 appendix C, through the cipher object on the GFNI form: its key
 // expansion and both block operations.
