@@ -190,9 +190,13 @@ TEST(SecretHashMessage, Gost34311RunsWithoutSecretAddresses) {
 
 // AES on the portable path (not AES-NI, even where the processor has it):
 // the key schedule, both directions and the modes that run many blocks or one.
+// The vector-permute form, named: valgrind runs no GFNI instruction, so the
+// GFNI form's constant time rests on its construction (aes_gfni.h: no
+// table, no branch or address taken from the key or the data).
 template <template <class> class Mode, uint32_t Bits>
 Bytes AesPortable(const Bytes& keyIn, const Bytes& iv, const Bytes& data, bool encrypt, bool secret) {
   Mode<AesBlockCipher<Bits>> m;
+  EXPECT_TRUE(m.UseForm(AesSoftwareForm::kVectorPermute));
   Bytes key = keyIn;
   if (secret) MarkSecret(key);
   EXPECT_EQ(m.SetKey(key.data(), Bits, encrypt), 0);

@@ -1,10 +1,13 @@
-// AES on both paths, the portable tables and AES-NI, through the mode objects:
+// AES on both paths, the portable code and AES-NI, through the mode objects:
 // every mode and key size against OpenSSL's EVP on lengths around the block
 // and the eight-block batch, unaligned, in place, in one call and in many;
 // counter carries and wraps inside a batch; decryption on the other path.
+// The same on each form of the portable code the processor runs (GFNI,
+// vector-permute, tables).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +27,7 @@ using Path = vytest::CodePath;
 class AesMode {
  public:
   virtual ~AesMode() = default;
-  virtual bool Key(const Bytes& key, bool encrypt, Path path) = 0;
+  virtual bool Key(const Bytes& key, bool encrypt, Path path, AesSoftwareForm form) = 0;
   virtual void Iv(const Bytes& iv) = 0;
   virtual void Blocks(uint8_t* out, const uint8_t* in, uint32_t count) = 0;
   // Transforms a zero-padded last block in place (the stream modes' tail).
@@ -34,7 +37,9 @@ class AesMode {
 template <class M>
 class AesModeOf final : public AesMode {
  public:
-  bool Key(const Bytes& key, bool encrypt, Path path) override {
+  bool Key(const Bytes& key, bool encrypt, Path path, AesSoftwareForm form) override {
+    // The form first: it picks the key expansion's S-box.
+    if (!mode_.UseForm(form)) return false;
     if (mode_.SetKey(key.data(), static_cast<uint32_t>(key.size() * 8), encrypt) != 0) return false;
     mode_.UseHardware(path == Path::kHardware);
     return mode_.UsesHardware() == (path == Path::kHardware);
@@ -87,9 +92,9 @@ const Layout kLayouts[] = {
 
 // Runs `in` through a freshly keyed mode object and returns the output.
 Bytes RunMode(const ModeCase& mode, uint32_t bits, Path path, bool encrypt, const Bytes& key, const Bytes& iv,
-          const Bytes& in, const Layout& layout) {
+          const Bytes& in, const Layout& layout, AesSoftwareForm form = AesFastestSoftwareForm()) {
   auto m = mode.make(bits);
-  EXPECT_TRUE(m->Key(key, encrypt, path)) << EvpName(bits, mode);
+  EXPECT_TRUE(m->Key(key, encrypt, path, form)) << EvpName(bits, mode);
   m->Iv(iv);
   std::vector<uint8_t> src(in.size() + layout.offset + 1), dst(src.size());
   std::copy(in.begin(), in.end(), src.begin() + layout.offset);
@@ -115,7 +120,9 @@ Bytes RunMode(const ModeCase& mode, uint32_t bits, Path path, bool encrypt, cons
 
 using AesPath = vytest::CodePathTest<AesNiInUse>;
 
-TEST_P(AesPath, EveryModeKeySizeAndLengthMatchesEvp) {
+// Every mode, key size and length on one path (and form of the portable
+// code) against EVP, in every layout.
+void ExpectEveryModeMatchesEvp(Path path, AesSoftwareForm form) {
   const Bytes iv = Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
   for (uint32_t bits : kKeyBits) {
     const Bytes key = Pattern(bits / 8, static_cast<uint8_t>(bits));
@@ -131,12 +138,35 @@ TEST_P(AesPath, EveryModeKeySizeAndLengthMatchesEvp) {
           for (const auto& layout : kLayouts) {
             SCOPED_TRACE(EvpName(bits, mode) + " length " + std::to_string(length) + " offset " +
                          std::to_string(layout.offset));
-            EXPECT_EQ(ToHex(RunMode(mode, bits, GetParam(), true, key, modeIv, plain, layout)), ToHex(cipher));
-            EXPECT_EQ(ToHex(RunMode(mode, bits, GetParam(), false, key, modeIv, cipher, layout)), ToHex(plain));
+            EXPECT_EQ(ToHex(RunMode(mode, bits, path, true, key, modeIv, plain, layout, form)), ToHex(cipher));
+            EXPECT_EQ(ToHex(RunMode(mode, bits, path, false, key, modeIv, cipher, layout, form)), ToHex(plain));
           }
         }
       }
     }
+  }
+}
+
+TEST_P(AesPath, EveryModeKeySizeAndLengthMatchesEvp) {
+  ExpectEveryModeMatchesEvp(GetParam(), AesFastestSoftwareForm());
+}
+
+// The portable code's forms other than the fastest are kept for processors
+// without its instructions; each runs here where the processor has them.
+TEST(AesSoftwareForms, EveryModeKeySizeAndLengthMatchesEvpOnEachForm) {
+  const struct {
+    AesSoftwareForm form;
+    const char* name;
+  } forms[] = {{AesSoftwareForm::kGfni, "GFNI"},
+               {AesSoftwareForm::kVectorPermute, "vector-permute"},
+               {AesSoftwareForm::kTables, "tables"}};
+  for (const auto& f : forms) {
+    if (!AesSoftwareFormAvailable(f.form)) {
+      std::cout << "[   NOTE   ] the " << f.name << " form does not run here, not checked\n";
+      continue;
+    }
+    SCOPED_TRACE(f.name);
+    ExpectEveryModeMatchesEvp(Path::kPortable, f.form);
   }
 }
 
