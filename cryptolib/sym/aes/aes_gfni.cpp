@@ -1,7 +1,5 @@
 #include "cryptolib/sym/aes/aes_gfni.h"
 
-#include <cstring>
-
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/sym/aes/aes_gfni_kernels.h"
 
