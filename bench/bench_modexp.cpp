@@ -1,5 +1,5 @@
 // Private-exponent modular exponentiation at 2048 and 4096 bits: the
-// bit-by-bit Montgomery form and the signed-window form beside OpenSSL's
+// bit-by-bit Montgomery form and the sliding-window form beside OpenSSL's
 // BN_mod_exp_mont, the constant-time fixed-exponent power beside
 // BN_mod_exp_mont_consttime.
 #include <benchmark/benchmark.h>
@@ -46,7 +46,7 @@ void OurBitByBit(benchmark::State& state) {
   }
 }
 
-// The precomputing ring's fixed exponent: by signed windows, or by its
+// The precomputing ring's fixed exponent: by sliding windows, or by its
 // PowFixed slot, which runs the constant-time fixed windows.
 template <int N, bool kConstTime>
 void OurFixedExponent(benchmark::State& state) {

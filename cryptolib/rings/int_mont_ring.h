@@ -1,5 +1,5 @@
 // Integer rings that also hold the Montgomery constants of an odd modulus
-// (TIntMontRing) and, besides, a fixed exponent recoded into signed window
+// (TIntMontRing) and, besides, a fixed exponent recoded into sliding-window
 // digits with room for the table of powers (TIntMontRingPre). Their element
 // operations are those of TIntRing, on plain residues.
 #pragma once
@@ -95,27 +95,27 @@ class TIntMontRingPre : public TIntMontRing<N, E, T, R> {
   using Base = TIntMontRing<N, E, T, R>;
 
  public:
-  // The widest window of the signed digits, by size; each exponent gets the
-  // width its bit length calls for, up to this.
+  // The widest window digits, by size (odd digits below 2^(kWindow-1)); each
+  // exponent gets the width its bit length calls for, up to this.
   static constexpr int32_t kWindow = N <= 512 ? 6 : (N <= 2048 ? 7 : 8);
   static constexpr int kTableEntries = 1 << kWindow;
 
-  int8_t expDigits[N + 4];    // the fixed exponent in width-w NAF, low digit first
+  int8_t expDigits[N + 4];    // the fixed exponent's window digits, low digit first
   int32_t expDigitCount;
 
   TIntMontRingPre(const T& modulus, const E& e) : Base(modulus, e) {
     std::memset(expDigits, 0, sizeof expDigits);
     expDigitCount = 0;
-    // The recoding writes one digit per bit of e plus at most one.
+    // The recoding writes one digit per bit of e.
     if (Base::Arith::K::TopBit(e) >= N) {
       this->Refuse();
       return;
     }
-    const int32_t width = SignedWindowWidth(Base::Arith::K::TopBit(e) + 1, kWindow);
-    TBigNum<N>::ToWNAF(width, this->exponent, expDigits, &expDigitCount);
+    const int32_t top = Base::Arith::K::TopBit(e);
+    expDigitCount = RecodeWindowDigits(this->exponent.w, top, WindowWidth(top + 1, kWindow), expDigits);
   }
 
-  // The fixed exponent in constant time, a given one by signed window
+  // The fixed exponent in constant time, a given one by sliding-window
   // digits; the power tables are per call, so one ring serves several
   // threads at once.
   void PowFixed(const T& a, T& r) const override { MontSecretPowFixed(*this, a, r); }

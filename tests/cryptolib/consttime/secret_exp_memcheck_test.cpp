@@ -1,7 +1,7 @@
 // Runs under memcheck with the exponent's words marked undefined: any
 // branch, conditional move or memory address computed from them is reported.
 // The rings' fixed-exponent power must give memcheck nothing to report; the
-// power with a given exponent (signed windows, for public exponents) branches
+// power with a given exponent (sliding windows, for public exponents) branches
 // on its digits and is expected to be reported. Outside valgrind the marks do
 // nothing and the suites only check their results against GMP. The Barrett
 // constant of a secret modulus is checked the same way.

@@ -239,7 +239,7 @@ TEST(MontgomeryRing, RefusesUnusableModulus) {
   EXPECT_FALSE(wide.IsUsable());
 }
 
-// The signed digits add up to the exponent: odd and below 2^(w-1) in size.
+// The window digits add up to the exponent: odd, positive and below 2^(w-1).
 TEST(MontgomeryRing, PrecomputedDigits) {
   RandomNumbers rnd(23);
   const mpz_class m = rnd.OddBits(2048);
@@ -254,7 +254,8 @@ TEST(MontgomeryRing, PrecomputedDigits) {
       sum = 2 * sum + d;
       if (d != 0) {
         EXPECT_TRUE(d % 2 != 0);
-        EXPECT_LT(std::abs(d), 1 << (Pre2048::kWindow - 1));
+        EXPECT_GT(d, 0);
+        EXPECT_LT(d, 1 << (Pre2048::kWindow - 1));
       }
     }
     EXPECT_EQ(sum, e);
