@@ -1,5 +1,7 @@
 // Modular multiplication of the rings (every back-end with its own reducer)
-// and of the 256-bit Barrett field, beside OpenSSL's BN_mod_mul_montgomery;
+// and of the 256-bit Barrett field, beside OpenSSL's BN_mod_mul_montgomery
+// and its products of the same work on standard-form residues
+// (BN_mod_mul_reciprocal, BN_mod_mul);
 // the Montgomery kernels beside OpenSSL's product, square and reduction;
 // the constant-time power's table scans.
 #include <benchmark/benchmark.h>
@@ -80,6 +82,37 @@ void OpenSslMontMul(benchmark::State& state) {
   BN_free(a);
   BN_free(m);
   BN_MONT_CTX_free(mont);
+  BN_CTX_free(ctx);
+}
+
+// OpenSSL's products that do the rings' work, standard-form residues in and
+// out: its Barrett product (BN_mod_mul_reciprocal with the modulus's
+// BN_RECP_CTX made once), or its plain product and division (BN_mod_mul).
+template <int N, bool kReciprocal>
+void OpenSslStandardMul(benchmark::State& state) {
+  BN_CTX* ctx = BN_CTX_new();
+  BN_RECP_CTX* recp = BN_RECP_CTX_new();
+  BIGNUM* m = BN_new();
+  BIGNUM* a = BN_new();
+  BIGNUM* b = BN_new();
+  BIGNUM* r = BN_new();
+  BN_rand(m, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+  BN_RECP_CTX_set(recp, m, ctx);
+  BN_rand_range(a, m);
+  BN_rand_range(b, m);
+  for (auto _ : state) {
+    if constexpr (kReciprocal) {
+      BN_mod_mul_reciprocal(r, a, b, recp, ctx);
+    } else {
+      BN_mod_mul(r, a, b, m, ctx);
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  BN_free(r);
+  BN_free(b);
+  BN_free(a);
+  BN_free(m);
+  BN_RECP_CTX_free(recp);
   BN_CTX_free(ctx);
 }
 
@@ -250,7 +283,9 @@ VY_BENCH_MONT_MUL(4096)
       ->Name("ModMul/" #N "/two-section");                                                                        \
   BENCHMARK(OurRingMul<N, cryptolib::TLargeNumMx<N>, cryptolib::TBarrettReducerMx<N, cryptolib::TLargeNumMx<N>>>) \
       ->Name("ModMul/" #N "/team");                                                                               \
-  BENCHMARK(OpenSslMontMul<N>)->Name("ModMul/" #N "/openssl-montgomery");
+  BENCHMARK(OpenSslMontMul<N>)->Name("ModMul/" #N "/openssl-montgomery");                                       \
+  BENCHMARK(OpenSslStandardMul<N, true>)->Name("ModMul/" #N "/openssl-reciprocal");                               \
+  BENCHMARK(OpenSslStandardMul<N, false>)->Name("ModMul/" #N "/openssl-mod-mul");
 
 VY_BENCH_RING_MUL(1024)
 VY_BENCH_RING_MUL(2048)
@@ -258,5 +293,7 @@ VY_BENCH_RING_MUL(4096)
 VY_BENCH_RING_MUL(16384)
 BENCHMARK(OurFieldMul256)->Name("ModMul/256/field");
 BENCHMARK(OpenSslMontMul<256>)->Name("ModMul/256/openssl-montgomery");
+BENCHMARK(OpenSslStandardMul<256, true>)->Name("ModMul/256/openssl-reciprocal");
+BENCHMARK(OpenSslStandardMul<256, false>)->Name("ModMul/256/openssl-mod-mul");
 
 }  // namespace
