@@ -101,8 +101,8 @@ TEST_P(EcEngineDerive, SecretsAgreeWithStockOpensslBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(Curves, EcEngineDerive, ::testing::ValuesIn(kEcCurveCases), PrintCurveCase);
 
-// A peer point off the curve, or of small order, gives no secret: the
-// library validates the point, as OpenSSL's own method does.
+// A peer point off the curve (whatever its Z), at infinity or of small
+// order gives no secret: the library validates the point.
 TEST(EcEngineDerivePeer, InvalidPeerPointsAreRefused) {
   ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
   for (int nid : {NID_X9_62_prime256v1, NID_sect163r2}) {
@@ -120,6 +120,31 @@ TEST(EcEngineDerivePeer, InvalidPeerPointsAreRefused) {
     PointPtr infinity(EC_POINT_new(group), &EC_POINT_free);
     EC_POINT_set_to_infinity(group, infinity.get());
     EXPECT_LE(ECDH_compute_key(secret, sizeof secret, infinity.get(), own.get(), nullptr), 0);
+    // Off the curve: the own point with y + 1, held affine (Z = 1) and
+    // Jacobian (Z = 2), as OpenSSL takes Jacobian coordinates unchecked.
+    if (nid == NID_X9_62_prime256v1) {
+      std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
+      BnPtr p(BN_new(), &BN_free), x(BN_new(), &BN_free), y(BN_new(), &BN_free), z(BN_new(), &BN_free);
+      ASSERT_EQ(EC_GROUP_get_curve(group, p.get(), nullptr, nullptr, ctx.get()), 1);
+      ASSERT_EQ(EC_POINT_get_affine_coordinates(group, EC_KEY_get0_public_key(own.get()), x.get(), y.get(),
+                                                ctx.get()),
+                1);
+      ASSERT_EQ(BN_mod_add(y.get(), y.get(), BN_value_one(), p.get(), ctx.get()), 1);
+      for (int zValue : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "off the curve, Z = " << zValue);
+        BnPtr X(BN_dup(x.get()), &BN_free), Y(BN_dup(y.get()), &BN_free);
+        ASSERT_EQ(BN_set_word(z.get(), static_cast<BN_ULONG>(zValue)), 1);
+        for (int power = 0; power < 2 * (zValue - 1); ++power)
+          ASSERT_EQ(BN_mod_lshift1(X.get(), X.get(), p.get(), ctx.get()), 1);
+        for (int power = 0; power < 3 * (zValue - 1); ++power)
+          ASSERT_EQ(BN_mod_lshift1(Y.get(), Y.get(), p.get(), ctx.get()), 1);
+        PointPtr off(EC_POINT_new(group), &EC_POINT_free);
+        ASSERT_EQ(EC_POINT_set_Jprojective_coordinates_GFp(group, off.get(), X.get(), Y.get(), z.get(), ctx.get()),
+                  1);
+        ASSERT_NE(EC_POINT_is_on_curve(group, off.get(), ctx.get()), 1);
+        EXPECT_LE(ECDH_compute_key(secret, sizeof secret, off.get(), own.get(), nullptr), 0);
+      }
+    }
     // (0, sqrt(b)) on the binary curve has order 2.
     if (nid == NID_sect163r2) {
       BnPtr zero(BN_new(), &BN_free);
@@ -127,7 +152,7 @@ TEST(EcEngineDerivePeer, InvalidPeerPointsAreRefused) {
       ASSERT_EQ(EC_POINT_set_compressed_coordinates(group, small.get(), zero.get(), 0, nullptr), 1);
       EXPECT_LE(ECDH_compute_key(secret, sizeof secret, small.get(), own.get(), nullptr), 0);
     }
-    EXPECT_EQ(counting.Delta().derive, nid == NID_sect163r2 ? 3u : 2u);
+    EXPECT_EQ(counting.Delta().derive, nid == NID_sect163r2 ? 3u : 4u);
   }
 }
 
