@@ -10,6 +10,8 @@
 #include <openssl/err.h>
 #include <openssl/obj_mac.h>
 
+#include <vector>
+
 #include "tests/engine/ec/ec_engine_fixture.h"
 
 namespace enginetest {
@@ -211,6 +213,77 @@ TEST(EcEngineDerivePeer, PeerPointsInEveryFormAgreeWithOpenssl) {
       EXPECT_EQ(Bytes(ours, ours + fieldBytes), Bytes(expected, expected + fieldBytes));
     }
     EXPECT_EQ(ERR_peek_error(), 0u);
+  }
+}
+
+// What EVP_PKEY_derive answers for one output buffer: its return, the
+// length it reports and the buffer after it (filled with 0xEE before, so
+// that a write past the length shows).
+struct DeriveAnswer {
+  int status;
+  size_t length;
+  Bytes buffer;
+  bool operator==(const DeriveAnswer& other) const {
+    return status == other.status && length == other.length && buffer == other.buffer;
+  }
+};
+
+// The answers of a derivation of own with peer for the length query (no
+// buffer) and for buffers one byte short of the secret, exactly its size
+// and one byte longer.
+std::vector<DeriveAnswer> DeriveAnswers(EVP_PKEY* own, EVP_PKEY* peer, size_t secretBytes) {
+  std::vector<DeriveAnswer> answers;
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own, nullptr);
+  if (ctx == nullptr || EVP_PKEY_derive_init(ctx) != 1 || EVP_PKEY_derive_set_peer(ctx, peer) != 1) {
+    EVP_PKEY_CTX_free(ctx);
+    return answers;
+  }
+  size_t length = 0;
+  answers.push_back({EVP_PKEY_derive(ctx, nullptr, &length), length, {}});
+  for (size_t capacity : {secretBytes - 1, secretBytes, secretBytes + 1}) {
+    Bytes buffer(secretBytes + 8, 0xEE);
+    length = capacity;
+    const int status = EVP_PKEY_derive(ctx, buffer.data(), &length);
+    answers.push_back({status, length, buffer});
+  }
+  EVP_PKEY_CTX_free(ctx);
+  return answers;
+}
+
+// Through EVP the engine's key answers every buffer length as OpenSSL's
+// own key of the same scalar does: the length query, a buffer one byte
+// short, exactly the secret's size and one byte longer; nothing is written
+// past the length given, and an error the caller had queued stays queued.
+TEST(EcEngineDerivePeer, BufferLengthsAnsweredAsByOpenssl) {
+  ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
+  for (int nid : {NID_X9_62_prime256v1, NID_secp384r1}) {
+    SCOPED_TRACE(OBJ_nid2sn(nid));
+    EcKeyPtr ours(EC_KEY_new_by_curve_name(nid), &EC_KEY_free);
+    ASSERT_EQ(EC_KEY_generate_key(ours.get()), 1);
+    EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
+    ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
+    ASSERT_EQ(EC_KEY_set_group(stock.get(), EC_KEY_get0_group(ours.get())), 1);
+    ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(ours.get())), 1);
+    ASSERT_EQ(EC_KEY_set_public_key(stock.get(), EC_KEY_get0_public_key(ours.get())), 1);
+    EvpKey oursKey(EVP_PKEY_new(), &EVP_PKEY_free), stockKey(EVP_PKEY_new(), &EVP_PKEY_free);
+    ASSERT_EQ(EVP_PKEY_set1_EC_KEY(oursKey.get(), ours.get()), 1);
+    ASSERT_EQ(EVP_PKEY_set1_EC_KEY(stockKey.get(), stock.get()), 1);
+    EvpKey peer(EVP_EC_gen(OBJ_nid2sn(nid)), &EVP_PKEY_free);
+    ASSERT_NE(peer, nullptr);
+    const size_t secretBytes = (static_cast<size_t>(EC_GROUP_get_degree(EC_KEY_get0_group(ours.get()))) + 7) / 8;
+
+    ERR_clear_error();
+    ERR_raise(ERR_LIB_USER, ERR_R_PASSED_INVALID_ARGUMENT);
+    const unsigned long queued = ERR_peek_error();
+    EcCountsDelta counting;
+    const std::vector<DeriveAnswer> answers = DeriveAnswers(oursKey.get(), peer.get(), secretBytes);
+    EXPECT_EQ(counting.Delta().derive, 3u) << "each buffer reached the engine's method";
+    const std::vector<DeriveAnswer> expected = DeriveAnswers(stockKey.get(), peer.get(), secretBytes);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_TRUE(answers == expected);
+    EXPECT_EQ(answers[0].length, secretBytes);
+    EXPECT_EQ(ERR_peek_error(), queued) << "the caller's queued error went";
+    ERR_clear_error();
   }
 }
 
