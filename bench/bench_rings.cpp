@@ -59,49 +59,38 @@ void OurFieldMul256(benchmark::State& state) {
   }
 }
 
-// kSquare: a times itself, which OpenSSL's assembler takes to its square
-// (bn_sqr8x_mont where the limb count is a multiple of 8).
-template <int N, bool kSquare = false>
-void OpenSslMontMul(benchmark::State& state) {
+// OpenSSL's modular products, each timed on residues made once.
+enum class OpenSslProduct {
+  kMontgomery,        // BN_mod_mul_montgomery, Montgomery-form residues
+  kMontgomerySquare,  // the same of a times itself, which OpenSSL's assembler
+                      // takes to its square (bn_sqr8x_mont where the limb
+                      // count is a multiple of 8)
+  kReciprocal,        // BN_mod_mul_reciprocal: its Barrett product with the
+                      // modulus's BN_RECP_CTX, standard-form residues as the
+                      // rings take
+  kPlain,             // BN_mod_mul: product and division, standard form
+};
+
+template <int N, OpenSslProduct kProduct>
+void OpenSslModProduct(benchmark::State& state) {
   BN_CTX* ctx = BN_CTX_new();
   BN_MONT_CTX* mont = BN_MONT_CTX_new();
-  BIGNUM* m = BN_new();
-  BIGNUM* a = BN_new();
-  BIGNUM* b = BN_new();
-  BIGNUM* r = BN_new();
-  BN_rand(m, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
-  BN_MONT_CTX_set(mont, m, ctx);
-  BN_rand_range(a, m);
-  BN_rand_range(b, m);
-  for (auto _ : state) {
-    BN_mod_mul_montgomery(r, a, kSquare ? a : b, mont, ctx);
-    benchmark::DoNotOptimize(r);
-  }
-  BN_free(r);
-  BN_free(b);
-  BN_free(a);
-  BN_free(m);
-  BN_MONT_CTX_free(mont);
-  BN_CTX_free(ctx);
-}
-
-// OpenSSL's products that do the rings' work, standard-form residues in and
-// out: its Barrett product (BN_mod_mul_reciprocal with the modulus's
-// BN_RECP_CTX made once), or its plain product and division (BN_mod_mul).
-template <int N, bool kReciprocal>
-void OpenSslStandardMul(benchmark::State& state) {
-  BN_CTX* ctx = BN_CTX_new();
   BN_RECP_CTX* recp = BN_RECP_CTX_new();
   BIGNUM* m = BN_new();
   BIGNUM* a = BN_new();
   BIGNUM* b = BN_new();
   BIGNUM* r = BN_new();
   BN_rand(m, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+  BN_MONT_CTX_set(mont, m, ctx);
   BN_RECP_CTX_set(recp, m, ctx);
   BN_rand_range(a, m);
   BN_rand_range(b, m);
   for (auto _ : state) {
-    if constexpr (kReciprocal) {
+    if constexpr (kProduct == OpenSslProduct::kMontgomery) {
+      BN_mod_mul_montgomery(r, a, b, mont, ctx);
+    } else if constexpr (kProduct == OpenSslProduct::kMontgomerySquare) {
+      BN_mod_mul_montgomery(r, a, a, mont, ctx);
+    } else if constexpr (kProduct == OpenSslProduct::kReciprocal) {
       BN_mod_mul_reciprocal(r, a, b, recp, ctx);
     } else {
       BN_mod_mul(r, a, b, m, ctx);
@@ -113,7 +102,13 @@ void OpenSslStandardMul(benchmark::State& state) {
   BN_free(a);
   BN_free(m);
   BN_RECP_CTX_free(recp);
+  BN_MONT_CTX_free(mont);
   BN_CTX_free(ctx);
+}
+
+template <int N>
+void OpenSslMontMul(benchmark::State& state) {
+  OpenSslModProduct<N, OpenSslProduct::kMontgomery>(state);
 }
 
 // OpenSSL's Montgomery reduction of a 2N-bit product below m R.
@@ -216,7 +211,7 @@ void MontKernel(benchmark::State& state) {
   BENCHMARK(MontKernel<L, 5>)->Name("MontKernel/" #L "/mulx-adx-rows");                                 \
   BENCHMARK(OpenSslMontMul<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery");           \
   BENCHMARK(MontKernel<L, 6>)->Name("MontKernel/" #L "/mulx-adx-square-rows");                          \
-  BENCHMARK(OpenSslMontMul<64 * L, true>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery-square"); \
+  BENCHMARK(OpenSslModProduct<64 * L, OpenSslProduct::kMontgomerySquare>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery-square"); \
   BENCHMARK(MontKernel<L, 7>)->Name("MontKernel/" #L "/reduce-columns");                                \
   BENCHMARK(MontKernel<L, 8>)->Name("MontKernel/" #L "/reduce-rows");                                   \
   BENCHMARK(OpenSslMontReduce<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_from_montgomery");
@@ -284,8 +279,8 @@ VY_BENCH_MONT_MUL(4096)
   BENCHMARK(OurRingMul<N, cryptolib::TLargeNumMx<N>, cryptolib::TBarrettReducerMx<N, cryptolib::TLargeNumMx<N>>>) \
       ->Name("ModMul/" #N "/team");                                                                               \
   BENCHMARK(OpenSslMontMul<N>)->Name("ModMul/" #N "/openssl-montgomery");                                       \
-  BENCHMARK(OpenSslStandardMul<N, true>)->Name("ModMul/" #N "/openssl-reciprocal");                               \
-  BENCHMARK(OpenSslStandardMul<N, false>)->Name("ModMul/" #N "/openssl-mod-mul");
+  BENCHMARK(OpenSslModProduct<N, OpenSslProduct::kReciprocal>)->Name("ModMul/" #N "/openssl-reciprocal");                               \
+  BENCHMARK(OpenSslModProduct<N, OpenSslProduct::kPlain>)->Name("ModMul/" #N "/openssl-mod-mul");
 
 VY_BENCH_RING_MUL(1024)
 VY_BENCH_RING_MUL(2048)
@@ -293,7 +288,7 @@ VY_BENCH_RING_MUL(4096)
 VY_BENCH_RING_MUL(16384)
 BENCHMARK(OurFieldMul256)->Name("ModMul/256/field");
 BENCHMARK(OpenSslMontMul<256>)->Name("ModMul/256/openssl-montgomery");
-BENCHMARK(OpenSslStandardMul<256, true>)->Name("ModMul/256/openssl-reciprocal");
-BENCHMARK(OpenSslStandardMul<256, false>)->Name("ModMul/256/openssl-mod-mul");
+BENCHMARK(OpenSslModProduct<256, OpenSslProduct::kReciprocal>)->Name("ModMul/256/openssl-reciprocal");
+BENCHMARK(OpenSslModProduct<256, OpenSslProduct::kPlain>)->Name("ModMul/256/openssl-mod-mul");
 
 }  // namespace
