@@ -156,9 +156,10 @@ void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) 
       return;
     }
   } else {
-    // The vector schedule pays from two blocks on; a single block (every
-    // padding block) takes the portable rounds, which schedule as they go.
-    if (hardware_ && count > 1) {
+    // Every count, a single padding block too: the first schedule runs
+    // among the first block's rounds, so even one block is faster there
+    // than on the portable rounds.
+    if (hardware_) {
       if (Sha512Avx512VlInUse()) Sha512CompressAvx512Vl(h_, data, count);
       else Sha512CompressAvx2(h_, data, count);
       return;
