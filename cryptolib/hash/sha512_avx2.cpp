@@ -60,6 +60,26 @@ VY_SHA512_INLINE __m256i Sha512VecSigma1(__m256i x) {
   return _mm256_xor_si256(_mm256_xor_si256(VecRor64<19>(x), VecRor64<61>(x)), _mm256_srli_epi64(x, 6));
 }
 
+// One round as sha2_rounds::Sha2Round computes it, with the additions
+// grouped for a short chain from e and a to the new e and a: h + K + W does
+// not wait for e, so Ch(e, f, g) joins it before the later Sigma1(e), and
+// Sigma0(a) + Maj(a, b, c) forms beside them. The empty statements keep the
+// compiler from regrouping the sums (it would add h last, two steps later).
+VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t c, uint64_t& d, uint64_t e, uint64_t f,
+                                  uint64_t g, uint64_t& h, uint64_t kw, uint64_t& bc) {
+  uint64_t t1 = h + kw;
+  __asm__("" : "+r"(t1));
+  t1 += g ^ (e & (f ^ g));
+  __asm__("" : "+r"(t1));
+  t1 += Sha512FlatSigmas::Sigma1(e);
+  d += t1;
+  const uint64_t ab = a ^ b;
+  uint64_t sigmaMaj = Sha512FlatSigmas::Sigma0(a) + (b ^ (ab & bc));
+  __asm__("" : "+r"(sigmaMaj));
+  h = t1 + sigmaMaj;
+  bc = ab;
+}
+
 // Words 2j and 2j + 1 of both blocks plus their constants, to wk[2j] and
 // wk[80 + 2j].
 VY_SHA512_INLINE void Sha512StoreWk(int j, __m256i v, const uint64_t* k, uint64_t* wk) {
@@ -112,7 +132,6 @@ struct Sha512NoSchedule {
 // vector units, and the processor overlaps the two.
 template <class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
-  using sha2_rounds::Sha2Round;
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
   uint64_t bc = b ^ c;
@@ -121,17 +140,17 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
   const auto pass = [&](int t, int step) __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
     constexpr int kStepsPerPass = Schedule::kSteps / 10;
     if constexpr (kStepsPerPass > 0) schedule.Step(step);
-    Sha2Round<Sha512FlatSigmas>(a, b, c, d, e, f, g, h, wk[t], bc);
-    Sha2Round<Sha512FlatSigmas>(h, a, b, c, d, e, f, g, wk[t + 1], bc);
+    Sha512Round(a, b, c, d, e, f, g, h, wk[t], bc);
+    Sha512Round(h, a, b, c, d, e, f, g, wk[t + 1], bc);
     if constexpr (kStepsPerPass > 1) schedule.Step(step + 1);
-    Sha2Round<Sha512FlatSigmas>(g, h, a, b, c, d, e, f, wk[t + 2], bc);
-    Sha2Round<Sha512FlatSigmas>(f, g, h, a, b, c, d, e, wk[t + 3], bc);
+    Sha512Round(g, h, a, b, c, d, e, f, wk[t + 2], bc);
+    Sha512Round(f, g, h, a, b, c, d, e, wk[t + 3], bc);
     if constexpr (kStepsPerPass > 2) schedule.Step(step + 2);
-    Sha2Round<Sha512FlatSigmas>(e, f, g, h, a, b, c, d, wk[t + 4], bc);
-    Sha2Round<Sha512FlatSigmas>(d, e, f, g, h, a, b, c, wk[t + 5], bc);
+    Sha512Round(e, f, g, h, a, b, c, d, wk[t + 4], bc);
+    Sha512Round(d, e, f, g, h, a, b, c, wk[t + 5], bc);
     if constexpr (kStepsPerPass > 3) schedule.Step(step + 3);
-    Sha2Round<Sha512FlatSigmas>(c, d, e, f, g, h, a, b, wk[t + 6], bc);
-    Sha2Round<Sha512FlatSigmas>(b, c, d, e, f, g, h, a, wk[t + 7], bc);
+    Sha512Round(c, d, e, f, g, h, a, b, wk[t + 6], bc);
+    Sha512Round(b, c, d, e, f, g, h, a, wk[t + 7], bc);
   };
   if constexpr (Schedule::kSteps > 0) {
     // Unrolled: the steps name their registers at compile time.
