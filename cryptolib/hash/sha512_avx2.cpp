@@ -126,8 +126,8 @@ struct Sha512NoSchedule {
   VY_SHA512_INLINE void Step(int) {}
 };
 
-// The 80 rounds of one block from its W + K, with the steps of another
-// pair's schedule spread among them (four every eight rounds): the rounds
+// The 80 rounds of one block from its W + K, with the steps of a pair's
+// schedule spread among them (four every eight rounds): the rounds
 // are one dependent chain on the scalar units, the schedule runs on the
 // vector units, and the processor overlaps the two.
 template <class Schedule>
@@ -180,9 +180,11 @@ VY_SHA512_INLINE Sha512TwoBlockSchedule PairSchedule(const uint8_t* data, size_t
   return Sha512TwoBlockSchedule{first, both ? first + 128 : first, k, wk, {}};
 }
 
-// The first pair's schedule among the rounds of its own first block, one
-// pass (four steps, eight rounds) ahead of the rounds that read it: the
-// steps of the first pass only load, and run before the rounds start.
+// A pair's schedule among the rounds of its own first block, one pass
+// (four steps, eight rounds) ahead of the rounds that read it: the steps of
+// the first pass only load, and run before the rounds start. The barrier
+// after each step keeps the rounds reading W + K from memory; the compiler
+// would otherwise move each word to a scalar register with an extraction.
 struct Sha512ScheduleAhead {
   static constexpr int kSteps = Sha512TwoBlockSchedule::kSteps;
   static constexpr int kLead = kSteps / 10;
@@ -191,54 +193,39 @@ struct Sha512ScheduleAhead {
   VY_SHA512_INLINE void Start() {
 #pragma GCC unroll 4
     for (int j = 0; j < kLead; ++j) schedule.Step(j);
+    __asm__ volatile("" : : : "memory");
   }
   VY_SHA512_INLINE void Step(int j) {
-    if (j + kLead < kSteps) schedule.Step(j + kLead);
+    if (j + kLead < kSteps) {
+      schedule.Step(j + kLead);
+      __asm__ volatile("" : : : "memory");
+    }
   }
 };
 
-// Pairs of blocks. The first pair's schedule runs among the rounds of the
-// first block; each later pair's among the rounds of the second block of
-// the pair before it, into the other half of wk.
+// Pairs of blocks: each pair's schedule runs among the rounds of its first
+// block, and the second block's rounds read the words it left.
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
-  alignas(32) uint64_t wk[2][160];
-  const size_t pairs = (blocks + 1) / 2;
-  {
-    Sha512TwoBlockSchedule first = PairSchedule(data, 0, blocks, k, wk[0]);
-    Sha512ScheduleAhead ahead{first};
+  alignas(32) uint64_t wk[160];
+  for (size_t pair = 0; 2 * pair < blocks; ++pair) {
+    Sha512TwoBlockSchedule schedule = PairSchedule(data, pair, blocks, k, wk);
+    Sha512ScheduleAhead ahead{schedule};
     ahead.Start();
-    Sha512Rounds(state, wk[0], ahead);
-  }
-  for (size_t pair = 0; pair < pairs; ++pair) {
-    const uint64_t* current = wk[pair & 1];
-    // The rounds read wk from memory: kept as scalars, its words would be
-    // moved about between the stack slots.
-    __asm__ volatile("" : : "r"(wk) : "memory");
-    if (pair > 0) {
-      Sha512NoSchedule none;
-      Sha512Rounds(state, current, none);
-    }
+    Sha512Rounds(state, wk, ahead);
     if (2 * pair + 1 < blocks) {
-      if (pair + 1 < pairs) {
-        Sha512TwoBlockSchedule next = PairSchedule(data, pair + 1, blocks, k, wk[(pair + 1) & 1]);
-        Sha512Rounds(state, current + 80, next);
-      } else {
-        Sha512NoSchedule none;
-        Sha512Rounds(state, current + 80, none);
-      }
+      Sha512NoSchedule none;
+      Sha512Rounds(state, wk + 80, none);
     }
   }
-  // The schedule words give the message back: the halves written are
-  // cleared with vector stores (a byte loop costs as much as a block's
-  // rounds). The barrier in the loop keeps the stores, and keeps the
-  // compiler from making the loop a string store, whose start-up costs a
-  // tenth of a one-block call.
+  // The schedule words give the message back: cleared with vector stores
+  // (a byte loop costs as much as a block's rounds). The barrier in the loop
+  // keeps the stores, and keeps the compiler from making the loop a string
+  // store, whose start-up costs a tenth of a one-block call.
   const __m256i zero = _mm256_setzero_si256();
-  const int words = pairs > 1 ? 2 * 160 : 160;
-  for (int i = 0; i < words; i += 4) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(&wk[0][0] + i), zero);
+  for (int i = 0; i < 160; i += 4) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
     __asm__ volatile("" : : "r"(wk) : "memory");
   }
 }

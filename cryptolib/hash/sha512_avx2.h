@@ -1,9 +1,8 @@
 // SHA-384/512 compression with the message schedule in AVX2 registers, two
 // blocks at once (one in each 128-bit half, two words of a block a step),
 // and the rounds on the scalar units compiled for BMI2 (RORX rotates
-// without a copy, ANDN). The schedule of the next pair of blocks runs among
-// the rounds of the pair before, and the first pair's among the rounds of
-// its own first block, on the vector units while the rounds hold the scalar
+// without a copy, ANDN). Each pair's schedule runs among the rounds of its
+// own first block, on the vector units while the rounds hold the scalar
 // ones.
 //
 // The state is the hash value as the portable cores keep it (h0 first); the
