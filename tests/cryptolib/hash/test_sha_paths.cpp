@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +76,7 @@ const HashCase kHashes[] = {
     {"SHA256", ShaNiInUse, 64, 8, Make<CSHA256>},
     {"SHA384", Sha512Avx2InUse, 128, 16, Make<CSHA384>},
     {"SHA512", Sha512Avx2InUse, 128, 16, Make<CSHA512>},
+    {"SHA512-224", Sha512Avx2InUse, 128, 16, Make<CSHA512_224>},
     {"SHA512-256", Sha512Avx2InUse, 128, 16, Make<CSHA512_256>},
     {"SHA3-224", CSHA3_224::HardwareInUse, 144, 0, Make<CSHA3_224>},
     {"SHA3-256", CSHA3_256::HardwareInUse, 136, 0, Make<CSHA3_256>},
@@ -122,6 +124,41 @@ TEST_P(ShaPath, DigestsMatchEvpAcrossLengthsAlignmentsAndSplits) {
                 << hash.evpName << " length " << length << " offset " << offset << " chunks "
                 << (chunks.empty() ? 0 : chunks[0]);
           }
+        }
+      }
+    }
+  }
+}
+
+// SHA-384/512 and the truncated forms: every length up to four blocks in
+// one call, and messages at the block edges and padding limits split at
+// every point into two calls and into three whose middle call ends on the
+// next block boundary, so that the compression meets runs of whole blocks,
+// single blocks and a padding that comes alone.
+TEST_P(ShaPath, EveryLengthAndSplitOfShortSha512MessagesMatchesEvp) {
+  constexpr uint32_t n = 128;
+  Bytes buffer(4 * n);
+  for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i * 73 + 29);
+  for (const auto& hash : kHashes) {
+    if (hash.block != n) continue;
+    if (GetParam() == Path::kHardware && !hash.hardware()) continue;
+    auto core = hash.make();
+    for (size_t length = 0; length < buffer.size(); ++length) {
+      EXPECT_EQ(ToHex(core->Digest(GetParam(), buffer.data(), length, {})),
+                ToHex(EvpDigest(hash.evpName, buffer.data(), length)))
+          << hash.evpName << " length " << length;
+    }
+    for (uint32_t blocks = 0; blocks < 4; ++blocks) {
+      for (uint32_t tail : {0u, 1u, n - 17, n - 16, n - 1}) {
+        const uint32_t length = n * blocks + tail;
+        const std::string expected = ToHex(EvpDigest(hash.evpName, buffer.data(), length));
+        for (uint32_t split = 0; split <= length; ++split) {
+          const uint32_t edge = std::min(length, (split / n + 1) * n);
+          EXPECT_EQ(ToHex(core->Digest(GetParam(), buffer.data(), length, {split, length - split})), expected)
+              << hash.evpName << " length " << length << " split " << split;
+          EXPECT_EQ(ToHex(core->Digest(GetParam(), buffer.data(), length, {split, edge - split, length - edge})),
+                    expected)
+              << hash.evpName << " length " << length << " splits " << split << ", " << edge;
         }
       }
     }
