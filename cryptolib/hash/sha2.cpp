@@ -156,9 +156,9 @@ void TSha2<Word, HashSize>::CompressBlocks(const uint8_t* data, uint32_t count) 
       return;
     }
   } else {
-    // Every count, a single padding block too: the first schedule runs
-    // among the first block's rounds, so even one block is faster there
-    // than on the portable rounds.
+    // Every count, a single padding block too: a pair's schedule runs among
+    // the rounds of its first block, so even one block is faster there than
+    // on the portable rounds.
     if (hardware_) {
       if (Sha512Avx512VlInUse()) Sha512CompressAvx512Vl(h_, data, count);
       else Sha512CompressAvx2(h_, data, count);
