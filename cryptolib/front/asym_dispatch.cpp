@@ -11,51 +11,94 @@ int32_t Settle(int32_t status, Object** out) {
   return status;
 }
 
+// The signature factories of each family; null where a dispatcher offers
+// none. A dispatcher's table names the only families it links.
+using SigFactory = int32_t (*)(uint32_t, IRNG*, uint32_t, uint32_t, uint32_t, IDSPrivateKey**);
+struct SigFamilies {
+  SigFactory rsa, dstu4145, fips1863, rfc5639, rfc8032, sec2;
+};
+
+using CommonFactory = int32_t (*)(uint32_t, IRNG*, ICommonSystemParams*, IDSPrivateKey**);
+struct CommonFamilies {
+  CommonFactory rsa, dstu4145, fips1863, rfc5639, sec2;
+};
+
+int32_t DispatchSignature(const SigFamilies& families, uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4,
+                          uint32_t arg5, IDSPrivateKey** out) {
+  if (out == nullptr) return kNullPointer;
+  if (CodeCategory(code) != 4) return kWrongCategory;
+  *out = nullptr;
+  SigFactory factory = nullptr;
+  switch (CodeFamily(code)) {
+    case kFamilyRsa: factory = families.rsa; break;
+    case kFamilyDstu4145: factory = families.dstu4145; break;
+    case kFamilyFips1863Binary:
+    case kFamilyFips1863Prime: factory = families.fips1863; break;
+    case kFamilyRfc5639T1:
+    case kFamilyRfc5639R1: factory = families.rfc5639; break;
+    case kFamilyRfc8032: factory = families.rfc8032; break;
+    case kFamilySec2: factory = families.sec2; break;
+    default: break;
+  }
+  if (factory == nullptr) return kFamilyNotOffered;
+  return Settle(factory(code, generator, size, arg4, arg5, out), out);
+}
+
+int32_t DispatchSignatureFromCommon(const CommonFamilies& families, uint32_t code, IRNG* generator,
+                                    ICommonSystemParams* params, IDSPrivateKey** out) {
+  if (out == nullptr || params == nullptr) return kNullPointer;
+  if (CodeCategory(code) != 4) return kWrongCategory;
+  *out = nullptr;
+  CommonFactory factory = nullptr;
+  switch (CodeFamily(code)) {
+    case kFamilyRsa: factory = families.rsa; break;
+    case kFamilyDstu4145:
+    case kFamilyDstu4145Explicit: factory = families.dstu4145; break;
+    case kFamilyFips1863Binary:
+    case kFamilyFips1863Prime:
+    case kFamilyFips1863BinaryExplicit:
+    case kFamilyFips1863PrimeExplicit: factory = families.fips1863; break;
+    case kFamilyRfc5639T1:
+    case kFamilyRfc5639R1Explicit:
+    case kFamilyRfc5639T1Explicit:
+    case kFamilyRfc5639R1: factory = families.rfc5639; break;
+    case kFamilySec2:
+    case kFamilySec2Explicit: factory = families.sec2; break;
+    default: break;
+  }
+  if (factory == nullptr) return kFamilyNotOffered;
+  return Settle(factory(code, generator, params, out), out);
+}
+
 }  // namespace
 
 int32_t CreateSignature(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
                         IDSPrivateKey** out) {
-  if (out == nullptr) return kNullPointer;
-  if (CodeCategory(code) != 4) return kWrongCategory;
-  *out = nullptr;
-  int32_t status = kFamilyNotOffered;
-  switch (CodeFamily(code)) {
-    case kFamilyRsa: status = CreateIFSignature(code, generator, size, arg4, arg5, out); break;
-    case kFamilyDstu4145: status = CreateDSTU4145Signature(code, generator, size, arg4, arg5, out); break;
-    case kFamilyFips1863Binary:
-    case kFamilyFips1863Prime: status = CreateFIPS1863Signature(code, generator, size, arg4, arg5, out); break;
-    case kFamilyRfc5639T1:
-    case kFamilyRfc5639R1: status = CreateRFC5639Signature(code, generator, size, arg4, arg5, out); break;
-    case kFamilyRfc8032: status = CreateRFC8032Signature(code, generator, size, arg4, arg5, out); break;
-    case kFamilySec2: status = CreateSEC2Signature(code, generator, size, arg4, arg5, out); break;
-    default: return kFamilyNotOffered;
-  }
-  return Settle(status, out);
+  static constexpr SigFamilies kAll = {CreateIFSignature,      CreateDSTU4145Signature, CreateFIPS1863Signature,
+                                       CreateRFC5639Signature, CreateRFC8032Signature,  CreateSEC2Signature};
+  return DispatchSignature(kAll, code, generator, size, arg4, arg5, out);
 }
 
 int32_t CreateSignatureFromCommon(uint32_t code, IRNG* generator, ICommonSystemParams* params,
                                   IDSPrivateKey** out) {
-  if (out == nullptr || params == nullptr) return kNullPointer;
-  if (CodeCategory(code) != 4) return kWrongCategory;
-  *out = nullptr;
-  int32_t status = kFamilyNotOffered;
-  switch (CodeFamily(code)) {
-    case kFamilyRsa: status = CreateIFParamsFromCommon(code, generator, params, out); break;
-    case kFamilyDstu4145:
-    case kFamilyDstu4145Explicit: status = CreateDSTU4145ParamsFromCommon(code, generator, params, out); break;
-    case kFamilyFips1863Binary:
-    case kFamilyFips1863Prime:
-    case kFamilyFips1863BinaryExplicit:
-    case kFamilyFips1863PrimeExplicit: status = CreateFIPS1863ParamsFromCommon(code, generator, params, out); break;
-    case kFamilyRfc5639T1:
-    case kFamilyRfc5639R1Explicit:
-    case kFamilyRfc5639T1Explicit:
-    case kFamilyRfc5639R1: status = CreateRFC5639ParamsFromCommon(code, generator, params, out); break;
-    case kFamilySec2:
-    case kFamilySec2Explicit: status = CreateSEC2ParamsFromCommon(code, generator, params, out); break;
-    default: return kFamilyNotOffered;
-  }
-  return Settle(status, out);
+  static constexpr CommonFamilies kAll = {CreateIFParamsFromCommon, CreateDSTU4145ParamsFromCommon,
+                                          CreateFIPS1863ParamsFromCommon, CreateRFC5639ParamsFromCommon,
+                                          CreateSEC2ParamsFromCommon};
+  return DispatchSignatureFromCommon(kAll, code, generator, params, out);
+}
+
+int32_t CreateECSignature(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                          IDSPrivateKey** out) {
+  static constexpr SigFamilies kCurves = {nullptr, CreateDSTU4145Signature, CreateFIPS1863Signature,
+                                          CreateRFC5639Signature, nullptr, CreateSEC2Signature};
+  return DispatchSignature(kCurves, code, generator, size, arg4, arg5, out);
+}
+
+int32_t CreateECSignatureFromCommon(uint32_t code, IRNG* generator, ICommonSystemParams* params,
+                                    IDSPrivateKey** out) {
+  static constexpr CommonFamilies kCurves = {nullptr, CreateDSTU4145ParamsFromCommon, CreateFIPS1863ParamsFromCommon,
+                                             CreateRFC5639ParamsFromCommon, CreateSEC2ParamsFromCommon};
+  return DispatchSignatureFromCommon(kCurves, code, generator, params, out);
 }
 
 namespace {

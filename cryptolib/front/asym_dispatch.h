@@ -60,6 +60,13 @@ int32_t CreateSignature(uint32_t code, IRNG* generator, uint32_t size, uint32_t 
 // As CreateSignature over explicit parameters; -14 also for null parameters.
 int32_t CreateSignatureFromCommon(uint32_t code, IRNG* generator, ICommonSystemParams* params,
                                   IDSPrivateKey** out);
+// As CreateSignature and CreateSignatureFromCommon for the elliptic-curve
+// families alone (17, 19-22, 24-27, 38-40; RSA and RFC 8032 codes are -4, not
+// served): a program that signs on curves only links no RSA or EdDSA classes.
+int32_t CreateECSignature(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
+                          IDSPrivateKey** out);
+int32_t CreateECSignatureFromCommon(uint32_t code, IRNG* generator, ICommonSystemParams* params,
+                                    IDSPrivateKey** out);
 // -14 null out or generator; -1 category not 6; -4 family not served.
 int32_t CreateKeyAgreement(uint32_t code, IRNG* generator, uint32_t size, uint32_t arg4, uint32_t arg5,
                            IKASPrivateKey** out);

@@ -138,7 +138,7 @@ int GlueInit(EVP_CIPHER_CTX* ctx, const unsigned char* key, const unsigned char*
   if (key != nullptr) {
     ReleaseObject(s);
     cryptolib::ISymCipher* object = nullptr;
-    int32_t status = cryptolib::CreateSymCipher(code, nullptr, &object);
+    int32_t status = cryptolib::CreateNationalOrDesCipher(code, nullptr, &object);
     if (status == 0 && s.sboxSet) status = object->SetParam(0, s.sbox, sizeof s.sbox, 1);
     if (status == 0)
       status = object->SetKey(key, static_cast<uint32_t>(EVP_CIPHER_CTX_key_length(ctx)) * 8, encrypt ? 1 : 0);

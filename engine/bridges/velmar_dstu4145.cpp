@@ -158,12 +158,12 @@ int32_t MakeSigner(const EC_GROUP* group, int row, cryptolib::IDSPrivateKey** ou
   cryptolib::IRNG* generator = SharedGenerator();
   if (generator == nullptr) return cryptolib::kNotReady;
   if (row != kExplicitRow)
-    return cryptolib::CreateSignature(kSignatureCode, generator, static_cast<uint32_t>(kRowDegrees[row]), 0, 0, out);
+    return cryptolib::CreateECSignature(kSignatureCode, generator, static_cast<uint32_t>(kRowDegrees[row]), 0, 0, out);
   cryptolib::ICommonSystemParams* made = nullptr;
   const int32_t status = ParamsOfGroup(group, &made);
   if (status != cryptolib::kOk) return status;
   Held<cryptolib::ICommonSystemParams> params(made);
-  return cryptolib::CreateSignatureFromCommon(kSignatureCode, generator, params.get(), out);
+  return cryptolib::CreateECSignatureFromCommon(kSignatureCode, generator, params.get(), out);
 }
 
 // Named curves are told apart by their identifier; groups of explicit

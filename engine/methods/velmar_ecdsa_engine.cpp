@@ -92,7 +92,7 @@ class RowPrototypes {
 };
 
 int32_t MakeSigner(const EcRow& row, cryptolib::IDSPrivateKey** out) {
-  static auto* const signers = new RowPrototypes<cryptolib::IDSPrivateKey>(cryptolib::CreateSignature);
+  static auto* const signers = new RowPrototypes<cryptolib::IDSPrivateKey>(cryptolib::CreateECSignature);
   return signers->Clone(row, row.signatureCode, out);
 }
 

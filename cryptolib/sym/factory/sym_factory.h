@@ -17,6 +17,12 @@ namespace cryptolib {
 // after the category check. `reserved` is never read.
 int32_t CreateSymCipher(uint32_t code, const void* reserved, ISymCipher** out);
 
+// As CreateSymCipher for the DES, triple DES, GOST 28147-89, DSTU 7624 and
+// DSTU 8845 codes alone (cipher bytes 1-3 and 7-13; an AES, RC2 or ChaCha20
+// code is -13, not offered): a program that serves these links no AES, RC2
+// or ChaCha20 classes.
+int32_t CreateNationalOrDesCipher(uint32_t code, const void* reserved, ISymCipher** out);
+
 // AES-128/192/256 (cipher bytes 4 to 6); reached from CreateSymCipher after
 // its out-pointer and category checks.
 int32_t CreateAesCipher(uint32_t code, const void* reserved, ISymCipher** out);
