@@ -92,6 +92,54 @@ TEST_F(Dispatch, HandsEachFamilyToItsFactory) {
   }
 }
 
+// The curve-only dispatchers answer what the full ones answer for every
+// elliptic-curve family, making an object of the same code where the full one
+// makes one; RSA and RFC 8032 codes are not served.
+TEST_F(Dispatch, CurveDispatchersMatchTheFullOnes) {
+  const struct {
+    uint32_t code;
+    uint32_t size;
+  } curves[] = {
+      {0x04110020, 163}, {0x04110020, 257}, {0x04140021, 256}, {0x04140021, 521}, {0x04130021, 233},
+      {0x04150021, 256}, {0x04260021, 384}, {0x04270021, 256}, {0x04140022, 256}, {0x041100FF, 163},
+      {0x04170021, 256}, {0x05140021, 256},
+  };
+  for (const auto& c : curves) {
+    IDSPrivateKey* full = nullptr;
+    IDSPrivateKey* curve = nullptr;
+    const int32_t expected = CreateSignature(c.code, generator_, c.size, 0, 0, &full);
+    ASSERT_EQ(CreateECSignature(c.code, generator_, c.size, 0, 0, &curve), expected) << std::hex << c.code;
+    ASSERT_EQ(curve == nullptr, full == nullptr) << std::hex << c.code;
+    if (full == nullptr) continue;
+    EXPECT_EQ(curve->GetAlgorithmCode(), full->GetAlgorithmCode());
+    curve->Release();
+    full->Release();
+  }
+  ICommonSystemParams* params = nullptr;
+  ASSERT_EQ(CreateCommonSystemParams(0x04110020, 163, &params), 0);
+  for (uint32_t family : {17u, 19u, 20u, 21u, 22u, 24u, 25u, 26u, 27u, 38u, 39u, 40u, 23u}) {
+    const uint32_t code = Code(4, family, 0x20);
+    IDSPrivateKey* full = nullptr;
+    IDSPrivateKey* curve = nullptr;
+    const int32_t expected = CreateSignatureFromCommon(code, generator_, params, &full);
+    ASSERT_EQ(CreateECSignatureFromCommon(code, generator_, params, &curve), expected) << family;
+    ASSERT_EQ(curve == nullptr, full == nullptr) << family;
+    if (curve != nullptr) curve->Release();
+    if (full != nullptr) full->Release();
+  }
+  for (uint32_t code : {0x04000027u, 0x04200049u}) {
+    IDSPrivateKey* out = reinterpret_cast<IDSPrivateKey*>(0x10);
+    EXPECT_EQ(CreateECSignature(code, generator_, 2048, 0, 0, &out), -4) << std::hex << code;
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<IDSPrivateKey*>(0x10);
+    EXPECT_EQ(CreateECSignatureFromCommon(code, generator_, params, &out), -4) << std::hex << code;
+    EXPECT_EQ(out, nullptr);
+  }
+  EXPECT_EQ(CreateECSignature(0x04110020, generator_, 163, 0, 0, nullptr), -14);
+  EXPECT_EQ(CreateECSignatureFromCommon(0x04110020, generator_, nullptr, nullptr), -14);
+  params->Release();
+}
+
 TEST_F(Dispatch, OwnChecks) {
   auto* const sentinel = reinterpret_cast<IDSPrivateKey*>(0x10);
   auto* const kasSentinel = reinterpret_cast<IKASPrivateKey*>(0x10);

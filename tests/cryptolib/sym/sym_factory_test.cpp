@@ -117,4 +117,38 @@ TEST(SymFactory, AesSubFactory) {
   out->Release();
 }
 
+// The served-ciphers factory answers what the full one answers, object for
+// object, for the cipher bytes it serves, over every mode byte and both
+// categories; the other cipher bytes are refused as unknown.
+TEST(SymFactory, NationalOrDesFactoryMatchesTheFullOne) {
+  const uint32_t served[] = {1, 2, 3, 7, 8, 9, 10, 11, 12, 13};
+  for (uint32_t category : {1u, 12u})
+    for (uint32_t cipher : served)
+      for (uint32_t mode = 0; mode < 32; ++mode) {
+        const uint32_t code = FactoryCode(category, mode, 0, cipher);
+        ISymCipher* full = nullptr;
+        ISymCipher* narrow = reinterpret_cast<ISymCipher*>(uintptr_t{0x10});
+        const int32_t expected = CreateSymCipher(code, nullptr, &full);
+        ASSERT_EQ(cryptolib::CreateNationalOrDesCipher(code, nullptr, &narrow), expected) << std::hex << code;
+        ASSERT_EQ(narrow == nullptr, full == nullptr) << std::hex << code;
+        if (full == nullptr) continue;
+        EXPECT_EQ(narrow->GetAlgorithmCode(), full->GetAlgorithmCode()) << std::hex << code;
+        EXPECT_EQ(narrow->GetAlgorithmFamily(), full->GetAlgorithmFamily()) << std::hex << code;
+        EXPECT_EQ(narrow->GetBlockSize(), full->GetBlockSize()) << std::hex << code;
+        EXPECT_EQ(narrow->GetIVSize(), full->GetIVSize()) << std::hex << code;
+        EXPECT_EQ(narrow->GetKeySize(), full->GetKeySize()) << std::hex << code;
+        narrow->Release();
+        full->Release();
+      }
+  for (uint32_t cipher : {0u, 4u, 5u, 6u, 14u, 15u, 16u}) {
+    ISymCipher* out = reinterpret_cast<ISymCipher*>(uintptr_t{0x10});
+    EXPECT_EQ(cryptolib::CreateNationalOrDesCipher(FactoryCode(1, 1, 0, cipher), nullptr, &out), -13) << cipher;
+    EXPECT_EQ(out, nullptr);
+  }
+  EXPECT_EQ(cryptolib::CreateNationalOrDesCipher(FactoryCode(1, 1, 0, 3), nullptr, nullptr), -14);
+  ISymCipher* untouched = reinterpret_cast<ISymCipher*>(uintptr_t{0x10});
+  EXPECT_EQ(cryptolib::CreateNationalOrDesCipher(FactoryCode(2, 1, 0, 3), nullptr, &untouched), -1);
+  EXPECT_EQ(untouched, reinterpret_cast<ISymCipher*>(uintptr_t{0x10}));
+}
+
 }  // namespace
