@@ -73,14 +73,14 @@ void OpenSslHash(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(OurHash, sha1, cryptolib::kHashSha1)->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslHash, sha1, "SHA1")->Arg(64)->Arg(8192);
-BENCHMARK_CAPTURE(OurHash, sha256, cryptolib::kHashSha256)->Arg(64)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslHash, sha256, "SHA256")->Arg(64)->Arg(8192);
+BENCHMARK_CAPTURE(OurHash, sha256, cryptolib::kHashSha256)->Arg(64)->Arg(1024)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslHash, sha256, "SHA256")->Arg(64)->Arg(1024)->Arg(8192);
 BENCHMARK_CAPTURE(OurHash, sha384, cryptolib::kHashSha384)->Arg(64)->Arg(1024)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslHash, sha384, "SHA384")->Arg(64)->Arg(1024)->Arg(8192);
 BENCHMARK_CAPTURE(OurHash, sha512, cryptolib::kHashSha512)->Arg(64)->Arg(1024)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslHash, sha512, "SHA512")->Arg(64)->Arg(1024)->Arg(8192);
-BENCHMARK_CAPTURE(OurHash, sha3_256, cryptolib::kHashSha3_256)->Arg(64)->Arg(8192);
-BENCHMARK_CAPTURE(OpenSslHash, sha3_256, "SHA3-256")->Arg(64)->Arg(8192);
+BENCHMARK_CAPTURE(OurHash, sha3_256, cryptolib::kHashSha3_256)->Arg(64)->Arg(1024)->Arg(8192);
+BENCHMARK_CAPTURE(OpenSslHash, sha3_256, "SHA3-256")->Arg(64)->Arg(1024)->Arg(8192);
 BENCHMARK_CAPTURE(OurHash, shake128, cryptolib::kHashShake128)->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslHash, shake128, "SHAKE128")->Arg(64)->Arg(8192);
 BENCHMARK_CAPTURE(OurHash, gost34311, cryptolib::kHashGost34311)->Arg(64)->Arg(8192);
