@@ -191,15 +191,19 @@ void OpensslXPublicValue(benchmark::State& state) {
   }
 }
 
+// One derivation: the private key is made once, as a caller keeps it; each
+// call decodes the peer's value and derives. OpenSSL computes the public
+// value when it makes a private key, which ours does only when asked, so
+// making the key inside the loop would time different work on each side.
 void OursXDerivation(benchmark::State& state) {
   const int64_t bits = state.range(0);
   const std::vector<uint8_t> scalar(XBytes(bits), 0x47);
   std::vector<uint8_t> u(XBytes(bits), 0), secret(XBytes(bits));
   u[0] = bits == 255 ? 9 : 5;
+  IKASPrivateKey* key = nullptr;
+  CreateKeyAgreement(kXCode, Generator(), static_cast<uint32_t>(bits), 0, 0, &key);
+  key->SetPrivateKey(scalar.data(), static_cast<uint32_t>(scalar.size()), 0);
   for (auto _ : state) {
-    IKASPrivateKey* key = nullptr;
-    CreateKeyAgreement(kXCode, Generator(), static_cast<uint32_t>(bits), 0, 0, &key);
-    key->SetPrivateKey(scalar.data(), static_cast<uint32_t>(scalar.size()), 0);
     IKASPublicKey* peer = nullptr;
     key->NewPublicKey(&peer);
     peer->SetPublicKey(u.data(), static_cast<uint32_t>(u.size()), 0, 0);
@@ -207,8 +211,8 @@ void OursXDerivation(benchmark::State& state) {
     uint32_t length = static_cast<uint32_t>(secret.size());
     benchmark::DoNotOptimize(key->GetKeyMaterial(0, secret.data(), &length));
     peer->Release();
-    key->Release();
   }
+  key->Release();
 }
 
 void OpensslXDerivation(benchmark::State& state) {
@@ -216,8 +220,8 @@ void OpensslXDerivation(benchmark::State& state) {
   const std::vector<uint8_t> scalar(XBytes(bits), 0x47);
   std::vector<uint8_t> u(XBytes(bits), 0), secret(XBytes(bits));
   u[0] = bits == 255 ? 9 : 5;
+  EVP_PKEY* key = EVP_PKEY_new_raw_private_key(XType(bits), nullptr, scalar.data(), scalar.size());
   for (auto _ : state) {
-    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(XType(bits), nullptr, scalar.data(), scalar.size());
     EVP_PKEY* peer = EVP_PKEY_new_raw_public_key(XType(bits), nullptr, u.data(), u.size());
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
     size_t length = secret.size();
@@ -226,8 +230,8 @@ void OpensslXDerivation(benchmark::State& state) {
     benchmark::DoNotOptimize(EVP_PKEY_derive(ctx, secret.data(), &length));
     EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(peer);
-    EVP_PKEY_free(key);
   }
+  EVP_PKEY_free(key);
 }
 
 BENCHMARK(OursEdDSASign)->Arg(255)->Arg(448);
