@@ -98,7 +98,6 @@ class TIntMontRingPre : public TIntMontRing<N, E, T, R> {
   // The widest window digits, by size (odd digits below 2^(kWindow-1)); each
   // exponent gets the width its bit length calls for, up to this.
   static constexpr int32_t kWindow = N <= 512 ? 6 : (N <= 2048 ? 7 : 8);
-  static constexpr int kTableEntries = 1 << kWindow;
 
   int8_t expDigits[N + 4];    // the fixed exponent's window digits, low digit first
   int32_t expDigitCount;
