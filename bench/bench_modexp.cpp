@@ -140,7 +140,7 @@ void OpenSslModExpMont(benchmark::State& state) {
   BENCHMARK_CAPTURE(OpenSslPublicExponent, N, N)                                                               \
       ->Name("ModExp/" #N "/openssl-mont-65537")                                                               \
       ->Unit(benchmark::kMicrosecond);                                                                         \
-  BENCHMARK(OurFixedExponent<N, false>)->Name("ModExp/" #N "/signed-window")->Unit(benchmark::kMillisecond);           \
+  BENCHMARK(OurFixedExponent<N, false>)->Name("ModExp/" #N "/sliding-window")->Unit(benchmark::kMillisecond);           \
   BENCHMARK(OpenSslModExpMont<N, false>)->Name("ModExp/" #N "/openssl-mont")->Unit(benchmark::kMillisecond);   \
   BENCHMARK(OurFixedExponent<N, true>)->Name("ModExp/" #N "/secret-fixed")->Unit(benchmark::kMillisecond);             \
   BENCHMARK(OpenSslModExpMont<N, true>)->Name("ModExp/" #N "/OpenSSL_BN_mod_exp_mont_consttime")               \
