@@ -24,6 +24,12 @@ struct Curve25519 {
   static constexpr uint32_t kA24 = 121665;
   static Fe FromBytes(const uint8_t* s) { return f25519::FromBytes(s); }
   static void ToBytes(uint8_t* s, const Fe& a) { f25519::ToBytes(s, a); }
+  // Each operand of these in the ladder is a product (limbs below 2^51 +
+  // 2^12), a starting value 1, 0 or u (below 2^51), or e a24 (below 2^51 +
+  // 2^39): the uncarried sums and differences stay below 2^53, which Mul,
+  // Sqr and MulSmall take.
+  static Fe LadderAdd(const Fe& a, const Fe& b) { return AddUncarried(a, b); }
+  static Fe LadderSub(const Fe& a, const Fe& b) { return SubUncarried(a, b); }
   // 0 and 1 as they are, otherwise Atkin's root for p = 5 (mod 8):
   // gamma = (2f)^((p - 5) / 8), i = 2f gamma^2, root = f gamma (i - 1).
   static bool SquareRoot(const Fe& f, Fe& root) {

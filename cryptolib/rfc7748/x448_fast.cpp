@@ -19,6 +19,8 @@ struct Curve448 {
   static constexpr uint32_t kA24 = 39081;
   static Fe FromBytes(const uint8_t* s) { return f448::FromBytes(s); }
   static void ToBytes(uint8_t* s, const Fe& a) { f448::ToBytes(s, a); }
+  static Fe LadderAdd(const Fe& a, const Fe& b) { return f448::Add(a, b); }
+  static Fe LadderSub(const Fe& a, const Fe& b) { return f448::Sub(a, b); }
   // p = 3 (mod 4): root = f^((p + 1) / 4).
   static bool SquareRoot(const Fe& f, Fe& root) {
     root = f448::PowP14(f);

@@ -6,7 +6,8 @@
 // operation (products are carried, sums and differences too), so any output
 // is a valid input of any operation; an element is reduced to [0, p) only on
 // encoding. 2^255 = 19 (mod p) folds the high half of a product into its low
-// half.
+// half. The exceptions are AddUncarried and SubUncarried, whose limbs
+// (below 2^53) only Mul, Sqr and MulSmall take.
 #pragma once
 
 #include <cstdint>
@@ -100,26 +101,54 @@ inline Fe Sub(const Fe& a, const Fe& b) {
 
 inline Fe Neg(const Fe& a) { return Sub(Zero(), a); }
 
-// The five column sums of a product, carried into limbs.
-inline Fe CarryWide(u128 r0, u128 r1, u128 r2, u128 r3, u128 r4) {
+// a + b left uncarried, for an operand of Mul, Sqr or MulSmall: limbs below
+// 2^52 give limbs below 2^53.
+inline Fe AddUncarried(const Fe& a, const Fe& b) {
+  Fe r;
+  for (int i = 0; i < 5; ++i) r.v[i] = a.v[i] + b.v[i];
+  return r;
+}
+
+// a - b as a + 2p - b left uncarried, for an operand of Mul, Sqr or MulSmall.
+// b's limbs must not exceed 2p's (2^52 - 38, then 2^52 - 2), as a product's
+// never do; a's below 2^52 give limbs below 2^53.
+inline Fe SubUncarried(const Fe& a, const Fe& b) {
+  constexpr uint64_t k2p0 = 2 * ((uint64_t{1} << 51) - 19), k2pi = 2 * kMask51;
+  Fe r;
+  r.v[0] = a.v[0] + k2p0 - b.v[0];
+  for (int i = 1; i < 5; ++i) r.v[i] = a.v[i] + k2pi - b.v[i];
+  return r;
+}
+
+// The five column sums of a product, each below 2^113, carried into limbs
+// along two chains at once (columns 0, 1, 2 into 3 and columns 3, 4 into 0,
+// 1), so that each carry waits on half as many. Limbs 1 and 4 end below
+// 2^51 + 2^12, the others below 2^51. The carry out of column 4 stays below
+// 2^58 (the column has no multiple of 19), so 19 times it fits a word.
+[[gnu::always_inline]] inline Fe CarryWide(u128 r0, u128 r1, u128 r2, u128 r3, u128 r4) {
   Fe h;
   r1 += static_cast<uint64_t>(r0 >> 51);
-  h.v[0] = static_cast<uint64_t>(r0) & kMask51;
-  r2 += static_cast<uint64_t>(r1 >> 51);
-  h.v[1] = static_cast<uint64_t>(r1) & kMask51;
-  r3 += static_cast<uint64_t>(r2 >> 51);
-  h.v[2] = static_cast<uint64_t>(r2) & kMask51;
   r4 += static_cast<uint64_t>(r3 >> 51);
+  h.v[0] = static_cast<uint64_t>(r0) & kMask51;
   h.v[3] = static_cast<uint64_t>(r3) & kMask51;
-  const uint64_t c = static_cast<uint64_t>(r4 >> 51);
+  r2 += static_cast<uint64_t>(r1 >> 51);
+  h.v[0] += 19 * static_cast<uint64_t>(r4 >> 51);
+  h.v[1] = static_cast<uint64_t>(r1) & kMask51;
   h.v[4] = static_cast<uint64_t>(r4) & kMask51;
-  h.v[0] += 19 * c;
+  h.v[3] += static_cast<uint64_t>(r2 >> 51);
+  h.v[2] = static_cast<uint64_t>(r2) & kMask51;
   h.v[1] += h.v[0] >> 51;
   h.v[0] &= kMask51;
+  h.v[4] += h.v[3] >> 51;
+  h.v[3] &= kMask51;
   return h;
 }
 
-inline Fe Mul(const Fe& a, const Fe& b) {
+// Mul and Sqr take limbs below 2^53: a column then sums at most 77 products
+// below 2^106 (19 times the four that wrap around), below 2^113. They are
+// inlined where they are used, as the ladder and the inversion are nothing
+// but these products.
+[[gnu::always_inline]] inline Fe Mul(const Fe& a, const Fe& b) {
   const uint64_t a0 = a.v[0], a1 = a.v[1], a2 = a.v[2], a3 = a.v[3], a4 = a.v[4];
   const uint64_t b0 = b.v[0], b1 = b.v[1], b2 = b.v[2], b3 = b.v[3], b4 = b.v[4];
   const uint64_t b1_19 = 19 * b1, b2_19 = 19 * b2, b3_19 = 19 * b3, b4_19 = 19 * b4;
@@ -131,7 +160,8 @@ inline Fe Mul(const Fe& a, const Fe& b) {
   return CarryWide(r0, r1, r2, r3, r4);
 }
 
-inline Fe Sqr(const Fe& a) {
+// The square with the doubled cross products: 15 products in place of 25.
+[[gnu::always_inline]] inline Fe Sqr(const Fe& a) {
   const uint64_t a0 = a.v[0], a1 = a.v[1], a2 = a.v[2], a3 = a.v[3], a4 = a.v[4];
   const uint64_t d0 = 2 * a0, d1 = 2 * a1, d2 = 2 * a2;
   const uint64_t a3_19 = 19 * a3, a4_19 = 19 * a4;
@@ -149,9 +179,21 @@ inline Fe SqrTimes(Fe a, int n) {
   return a;
 }
 
-// a times a small constant (below 2^32).
+// a times a constant k below 2^32, for limbs below 2^53: one product a limb
+// (below 2^85), whose bits from 51 up (below 2^34) move to the next limb, 19
+// times from the top one to limb 0. No carry waits on another; limbs end
+// below 2^51 + 2^39.
 inline Fe MulSmall(const Fe& a, uint32_t k) {
-  return CarryWide((u128)a.v[0] * k, (u128)a.v[1] * k, (u128)a.v[2] * k, (u128)a.v[3] * k, (u128)a.v[4] * k);
+  uint64_t low[5], high[5];
+  for (int i = 0; i < 5; ++i) {
+    const u128 t = (u128)a.v[i] * k;
+    low[i] = static_cast<uint64_t>(t) & kMask51;
+    high[i] = static_cast<uint64_t>(t >> 51);
+  }
+  Fe r;
+  r.v[0] = low[0] + 19 * high[4];
+  for (int i = 1; i < 5; ++i) r.v[i] = low[i] + high[i - 1];
+  return r;
 }
 
 // mask all ones: a and b exchange; mask 0: nothing changes.

@@ -1,9 +1,10 @@
 // The RFC 7748 ladder, the recovery of v and the square root of point
 // decoding on a limb field, shared by curve25519 and curve448. Curve names
 // the field element Fe (its arithmetic found with it), kBytes, kA, kA24 =
-// (A - 2) / 4, FromBytes, ToBytes and SquareRoot. Coordinates and scalars are
-// little-endian 32-bit words, coordinates below p on input and canonical on
-// output.
+// (A - 2) / 4, FromBytes, ToBytes, SquareRoot, and LadderAdd and LadderSub,
+// the ladder step's sums and differences, which a field may leave uncarried
+// where only products take them. Coordinates and scalars are little-endian
+// 32-bit words, coordinates below p on input and canonical on output.
 #pragma once
 
 #include <cstdint>
@@ -104,19 +105,20 @@ class TLimbMontgomery : public TLimbWords<Curve> {
       swapped = bit;
       CondSwap(x2, x3, mask);
       CondSwap(z2, z3, mask);
-      const Fe a = Add(x2, z2);
+      // Every sum and difference below is an operand of a product only.
+      const Fe a = Curve::LadderAdd(x2, z2);
       const Fe aa = Sqr(a);
-      const Fe b = Sub(x2, z2);
+      const Fe b = Curve::LadderSub(x2, z2);
       const Fe bb = Sqr(b);
-      const Fe e = Sub(aa, bb);
-      const Fe c = Add(x3, z3);
-      const Fe d = Sub(x3, z3);
+      const Fe e = Curve::LadderSub(aa, bb);
+      const Fe c = Curve::LadderAdd(x3, z3);
+      const Fe d = Curve::LadderSub(x3, z3);
       const Fe da = Mul(d, a);
       const Fe cb = Mul(c, b);
-      x3 = Sqr(Add(da, cb));
-      z3 = Mul(Sqr(Sub(da, cb)), u);
+      x3 = Sqr(Curve::LadderAdd(da, cb));
+      z3 = Mul(Sqr(Curve::LadderSub(da, cb)), u);
       x2 = Mul(aa, bb);
-      z2 = Mul(e, Add(aa, MulSmall(e, Curve::kA24)));
+      z2 = Mul(e, Curve::LadderAdd(aa, MulSmall(e, Curve::kA24)));
     }
     const uint64_t mask = 0 - swapped;
     CondSwap(x2, x3, mask);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -242,6 +243,129 @@ TEST(LimbCurves, BaseMultiplesThroughTheEdwardsTable) {
     EXPECT_EQ(std::memcmp(v.w, expected.y.w, 32), 0) << i;
   }
 }
+
+// The curve25519 ladder's operands between two products: uncarried sums and
+// differences (limbs up to 2^53), which no carried operation leaves, go
+// into Mul, Sqr and MulSmall. Each result's value, read from its limbs as
+// they stand, is checked against BN, and its limbs against the bounds the
+// ladder counts on.
+namespace loose25519 {
+
+using cryptolib::f25519::Fe;
+constexpr uint64_t kBit51 = uint64_t{1} << 51, kBit52 = kBit51 << 1, kBit53 = kBit52 << 1;
+constexpr const char* kPrimeHex = "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed";
+
+// The value of the limbs mod p, 32 little-endian bytes.
+Bytes ValueOf(const Fe& a, BN_CTX* ctx) {
+  Bn sum, limb, p;
+  BN_hex2bn(&p.v, kPrimeHex);
+  BN_zero(sum.v);
+  for (int i = 4; i >= 0; --i) {
+    BN_lshift(sum.v, sum.v, 51);
+    BN_set_word(limb.v, a.v[i]);
+    BN_add(sum.v, sum.v, limb.v);
+  }
+  BN_nnmod(sum.v, sum.v, p.v, ctx);
+  return ToLe(sum.v, 32);
+}
+
+// (ValueOf(a) op ValueOf(b)) mod p, op one of BN_mod_add, _sub and _mul.
+template <class Op>
+Bytes Expected(const Fe& a, const Fe& b, Op op, BN_CTX* ctx) {
+  const Bn x(ValueOf(a, ctx)), y(ValueOf(b, ctx));
+  Bn r, p;
+  BN_hex2bn(&p.v, kPrimeHex);
+  op(r.v, x.v, y.v, p.v, ctx);
+  return ToLe(r.v, 32);
+}
+
+Fe Limbs(uint64_t l0, uint64_t l1, uint64_t l2, uint64_t l3, uint64_t l4) { return Fe{{l0, l1, l2, l3, l4}}; }
+
+// Edge limbs below `bound` (a power of two from 2^52 up), then random ones.
+std::vector<Fe> Operands(uint64_t bound) {
+  const uint64_t top = bound - 1;
+  std::vector<Fe> values = {
+      Limbs(0, 0, 0, 0, 0),
+      Limbs(top, top, top, top, top),                                          // every limb at the bound
+      Limbs(top, 0, top, 0, top),
+      Limbs(kBit51 - 19, kBit51 - 1, kBit51 - 1, kBit51 - 1, kBit51 - 1),      // p
+      Limbs(kBit51 - 20, kBit51 - 1, kBit51 - 1, kBit51 - 1, kBit51 - 1),      // p - 1
+      Limbs(kBit51 - 1, kBit51 - 1, kBit51 - 1, kBit51 - 1, kBit51 - 1),       // 2^255 - 1
+      Limbs(kBit52 - 38, kBit52 - 2, kBit52 - 2, kBit52 - 2, kBit52 - 2),      // 2p
+      Limbs(kBit51 - 1, kBit51 + 4095, kBit51 - 1, kBit51 - 1, kBit51 + 4095), // a product's largest limbs
+  };
+  for (int i = 0; i < 16; ++i) {
+    Fe r;
+    for (auto& limb : r.v) limb = vytest::NextRandom() & top;
+    values.push_back(r);
+  }
+  return values;
+}
+
+// Limbs 1 and 4 of a product below 2^51 + 2^12, the others below 2^51.
+bool WithinProductBounds(const Fe& a) {
+  return a.v[0] < kBit51 && a.v[2] < kBit51 && a.v[3] < kBit51 && a.v[1] < kBit51 + 4096 && a.v[4] < kBit51 + 4096;
+}
+
+bool Below(const Fe& a, uint64_t bound) {
+  for (uint64_t limb : a.v)
+    if (limb >= bound) return false;
+  return true;
+}
+
+TEST(UncarriedLimbs25519, ProductsOfLimbsUpTo2To53) {
+  using namespace cryptolib::f25519;
+  BN_CTX* ctx = BN_CTX_new();
+  const auto values = Operands(kBit53);
+  for (size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE("operand " + std::to_string(i));
+    const Fe& a = values[i];
+    const Fe square = Sqr(a);
+    EXPECT_EQ(ValueOf(square, ctx), Expected(a, a, BN_mod_mul, ctx));
+    EXPECT_TRUE(WithinProductBounds(square));
+    for (uint32_t k : {121665u, 973324u, 0xFFFFFFFFu}) {
+      const Fe scaled = MulSmall(a, k);
+      EXPECT_EQ(ValueOf(scaled, ctx), Expected(a, FromWord(k), BN_mod_mul, ctx)) << k;
+      EXPECT_TRUE(Below(scaled, kBit51 + (uint64_t{1} << 39))) << k;
+    }
+    for (const Fe& b : values) {
+      const Fe product = Mul(a, b);
+      EXPECT_EQ(ValueOf(product, ctx), Expected(a, b, BN_mod_mul, ctx));
+      EXPECT_TRUE(WithinProductBounds(product));
+      Bytes encoded(32);
+      ToBytes(encoded.data(), product);
+      EXPECT_EQ(encoded, ValueOf(product, ctx));
+    }
+  }
+  BN_CTX_free(ctx);
+}
+
+// Minuends below 2^52 (any carried result), subtrahends up to 2p's limbs.
+TEST(UncarriedLimbs25519, SumsAndDifferencesStayBelow2To53) {
+  using namespace cryptolib::f25519;
+  BN_CTX* ctx = BN_CTX_new();
+  const auto values = Operands(kBit52);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const Fe& a = values[i];
+    for (size_t j = 0; j < values.size(); ++j) {
+      SCOPED_TRACE("operands " + std::to_string(i) + ", " + std::to_string(j));
+      const Fe& b = values[j];
+      const Fe sum = AddUncarried(a, b);
+      EXPECT_EQ(ValueOf(sum, ctx), Expected(a, b, BN_mod_add, ctx));
+      EXPECT_TRUE(Below(sum, kBit53));
+      Fe subtrahend = b;  // within 2p's limbs
+      subtrahend.v[0] = std::min(subtrahend.v[0], kBit52 - 38);
+      for (int l = 1; l < 5; ++l) subtrahend.v[l] = std::min(subtrahend.v[l], kBit52 - 2);
+      const Fe difference = SubUncarried(a, subtrahend);
+      EXPECT_EQ(ValueOf(difference, ctx), Expected(a, subtrahend, BN_mod_sub, ctx));
+      EXPECT_TRUE(Below(difference, kBit53));
+      EXPECT_EQ(ValueOf(Mul(sum, difference), ctx), Expected(sum, difference, BN_mod_mul, ctx));
+    }
+  }
+  BN_CTX_free(ctx);
+}
+
+}  // namespace loose25519
 
 INSTANTIATE_TEST_SUITE_P(Fields, LimbFieldTest, ::testing::Values(&Field25519, &Field448),
                          [](const auto& info) { return std::string(info.param().name) == "2^255-19" ? "p25519" : "p448"; });
