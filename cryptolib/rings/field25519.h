@@ -21,6 +21,8 @@ struct Fe {
 };
 
 using u128 = unsigned __int128;
+// The limb loops are unrolled whole, so that the limbs stay in registers.
+#define VY_F25519_UNROLL _Pragma("GCC unroll 5")
 constexpr uint64_t kMask51 = (uint64_t{1} << 51) - 1;
 
 inline uint64_t Load64(const uint8_t* s) {
@@ -50,6 +52,7 @@ inline Fe FromBytes(const uint8_t s[32]) {
 
 // Carries limb into limb, each left below 2^51; the carry out of 2^255.
 inline uint64_t CarryUp(Fe& h) {
+  VY_F25519_UNROLL
   for (int i = 0; i < 4; ++i) {
     h.v[i + 1] += h.v[i] >> 51;
     h.v[i] &= kMask51;
@@ -83,6 +86,7 @@ inline void ToBytes(uint8_t s[32], const Fe& f) {
 
 inline Fe Add(const Fe& a, const Fe& b) {
   Fe r;
+  VY_F25519_UNROLL
   for (int i = 0; i < 5; ++i) r.v[i] = a.v[i] + b.v[i];
   Carry(r);
   return r;
@@ -94,6 +98,7 @@ inline Fe Sub(const Fe& a, const Fe& b) {
   constexpr uint64_t k4p0 = 4 * ((uint64_t{1} << 51) - 19), k4pi = 4 * kMask51;
   Fe r;
   r.v[0] = a.v[0] + k4p0 - b.v[0];
+  VY_F25519_UNROLL
   for (int i = 1; i < 5; ++i) r.v[i] = a.v[i] + k4pi - b.v[i];
   Carry(r);
   return r;
@@ -105,6 +110,7 @@ inline Fe Neg(const Fe& a) { return Sub(Zero(), a); }
 // 2^52 give limbs below 2^53.
 inline Fe AddUncarried(const Fe& a, const Fe& b) {
   Fe r;
+  VY_F25519_UNROLL
   for (int i = 0; i < 5; ++i) r.v[i] = a.v[i] + b.v[i];
   return r;
 }
@@ -116,6 +122,7 @@ inline Fe SubUncarried(const Fe& a, const Fe& b) {
   constexpr uint64_t k2p0 = 2 * ((uint64_t{1} << 51) - 19), k2pi = 2 * kMask51;
   Fe r;
   r.v[0] = a.v[0] + k2p0 - b.v[0];
+  VY_F25519_UNROLL
   for (int i = 1; i < 5; ++i) r.v[i] = a.v[i] + k2pi - b.v[i];
   return r;
 }
@@ -185,6 +192,7 @@ inline Fe SqrTimes(Fe a, int n) {
 // below 2^51 + 2^39.
 inline Fe MulSmall(const Fe& a, uint32_t k) {
   uint64_t low[5], high[5];
+  VY_F25519_UNROLL
   for (int i = 0; i < 5; ++i) {
     const u128 t = (u128)a.v[i] * k;
     low[i] = static_cast<uint64_t>(t) & kMask51;
@@ -192,12 +200,14 @@ inline Fe MulSmall(const Fe& a, uint32_t k) {
   }
   Fe r;
   r.v[0] = low[0] + 19 * high[4];
+  VY_F25519_UNROLL
   for (int i = 1; i < 5; ++i) r.v[i] = low[i] + high[i - 1];
   return r;
 }
 
 // mask all ones: a and b exchange; mask 0: nothing changes.
 inline void CondSwap(Fe& a, Fe& b, uint64_t mask) {
+  VY_F25519_UNROLL
   for (int i = 0; i < 5; ++i) {
     const uint64_t t = mask & (a.v[i] ^ b.v[i]);
     a.v[i] ^= t;
@@ -207,6 +217,7 @@ inline void CondSwap(Fe& a, Fe& b, uint64_t mask) {
 
 // mask all ones: r = a; mask 0: r unchanged.
 inline void CondMove(Fe& r, const Fe& a, uint64_t mask) {
+  VY_F25519_UNROLL
   for (int i = 0; i < 5; ++i) r.v[i] ^= mask & (r.v[i] ^ a.v[i]);
 }
 
@@ -266,6 +277,8 @@ inline Fe PowP58(const Fe& a) {
 
 // sqrt(-1) = 2^((p - 1) / 4) = 2^(2 (2^252 - 3) + 1).
 inline Fe SqrtMinusOne() { return Mul(Sqr(PowP58(FromWord(2))), FromWord(2)); }
+
+#undef VY_F25519_UNROLL
 
 }  // namespace f25519
 }  // namespace cryptolib
