@@ -84,28 +84,6 @@ inline void ToBytes(uint8_t s[32], const Fe& f) {
   Store64(s + 24, (h.v[3] >> 39) | (h.v[4] << 12));
 }
 
-inline Fe Add(const Fe& a, const Fe& b) {
-  Fe r;
-  VY_F25519_UNROLL
-  for (int i = 0; i < 5; ++i) r.v[i] = a.v[i] + b.v[i];
-  Carry(r);
-  return r;
-}
-
-// a - b as a + 4p - b: 4p's limbs exceed any input limb, so none goes
-// negative.
-inline Fe Sub(const Fe& a, const Fe& b) {
-  constexpr uint64_t k4p0 = 4 * ((uint64_t{1} << 51) - 19), k4pi = 4 * kMask51;
-  Fe r;
-  r.v[0] = a.v[0] + k4p0 - b.v[0];
-  VY_F25519_UNROLL
-  for (int i = 1; i < 5; ++i) r.v[i] = a.v[i] + k4pi - b.v[i];
-  Carry(r);
-  return r;
-}
-
-inline Fe Neg(const Fe& a) { return Sub(Zero(), a); }
-
 // a + b left uncarried, for an operand of Mul, Sqr or MulSmall: limbs below
 // 2^52 give limbs below 2^53.
 inline Fe AddUncarried(const Fe& a, const Fe& b) {
@@ -115,17 +93,38 @@ inline Fe AddUncarried(const Fe& a, const Fe& b) {
   return r;
 }
 
+// a + k p - b, limb by limb, uncarried: no limb goes negative where b's
+// limbs do not exceed k p's.
+template <uint64_t k>
+inline Fe SubViaMultipleOfP(const Fe& a, const Fe& b) {
+  constexpr uint64_t kp0 = k * ((uint64_t{1} << 51) - 19), kpi = k * kMask51;
+  Fe r;
+  r.v[0] = a.v[0] + kp0 - b.v[0];
+  VY_F25519_UNROLL
+  for (int i = 1; i < 5; ++i) r.v[i] = a.v[i] + kpi - b.v[i];
+  return r;
+}
+
 // a - b as a + 2p - b left uncarried, for an operand of Mul, Sqr or MulSmall.
 // b's limbs must not exceed 2p's (2^52 - 38, then 2^52 - 2), as a product's
 // never do; a's below 2^52 give limbs below 2^53.
-inline Fe SubUncarried(const Fe& a, const Fe& b) {
-  constexpr uint64_t k2p0 = 2 * ((uint64_t{1} << 51) - 19), k2pi = 2 * kMask51;
-  Fe r;
-  r.v[0] = a.v[0] + k2p0 - b.v[0];
-  VY_F25519_UNROLL
-  for (int i = 1; i < 5; ++i) r.v[i] = a.v[i] + k2pi - b.v[i];
+inline Fe SubUncarried(const Fe& a, const Fe& b) { return SubViaMultipleOfP<2>(a, b); }
+
+inline Fe Add(const Fe& a, const Fe& b) {
+  Fe r = AddUncarried(a, b);
+  Carry(r);
   return r;
 }
+
+// a - b as a + 4p - b: 4p's limbs exceed any input limb, so none goes
+// negative.
+inline Fe Sub(const Fe& a, const Fe& b) {
+  Fe r = SubViaMultipleOfP<4>(a, b);
+  Carry(r);
+  return r;
+}
+
+inline Fe Neg(const Fe& a) { return Sub(Zero(), a); }
 
 // The five column sums of a product, each below 2^113, carried into limbs
 // along two chains at once (columns 0, 1, 2 into 3 and columns 3, 4 into 0,
