@@ -60,25 +60,24 @@ struct TCurveArith {
       // go into their products, so the only carry passes are the eight
       // products' own. Z^2, alpha, X3 and Y3 are the one long chain; each
       // of its steps is followed by a product that does not wait for it.
-      // The products are inlined: they are nearly all the doubling's work.
       Fe delta, gamma, beta, alpha, x3, z3, t, u;
-      F::SqrInline(p.Z, delta);
-      F::SqrInline(p.Y, gamma);
+      F::Sqr(p.Z, delta);
+      F::Sqr(p.Y, gamma);
       F::SubLoose(p.X, delta, t);
       F::AddLoose(p.X, delta, u);
       F::ScaleLoose(u, 3, u);
-      F::MulInline(t, u, alpha);  // 3(X - delta)(X + delta)
-      F::MulInline(p.X, gamma, beta);
+      F::Mul(t, u, alpha);  // 3(X - delta)(X + delta)
+      F::Mul(p.X, gamma, beta);
       F::ScaleLoose(beta, 8, u);
-      F::SqrMinusInline(alpha, u, x3);  // alpha^2 - 8 beta
+      F::SqrMinus(alpha, u, x3);  // alpha^2 - 8 beta
       F::AddLoose(p.Y, p.Z, t);
       F::AddLoose(gamma, delta, u);
-      F::SqrMinusInline(t, u, z3);  // (Y + Z)^2 - gamma - delta
+      F::SqrMinus(t, u, z3);  // (Y + Z)^2 - gamma - delta
       F::ScaleLoose(beta, 4, u);
       F::SubLoose(u, x3, t);  // 4 beta - X3
-      F::SqrInline(gamma, gamma);
+      F::Sqr(gamma, gamma);
       F::ScaleLoose(gamma, 8, gamma);
-      F::MulMinusInline(alpha, t, gamma, r.Y);  // alpha (4 beta - X3) - 8 gamma^2
+      F::MulMinus(alpha, t, gamma, r.Y);  // alpha (4 beta - X3) - 8 gamma^2
       r.X = x3;
       r.Z = z3;
     } else if constexpr (Params::kShape == AShape::kMinus3 && requires(const Fe& a, Fe& h) { F::Halve(a, h); }) {

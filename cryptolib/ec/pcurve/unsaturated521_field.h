@@ -66,26 +66,15 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
   }
 
   // r = a*b and r = a^2 mod p. Calls of their own, as the other fields'
-  // products; MulInline and SqrInline are the same in the caller's code,
-  // for the doubling, whose products are nearly all its work (a k*P 2%
-  // faster). The calls spell their bodies out: written as calls of the
-  // inlined forms, GCC made a larger product and a k*P 4% slower.
+  // products: a doubling with its eight products inlined is 15 KB of
+  // straight-line code, and how fast the processor's front end fetched it
+  // swung by a factor of two with where the linker put it.
   [[gnu::noinline]] static void Mul(const Element& a, const Element& b, Element& r) {
     WideLimb c[L];
     MulColumns(a.v, b.v, c);
     CarryColumns(c, r.v);
   }
   [[gnu::noinline]] static void Sqr(const Element& a, Element& r) {
-    WideLimb c[L];
-    SqrColumns(a.v, c);
-    CarryColumns(c, r.v);
-  }
-  [[gnu::always_inline]] static inline void MulInline(const Element& a, const Element& b, Element& r) {
-    WideLimb c[L];
-    MulColumns(a.v, b.v, c);
-    CarryColumns(c, r.v);
-  }
-  [[gnu::always_inline]] static inline void SqrInline(const Element& a, Element& r) {
     WideLimb c[L];
     SqrColumns(a.v, c);
     CarryColumns(c, r.v);
@@ -117,7 +106,7 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
   // r = a*b - s and r = a^2 - s mod p, carried once: a and b with limbs
   // below kLooseBound; s at most 16p limb by limb (2^62 - 16, at the top
   // 2^61 - 16: 8 times a carried element, or the sum of two), subtracted
-  // from the columns with 16p added. Calls and inlined forms as Mul's.
+  // from the columns with 16p added. Calls, as Mul's.
   [[gnu::noinline]] static void MulMinus(const Element& a, const Element& b, const Element& s, Element& r) {
     WideLimb c[L];
     MulColumns(a.v, b.v, c);
@@ -125,19 +114,6 @@ class Unsaturated521Field : public TSumForms<Unsaturated521Field> {
     CarryColumns(c, r.v);
   }
   [[gnu::noinline]] static void SqrMinus(const Element& a, const Element& s, Element& r) {
-    WideLimb c[L];
-    SqrColumns(a.v, c);
-    SubtractFromColumns(s.v, c);
-    CarryColumns(c, r.v);
-  }
-  [[gnu::always_inline]] static inline void MulMinusInline(const Element& a, const Element& b, const Element& s,
-                                                           Element& r) {
-    WideLimb c[L];
-    MulColumns(a.v, b.v, c);
-    SubtractFromColumns(s.v, c);
-    CarryColumns(c, r.v);
-  }
-  [[gnu::always_inline]] static inline void SqrMinusInline(const Element& a, const Element& s, Element& r) {
     WideLimb c[L];
     SqrColumns(a.v, c);
     SubtractFromColumns(s.v, c);
