@@ -1,14 +1,17 @@
-// curve25519 on the 51-bit limb field, and its base multiples through
+// curve25519 on the 64-bit limb field where the processor has BMI2 and ADX,
+// on the 51-bit limb field otherwise, and its base multiples through
 // edwards25519's table.
 #include "cryptolib/rfc7748/x25519_fast.h"
 
 #include <cstring>
 #include <initializer_list>
 
+#include "cryptolib/common/cpu_features.h"
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/edwards/edwards25519_limbs.h"
 #include "cryptolib/ec/edwards/montgomery_limbs.h"
 #include "cryptolib/rings/field25519.h"
+#include "cryptolib/rings/field25519_adx.h"
 
 namespace cryptolib {
 namespace x25519_fast {
@@ -16,6 +19,24 @@ namespace x25519_fast {
 namespace {
 
 using namespace f25519;
+
+// 0 and 1 as they are, otherwise Atkin's root for p = 5 (mod 8):
+// gamma = (2f)^((p - 5) / 8), i = 2f gamma^2, root = f gamma (i - 1). Either
+// field's arithmetic is found with its element type.
+template <class Fe>
+bool AtkinRoot(const Fe& f, Fe& root) {
+  Fe one{};
+  one.v[0] = 1;
+  if (ZeroMask(f) != 0 || EqualMask(f, one) != 0) {
+    root = f;
+    return true;
+  }
+  const Fe d = Add(f, f);
+  const Fe gamma = PowP58(d);
+  const Fe i = Mul(Sqr(gamma), d);
+  root = Mul(Mul(f, gamma), Sub(i, one));
+  return EqualMask(Sqr(root), f) != 0;
+}
 
 struct Curve25519 {
   using Fe = f25519::Fe;
@@ -30,23 +51,36 @@ struct Curve25519 {
   // Sqr and MulSmall take.
   static Fe LadderAdd(const Fe& a, const Fe& b) { return AddUncarried(a, b); }
   static Fe LadderSub(const Fe& a, const Fe& b) { return SubUncarried(a, b); }
-  // 0 and 1 as they are, otherwise Atkin's root for p = 5 (mod 8):
-  // gamma = (2f)^((p - 5) / 8), i = 2f gamma^2, root = f gamma (i - 1).
-  static bool SquareRoot(const Fe& f, Fe& root) {
-    const Fe one = One();
-    if (ZeroMask(f) != 0 || EqualMask(f, one) != 0) {
-      root = f;
-      return true;
-    }
-    const Fe d = Add(f, f);
-    const Fe gamma = PowP58(d);
-    const Fe i = Mul(Sqr(gamma), d);
-    root = Mul(Mul(f, gamma), Sub(i, one));
-    return EqualMask(Sqr(root), f) != 0;
-  }
+  static bool SquareRoot(const Fe& f, Fe& root) { return AtkinRoot(f, root); }
 };
 
 using Limbs = montgomery_limbs::TLimbMontgomery<Curve25519>;
+
+#if defined(__x86_64__)
+// The same curve on four 64-bit limbs: every element is a valid operand of
+// every operation, so the ladder's sums and differences are the plain ones.
+struct Curve25519Adx {
+  using Fe = f25519_adx::Fe;
+  static constexpr int kBytes = 32;
+  static constexpr uint32_t kA = 486662;
+  static constexpr uint32_t kA24 = 121665;
+  static Fe FromBytes(const uint8_t* s) { return f25519_adx::FromBytes(s); }
+  static void ToBytes(uint8_t* s, const Fe& a) { f25519_adx::ToBytes(s, a); }
+  static Fe LadderAdd(const Fe& a, const Fe& b) { return f25519_adx::Add(a, b); }
+  static Fe LadderSub(const Fe& a, const Fe& b) { return f25519_adx::Sub(a, b); }
+  static bool SquareRoot(const Fe& f, Fe& root) { return AtkinRoot(f, root); }
+};
+
+using AdxLimbs = montgomery_limbs::TLimbMontgomery<Curve25519Adx>;
+#endif
+
+// True where the 64-bit limb field runs: the processor has BMI2 and ADX,
+// and VY_PORTABLE_CRYPTO does not force the portable code. Both fields give
+// the same results.
+bool AdxUsable() {
+  static const bool usable = f25519_adx::kBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
+  return usable;
+}
 
 // sqrt(-486664) with the sign that maps edwards25519's base point to
 // curve25519's, whose v is odd.
@@ -67,13 +101,26 @@ const Fe& MapFactor() {
 
 }  // namespace
 
-void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) { Limbs::LadderU(u, k, out); }
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) {
+#if defined(__x86_64__)
+  if (AdxUsable()) return AdxLimbs::LadderU(u, k, out);
+#endif
+  Limbs::LadderU(u, k, out);
+}
 
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
+#if defined(__x86_64__)
+  if (AdxUsable()) return AdxLimbs::Multiply(u, v, k, ru, rv);
+#endif
   Limbs::Multiply(u, v, k, ru, rv);
 }
 
-bool Decompress(const uint32_t u[8], uint32_t v[8]) { return Limbs::Decompress(u, v); }
+bool Decompress(const uint32_t u[8], uint32_t v[8]) {
+#if defined(__x86_64__)
+  if (AdxUsable()) return AdxLimbs::Decompress(u, v);
+#endif
+  return Limbs::Decompress(u, v);
+}
 
 bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]) {
   struct Point {
