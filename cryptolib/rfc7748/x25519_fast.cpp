@@ -74,14 +74,6 @@ struct Curve25519Adx {
 using AdxLimbs = montgomery_limbs::TLimbMontgomery<Curve25519Adx>;
 #endif
 
-// True where the 64-bit limb field runs: the processor has BMI2 and ADX,
-// and VY_PORTABLE_CRYPTO does not force the portable code. Both fields give
-// the same results.
-bool AdxUsable() {
-  static const bool usable = f25519_adx::kBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
-  return usable;
-}
-
 // sqrt(-486664) with the sign that maps edwards25519's base point to
 // curve25519's, whose v is odd.
 const Fe& MapFactor() {
@@ -101,25 +93,44 @@ const Fe& MapFactor() {
 
 }  // namespace
 
-void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) {
+bool MulxAdxUsable() {
+  static const bool usable = f25519_adx::kBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
+  return usable;
+}
+
+namespace portable {
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) { Limbs::LadderU(u, k, out); }
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
+  Limbs::Multiply(u, v, k, ru, rv);
+}
+bool Decompress(const uint32_t u[8], uint32_t v[8]) { return Limbs::Decompress(u, v); }
+}  // namespace portable
+
 #if defined(__x86_64__)
-  if (AdxUsable()) return AdxLimbs::LadderU(u, k, out);
+namespace mulx_adx {
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) { AdxLimbs::LadderU(u, k, out); }
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
+  AdxLimbs::Multiply(u, v, k, ru, rv);
+}
+bool Decompress(const uint32_t u[8], uint32_t v[8]) { return AdxLimbs::Decompress(u, v); }
+}  // namespace mulx_adx
+namespace chosen = mulx_adx;
+#else
+namespace chosen = portable;  // never taken: MulxAdxUsable() is false
 #endif
-  Limbs::LadderU(u, k, out);
+
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) {
+  if (MulxAdxUsable()) return chosen::LadderU(u, k, out);
+  portable::LadderU(u, k, out);
 }
 
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
-#if defined(__x86_64__)
-  if (AdxUsable()) return AdxLimbs::Multiply(u, v, k, ru, rv);
-#endif
-  Limbs::Multiply(u, v, k, ru, rv);
+  if (MulxAdxUsable()) return chosen::Multiply(u, v, k, ru, rv);
+  portable::Multiply(u, v, k, ru, rv);
 }
 
 bool Decompress(const uint32_t u[8], uint32_t v[8]) {
-#if defined(__x86_64__)
-  if (AdxUsable()) return AdxLimbs::Decompress(u, v);
-#endif
-  return Limbs::Decompress(u, v);
+  return MulxAdxUsable() ? chosen::Decompress(u, v) : portable::Decompress(u, v);
 }
 
 bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]) {

@@ -1,5 +1,6 @@
-// curve25519 (v^2 = u^3 + 486662 u^2 + u modulo 2^255 - 19) on the 51-bit
-// limb field. Coordinates and scalars are eight little-endian 32-bit words;
+// curve25519 (v^2 = u^3 + 486662 u^2 + u modulo 2^255 - 19) on the 64-bit
+// limb field where the processor has BMI2 and ADX, on the 51-bit limb field
+// otherwise. Coordinates and scalars are eight little-endian 32-bit words;
 // coordinates are below p on input and canonical on output.
 #pragma once
 
@@ -27,6 +28,27 @@ void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
 // v with v^2 = u^3 + A u^2 + u: 0 and 1 for those squares, otherwise the
 // root of Atkin's formula; false when u belongs to the twist.
 bool Decompress(const uint32_t u[8], uint32_t v[8]);
+
+// True where LadderU, Multiply and Decompress run on the 64-bit limbs: an
+// x86-64 processor with BMI2 and ADX, the portable code not forced.
+bool MulxAdxUsable();
+
+// LadderU, Multiply and Decompress on each field, for the tests that compare
+// the two: the 51-bit limbs anywhere, the 64-bit limbs on x86-64 only and
+// where the processor runs MULX and ADCX/ADOX (the caller checks).
+namespace portable {
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
+bool Decompress(const uint32_t u[8], uint32_t v[8]);
+}  // namespace portable
+
+#if defined(__x86_64__)
+namespace mulx_adx {
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
+bool Decompress(const uint32_t u[8], uint32_t v[8]);
+}  // namespace mulx_adx
+#endif
 
 }  // namespace x25519_fast
 }  // namespace cryptolib
