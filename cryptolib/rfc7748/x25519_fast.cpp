@@ -1,6 +1,6 @@
-// curve25519 on the 64-bit limb field where the processor has BMI2 and ADX,
-// on the 51-bit limb field otherwise, and its base multiples through
-// edwards25519's table.
+// curve25519 with its ladder in AVX-512 IFMA lanes where the processor has
+// them, on the 64-bit limb field where it has BMI2 and ADX, on the 51-bit
+// limb field otherwise; and its base multiples through edwards25519's table.
 #include "cryptolib/rfc7748/x25519_fast.h"
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "cryptolib/ec/edwards/montgomery_limbs.h"
 #include "cryptolib/rings/field25519.h"
 #include "cryptolib/rings/field25519_adx.h"
+#include "cryptolib/rfc7748/x25519_ifma.h"
 
 namespace cryptolib {
 namespace x25519_fast {
@@ -72,6 +73,16 @@ struct Curve25519Adx {
 };
 
 using AdxLimbs = montgomery_limbs::TLimbMontgomery<Curve25519Adx>;
+
+// The 51-bit limb curve with its ladder in the lanes of AVX-512 IFMA vectors;
+// the inversion, the square root and the recovery of v stay on the limbs.
+struct Curve25519Ifma : Curve25519 {
+  static void Ladder(const Fe& u, const uint32_t* k, Fe& x2, Fe& z2, Fe& x3, Fe& z3) {
+    x25519_ifma::Ladder(u.v, k, x2.v, z2.v, x3.v, z3.v);
+  }
+};
+
+using IfmaLimbs = montgomery_limbs::TLimbMontgomery<Curve25519Ifma>;
 #endif
 
 // sqrt(-486664) with the sign that maps edwards25519's base point to
@@ -92,6 +103,11 @@ const Fe& MapFactor() {
 }
 
 }  // namespace
+
+bool IfmaUsable() {
+  static const bool usable = x25519_ifma::kBuilt && CpuHas(CpuFeature::kAvx512Ifma);
+  return usable;
+}
 
 bool MulxAdxUsable() {
   static const bool usable = f25519_adx::kBuilt && CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx);
@@ -114,23 +130,41 @@ void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uin
 }
 bool Decompress(const uint32_t u[8], uint32_t v[8]) { return AdxLimbs::Decompress(u, v); }
 }  // namespace mulx_adx
-namespace chosen = mulx_adx;
+
+namespace ifma {
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) { IfmaLimbs::LadderU(u, k, out); }
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
+  IfmaLimbs::Multiply(u, v, k, ru, rv);
+}
+}  // namespace ifma
+#endif
+
+// The IFMA lanes where the processor has them, else the 64-bit limbs where
+// it has MULX and ADCX/ADOX, else the 51-bit limbs. Decoding has no ladder:
+// it takes the 64-bit limbs wherever they run. Off x86-64 neither usable
+// function is true and the portable field runs.
+#if defined(__x86_64__)
+namespace with_ifma = ifma;
+namespace with_mulx_adx = mulx_adx;
 #else
-namespace chosen = portable;  // never taken: MulxAdxUsable() is false
+namespace with_ifma = portable;
+namespace with_mulx_adx = portable;
 #endif
 
 void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) {
-  if (MulxAdxUsable()) return chosen::LadderU(u, k, out);
+  if (IfmaUsable()) return with_ifma::LadderU(u, k, out);
+  if (MulxAdxUsable()) return with_mulx_adx::LadderU(u, k, out);
   portable::LadderU(u, k, out);
 }
 
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
-  if (MulxAdxUsable()) return chosen::Multiply(u, v, k, ru, rv);
+  if (IfmaUsable()) return with_ifma::Multiply(u, v, k, ru, rv);
+  if (MulxAdxUsable()) return with_mulx_adx::Multiply(u, v, k, ru, rv);
   portable::Multiply(u, v, k, ru, rv);
 }
 
 bool Decompress(const uint32_t u[8], uint32_t v[8]) {
-  return MulxAdxUsable() ? chosen::Decompress(u, v) : portable::Decompress(u, v);
+  return MulxAdxUsable() ? with_mulx_adx::Decompress(u, v) : portable::Decompress(u, v);
 }
 
 bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]) {

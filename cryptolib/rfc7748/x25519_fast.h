@@ -1,6 +1,6 @@
-// curve25519 (v^2 = u^3 + 486662 u^2 + u modulo 2^255 - 19) on the 64-bit
-// limb field where the processor has BMI2 and ADX, on the 51-bit limb field
-// otherwise. Coordinates and scalars are eight little-endian 32-bit words;
+// curve25519 (v^2 = u^3 + 486662 u^2 + u modulo 2^255 - 19): the ladder in
+// AVX-512 IFMA lanes where the processor has them, on the 64-bit limb field
+// where it has BMI2 and ADX, on the 51-bit limb field otherwise. Coordinates and scalars are eight little-endian 32-bit words;
 // coordinates are below p on input and canonical on output.
 #pragma once
 
@@ -29,13 +29,17 @@ void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
 // root of Atkin's formula; false when u belongs to the twist.
 bool Decompress(const uint32_t u[8], uint32_t v[8]);
 
-// True where LadderU, Multiply and Decompress run on the 64-bit limbs: an
-// x86-64 processor with BMI2 and ADX, the portable code not forced.
+// True where LadderU and Multiply take the IFMA lanes: an x86-64 processor
+// with AVX-512 F, VL and IFMA, the portable code not forced.
+bool IfmaUsable();
+// True where the 64-bit limbs run (Decompress, and the ladders without
+// IFMA): an x86-64 processor with BMI2 and ADX, the portable code not forced.
 bool MulxAdxUsable();
 
-// LadderU, Multiply and Decompress on each field, for the tests that compare
-// the two: the 51-bit limbs anywhere, the 64-bit limbs on x86-64 only and
-// where the processor runs MULX and ADCX/ADOX (the caller checks).
+// The functions above on each arithmetic, for the tests that compare them:
+// the 51-bit limbs anywhere; on x86-64 only, the 64-bit limbs where the
+// processor runs MULX and ADCX/ADOX, the IFMA ladder (on the 51-bit limbs
+// otherwise) where it runs AVX-512 IFMA. The caller checks the processor.
 namespace portable {
 void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
@@ -48,6 +52,11 @@ void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
 bool Decompress(const uint32_t u[8], uint32_t v[8]);
 }  // namespace mulx_adx
+
+namespace ifma {
+void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
+void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
+}  // namespace ifma
 #endif
 
 }  // namespace x25519_fast

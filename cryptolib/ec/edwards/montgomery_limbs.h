@@ -92,8 +92,17 @@ class TLimbMontgomery : public TLimbWords<Curve> {
   }
 
  private:
-  // (x2 : z2) = k P and (x3 : z3) = (k + 1) P from u of P.
+  // (x2 : z2) = k P and (x3 : z3) = (k + 1) P from u of P: by the curve's
+  // own ladder where it names one (the same steps on other arithmetic), by
+  // the limb field's otherwise.
   static void Ladder(const Fe& u, const uint32_t* k, Fe& x2, Fe& z2, Fe& x3, Fe& z3) {
+    if constexpr (requires { Curve::Ladder(u, k, x2, z2, x3, z3); })
+      Curve::Ladder(u, k, x2, z2, x3, z3);
+    else
+      LimbLadder(u, k, x2, z2, x3, z3);
+  }
+
+  static void LimbLadder(const Fe& u, const uint32_t* k, Fe& x2, Fe& z2, Fe& x3, Fe& z3) {
     x2 = Small(1);
     z2 = Fe{};
     x3 = u;

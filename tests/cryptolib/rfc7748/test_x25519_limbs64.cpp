@@ -3,15 +3,17 @@
 // operands (0, 1, p - 1, p, p + 1, 2^255 - 1, 2^256 - 1, 2^256 - 38 and
 // other values near 2^256 that partly reduced results take) and random
 // ones, each result encoded canonically and compared byte for byte. Then the
-// ladders on both fields against each other and OpenSSL's X25519 (u with
-// bit 255 set, u at or above p, points of small order), the recovery of v,
-// and the iterated RFC 7748 vectors. This file is compiled as the library
-// is, so that the kernels run as the library builds them.
+// ladders on the 64-bit limbs and in AVX-512 IFMA lanes against the 51-bit
+// limbs' and OpenSSL's X25519 (u with bit 255 set, u at or above p, points
+// of small order), the recovery of v, and the iterated RFC 7748 vectors.
+// This file is compiled as the library is, so that the kernels run as the
+// library builds them.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,24 @@ bool MulxAdxRuns() { return CpuHas(CpuFeature::kBmi2) && CpuHas(CpuFeature::kAdx
 
 #define VY_NEED_MULX_ADX() \
   if (!MulxAdxRuns()) GTEST_SKIP() << "no MULX/ADX on this processor, or the portable code is forced"
+
+// The ladders beside the portable one, each where the processor runs it.
+struct FastLadder {
+  const char* name;
+  bool runs;
+  void (*ladderU)(const uint32_t*, const uint32_t*, uint32_t*);
+  void (*multiply)(const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, uint32_t*);
+};
+
+std::vector<FastLadder> FastLadders() {
+  return {{"64-bit limbs", MulxAdxRuns(), x25519_fast::mulx_adx::LadderU, x25519_fast::mulx_adx::Multiply},
+          {"IFMA lanes", CpuHas(CpuFeature::kAvx512Ifma), x25519_fast::ifma::LadderU, x25519_fast::ifma::Multiply}};
+}
+
+void PrintTo(const FastLadder& l, std::ostream* out) { *out << l.name; }
+
+#define VY_NEED_FAST_LADDER(l) \
+  if (!(l).runs) GTEST_SKIP() << (l).name << ": not on this processor, or the portable code is forced"
 
 class BnValues {
  public:
@@ -309,11 +329,14 @@ std::vector<UCase> LadderCases() {
   return cases;
 }
 
-// X25519 on both fields and in OpenSSL, for clamped scalars (the smallest
-// and largest too): OpenSSL refuses an all-zero result, which both fields
-// then give.
-TEST(Limbs64X25519, LadderMatchesTheLimbs51LadderAndOpenssl) {
-  VY_NEED_MULX_ADX();
+class FastLadderTest : public ::testing::TestWithParam<FastLadder> {};
+
+// X25519 by the ladder, the 51-bit limbs' and OpenSSL, for clamped scalars
+// (the smallest and largest too): OpenSSL refuses an all-zero result, which
+// both ladders then give.
+TEST_P(FastLadderTest, MatchesTheLimbs51LadderAndOpenssl) {
+  const FastLadder& l = GetParam();
+  VY_NEED_FAST_LADDER(l);
   std::vector<Bytes> scalars = {Bytes(32, 0), Bytes(32, 0xFF)};
   for (int i = 0; i < 4; ++i) scalars.push_back(RandomBytes());
   for (const UCase& c : LadderCases()) {
@@ -321,7 +344,7 @@ TEST(Limbs64X25519, LadderMatchesTheLimbs51LadderAndOpenssl) {
       SCOPED_TRACE(std::string(c.name) + " " + vytest::ToHex(c.u) + ", k " + vytest::ToHex(scalar));
       const Words u = LadderInput(c.u), k = ToWords(Clamped(scalar));
       Words ours(8), twin(8);
-      x25519_fast::mulx_adx::LadderU(u.data(), k.data(), ours.data());
+      l.ladderU(u.data(), k.data(), ours.data());
       x25519_fast::portable::LadderU(u.data(), k.data(), twin.data());
       EXPECT_EQ(ours, twin);
       Bytes expected = OpensslXDerive(255, scalar, c.u);
@@ -331,27 +354,25 @@ TEST(Limbs64X25519, LadderMatchesTheLimbs51LadderAndOpenssl) {
   }
 }
 
-// v of u by both fields (the same root, the same refusals of the twist),
-// then k (u, v) by both: the points at infinity, -P and order 2 included.
-TEST(Limbs64X25519, PointsAndTheirMultiplesMatchTheLimbs51Field) {
-  VY_NEED_MULX_ADX();
+// k (u, v) by the ladder and the 51-bit limbs, with v as the 51-bit limbs
+// decode it: the points at infinity, -P and order 2 included.
+TEST_P(FastLadderTest, MultiplesMatchTheLimbs51Field) {
+  const FastLadder& l = GetParam();
+  VY_NEED_FAST_LADDER(l);
   std::vector<Bytes> scalars = {Bytes(32, 0), SmallU(1), SmallU(8)};
   for (int i = 0; i < 3; ++i) scalars.push_back(RandomBytes());
   int onCurve = 0;
   for (const UCase& c : LadderCases()) {
     SCOPED_TRACE(std::string(c.name) + " " + vytest::ToHex(c.u));
     const Words u = LadderInput(c.u);
-    Words v(8), vTwin(8);
-    const bool found = x25519_fast::mulx_adx::Decompress(u.data(), v.data());
-    ASSERT_EQ(found, x25519_fast::portable::Decompress(u.data(), vTwin.data()));
-    if (!found) continue;
+    Words v(8);
+    if (!x25519_fast::portable::Decompress(u.data(), v.data())) continue;
     ++onCurve;
-    EXPECT_EQ(v, vTwin);
     for (const Bytes& scalar : scalars) {
       SCOPED_TRACE("k " + vytest::ToHex(scalar));
       const Words k = ToWords(scalar);
       Words ru(8), rv(8), ruTwin(8), rvTwin(8);
-      x25519_fast::mulx_adx::Multiply(u.data(), v.data(), k.data(), ru.data(), rv.data());
+      l.multiply(u.data(), v.data(), k.data(), ru.data(), rv.data());
       x25519_fast::portable::Multiply(u.data(), v.data(), k.data(), ruTwin.data(), rvTwin.data());
       EXPECT_EQ(ru, ruTwin);
       EXPECT_EQ(rv, rvTwin);
@@ -361,29 +382,47 @@ TEST(Limbs64X25519, PointsAndTheirMultiplesMatchTheLimbs51Field) {
 }
 
 // RFC 7748's iterated X25519 (k = u = 9; then u = k, k = X25519(k, u)), after
-// one and 1000 rounds, on each field and on the one the library chooses.
-TEST(Limbs64X25519, IteratedRfc7748Vectors) {
-  VY_NEED_MULX_ADX();
-  using Ladder = void (*)(const uint32_t*, const uint32_t*, uint32_t*);
-  const struct {
-    const char* name;
-    Ladder ladder;
-  } ladders[] = {{"64-bit limbs", x25519_fast::mulx_adx::LadderU},
-                 {"51-bit limbs", x25519_fast::portable::LadderU},
-                 {"chosen", x25519_fast::LadderU}};
-  for (const auto& l : ladders) {
-    SCOPED_TRACE(l.name);
-    Bytes k = SmallU(9), u = SmallU(9);
-    for (int round = 1; round <= 1000; ++round) {
-      const Words kw = ToWords(Clamped(k)), uw = LadderInput(u);
-      Words out(8);
-      l.ladder(uw.data(), kw.data(), out.data());
-      u = k;
-      k = ToBytes(out);
-      if (round == 1) EXPECT_EQ(k, vytest::Hex("422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079"));
-    }
-    EXPECT_EQ(k, vytest::Hex("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"));
+// one and 1000 rounds.
+void CheckIterated(void (*ladder)(const uint32_t*, const uint32_t*, uint32_t*)) {
+  Bytes k = SmallU(9), u = SmallU(9);
+  for (int round = 1; round <= 1000; ++round) {
+    const Words kw = ToWords(Clamped(k)), uw = LadderInput(u);
+    Words out(8);
+    ladder(uw.data(), kw.data(), out.data());
+    u = k;
+    k = ToBytes(out);
+    if (round == 1) EXPECT_EQ(k, vytest::Hex("422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079"));
   }
+  EXPECT_EQ(k, vytest::Hex("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"));
+}
+
+TEST_P(FastLadderTest, IteratedRfc7748Vectors) {
+  const FastLadder& l = GetParam();
+  VY_NEED_FAST_LADDER(l);
+  CheckIterated(l.ladderU);
+}
+
+INSTANTIATE_TEST_SUITE_P(FastLadders, FastLadderTest, ::testing::ValuesIn(FastLadders()),
+                         [](const auto& info) { return info.index == 0 ? "mulx_adx" : "ifma"; });
+
+// The 64-bit limbs decode u as the 51-bit limbs do: the same root, the same
+// refusals of the twist.
+TEST(Limbs64X25519, DecompressMatchesTheLimbs51Field) {
+  VY_NEED_MULX_ADX();
+  for (const UCase& c : LadderCases()) {
+    SCOPED_TRACE(std::string(c.name) + " " + vytest::ToHex(c.u));
+    const Words u = LadderInput(c.u);
+    Words v(8), vTwin(8);
+    ASSERT_EQ(x25519_fast::mulx_adx::Decompress(u.data(), v.data()),
+              x25519_fast::portable::Decompress(u.data(), vTwin.data()));
+    EXPECT_EQ(v, vTwin);
+  }
+}
+
+// The portable ladder and the one the library chooses, on the same vectors.
+TEST(Limbs64X25519, IteratedRfc7748VectorsOnEveryProcessor) {
+  CheckIterated(x25519_fast::portable::LadderU);
+  CheckIterated(x25519_fast::LadderU);
 }
 
 }  // namespace
