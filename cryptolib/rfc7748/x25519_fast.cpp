@@ -75,7 +75,9 @@ struct Curve25519Adx {
 using AdxLimbs = montgomery_limbs::TLimbMontgomery<Curve25519Adx>;
 
 // The 51-bit limb curve with its ladder in the lanes of AVX-512 IFMA vectors;
-// the inversion, the square root and the recovery of v stay on the limbs.
+// the inversion, the square root and the recovery of v stay on the limbs
+// (their chains of squares run faster there than on the 64-bit limbs on the
+// processors measured).
 struct Curve25519Ifma : Curve25519 {
   static void Ladder(const Fe& u, const uint32_t* k, Fe& x2, Fe& z2, Fe& x3, Fe& z3) {
     x25519_ifma::Ladder(u.v, k, x2.v, z2.v, x3.v, z3.v);
@@ -136,13 +138,13 @@ void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]) { IfmaLi
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]) {
   IfmaLimbs::Multiply(u, v, k, ru, rv);
 }
+bool Decompress(const uint32_t u[8], uint32_t v[8]) { return IfmaLimbs::Decompress(u, v); }
 }  // namespace ifma
 #endif
 
 // The IFMA lanes where the processor has them, else the 64-bit limbs where
-// it has MULX and ADCX/ADOX, else the 51-bit limbs. Decoding has no ladder:
-// it takes the 64-bit limbs wherever they run. Off x86-64 neither usable
-// function is true and the portable field runs.
+// it has MULX and ADCX/ADOX, else the 51-bit limbs. Off x86-64 neither
+// usable function is true and the portable field runs.
 #if defined(__x86_64__)
 namespace with_ifma = ifma;
 namespace with_mulx_adx = mulx_adx;
@@ -164,7 +166,9 @@ void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uin
 }
 
 bool Decompress(const uint32_t u[8], uint32_t v[8]) {
-  return MulxAdxUsable() ? with_mulx_adx::Decompress(u, v) : portable::Decompress(u, v);
+  if (IfmaUsable()) return with_ifma::Decompress(u, v);
+  if (MulxAdxUsable()) return with_mulx_adx::Decompress(u, v);
+  return portable::Decompress(u, v);
 }
 
 bool IsBasePoint(const uint32_t u[8], const uint32_t v[8]) {

@@ -29,11 +29,11 @@ void MultiplyBase(const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
 // root of Atkin's formula; false when u belongs to the twist.
 bool Decompress(const uint32_t u[8], uint32_t v[8]);
 
-// True where LadderU and Multiply take the IFMA lanes: an x86-64 processor
-// with AVX-512 F, VL and IFMA, the portable code not forced.
+// True where LadderU, Multiply and Decompress take the IFMA path: an x86-64
+// processor with AVX-512 F, VL and IFMA, the portable code not forced.
 bool IfmaUsable();
-// True where the 64-bit limbs run (Decompress, and the ladders without
-// IFMA): an x86-64 processor with BMI2 and ADX, the portable code not forced.
+// True where the 64-bit limbs can run (they do where IFMA cannot): an x86-64
+// processor with BMI2 and ADX, the portable code not forced.
 bool MulxAdxUsable();
 
 // The functions above on each arithmetic, for the tests that compare them:
@@ -56,6 +56,7 @@ bool Decompress(const uint32_t u[8], uint32_t v[8]);
 namespace ifma {
 void LadderU(const uint32_t u[8], const uint32_t k[8], uint32_t out[8]);
 void Multiply(const uint32_t u[8], const uint32_t v[8], const uint32_t k[8], uint32_t ru[8], uint32_t rv[8]);
+bool Decompress(const uint32_t u[8], uint32_t v[8]);
 }  // namespace ifma
 #endif
 
