@@ -10,9 +10,9 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/ec/edwards/edwards25519_limbs.h"
 #include "cryptolib/ec/edwards/montgomery_limbs.h"
+#include "cryptolib/rfc7748/x25519_ifma.h"
 #include "cryptolib/rings/field25519.h"
 #include "cryptolib/rings/field25519_adx.h"
-#include "cryptolib/rfc7748/x25519_ifma.h"
 
 namespace cryptolib {
 namespace x25519_fast {
@@ -76,8 +76,8 @@ using AdxLimbs = montgomery_limbs::TLimbMontgomery<Curve25519Adx>;
 
 // The 51-bit limb curve with its ladder in the lanes of AVX-512 IFMA vectors;
 // the inversion, the square root and the recovery of v stay on the limbs
-// (their chains of squares run faster there than on the 64-bit limbs on the
-// processors measured).
+// (their chains of squares, measured on a Zen 4 processor, run faster there
+// than on the 64-bit limbs).
 struct Curve25519Ifma : Curve25519 {
   static void Ladder(const Fe& u, const uint32_t* k, Fe& x2, Fe& z2, Fe& x3, Fe& z3) {
     x25519_ifma::Ladder(u.v, k, x2.v, z2.v, x3.v, z3.v);

@@ -9,10 +9,9 @@
 // carry out of a sum, back into the low limbs.
 //
 // Every function takes the same steps for every value: no branch and no
-// memory address depends on a limb. The kernels read their operands through
-// their addresses; optimised, they name the memory they read instead of
-// clobbering all memory, so that the ladder keeps its other values in
-// registers.
+// memory address depends on a limb. The kernels are inline assembly,
+// inlined where they are used; Mul, MulSmall, Add and Sub read their second
+// (Mul both) operand from memory, Sqr its operand from registers.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +61,7 @@ inline Fe FromBytes(const uint8_t s[32]) {
 }
 
 // The canonical 32 bytes of a, in [0, p): bit 255 folded in as 19 (below
-// 2^255 + 19, so below 2p), then p subtracted where that leaves no borrow,
+// 2^255 + 19, so below 2p), then p subtracted where the value reaches p,
 // chosen by a mask.
 inline void ToBytes(uint8_t s[32], const Fe& a) {
   uint64_t h[4], q[4];
