@@ -4,7 +4,8 @@
 // reports no ADX, so the dispatcher's X25519 agreement (consttime_agreement)
 // takes the 51-bit limbs there; the 64-bit limbs, whose MULX and ADCX/ADOX
 // valgrind still executes, are called here directly. Run natively the 64-bit
-// case needs a processor with them. Each result is RFC 7748's.
+// case needs a processor with them. Valgrind runs no AVX-512, so the IFMA
+// ladder is not among them. Each result is RFC 7748's.
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
