@@ -3,7 +3,8 @@
 // the field element Fe (its arithmetic found with it), kBytes, kA, kA24 =
 // (A - 2) / 4, FromBytes, ToBytes, SquareRoot, and LadderAdd and LadderSub,
 // the ladder step's sums and differences, which a field may leave uncarried
-// where only products take them. Coordinates and scalars are little-endian
+// where only products take them; it may name a Ladder of its own, which then
+// replaces the limb field's. Coordinates and scalars are little-endian
 // 32-bit words, coordinates below p on input and canonical on output.
 #pragma once
 
