@@ -175,27 +175,29 @@ inline void ToBytes(uint8_t s[32], const Fe& a) {
   uint64_t a0 = a.v[0], a1 = a.v[1], a2 = a.v[2], a3 = a.v[3];
   uint64_t t1, t2, t3, t4, t5, t6, lo, hi, dx;
   __asm__(
-      // a0 a1, a0 a2, a0 a3, a1 a3, a2 a3 in t1..t6 along one chain.
+      // The cross products a_i a_j (i < j) in t1..t6: a0's row on the carry
+      // chain, a1 a2 and a1 a3 on the overflow chain beside it, a2 a3 last;
+      // they stay below 2^448.
+      "xorl %k[lo], %k[lo]\n\t"
       "movq %[a0], %%rdx\n\t"
       "mulxq %[a1], %[t1], %[t2]\n\t"
       "mulxq %[a2], %[lo], %[t3]\n\t"
-      "addq %[lo], %[t2]\n\t"
+      "adcxq %[lo], %[t2]\n\t"
       "mulxq %[a3], %[lo], %[t4]\n\t"
-      "adcq %[lo], %[t3]\n\t"
-      "movq %[a1], %%rdx\n\t"
-      "mulxq %[a3], %[lo], %[t5]\n\t"
-      "adcq %[lo], %[t4]\n\t"
-      "movq %[a2], %%rdx\n\t"
-      "mulxq %[a3], %[lo], %[t6]\n\t"
-      "adcq %[lo], %[t5]\n\t"
-      "adcq $0, %[t6]\n\t"
-      // a1 a2 into t3, t4 (the cross products stay below 2^448).
+      "adcxq %[lo], %[t3]\n\t"
       "movq %[a1], %%rdx\n\t"
       "mulxq %[a2], %[lo], %[hi]\n\t"
-      "addq %[lo], %[t3]\n\t"
-      "adcq %[hi], %[t4]\n\t"
-      "adcq $0, %[t5]\n\t"
-      "adcq $0, %[t6]\n\t"
+      "adoxq %[lo], %[t3]\n\t"
+      "adcxq %[hi], %[t4]\n\t"
+      "mulxq %[a3], %[lo], %[t5]\n\t"
+      "adoxq %[lo], %[t4]\n\t"
+      "movq %[a2], %%rdx\n\t"
+      "mulxq %[a3], %[lo], %[t6]\n\t"
+      "adcxq %[lo], %[t5]\n\t"
+      "movl $0, %k[hi]\n\t"
+      "adoxq %[hi], %[t5]\n\t"
+      "adcxq %[hi], %[t6]\n\t"
+      "adoxq %[hi], %[t6]\n\t"
       // Doubled (ADCX t, t) with the squares a_i^2 at limbs 2i, 2i + 1.
       "xorl %k[lo], %k[lo]\n\t"
       "movq %[a0], %%rdx\n\t"
