@@ -90,11 +90,13 @@ VY_SHA512_INLINE void Sha512StoreWk(int j, __m256i v, const uint64_t* k, uint64_
 }
 
 // W[t] + K[t] of two blocks, one step (two words of each block) at a time:
-// wk[t] for the first block, wk[80 + t] for the second. Register j holds the
-// words 2j, 2j + 1 of the first block in its low half and of the second in
-// its high half; the schedule of words t and t + 1 needs words t - 1 and
-// t - 2 only through sigma1, so a register is one step: X[j] = X[j - 8] +
-// sigma0(W[t-15], W[t-14]) + (W[t-7], W[t-6]) + sigma1(X[j - 1]).
+// wk[t] for the first block, wk[80 + t] for the second. Register j mod 8
+// holds the words 2j, 2j + 1 of the first block in its low half and of the
+// second in its high half; the schedule of words t and t + 1 needs words
+// t - 1 and t - 2 only through sigma1, so a register is one step: X[j] =
+// X[j - 8] + sigma0(W[t-15], W[t-14]) + (W[t-7], W[t-6]) + sigma1(X[j - 1]).
+// The register is named at compile time (Slot = j mod 8); the step number
+// itself may be a run-time value, so that the steps can sit in a loop.
 struct Sha512TwoBlockSchedule {
   static constexpr int kSteps = 40;
   const uint8_t* first;
@@ -103,63 +105,107 @@ struct Sha512TwoBlockSchedule {
   uint64_t* wk;
   __m256i x[8];
 
-  VY_SHA512_INLINE void Step(int j) {
-    if (j < 8) {
-      const __m256i byteSwap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
-                                                3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-      const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * j),
-                                            reinterpret_cast<const __m128i*>(first + 16 * j));
-      x[j] = _mm256_shuffle_epi8(v, byteSwap);
-    } else {
-      const __m256i w15 = _mm256_alignr_epi8(x[(j - 7) & 7], x[j & 7], 8);
-      const __m256i w7 = _mm256_alignr_epi8(x[(j - 3) & 7], x[(j - 4) & 7], 8);
-      x[j & 7] = _mm256_add_epi64(_mm256_add_epi64(x[j & 7], Sha512VecSigma0(w15)),
-                                  _mm256_add_epi64(w7, Sha512VecSigma1(x[(j - 1) & 7])));
-    }
-    Sha512StoreWk(j, x[j & 7], k, wk);
+  // Steps 0 to 7: the message words themselves.
+  template <int Slot>
+  VY_SHA512_INLINE void Load() {
+    const __m256i byteSwap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+                                              3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * Slot),
+                                          reinterpret_cast<const __m128i*>(first + 16 * Slot));
+    x[Slot] = _mm256_shuffle_epi8(v, byteSwap);
+    Sha512StoreWk(Slot, x[Slot], k, wk);
+  }
+
+  // Steps 8 to 39; j mod 8 is Slot.
+  template <int Slot>
+  VY_SHA512_INLINE void Compute(int j) {
+    const __m256i w15 = _mm256_alignr_epi8(x[(Slot + 1) & 7], x[Slot], 8);
+    const __m256i w7 = _mm256_alignr_epi8(x[(Slot + 5) & 7], x[(Slot + 4) & 7], 8);
+    x[Slot] = _mm256_add_epi64(_mm256_add_epi64(x[Slot], Sha512VecSigma0(w15)),
+                               _mm256_add_epi64(w7, Sha512VecSigma1(x[(Slot + 7) & 7])));
+    Sha512StoreWk(j, x[Slot], k, wk);
   }
 };
 
+// What runs beside the rounds of one pass of eight: a step before every
+// second round, I = 0 to 3 within the pass. Kind tells which steps the pass
+// holds, at compile time: kLoadSteps, kLowSlots or kHighSlots (computed
+// steps in registers 0 to 3 or 4 to 7), or kNoSteps.
+enum PassKind { kLoadSteps, kLowSlots, kHighSlots, kNoSteps };
+
 // No schedule to run beside the rounds.
 struct Sha512NoSchedule {
-  static constexpr int kSteps = 0;
+  static constexpr bool kHasSteps = false;
+  template <PassKind Kind, int I>
   VY_SHA512_INLINE void Step(int) {}
 };
 
+// A pair's schedule among the rounds of its own first block, one pass
+// (four steps, eight rounds) ahead of the rounds that read it: the steps of
+// the first pass only load, and run before the rounds start. The pass at
+// round t holds the steps t / 2 + 4 to t / 2 + 7. The barrier after each
+// step keeps the rounds reading W + K from memory; the compiler would
+// otherwise move each word to a scalar register with an extraction.
+struct Sha512ScheduleAhead {
+  static constexpr bool kHasSteps = true;
+  Sha512TwoBlockSchedule& schedule;
+
+  VY_SHA512_INLINE void Start() {
+    schedule.Load<0>();
+    schedule.Load<1>();
+    schedule.Load<2>();
+    schedule.Load<3>();
+    __asm__ volatile("" : : : "memory");
+  }
+  template <PassKind Kind, int I>
+  VY_SHA512_INLINE void Step(int t) {
+    if constexpr (Kind == kLoadSteps) schedule.Load<4 + I>();
+    if constexpr (Kind == kLowSlots) schedule.Compute<I>(t / 2 + 4 + I);
+    if constexpr (Kind == kHighSlots) schedule.Compute<4 + I>(t / 2 + 4 + I);
+    if constexpr (Kind != kNoSteps) __asm__ volatile("" : : : "memory");
+  }
+};
+
 // The 80 rounds of one block from its W + K, with the steps of a pair's
-// schedule spread among them (four every eight rounds): the rounds
-// are one dependent chain on the scalar units, the schedule runs on the
-// vector units, and the processor overlaps the two.
+// schedule spread among them (four every eight rounds): the rounds are one
+// dependent chain on the scalar units, the schedule runs on the vector
+// units, and the processor overlaps the two. Both forms are loops over a
+// few passes: fully unrolled, the block with the schedule is too long for
+// the processor's decoded-instruction cache and runs at the decoders' rate.
 template <class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
   uint64_t bc = b ^ c;
-  // Eight rounds a pass: the names come back to their places. A schedule
-  // step is placed every two rounds.
-  const auto pass = [&](int t, int step) __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
-    constexpr int kStepsPerPass = Schedule::kSteps / 10;
-    if constexpr (kStepsPerPass > 0) schedule.Step(step);
+  // Eight rounds a pass: the names come back to their places.
+  const auto pass = [&]<PassKind Kind>(int t) __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
+    schedule.template Step<Kind, 0>(t);
     Sha512Round(a, b, c, d, e, f, g, h, wk[t], bc);
     Sha512Round(h, a, b, c, d, e, f, g, wk[t + 1], bc);
-    if constexpr (kStepsPerPass > 1) schedule.Step(step + 1);
+    schedule.template Step<Kind, 1>(t);
     Sha512Round(g, h, a, b, c, d, e, f, wk[t + 2], bc);
     Sha512Round(f, g, h, a, b, c, d, e, wk[t + 3], bc);
-    if constexpr (kStepsPerPass > 2) schedule.Step(step + 2);
+    schedule.template Step<Kind, 2>(t);
     Sha512Round(e, f, g, h, a, b, c, d, wk[t + 4], bc);
     Sha512Round(d, e, f, g, h, a, b, c, wk[t + 5], bc);
-    if constexpr (kStepsPerPass > 3) schedule.Step(step + 3);
+    schedule.template Step<Kind, 3>(t);
     Sha512Round(c, d, e, f, g, h, a, b, wk[t + 6], bc);
     Sha512Round(b, c, d, e, f, g, h, a, wk[t + 7], bc);
   };
-  if constexpr (Schedule::kSteps > 0) {
-    // Unrolled: the steps name their registers at compile time.
-#pragma GCC unroll 10
-    for (int t = 0; t < 80; t += 8) pass(t, t / 8 * (Schedule::kSteps / 10));
-  } else {
-    // A loop, small enough for the processor's decoded-instruction cache.
+  if constexpr (Schedule::kHasSteps) {
+    // Pass 0 loads steps 4 to 7; passes 1 to 8 compute steps 8 to 39, two
+    // passes a turn so that the registers come back to their names; pass 9
+    // has no step left.
+    pass.template operator()<kLoadSteps>(0);
 #pragma GCC unroll 1
-    for (int t = 0; t < 80; t += 8) pass(t, 0);
+    for (int t = 8; t < 72; t += 16) {
+      pass.template operator()<kLowSlots>(t);
+      pass.template operator()<kHighSlots>(t + 8);
+    }
+    pass.template operator()<kNoSteps>(72);
+  } else {
+#pragma GCC unroll 1
+    for (int t = 0; t < 80; t += 8) pass.template operator()<kNoSteps>(t);
   }
   state[0] += a;
   state[1] += b;
@@ -179,29 +225,6 @@ VY_SHA512_INLINE Sha512TwoBlockSchedule PairSchedule(const uint8_t* data, size_t
   const bool both = 2 * pair + 1 < blocks;
   return Sha512TwoBlockSchedule{first, both ? first + 128 : first, k, wk, {}};
 }
-
-// A pair's schedule among the rounds of its own first block, one pass
-// (four steps, eight rounds) ahead of the rounds that read it: the steps of
-// the first pass only load, and run before the rounds start. The barrier
-// after each step keeps the rounds reading W + K from memory; the compiler
-// would otherwise move each word to a scalar register with an extraction.
-struct Sha512ScheduleAhead {
-  static constexpr int kSteps = Sha512TwoBlockSchedule::kSteps;
-  static constexpr int kLead = kSteps / 10;
-  Sha512TwoBlockSchedule& schedule;
-
-  VY_SHA512_INLINE void Start() {
-#pragma GCC unroll 4
-    for (int j = 0; j < kLead; ++j) schedule.Step(j);
-    __asm__ volatile("" : : : "memory");
-  }
-  VY_SHA512_INLINE void Step(int j) {
-    if (j + kLead < kSteps) {
-      schedule.Step(j + kLead);
-      __asm__ volatile("" : : : "memory");
-    }
-  }
-};
 
 // Pairs of blocks: each pair's schedule runs among the rounds of its first
 // block, and the second block's rounds read the words it left.
