@@ -169,10 +169,12 @@ struct Sha512ScheduleAhead {
 // The 80 rounds of one block from its W + K, with the steps of a pair's
 // schedule spread among them (four every eight rounds): the rounds are one
 // dependent chain on the scalar units, the schedule runs on the vector
-// units, and the processor overlaps the two. Both forms are loops over a
-// few passes: fully unrolled, the block with the schedule is too long for
-// the processor's decoded-instruction cache and runs at the decoders' rate.
-template <class Schedule>
+// units, and the processor overlaps the two. Rolled, the passes with the
+// schedule are a loop of two: fully unrolled, the block is too long for the
+// processor's decoded-instruction cache and runs at the decoders' rate. With
+// only sixteen vector registers (AVX2) the loop spills schedule registers,
+// and that form stays unrolled. The rounds alone are always a loop.
+template <bool kRolled, class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
@@ -197,10 +199,21 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
     // passes a turn so that the registers come back to their names; pass 9
     // has no step left.
     pass.template operator()<kLoadSteps>(0);
+    if constexpr (kRolled) {
 #pragma GCC unroll 1
-    for (int t = 8; t < 72; t += 16) {
-      pass.template operator()<kLowSlots>(t);
-      pass.template operator()<kHighSlots>(t + 8);
+      for (int t = 8; t < 72; t += 16) {
+        pass.template operator()<kLowSlots>(t);
+        pass.template operator()<kHighSlots>(t + 8);
+      }
+    } else {
+      pass.template operator()<kLowSlots>(8);
+      pass.template operator()<kHighSlots>(16);
+      pass.template operator()<kLowSlots>(24);
+      pass.template operator()<kHighSlots>(32);
+      pass.template operator()<kLowSlots>(40);
+      pass.template operator()<kHighSlots>(48);
+      pass.template operator()<kLowSlots>(56);
+      pass.template operator()<kHighSlots>(64);
     }
     pass.template operator()<kNoSteps>(72);
   } else {
@@ -228,6 +241,7 @@ VY_SHA512_INLINE Sha512TwoBlockSchedule PairSchedule(const uint8_t* data, size_t
 
 // Pairs of blocks: each pair's schedule runs among the rounds of its first
 // block, and the second block's rounds read the words it left.
+template <bool kRolled>
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
@@ -236,10 +250,10 @@ VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size
     Sha512TwoBlockSchedule schedule = PairSchedule(data, pair, blocks, k, wk);
     Sha512ScheduleAhead ahead{schedule};
     ahead.Start();
-    Sha512Rounds(state, wk, ahead);
+    Sha512Rounds<kRolled>(state, wk, ahead);
     if (2 * pair + 1 < blocks) {
       Sha512NoSchedule none;
-      Sha512Rounds(state, wk + 80, none);
+      Sha512Rounds<true>(state, wk + 80, none);
     }
   }
   // The schedule words give the message back: cleared with vector stores
@@ -256,11 +270,11 @@ VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size
 }  // namespace
 
 VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs(state, data, blocks);
+  CompressPairs<false>(state, data, blocks);
 }
 
 VY_SHA512_AVX512VL_TARGET void Sha512CompressAvx512Vl(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs(state, data, blocks);
+  CompressPairs<true>(state, data, blocks);
 }
 
 #else
