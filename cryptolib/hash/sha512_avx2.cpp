@@ -218,7 +218,10 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
     pass.template operator()<kNoSteps>(72);
   } else {
 #pragma GCC unroll 1
-    for (int t = 0; t < 80; t += 8) pass.template operator()<kNoSteps>(t);
+    for (int t = 0; t < 80; t += 16) {
+      pass.template operator()<kNoSteps>(t);
+      pass.template operator()<kNoSteps>(t + 8);
+    }
   }
   state[0] += a;
   state[1] += b;
