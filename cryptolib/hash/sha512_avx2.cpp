@@ -81,12 +81,13 @@ VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t c, uint64_t& 
 }
 
 // Words 2j and 2j + 1 of both blocks plus their constants, to wk[2j] and
-// wk[80 + 2j].
+// (kBoth) wk[80 + 2j].
+template <bool kBoth>
 VY_SHA512_INLINE void Sha512StoreWk(int j, __m256i v, const uint64_t* k, uint64_t* wk) {
   const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 2 * j)));
   const __m256i sum = _mm256_add_epi64(v, kk);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 2 * j), _mm256_castsi256_si128(sum));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 80 + 2 * j), _mm256_extracti128_si256(sum, 1));
+  if constexpr (kBoth) _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 80 + 2 * j), _mm256_extracti128_si256(sum, 1));
 }
 
 // W[t] + K[t] of two blocks, one step (two words of each block) at a time:
@@ -97,6 +98,9 @@ VY_SHA512_INLINE void Sha512StoreWk(int j, __m256i v, const uint64_t* k, uint64_
 // X[j - 8] + sigma0(W[t-15], W[t-14]) + (W[t-7], W[t-6]) + sigma1(X[j - 1]).
 // The register is named at compile time (Slot = j mod 8); the step number
 // itself may be a run-time value, so that the steps can sit in a loop.
+// A last single block (kBoth false) runs in both halves; only the first
+// half's words are stored, and only they need clearing.
+template <bool kBoth>
 struct Sha512TwoBlockSchedule {
   static constexpr int kSteps = 40;
   const uint8_t* first;
@@ -113,7 +117,7 @@ struct Sha512TwoBlockSchedule {
     const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * Slot),
                                           reinterpret_cast<const __m128i*>(first + 16 * Slot));
     x[Slot] = _mm256_shuffle_epi8(v, byteSwap);
-    Sha512StoreWk(Slot, x[Slot], k, wk);
+    Sha512StoreWk<kBoth>(Slot, x[Slot], k, wk);
   }
 
   // Steps 8 to 39; j mod 8 is Slot.
@@ -123,7 +127,7 @@ struct Sha512TwoBlockSchedule {
     const __m256i w7 = _mm256_alignr_epi8(x[(Slot + 5) & 7], x[(Slot + 4) & 7], 8);
     x[Slot] = _mm256_add_epi64(_mm256_add_epi64(x[Slot], Sha512VecSigma0(w15)),
                                _mm256_add_epi64(w7, Sha512VecSigma1(x[(Slot + 7) & 7])));
-    Sha512StoreWk(j, x[Slot], k, wk);
+    Sha512StoreWk<kBoth>(j, x[Slot], k, wk);
   }
 };
 
@@ -146,22 +150,23 @@ struct Sha512NoSchedule {
 // round t holds the steps t / 2 + 4 to t / 2 + 7. The barrier after each
 // step keeps the rounds reading W + K from memory; the compiler would
 // otherwise move each word to a scalar register with an extraction.
+template <class Schedule>
 struct Sha512ScheduleAhead {
   static constexpr bool kHasSteps = true;
-  Sha512TwoBlockSchedule& schedule;
+  Schedule& schedule;
 
   VY_SHA512_INLINE void Start() {
-    schedule.Load<0>();
-    schedule.Load<1>();
-    schedule.Load<2>();
-    schedule.Load<3>();
+    schedule.template Load<0>();
+    schedule.template Load<1>();
+    schedule.template Load<2>();
+    schedule.template Load<3>();
     __asm__ volatile("" : : : "memory");
   }
   template <PassKind Kind, int I>
   VY_SHA512_INLINE void Step(int t) {
-    if constexpr (Kind == kLoadSteps) schedule.Load<4 + I>();
-    if constexpr (Kind == kLowSlots) schedule.Compute<I>(t / 2 + 4 + I);
-    if constexpr (Kind == kHighSlots) schedule.Compute<4 + I>(t / 2 + 4 + I);
+    if constexpr (Kind == kLoadSteps) schedule.template Load<4 + I>();
+    if constexpr (Kind == kLowSlots) schedule.template Compute<I>(t / 2 + 4 + I);
+    if constexpr (Kind == kHighSlots) schedule.template Compute<4 + I>(t / 2 + 4 + I);
     if constexpr (Kind != kNoSteps) __asm__ volatile("" : : : "memory");
   }
 };
@@ -233,38 +238,36 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
   state[7] += h;
 }
 
-// The schedule of the pair of blocks at pair (a last single block beside
-// itself) into wk.
-VY_SHA512_INLINE Sha512TwoBlockSchedule PairSchedule(const uint8_t* data, size_t pair, size_t blocks,
-                                                     const uint64_t* k, uint64_t* wk) {
-  const uint8_t* first = data + 256 * pair;
-  const bool both = 2 * pair + 1 < blocks;
-  return Sha512TwoBlockSchedule{first, both ? first + 128 : first, k, wk, {}};
+// The rounds of the block at first and, when kBoth, of the one after it:
+// the schedule of both among the rounds of the first.
+template <bool kRolled, bool kBoth>
+VY_SHA512_INLINE void CompressPair(uint64_t state[8], const uint8_t* first, const uint64_t* k, uint64_t* wk) {
+  Sha512TwoBlockSchedule<kBoth> schedule{first, kBoth ? first + 128 : first, k, wk, {}};
+  Sha512ScheduleAhead<Sha512TwoBlockSchedule<kBoth>> ahead{schedule};
+  ahead.Start();
+  Sha512Rounds<kRolled>(state, wk, ahead);
+  if constexpr (kBoth) {
+    Sha512NoSchedule none;
+    Sha512Rounds<true>(state, wk + 80, none);
+  }
 }
 
-// Pairs of blocks: each pair's schedule runs among the rounds of its first
-// block, and the second block's rounds read the words it left.
+// Pairs of blocks, then a last single block.
 template <bool kRolled>
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
   alignas(32) uint64_t wk[160];
-  for (size_t pair = 0; 2 * pair < blocks; ++pair) {
-    Sha512TwoBlockSchedule schedule = PairSchedule(data, pair, blocks, k, wk);
-    Sha512ScheduleAhead ahead{schedule};
-    ahead.Start();
-    Sha512Rounds<kRolled>(state, wk, ahead);
-    if (2 * pair + 1 < blocks) {
-      Sha512NoSchedule none;
-      Sha512Rounds<true>(state, wk + 80, none);
-    }
-  }
+  for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kRolled, true>(state, data + 256 * pair, k, wk);
+  if (blocks % 2 != 0) CompressPair<kRolled, false>(state, data + 128 * (blocks - 1), k, wk);
   // The schedule words give the message back: cleared with vector stores
   // (a byte loop costs as much as a block's rounds). The barrier in the loop
   // keeps the stores, and keeps the compiler from making the loop a string
-  // store, whose start-up costs a tenth of a one-block call.
+  // store, whose start-up costs a tenth of a one-block call. A single block
+  // left the second half unwritten.
   const __m256i zero = _mm256_setzero_si256();
-  for (int i = 0; i < 160; i += 4) {
+  const int written = blocks > 1 ? 160 : 80;
+  for (int i = 0; i < written; i += 4) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
     __asm__ volatile("" : : "r"(wk) : "memory");
   }
