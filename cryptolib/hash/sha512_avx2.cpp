@@ -175,10 +175,12 @@ struct Sha512ScheduleAhead {
 // schedule spread among them (four every eight rounds): the rounds are one
 // dependent chain on the scalar units, the schedule runs on the vector
 // units, and the processor overlaps the two. Rolled, the passes with the
-// schedule are a loop of two: fully unrolled, the block is too long for the
-// processor's decoded-instruction cache and runs at the decoders' rate. With
+// schedule are a loop of two: fully unrolled they are some twelve kilobytes
+// of code, beyond what the processor keeps decoded, and a call of three
+// blocks or more took about one block's time longer than its blocks. With
 // only sixteen vector registers (AVX2) the loop spills schedule registers,
-// and that form stays unrolled. The rounds alone are always a loop.
+// and that form stays unrolled. The rounds alone are always a loop, of
+// sixteen rounds a turn.
 template <bool kRolled, class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
