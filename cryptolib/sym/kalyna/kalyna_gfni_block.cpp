@@ -86,6 +86,64 @@ VY_GFNI_INLINE V ShiftMix(V x, const uint8_t (&index)[8][64], V plus) {
   return SumTerms<M>(up, plus);
 }
 
+// With two columns (Kalyna-128) the round is one chain of latencies: the
+// S-box permutes, their merge and the mixing. The forms below shorten it.
+
+VY_GFNI_INLINE __m128i Or3(__m128i a, __m128i b, __m128i c) { return _mm_ternarylogic_epi64(a, b, c, 0xFE); }
+
+// Substitute (kalyna_gfni_ops.h) for two columns, merged so that the last
+// permute's result feeds one operation: while it runs, the low halves of
+// the four S-boxes and the high halves of the first three are summed; then
+// a byte-masked add puts the last high half into the sum of the high halves
+// in the bytes with bit 7 set, the sum of the low halves staying in the
+// others (the addends are zero outside their own rows, so the add is their
+// OR). The mask selects bytes inside a register operation: no address or
+// branch depends on the block.
+VY_GFNI_INLINE __m128i SubstitutePair(__m128i block, const TSBoxRegisters& t) {
+  const __m512i x = Widen(block);
+  __m128i low[4], high[4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    low[k] = Narrow<__m128i>(_mm512_maskz_permutex2var_epi8(RowMask<2>(k), t.quarter[k][0], x, t.quarter[k][1]));
+    high[k] = Narrow<__m128i>(_mm512_maskz_permutex2var_epi8(RowMask<2>(k), t.quarter[k][2], x, t.quarter[k][3]));
+  }
+  const __m128i lows = _mm_or_si128(Or3(low[0], low[1], low[2]), low[3]);
+  return _mm_mask_add_epi8(lows, _mm_movepi8_mask(block), Or3(high[0], high[1], high[2]), high[3]);
+}
+
+// With two columns the row shift (the same both ways) exchanges the upper
+// halves of the columns, rows 4 to 7: dwords in the order 0, 3, 2, 1.
+VY_GFNI_INLINE __m128i ShiftPair(__m128i x) { return _mm_shuffle_epi32(x, 0x6C); }
+
+// ShiftMix by the forward matrix for two columns. The byte permutes of the
+// five product terms go out first, so that their products start early; of
+// the three terms with factor 1 (d = 0, 1, 3), d = 0 is the dword shuffle
+// and d = 3 its rotation, which keeps them off the permutes' queue.
+VY_GFNI_INLINE __m128i ForwardShiftMixPair(__m128i x, __m128i plus) {
+  constexpr uint64_t M = kKalynaMdsRow;
+  static_assert(uint8_t(M) == 1 && uint8_t(M >> 8) == 1 && uint8_t(M >> 24) == 1, "terms 0, 1 and 3 have factor 1");
+  const auto& up = kShiftIndex<2>.forwardUp;
+  const __m128i t2 = Times<M, 2>(Shift(x, up[2])), t4 = Times<M, 4>(Shift(x, up[4]));
+  const __m128i t5 = Times<M, 5>(Shift(x, up[5])), t6 = Times<M, 6>(Shift(x, up[6]));
+  const __m128i t7 = Times<M, 7>(Shift(x, up[7]));
+  const __m128i t0 = ShiftPair(x), t1 = Shift(x, up[1]), t3 = RotateColumns<24>(t0);
+  return Xor3(Xor3(t2, t4, t0), Xor3(t5, t6, t1), Xor3(t7, t3, plus));
+}
+
+// The substitution and the forward row shift and mixing at the block's
+// width, in the two-column forms for Kalyna-128.
+template <uint32_t Nb>
+VY_GFNI_INLINE Block<Nb> SubstituteBlock(Block<Nb> x, const TSBoxRegisters& t) {
+  if constexpr (Nb == 2) return SubstitutePair(x, t);
+  else return Substitute<Nb>(x, t);
+}
+
+template <uint32_t Nb>
+VY_GFNI_INLINE Block<Nb> ForwardShiftMix(Block<Nb> x, Block<Nb> plus) {
+  if constexpr (Nb == 2) return ForwardShiftMixPair(x, plus);
+  else return ShiftMix<kKalynaMdsRow>(x, kShiftIndex<Nb>.forwardUp, plus);
+}
+
 template <class V>
 VY_GFNI_INLINE V Zero() {
   if constexpr (kIs128<V>) return _mm_setzero_si128();
@@ -101,11 +159,10 @@ template <uint32_t Nb>
 VY_GFNI void Encrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, const uint8_t* in) {
   using V = Block<Nb>;
   const TSBoxRegisters t = LoadSBoxes(kKalynaSBoxes);
-  const auto& up = kShiftIndex<Nb>.forwardUp;
   V s = Add(LoadBlock<V>(in), LoadBlock<V>(roundKeys));
   for (uint32_t i = 1; i < rounds; ++i)
-    s = ShiftMix<kKalynaMdsRow>(Substitute<Nb>(s, t), up, LoadBlock<V>(roundKeys + Nb * i));
-  s = Add(ShiftMix<kKalynaMdsRow>(Substitute<Nb>(s, t), up, Zero<V>()), LoadBlock<V>(roundKeys + Nb * rounds));
+    s = ForwardShiftMix<Nb>(SubstituteBlock<Nb>(s, t), LoadBlock<V>(roundKeys + Nb * i));
+  s = Add(ForwardShiftMix<Nb>(SubstituteBlock<Nb>(s, t), Zero<V>()), LoadBlock<V>(roundKeys + Nb * rounds));
   StoreBlock(out, s);
 }
 
@@ -116,8 +173,8 @@ VY_GFNI void Decrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, c
   const auto& up = kShiftIndex<Nb>.backwardUp;
   V s = Mix<kKalynaInverseMdsRow>(Sub(LoadBlock<V>(in), LoadBlock<V>(roundKeys + Nb * rounds)), Zero<V>());
   for (uint32_t i = rounds - 1; i >= 1; --i)
-    s = ShiftMix<kKalynaInverseMdsRow>(Substitute<Nb>(s, t), up, LoadBlock<V>(roundKeys + Nb * i));
-  s = Shift(Substitute<Nb>(s, t), kShiftIndex<Nb>.backward);
+    s = ShiftMix<kKalynaInverseMdsRow>(SubstituteBlock<Nb>(s, t), up, LoadBlock<V>(roundKeys + Nb * i));
+  s = Shift(SubstituteBlock<Nb>(s, t), kShiftIndex<Nb>.backward);
   StoreBlock(out, Sub(s, LoadBlock<V>(roundKeys)));
 }
 
@@ -128,8 +185,7 @@ VY_GFNI void Rounds(uint64_t* states, uint32_t count) {
   const TSBoxRegisters t = LoadSBoxes(kKalynaSBoxes);
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t* state = states + Nb * i;
-    const V substituted = Substitute<Nb>(LoadBlock<V>(state), t);
-    StoreBlock(state, ShiftMix<kKalynaMdsRow>(substituted, kShiftIndex<Nb>.forwardUp, Zero<V>()));
+    StoreBlock(state, ForwardShiftMix<Nb>(SubstituteBlock<Nb>(LoadBlock<V>(state), t), Zero<V>()));
   }
 }
 

@@ -238,6 +238,36 @@ TYPED_TEST(KalynaGfniPaths, ChainedBlocksMatchTheAvx2RegistersAndTheTables) {
   }
 }
 
+// Lone blocks with every byte value in every position of a random block,
+// both ways, in one AVX-512 register against the tables: each of the four
+// S-boxes and both halves of each meet every input in every column, for the
+// first round's substitution and mixing as for the inverse ones.
+TYPED_TEST(KalynaGfniPaths, EveryByteInEveryPositionMatchesTheTables) {
+  using P = typename TestFixture::Path;
+  constexpr uint32_t B = TypeParam::kBlockSize;
+  const Bytes key = RandomBytes(TypeParam::kKeyBytes);
+  TypeParam gfniEnc, tableEnc, gfniDec, tableDec;
+  this->Key(gfniEnc, key, true, P::kGfni);
+  this->Key(tableEnc, key, true, P::kTables);
+  this->Key(gfniDec, key, false, P::kGfni);
+  this->Key(tableDec, key, false, P::kTables);
+  for (uint32_t position = 0; position < B; ++position) {
+    SCOPED_TRACE("byte " + std::to_string(position));
+    const Bytes base = RandomBytes(B);
+    for (uint32_t value = 0; value < 256; ++value) {
+      Bytes block = base;
+      block[position] = uint8_t(value);
+      Bytes expected(B), actual(B);
+      tableEnc.Forward(block.data(), expected.data());
+      gfniEnc.Forward(block.data(), actual.data());
+      ASSERT_EQ(actual, expected) << "encryption, value " << value;
+      tableDec.Backward(block.data(), expected.data());
+      gfniDec.Backward(block.data(), actual.data());
+      ASSERT_EQ(actual, expected) << "decryption, value " << value;
+    }
+  }
+}
+
 // Schedules of both directions made on each path serve the tables alike:
 // the lone and the batched rounds of the schedule and the inverse mixing
 // of the decryption keys.
