@@ -10,6 +10,7 @@
 #define VY_KALYNA_GFNI_BLOCK 1
 #endif
 
+
 namespace cryptolib {
 #ifdef VY_KALYNA_GFNI_BLOCK
 namespace {
@@ -86,29 +87,37 @@ VY_GFNI_INLINE V ShiftMix(V x, const uint8_t (&index)[8][64], V plus) {
   return SumTerms<M>(up, plus);
 }
 
-// With two columns (Kalyna-128) the round is one chain of latencies: the
-// S-box permutes, their merge and the mixing. The forms below shorten it.
-
 VY_GFNI_INLINE __m128i Or3(__m128i a, __m128i b, __m128i c) { return _mm_ternarylogic_epi64(a, b, c, 0xFE); }
 
-// Substitute (kalyna_gfni_ops.h) for two columns, merged so that the last
-// permute's result feeds one operation: while it runs, the low halves of
-// the four S-boxes and the high halves of the first three are summed; then
-// a byte-masked add puts the last high half into the sum of the high halves
+// Substitute (kalyna_gfni_ops.h) with its halves merged so that the last
+// permute's result feeds one operation, for a lone block, whose round is one
+// chain of latencies: while the last permute runs, the low halves of the
+// four S-boxes and the high halves of the first three are summed; then a
+// byte-masked add puts the last high half into the sum of the high halves
 // in the bytes with bit 7 set, the sum of the low halves staying in the
 // others (the addends are zero outside their own rows, so the add is their
 // OR). The mask selects bytes inside a register operation: no address or
 // branch depends on the block.
-VY_GFNI_INLINE __m128i SubstitutePair(__m128i block, const TSBoxRegisters& t) {
+template <uint32_t Nb>
+VY_GFNI_INLINE Block<Nb> SubstituteMerged(Block<Nb> block, const TSBoxRegisters& t) {
+  using V = Block<Nb>;
   const __m512i x = Widen(block);
-  __m128i low[4], high[4];
+  V low[4], high[4];
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
-    low[k] = Narrow<__m128i>(_mm512_maskz_permutex2var_epi8(RowMask<2>(k), t.quarter[k][0], x, t.quarter[k][1]));
-    high[k] = Narrow<__m128i>(_mm512_maskz_permutex2var_epi8(RowMask<2>(k), t.quarter[k][2], x, t.quarter[k][3]));
+    low[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][0], x, t.quarter[k][1]));
+    high[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][2], x, t.quarter[k][3]));
   }
-  const __m128i lows = _mm_or_si128(Or3(low[0], low[1], low[2]), low[3]);
-  return _mm_mask_add_epi8(lows, _mm_movepi8_mask(block), Or3(high[0], high[1], high[2]), high[3]);
+  const V lows = Or4(low[0], low[1], low[2], low[3]);
+  if constexpr (Nb == 2) {
+    return _mm_mask_add_epi8(lows, _mm_movepi8_mask(block), Or3(high[0], high[1], high[2]), high[3]);
+  } else if constexpr (Nb == 4) {
+    const __m256i highs = _mm256_ternarylogic_epi64(high[0], high[1], high[2], 0xFE);
+    return _mm256_mask_add_epi8(lows, _mm256_movepi8_mask(block), highs, high[3]);
+  } else {
+    const __m512i highs = _mm512_ternarylogic_epi64(high[0], high[1], high[2], 0xFE);
+    return _mm512_mask_add_epi8(lows, _mm512_movepi8_mask(block), highs, high[3]);
+  }
 }
 
 // With two columns the row shift (the same both ways) exchanges the upper
@@ -130,14 +139,8 @@ VY_GFNI_INLINE __m128i ForwardShiftMixPair(__m128i x, __m128i plus) {
   return Xor3(Xor3(t2, t4, t0), Xor3(t5, t6, t1), Xor3(t7, t3, plus));
 }
 
-// The substitution and the forward row shift and mixing at the block's
-// width, in the two-column forms for Kalyna-128.
-template <uint32_t Nb>
-VY_GFNI_INLINE Block<Nb> SubstituteBlock(Block<Nb> x, const TSBoxRegisters& t) {
-  if constexpr (Nb == 2) return SubstitutePair(x, t);
-  else return Substitute<Nb>(x, t);
-}
-
+// The forward row shift and mixing at the block's width, in the
+// two-column form for Kalyna-128.
 template <uint32_t Nb>
 VY_GFNI_INLINE Block<Nb> ForwardShiftMix(Block<Nb> x, Block<Nb> plus) {
   if constexpr (Nb == 2) return ForwardShiftMixPair(x, plus);
@@ -161,8 +164,8 @@ VY_GFNI void Encrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, c
   const TSBoxRegisters t = LoadSBoxes(kKalynaSBoxes);
   V s = Add(LoadBlock<V>(in), LoadBlock<V>(roundKeys));
   for (uint32_t i = 1; i < rounds; ++i)
-    s = ForwardShiftMix<Nb>(SubstituteBlock<Nb>(s, t), LoadBlock<V>(roundKeys + Nb * i));
-  s = Add(ForwardShiftMix<Nb>(SubstituteBlock<Nb>(s, t), Zero<V>()), LoadBlock<V>(roundKeys + Nb * rounds));
+    s = ForwardShiftMix<Nb>(SubstituteMerged<Nb>(s, t), LoadBlock<V>(roundKeys + Nb * i));
+  s = Add(ForwardShiftMix<Nb>(SubstituteMerged<Nb>(s, t), Zero<V>()), LoadBlock<V>(roundKeys + Nb * rounds));
   StoreBlock(out, s);
 }
 
@@ -173,8 +176,8 @@ VY_GFNI void Decrypt(const uint64_t* roundKeys, uint32_t rounds, uint8_t* out, c
   const auto& up = kShiftIndex<Nb>.backwardUp;
   V s = Mix<kKalynaInverseMdsRow>(Sub(LoadBlock<V>(in), LoadBlock<V>(roundKeys + Nb * rounds)), Zero<V>());
   for (uint32_t i = rounds - 1; i >= 1; --i)
-    s = ShiftMix<kKalynaInverseMdsRow>(SubstituteBlock<Nb>(s, t), up, LoadBlock<V>(roundKeys + Nb * i));
-  s = Shift(SubstituteBlock<Nb>(s, t), kShiftIndex<Nb>.backward);
+    s = ShiftMix<kKalynaInverseMdsRow>(SubstituteMerged<Nb>(s, t), up, LoadBlock<V>(roundKeys + Nb * i));
+  s = Shift(SubstituteMerged<Nb>(s, t), kShiftIndex<Nb>.backward);
   StoreBlock(out, Sub(s, LoadBlock<V>(roundKeys)));
 }
 
@@ -185,7 +188,7 @@ VY_GFNI void Rounds(uint64_t* states, uint32_t count) {
   const TSBoxRegisters t = LoadSBoxes(kKalynaSBoxes);
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t* state = states + Nb * i;
-    StoreBlock(state, ForwardShiftMix<Nb>(SubstituteBlock<Nb>(LoadBlock<V>(state), t), Zero<V>()));
+    StoreBlock(state, ForwardShiftMix<Nb>(SubstituteMerged<Nb>(LoadBlock<V>(state), t), Zero<V>()));
   }
 }
 

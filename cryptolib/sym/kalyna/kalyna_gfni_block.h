@@ -11,10 +11,11 @@
 // GF(2)-linear map of the byte (GF2P8AFFINEQB with that element's 8x8 bit
 // matrix; the field's polynomial is not AES's, so the field product
 // instruction does not apply). Outside the S-box permutes the block runs at
-// its own width (128, 256 or 512 bits). For two columns (Kalyna-128), whose
-// lone blocks are one chain of latencies, the permutes' halves are merged
-// so that the last one feeds a single operation, and the mixing's terms with
-// factor 1 come partly from a dword shuffle and a rotation.
+// its own width (128, 256 or 512 bits). A lone block's rounds are one chain
+// of latencies, so the permutes' halves are merged such that the last one
+// feeds a single operation, and for two columns (Kalyna-128) the forward
+// mixing's terms with factor 1 come partly from a dword shuffle and a
+// rotation.
 //
 // Chosen at run time (AVX-512 F/BW/VL/VBMI and GFNI, VY_PORTABLE_CRYPTO
 // unset); the AVX2 one-block registers (kalyna_one_block.h) serve elsewhere.
