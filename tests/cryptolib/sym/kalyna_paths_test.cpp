@@ -239,9 +239,10 @@ TYPED_TEST(KalynaGfniPaths, ChainedBlocksMatchTheAvx2RegistersAndTheTables) {
 }
 
 // Lone blocks with every byte value in every position of a random block,
-// both ways, in one AVX-512 register against the tables: each of the four
-// S-boxes and both halves of each meet every input in every column, for the
-// first round's substitution and mixing as for the inverse ones.
+// both ways, in one AVX-512 register against the tables: encryption's first
+// substitution meets every value in every row and column (each S-box, both
+// halves, and so each place of the masked merge), decryption's first
+// inverse mixing every value in every position.
 TYPED_TEST(KalynaGfniPaths, EveryByteInEveryPositionMatchesTheTables) {
   using P = typename TestFixture::Path;
   constexpr uint32_t B = TypeParam::kBlockSize;
