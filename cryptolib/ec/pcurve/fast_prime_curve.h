@@ -40,6 +40,13 @@ class IFastPrimeCurve {
   // table read by masked scans; the steps and addresses do not depend on k.
   virtual void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
                               uint32_t* ry) const = 0;
+  // r = k*P as MultiplySecret for a public point given in Jacobian
+  // coordinates (X / Z^2, Y / Z^3), with no inversion of Z: the window
+  // table is built from (X, Y, Z) as it is. False, r untouched, for Z = 0
+  // (the point at infinity), a coordinate not below p or a point off the
+  // curve; the checks depend on the point only, never on k.
+  virtual bool MultiplySecretAtJacobian(const uint32_t* X, const uint32_t* Y, const uint32_t* Z, const uint32_t* k,
+                                        uint32_t* rx, uint32_t* ry) const = 0;
   // r = k*G for a secret k below n: a table of the generator's window
   // multiples (built into the library for P-256, 7-bit windows; made once
   // per process for the others, 6-bit), one masked scan and one addition

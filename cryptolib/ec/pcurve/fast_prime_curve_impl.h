@@ -85,39 +85,19 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
 
   void MultiplySecret(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
                       uint32_t* ry) const override {
-    if constexpr (kAffineWindowTable) {
-      MultiplySecretMixed(x, y, k, rx, ry);
-      return;
-    }
-    Jacobian table[kTableSize];
-    MultiplesTable(Load(x, y), table);
-    Limb scalar[L];
-    LimbsFromWords<L>(k, scalar);
-    int32_t digits[kDigits];
-    SignedWindows<L>(scalar, kWindow, kDigits, digits);
-    Jacobian acc, entry;
-    // The scans' copy of an entry, wiped once at the end.
-    Limb scanned[kJacobianEntryLimbs];
-    Lookup(table, digits[kDigits - 1], acc, scanned);
-    for (int i = kDigits - 2; i >= 0; --i) {
-      for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
-      Lookup(table, digits[i], entry, scanned);
-      // acc = 32c*P and entry = d*P with |d| <= 16: above the last window
-      // 32c and d are far below n, so they can be the same point only when
-      // both are O; the last window may meet acc = entry (k near n).
-      if (i > 0) {
-        Arith::template AddMasked<false>(acc, entry, acc);
-      } else {
-        Arith::AddMasked(acc, entry, acc);
-      }
-    }
-    Store(acc, rx, ry);
-    SecureWipe(table, sizeof table);
-    SecureWipe(scalar, sizeof scalar);
-    SecureWipe(digits, sizeof digits);
-    SecureWipe(&acc, sizeof acc);
-    SecureWipe(&entry, sizeof entry);
-    SecureWipe(scanned, sizeof scanned);
+    MultiplySecretFrom(Load(x, y), k, rx, ry);
+  }
+
+  bool MultiplySecretAtJacobian(const uint32_t* X, const uint32_t* Y, const uint32_t* Z, const uint32_t* k,
+                                uint32_t* rx, uint32_t* ry) const override {
+    if (!F::Below(X) || !F::Below(Y) || !F::Below(Z)) return false;
+    Jacobian p;
+    F::FromWords(X, p.X);
+    F::FromWords(Y, p.Y);
+    F::FromWords(Z, p.Z);
+    if (F::IsZero(p.Z) || !Arith::OnCurve(p)) return false;
+    MultiplySecretFrom(p, k, rx, ry);
+    return true;
   }
 
   void MultiplyBaseSecret(const uint32_t* k, uint32_t* rx, uint32_t* ry) const override {
@@ -196,15 +176,66 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   // products and 3 squares for 11 and 5 (a k*P 4% faster measured).
   static constexpr bool kAffineWindowTable = std::is_same_v<F, Unsaturated521Field>;
 
+  // k*P for a base point P given affine or Jacobian (Base), over the window
+  // table of MultiplySecret or of MultiplySecretMixed.
+  template <class Base>
+  static void MultiplySecretFrom(const Base& base, const uint32_t* k, uint32_t* rx, uint32_t* ry) {
+    if constexpr (kAffineWindowTable) {
+      MultiplySecretMixed(base, k, rx, ry);
+      return;
+    }
+    Jacobian table[kTableSize];
+    MultiplesTable(base, table);
+    Limb scalar[L];
+    LimbsFromWords<L>(k, scalar);
+    int32_t digits[kDigits];
+    SignedWindows<L>(scalar, kWindow, kDigits, digits);
+    Jacobian acc, entry;
+    // The scans' copy of an entry, wiped once at the end.
+    Limb scanned[kJacobianEntryLimbs];
+    Lookup(table, digits[kDigits - 1], acc, scanned);
+    for (int i = kDigits - 2; i >= 0; --i) {
+      for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
+      Lookup(table, digits[i], entry, scanned);
+      // acc = 32c*P and entry = d*P with |d| <= 16: above the last window
+      // 32c and d are far below n, so they can be the same point only when
+      // both are O; the last window may meet acc = entry (k near n).
+      if (i > 0) {
+        Arith::template AddMasked<false>(acc, entry, acc);
+      } else {
+        Arith::AddMasked(acc, entry, acc);
+      }
+    }
+    Store(acc, rx, ry);
+    SecureWipe(table, sizeof table);
+    SecureWipe(scalar, sizeof scalar);
+    SecureWipe(digits, sizeof digits);
+    SecureWipe(&acc, sizeof acc);
+    SecureWipe(&entry, sizeof entry);
+    SecureWipe(scanned, sizeof scanned);
+  }
+
+
   // table[j] = (j + 1) P for j below kTableSize: the even multiples by
-  // doubling, each odd one as the even one below it plus the affine P (a
-  // mixed sum). 2jP and P differ (P has the prime order n, far above the
-  // table): the sums leave out the doubling case. No entry is at infinity.
-  static void MultiplesTable(const Affine& base, Jacobian* table) {
-    Arith::FromAffine(base, table[0]);
+  // doubling, each odd one as the even one below it plus P (a mixed sum for
+  // an affine P, a full one for a Jacobian P). 2jP and P differ (P has the
+  // prime order n, far above the table): the sums leave out the doubling
+  // case. No entry is at infinity.
+  template <class Base>
+  static void MultiplesTable(const Base& base, Jacobian* table) {
+    if constexpr (std::is_same_v<Base, Affine>) {
+      Arith::FromAffine(base, table[0]);
+    } else {
+      table[0] = base;
+    }
     for (int i = 2; i <= kTableSize; i += 2) {
       Arith::Double(table[i / 2 - 1], table[i - 1]);
-      if (i < kTableSize) Arith::template AddMixedMasked<false>(table[i - 1], base, 0, table[i]);
+      if (i == kTableSize) break;
+      if constexpr (std::is_same_v<Base, Affine>) {
+        Arith::template AddMixedMasked<false>(table[i - 1], base, 0, table[i]);
+      } else {
+        Arith::template AddMasked<false>(table[i - 1], base, table[i]);
+      }
     }
   }
 
@@ -212,12 +243,12 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   // entry added by the masked mixed sum, d = 0 taken as its point at
   // infinity. The batch inversion is a fixed sequence of products and the
   // constant-time inverse, as every step here.
-  static void MultiplySecretMixed(const uint32_t* x, const uint32_t* y, const uint32_t* k, uint32_t* rx,
-                                  uint32_t* ry) {
+  template <class Base>
+  static void MultiplySecretMixed(const Base& base, const uint32_t* k, uint32_t* rx, uint32_t* ry) {
     Jacobian points[kTableSize];
     Affine table[kTableSize];
     Fe scratch[kTableSize];
-    MultiplesTable(Load(x, y), points);
+    MultiplesTable(base, points);
     Arith::ToAffineBatch(points, table, kTableSize, scratch);
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);

@@ -426,6 +426,22 @@ struct TCurveArith {
     }
   }
 
+  // Y^2 = X^3 + a X Z^4 + b Z^6, the curve's equation for (X / Z^2, Y / Z^3).
+  static bool OnCurve(const Jacobian& p) {
+    Fe z2, z4, lhs, rhs, t;
+    F::Sqr(p.Z, z2);
+    F::Sqr(z2, z4);
+    F::Sqr(p.X, rhs);
+    F::Mul(A(), z4, t);
+    F::Add(rhs, t, rhs);
+    F::Mul(rhs, p.X, rhs);
+    F::Mul(z4, z2, t);
+    F::Mul(B(), t, t);
+    F::Add(rhs, t, rhs);
+    F::Sqr(p.Y, lhs);
+    return F::Equal(lhs, rhs);
+  }
+
   // y^2 = x^3 + ax + b for an affine point.
   static bool OnCurve(const Affine& p) {
     Fe lhs, rhs;

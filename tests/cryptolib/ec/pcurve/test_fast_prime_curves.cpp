@@ -259,6 +259,92 @@ TEST_P(FastPrimeCurveTest, SecretVariablePoint) {
   }
 }
 
+// k*P for a peer P given in Jacobian coordinates (x l^2, y l^3, l) with l
+// of 1, 2, p - 1 and random: OpenSSL's k*P for every form, on the
+// generator, its opposite (y = p - Gy), 2G and a random point, over the
+// edge scalars. Z = 0, a coordinate of p and a point off the curve (held
+// with Z = 1 and Z = 2) are refused with the output untouched.
+TEST_P(FastPrimeCurveTest, SecretAtJacobianPoint) {
+  const Curve& cv = c();
+  ASSERT_NE(cv.fast, nullptr);
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  const Bn p = FromWords(cv.prime);
+  const EC_GROUP* group = cv.group.get();
+  // The scales l.
+  std::vector<Bn> scales;
+  for (unsigned long small : {1ul, 2ul}) {
+    scales.push_back(NewBn());
+    BN_set_word(scales.back().get(), small);
+  }
+  scales.push_back(NewBn());
+  BN_sub(scales.back().get(), p.get(), BN_value_one());
+  for (int r = 0; r < 2; ++r) {
+    scales.push_back(NewBn());
+    do BN_rand_range(scales.back().get(), p.get());
+    while (BN_is_zero(scales.back().get()));
+  }
+  // (x l^2, y l^3, l) of the affine (x, y).
+  const auto jacobian = [&](const Words& x, const Words& y, const BIGNUM* l) {
+    Bn X = FromWords(x), Y = FromWords(y), l2 = NewBn();
+    BN_mod_sqr(l2.get(), l, p.get(), ctx.get());
+    BN_mod_mul(X.get(), X.get(), l2.get(), p.get(), ctx.get());
+    BN_mod_mul(Y.get(), Y.get(), l2.get(), p.get(), ctx.get());
+    BN_mod_mul(Y.get(), Y.get(), l, p.get(), ctx.get());
+    return std::array<Words, 3>{ToWords(X.get(), cv.words), ToWords(Y.get(), cv.words), ToWords(l, cv.words)};
+  };
+  Bn two = NewBn(), minusOne = NewBn();
+  BN_set_word(two.get(), 2);
+  BN_sub(minusOne.get(), EC_GROUP_get0_order(group), BN_value_one());
+  std::vector<Point> peers;
+  peers.push_back(cv.NewPoint());
+  EC_POINT_copy(peers.back().get(), EC_GROUP_get0_generator(group));
+  for (const BIGNUM* multiple : {minusOne.get(), two.get()}) {
+    peers.push_back(cv.NewPoint());
+    EC_POINT_mul(group, peers.back().get(), multiple, nullptr, nullptr, ctx.get());
+  }
+  peers.push_back(cv.RandomPoint());
+  const std::vector<Words> scalars = cv.Scalars();
+  for (const Point& peer : peers) {
+    const auto affine = cv.Coordinates(peer.get());
+    std::vector<std::array<Words, 3>> forms;
+    for (const Bn& l : scales) forms.push_back(jacobian(affine.first, affine.second, l.get()));
+    for (const Words& k : scalars) {
+      const auto expected = cv.Expected(nullptr, peer.get(), &k);
+      for (const auto& form : forms) {
+        Words rx(cv.words), ry(cv.words);
+        ASSERT_TRUE(cv.fast->MultiplySecretAtJacobian(form[0].data(), form[1].data(), form[2].data(), k.data(),
+                                                      rx.data(), ry.data()));
+        EXPECT_EQ(rx, expected.first);
+        EXPECT_EQ(ry, expected.second);
+      }
+    }
+  }
+  // Refused forms of the random point: Z = 0, Z, X and Y equal to p, and
+  // the point with y + 1 (off the curve) at l = 1 and l = 2.
+  const auto affine = cv.Coordinates(peers.back().get());
+  const std::array<Words, 3> form = jacobian(affine.first, affine.second, scales[3].get());
+  Bn offY = FromWords(affine.second);
+  BN_mod_add(offY.get(), offY.get(), BN_value_one(), p.get(), ctx.get());
+  const Words offYWords = ToWords(offY.get(), cv.words);
+  const std::array<Words, 3> offAffine = jacobian(affine.first, offYWords, scales[0].get());
+  const std::array<Words, 3> offJacobian = jacobian(affine.first, offYWords, scales[1].get());
+  const Words zero(cv.words);
+  const std::array<std::array<const Words*, 3>, 6> refused = {{{&form[0], &form[1], &zero},
+                                                               {&form[0], &form[1], &cv.prime},
+                                                               {&cv.prime, &form[1], &form[2]},
+                                                               {&form[0], &cv.prime, &form[2]},
+                                                               {&offAffine[0], &offAffine[1], &offAffine[2]},
+                                                               {&offJacobian[0], &offJacobian[1], &offJacobian[2]}}};
+  const Words k = cv.RandomBelowOrder();
+  for (const auto& bad : refused) {
+    Words rx(cv.words, 0x5a5a5a5au), ry(cv.words, 0x5a5a5a5au);
+    EXPECT_FALSE(cv.fast->MultiplySecretAtJacobian(bad[0]->data(), bad[1]->data(), bad[2]->data(), k.data(),
+                                                   rx.data(), ry.data()));
+    EXPECT_EQ(rx, Words(cv.words, 0x5a5a5a5au));
+    EXPECT_EQ(ry, Words(cv.words, 0x5a5a5a5au));
+  }
+}
+
 TEST_P(FastPrimeCurveTest, SecretGenerator) {
   const Curve& cv = c();
   ASSERT_NE(cv.fast, nullptr);
