@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "cryptolib/common/constant_time.h"
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_dispatch.h"
 #include "cryptolib/front/ids_keys.h"
@@ -17,6 +19,7 @@
 #include "engine/bridges/velmar_dstu4145.h"
 #include "engine/bridges/velmar_ec_key_cache.h"
 #include "engine/bridges/velmar_ec_rows.h"
+#include "engine/bridges/velmar_peer_point.h"
 #include "engine/common/engine_log.h"
 #include "engine/common/engine_rand.h"
 
@@ -262,35 +265,78 @@ int32_t KeyAgreement(const EcRow& row, const EC_KEY* key, cryptolib::IKASPrivate
   return velmar_ec_kept_agreement(key, VelmarEcPurpose::kEcdhAgree, VelmarEcGroupMatch::kByName, make, out);
 }
 
-// ECKAS-DH1 of the key's scalar and the peer's point (validated: on the
-// curve, of the group's order): the x-coordinate, big-endian in the field's
-// byte length, in a buffer of OpenSSL's allocator. The cofactor step runs
-// only for keys flagged EC_FLAG_COFACTOR_ECDH, as in OpenSSL's own method.
-int LibraryComputeKey(const EcRow& row, unsigned char** secret, size_t* secretLength, const EC_POINT* peer,
-                      const EC_KEY* key) {
-  const EC_GROUP* group = EC_KEY_get0_group(key);
-  const size_t fieldBytes = (static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8;
-  unsigned char point[2 * kEcWork];
-  size_t pointLength = 0;
-  int32_t status = velmar_ec_point_le(group, peer, point, sizeof point, &pointLength) == 1
-                       ? cryptolib::kOk
-                       : cryptolib::kPublicKeyRejected;
-  cryptolib::IKASPrivateKey* made = nullptr;
-  if (status == cryptolib::kOk) status = KeyAgreement(row, key, &made);
-  EcHeld<cryptolib::IKASPrivateKey> own(made);
+// The shared x of the key's scalar and a peer point the library's public
+// keys take (affine, validated there: on the curve, of the group's order),
+// by the kept ECKAS-DH1 private side: little-endian into shared. The
+// cofactor step runs only for keys flagged EC_FLAG_COFACTOR_ECDH, as in
+// OpenSSL's own method.
+int32_t AgreeAffine(cryptolib::IKASPrivateKey& own, const VelmarPeerPoint& peer, const EC_KEY* key,
+                    EcSecretBytes& shared, uint32_t* sharedLength) {
   cryptolib::IKASPublicKey* peerMade = nullptr;
-  if (status == cryptolib::kOk) status = own->NewPublicKey(&peerMade);
+  int32_t status = own.NewPublicKey(&peerMade);
   EcHeld<cryptolib::IKASPublicKey> peerKey(peerMade);
   // Switch 0 set to 1 leaves the cofactor out; the key's flag is read on
   // every call, as the kept copy carries no options.
   const uint32_t noCofactor = (EC_KEY_get_flags(key) & EC_FLAG_COFACTOR_ECDH) != 0 ? 0 : 1;
   const unsigned char noCofactorLe[4] = {static_cast<unsigned char>(noCofactor), 0, 0, 0};
-  if (status == cryptolib::kOk) status = own->SetParam(0, noCofactorLe, sizeof noCofactorLe, 0);
-  if (status == cryptolib::kOk) status = peerKey->SetPublicKey(point, static_cast<uint32_t>(pointLength), 1, 0);
-  if (status == cryptolib::kOk) status = own->Agree(peerKey.get());
+  if (status == cryptolib::kOk) status = own.SetParam(0, noCofactorLe, sizeof noCofactorLe, 0);
+  if (status == cryptolib::kOk)
+    status = peerKey->SetPublicKey(peer.affine, static_cast<uint32_t>(peer.affineLength), 1, 0);
+  if (status == cryptolib::kOk) status = own.Agree(peerKey.get());
+  if (status == cryptolib::kOk) status = own.GetKeyMaterial(0, shared.bytes, sharedLength);
+  return status;
+}
+
+// The shared x of the key's scalar and a peer point in Jacobian form on a
+// fast curve (cofactor 1, so the cofactor flag changes nothing), by the
+// curve's multiplication, which checks the point (on the curve, not at
+// infinity; the group's order is prime) and never inverts its Z: little-
+// endian into shared. The scalar is the key's, which the kept private side
+// checked to lie in [1, n).
+int32_t AgreeJacobian(const VelmarPeerPoint& peer, const EC_KEY* key, EcSecretBytes& shared,
+                      uint32_t* sharedLength) {
+  const int words = peer.curve->Words();
+  EcSecretBytes scalar;
+  size_t scalarBytes = 0;
+  if (!ScalarLe(key, scalar, &scalarBytes) || scalarBytes > 4 * static_cast<size_t>(words))
+    return cryptolib::kMissingKey;
+  struct SecretWords {
+    uint32_t k[kFastCurveMaxWords] = {}, x[kFastCurveMaxWords] = {}, y[kFastCurveMaxWords] = {};
+    ~SecretWords() { OPENSSL_cleanse(this, sizeof *this); }
+  } held;
+  for (size_t i = 0; i < scalarBytes; ++i) held.k[i / 4] |= static_cast<uint32_t>(scalar.bytes[i]) << (8 * (i % 4));
+  if (!peer.curve->MultiplySecretAtJacobian(peer.X, peer.Y, peer.Z, held.k, held.x, held.y))
+    return cryptolib::kPublicKeyRejected;
+  // k*P is never the point at infinity for k in [1, n) and P of order n;
+  // the library's agreement refuses that result, and so does this one,
+  // only the verdict leaving the secret.
+  if (cryptolib::PublicVerdict(::ZeroMask(held.x, words) & ::ZeroMask(held.y, words)))
+    return cryptolib::kResultNotAvailable;
+  for (int i = 0; i < 4 * words; ++i) shared.bytes[i] = static_cast<unsigned char>(held.x[i / 4] >> (8 * (i % 4)));
+  *sharedLength = static_cast<uint32_t>(4 * words);
+  return cryptolib::kOk;
+}
+
+// ECDH of the key's scalar and the peer's point: the x-coordinate,
+// big-endian in the field's byte length, in a buffer of OpenSSL's
+// allocator.
+int LibraryComputeKey(const EcRow& row, unsigned char** secret, size_t* secretLength, const EC_POINT* peer,
+                      const EC_KEY* key) {
+  const EC_GROUP* group = EC_KEY_get0_group(key);
+  const size_t fieldBytes = (static_cast<size_t>(EC_GROUP_get_degree(group)) + 7) / 8;
+  VelmarPeerPoint peerPoint;
+  velmar_read_peer_point(group, peer, &peerPoint);
+  int32_t status =
+      peerPoint.form != VelmarPeerPoint::Form::kRefused ? cryptolib::kOk : cryptolib::kPublicKeyRejected;
+  cryptolib::IKASPrivateKey* made = nullptr;
+  if (status == cryptolib::kOk) status = KeyAgreement(row, key, &made);
+  EcHeld<cryptolib::IKASPrivateKey> own(made);
   EcSecretBytes shared;
   uint32_t sharedLength = sizeof shared.bytes;
-  if (status == cryptolib::kOk) status = own->GetKeyMaterial(0, shared.bytes, &sharedLength);
+  if (status == cryptolib::kOk)
+    status = peerPoint.form == VelmarPeerPoint::Form::kJacobian
+                 ? AgreeJacobian(peerPoint, key, shared, &sharedLength)
+                 : AgreeAffine(*own, peerPoint, key, shared, &sharedLength);
   if (status == cryptolib::kOk && sharedLength <= sizeof shared.bytes) shared.written = sharedLength;
   if (status != cryptolib::kOk) {
     VELMAR_LOG() << status;

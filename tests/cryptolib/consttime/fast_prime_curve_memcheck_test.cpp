@@ -16,6 +16,7 @@
 #include <openssl/obj_mac.h>
 #include <valgrind/memcheck.h>
 
+#include <array>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -66,6 +67,23 @@ struct CurveSetup {
     BN_bn2lebinpad(v, reinterpret_cast<unsigned char*>(w.data()), 4 * words);
     return w;
   }
+  // The generator as (x l^2, y l^3, l).
+  std::array<Words, 3> JacobianForm(unsigned long scale) const {
+    BIGNUM *p = BN_new(), *l = BN_new(), *l2 = BN_new(), *X = BN_new(), *Y = BN_new();
+    BN_CTX* ctx = BN_CTX_new();
+    EC_GROUP_get_curve(group.get(), p, nullptr, nullptr, ctx);
+    BN_set_word(l, scale);
+    BN_mod_sqr(l2, l, p, ctx);
+    BN_lebin2bn(reinterpret_cast<const unsigned char*>(x.data()), static_cast<int>(4 * x.size()), X);
+    BN_lebin2bn(reinterpret_cast<const unsigned char*>(y.data()), static_cast<int>(4 * y.size()), Y);
+    BN_mod_mul(X, X, l2, p, ctx);
+    BN_mod_mul(Y, Y, l2, p, ctx);
+    BN_mod_mul(Y, Y, l, p, ctx);
+    std::array<Words, 3> form = {ToWords(X), ToWords(Y), ToWords(l)};
+    BN_CTX_free(ctx);
+    for (BIGNUM* v : {p, l, l2, X, Y}) BN_free(v);
+    return form;
+  }
   Words SecretScalar() const {
     Words k = scalar;
     VALGRIND_MAKE_MEM_UNDEFINED(k.data(), sizeof(uint32_t) * k.size());
@@ -87,6 +105,21 @@ TEST_P(FastPrimeCurveSecret, VariablePoint) {
   const Words k = s.SecretScalar();
   Words rx(s.x.size()), ry(s.x.size());
   s.fast->MultiplySecret(s.x.data(), s.y.data(), k.data(), rx.data(), ry.data());
+  VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
+  EXPECT_EQ(rx, s.expectedX);
+}
+
+// The same multiplication at the point given in Jacobian coordinates
+// (x l^2, y l^3, l) for l = 3: the table built from them, the scalar's
+// steps as above.
+TEST_P(FastPrimeCurveSecret, VariableJacobianPoint) {
+  const CurveSetup s(GetParam());
+  ASSERT_NE(s.fast, nullptr);
+  const std::array<Words, 3> form = s.JacobianForm(3);
+  const Words k = s.SecretScalar();
+  Words rx(s.x.size()), ry(s.x.size());
+  ASSERT_TRUE(s.fast->MultiplySecretAtJacobian(form[0].data(), form[1].data(), form[2].data(), k.data(), rx.data(),
+                                               ry.data()));
   VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
   EXPECT_EQ(rx, s.expectedX);
 }
@@ -137,6 +170,11 @@ TEST(FastPrimeCurveSecretMulxAdx, P256) {
   VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
   EXPECT_EQ(rx, s.expectedX);
   curve.MultiplySecret(s.x.data(), s.y.data(), k.data(), rx.data(), ry.data());
+  VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
+  EXPECT_EQ(rx, s.expectedX);
+  const std::array<Words, 3> form = s.JacobianForm(3);
+  ASSERT_TRUE(curve.MultiplySecretAtJacobian(form[0].data(), form[1].data(), form[2].data(), k.data(), rx.data(),
+                                             ry.data()));
   VALGRIND_MAKE_MEM_DEFINED(rx.data(), sizeof(uint32_t) * rx.size());
   EXPECT_EQ(rx, s.expectedX);
   // The general 4-limb product (the orders' fields, secp256k1, brainpool)

@@ -216,6 +216,119 @@ TEST(EcEngineDerivePeer, PeerPointsInEveryFormAgreeWithOpenssl) {
   }
 }
 
+// A peer held in Jacobian form (x z^2, y z^3, z), as OpenSSL keeps the
+// points it computes, gives stock OpenSSL's secret on the same EC_POINT
+// for z of 1, 2, p - 1 and random, on the generator, its opposite (y =
+// p - Gy), a point whose x has a zero top byte and a random point; on
+// the fast curves P-256, P-384 and P-521, brainpoolP256t1 (no fast path)
+// beside them. The point at infinity and points off the curve held with a
+// Z other than 1 are refused, the caller's queued error left in place.
+TEST(EcEngineDerivePeer, JacobianPeersAgreeWithOpenssl) {
+  ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
+  ERR_clear_error();
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
+  for (int nid : {NID_X9_62_prime256v1, NID_secp384r1, NID_secp521r1, NID_brainpoolP256t1}) {
+    SCOPED_TRACE(OBJ_nid2sn(nid));
+    EcKeyPtr own(EC_KEY_new_by_curve_name(nid), &EC_KEY_free);
+    ASSERT_EQ(EC_KEY_generate_key(own.get()), 1);
+    const EC_GROUP* group = EC_KEY_get0_group(own.get());
+    EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
+    ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
+    ASSERT_EQ(EC_KEY_set_group(stock.get(), group), 1);
+    ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(own.get())), 1);
+    const int fieldBytes = (EC_GROUP_get_degree(group) + 7) / 8;
+    BnPtr p(BN_new(), &BN_free);
+    ASSERT_EQ(EC_GROUP_get_curve(group, p.get(), nullptr, nullptr, ctx.get()), 1);
+
+    // The peers' multiples of G: 1, n - 1, a random one, and the first
+    // multiple from a random one up whose x has a zero top byte.
+    const BIGNUM* n = EC_GROUP_get0_order(group);
+    std::vector<BnPtr> multiples;
+    multiples.emplace_back(BN_dup(BN_value_one()), &BN_free);
+    multiples.emplace_back(BN_dup(n), &BN_free);
+    ASSERT_EQ(BN_sub_word(multiples.back().get(), 1), 1);
+    for (int i = 0; i < 2; ++i) {
+      multiples.emplace_back(BN_new(), &BN_free);
+      ASSERT_EQ(BN_rand_range(multiples.back().get(), n), 1);
+    }
+    {
+      BIGNUM* m = multiples.back().get();
+      PointPtr s(EC_POINT_new(group), &EC_POINT_free);
+      BnPtr x(BN_new(), &BN_free);
+      ASSERT_EQ(EC_POINT_mul(group, s.get(), m, nullptr, nullptr, ctx.get()), 1);
+      for (int step = 0; step < 100000; ++step) {
+        ASSERT_EQ(EC_POINT_get_affine_coordinates(group, s.get(), x.get(), nullptr, ctx.get()), 1);
+        if (BN_num_bytes(x.get()) < fieldBytes) break;
+        ASSERT_EQ(EC_POINT_add(group, s.get(), s.get(), EC_GROUP_get0_generator(group), ctx.get()), 1);
+        ASSERT_EQ(BN_add_word(m, 1), 1);
+      }
+      ASSERT_LT(BN_num_bytes(x.get()), fieldBytes);
+    }
+    // The scales z: 1, 2, p - 1 and random.
+    std::vector<BnPtr> scales;
+    for (BN_ULONG small : {1, 2}) {
+      scales.emplace_back(BN_new(), &BN_free);
+      ASSERT_EQ(BN_set_word(scales.back().get(), small), 1);
+    }
+    scales.emplace_back(BN_dup(p.get()), &BN_free);
+    ASSERT_EQ(BN_sub_word(scales.back().get(), 1), 1);
+    scales.emplace_back(BN_new(), &BN_free);
+    do ASSERT_EQ(BN_rand_range(scales.back().get(), p.get()), 1);
+    while (BN_is_zero(scales.back().get()));
+
+    // (x z^2, y z^3, z) of the affine (x, y), as a new point.
+    const auto jacobian = [&](const BIGNUM* x, const BIGNUM* y, const BIGNUM* z) {
+      BnPtr X(BN_new(), &BN_free), Y(BN_new(), &BN_free), zz(BN_new(), &BN_free);
+      PointPtr point(EC_POINT_new(group), &EC_POINT_free);
+      EXPECT_EQ(BN_mod_sqr(zz.get(), z, p.get(), ctx.get()), 1);
+      EXPECT_EQ(BN_mod_mul(X.get(), x, zz.get(), p.get(), ctx.get()), 1);
+      EXPECT_EQ(BN_mod_mul(Y.get(), y, zz.get(), p.get(), ctx.get()), 1);
+      EXPECT_EQ(BN_mod_mul(Y.get(), Y.get(), z, p.get(), ctx.get()), 1);
+      EXPECT_EQ(EC_POINT_set_Jprojective_coordinates_GFp(group, point.get(), X.get(), Y.get(), z, ctx.get()), 1);
+      return point;
+    };
+    BnPtr x(BN_new(), &BN_free), y(BN_new(), &BN_free);
+    unsigned char expected[128], ours[128];
+    for (size_t i = 0; i < multiples.size(); ++i) {
+      const BIGNUM* m = multiples[i].get();
+      PointPtr made(EC_POINT_new(group), &EC_POINT_free);
+      ASSERT_EQ(EC_POINT_mul(group, made.get(), m, nullptr, nullptr, ctx.get()), 1);
+      ASSERT_EQ(EC_POINT_get_affine_coordinates(group, made.get(), x.get(), y.get(), ctx.get()), 1);
+      for (const BnPtr& z : scales) {
+        SCOPED_TRACE(testing::Message() << "peer " << i << ", z of " << BN_num_bits(z.get()) << " bits");
+        PointPtr peer = jacobian(x.get(), y.get(), z.get());
+        ASSERT_EQ(EC_POINT_cmp(group, peer.get(), made.get(), ctx.get()), 0);
+        ASSERT_EQ(ECDH_compute_key(expected, sizeof expected, peer.get(), stock.get(), nullptr), fieldBytes);
+        EcCountsDelta counting;
+        ASSERT_EQ(ECDH_compute_key(ours, sizeof ours, peer.get(), own.get(), nullptr), fieldBytes);
+        EXPECT_EQ(counting.Delta().derive, 1u);
+        EXPECT_EQ(Bytes(ours, ours + fieldBytes), Bytes(expected, expected + fieldBytes));
+      }
+    }
+    EXPECT_EQ(ERR_peek_error(), 0u);
+
+    // Refused: the point at infinity as Z = 0, and the last point with y + 1
+    // held with z = 2, p - 1 and random.
+    ERR_raise(ERR_LIB_USER, ERR_R_PASSED_INVALID_ARGUMENT);
+    const unsigned long queued = ERR_peek_last_error();
+    EcCountsDelta counting;
+    BnPtr zero(BN_new(), &BN_free);
+    BN_zero(zero.get());
+    PointPtr infinity = jacobian(x.get(), y.get(), zero.get());
+    ASSERT_EQ(EC_POINT_is_at_infinity(group, infinity.get()), 1);
+    EXPECT_LE(ECDH_compute_key(ours, sizeof ours, infinity.get(), own.get(), nullptr), 0);
+    ASSERT_EQ(BN_mod_add(y.get(), y.get(), BN_value_one(), p.get(), ctx.get()), 1);
+    for (size_t i = 1; i < scales.size(); ++i) {
+      PointPtr off = jacobian(x.get(), y.get(), scales[i].get());
+      ASSERT_NE(EC_POINT_is_on_curve(group, off.get(), ctx.get()), 1);
+      EXPECT_LE(ECDH_compute_key(ours, sizeof ours, off.get(), own.get(), nullptr), 0);
+    }
+    EXPECT_EQ(counting.Delta().derive, scales.size());
+    EXPECT_EQ(ERR_peek_error(), queued) << "the caller's error stays first in the queue";
+    ERR_clear_error();
+  }
+}
+
 // What EVP_PKEY_derive answers for one output buffer: its return, the
 // length it reports and the buffer after it (filled with 0xEE before, so
 // that a write past the length shows).

@@ -1,0 +1,80 @@
+#include "engine/bridges/velmar_peer_point.h"
+
+#include <openssl/bn.h>
+#include <openssl/obj_mac.h>
+
+#include <memory>
+
+#include "engine/bridges/velmar_dstu4145.h"
+
+namespace velmar {
+namespace {
+
+struct BnCtxFree {
+  void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
+};
+
+// The BN_CTX's frame, ended when it goes.
+class CtxFrame {
+ public:
+  explicit CtxFrame(BN_CTX* ctx) : ctx_(ctx) { BN_CTX_start(ctx_); }
+  ~CtxFrame() { BN_CTX_end(ctx_); }
+  CtxFrame(const CtxFrame&) = delete;
+  CtxFrame& operator=(const CtxFrame&) = delete;
+
+ private:
+  BN_CTX* ctx_;
+};
+
+// The fast curve the Jacobian form is given on: the group's, when the
+// group's cofactor is 1.
+const cryptolib::pcurve::IFastPrimeCurve* JacobianCurve(const EC_GROUP* group) {
+  const BIGNUM* cofactor = EC_GROUP_get0_cofactor(group);
+  return cofactor != nullptr && BN_is_one(cofactor) ? velmar_fast_curve(group) : nullptr;
+}
+
+// The affine form of a point the Jacobian form is not given for.
+void ReadAffine(const EC_GROUP* group, const EC_POINT* point, VelmarPeerPoint* out) {
+  out->form = velmar_ec_point_le(group, point, out->affine, sizeof out->affine, &out->affineLength) == 1
+                  ? VelmarPeerPoint::Form::kAffine
+                  : VelmarPeerPoint::Form::kRefused;
+}
+
+}  // namespace
+
+void velmar_read_peer_point(const EC_GROUP* group, const EC_POINT* point, VelmarPeerPoint* out) {
+  out->form = VelmarPeerPoint::Form::kRefused;
+  const cryptolib::pcurve::IFastPrimeCurve* curve =
+      group != nullptr && point != nullptr && EC_GROUP_get_field_type(group) == NID_X9_62_prime_field
+          ? JacobianCurve(group)
+          : nullptr;
+  // The point at infinity is refused where OpenSSL's affine read refuses
+  // it, with that read's error entry.
+  if (curve == nullptr || EC_POINT_is_at_infinity(group, point) == 1) return ReadAffine(group, point, out);
+  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+  if (!ctx) return;
+  const CtxFrame frame(ctx.get());
+  BIGNUM* X = BN_CTX_get(ctx.get());
+  BIGNUM* Y = BN_CTX_get(ctx.get());
+  BIGNUM* Z = BN_CTX_get(ctx.get());
+  if (Z == nullptr || EC_POINT_get_Jprojective_coordinates_GFp(group, point, X, Y, Z, ctx.get()) != 1) return;
+  const int words = curve->Words();
+  // Z = 1: (X, Y) is the affine point, taken as the library's public keys
+  // take it.
+  if (BN_is_one(Z)) {
+    const int half = (EC_GROUP_get_degree(group) + 7) / 8;
+    if (2 * static_cast<size_t>(half) > sizeof out->affine || BN_bn2lebinpad(X, out->affine, half) != half ||
+        BN_bn2lebinpad(Y, out->affine + half, half) != half)
+      return;
+    out->affineLength = 2 * static_cast<size_t>(half);
+    out->form = VelmarPeerPoint::Form::kAffine;
+    return;
+  }
+  if (!velmar_bn_to_words(X, out->X, words) || !velmar_bn_to_words(Y, out->Y, words) ||
+      !velmar_bn_to_words(Z, out->Z, words))
+    return;
+  out->curve = curve;
+  out->form = VelmarPeerPoint::Form::kJacobian;
+}
+
+}  // namespace velmar
