@@ -33,7 +33,7 @@ const cryptolib::pcurve::IFastPrimeCurve* JacobianCurve(const EC_GROUP* group) {
   return cofactor != nullptr && BN_is_one(cofactor) ? velmar_fast_curve(group) : nullptr;
 }
 
-// The affine form of a point the Jacobian form is not given for.
+// The affine form of a point on a curve the Jacobian form is not given on.
 void ReadAffine(const EC_GROUP* group, const EC_POINT* point, VelmarPeerPoint* out) {
   out->form = velmar_ec_point_le(group, point, out->affine, sizeof out->affine, &out->affineLength) == 1
                   ? VelmarPeerPoint::Form::kAffine
@@ -48,33 +48,36 @@ void velmar_read_peer_point(const EC_GROUP* group, const EC_POINT* point, Velmar
       group != nullptr && point != nullptr && EC_GROUP_get_field_type(group) == NID_X9_62_prime_field
           ? JacobianCurve(group)
           : nullptr;
-  // The point at infinity is refused where OpenSSL's affine read refuses
-  // it, with that read's error entry.
-  if (curve == nullptr || EC_POINT_is_at_infinity(group, point) == 1) return ReadAffine(group, point, out);
+  if (curve == nullptr) return ReadAffine(group, point, out);
   std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
   if (!ctx) return;
   const CtxFrame frame(ctx.get());
   BIGNUM* X = BN_CTX_get(ctx.get());
   BIGNUM* Y = BN_CTX_get(ctx.get());
   BIGNUM* Z = BN_CTX_get(ctx.get());
-  if (Z == nullptr || EC_POINT_get_Jprojective_coordinates_GFp(group, point, X, Y, Z, ctx.get()) != 1) return;
-  const int words = curve->Words();
-  // Z = 1: (X, Y) is the affine point, taken as the library's public keys
-  // take it.
-  if (BN_is_one(Z)) {
-    const int half = (EC_GROUP_get_degree(group) + 7) / 8;
-    if (2 * static_cast<size_t>(half) > sizeof out->affine || BN_bn2lebinpad(X, out->affine, half) != half ||
-        BN_bn2lebinpad(Y, out->affine + half, half) != half)
+  if (Z == nullptr) return;
+  const bool read = EC_POINT_get_Jprojective_coordinates_GFp(group, point, X, Y, Z, ctx.get()) == 1;
+  if (read && !BN_is_zero(Z) && !BN_is_one(Z)) {
+    const int words = curve->Words();
+    if (!velmar_bn_to_words(X, out->X, words) || !velmar_bn_to_words(Y, out->Y, words) ||
+        !velmar_bn_to_words(Z, out->Z, words))
       return;
-    out->affineLength = 2 * static_cast<size_t>(half);
-    out->form = VelmarPeerPoint::Form::kAffine;
+    out->curve = curve;
+    out->form = VelmarPeerPoint::Form::kJacobian;
     return;
   }
-  if (!velmar_bn_to_words(X, out->X, words) || !velmar_bn_to_words(Y, out->Y, words) ||
-      !velmar_bn_to_words(Z, out->Z, words))
+  // Z = 1: (X, Y) is the affine point. A failed read, and Z = 0 (the point
+  // at infinity), go to OpenSSL's affine read, which refuses them with its
+  // error entry as every other affine read does.
+  if (!read || BN_is_zero(Z)) {
+    if (EC_POINT_get_affine_coordinates(group, point, X, Y, ctx.get()) != 1) return;
+  }
+  const int half = (EC_GROUP_get_degree(group) + 7) / 8;
+  if (2 * static_cast<size_t>(half) > sizeof out->affine || BN_bn2lebinpad(X, out->affine, half) != half ||
+      BN_bn2lebinpad(Y, out->affine + half, half) != half)
     return;
-  out->curve = curve;
-  out->form = VelmarPeerPoint::Form::kJacobian;
+  out->affineLength = 2 * static_cast<size_t>(half);
+  out->form = VelmarPeerPoint::Form::kAffine;
 }
 
 }  // namespace velmar
