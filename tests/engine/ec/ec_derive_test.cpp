@@ -221,8 +221,9 @@ TEST(EcEngineDerivePeer, PeerPointsInEveryFormAgreeWithOpenssl) {
 // for z of 1, 2, p - 1 and random, on the generator, its opposite (y =
 // p - Gy), a point whose x has a zero top byte and a random point; on
 // the fast curves P-256, P-384 and P-521, brainpoolP256t1 (no fast path)
-// beside them. The point at infinity and points off the curve held with a
-// Z other than 1 are refused, the caller's queued error left in place.
+// beside them. The point at infinity (with OpenSSL's error entry) and
+// points off the curve held with a Z other than 1 are refused, the
+// caller's queued error left in place.
 TEST(EcEngineDerivePeer, JacobianPeersAgreeWithOpenssl) {
   ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
   ERR_clear_error();
@@ -317,6 +318,9 @@ TEST(EcEngineDerivePeer, JacobianPeersAgreeWithOpenssl) {
     PointPtr infinity = jacobian(x.get(), y.get(), zero.get());
     ASSERT_EQ(EC_POINT_is_at_infinity(group, infinity.get()), 1);
     EXPECT_LE(ECDH_compute_key(ours, sizeof ours, infinity.get(), own.get(), nullptr), 0);
+    // OpenSSL's affine read refused it, with its entry.
+    EXPECT_EQ(ERR_GET_LIB(ERR_peek_last_error()), ERR_LIB_EC);
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), EC_R_POINT_AT_INFINITY);
     ASSERT_EQ(BN_mod_add(y.get(), y.get(), BN_value_one(), p.get(), ctx.get()), 1);
     for (size_t i = 1; i < scales.size(); ++i) {
       PointPtr off = jacobian(x.get(), y.get(), scales[i].get());
