@@ -215,7 +215,6 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
     SecureWipe(scanned, sizeof scanned);
   }
 
-
   // table[j] = (j + 1) P for j below kTableSize: the even multiples by
   // doubling, each odd one as the even one below it plus P (a mixed sum for
   // an affine P, a full one for a Jacobian P). 2jP and P differ (P has the
