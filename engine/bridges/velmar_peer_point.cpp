@@ -26,6 +26,15 @@ class CtxFrame {
   BN_CTX* ctx_;
 };
 
+// The thread's BN_CTX for the reads of this file: a new one a call costs
+// its allocations every time, a third of the read's time measured on P-256.
+// It only ever holds a peer's coordinates, which are public.
+BN_CTX* ThreadCtx() {
+  thread_local std::unique_ptr<BN_CTX, BnCtxFree> ctx;
+  if (!ctx) ctx.reset(BN_CTX_new());
+  return ctx.get();
+}
+
 // The fast curve the Jacobian form is given on: the group's, when the
 // group's cofactor is 1.
 const cryptolib::pcurve::IFastPrimeCurve* JacobianCurve(const EC_GROUP* group) {
@@ -49,14 +58,14 @@ void velmar_read_peer_point(const EC_GROUP* group, const EC_POINT* point, Velmar
           ? JacobianCurve(group)
           : nullptr;
   if (curve == nullptr) return ReadAffine(group, point, out);
-  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-  if (!ctx) return;
-  const CtxFrame frame(ctx.get());
-  BIGNUM* X = BN_CTX_get(ctx.get());
-  BIGNUM* Y = BN_CTX_get(ctx.get());
-  BIGNUM* Z = BN_CTX_get(ctx.get());
+  BN_CTX* ctx = ThreadCtx();
+  if (ctx == nullptr) return;
+  const CtxFrame frame(ctx);
+  BIGNUM* X = BN_CTX_get(ctx);
+  BIGNUM* Y = BN_CTX_get(ctx);
+  BIGNUM* Z = BN_CTX_get(ctx);
   if (Z == nullptr) return;
-  const bool read = EC_POINT_get_Jprojective_coordinates_GFp(group, point, X, Y, Z, ctx.get()) == 1;
+  const bool read = EC_POINT_get_Jprojective_coordinates_GFp(group, point, X, Y, Z, ctx) == 1;
   if (read && !BN_is_zero(Z) && !BN_is_one(Z)) {
     const int words = curve->Words();
     if (!velmar_bn_to_words(X, out->X, words) || !velmar_bn_to_words(Y, out->Y, words) ||
@@ -70,7 +79,7 @@ void velmar_read_peer_point(const EC_GROUP* group, const EC_POINT* point, Velmar
   // at infinity), go to OpenSSL's affine read, which refuses them with its
   // error entry as every other affine read does.
   if (!read || BN_is_zero(Z)) {
-    if (EC_POINT_get_affine_coordinates(group, point, X, Y, ctx.get()) != 1) return;
+    if (EC_POINT_get_affine_coordinates(group, point, X, Y, ctx) != 1) return;
   }
   const int half = (EC_GROUP_get_degree(group) + 7) / 8;
   if (2 * static_cast<size_t>(half) > sizeof out->affine || BN_bn2lebinpad(X, out->affine, half) != half ||
