@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/obj_mac.h>
 
+#include <thread>
 #include <vector>
 
 #include "tests/engine/ec/ec_engine_fixture.h"
@@ -331,6 +332,47 @@ TEST(EcEngineDerivePeer, JacobianPeersAgreeWithOpenssl) {
     EXPECT_EQ(ERR_peek_error(), queued) << "the caller's error stays first in the queue";
     ERR_clear_error();
   }
+}
+
+// Jacobian peers read on several threads at once (each thread reads its
+// peers with its own BN_CTX) give each peer's secret, stock OpenSSL's.
+TEST(EcEngineDerivePeer, JacobianPeersOnSeveralThreads) {
+  ASSERT_NE(EcEngineProcess::Loaded(), nullptr);
+  constexpr int kThreads = 4, kPeers = 8;
+  EcKeyPtr own(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1), &EC_KEY_free);
+  ASSERT_EQ(EC_KEY_generate_key(own.get()), 1);
+  const EC_GROUP* group = EC_KEY_get0_group(own.get());
+  EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
+  ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
+  ASSERT_EQ(EC_KEY_set_group(stock.get(), group), 1);
+  ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(own.get())), 1);
+  // Points OpenSSL computed: Jacobian with Z other than 1.
+  std::vector<PointPtr> peers;
+  std::vector<Bytes> expected;
+  BnPtr m(BN_new(), &BN_free), X(BN_new(), &BN_free), Y(BN_new(), &BN_free), Z(BN_new(), &BN_free);
+  for (int i = 0; i < kThreads * kPeers; ++i) {
+    peers.emplace_back(EC_POINT_new(group), &EC_POINT_free);
+    ASSERT_EQ(BN_rand_range(m.get(), EC_GROUP_get0_order(group)), 1);
+    ASSERT_EQ(EC_POINT_mul(group, peers.back().get(), m.get(), nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(EC_POINT_get_Jprojective_coordinates_GFp(group, peers.back().get(), X.get(), Y.get(), Z.get(), nullptr),
+              1);
+    ASSERT_FALSE(BN_is_one(Z.get()));
+    unsigned char secret[32];
+    ASSERT_EQ(ECDH_compute_key(secret, sizeof secret, peers.back().get(), stock.get(), nullptr), 32);
+    expected.emplace_back(secret, secret + sizeof secret);
+  }
+  std::vector<Bytes> ours(peers.size());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = t * kPeers; i < (t + 1) * kPeers; ++i) {
+        unsigned char secret[32];
+        if (ECDH_compute_key(secret, sizeof secret, peers[i].get(), own.get(), nullptr) == 32)
+          ours[i].assign(secret, secret + sizeof secret);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < peers.size(); ++i) EXPECT_EQ(ours[i], expected[i]) << "peer " << i;
 }
 
 // What EVP_PKEY_derive answers for one output buffer: its return, the
