@@ -12,6 +12,7 @@
 #include "cryptolib/common/status.h"
 #include "cryptolib/front/asym_factory.h"
 #include "cryptolib/front/asym_keys.h"
+#include "engine/bridges/velmar_rsa_blinding_draw.h"
 #include "engine/bridges/velmar_rsa_key_cache.h"
 #include "engine/bridges/velmar_rsa_key_converter.h"
 #include "engine/bridges/velmar_rsa_padding.h"
@@ -23,8 +24,6 @@ namespace {
 
 using cryptolib::IEPrivateKey;
 
-// Draws of a blinding factor before giving up (each fails with chance ~2/n).
-constexpr int kBlindingDraws = 8;
 constexpr uint32_t kOfferedExponents[] = {3, 5, 17, 257, 65537};
 
 VelmarRsaCounters g_counters;
@@ -102,20 +101,7 @@ bool ToBlock(const BIGNUM* x, uint8_t* block, int k) { return BN_bn2binpad(x, bl
 
 // A random unit r mod n from the shared generator.
 bool DrawUnit(const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
-  cryptolib::IRNG* generator = SharedGenerator();
-  if (generator == nullptr) return false;
-  const int k = BN_num_bytes(n);
-  WipedBuffer bytes(static_cast<size_t>(k) + 8);
-  for (int draw = 0; draw < kBlindingDraws; ++draw) {
-    if (generator->GenerateRandom(bytes.data(), static_cast<uint32_t>(bytes.size())) != cryptolib::kOk) return false;
-    if (BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r) == nullptr || !BN_mod(r, r, n, ctx)) return false;
-    if (BN_is_zero(r)) continue;
-    ERR_set_mark();
-    const bool inverted = BN_mod_inverse(rInverse, r, n, ctx) != nullptr;
-    ERR_pop_to_mark();
-    if (inverted) return true;
-  }
-  return false;
+  return velmar_rsa_draw_unit(SharedGenerator(), n, ctx, r, rInverse);
 }
 
 // m = c^d mod n for the k-byte big-endian c, which must lie below n; when e

@@ -1,0 +1,22 @@
+// The random unit behind RSA blinding. The engine's shared generator is slow
+// per byte by design, and a unit takes k + 8 bytes (the 8 extra keep r mod n
+// close to uniform): only a 32-byte seed comes from the generator, and the
+// library's SHA-512 in counter mode over that seed makes the bytes.
+#pragma once
+
+#include <openssl/bn.h>
+
+#include "cryptolib/common/irng.h"
+
+namespace velmar {
+
+// Seed bytes taken from the generator for one unit.
+inline constexpr int kRsaBlindingSeedBytes = 32;
+
+// A random unit r mod n (1 <= r < n, invertible) and r^-1 mod n into r and
+// rInverse, drawn again when a value is not a unit (at most 8 draws).
+// False, with an error on OpenSSL's queue, when the generator fails or gives
+// no unit; seed and expanded bytes are wiped in every case.
+bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse);
+
+}  // namespace velmar
