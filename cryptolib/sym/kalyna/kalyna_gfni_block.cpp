@@ -101,13 +101,8 @@ VY_GFNI_INLINE __m128i Or3(__m128i a, __m128i b, __m128i c) { return _mm_ternary
 template <uint32_t Nb>
 VY_GFNI_INLINE Block<Nb> SubstituteMerged(Block<Nb> block, const TSBoxRegisters& t) {
   using V = Block<Nb>;
-  const __m512i x = Widen(block);
   V low[4], high[4];
-#pragma GCC unroll 4
-  for (int k = 0; k < 4; ++k) {
-    low[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][0], x, t.quarter[k][1]));
-    high[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][2], x, t.quarter[k][3]));
-  }
+  LookUpRowHalves<Nb>(block, t, low, high);
   const V lows = Or4(low[0], low[1], low[2], low[3]);
   if constexpr (Nb == 2) {
     return _mm_mask_add_epi8(lows, _mm_movepi8_mask(block), Or3(high[0], high[1], high[2]), high[3]);

@@ -220,19 +220,26 @@ VY_GFNI_INLINE V Narrow(__m512i x) {
   else return x;
 }
 
-// Every byte of the block through the S-box of its row: for each S-box the
-// low and the high half are looked up in the bytes of its rows (zero
-// elsewhere), and bit 7 of each byte picks the half.
+// For each S-box k, its low and its high half looked up in the bytes of its
+// rows (zero elsewhere).
 template <uint32_t Nb>
-VY_GFNI_INLINE Block<Nb> Substitute(Block<Nb> block, const TSBoxRegisters& t) {
+VY_GFNI_INLINE void LookUpRowHalves(Block<Nb> block, const TSBoxRegisters& t, Block<Nb> (&low)[4],
+                                    Block<Nb> (&high)[4]) {
   using V = Block<Nb>;
   const __m512i x = Widen(block);
-  V low[4], high[4];
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
     low[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][0], x, t.quarter[k][1]));
     high[k] = Narrow<V>(_mm512_maskz_permutex2var_epi8(RowMask<Nb>(k), t.quarter[k][2], x, t.quarter[k][3]));
   }
+}
+
+// Every byte of the block through the S-box of its row: bit 7 of each byte
+// picks the half.
+template <uint32_t Nb>
+VY_GFNI_INLINE Block<Nb> Substitute(Block<Nb> block, const TSBoxRegisters& t) {
+  Block<Nb> low[4], high[4];
+  LookUpRowHalves<Nb>(block, t, low, high);
   return PickByTopBit(block, Or4(low[0], low[1], low[2], low[3]), Or4(high[0], high[1], high[2], high[3]));
 }
 

@@ -30,6 +30,17 @@ using EcKeyPtr = std::unique_ptr<EC_KEY, decltype(&EC_KEY_free)>;
 using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
 using PointPtr = std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)>;
 
+// The same private key under OpenSSL's own EC method: the oracle of the
+// engine's agreement. Null when OpenSSL refuses a step.
+EcKeyPtr StockTwin(const EC_KEY* key) {
+  EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
+  if (!stock || EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()) != 1 ||
+      EC_KEY_set_group(stock.get(), EC_KEY_get0_group(key)) != 1 ||
+      EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(key)) != 1)
+    return EcKeyPtr(nullptr, &EC_KEY_free);
+  return stock;
+}
+
 // A key d on the peer's curve for which x(d·P) has a zero first byte in its
 // field-length form: from a random d0, d0 + i with d·P stepped by P.
 // OpenSSL's point arithmetic finds it; no key method is involved.
@@ -171,10 +182,8 @@ TEST(EcEngineDerivePeer, PeerPointsInEveryFormAgreeWithOpenssl) {
     EcKeyPtr own(EC_KEY_new_by_curve_name(nid), &EC_KEY_free);
     ASSERT_EQ(EC_KEY_generate_key(own.get()), 1);
     const EC_GROUP* group = EC_KEY_get0_group(own.get());
-    EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
-    ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
-    ASSERT_EQ(EC_KEY_set_group(stock.get(), group), 1);
-    ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(own.get())), 1);
+    EcKeyPtr stock = StockTwin(own.get());
+    ASSERT_NE(stock, nullptr);
 
     BnPtr k(BN_new(), &BN_free), x(BN_new(), &BN_free), y(BN_new(), &BN_free);
     ASSERT_EQ(BN_rand_range(k.get(), EC_GROUP_get0_order(group)), 1);
@@ -234,10 +243,8 @@ TEST(EcEngineDerivePeer, JacobianPeersAgreeWithOpenssl) {
     EcKeyPtr own(EC_KEY_new_by_curve_name(nid), &EC_KEY_free);
     ASSERT_EQ(EC_KEY_generate_key(own.get()), 1);
     const EC_GROUP* group = EC_KEY_get0_group(own.get());
-    EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
-    ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
-    ASSERT_EQ(EC_KEY_set_group(stock.get(), group), 1);
-    ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(own.get())), 1);
+    EcKeyPtr stock = StockTwin(own.get());
+    ASSERT_NE(stock, nullptr);
     const int fieldBytes = (EC_GROUP_get_degree(group) + 7) / 8;
     BnPtr p(BN_new(), &BN_free);
     ASSERT_EQ(EC_GROUP_get_curve(group, p.get(), nullptr, nullptr, ctx.get()), 1);
@@ -342,10 +349,8 @@ TEST(EcEngineDerivePeer, JacobianPeersOnSeveralThreads) {
   EcKeyPtr own(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1), &EC_KEY_free);
   ASSERT_EQ(EC_KEY_generate_key(own.get()), 1);
   const EC_GROUP* group = EC_KEY_get0_group(own.get());
-  EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
-  ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
-  ASSERT_EQ(EC_KEY_set_group(stock.get(), group), 1);
-  ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(own.get())), 1);
+  EcKeyPtr stock = StockTwin(own.get());
+  ASSERT_NE(stock, nullptr);
   // Points OpenSSL computed: Jacobian with Z other than 1.
   std::vector<PointPtr> peers;
   std::vector<Bytes> expected;
@@ -419,10 +424,8 @@ TEST(EcEngineDerivePeer, BufferLengthsAnsweredAsByOpenssl) {
     SCOPED_TRACE(OBJ_nid2sn(nid));
     EcKeyPtr ours(EC_KEY_new_by_curve_name(nid), &EC_KEY_free);
     ASSERT_EQ(EC_KEY_generate_key(ours.get()), 1);
-    EcKeyPtr stock(EC_KEY_new(), &EC_KEY_free);
-    ASSERT_EQ(EC_KEY_set_method(stock.get(), EC_KEY_OpenSSL()), 1);
-    ASSERT_EQ(EC_KEY_set_group(stock.get(), EC_KEY_get0_group(ours.get())), 1);
-    ASSERT_EQ(EC_KEY_set_private_key(stock.get(), EC_KEY_get0_private_key(ours.get())), 1);
+    EcKeyPtr stock = StockTwin(ours.get());
+    ASSERT_NE(stock, nullptr);
     ASSERT_EQ(EC_KEY_set_public_key(stock.get(), EC_KEY_get0_public_key(ours.get())), 1);
     EvpKey oursKey(EVP_PKEY_new(), &EVP_PKEY_free), stockKey(EVP_PKEY_new(), &EVP_PKEY_free);
     ASSERT_EQ(EVP_PKEY_set1_EC_KEY(oursKey.get(), ours.get()), 1);

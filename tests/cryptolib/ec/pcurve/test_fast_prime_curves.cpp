@@ -182,6 +182,24 @@ TEST_P(FastPrimeCurveTest, FoundByItsParameters) {
   EXPECT_FALSE(c().fast->OnCurve(c().prime.data(), g.second.data()));
 }
 
+// Scales l of Jacobian forms (x l^2, y l^3, l): 1, 2, p - 1 and `random`
+// random nonzero values below p.
+std::vector<Bn> JacobianScales(const BIGNUM* p, int random) {
+  std::vector<Bn> scales;
+  for (unsigned long small : {1ul, 2ul}) {
+    scales.push_back(NewBn());
+    BN_set_word(scales.back().get(), small);
+  }
+  scales.push_back(NewBn());
+  BN_sub(scales.back().get(), p, BN_value_one());
+  for (int r = 0; r < random; ++r) {
+    scales.push_back(NewBn());
+    do BN_rand_range(scales.back().get(), p);
+    while (BN_is_zero(scales.back().get()));
+  }
+  return scales;
+}
+
 // A point given in Jacobian coordinates (x l^2, y l^3, l) comes back as
 // OpenSSL's affine (x, y), for Z = l of 1, 2, p - 1 and random, and for the
 // coordinates OpenSSL itself keeps; Z = 0 and a coordinate of p or more are
@@ -196,18 +214,7 @@ TEST_P(FastPrimeCurveTest, AffineOfPublicJacobian) {
     Point point = cv.RandomPoint();
     ASSERT_EQ(EC_POINT_get_affine_coordinates(cv.group.get(), point.get(), x.get(), y.get(), ctx.get()), 1);
     const Words ex = ToWords(x.get(), cv.words), ey = ToWords(y.get(), cv.words);
-    std::vector<Bn> scales;
-    for (unsigned long small : {1ul, 2ul}) {
-      scales.push_back(NewBn());
-      BN_set_word(scales.back().get(), small);
-    }
-    scales.push_back(NewBn());
-    BN_sub(scales.back().get(), p.get(), BN_value_one());
-    for (int r = 0; r < 4; ++r) {
-      scales.push_back(NewBn());
-      do BN_rand_range(scales.back().get(), p.get());
-      while (BN_is_zero(scales.back().get()));
-    }
+    const std::vector<Bn> scales = JacobianScales(p.get(), 4);
     std::vector<std::array<Words, 3>> forms;
     for (const Bn& scale : scales) {
       BN_copy(l.get(), scale.get());
@@ -270,19 +277,7 @@ TEST_P(FastPrimeCurveTest, SecretAtJacobianPoint) {
   std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
   const Bn p = FromWords(cv.prime);
   const EC_GROUP* group = cv.group.get();
-  // The scales l.
-  std::vector<Bn> scales;
-  for (unsigned long small : {1ul, 2ul}) {
-    scales.push_back(NewBn());
-    BN_set_word(scales.back().get(), small);
-  }
-  scales.push_back(NewBn());
-  BN_sub(scales.back().get(), p.get(), BN_value_one());
-  for (int r = 0; r < 2; ++r) {
-    scales.push_back(NewBn());
-    do BN_rand_range(scales.back().get(), p.get());
-    while (BN_is_zero(scales.back().get()));
-  }
+  const std::vector<Bn> scales = JacobianScales(p.get(), 2);
   // (x l^2, y l^3, l) of the affine (x, y).
   const auto jacobian = [&](const Words& x, const Words& y, const BIGNUM* l) {
     Bn X = FromWords(x), Y = FromWords(y), l2 = NewBn();
