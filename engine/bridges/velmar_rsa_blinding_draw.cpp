@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "cryptolib/common/status.h"
 #include "cryptolib/hash/ihash.h"
+#include "engine/bridges/velmar_wiped_buffer.h"
 
 namespace velmar {
 namespace {
@@ -19,22 +19,13 @@ namespace {
 constexpr int kUnitDraws = 8;
 constexpr uint32_t kBlockBytes = 64;  // one SHA-512 value
 
-// Bytes holding a seed or its expansion: wiped when they go.
-struct SecretBytes {
-  explicit SecretBytes(size_t size) : bytes(size, 0) {}
-  ~SecretBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-  SecretBytes(const SecretBytes&) = delete;
-  SecretBytes& operator=(const SecretBytes&) = delete;
-  std::vector<uint8_t> bytes;
-};
-
 struct HashRelease {
   void operator()(cryptolib::IHash* hash) const { hash->Release(); }
 };
 
 // out = SHA-512(seed || 0) || SHA-512(seed || 1) || ..., cut to its size;
 // the counter is 4 bytes big-endian.
-bool Expand(cryptolib::IHash& hash, const std::vector<uint8_t>& seed, std::vector<uint8_t>& out) {
+bool Expand(cryptolib::IHash& hash, const WipedBuffer& seed, WipedBuffer& out) {
   uint8_t block[kBlockBytes];
   bool ok = true;
   for (size_t at = 0, counter = 0; ok && at < out.size(); at += kBlockBytes, ++counter) {
@@ -45,7 +36,7 @@ bool Expand(cryptolib::IHash& hash, const std::vector<uint8_t>& seed, std::vecto
          hash.Update(counterBytes, sizeof counterBytes) == cryptolib::kOk && hash.Final() == cryptolib::kOk &&
          hash.GetHashValue(block, kBlockBytes) == cryptolib::kOk;
     const size_t take = out.size() - at < kBlockBytes ? out.size() - at : kBlockBytes;
-    if (ok) std::copy(block, block + take, out.begin() + static_cast<std::ptrdiff_t>(at));
+    if (ok) std::copy(block, block + take, out.data() + at);
   }
   OPENSSL_cleanse(block, sizeof block);
   return ok;
@@ -61,18 +52,18 @@ bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* c
   }
   // Released (its state wiped) on every way out.
   std::unique_ptr<cryptolib::IHash, HashRelease> hash(made);
-  SecretBytes seed(kRsaBlindingSeedBytes);
-  SecretBytes bytes(static_cast<size_t>(BN_num_bytes(n)) + 8);
+  WipedBuffer seed(kRsaBlindingSeedBytes);
+  WipedBuffer bytes(static_cast<size_t>(BN_num_bytes(n)) + 8);
   for (int draw = 0; draw < kUnitDraws; ++draw) {
-    if (generator->GenerateRandom(seed.bytes.data(), kRsaBlindingSeedBytes) != cryptolib::kOk) {
+    if (generator->GenerateRandom(seed.data(), kRsaBlindingSeedBytes) != cryptolib::kOk) {
       ERR_raise(ERR_LIB_RSA, ERR_R_RAND_LIB);
       return false;
     }
-    if (!Expand(*hash, seed.bytes, bytes.bytes)) {
+    if (!Expand(*hash, seed, bytes)) {
       ERR_raise(ERR_LIB_RSA, ERR_R_INTERNAL_ERROR);
       return false;
     }
-    if (BN_bin2bn(bytes.bytes.data(), static_cast<int>(bytes.bytes.size()), r) == nullptr || !BN_mod(r, r, n, ctx))
+    if (BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r) == nullptr || !BN_mod(r, r, n, ctx))
       return false;
     if (BN_is_zero(r)) continue;
     ERR_set_mark();

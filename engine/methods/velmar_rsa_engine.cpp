@@ -16,6 +16,7 @@
 #include "engine/bridges/velmar_rsa_key_cache.h"
 #include "engine/bridges/velmar_rsa_key_converter.h"
 #include "engine/bridges/velmar_rsa_padding.h"
+#include "engine/bridges/velmar_wiped_buffer.h"
 #include "engine/common/engine_log.h"
 #include "engine/common/engine_rand.h"
 
@@ -27,20 +28,6 @@ using cryptolib::IEPrivateKey;
 constexpr uint32_t kOfferedExponents[] = {3, 5, 17, 257, 65537};
 
 VelmarRsaCounters g_counters;
-
-// Bytes that may hold key material or a secret's image: wiped when they go.
-class WipedBuffer {
- public:
-  explicit WipedBuffer(size_t size) : bytes_(size, 0) {}
-  ~WipedBuffer() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
-  WipedBuffer(const WipedBuffer&) = delete;
-  WipedBuffer& operator=(const WipedBuffer&) = delete;
-  uint8_t* data() { return bytes_.data(); }
-  size_t size() const { return bytes_.size(); }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
 
 using DecryptorPtr = std::unique_ptr<IEPrivateKey, RsaLibraryKeyRelease>;
 
