@@ -3,7 +3,8 @@
 // BN_mod_mul_montgomery (the Montgomery products and squares of 16, 24, 32,
 // 48 and 64 limbs by every kernel they have, and the Montgomery reduction
 // by rows and columns): every unrolled width from 7 to
-// 19 words one by one, the squares' groups of eight rows at every size,
+// 19 words one by one, the MULX/ADX square of four limbs over a table of
+// limb patterns, the squares' groups of eight rows at every size,
 // both sides of the Karatsuba size and of the parallel break-even (teams of
 // 1, 2 and 8), and all-ones operands, whose carries run through every limb.
 #include <gtest/gtest.h>
@@ -222,6 +223,38 @@ TEST(LimbProducts, ParallelBackEndsBelowTheBreakEven) {
   static_assert(512 < kParallelProductWords, "the largest ring runs the single-thread body");
   CheckParallel<16384>();
 }
+
+// The MULX/ADX square of four limbs against the unrolled columns it stands
+// in for and OpenSSL's BN_sqr, for every operand whose limbs are each one of
+// 0, 1, 2^63 - 1, 2^63, all ones and a random limb: the doubling's and the
+// diagonal squares' carries run through every limb or stop at any of them.
+#if defined(__x86_64__)
+TEST(LimbProducts, FourLimbSquareRowsAgreeWithColumnsAndOpenSsl) {
+  using limbs::u64;
+  if (!limbs::AdxRowsUsable()) GTEST_SKIP() << "no MULX/ADX on this processor";
+  constexpr int kKinds = 6;
+  constexpr int kCases = kKinds * kKinds * kKinds * kKinds;
+  OperandSource source(0x54);
+  CtxPtr ctx(BN_CTX_new(), &BN_CTX_free);
+  BnPtr r(BN_new(), &BN_free);
+  for (int pick = 0; pick < kCases; ++pick) {
+    const u64 random = (static_cast<u64>(source.Word()) << 32) | source.Word();
+    const u64 kinds[kKinds] = {0, 1, (u64{1} << 63) - 1, u64{1} << 63, ~u64{0}, random};
+    u64 a[4], rows[8], columns[8];
+    for (int i = 0, rest = pick; i < 4; ++i, rest /= kKinds) a[i] = kinds[rest % kKinds];
+    limbs::Sqr4Adx(rows, a);
+    limbs::CombaSqr<4>(columns, a);
+    Words aWords(8), rowWords(16), columnWords(16);
+    limbs::Store(aWords.data(), a, 8);
+    limbs::Store(rowWords.data(), rows, 16);
+    limbs::Store(columnWords.data(), columns, 16);
+    SCOPED_TRACE(::testing::Message() << std::hex << a[3] << " " << a[2] << " " << a[1] << " " << a[0]);
+    ASSERT_EQ(rowWords, columnWords);
+    ASSERT_EQ(BN_sqr(r.get(), ToBn(aWords, 8).get(), ctx.get()), 1);
+    ASSERT_EQ(rowWords, FromBn(r.get(), 16));
+  }
+}
+#endif
 
 // Odd moduli of n words: all ones, a full-length random one, one just above
 // 2^(32n - 1) (the smallest top limb an RSA prime has), and all ones but a

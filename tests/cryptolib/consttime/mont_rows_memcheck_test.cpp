@@ -1,7 +1,7 @@
 // The Montgomery product, square and reduction kernels of the RSA sizes, and
-// the plain product and square of those sizes, under memcheck,
-// with the operands, the modulus (an RSA prime is secret) and its inverse
-// word marked undefined: a branch or an address computed from them is
+// the plain product and square of those sizes and the square of four limbs,
+// under memcheck, with the operands, the modulus (an RSA prime is secret) and
+// its inverse word marked undefined: a branch or an address computed from them is
 // reported. The MULX/ADX rows run under valgrind whatever its processor
 // reports (it translates MULX and ADCX/ADOX), natively only where the
 // processor has them; the dispatching entry points run whichever kernel the
@@ -156,6 +156,27 @@ TEST(SecretMontgomeryRows, EveryRsaSizeRunsWithoutSecretBranches) {
   CheckSecretKernels<32>(3);
   CheckSecretKernels<48>(4);
   CheckSecretKernels<64>(5);
+}
+
+// The square of four limbs (the 256-bit numbers' square) on a secret
+// operand: by the dispatch, and by the MULX/ADX kernel itself where the rows
+// run.
+TEST(SecretMontgomeryRows, FourLimbSquareRunsWithoutSecretBranches) {
+  std::mt19937_64 gen(6);
+  u64 a[4], wide[8];
+  for (u64& x : a) x = gen();
+  const mpz_class az = FromLimbs(a, 4);
+  auto check = [&](auto kernel, const char* what) {
+    MarkSecret(a);
+    kernel();
+    VALGRIND_MAKE_MEM_DEFINED(wide, sizeof wide);
+    MarkKnown(a);
+    EXPECT_EQ(FromLimbs(wide, 8), az * az) << what;
+  };
+  check([&] { limbs::SqrLimbs<4>(wide, a); }, "plain square");
+#if defined(__x86_64__)
+  if (RowsRunHere()) check([&] { limbs::Sqr4Adx(wide, a); }, "MULX/ADX square of four limbs");
+#endif
 }
 
 }  // namespace
