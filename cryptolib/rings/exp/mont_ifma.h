@@ -1,6 +1,7 @@
 // The constant-time modular power on AVX-512 IFMA (VPMADD52LUQ/HUQ), for
 // odd moduli of 16, 24 and 32 limbs: the CRT halves of 2048-, 3072- and
-// 4096-bit RSA keys, whose primes are secret.
+// 4096-bit RSA keys, whose primes are secret, and the fixed secret exponent
+// of the 1024-, 1536- and 2048-bit Montgomery rings (mont_secret_exp.h).
 //
 // Inside, numbers are digits of 52 bits, eight to a 512-bit vector, and the
 // products are Montgomery products with the radix R' = 2^(52 D), D digits

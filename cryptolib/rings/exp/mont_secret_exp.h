@@ -6,7 +6,10 @@
 // squares and one product, and the entry for a window is read by a masked
 // scan over the whole table. No branch and no memory address depends on the
 // exponent's bits; the number of steps depends on the modulus's length only.
-// The results are those of every other exponentiation of the rings.
+// The results are those of every other exponentiation of the rings. The
+// sizes of 16, 24 and 32 limbs run the AVX-512 IFMA power of mont_ifma.h
+// where the processor has it: the same fixed windows and masked scan on
+// 52-bit digits.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "cryptolib/common/wiped_scratch.h"
 #include "cryptolib/rings/exp/mont_exp.h"
 #include "cryptolib/rings/exp/limb_secret_exp.h"
+#include "cryptolib/rings/exp/mont_ifma.h"
 #include "cryptolib/rings/exp/mont_kernels.h"
 
 namespace cryptolib {
@@ -45,25 +49,57 @@ struct TMontSecretExp {
   static bool Run(const Ring& ring, const T& a, const uint32_t* e, int32_t bits, T& r) {
     const typename M::Context ctx(ring);
     alignas(16) uint32_t words[kWords];
+    u64 acc[kLimbs];
+    M::Enter(ring, a, words);
+    bool done;
+    if constexpr (limbs::kIfmaSize<kLimbs>) {
+      done = limbs::IfmaUsable() ? PowerIfma(ring, ctx, words, e, bits, acc) : PowerLimbs(ring, ctx, words, e, bits, acc);
+    } else {
+      done = PowerLimbs(ring, ctx, words, e, bits, acc);
+    }
+    if (done) {
+      limbs::Store(r.w, acc, kValueWords);
+      r.w[kValueWords] = 0;
+    }
+    SecureWipe(acc, sizeof acc);
+    SecureWipe(words, sizeof words);
+    return done;
+  }
+
+  // acc = a^e mod m, plain, from entered = a R mod m, by the 64-bit limb
+  // kernels; entered is left as it was.
+  static bool PowerLimbs(const Ring& ring, const typename M::Context& ctx, const uint32_t* entered,
+                         const uint32_t* e, int32_t bits, u64* acc) {
+    alignas(16) uint32_t words[kWords];
     u64 one[kLimbs];
     u64 base[kLimbs];
-    u64 acc[kLimbs];
     M::One(ring, words);
     limbs::Load(one, words, kValueWords);
-    M::Enter(ring, a, words);
-    limbs::Load(base, words, kValueWords);
+    limbs::Load(base, entered, kValueWords);
     const bool done = Power::Run(ctx.m, ctx.m0inv, one, base, e, kWords, bits, acc);
     if (done) {
       // Out of Montgomery form: the product with 1.
       std::memset(one, 0, sizeof one);
       one[0] = 1;
       Limbs::Mul(acc, acc, one, ctx.m, ctx.m0inv);
-      limbs::Store(r.w, acc, kValueWords);
-      r.w[kValueWords] = 0;
     }
-    SecureWipe(acc, sizeof acc);
     SecureWipe(base, sizeof base);
-    SecureWipe(words, sizeof words);
+    return done;
+  }
+
+  // The same by the AVX-512 IFMA power (mont_ifma.h), which takes the plain
+  // base a mod m and R^2 mod m (the ring's limbR2) and makes its own
+  // Montgomery form; at 2048 bits it runs in about half the time of the
+  // 64-bit limb kernels. Only where limbs::IfmaUsable().
+  static bool PowerIfma(const Ring& ring, const typename M::Context& ctx, uint32_t* entered, const uint32_t* e,
+                        int32_t bits, u64* acc) {
+    u64 base[kLimbs];
+    u64 rr[kLimbs];
+    M::Leave(ctx, entered, entered);
+    limbs::Load(base, entered, kValueWords);
+    limbs::Load(rr, ring.limbR2.w, kValueWords);
+    const bool done = limbs::TIfmaPower<kLimbs>::Run({ctx.m, ctx.m0inv, rr, base, e, acc}, kWords, bits);
+    SecureWipe(base, sizeof base);
     return done;
   }
 

@@ -4,7 +4,9 @@
 // power with a given exponent (sliding windows, for public exponents) branches
 // on its digits and is expected to be reported. Outside valgrind the marks do
 // nothing and the suites only check their results against GMP. The Barrett
-// constant of a secret modulus is checked the same way.
+// constant of a secret modulus is checked the same way. Valgrind's virtual
+// processor has no AVX-512, so the 1024-, 1536- and 2048-bit rings run their
+// 64-bit limb power here, not the IFMA one.
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
