@@ -225,8 +225,8 @@ void MulLimbs(u64* r, const u64* a, const u64* b) {
 
 template <int L>
 void SqrLimbs(u64* r, const u64* a) {
-  // 7 ns against the columns' 21 (the 256-bit square, medians of 5 runs
-  // pinned to one core of a loaded AMD EPYC of the Zen 4 class).
+  // 7 to 10 ns against the columns' 21 to 26 (vy_bench Sqr/256, medians
+  // of 5 runs pinned to one core of a loaded AMD EPYC of the Zen 4 class).
   if constexpr (L == 4 && kAdxRowsBuilt) {
     if (AdxRowsUsable()) return Sqr4Adx(r, a);
   }
