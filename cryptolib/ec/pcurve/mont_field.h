@@ -176,6 +176,35 @@ class TMontField : public TLimbFieldBase<Traits::kLimbs>, public TSumForms<TMont
     SqrCall(a, r);
   }
 
+  // r = a*b/R - c mod p: P-256's MULX/ADX product subtracts c before its
+  // result leaves the registers.
+  [[gnu::always_inline]] static inline void MulSub(const Element& a, const Element& b, const Element& c,
+                                                   Element& r) {
+#if defined(__x86_64__)
+    if constexpr (kInlineProduct) {
+      MontMulSubP256Adx(a.v, b.v, c.v, kP.data(), r.v);
+      return;
+    }
+#endif
+    Element t;
+    Mul(a, b, t);
+    Sub(t, c, r);
+  }
+
+  // x = a - 2s and t = s - x mod p, the three sums in registers for
+  // P-256's MULX/ADX field. x and t may not be a or s.
+  [[gnu::always_inline]] static inline void SubTwice(const Element& a, const Element& s, Element& x, Element& t) {
+#if defined(__x86_64__)
+    if constexpr (kInlineProduct) {
+      SubTwiceP256(a.v, s.v, kP.data(), x.v, t.v);
+      return;
+    }
+#endif
+    Add(s, s, t);
+    Sub(a, t, x);
+    Sub(s, x, t);
+  }
+
   // r = a*b/R mod p by product scanning: column by column, each column's
   // products of a and b and of the reduction multiples m and p summed in a
   // three-limb accumulator; m_i is fixed by column i so that its low limb

@@ -130,29 +130,34 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
 // r = a b / 2^256 mod p for P-256's prime p (at p), a and b below p, fully
 // reduced: the rounds as above with P-256's own reduction, then p
 // subtracted and the difference kept unless it borrowed (CMOV).
+// The rounds of MontMulP256Adx and MontMulSubP256Adx: the product, fully
+// reduced, in lo, hi, RDX and t3.
+#define VY_P256_MUL_BODY                                  \
+  VY_ADX4_FIRST_ROW("t0", "t1", "t2", "t3", "t4", "t5")   \
+  VY_P256_REDUCE("t0", "t1", "t2", "t3", "t4", "t5")      \
+  VY_P256_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")  \
+  VY_P256_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")  \
+  VY_P256_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")  \
+  /* The sum is t4 t5 t0 t1 with the top bit in t2, below 2p. */ \
+  "movq %[t4], %[lo]\n\t"                                 \
+  "movq %[t5], %[hi]\n\t"                                 \
+  "movq %[t0], %%rdx\n\t"                                 \
+  "movq %[t1], %[t3]\n\t"                                 \
+  "subq 0(%[p]), %[lo]\n\t"                               \
+  "sbbq 8(%[p]), %[hi]\n\t"                               \
+  "sbbq 16(%[p]), %%rdx\n\t"                              \
+  "sbbq 24(%[p]), %[t3]\n\t"                              \
+  "sbbq $0, %[t2]\n\t"                                    \
+  "cmovcq %[t4], %[lo]\n\t"                               \
+  "cmovcq %[t5], %[hi]\n\t"                               \
+  "cmovcq %[t0], %%rdx\n\t"                               \
+  "cmovcq %[t1], %[t3]\n\t"
+
 [[gnu::always_inline]] inline void MontMulP256Adx(const uint64_t* a, const uint64_t* b, const uint64_t* p,
                                                     uint64_t* r) {
   uint64_t t0, t1, t2, t3, t4, t5, lo, hi, dx;
   __asm__(
-      VY_ADX4_FIRST_ROW("t0", "t1", "t2", "t3", "t4", "t5")
-      VY_P256_REDUCE("t0", "t1", "t2", "t3", "t4", "t5")
-      VY_P256_ROUND("1", "t1", "t2", "t3", "t4", "t5", "t0")
-      VY_P256_ROUND("2", "t2", "t3", "t4", "t5", "t0", "t1")
-      VY_P256_ROUND("3", "t3", "t4", "t5", "t0", "t1", "t2")
-      // The sum is t4 t5 t0 t1 with the top bit in t2, below 2p.
-      "movq %[t4], %[lo]\n\t"
-      "movq %[t5], %[hi]\n\t"
-      "movq %[t0], %%rdx\n\t"
-      "movq %[t1], %[t3]\n\t"
-      "subq 0(%[p]), %[lo]\n\t"
-      "sbbq 8(%[p]), %[hi]\n\t"
-      "sbbq 16(%[p]), %%rdx\n\t"
-      "sbbq 24(%[p]), %[t3]\n\t"
-      "sbbq $0, %[t2]\n\t"
-      "cmovcq %[t4], %[lo]\n\t"
-      "cmovcq %[t5], %[hi]\n\t"
-      "cmovcq %[t0], %%rdx\n\t"
-      "cmovcq %[t1], %[t3]\n\t"
+      VY_P256_MUL_BODY
       : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
         [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
       : [a] "r"(a), [b] "r"(b), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(b)), "m"(Limbs4(p)))
@@ -161,6 +166,117 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
   r[1] = hi;
   r[2] = dx;
   r[3] = t3;
+}
+
+// D0..D3 += MASK & p for P-256's prime p (its carry out dropped): p's low
+// limb is all ones and its third zero, so the mask itself and a shifted copy
+// make two of its limbs, and only the top limb is read from p. Clobbers H1
+// and H3.
+#define VY_P256_ADD_MASKED_P(MASK, D0, D1, D2, D3, H1, H3) \
+  "movq %[" MASK "], %[" H1 "]\n\t"                        \
+  "shrq $32, %[" H1 "]\n\t"                                \
+  "movq 24(%[p]), %[" H3 "]\n\t"                           \
+  "andq %[" MASK "], %[" H3 "]\n\t"                        \
+  "addq %[" MASK "], %" D0 "\n\t"                          \
+  "adcq %[" H1 "], %" D1 "\n\t"                            \
+  "adcq $0, %" D2 "\n\t"                                   \
+  "adcq %[" H3 "], %" D3 "\n\t"
+
+// r = a b / 2^256 - c mod p for P-256's prime p (at p), a, b, c below p:
+// MontMulP256Adx's product, then c subtracted in the same registers and p
+// added back under the borrow's mask. The product's result never goes
+// through memory before the difference, a step off the doubling's longest
+// chain.
+[[gnu::always_inline]] inline void MontMulSubP256Adx(const uint64_t* a, const uint64_t* b, const uint64_t* c,
+                                                       const uint64_t* p, uint64_t* r) {
+  uint64_t t0, t1, t2, t3, t4, t5, lo, hi, dx;
+  __asm__(
+      VY_P256_MUL_BODY
+      "subq 0(%[c]), %[lo]\n\t"
+      "sbbq 8(%[c]), %[hi]\n\t"
+      "sbbq 16(%[c]), %%rdx\n\t"
+      "sbbq 24(%[c]), %[t3]\n\t"
+      "sbbq %[t0], %[t0]\n\t"
+      VY_P256_ADD_MASKED_P("t0", "[lo]", "[hi]", "%rdx", "[t3]", "t1", "t2")
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+        [lo] "=&r"(lo), [hi] "=&r"(hi), "=&d"(dx)
+      : [a] "r"(a), [b] "r"(b), [c] "r"(c), [p] "r"(p)
+        VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(b)), "m"(Limbs4(c)), "m"(Limbs4(p)))
+      : VY_LIMBS4_CLOBBER);
+  (void)t4, (void)t5;
+  r[0] = lo;
+  r[1] = hi;
+  r[2] = dx;
+  r[3] = t3;
+}
+
+// x = a - 2s and t = s - x (= 3s - a) mod P-256's prime p (at p), a and s
+// below p: the doubling's X3 = M^2 - 2S and the factor S - X3 of its Y3,
+// the three sums in registers one after the other instead of each through
+// memory.
+[[gnu::always_inline]] inline void SubTwiceP256(const uint64_t* a, const uint64_t* s, const uint64_t* p,
+                                                uint64_t* x, uint64_t* t) {
+  uint64_t x0, x1, x2, x3, u0, u1, u2, u3, k, h1, h3;
+  __asm__(
+      // u = 2s mod p: the doubled s, p subtracted unless that borrows past
+      // the carry.
+      "xorl %k[k], %k[k]\n\t"
+      "movq 0(%[s]), %[x0]\n\t"
+      "movq 8(%[s]), %[x1]\n\t"
+      "movq 16(%[s]), %[x2]\n\t"
+      "movq 24(%[s]), %[x3]\n\t"
+      "addq %[x0], %[x0]\n\t"
+      "adcq %[x1], %[x1]\n\t"
+      "adcq %[x2], %[x2]\n\t"
+      "adcq %[x3], %[x3]\n\t"
+      "adcq $0, %[k]\n\t"
+      "movq %[x0], %[u0]\n\t"
+      "movq %[x1], %[u1]\n\t"
+      "movq %[x2], %[u2]\n\t"
+      "movq %[x3], %[u3]\n\t"
+      "subq 0(%[p]), %[u0]\n\t"
+      "sbbq 8(%[p]), %[u1]\n\t"
+      "sbbq 16(%[p]), %[u2]\n\t"
+      "sbbq 24(%[p]), %[u3]\n\t"
+      "sbbq $0, %[k]\n\t"
+      "cmovcq %[x0], %[u0]\n\t"
+      "cmovcq %[x1], %[u1]\n\t"
+      "cmovcq %[x2], %[u2]\n\t"
+      "cmovcq %[x3], %[u3]\n\t"
+      // x = a - u, p added back where it borrows.
+      "movq 0(%[a]), %[x0]\n\t"
+      "movq 8(%[a]), %[x1]\n\t"
+      "movq 16(%[a]), %[x2]\n\t"
+      "movq 24(%[a]), %[x3]\n\t"
+      "subq %[u0], %[x0]\n\t"
+      "sbbq %[u1], %[x1]\n\t"
+      "sbbq %[u2], %[x2]\n\t"
+      "sbbq %[u3], %[x3]\n\t"
+      "sbbq %[k], %[k]\n\t"
+      VY_P256_ADD_MASKED_P("k", "[x0]", "[x1]", "[x2]", "[x3]", "h1", "h3")
+      // t = s - x, the same way.
+      "movq 0(%[s]), %[u0]\n\t"
+      "movq 8(%[s]), %[u1]\n\t"
+      "movq 16(%[s]), %[u2]\n\t"
+      "movq 24(%[s]), %[u3]\n\t"
+      "subq %[x0], %[u0]\n\t"
+      "sbbq %[x1], %[u1]\n\t"
+      "sbbq %[x2], %[u2]\n\t"
+      "sbbq %[x3], %[u3]\n\t"
+      "sbbq %[k], %[k]\n\t"
+      VY_P256_ADD_MASKED_P("k", "[u0]", "[u1]", "[u2]", "[u3]", "h1", "h3")
+      : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [u0] "=&r"(u0), [u1] "=&r"(u1),
+        [u2] "=&r"(u2), [u3] "=&r"(u3), [k] "=&r"(k), [h1] "=&r"(h1), [h3] "=&r"(h3)
+      : [a] "r"(a), [s] "r"(s), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(s)), "m"(Limbs4(p)))
+      : VY_LIMBS4_CLOBBER);
+  x[0] = x0;
+  x[1] = x1;
+  x[2] = x2;
+  x[3] = x3;
+  t[0] = u0;
+  t[1] = u1;
+  t[2] = u2;
+  t[3] = u3;
 }
 
 // One reduction round of a square's low half on the window T0..T3 (below
@@ -332,6 +448,8 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
 #undef VY_SQR4_REDUCE_LOW
 #undef VY_SQR4_WIDE
 #undef VY_P256_REDUCE_WINDOW
+#undef VY_P256_ADD_MASKED_P
+#undef VY_P256_MUL_BODY
 #undef VY_P256_ROUND
 #undef VY_P256_REDUCE
 #undef VY_ADX4_ROUND

@@ -142,7 +142,8 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
   for (const Bn& a : values) {
     const Fe fa = TestFixture::FromBn(a.get());
     EXPECT_EQ(BN_cmp(TestFixture::ToBn(fa).get(), a.get()), 0);
-    for (const Bn& b : values) {
+    for (size_t j = 0; j < values.size(); ++j) {
+      const Bn& b = values[j];
       const Fe fb = TestFixture::FromBn(b.get());
       Fe r;
       F::Mul(fa, fb, r);
@@ -154,6 +155,24 @@ TYPED_TEST(MontFieldTest, ArithmeticMatchesBn) {
       F::Sub(fa, fb, r);
       BN_mod_sub(expected.get(), a.get(), b.get(), p.get(), ctx.get());
       EXPECT_EQ(BN_cmp(TestFixture::ToBn(r).get(), expected.get()), 0);
+      if constexpr (requires(const Fe& x, Fe& y) { F::MulSub(x, x, x, y); }) {
+        // a b - c for every c in turn against the pairs (the edge values
+        // meet each other's products), and x = a - 2b, t = b - x.
+        for (size_t k = j; k < values.size(); k += 7) {
+          const Bn& c = values[k];
+          F::MulSub(fa, fb, TestFixture::FromBn(c.get()), r);
+          BN_mod_mul(expected.get(), a.get(), b.get(), p.get(), ctx.get());
+          BN_mod_sub(expected.get(), expected.get(), c.get(), p.get(), ctx.get());
+          EXPECT_EQ(BN_cmp(TestFixture::ToBn(r).get(), expected.get()), 0) << "a b - c";
+        }
+        Fe x, t;
+        F::SubTwice(fa, fb, x, t);
+        BN_mod_lshift1(expected.get(), b.get(), p.get(), ctx.get());
+        BN_mod_sub(expected.get(), a.get(), expected.get(), p.get(), ctx.get());
+        EXPECT_EQ(BN_cmp(TestFixture::ToBn(x).get(), expected.get()), 0) << "a - 2b";
+        BN_mod_sub(expected.get(), b.get(), expected.get(), p.get(), ctx.get());
+        EXPECT_EQ(BN_cmp(TestFixture::ToBn(t).get(), expected.get()), 0) << "b - (a - 2b)";
+      }
     }
     Fe square;
     F::Sqr(fa, square);
