@@ -210,6 +210,15 @@ struct TCurveArith {
     F::Sqr(rr, t);
     F::Mul(z1z2, h, r.Z);
     F::Sub(t, hhh, t);
+    if constexpr (requires { requires F::kInlineProduct; }) {
+      // P-256's fused steps (as in Double): X3 = t - 2V with V - X3, and
+      // Y3's difference in its product's registers.
+      Fe w;
+      F::SubTwice(t, v, r.X, w);
+      F::Mul(s1, hhh, t);
+      F::MulSub(rr, w, t, r.Y);
+      return;
+    }
     F::Sub(t, v, t);
     F::Sub(t, v, r.X);
     F::Sub(v, r.X, v);
@@ -285,6 +294,12 @@ struct TCurveArith {
       VY_LANES F::SqrMinus(rr[l], t[l], r[l]->X);  // rr^2 - HHH - 2V
       VY_LANES F::SubLoose(v[l], r[l]->X, v[l]);
       VY_LANES F::MulMinus(rr[l], v[l], s2[l], r[l]->Y);  // rr (V - X3) - S1 HHH
+    } else if constexpr (requires { requires F::kInlineProduct; }) {
+      // P-256's fused steps, as in SumFormula.
+      VY_LANES F::Sqr(rr[l], t[l]);
+      VY_LANES F::Sub(t[l], hhh[l], t[l]);
+      VY_LANES F::SubTwice(t[l], v[l], r[l]->X, hh[l]);  // X3, V - X3
+      VY_LANES F::MulSub(rr[l], hh[l], s2[l], r[l]->Y);
     } else {
       VY_LANES F::Sqr(rr[l], t[l]);
       VY_LANES F::Sub(t[l], hhh[l], t[l]);
