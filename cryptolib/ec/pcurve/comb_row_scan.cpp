@@ -172,6 +172,19 @@ bool ScanJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint6
   return MaskedScanWide<kJacobianEntryLimbs>(row, count, index, out);
 }
 
+void ScanCachedJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  MaskedScan<kCachedJacobianEntryLimbs>(row, count, index, out);
+}
+void ScanCachedJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  MaskedScanPortable<kCachedJacobianEntryLimbs>(row, count, index, out);
+}
+bool ScanCachedJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  return MaskedScanVector<kCachedJacobianEntryLimbs>(row, count, index, out);
+}
+bool ScanCachedJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
+  return MaskedScanWide<kCachedJacobianEntryLimbs>(row, count, index, out);
+}
+
 template <int kLimbs>
 void ScanWideJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   if (!MaskedScanWide<kLimbs>(row, count, index, out)) MaskedScanPortable<kLimbs>(row, count, index, out);

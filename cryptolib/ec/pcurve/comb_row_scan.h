@@ -5,7 +5,7 @@
 // entry, merged under a mask register) runs where the processor has AVX-512
 // F and VL, the AVX2 scan (two 256-bit lanes an entry) where it has AVX2,
 // the portable one otherwise, all with the same result. The same scans serve tables of Jacobian points of a 4-limb
-// field (twelve limbs an entry, X, Y then Z).
+// field (twelve limbs an entry, X, Y then Z, or twenty with Z^2 and Z^3).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,15 @@ void ScanJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* o
 void ScanJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 bool ScanJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+
+// As ScanJacobianRow for entries of kCachedJacobianEntryLimbs limbs (a
+// 4-limb field's Jacobian point with its Z^2 and Z^3: X, Y, Z, Z^2, Z^3),
+// and its three scans.
+inline constexpr int kCachedJacobianEntryLimbs = 20;
+void ScanCachedJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+void ScanCachedJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+bool ScanCachedJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out);
+bool ScanCachedJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out);
 
 // As ScanJacobianRow for the Jacobian points of 6- and 9-limb fields (P-384
 // and the 384-bit brainpool curve, P-521): the AVX-512 scan where the

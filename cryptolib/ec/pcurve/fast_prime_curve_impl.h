@@ -23,6 +23,7 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
   using Fe = typename Arith::Fe;
   using Jacobian = typename Arith::Jacobian;
   using Affine = typename Arith::Affine;
+  using CachedJacobian = typename Arith::CachedJacobian;
   static constexpr int L = Params::kLimbs;
   static constexpr int kWords = 2 * L;
 
@@ -184,35 +185,69 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
       MultiplySecretMixed(base, k, rx, ry);
       return;
     }
-    Jacobian table[kTableSize];
-    MultiplesTable(base, table);
+    Jacobian points[kTableSize];
+    MultiplesTable(base, points);
     Limb scalar[L];
     LimbsFromWords<L>(k, scalar);
     int32_t digits[kDigits];
     SignedWindows<L>(scalar, kWindow, kDigits, digits);
-    Jacobian acc, entry;
-    // The scans' copy of an entry, wiped once at the end.
-    Limb scanned[kJacobianEntryLimbs];
-    Lookup(table, digits[kDigits - 1], acc, scanned);
+    Jacobian acc;
+    if constexpr (kCachedWindowTable) {
+      CachedJacobian table[kTableSize], entry;
+      for (int j = 0; j < kTableSize; ++j) Arith::Cache(points[j], table[j]);
+      SumWindows(table, digits, acc, entry);
+      SecureWipe(table, sizeof table);
+      SecureWipe(&entry, sizeof entry);
+    } else {
+      Jacobian entry;
+      SumWindows(points, digits, acc, entry);
+      SecureWipe(&entry, sizeof entry);
+    }
+    Store(acc, rx, ry);
+    SecureWipe(points, sizeof points);
+    SecureWipe(scalar, sizeof scalar);
+    SecureWipe(digits, sizeof digits);
+    SecureWipe(&acc, sizeof acc);
+  }
+
+  // 4-limb fields take their window table with each entry's Z^2 and Z^3:
+  // two products fewer in each of a 256-bit k*P's 51 sums, for 32 products
+  // once.
+  static constexpr bool kCachedWindowTable = sizeof(CachedJacobian) == kCachedJacobianEntryLimbs * sizeof(Limb);
+
+  // acc = the sum of the windows' entries, each window's digit looked up in
+  // table (Jacobian or cached points) by a masked scan into entry.
+  template <class Entry>
+  static void SumWindows(const Entry* table, const int32_t* digits, Jacobian& acc, Entry& entry) {
+    LookupStart(table, digits[kDigits - 1], acc, entry);
     for (int i = kDigits - 2; i >= 0; --i) {
       for (int s = 0; s < kWindow; ++s) Arith::Double(acc, acc);
-      Lookup(table, digits[i], entry, scanned);
+      Lookup(table, digits[i], entry);
       // acc = 32c*P and entry = d*P with |d| <= 16: above the last window
       // 32c and d are far below n, so they can be the same point only when
       // both are O; the last window may meet acc = entry (k near n).
       if (i > 0) {
-        Arith::template AddMasked<false>(acc, entry, acc);
+        AddEntry<false>(acc, entry);
       } else {
-        Arith::AddMasked(acc, entry, acc);
+        AddEntry<true>(acc, entry);
       }
     }
-    Store(acc, rx, ry);
-    SecureWipe(table, sizeof table);
-    SecureWipe(scalar, sizeof scalar);
-    SecureWipe(digits, sizeof digits);
-    SecureWipe(&acc, sizeof acc);
-    SecureWipe(&entry, sizeof entry);
-    SecureWipe(scanned, sizeof scanned);
+  }
+  static void LookupStart(const Jacobian* table, int32_t d, Jacobian& acc, Jacobian& entry) {
+    Lookup(table, d, entry);
+    acc = entry;
+  }
+  static void LookupStart(const CachedJacobian* table, int32_t d, Jacobian& acc, CachedJacobian& entry) {
+    Lookup(table, d, entry);
+    acc = entry.point;
+  }
+  template <bool kMayBeEqual>
+  static void AddEntry(Jacobian& acc, const Jacobian& entry) {
+    Arith::template AddMasked<kMayBeEqual>(acc, entry, acc);
+  }
+  template <bool kMayBeEqual>
+  static void AddEntry(Jacobian& acc, const CachedJacobian& entry) {
+    Arith::template AddCachedMasked<kMayBeEqual>(acc, entry, acc);
   }
 
   // table[j] = (j + 1) P for j below kTableSize: the even multiples by
@@ -381,18 +416,11 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
 
   // r = d * P from the table of 1P..16P: every entry is read, the one of |d|
   // kept by a mask, Y negated by a mask for d < 0; d = 0 gives Z = 0.
-  // scanned: the caller's room for the scanned entry (4-limb fields).
-  static void Lookup(const Jacobian* table, int32_t d, Jacobian& r, Limb (&scanned)[kJacobianEntryLimbs]) {
+  static void Lookup(const Jacobian* table, int32_t d, Jacobian& r) {
     uint32_t negative;
     const uint32_t magnitude = DigitMagnitude(d, negative);
-    if constexpr (sizeof(Jacobian) == kJacobianEntryLimbs * sizeof(Limb)) {
-      // 4-limb fields: the row scan's vector lanes where the processor has them.
-      ScanJacobianRow(reinterpret_cast<const Limb*>(table), kTableSize, magnitude, scanned);
-      std::memcpy(&r, scanned, sizeof r);
-      NegateWhere(negative, r.Y);
-      return;
-    } else if constexpr (sizeof(Jacobian) == kJacobian6EntryLimbs * sizeof(Limb) ||
-                         sizeof(Jacobian) == kJacobian9EntryLimbs * sizeof(Limb)) {
+    if constexpr (sizeof(Jacobian) == kJacobian6EntryLimbs * sizeof(Limb) ||
+                  sizeof(Jacobian) == kJacobian9EntryLimbs * sizeof(Limb)) {
       // 6- and 9-limb fields: the AVX-512 scan where the processor has it,
       // straight into r (wiped by the caller as the entry it is).
       constexpr int kLimbs = static_cast<int>(sizeof(Jacobian) / sizeof(Limb));
@@ -412,6 +440,17 @@ class TFastPrimeCurve final : public IFastPrimeCurve {
       }
     }
     NegateWhere(negative, r.Y);
+  }
+
+  // As Lookup over the cached table of a 4-limb field: the row scan's vector
+  // lanes where the processor has them, straight into r; d = 0 gives Z = 0
+  // (and Z^2 = Z^3 = 0).
+  static void Lookup(const CachedJacobian* table, int32_t d, CachedJacobian& r) {
+    static_assert(kCachedWindowTable && std::is_trivially_copyable_v<CachedJacobian>);
+    uint32_t negative;
+    const uint32_t magnitude = DigitMagnitude(d, negative);
+    ScanCachedJacobianRow(reinterpret_cast<const Limb*>(table), kTableSize, magnitude, reinterpret_cast<Limb*>(&r));
+    NegateWhere(negative, r.point.Y);
   }
 
   // y = -y where negative is all ones, by a mask.

@@ -182,6 +182,19 @@ struct TCurveArith {
     }
   }
 
+  // A Jacobian point with its Z^2 and Z^3, for a point added many times
+  // (the window table of a secret k*P): each sum then takes two products
+  // fewer. Its limbs are X, Y, Z, Z^2 and Z^3 in that order.
+  struct CachedJacobian {
+    Jacobian point;
+    Fe zz, zzz;
+  };
+  static void Cache(const Jacobian& p, CachedJacobian& r) {
+    r.point = p;
+    F::Sqr(p.Z, r.zz);
+    F::Mul(r.zz, p.Z, r.zzz);
+  }
+
   // The sum formula for p, q both finite and p != +-q; h and rr come out
   // as U2 - U1 and S2 - S1 for the callers' case masks. r may be p or q.
   [[gnu::noinline]] static void SumFormula(const Jacobian& p, const Jacobian& q, Jacobian& r, Fe& h,
@@ -190,16 +203,36 @@ struct TCurveArith {
       SumFormulaUncarried(p, q, r, h, rr);
       return;
     }
+    SumSteps<false>(p, q, nullptr, r, h, rr);
+  }
+
+  // SumFormula for a q with its powers of Z. r may be p.
+  [[gnu::noinline]] static void SumFormulaCached(const Jacobian& p, const CachedJacobian& q, Jacobian& r, Fe& h,
+                                                 Fe& rr) {
+    SumSteps<true>(p, q.point, &q, r, h, rr);
+  }
+
+  // SumFormula's steps, q's Z^2 and Z^3 computed in their place or taken
+  // from cached (kCached).
+  template <bool kCached>
+  [[gnu::always_inline]] static inline void SumSteps(const Jacobian& p, const Jacobian& q, const CachedJacobian* cached,
+                                                     Jacobian& r, Fe& h, Fe& rr) {
     // Each product is followed by one that does not wait for it, so that
     // the processor runs the two carry chains side by side.
     Fe z1z1, z2z2, z1z2, u1, u2, s1, s2, t1, t2, hh, hhh, v, t;
+    const Fe* qzz = &z2z2;
+    const Fe* qzzz = &t2;
+    if constexpr (kCached) {
+      qzz = &cached->zz;
+      qzzz = &cached->zzz;
+    }
     F::Sqr(p.Z, z1z1);
-    F::Sqr(q.Z, z2z2);
-    F::Mul(p.X, z2z2, u1);
+    if constexpr (!kCached) F::Sqr(q.Z, z2z2);
+    F::Mul(p.X, *qzz, u1);
     F::Mul(q.X, z1z1, u2);
-    F::Mul(q.Z, z2z2, t2);
+    if constexpr (!kCached) F::Mul(q.Z, z2z2, t2);
     F::Mul(p.Z, z1z1, t1);
-    F::Mul(p.Y, t2, s1);
+    F::Mul(p.Y, *qzzz, s1);
     F::Mul(q.Y, t1, s2);
     F::Sub(u2, u1, h);
     F::Sub(s2, s1, rr);
@@ -335,6 +368,15 @@ struct TCurveArith {
     Fe h, rr;
     SumFormula(p, q, sum, h, rr);
     SettleMasked<kMayBeEqual>(p, q, F::ZeroMask(p.Z), F::ZeroMask(q.Z), h, rr, sum, r);
+  }
+
+  // AddMasked for a q with its powers of Z (Z = 0 its point at infinity).
+  template <bool kMayBeEqual = true>
+  static void AddCachedMasked(const Jacobian& p, const CachedJacobian& q, Jacobian& r) {
+    Jacobian sum;
+    Fe h, rr;
+    SumFormulaCached(p, q, sum, h, rr);
+    SettleMasked<kMayBeEqual>(p, q.point, F::ZeroMask(p.Z), F::ZeroMask(q.point.Z), h, rr, sum, r);
   }
 
   // r = p + q for an affine q that is the point at infinity where qInf is

@@ -292,6 +292,8 @@ TEST(CombRowScanSecret, EveryScan) {
   const Scans widths[] = {
       {kCombEntryLimbs, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
       {kJacobianEntryLimbs, ScanJacobianRowPortable, ScanJacobianRowAvx2, ScanJacobianRowAvx512},
+      {kCachedJacobianEntryLimbs, ScanCachedJacobianRowPortable, ScanCachedJacobianRowAvx2,
+       ScanCachedJacobianRowAvx512},
       {kJacobian6EntryLimbs, ScanWideJacobianRowPortable<kJacobian6EntryLimbs>,
        ScanWideJacobianRowAvx512<kJacobian6EntryLimbs>, ScanWideJacobianRowAvx512<kJacobian6EntryLimbs>},
       {kJacobian9EntryLimbs, ScanWideJacobianRowPortable<kJacobian9EntryLimbs>,

@@ -73,6 +73,8 @@ const RowScans kRowScans[] = {
     {"affine comb row", kCombEntryLimbs, ScanCombRow, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
     {"Jacobian table", kJacobianEntryLimbs, ScanJacobianRow, ScanJacobianRowPortable, ScanJacobianRowAvx2,
      ScanJacobianRowAvx512},
+    {"cached Jacobian table", kCachedJacobianEntryLimbs, ScanCachedJacobianRow, ScanCachedJacobianRowPortable,
+     ScanCachedJacobianRowAvx2, ScanCachedJacobianRowAvx512},
     {"6-limb Jacobian table", kJacobian6EntryLimbs, ScanWideJacobianRow<kJacobian6EntryLimbs>,
      ScanWideJacobianRowPortable<kJacobian6EntryLimbs>, nullptr, ScanWideJacobianRowAvx512<kJacobian6EntryLimbs>},
     {"9-limb Jacobian table", kJacobian9EntryLimbs, ScanWideJacobianRow<kJacobian9EntryLimbs>,
