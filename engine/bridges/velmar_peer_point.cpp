@@ -65,28 +65,17 @@ void velmar_read_peer_point(const EC_GROUP* group, const EC_POINT* point, Velmar
   BIGNUM* Y = BN_CTX_get(ctx);
   BIGNUM* Z = BN_CTX_get(ctx);
   if (Z == nullptr) return;
-  const bool read = EC_POINT_get_Jprojective_coordinates_GFp(group, point, X, Y, Z, ctx) == 1;
-  if (read && !BN_is_zero(Z) && !BN_is_one(Z)) {
-    const int words = curve->Words();
-    if (!velmar_bn_to_words(X, out->X, words) || !velmar_bn_to_words(Y, out->Y, words) ||
-        !velmar_bn_to_words(Z, out->Z, words))
-      return;
-    out->curve = curve;
-    out->form = VelmarPeerPoint::Form::kJacobian;
+  // A failed read, and Z = 0 (the point at infinity), go to OpenSSL's
+  // affine read, which refuses them with its error entry as every other
+  // affine read does.
+  if (EC_POINT_get_Jprojective_coordinates_GFp(group, point, X, Y, Z, ctx) != 1 || BN_is_zero(Z))
+    return ReadAffine(group, point, out);
+  const int words = curve->Words();
+  if (!velmar_bn_to_words(X, out->X, words) || !velmar_bn_to_words(Y, out->Y, words) ||
+      !velmar_bn_to_words(Z, out->Z, words))
     return;
-  }
-  // Z = 1: (X, Y) is the affine point. A failed read, and Z = 0 (the point
-  // at infinity), go to OpenSSL's affine read, which refuses them with its
-  // error entry as every other affine read does.
-  if (!read || BN_is_zero(Z)) {
-    if (EC_POINT_get_affine_coordinates(group, point, X, Y, ctx) != 1) return;
-  }
-  const int half = (EC_GROUP_get_degree(group) + 7) / 8;
-  if (2 * static_cast<size_t>(half) > sizeof out->affine || BN_bn2lebinpad(X, out->affine, half) != half ||
-      BN_bn2lebinpad(Y, out->affine + half, half) != half)
-    return;
-  out->affineLength = 2 * static_cast<size_t>(half);
-  out->form = VelmarPeerPoint::Form::kAffine;
+  out->curve = curve;
+  out->form = VelmarPeerPoint::Form::kJacobian;
 }
 
 }  // namespace velmar

@@ -1,8 +1,9 @@
 // The peer point of an ECDH call, read out of OpenSSL once. A point of a
-// named curve with a fast path that OpenSSL holds in Jacobian form (Z != 1,
-// as every point it computed) is handed over as (X, Y, Z): the fast path's
-// multiplication takes it as it is, where making it affine first would cost
-// an inversion on every call. Every other point comes as its affine
+// named curve with a fast path is handed over as OpenSSL holds it, (X, Y, Z):
+// the fast path's multiplication takes it as it is, where making a point
+// OpenSSL computed (Z != 1) affine first would cost an inversion on every
+// call, and an affine point (Z = 1, as a decoded peer key has it) skips the
+// library's public-key objects. Every other point comes as its affine
 // coordinates, in the form the library's public keys take.
 #pragma once
 
