@@ -13,6 +13,8 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +135,57 @@ void EcDerive(benchmark::State& state, EVP_PKEY* key, EVP_PKEY* peer) {
   EVP_PKEY_CTX_free(ctx);
 }
 
+// The engine's derivation and OpenSSL's own, alternated in one process on
+// contexts set up once with the same peer key (affine, as a decoded peer key
+// is): the best of each over the rounds and their ratio. Single rows drift
+// with the host's speed; alternating the two calls keeps both under it.
+void BM_PairedEcdh(benchmark::State& state) {
+  EVP_PKEY* peer = OwnEcKey(CurveOf(state), 1);
+  EVP_PKEY* keys[2] = {EngineEcKey(CurveOf(state)), OwnEcKey(CurveOf(state))};
+  EVP_PKEY_CTX* contexts[2] = {};
+  for (int side = 0; side < 2; ++side) {
+    if (keys[side] == nullptr || peer == nullptr) break;
+    contexts[side] = EVP_PKEY_CTX_new(keys[side], nullptr);
+    if (contexts[side] != nullptr &&
+        (EVP_PKEY_derive_init(contexts[side]) != 1 || EVP_PKEY_derive_set_peer(contexts[side], peer) != 1)) {
+      EVP_PKEY_CTX_free(contexts[side]);
+      contexts[side] = nullptr;
+    }
+  }
+  const velmar::VelmarEcCounts before = EngineCounts();
+  constexpr int kRounds = 2000;
+  using Clock = std::chrono::steady_clock;
+  double best[2] = {1e300, 1e300};
+  unsigned char secret[128];
+  for (auto _ : state) {
+    if (contexts[0] == nullptr || contexts[1] == nullptr) {
+      state.SkipWithError("the derivation contexts could not be set up");
+      break;
+    }
+    for (int round = 0; round < kRounds && !state.error_occurred(); ++round) {
+      for (int side = 0; side < 2; ++side) {
+        size_t length = sizeof secret;
+        const auto start = Clock::now();
+        const bool derived = EVP_PKEY_derive(contexts[side], secret, &length) == 1;
+        const auto end = Clock::now();
+        if (!derived) {
+          state.SkipWithError("EVP_PKEY_derive failed");
+          break;
+        }
+        benchmark::DoNotOptimize(secret);
+        best[side] = std::min(best[side], std::chrono::duration<double, std::micro>(end - start).count());
+      }
+    }
+  }
+  for (EVP_PKEY_CTX* ctx : contexts) EVP_PKEY_CTX_free(ctx);
+  if (state.error_occurred()) return;
+  CheckEngineRan(state, before);
+  state.counters["ours_us"] = best[0];
+  state.counters["openssl_us"] = best[1];
+  state.counters["ratio"] = best[0] / best[1];
+  state.SetLabel(CurveOf(state));
+}
+
 void BM_VelmarEngine_EcdsaSign(benchmark::State& state) {
   const velmar::VelmarEcCounts before = EngineCounts();
   EcSign(state, EngineEcKey(CurveOf(state)));
@@ -172,3 +225,4 @@ BENCHMARK(BM_VelmarEngine_EcdsaVerify)->DenseRange(0, 4)->Unit(benchmark::kMicro
 BENCHMARK(BM_OpenSSL_EcdsaVerify)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VelmarEngine_Ecdh)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSSL_Ecdh)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PairedEcdh)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMicrosecond);
