@@ -17,6 +17,7 @@ namespace velmar {
 struct VelmarRsaConverted {
   VelmarRsaUse use;
   std::vector<uint8_t> form;  // the numbers it was made from; key material
+  uint32_t format = 0;        // the form's format for SetPrivateKey (1: CRT)
   // A public key's n and e as it was made from them: compared as numbers,
   // without the form's conversion, on each use.
   BIGNUM* n = nullptr;
@@ -67,7 +68,8 @@ KeyCache* CacheOf(const RSA* rsa) {
 bool CurrentForm(const RSA* rsa, VelmarRsaUse use, std::vector<uint8_t>& form, uint32_t* format) {
   const bool usePrivate = use == VelmarRsaUse::kPrivate;
   // Room for this key's forms only (the CRT form is the longest), not for
-  // the largest key's: the buffer is made, compared and wiped on every call.
+  // the largest key's: the buffer is made, compared and wiped on every call
+  // that the kept CRT form does not answer.
   const BIGNUM* n = RSA_get0_n(rsa);
   const uint32_t width = n != nullptr ? static_cast<uint32_t>(BN_num_bytes(n)) : 0;
   if (width == 0 || width > kRsaNumberLimit) return false;
@@ -116,6 +118,22 @@ std::shared_ptr<VelmarRsaConverted> KeptPublic(KeyCache& cache, const RSA* rsa, 
   return nullptr;
 }
 
+// The kept private key when it was made from a CRT form and the key's
+// numbers still write that form; null otherwise (the full comparison then
+// decides). The kept form never changes once made, so it is compared
+// outside the cache's lock.
+std::shared_ptr<VelmarRsaConverted> KeptCrtPrivate(KeyCache& cache, const RSA* rsa) {
+  std::shared_ptr<VelmarRsaConverted> kept;
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    kept = cache.privatePart;
+  }
+  if (!kept || kept->use != VelmarRsaUse::kPrivate || kept->format != 1) return nullptr;
+  const bool same =
+      velmar_rsa_crt_form_matches(rsa, kept->form.data(), static_cast<uint32_t>(kept->form.size())) == 1;
+  return same ? kept : nullptr;
+}
+
 // The library objects for a form: the private key, or the public one.
 int32_t Convert(std::vector<uint8_t>& form, uint32_t format, VelmarRsaUse use, VelmarRsaConverted& out) {
   const uint32_t bits = format == 1 ? 8 * ((static_cast<uint32_t>(form.size()) - 4) / 7)
@@ -134,6 +152,25 @@ int32_t Convert(std::vector<uint8_t>& form, uint32_t format, VelmarRsaUse use, V
   return out.publicKey->SetPublicKey(form.data(), length, 0, 0);
 }
 
+// x = x^e in n's Montgomery form, for a secret x and the public e >= 1: a
+// square and multiply from e's top bit, so the steps follow e's bits alone,
+// each a Montgomery product as the uses' squarings are. (BN_mod_exp_mont on
+// a constant-time base takes the fixed-window path, several times slower
+// for an e of 17 bits.)
+bool MontgomeryPowerOfPublic(BIGNUM* x, const BIGNUM* e, BN_MONT_CTX* mont, BN_CTX* ctx) {
+  BN_CTX_start(ctx);
+  BIGNUM* base = BN_CTX_get(ctx);
+  bool ok = base != nullptr && BN_copy(base, x) != nullptr;
+  if (ok) BN_set_flags(base, BN_FLG_CONSTTIME);
+  for (int bit = BN_num_bits(e) - 2; ok && bit >= 0; --bit) {
+    ok = BN_mod_mul_montgomery(x, x, x, mont, ctx) == 1 &&
+         (!BN_is_bit_set(e, bit) || BN_mod_mul_montgomery(x, x, base, mont, ctx) == 1);
+  }
+  if (base != nullptr) BN_clear(base);
+  BN_CTX_end(ctx);
+  return ok;
+}
+
 }  // namespace
 
 int32_t MakeRsaLibraryKey(cryptolib::IRNG* generator, uint32_t bits, cryptolib::IEPrivateKey** out) {
@@ -147,8 +184,8 @@ std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarR
   *status = cryptolib::kBadLength;
   KeyCache* cache = CacheOf(rsa);
   const bool usePublic = use != VelmarRsaUse::kPrivate;
-  if (usePublic && cache != nullptr) {
-    std::shared_ptr<VelmarRsaConverted> kept = KeptPublic(*cache, rsa, use);
+  if (cache != nullptr) {
+    std::shared_ptr<VelmarRsaConverted> kept = usePublic ? KeptPublic(*cache, rsa, use) : KeptCrtPrivate(*cache, rsa);
     if (kept) {
       *status = cryptolib::kOk;
       return kept;
@@ -171,6 +208,7 @@ std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarR
   auto current = std::make_shared<VelmarRsaConverted>();
   current->use = use;
   current->form = std::move(form.bytes);
+  current->format = format;
   *status = Convert(current->form, format, use, *current);
   if (*status != cryptolib::kOk) return nullptr;
   if (usePublic) {
@@ -215,11 +253,11 @@ bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, co
   }
   BN_MONT_CTX* m = converted.mont;
   if (converted.blindingUses >= kUsesPerDraw) {
-    // r itself goes to rToE first, then is raised in place; both go to
-    // Montgomery form.
+    // r itself goes to rToE first; both go to Montgomery form, and r is
+    // raised to e there.
     if (!draw(n, ctx, converted.rToE, converted.rInverse) ||
-        !BN_mod_exp_mont(converted.rToE, converted.rToE, e, n, ctx, m) ||
         !BN_to_montgomery(converted.rToE, converted.rToE, m, ctx) ||
+        !MontgomeryPowerOfPublic(converted.rToE, e, m, ctx) ||
         !BN_to_montgomery(converted.rInverse, converted.rInverse, m, ctx)) {
       converted.blindingUses = kUsesPerDraw;
       return false;

@@ -3,6 +3,8 @@
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "cryptolib/front/asym_factory.h"
@@ -35,6 +37,62 @@ int LoadPairForm(const BIGNUM* a, const BIGNUM* b, uint8_t* buffer, uint32_t* le
   return 1;
 }
 
+constexpr int kCrtNumbers = 8;  // n, e, d, p, q, dP, dQ, qInv
+
+// Where each number of a key's CRT form goes and how many bytes it is
+// written in: n and d in L bytes, e in 4, the other five in L/2 bytes of
+// an L-byte field.
+struct CrtLayout {
+  const BIGNUM* numbers[kCrtNumbers];
+  uint32_t offsets[kCrtNumbers];
+  int sizes[kCrtNumbers];
+  uint32_t length;
+};
+
+// The key's CRT layout; false when the key has no CRT form the library
+// takes (a number missing, n not of an offered size, e over 32 bits). Only
+// public lengths (those of n and e) are read.
+bool CrtLayoutOf(const RSA* key, CrtLayout* layout) {
+  const BIGNUM** parts = layout->numbers;
+  for (int i = 0; i < kCrtNumbers; ++i) parts[i] = nullptr;
+  RSA_get0_key(key, &parts[0], &parts[1], &parts[2]);
+  RSA_get0_factors(key, &parts[3], &parts[4]);
+  RSA_get0_crt_params(key, &parts[5], &parts[6], &parts[7]);
+  for (int i = 0; i < kCrtNumbers; ++i) {
+    if (parts[i] == nullptr) return false;
+  }
+  const uint32_t width = static_cast<uint32_t>(BN_num_bytes(parts[0]));
+  const uint32_t bits = 8 * width;
+  if (width == 0 || width > kRsaNumberLimit || cryptolib::RoundRSAModulusSize(bits) != bits ||
+      BN_num_bits(parts[1]) > 32) {
+    return false;
+  }
+  uint32_t at = 0;
+  for (int i = 0; i < kCrtNumbers; ++i) {
+    layout->offsets[i] = at;
+    layout->sizes[i] = i == 1 ? 4 : static_cast<int>(i < 3 ? width : width / 2);
+    at += i == 1 ? 4 : width;
+  }
+  layout->length = at;
+  return true;
+}
+
+// The OR of a ^ b over `size` bytes, a word at a time: zero exactly when
+// they are equal, with no branch on the bytes.
+uint64_t DifferingBits(const uint8_t* a, const uint8_t* b, size_t size) {
+  uint64_t differ = 0;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    differ |= x ^ y;
+  }
+  for (; i < size; ++i) differ |= static_cast<uint64_t>(a[i] ^ b[i]);
+  return differ;
+}
+
 }  // namespace
 
 int load_openssl_rsa_public_key(const RSA* key, uint8_t* buffer, uint32_t* length) {
@@ -46,32 +104,35 @@ int load_openssl_rsa_private_key(const RSA* key, uint8_t* buffer, uint32_t* leng
 }
 
 int load_openssl_rsa_crt_key(const RSA* key, uint8_t* buffer, uint32_t* length) {
-  const BIGNUM* parts[8] = {};  // n, e, d, p, q, dP, dQ, qInv
-  RSA_get0_key(key, &parts[0], &parts[1], &parts[2]);
-  RSA_get0_factors(key, &parts[3], &parts[4]);
-  RSA_get0_crt_params(key, &parts[5], &parts[6], &parts[7]);
-  for (const BIGNUM* part : parts) {
-    if (part == nullptr) return 0;
-  }
-  const uint32_t width = static_cast<uint32_t>(BN_num_bytes(parts[0]));
-  const uint32_t bits = 8 * width;
-  if (width == 0 || width > kRsaNumberLimit || cryptolib::RoundRSAModulusSize(bits) != bits ||
-      BN_num_bits(parts[1]) > 32) {
-    return 0;
-  }
-  const uint32_t offsets[8] = {0, width, width + 4, 2 * width + 4, 3 * width + 4,
-                               4 * width + 4, 5 * width + 4, 6 * width + 4};
-  std::memset(buffer, 0, 7 * width + 4);
-  for (int i = 0; i < 8; ++i) {
+  CrtLayout layout;
+  if (!CrtLayoutOf(key, &layout)) return 0;
+  std::memset(buffer, 0, layout.length);
+  for (int i = 0; i < kCrtNumbers; ++i) {
     // A number longer than its field fails the padding, whatever its value.
-    const int size = i == 1 ? 4 : (i < 3 ? static_cast<int>(width) : static_cast<int>(width / 2));
-    if (BN_bn2lebinpad(parts[i], buffer + offsets[i], size) < 0) {
-      OPENSSL_cleanse(buffer, 7 * width + 4);
+    if (BN_bn2lebinpad(layout.numbers[i], buffer + layout.offsets[i], layout.sizes[i]) < 0) {
+      OPENSSL_cleanse(buffer, layout.length);
       return 0;
     }
   }
-  *length = 7 * width + 4;
+  *length = layout.length;
   return 1;
+}
+
+int velmar_rsa_crt_form_matches(const RSA* key, const uint8_t* form, uint32_t length) {
+  CrtLayout layout;
+  if (form == nullptr || !CrtLayoutOf(key, &layout) || layout.length != length) return 0;
+  // One number at a time through a chunk on the stack: no form is made,
+  // and no buffer is allocated, zeroed or wiped whole on the way.
+  uint8_t chunk[kRsaNumberLimit];
+  uint64_t differ = 0;
+  bool written = true;
+  for (int i = 0; i < kCrtNumbers; ++i) {
+    const size_t size = static_cast<size_t>(layout.sizes[i]);
+    written = BN_bn2lebinpad(layout.numbers[i], chunk, layout.sizes[i]) >= 0 && written;
+    differ |= DifferingBits(chunk, form + layout.offsets[i], size);
+  }
+  OPENSSL_cleanse(chunk, static_cast<size_t>(layout.sizes[0]));
+  return written && differ == 0 ? 1 : 0;
 }
 
 int velmar_rsa_fill_key(const uint8_t* form, uint32_t length, RSA* key) {

@@ -32,6 +32,14 @@ int load_openssl_rsa_private_key(const RSA* key, uint8_t* buffer, uint32_t* leng
 // kRsaGeneratedFormLimit bytes) and *length set, 0 for any other key.
 int load_openssl_rsa_crt_key(const RSA* key, uint8_t* buffer, uint32_t* length);
 
+// 1 when load_openssl_rsa_crt_key would write exactly `form` (length bytes)
+// for the key's current numbers, 0 otherwise (also when it would refuse the
+// key). The form is not made: each number is written to a stack chunk and
+// compared with its field, with no branch on the bytes (the numbers are
+// secret); the chunk is wiped. A form this answers 1 for came from that
+// loader, so the zero bytes beside the half-length fields are not read.
+int velmar_rsa_crt_form_matches(const RSA* key, const uint8_t* form, uint32_t length);
+
 // Replaces the key's eight numbers (the old ones freed) by those of a
 // generated form; the private ones are marked for constant-time use.
 // 1, or 0 when the form's length is out of range (the key unchanged) or a
