@@ -42,11 +42,53 @@ bool Expand(cryptolib::IHash& hash, const WipedBuffer& seed, WipedBuffer& out) {
   return ok;
 }
 
+// A value r mod n from one seed of the generator, expanded. False, with an
+// error on OpenSSL's queue, when the generator or the hash fails.
+bool DrawValue(cryptolib::IRNG* generator, cryptolib::IHash& hash, const BIGNUM* n, BN_CTX* ctx, WipedBuffer& seed,
+               WipedBuffer& bytes, BIGNUM* r) {
+  if (generator->GenerateRandom(seed.data(), kRsaBlindingSeedBytes) != cryptolib::kOk) {
+    ERR_raise(ERR_LIB_RSA, ERR_R_RAND_LIB);
+    return false;
+  }
+  if (!Expand(hash, seed, bytes)) {
+    ERR_raise(ERR_LIB_RSA, ERR_R_INTERNAL_ERROR);
+    return false;
+  }
+  return BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r) != nullptr && BN_mod(r, r, n, ctx) == 1;
+}
+
+// rInverse[i] = r[i]^-1 mod n for all i by one inversion, of the product of
+// all (Montgomery's trick): rInverse[i] holds the product of r[0..i] first,
+// then, from the last down, inverse * (product of r[0..i-1]). False, with
+// no error left on the queue, when the product has no inverse (a value is
+// zero or shares a factor with n).
+bool InvertAll(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, BIGNUM* const* rInverse) {
+  BN_CTX_start(ctx);
+  BIGNUM* inverse = BN_CTX_get(ctx);
+  bool ok = inverse != nullptr && BN_copy(rInverse[0], r[0]) != nullptr;
+  if (ok) BN_set_flags(inverse, BN_FLG_CONSTTIME);
+  for (int i = 1; ok && i < count; ++i) ok = BN_mod_mul(rInverse[i], rInverse[i - 1], r[i], n, ctx) == 1;
+  if (ok) {
+    ERR_set_mark();
+    ok = BN_mod_inverse(inverse, rInverse[count - 1], n, ctx) != nullptr;
+    ERR_pop_to_mark();
+  }
+  for (int i = count - 1; ok && i > 0; --i) {
+    ok = BN_mod_mul(rInverse[i], inverse, rInverse[i - 1], n, ctx) == 1 &&
+         BN_mod_mul(inverse, inverse, r[i], n, ctx) == 1;
+  }
+  ok = ok && BN_copy(rInverse[0], inverse) != nullptr;
+  if (inverse != nullptr) BN_clear(inverse);
+  BN_CTX_end(ctx);
+  return ok;
+}
+
 }  // namespace
 
-bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
+bool velmar_rsa_draw_units(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r,
+                           BIGNUM* const* rInverse) {
   cryptolib::IHash* made = nullptr;
-  if (generator == nullptr || cryptolib::CreateHash(cryptolib::kHashSha512, &made) != cryptolib::kOk) {
+  if (generator == nullptr || count < 1 || cryptolib::CreateHash(cryptolib::kHashSha512, &made) != cryptolib::kOk) {
     ERR_raise(ERR_LIB_RSA, ERR_R_INTERNAL_ERROR);
     return false;
   }
@@ -54,25 +96,22 @@ bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* c
   std::unique_ptr<cryptolib::IHash, HashRelease> hash(made);
   WipedBuffer seed(kRsaBlindingSeedBytes);
   WipedBuffer bytes(static_cast<size_t>(BN_num_bytes(n)) + 8);
+  for (int i = 0; i < count; ++i) {
+    BN_set_flags(r[i], BN_FLG_CONSTTIME);
+    BN_set_flags(rInverse[i], BN_FLG_CONSTTIME);
+  }
   for (int draw = 0; draw < kUnitDraws; ++draw) {
-    if (generator->GenerateRandom(seed.data(), kRsaBlindingSeedBytes) != cryptolib::kOk) {
-      ERR_raise(ERR_LIB_RSA, ERR_R_RAND_LIB);
-      return false;
+    for (int i = 0; i < count; ++i) {
+      if (!DrawValue(generator, *hash, n, ctx, seed, bytes, r[i])) return false;
     }
-    if (!Expand(*hash, seed, bytes)) {
-      ERR_raise(ERR_LIB_RSA, ERR_R_INTERNAL_ERROR);
-      return false;
-    }
-    if (BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r) == nullptr || !BN_mod(r, r, n, ctx))
-      return false;
-    if (BN_is_zero(r)) continue;
-    ERR_set_mark();
-    const bool inverted = BN_mod_inverse(rInverse, r, n, ctx) != nullptr;
-    ERR_pop_to_mark();
-    if (inverted) return true;
+    if (InvertAll(n, ctx, count, r, rInverse)) return true;
   }
   ERR_raise(ERR_LIB_BN, BN_R_NO_INVERSE);
   return false;
+}
+
+bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
+  return velmar_rsa_draw_units(generator, n, ctx, 1, &r, &rInverse);
 }
 
 }  // namespace velmar

@@ -19,4 +19,12 @@ inline constexpr int kRsaBlindingSeedBytes = 32;
 // no unit; seed and expanded bytes are wiped in every case.
 bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse);
 
+// `count` such units at once into r[i] and rInverse[i], each value from its
+// own seed, all inverted by one inversion of their product (the inversion
+// costs many products, so units drawn together cost about one). A product
+// that is not a unit draws all values again (at most 8 times). Same errors;
+// all r[i] and rInverse[i] are marked for constant-time use.
+bool velmar_rsa_draw_units(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r,
+                           BIGNUM* const* rInverse);
+
 }  // namespace velmar

@@ -31,12 +31,21 @@ struct VelmarRsaConverted {
   BIGNUM* rInverse = nullptr;
   int blindingUses = 0;
   BN_MONT_CTX* mont = nullptr;
+  // Units drawn with the current one and not used yet (plain r and r^-1):
+  // the next pairs, the last one first.
+  BIGNUM* stockedUnits[kRsaUnitsPerDraw] = {};
+  BIGNUM* stockedInverses[kRsaUnitsPerDraw] = {};
+  int stocked = 0;
   ~VelmarRsaConverted() {
     OPENSSL_cleanse(form.data(), form.size());
     BN_free(n);
     BN_free(e);
     BN_clear_free(rToE);
     BN_clear_free(rInverse);
+    for (int i = 0; i < kRsaUnitsPerDraw; ++i) {
+      BN_clear_free(stockedUnits[i]);
+      BN_clear_free(stockedInverses[i]);
+    }
     BN_MONT_CTX_free(mont);
   }
 };
@@ -231,18 +240,25 @@ cryptolib::IEPublicKey* velmar_rsa_public_of(const VelmarRsaConverted& converted
 }
 
 bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, const BIGNUM* e, BN_CTX* ctx,
-                              VelmarRsaDrawUnit draw, BIGNUM* rToE, BIGNUM* rInverse, BN_MONT_CTX** mont) {
+                              VelmarRsaDrawUnits draw, BIGNUM* rToE, BIGNUM* rInverse, BN_MONT_CTX** mont) {
   constexpr int kUsesPerDraw = 32;
   std::lock_guard<std::mutex> hold(converted.blindingLock);
   // The Montgomery context is set last: a set-up that failed part-way keeps
   // no context, so the next call sets everything up again rather than using
   // what is missing.
   if (converted.mont == nullptr) {
-    if (converted.rToE == nullptr) converted.rToE = BN_secure_new();
-    if (converted.rInverse == nullptr) converted.rInverse = BN_secure_new();
+    bool made = true;
+    for (BIGNUM** slot : {&converted.rToE, &converted.rInverse}) {
+      if (*slot == nullptr) *slot = BN_secure_new();
+      made = made && *slot != nullptr;
+    }
+    for (int i = 0; i < kRsaUnitsPerDraw; ++i) {
+      if (converted.stockedUnits[i] == nullptr) converted.stockedUnits[i] = BN_secure_new();
+      if (converted.stockedInverses[i] == nullptr) converted.stockedInverses[i] = BN_secure_new();
+      made = made && converted.stockedUnits[i] != nullptr && converted.stockedInverses[i] != nullptr;
+    }
     BN_MONT_CTX* fresh = BN_MONT_CTX_new();
-    if (converted.rToE == nullptr || converted.rInverse == nullptr || fresh == nullptr ||
-        BN_MONT_CTX_set(fresh, n, ctx) != 1) {
+    if (!made || fresh == nullptr || BN_MONT_CTX_set(fresh, n, ctx) != 1) {
       BN_MONT_CTX_free(fresh);
       return false;
     }
@@ -250,15 +266,29 @@ bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, co
     BN_set_flags(converted.rToE, BN_FLG_CONSTTIME);
     BN_set_flags(converted.rInverse, BN_FLG_CONSTTIME);
     converted.blindingUses = kUsesPerDraw;
+    converted.stocked = 0;
   }
   BN_MONT_CTX* m = converted.mont;
   if (converted.blindingUses >= kUsesPerDraw) {
-    // r itself goes to rToE first; both go to Montgomery form, and r is
-    // raised to e there.
-    if (!draw(n, ctx, converted.rToE, converted.rInverse) ||
-        !BN_to_montgomery(converted.rToE, converted.rToE, m, ctx) ||
-        !MontgomeryPowerOfPublic(converted.rToE, e, m, ctx) ||
-        !BN_to_montgomery(converted.rInverse, converted.rInverse, m, ctx)) {
+    // A new unit: from the stock, refilled by one draw of several when
+    // empty. It goes to the pair in Montgomery form, r raised to e there,
+    // and leaves the stock cleared.
+    if (converted.stocked == 0) {
+      if (!draw(n, ctx, kRsaUnitsPerDraw, converted.stockedUnits, converted.stockedInverses)) {
+        converted.blindingUses = kUsesPerDraw;
+        return false;
+      }
+      converted.stocked = kRsaUnitsPerDraw;
+    }
+    const int next = --converted.stocked;
+    BIGNUM* unit = converted.stockedUnits[next];
+    BIGNUM* inverse = converted.stockedInverses[next];
+    const bool taken = BN_to_montgomery(converted.rToE, unit, m, ctx) &&
+                       MontgomeryPowerOfPublic(converted.rToE, e, m, ctx) &&
+                       BN_to_montgomery(converted.rInverse, inverse, m, ctx);
+    BN_clear(unit);
+    BN_clear(inverse);
+    if (!taken) {
       converted.blindingUses = kUsesPerDraw;
       return false;
     }

@@ -55,16 +55,22 @@ std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarR
                                                          std::atomic<uint64_t>* conversions);
 cryptolib::IEPrivateKey* velmar_rsa_private_of(const VelmarRsaConverted& converted);
 
+// Units drawn at once for blinding: one inversion serves them all.
+inline constexpr int kRsaUnitsPerDraw = 4;
+
 // The blinding pair (r^e mod n, r^-1 mod n) of a converted private key for
 // one operation, into rToE and rInverse in n's Montgomery form (each times
 // R mod n), and n's Montgomery context, kept with the converted key, into
 // *mont: BN_mod_mul_montgomery with either applies the factor in one
 // product. The kept pair is squared after each use, as OpenSSL updates its
-// blinding, and drawn anew by `draw` (which fills r and r^-1) on first use
-// and every 32 uses. False when a draw or a product fails.
-using VelmarRsaDrawUnit = bool (*)(const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse);
+// blinding, and replaced by a fresh unit on first use and every 32 uses.
+// The units come from `draw` kRsaUnitsPerDraw at a time (it fills count
+// values r[i] and their inverses rInverse[i], plain) and wait with the key,
+// cleared as each is taken. False when a draw or a product fails.
+using VelmarRsaDrawUnits = bool (*)(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r,
+                                    BIGNUM* const* rInverse);
 bool velmar_rsa_next_blinding(VelmarRsaConverted& converted, const BIGNUM* n, const BIGNUM* e, BN_CTX* ctx,
-                              VelmarRsaDrawUnit draw, BIGNUM* rToE, BIGNUM* rInverse, BN_MONT_CTX** mont);
+                              VelmarRsaDrawUnits draw, BIGNUM* rToE, BIGNUM* rInverse, BN_MONT_CTX** mont);
 cryptolib::IEPublicKey* velmar_rsa_public_of(const VelmarRsaConverted& converted);
 
 }  // namespace velmar

@@ -86,9 +86,9 @@ int32_t LibraryPower(const RSA* rsa, bool usePrivate, const uint8_t* inBe, int k
 // The k-byte big-endian image of x.
 bool ToBlock(const BIGNUM* x, uint8_t* block, int k) { return BN_bn2binpad(x, block, k) == k; }
 
-// A random unit r mod n from the shared generator.
-bool DrawUnit(const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
-  return velmar_rsa_draw_unit(SharedGenerator(), n, ctx, r, rInverse);
+// Random units r[i] mod n, with their inverses, from the shared generator.
+bool DrawUnits(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, BIGNUM* const* rInverse) {
+  return velmar_rsa_draw_units(SharedGenerator(), n, ctx, count, r, rInverse);
 }
 
 // m = c^d mod n for the k-byte big-endian c, which must lie below n; when e
@@ -120,7 +120,7 @@ bool PrivatePower(RSA* rsa, const uint8_t* inBe, int k, uint8_t* outBe, int32_t*
     *status = cryptolib::kNoRandomElement;
     BN_set_flags(rToE, BN_FLG_CONSTTIME);
     BN_set_flags(rInverse, BN_FLG_CONSTTIME);
-    if (!velmar_rsa_next_blinding(*converted, n, e, ctx.get(), DrawUnit, rToE, rInverse, &mont) ||
+    if (!velmar_rsa_next_blinding(*converted, n, e, ctx.get(), DrawUnits, rToE, rInverse, &mont) ||
         !BN_mod_mul_montgomery(c, c, rToE, mont, ctx.get())) {
       return false;
     }

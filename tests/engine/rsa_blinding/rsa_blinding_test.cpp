@@ -18,13 +18,17 @@ struct BnFree {
 };
 using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
 
-// r drawn below n, with its inverse.
-bool DrawUnit(const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
-  for (int tries = 0; tries < 16; ++tries) {
-    if (BN_rand_range(r, n) != 1) return false;
-    if (!BN_is_zero(r) && BN_mod_inverse(rInverse, r, n, ctx) != nullptr) return true;
+// Each r[i] drawn below n, with its inverse.
+bool DrawUnits(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, BIGNUM* const* rInverse) {
+  for (int i = 0; i < count; ++i) {
+    bool drawn = false;
+    for (int tries = 0; tries < 16 && !drawn; ++tries) {
+      if (BN_rand_range(r[i], n) != 1) return false;
+      drawn = !BN_is_zero(r[i]) && BN_mod_inverse(rInverse[i], r[i], n, ctx) != nullptr;
+    }
+    if (!drawn) return false;
   }
-  return false;
+  return true;
 }
 
 TEST(RsaBlindingSetUp, AFailedSetUpIsDoneWholeOnTheNextCall) {
@@ -45,14 +49,14 @@ TEST(RsaBlindingSetUp, AFailedSetUpIsDoneWholeOnTheNextCall) {
   BN_MONT_CTX* mont = nullptr;
   // No Montgomery context exists for an even modulus: the first set-up fails.
   ASSERT_EQ(BN_set_word(even.get(), 1u << 20), 1);
-  EXPECT_FALSE(velmar::velmar_rsa_next_blinding(*converted, even.get(), RSA_get0_e(rsa), ctx, DrawUnit, rToE.get(),
+  EXPECT_FALSE(velmar::velmar_rsa_next_blinding(*converted, even.get(), RSA_get0_e(rsa), ctx, DrawUnits, rToE.get(),
                                                 rInverse.get(), &mont));
 
   const BIGNUM* n = RSA_get0_n(rsa);
   const BIGNUM* e = RSA_get0_e(rsa);
   for (int use = 0; use < 3; ++use) {
     ASSERT_TRUE(
-        velmar::velmar_rsa_next_blinding(*converted, n, e, ctx, DrawUnit, rToE.get(), rInverse.get(), &mont));
+        velmar::velmar_rsa_next_blinding(*converted, n, e, ctx, DrawUnits, rToE.get(), rInverse.get(), &mont));
     ASSERT_NE(mont, nullptr);
     // Out of Montgomery form, (r^-1)^e * r^e = 1 mod n.
     BnPtr plainToE(BN_new()), plainInverse(BN_new()), product(BN_new());
