@@ -128,6 +128,36 @@ TEST_P(RsaBlindingDraw, UnitIsTheSeedsSha512CounterExpansionModN) {
   ExpectUnitPair(r.get(), rInverse.get(), n, ctx.get());
 }
 
+// Units drawn together: each value from its own seed, in order, and each
+// inverse that of its value (all of them come from one inversion).
+TEST_P(RsaBlindingDraw, UnitsDrawnTogetherAreEachTheirOwnSeedsExpansion) {
+  const BIGNUM* n = ModulusOf(GetParam());
+  BnCtxPtr ctx(BN_CTX_new());
+  ASSERT_TRUE(n && ctx);
+  for (const int count : {2, 4, 7}) {
+    SCOPED_TRACE(count);
+    std::vector<BnPtr> units, inverses;
+    std::vector<BIGNUM*> r, rInverse;
+    for (int i = 0; i < count; ++i) {
+      units.emplace_back(BN_new());
+      inverses.emplace_back(BN_new());
+      ASSERT_TRUE(units.back() && inverses.back());
+      r.push_back(units.back().get());
+      rInverse.push_back(inverses.back().get());
+    }
+    ScriptedGenerator generator(false);
+    ASSERT_TRUE(velmar::velmar_rsa_draw_units(&generator, n, ctx.get(), count, r.data(), rInverse.data()));
+    ASSERT_EQ(generator.calls(), count);
+    for (int i = 0; i < count; ++i) {
+      BnPtr expected = ExpectedUnit(generator.SeedOfCall(i + 1), static_cast<size_t>(BN_num_bytes(n)) + 8, n,
+                                    ctx.get());
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(BN_cmp(r[i], expected.get()), 0) << "unit " << i;
+      ExpectUnitPair(r[i], rInverse[i], n, ctx.get());
+    }
+  }
+}
+
 TEST_P(RsaBlindingDraw, SharedGeneratorGivesFreshUnits) {
   const BIGNUM* n = ModulusOf(GetParam());
   BnCtxPtr ctx(BN_CTX_new());

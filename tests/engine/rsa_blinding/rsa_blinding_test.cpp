@@ -5,8 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/bridges/velmar_rsa_key_cache.h"
 
@@ -66,6 +69,77 @@ TEST(RsaBlindingSetUp, AFailedSetUpIsDoneWholeOnTheNextCall) {
     ASSERT_EQ(BN_mod_mul(product.get(), product.get(), plainToE.get(), n, ctx), 1);
     EXPECT_TRUE(BN_is_one(product.get())) << "use " << use;
   }
+  BN_CTX_free(ctx);
+  RSA_free(rsa);
+}
+
+// The units the last draws handed out (plain r), and the counts asked.
+struct DrawLog {
+  std::vector<BnPtr> units;
+  std::vector<int> counts;
+};
+DrawLog g_drawLog;
+
+bool LoggedDrawUnits(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, BIGNUM* const* rInverse) {
+  if (!DrawUnits(n, ctx, count, r, rInverse)) return false;
+  g_drawLog.counts.push_back(count);
+  for (int i = 0; i < count; ++i) g_drawLog.units.emplace_back(BN_dup(r[i]));
+  return true;
+}
+
+// Over five units' worth of uses: units are drawn kRsaUnitsPerDraw at a
+// time, each drawn unit starts exactly one run of 32 uses, and within a run
+// the pair is the previous one squared; every pair is (r^e, r^-1) of one r.
+TEST(RsaBlindingSetUp, DrawnUnitsEachServeOneRunOf32Uses) {
+  constexpr int kUsesPerUnit = 32;
+  constexpr int kUnits = velmar::kRsaUnitsPerDraw + 1;
+  EVP_PKEY* generated = EVP_RSA_gen(1024);
+  ASSERT_NE(generated, nullptr);
+  RSA* rsa = EVP_PKEY_get1_RSA(generated);
+  EVP_PKEY_free(generated);
+  ASSERT_NE(rsa, nullptr);
+  int32_t status = 0;
+  std::atomic<uint64_t> conversions{0};
+  std::shared_ptr<velmar::VelmarRsaConverted> converted =
+      velmar::velmar_rsa_converted(rsa, velmar::VelmarRsaUse::kPrivate, &status, &conversions);
+  ASSERT_TRUE(converted) << "status " << status;
+  const BIGNUM* n = RSA_get0_n(rsa);
+  const BIGNUM* e = RSA_get0_e(rsa);
+  BN_CTX* ctx = BN_CTX_new();
+  BnPtr rToE(BN_new()), rInverse(BN_new()), plainToE(BN_new()), plainInverse(BN_new()), previous(BN_new()),
+      expected(BN_new());
+  ASSERT_TRUE(ctx && rToE && rInverse && plainToE && plainInverse && previous && expected);
+  g_drawLog = DrawLog();
+  std::vector<int> runsStarted;
+  for (int use = 0; use < kUnits * kUsesPerUnit; ++use) {
+    SCOPED_TRACE("use " + std::to_string(use));
+    BN_MONT_CTX* mont = nullptr;
+    ASSERT_TRUE(velmar::velmar_rsa_next_blinding(*converted, n, e, ctx, LoggedDrawUnits, rToE.get(), rInverse.get(),
+                                                 &mont));
+    ASSERT_EQ(BN_from_montgomery(plainToE.get(), rToE.get(), mont, ctx), 1);
+    ASSERT_EQ(BN_from_montgomery(plainInverse.get(), rInverse.get(), mont, ctx), 1);
+    // (r^-1)^e * r^e = 1 mod n.
+    ASSERT_EQ(BN_mod_exp(expected.get(), plainInverse.get(), e, n, ctx), 1);
+    ASSERT_EQ(BN_mod_mul(expected.get(), expected.get(), plainToE.get(), n, ctx), 1);
+    EXPECT_TRUE(BN_is_one(expected.get()));
+    if (use % kUsesPerUnit == 0) {
+      // A fresh pair: r^-1 is the inverse of one unit drawn and not used yet.
+      int match = -1;
+      for (size_t i = 0; i < g_drawLog.units.size(); ++i) {
+        ASSERT_EQ(BN_mod_mul(expected.get(), g_drawLog.units[i].get(), plainInverse.get(), n, ctx), 1);
+        if (BN_is_one(expected.get())) match = static_cast<int>(i);
+      }
+      ASSERT_GE(match, 0) << "the pair comes from a drawn unit";
+      EXPECT_EQ(std::count(runsStarted.begin(), runsStarted.end(), match), 0) << "each unit serves one run";
+      runsStarted.push_back(match);
+    } else {
+      ASSERT_EQ(BN_mod_sqr(expected.get(), previous.get(), n, ctx), 1);
+      EXPECT_EQ(BN_cmp(expected.get(), plainInverse.get()), 0) << "r^-1 squared between uses";
+    }
+    ASSERT_NE(BN_copy(previous.get(), plainInverse.get()), nullptr);
+  }
+  EXPECT_EQ(g_drawLog.counts, std::vector<int>(2, velmar::kRsaUnitsPerDraw)) << "two draws for five units";
+  g_drawLog = DrawLog();
   BN_CTX_free(ctx);
   RSA_free(rsa);
 }
