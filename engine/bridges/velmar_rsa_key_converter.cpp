@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cryptolib/common/declassify.h"
 #include "cryptolib/front/asym_factory.h"
 #include "engine/common/engine_log.h"
 
@@ -132,7 +133,8 @@ int velmar_rsa_crt_form_matches(const RSA* key, const uint8_t* form, uint32_t le
     differ |= DifferingBits(chunk, form + layout.offsets[i], size);
   }
   OPENSSL_cleanse(chunk, static_cast<size_t>(layout.sizes[0]));
-  return written && differ == 0 ? 1 : 0;
+  // Whether the kept key serves is public: a converted key is made if not.
+  return cryptolib::Declassified(written && differ == 0) ? 1 : 0;
 }
 
 int velmar_rsa_fill_key(const uint8_t* form, uint32_t length, RSA* key) {
