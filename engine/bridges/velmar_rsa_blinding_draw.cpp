@@ -42,10 +42,11 @@ bool Expand(cryptolib::IHash& hash, const WipedBuffer& seed, WipedBuffer& out) {
   return ok;
 }
 
-// A value r mod n from one seed of the generator, expanded. False, with an
-// error on OpenSSL's queue, when the generator or the hash fails.
-bool DrawValue(cryptolib::IRNG* generator, cryptolib::IHash& hash, const BIGNUM* n, BN_CTX* ctx, WipedBuffer& seed,
-               WipedBuffer& bytes, BIGNUM* r) {
+// Values r[i] mod n from one seed of the generator: its expansion cut into
+// `count` pieces of `width` bytes, in order. False, with an error on
+// OpenSSL's queue, when the generator or the hash fails.
+bool DrawValues(cryptolib::IRNG* generator, cryptolib::IHash& hash, const BIGNUM* n, BN_CTX* ctx, int count,
+                size_t width, WipedBuffer& seed, WipedBuffer& bytes, BIGNUM* const* r) {
   if (generator->GenerateRandom(seed.data(), kRsaBlindingSeedBytes) != cryptolib::kOk) {
     ERR_raise(ERR_LIB_RSA, ERR_R_RAND_LIB);
     return false;
@@ -54,7 +55,12 @@ bool DrawValue(cryptolib::IRNG* generator, cryptolib::IHash& hash, const BIGNUM*
     ERR_raise(ERR_LIB_RSA, ERR_R_INTERNAL_ERROR);
     return false;
   }
-  return BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r) != nullptr && BN_mod(r, r, n, ctx) == 1;
+  bool ok = true;
+  for (int i = 0; ok && i < count; ++i) {
+    const uint8_t* piece = bytes.data() + static_cast<size_t>(i) * width;
+    ok = BN_bin2bn(piece, static_cast<int>(width), r[i]) != nullptr && BN_mod(r[i], r[i], n, ctx) == 1;
+  }
+  return ok;
 }
 
 // rInverse[i] = r[i]^-1 mod n for all i by one inversion, of the product of
@@ -95,15 +101,14 @@ bool velmar_rsa_draw_units(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* 
   // Released (its state wiped) on every way out.
   std::unique_ptr<cryptolib::IHash, HashRelease> hash(made);
   WipedBuffer seed(kRsaBlindingSeedBytes);
-  WipedBuffer bytes(static_cast<size_t>(BN_num_bytes(n)) + 8);
+  const size_t width = static_cast<size_t>(BN_num_bytes(n)) + 8;
+  WipedBuffer bytes(static_cast<size_t>(count) * width);
   for (int i = 0; i < count; ++i) {
     BN_set_flags(r[i], BN_FLG_CONSTTIME);
     BN_set_flags(rInverse[i], BN_FLG_CONSTTIME);
   }
   for (int draw = 0; draw < kUnitDraws; ++draw) {
-    for (int i = 0; i < count; ++i) {
-      if (!DrawValue(generator, *hash, n, ctx, seed, bytes, r[i])) return false;
-    }
+    if (!DrawValues(generator, *hash, n, ctx, count, width, seed, bytes, r)) return false;
     if (InvertAll(n, ctx, count, r, rInverse)) return true;
   }
   ERR_raise(ERR_LIB_BN, BN_R_NO_INVERSE);

@@ -56,7 +56,7 @@ std::shared_ptr<VelmarRsaConverted> velmar_rsa_converted(const RSA* rsa, VelmarR
 cryptolib::IEPrivateKey* velmar_rsa_private_of(const VelmarRsaConverted& converted);
 
 // Units drawn at once for blinding: one inversion serves them all.
-inline constexpr int kRsaUnitsPerDraw = 4;
+inline constexpr int kRsaUnitsPerDraw = 8;
 
 // The blinding pair (r^e mod n, r^-1 mod n) of a converted private key for
 // one operation, into rToE and rInverse in n's Montgomery form (each times

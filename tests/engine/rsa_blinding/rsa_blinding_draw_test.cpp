@@ -83,8 +83,8 @@ const BIGNUM* ModulusOf(int bits) {
 }
 
 // OpenSSL's image of the expansion: SHA-512(seed || be32(i)) for i = 0, 1,
-// ..., cut to `length` bytes, as a number mod n.
-BnPtr ExpectedUnit(const std::vector<uint8_t>& seed, size_t length, const BIGNUM* n, BN_CTX* ctx) {
+// ..., cut to `length` bytes.
+std::vector<uint8_t> ExpectedStream(const std::vector<uint8_t>& seed, size_t length) {
   std::vector<uint8_t> bytes;
   for (uint32_t i = 0; bytes.size() < length; ++i) {
     std::vector<uint8_t> input(seed);
@@ -94,6 +94,12 @@ BnPtr ExpectedUnit(const std::vector<uint8_t>& seed, size_t length, const BIGNUM
     bytes.insert(bytes.end(), block, block + sizeof block);
   }
   bytes.resize(length);
+  return bytes;
+}
+
+// The expansion as a number mod n.
+BnPtr ExpectedUnit(const std::vector<uint8_t>& seed, size_t length, const BIGNUM* n, BN_CTX* ctx) {
+  const std::vector<uint8_t> bytes = ExpectedStream(seed, length);
   BnPtr r(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
   if (!r || BN_mod(r.get(), r.get(), n, ctx) != 1) return nullptr;
   return r;
@@ -128,12 +134,14 @@ TEST_P(RsaBlindingDraw, UnitIsTheSeedsSha512CounterExpansionModN) {
   ExpectUnitPair(r.get(), rInverse.get(), n, ctx.get());
 }
 
-// Units drawn together: each value from its own seed, in order, and each
-// inverse that of its value (all of them come from one inversion).
-TEST_P(RsaBlindingDraw, UnitsDrawnTogetherAreEachTheirOwnSeedsExpansion) {
+// Units drawn together: one seed, its expansion cut into k + 8-byte pieces
+// in order, one a value; each inverse that of its value (all of them come
+// from one inversion).
+TEST_P(RsaBlindingDraw, UnitsDrawnTogetherArePiecesOfOneSeedsExpansion) {
   const BIGNUM* n = ModulusOf(GetParam());
   BnCtxPtr ctx(BN_CTX_new());
   ASSERT_TRUE(n && ctx);
+  const size_t width = static_cast<size_t>(BN_num_bytes(n)) + 8;
   for (const int count : {2, 4, 7}) {
     SCOPED_TRACE(count);
     std::vector<BnPtr> units, inverses;
@@ -147,11 +155,13 @@ TEST_P(RsaBlindingDraw, UnitsDrawnTogetherAreEachTheirOwnSeedsExpansion) {
     }
     ScriptedGenerator generator(false);
     ASSERT_TRUE(velmar::velmar_rsa_draw_units(&generator, n, ctx.get(), count, r.data(), rInverse.data()));
-    ASSERT_EQ(generator.calls(), count);
+    ASSERT_EQ(generator.calls(), 1);
+    EXPECT_EQ(generator.lastLength(), static_cast<uint32_t>(velmar::kRsaBlindingSeedBytes));
+    const std::vector<uint8_t> stream = ExpectedStream(generator.SeedOfCall(1), count * width);
     for (int i = 0; i < count; ++i) {
-      BnPtr expected = ExpectedUnit(generator.SeedOfCall(i + 1), static_cast<size_t>(BN_num_bytes(n)) + 8, n,
-                                    ctx.get());
+      BnPtr expected(BN_bin2bn(stream.data() + i * width, static_cast<int>(width), nullptr));
       ASSERT_TRUE(expected);
+      ASSERT_EQ(BN_mod(expected.get(), expected.get(), n, ctx.get()), 1);
       EXPECT_EQ(BN_cmp(r[i], expected.get()), 0) << "unit " << i;
       ExpectUnitPair(r[i], rInverse[i], n, ctx.get());
     }
