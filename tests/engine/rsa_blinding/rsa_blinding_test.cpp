@@ -87,9 +87,10 @@ bool LoggedDrawUnits(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, 
   return true;
 }
 
-// Over five units' worth of uses: units are drawn kRsaUnitsPerDraw at a
-// time, each drawn unit starts exactly one run of 32 uses, and within a run
-// the pair is the previous one squared; every pair is (r^e, r^-1) of one r.
+// Over one draw's units and one more unit's worth of uses: units are drawn
+// kRsaUnitsPerDraw at a time, each drawn unit starts exactly one run of 32
+// uses, and within a run the pair is the previous one squared; every pair
+// is (r^e, r^-1) of one r.
 TEST(RsaBlindingSetUp, DrawnUnitsEachServeOneRunOf32Uses) {
   constexpr int kUsesPerUnit = 32;
   constexpr int kUnits = velmar::kRsaUnitsPerDraw + 1;
@@ -138,7 +139,8 @@ TEST(RsaBlindingSetUp, DrawnUnitsEachServeOneRunOf32Uses) {
     }
     ASSERT_NE(BN_copy(previous.get(), plainInverse.get()), nullptr);
   }
-  EXPECT_EQ(g_drawLog.counts, std::vector<int>(2, velmar::kRsaUnitsPerDraw)) << "two draws for five units";
+  EXPECT_EQ(g_drawLog.counts, std::vector<int>(2, velmar::kRsaUnitsPerDraw))
+      << "a second draw for the unit past the first draw's";
   g_drawLog = DrawLog();
   BN_CTX_free(ctx);
   RSA_free(rsa);
