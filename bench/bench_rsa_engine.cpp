@@ -10,6 +10,8 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -100,6 +102,51 @@ void BM_OpenSSL_RsaSign(benchmark::State& state) { Sign(state, OwnKey(static_cas
 void BM_VelmarEngine_RsaVerify(benchmark::State& state) { Verify(state, EngineKey(static_cast<int>(state.range(0)))); }
 void BM_OpenSSL_RsaVerify(benchmark::State& state) { Verify(state, OwnKey(static_cast<int>(state.range(0)))); }
 
+// One SHA-256 PKCS #1 v1.5 signature by the key; false when it fails.
+bool SignOnce(EVP_PKEY* key, std::vector<unsigned char>& signature) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  size_t length = signature.size();
+  const bool signed_ = ctx != nullptr && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+                       EVP_DigestSign(ctx, signature.data(), &length, kMessage, sizeof kMessage) == 1;
+  EVP_MD_CTX_free(ctx);
+  return signed_;
+}
+
+// The engine's signature and OpenSSL's alternated in one process, so that
+// both run under the same drift of the host's speed: the best of each, and
+// the ratio of their total times, which also counts the engine's blinding
+// draws (one in many calls) that a best call leaves out.
+void BM_PairedRsaSign(benchmark::State& state) {
+  EVP_PKEY* keys[2] = {EngineKey(static_cast<int>(state.range(0))), OwnKey(static_cast<int>(state.range(0)))};
+  if (keys[0] == nullptr || keys[1] == nullptr) return state.SkipWithError("no key");
+  std::vector<unsigned char> signature(EVP_PKEY_get_size(keys[1]));
+  // The first signature of a key converts it for the library: not a
+  // signature's cost, so it is left out.
+  for (EVP_PKEY* key : keys)
+    if (!SignOnce(key, signature)) return state.SkipWithError("EVP_DigestSign failed");
+  const uint64_t before = EnginePrivateOperations();
+  constexpr int kRounds = 600;
+  using Clock = std::chrono::steady_clock;
+  double best[2] = {1e300, 1e300}, total[2] = {0, 0};
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (int side = 0; side < 2; ++side) {
+        const auto start = Clock::now();
+        const bool signed_ = SignOnce(keys[side], signature);
+        const double took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        if (!signed_) return state.SkipWithError("EVP_DigestSign failed");
+        best[side] = std::min(best[side], took);
+        total[side] += took;
+      }
+    }
+  }
+  if (EnginePrivateOperations() == before) return state.SkipWithError("the engine's method did not sign");
+  state.counters["ours_us"] = best[0];
+  state.counters["openssl_us"] = best[1];
+  state.counters["ratio"] = best[0] / best[1];
+  state.counters["mean_ratio"] = total[0] / total[1];
+}
+
 // A key generated on the engine's method (through the key's method, as EVP's
 // generator reaches it when the engine is the default).
 void BM_VelmarEngine_RsaKeygen(benchmark::State& state) {
@@ -154,6 +201,7 @@ void BM_OpenSSL_RsaKeygen(benchmark::State& state) {
 
 BENCHMARK(BM_VelmarEngine_RsaSign)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSSL_RsaSign)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PairedRsaSign)->Arg(2048)->Arg(3072)->Arg(4096)->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VelmarEngine_RsaVerify)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSSL_RsaVerify)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VelmarEngine_RsaPrivateRaw)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
