@@ -60,24 +60,37 @@ VY_SHA512_INLINE __m256i Sha512VecSigma1(__m256i x) {
   return _mm256_xor_si256(_mm256_xor_si256(VecRor64<19>(x), VecRor64<61>(x)), _mm256_srli_epi64(x, 6));
 }
 
-// One round as sha2_rounds::Sha2Round computes it, with the additions
-// grouped for a short chain from e and a to the new e and a: h + K + W does
-// not wait for e, so Ch(e, f, g) joins it before the later Sigma1(e), and
-// Sigma0(a) + Maj(a, b, c) forms beside them. The empty statements keep the
-// compiler from regrouping the sums (it would add h last, two steps later).
-VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t c, uint64_t& d, uint64_t e, uint64_t f,
-                                  uint64_t g, uint64_t& h, uint64_t kw, uint64_t& bc) {
-  uint64_t t1 = h + kw;
-  __asm__("" : "+r"(t1));
-  t1 += g ^ (e & (f ^ g));
-  __asm__("" : "+r"(t1));
-  t1 += Sha512FlatSigmas::Sigma1(e);
-  d += t1;
-  const uint64_t ab = a ^ b;
-  uint64_t sigmaMaj = Sha512FlatSigmas::Sigma0(a) + (b ^ (ab & bc));
-  __asm__("" : "+r"(sigmaMaj));
-  h = t1 + sigmaMaj;
-  bc = ab;
+// Maj(a, b, c) = (a & (b ^ c)) ^ (b & c): one AND and one XOR once a is
+// known. Each round leaves the next one's b ^ c and b & c (its own a ^ b
+// and a & b), so c itself is not read.
+struct Sha512MajTerms {
+  uint64_t bXorC, bAndC;
+};
+
+// One round as sha2_rounds::Sha2Round computes it, with the sums grouped
+// for the two chains that bound the rounds (the units have room for more
+// operations: the form in the order of the definition is one operation
+// shorter, but its new e and new a are five steps from e and a, these four).
+// The new e is d + h + K + W, which does not wait for e, plus Ch(e, f, g)
+// (two steps from e), plus Sigma1(e) (three: rotations, then two XORs).
+// The new a is T1 = new e - d, plus Maj(a, b, c) (two steps from a), plus
+// Sigma0(a) (three); it trails e by a step more than it did, at the same
+// pace. The empty statements keep the compiler from regrouping the sums.
+VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t e, uint64_t f, uint64_t g,
+                                  uint64_t& h, uint64_t kw, Sha512MajTerms& maj) {
+  uint64_t newE = d + (h + kw);
+  __asm__("" : "+r"(newE));
+  newE += g ^ (e & (f ^ g));
+  __asm__("" : "+r"(newE));
+  newE += Sha512FlatSigmas::Sigma1(e);
+  uint64_t newA = newE - d;
+  __asm__("" : "+r"(newA));
+  newA += (a & maj.bXorC) ^ maj.bAndC;
+  __asm__("" : "+r"(newA));
+  d = newE;
+  h = newA + Sha512FlatSigmas::Sigma0(a);
+  maj.bXorC = a ^ b;
+  maj.bAndC = a & b;
 }
 
 // Words 2j and 2j + 1 of both blocks plus their constants, to wk[2j] and
@@ -185,21 +198,21 @@ template <bool kRolled, class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
-  uint64_t bc = b ^ c;
+  Sha512MajTerms maj{b ^ c, b & c};
   // Eight rounds a pass: the names come back to their places.
   const auto pass = [&]<PassKind Kind>(int t) __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
     schedule.template Step<Kind, 0>(t);
-    Sha512Round(a, b, c, d, e, f, g, h, wk[t], bc);
-    Sha512Round(h, a, b, c, d, e, f, g, wk[t + 1], bc);
+    Sha512Round(a, b, d, e, f, g, h, wk[t], maj);
+    Sha512Round(h, a, c, d, e, f, g, wk[t + 1], maj);
     schedule.template Step<Kind, 1>(t);
-    Sha512Round(g, h, a, b, c, d, e, f, wk[t + 2], bc);
-    Sha512Round(f, g, h, a, b, c, d, e, wk[t + 3], bc);
+    Sha512Round(g, h, b, c, d, e, f, wk[t + 2], maj);
+    Sha512Round(f, g, a, b, c, d, e, wk[t + 3], maj);
     schedule.template Step<Kind, 2>(t);
-    Sha512Round(e, f, g, h, a, b, c, d, wk[t + 4], bc);
-    Sha512Round(d, e, f, g, h, a, b, c, wk[t + 5], bc);
+    Sha512Round(e, f, h, a, b, c, d, wk[t + 4], maj);
+    Sha512Round(d, e, g, h, a, b, c, wk[t + 5], maj);
     schedule.template Step<Kind, 3>(t);
-    Sha512Round(c, d, e, f, g, h, a, b, wk[t + 6], bc);
-    Sha512Round(b, c, d, e, f, g, h, a, wk[t + 7], bc);
+    Sha512Round(c, d, f, g, h, a, b, wk[t + 6], maj);
+    Sha512Round(b, c, e, f, g, h, a, wk[t + 7], maj);
   };
   if constexpr (Schedule::kHasSteps) {
     // Pass 0 loads steps 4 to 7; passes 1 to 8 compute steps 8 to 39, two
