@@ -3,13 +3,31 @@
 // them into code compiled for BMI2 (rotations by RORX).
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "cryptolib/common/byte_order.h"
 
 namespace cryptolib::sha2_rounds {
 
 using bytes::Rotr;
+
+// A word stored big-endian as one byte swap and one store. Stored byte by
+// byte, the eight words of a digest were vectorised by the compiler into
+// some three hundred instructions, a third of a block's time on the SHA
+// extensions.
+template <typename Word>
+inline void StoreBigEndianWord(uint8_t* p, Word v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof(Word) == 4) {
+      v = __builtin_bswap32(v);
+    } else {
+      v = __builtin_bswap64(v);
+    }
+  }
+  std::memcpy(p, &v, sizeof(v));
+}
 
 // The sigma functions with the rotations nested, e.g. for SHA-256
 // ROTR6(x ^ ROTR5(x ^ ROTR14(x))) = ROTR6(x) ^ ROTR11(x) ^ ROTR25(x): one copy
@@ -25,7 +43,7 @@ struct TSha2Functions<uint32_t> {
   static uint32_t sigma0(uint32_t x) { return Rotr(x ^ Rotr(x, 11), 7) ^ (x >> 3); }
   static uint32_t sigma1(uint32_t x) { return Rotr(x ^ Rotr(x, 2), 17) ^ (x >> 10); }
   static uint32_t Load(const uint8_t* p) { return bytes::LoadBe32(p); }
-  static void Store(uint8_t* p, uint32_t v) { bytes::StoreBe32(p, v); }
+  static void Store(uint8_t* p, uint32_t v) { StoreBigEndianWord(p, v); }
 };
 
 template <>
@@ -36,7 +54,7 @@ struct TSha2Functions<uint64_t> {
   static uint64_t sigma0(uint64_t x) { return Rotr(x ^ Rotr(x, 7), 1) ^ (x >> 7); }
   static uint64_t sigma1(uint64_t x) { return Rotr(x ^ Rotr(x, 42), 19) ^ (x >> 6); }
   static uint64_t Load(const uint8_t* p) { return bytes::LoadBe64(p); }
-  static void Store(uint8_t* p, uint64_t v) { bytes::StoreBe64(p, v); }
+  static void Store(uint8_t* p, uint64_t v) { StoreBigEndianWord(p, v); }
 };
 
 // One round with the state words named by position: only d and h change, and
