@@ -1,5 +1,6 @@
 #include "cryptolib/hash/sha3.h"
 
+#include <bit>
 #include <cstring>
 
 #include "cryptolib/common/byte_order.h"
@@ -186,9 +187,17 @@ int32_t TSha3<Bits, Suffix, SuffixBits>::Final(uint8_t lastBits, uint32_t bitCou
 
 template <uint32_t Bits, uint32_t Suffix, uint32_t SuffixBits>
 void TSha3<Bits, Suffix, SuffixBits>::ReadHashValue(uint8_t* out, uint32_t length) const {
-  uint8_t value[kHashSize];
-  for (uint32_t i = 0; i < kHashSize; ++i) value[i] = uint8_t(lanes_[i / 8] >> (8 * (i % 8)));
-  std::memcpy(out, value, length < kHashSize ? length : kHashSize);
+  const uint32_t n = length < kHashSize ? length : kHashSize;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The lanes' bytes in memory order are the output's. The byte-by-byte
+    // form below was vectorised by the compiler into some five hundred
+    // instructions.
+    std::memcpy(out, lanes_, n);
+  } else {
+    uint8_t value[kHashSize];
+    for (uint32_t i = 0; i < kHashSize; ++i) value[i] = uint8_t(lanes_[i / 8] >> (8 * (i % 8)));
+    std::memcpy(out, value, n);
+  }
 }
 
 template class TSha3<224, 2, 2>;
