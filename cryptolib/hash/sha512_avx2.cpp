@@ -60,9 +60,10 @@ VY_SHA512_INLINE __m256i Sha512VecSigma1(__m256i x) {
   return _mm256_xor_si256(_mm256_xor_si256(VecRor64<19>(x), VecRor64<61>(x)), _mm256_srli_epi64(x, 6));
 }
 
-// Maj(a, b, c) = (a & (b ^ c)) ^ (b & c): one AND and one XOR once a is
-// known. Each round leaves the next one's b ^ c and b & c (its own a ^ b
-// and a & b), so c itself is not read.
+// Maj(a, b, c) = (a & (b ^ c)) + (b & c): the two terms have no bit in
+// common, so their sum is their XOR, and only the AND waits for a. Each
+// round leaves the next one's b ^ c and b & c (its own a ^ b and a & b), so
+// c itself is not read.
 struct Sha512MajTerms {
   uint64_t bXorC, bAndC;
 };
@@ -73,9 +74,10 @@ struct Sha512MajTerms {
 // shorter, but its new e and new a are five steps from e and a, these four).
 // The new e is d + h + K + W, which does not wait for e, plus Ch(e, f, g)
 // (two steps from e), plus Sigma1(e) (three: rotations, then two XORs).
-// The new a is T1 = new e - d, plus Maj(a, b, c) (two steps from a), plus
-// Sigma0(a) (three); it trails e by a step more than it did, at the same
-// pace. The empty statements keep the compiler from regrouping the sums.
+// The new a is T1 + Maj(a, b, c) + Sigma0(a), with T1 = new e - d: new e -
+// (d - (b & c)), then a & (b ^ c) (one step from a), then Sigma0(a) (three);
+// it trails e by a step more than it did, at the same pace. The empty
+// statements keep the compiler from regrouping the sums.
 VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t e, uint64_t f, uint64_t g,
                                   uint64_t& h, uint64_t kw, Sha512MajTerms& maj) {
   uint64_t newE = d + (h + kw);
@@ -83,9 +85,9 @@ VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t 
   newE += g ^ (e & (f ^ g));
   __asm__("" : "+r"(newE));
   newE += Sha512FlatSigmas::Sigma1(e);
-  uint64_t newA = newE - d;
+  uint64_t newA = newE - (d - maj.bAndC);
   __asm__("" : "+r"(newA));
-  newA += (a & maj.bXorC) ^ maj.bAndC;
+  newA += a & maj.bXorC;
   __asm__("" : "+r"(newA));
   d = newE;
   h = newA + Sha512FlatSigmas::Sigma0(a);
