@@ -80,25 +80,6 @@ struct TCurveArith {
       F::MulMinus(alpha, t, gamma, r.Y);  // alpha (4 beta - X3) - 8 gamma^2
       r.X = x3;
       r.Z = z3;
-    } else if constexpr (Params::kShape == AShape::kMinus3 && requires { requires F::kInlineProduct; }) {
-      // The halving form below on P-256's inlined MULX/ADX field, whose
-      // fused steps keep more of it in registers: X3 = M^2 - 2T and T - X3
-      // (T = 4XY^2) in one, and Y3's difference in its product's registers.
-      Fe s, ss, zz, m, m2, y4, t;
-      F::Sqr(p.Z, zz);
-      F::Double(p.Y, s);
-      F::Add(p.X, zz, m);
-      F::Sub(p.X, zz, zz);
-      F::Sqr(s, ss);
-      F::Mul(m, zz, m);
-      F::Mul(s, p.Z, r.Z);
-      F::Triple(m, m);
-      F::Mul(ss, p.X, s);
-      F::Sqr(m, m2);
-      F::Sqr(ss, y4);
-      F::SubTwice(m2, s, r.X, t);
-      F::Halve(y4, y4);
-      F::MulSub(t, m, y4, r.Y);
     } else if constexpr (Params::kShape == AShape::kMinus3 && requires(const Fe& a, Fe& h) { F::Halve(a, h); }) {
       // S = 2Y: Z3 = S Z, S^2 = 4Y^2, 8Y^4 = (S^2)^2 / 2, 4XY^2 = S^2 X;
       // four products, four squares and ten sums or halvings. Each of p's
@@ -116,14 +97,26 @@ struct TCurveArith {
       F::Mul(s, p.Z, r.Z);
       F::Triple(m, m);
       F::Mul(ss, p.X, s);
-      F::Sqr(m, r.X);
-      F::Double(s, zz);
-      F::Sqr(ss, y4);
-      F::Sub(r.X, zz, r.X);
-      F::Halve(y4, y4);
-      F::Sub(s, r.X, s);
-      F::Mul(s, m, s);
-      F::Sub(s, y4, r.Y);
+      if constexpr (requires { requires F::kInlineProduct; }) {
+        // P-256's inlined MULX/ADX field, whose fused steps keep more of it
+        // in registers: X3 = M^2 - 2T and T - X3 (T = 4XY^2) in one, and
+        // Y3's difference in its product's registers.
+        Fe m2, t;
+        F::Sqr(m, m2);
+        F::Sqr(ss, y4);
+        F::SubTwice(m2, s, r.X, t);
+        F::Halve(y4, y4);
+        F::MulSub(t, m, y4, r.Y);
+      } else {
+        F::Sqr(m, r.X);
+        F::Double(s, zz);
+        F::Sqr(ss, y4);
+        F::Sub(r.X, zz, r.X);
+        F::Halve(y4, y4);
+        F::Sub(s, r.X, s);
+        F::Mul(s, m, s);
+        F::Sub(s, y4, r.Y);
+      }
     } else if constexpr (Params::kShape == AShape::kMinus3) {
       Fe delta, gamma, beta, alpha, t, u;
       F::Sqr(p.Z, delta);

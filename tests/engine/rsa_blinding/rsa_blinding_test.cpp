@@ -21,6 +21,29 @@ struct BnFree {
 };
 using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
 
+struct RsaFree {
+  void operator()(RSA* rsa) const { RSA_free(rsa); }
+};
+
+// A fresh 1024-bit key and its private conversion, as the engine keeps it.
+struct ConvertedKey {
+  std::unique_ptr<RSA, RsaFree> rsa;
+  std::shared_ptr<velmar::VelmarRsaConverted> converted;
+  int32_t status = 0;
+};
+ConvertedKey NewConvertedKey() {
+  ConvertedKey key;
+  EVP_PKEY* generated = EVP_RSA_gen(1024);
+  if (generated == nullptr) return key;
+  key.rsa.reset(EVP_PKEY_get1_RSA(generated));
+  EVP_PKEY_free(generated);
+  std::atomic<uint64_t> conversions{0};
+  if (key.rsa)
+    key.converted =
+        velmar::velmar_rsa_converted(key.rsa.get(), velmar::VelmarRsaUse::kPrivate, &key.status, &conversions);
+  return key;
+}
+
 // Each r[i] drawn below n, with its inverse.
 bool DrawUnits(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, BIGNUM* const* rInverse) {
   for (int i = 0; i < count; ++i) {
@@ -35,16 +58,11 @@ bool DrawUnits(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, BIGNUM
 }
 
 TEST(RsaBlindingSetUp, AFailedSetUpIsDoneWholeOnTheNextCall) {
-  EVP_PKEY* generated = EVP_RSA_gen(1024);
-  ASSERT_NE(generated, nullptr);
-  RSA* rsa = EVP_PKEY_get1_RSA(generated);
-  EVP_PKEY_free(generated);
-  ASSERT_NE(rsa, nullptr);
-  int32_t status = 0;
-  std::atomic<uint64_t> conversions{0};
-  std::shared_ptr<velmar::VelmarRsaConverted> converted =
-      velmar::velmar_rsa_converted(rsa, velmar::VelmarRsaUse::kPrivate, &status, &conversions);
-  ASSERT_TRUE(converted) << "status " << status;
+  ConvertedKey key = NewConvertedKey();
+  ASSERT_TRUE(key.rsa);
+  ASSERT_TRUE(key.converted) << "status " << key.status;
+  RSA* rsa = key.rsa.get();
+  std::shared_ptr<velmar::VelmarRsaConverted> converted = key.converted;
 
   BN_CTX* ctx = BN_CTX_new();
   BnPtr rToE(BN_new()), rInverse(BN_new()), even(BN_new());
@@ -70,7 +88,6 @@ TEST(RsaBlindingSetUp, AFailedSetUpIsDoneWholeOnTheNextCall) {
     EXPECT_TRUE(BN_is_one(product.get())) << "use " << use;
   }
   BN_CTX_free(ctx);
-  RSA_free(rsa);
 }
 
 // The units the last draws handed out (plain r), and the counts asked.
@@ -94,16 +111,11 @@ bool LoggedDrawUnits(const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r, 
 TEST(RsaBlindingSetUp, DrawnUnitsEachServeOneRunOf32Uses) {
   constexpr int kUsesPerUnit = 32;
   constexpr int kUnits = velmar::kRsaUnitsPerDraw + 1;
-  EVP_PKEY* generated = EVP_RSA_gen(1024);
-  ASSERT_NE(generated, nullptr);
-  RSA* rsa = EVP_PKEY_get1_RSA(generated);
-  EVP_PKEY_free(generated);
-  ASSERT_NE(rsa, nullptr);
-  int32_t status = 0;
-  std::atomic<uint64_t> conversions{0};
-  std::shared_ptr<velmar::VelmarRsaConverted> converted =
-      velmar::velmar_rsa_converted(rsa, velmar::VelmarRsaUse::kPrivate, &status, &conversions);
-  ASSERT_TRUE(converted) << "status " << status;
+  ConvertedKey key = NewConvertedKey();
+  ASSERT_TRUE(key.rsa);
+  ASSERT_TRUE(key.converted) << "status " << key.status;
+  RSA* rsa = key.rsa.get();
+  std::shared_ptr<velmar::VelmarRsaConverted> converted = key.converted;
   const BIGNUM* n = RSA_get0_n(rsa);
   const BIGNUM* e = RSA_get0_e(rsa);
   BN_CTX* ctx = BN_CTX_new();
@@ -143,7 +155,6 @@ TEST(RsaBlindingSetUp, DrawnUnitsEachServeOneRunOf32Uses) {
       << "a second draw for the unit past the first draw's";
   g_drawLog = DrawLog();
   BN_CTX_free(ctx);
-  RSA_free(rsa);
 }
 
 }  // namespace
