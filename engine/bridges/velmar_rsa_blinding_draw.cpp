@@ -115,8 +115,4 @@ bool velmar_rsa_draw_units(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* 
   return false;
 }
 
-bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
-  return velmar_rsa_draw_units(generator, n, ctx, 1, &r, &rInverse);
-}
-
 }  // namespace velmar

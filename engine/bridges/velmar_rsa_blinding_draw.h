@@ -14,19 +14,15 @@ namespace velmar {
 // Seed bytes taken from the generator for one draw of units.
 inline constexpr int kRsaBlindingSeedBytes = 32;
 
-// A random unit r mod n (1 <= r < n, invertible) and r^-1 mod n into r and
-// rInverse, drawn again when a value is not a unit (at most 8 draws).
-// False, with an error on OpenSSL's queue, when the generator fails or gives
-// no unit; seed and expanded bytes are wiped in every case.
-bool velmar_rsa_draw_unit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse);
-
-// `count` such units at once into r[i] and rInverse[i]: one seed expanded
-// to count pieces of k + 8 bytes, piece i making r[i] (a single unit is the
-// one above), and all inverted by one inversion of their product (the
-// generator's bytes and the inversion cost most, so units drawn together
-// cost about one). A product that is not a unit draws all values again
-// from a new seed (at most 8 times). Same errors; all r[i] and rInverse[i]
-// are marked for constant-time use.
+// `count` random units r mod n (1 <= r < n, invertible) into r[i], with
+// r^-1 mod n into rInverse[i]: one seed expanded to count pieces of k + 8
+// bytes, piece i making r[i], and all inverted by one inversion of their
+// product (the generator's bytes and the inversion cost most, so units
+// drawn together cost about one). A product that is not a unit draws all
+// values again from a new seed (at most 8 times). False, with an error on
+// OpenSSL's queue, when the generator fails or gives no unit; seed and
+// expanded bytes are wiped in every case. All r[i] and rInverse[i] are
+// marked for constant-time use.
 bool velmar_rsa_draw_units(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, int count, BIGNUM* const* r,
                            BIGNUM* const* rInverse);
 

@@ -54,7 +54,7 @@ __attribute__((target("avx2"))) void MaskedScanAvx2(const uint64_t* row, int cou
 }
 
 // An entry's limbs in 512-bit lanes (the last one partial where the entry
-// is not a multiple of eight limbs; the four left of a 12-limb entry in a
+// is not a multiple of eight limbs; the four left of a 20-limb entry in a
 // 256-bit lane), each merged into its accumulator under a mask register
 // that is all ones for the wanted entry only: one load and one masked move
 // a lane, where the AVX2 scan spends a compare, an AND and an OR. The mask
@@ -157,19 +157,6 @@ bool ScanCombRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* o
 }
 bool ScanCombRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
   return MaskedScanWide<kCombEntryLimbs>(row, count, index, out);
-}
-
-void ScanJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
-  MaskedScan<kJacobianEntryLimbs>(row, count, index, out);
-}
-void ScanJacobianRowPortable(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
-  MaskedScanPortable<kJacobianEntryLimbs>(row, count, index, out);
-}
-bool ScanJacobianRowAvx2(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
-  return MaskedScanVector<kJacobianEntryLimbs>(row, count, index, out);
-}
-bool ScanJacobianRowAvx512(const uint64_t* row, int count, uint32_t index, uint64_t* out) {
-  return MaskedScanWide<kJacobianEntryLimbs>(row, count, index, out);
 }
 
 void ScanCachedJacobianRow(const uint64_t* row, int count, uint32_t index, uint64_t* out) {

@@ -291,7 +291,6 @@ TEST(CombRowScanSecret, EveryScan) {
   // The wide entries have no AVX2 scan: the AVX-512 one stands in its place.
   const Scans widths[] = {
       {kCombEntryLimbs, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
-      {kJacobianEntryLimbs, ScanJacobianRowPortable, ScanJacobianRowAvx2, ScanJacobianRowAvx512},
       {kCachedJacobianEntryLimbs, ScanCachedJacobianRowPortable, ScanCachedJacobianRowAvx2,
        ScanCachedJacobianRowAvx512},
       {kJacobian6EntryLimbs, ScanWideJacobianRowPortable<kJacobian6EntryLimbs>,

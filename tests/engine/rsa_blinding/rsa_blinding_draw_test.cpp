@@ -105,6 +105,11 @@ BnPtr ExpectedUnit(const std::vector<uint8_t>& seed, size_t length, const BIGNUM
   return r;
 }
 
+// One unit, as a draw of one.
+bool DrawOneUnit(cryptolib::IRNG* generator, const BIGNUM* n, BN_CTX* ctx, BIGNUM* r, BIGNUM* rInverse) {
+  return velmar::velmar_rsa_draw_units(generator, n, ctx, 1, &r, &rInverse);
+}
+
 // r is a unit below n and rInverse its inverse.
 void ExpectUnitPair(const BIGNUM* r, const BIGNUM* rInverse, const BIGNUM* n, BN_CTX* ctx) {
   EXPECT_FALSE(BN_is_zero(r));
@@ -124,7 +129,7 @@ TEST_P(RsaBlindingDraw, UnitIsTheSeedsSha512CounterExpansionModN) {
   BnPtr r(BN_new()), rInverse(BN_new());
   ASSERT_TRUE(n && ctx && r && rInverse);
   ScriptedGenerator generator(false);
-  ASSERT_TRUE(velmar::velmar_rsa_draw_unit(&generator, n, ctx.get(), r.get(), rInverse.get()));
+  ASSERT_TRUE(DrawOneUnit(&generator, n, ctx.get(), r.get(), rInverse.get()));
   ASSERT_EQ(generator.calls(), 1);
   EXPECT_EQ(generator.lastLength(), static_cast<uint32_t>(velmar::kRsaBlindingSeedBytes));
   BnPtr expected = ExpectedUnit(generator.SeedOfCall(1), static_cast<size_t>(BN_num_bytes(n)) + 8, n,
@@ -174,10 +179,8 @@ TEST_P(RsaBlindingDraw, SharedGeneratorGivesFreshUnits) {
   BnPtr first(BN_new()), second(BN_new()), firstInverse(BN_new()), secondInverse(BN_new());
   ASSERT_TRUE(n && ctx && first && second && firstInverse && secondInverse);
   ASSERT_NE(velmar::SharedGenerator(), nullptr);
-  ASSERT_TRUE(velmar::velmar_rsa_draw_unit(velmar::SharedGenerator(), n, ctx.get(), first.get(),
-                                           firstInverse.get()));
-  ASSERT_TRUE(velmar::velmar_rsa_draw_unit(velmar::SharedGenerator(), n, ctx.get(), second.get(),
-                                           secondInverse.get()));
+  ASSERT_TRUE(DrawOneUnit(velmar::SharedGenerator(), n, ctx.get(), first.get(), firstInverse.get()));
+  ASSERT_TRUE(DrawOneUnit(velmar::SharedGenerator(), n, ctx.get(), second.get(), secondInverse.get()));
   EXPECT_NE(BN_cmp(first.get(), second.get()), 0);
   ExpectUnitPair(first.get(), firstInverse.get(), n, ctx.get());
   ExpectUnitPair(second.get(), secondInverse.get(), n, ctx.get());
@@ -197,7 +200,7 @@ TEST(RsaBlindingDrawFailure, FailingGeneratorFailsWithAnErrorAndKeepsTheQueue) {
   ERR_clear_error();
   ERR_raise(ERR_LIB_EVP, EVP_R_BAD_DECRYPT);  // the host's own entry
   ScriptedGenerator generator(true);
-  EXPECT_FALSE(velmar::velmar_rsa_draw_unit(&generator, n, ctx.get(), r.get(), rInverse.get()));
+  EXPECT_FALSE(DrawOneUnit(&generator, n, ctx.get(), r.get(), rInverse.get()));
   EXPECT_EQ(generator.calls(), 1);
   const unsigned long last = ERR_peek_last_error();
   EXPECT_EQ(ERR_GET_LIB(last), ERR_LIB_RSA);
@@ -205,7 +208,7 @@ TEST(RsaBlindingDrawFailure, FailingGeneratorFailsWithAnErrorAndKeepsTheQueue) {
   const unsigned long first = ERR_peek_error();
   EXPECT_EQ(ERR_GET_LIB(first), ERR_LIB_EVP);
   EXPECT_EQ(ERR_GET_REASON(first), EVP_R_BAD_DECRYPT);
-  EXPECT_FALSE(velmar::velmar_rsa_draw_unit(nullptr, n, ctx.get(), r.get(), rInverse.get()));
+  EXPECT_FALSE(DrawOneUnit(nullptr, n, ctx.get(), r.get(), rInverse.get()));
   EXPECT_EQ(ERR_GET_LIB(ERR_peek_last_error()), ERR_LIB_RSA);
   ERR_clear_error();
 }

@@ -71,8 +71,6 @@ struct RowScans {
 
 const RowScans kRowScans[] = {
     {"affine comb row", kCombEntryLimbs, ScanCombRow, ScanCombRowPortable, ScanCombRowAvx2, ScanCombRowAvx512},
-    {"Jacobian table", kJacobianEntryLimbs, ScanJacobianRow, ScanJacobianRowPortable, ScanJacobianRowAvx2,
-     ScanJacobianRowAvx512},
     {"cached Jacobian table", kCachedJacobianEntryLimbs, ScanCachedJacobianRow, ScanCachedJacobianRowPortable,
      ScanCachedJacobianRowAvx2, ScanCachedJacobianRowAvx512},
     {"6-limb Jacobian table", kJacobian6EntryLimbs, ScanWideJacobianRow<kJacobian6EntryLimbs>,
