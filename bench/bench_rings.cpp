@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -134,27 +135,44 @@ void OpenSslMontMul(benchmark::State& state) {
 
 // OpenSSL's Montgomery reduction of a 2N-bit product below m R.
 template <int N>
-void OpenSslMontReduce(benchmark::State& state) {
-  BN_CTX* ctx = BN_CTX_new();
-  BN_MONT_CTX* mont = BN_MONT_CTX_new();
-  BIGNUM* m = BN_new();
-  BIGNUM* a = BN_new();
-  BIGNUM* t = BN_new();
-  BIGNUM* r = BN_new();
-  BN_rand(m, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
-  BN_MONT_CTX_set(mont, m, ctx);
-  BN_rand_range(a, m);
-  BN_sqr(t, a, ctx);
-  for (auto _ : state) {
-    BN_from_montgomery(r, t, mont, ctx);
-    benchmark::DoNotOptimize(r);
+class OpenSslMontReductions {
+ public:
+  OpenSslMontReductions() {
+    BN_rand(m_, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+    BN_MONT_CTX_set(mont_, m_, ctx_);
+    BN_rand_range(a_, m_);
+    BN_sqr(t_, a_, ctx_);
   }
-  BN_free(r);
-  BN_free(t);
-  BN_free(a);
-  BN_free(m);
-  BN_MONT_CTX_free(mont);
-  BN_CTX_free(ctx);
+  ~OpenSslMontReductions() {
+    BN_free(r_);
+    BN_free(t_);
+    BN_free(a_);
+    BN_free(m_);
+    BN_MONT_CTX_free(mont_);
+    BN_CTX_free(ctx_);
+  }
+  OpenSslMontReductions(const OpenSslMontReductions&) = delete;
+  OpenSslMontReductions& operator=(const OpenSslMontReductions&) = delete;
+
+  bool Once() {
+    const int done = BN_from_montgomery(r_, t_, mont_, ctx_);
+    benchmark::DoNotOptimize(r_);
+    return done == 1;
+  }
+
+ private:
+  BN_CTX* ctx_ = BN_CTX_new();
+  BN_MONT_CTX* mont_ = BN_MONT_CTX_new();
+  BIGNUM* m_ = BN_new();
+  BIGNUM* a_ = BN_new();
+  BIGNUM* t_ = BN_new();
+  BIGNUM* r_ = BN_new();
+};
+
+template <int N>
+void OpenSslMontReduce(benchmark::State& state) {
+  OpenSslMontReductions<N> reductions;
+  vybench::RunCalls(state, reductions);
 }
 
 // The Montgomery product of the Montgomery rings.
@@ -204,63 +222,114 @@ void PairedMontMul(benchmark::State& state) {
 // The Montgomery kernels side by side: fused columns, a full product
 // followed by column reduction, and the MULX/ADX rows where they serve; the
 // same for the square, and the reduction alone by columns and by rows.
-template <int L, int kForm>
-void MontKernel(benchmark::State& state) {
-  using cryptolib::limbs::u64;
+enum class MontForm {
+  kFusedColumns,
+  kProductThenReduce,
+  kFusedSquare,
+  kSquareThenReduce,
+  kAdxRows,        // the MULX/ADX rows (kAdxSize only)
+  kAdxSquareRows,  // their square (kAdxSize only)
+  kReduceColumns,
+  kReduceRows,     // the reduction rows where they serve
+};
+
+template <int L, MontForm kForm>
+class OurMontKernels {
+ public:
+  using u64 = cryptolib::limbs::u64;
   using K = cryptolib::limbs::TMontLimbs<L>;
-  std::mt19937_64 gen(L);
-  u64 m[L], a[L], b[L], r[L], t[2 * L];
-  for (int i = 0; i < L; ++i) {
-    m[i] = gen();
-    a[i] = gen() >> 1;
-    b[i] = gen() >> 1;
-  }
-  m[0] |= 1;
-  m[L - 1] |= u64{1} << 63;
-  const u64 m0inv = cryptolib::limbs::NegInverse64(m[0]);
-  if (kForm >= 7) cryptolib::limbs::SqrLimbs<L>(t, a);
-  if (kForm >= 5 && !(K::kAdxSize && cryptolib::limbs::AdxRowsUsable())) {
-    state.SkipWithError("no MULX/ADX on this processor");
-    return;
-  }
-  for (auto _ : state) {
-    if constexpr (kForm == 1) {
-      K::MulFusedColumns(r, a, b, m, m0inv);
-    } else if constexpr (kForm == 2) {
-      cryptolib::limbs::MulLimbs<L>(t, a, b);
-      K::ReduceColumns(r, t, m, m0inv);
-    } else if constexpr (kForm == 3) {
-      K::SqrFusedColumns(r, a, m, m0inv);
-    } else if constexpr (kForm == 5) {
-      if constexpr (K::kAdxSize) K::MulRowsAdx(r, a, b, m, m0inv);
-    } else if constexpr (kForm == 6) {
-      if constexpr (K::kAdxSize) K::SqrRowsAdx(r, a, m, m0inv);
-    } else if constexpr (kForm == 7) {
-      K::ReduceColumns(r, t, m, m0inv);
-    } else if constexpr (kForm == 8) {
-      K::Reduce(r, t, m, m0inv);
-    } else {
-      cryptolib::limbs::SqrLimbs<L>(t, a);
-      K::ReduceColumns(r, t, m, m0inv);
+  static constexpr bool kNeedsAdx = kForm == MontForm::kAdxRows || kForm == MontForm::kAdxSquareRows;
+  // False where the form needs the MULX/ADX rows and this processor or size
+  // has none.
+  static bool Usable() { return !kNeedsAdx || (K::kAdxSize && cryptolib::limbs::AdxRowsUsable()); }
+
+  OurMontKernels() {
+    std::mt19937_64 gen(L);
+    for (int i = 0; i < L; ++i) {
+      m_[i] = gen();
+      a_[i] = gen() >> 1;
+      b_[i] = gen() >> 1;
     }
-    benchmark::DoNotOptimize(r);
+    m_[0] |= 1;
+    m_[L - 1] |= u64{1} << 63;
+    m0inv_ = cryptolib::limbs::NegInverse64(m_[0]);
+    cryptolib::limbs::SqrLimbs<L>(t_, a_);
   }
+
+  bool Once() {
+    if constexpr (kForm == MontForm::kFusedColumns) {
+      K::MulFusedColumns(r_, a_, b_, m_, m0inv_);
+    } else if constexpr (kForm == MontForm::kProductThenReduce) {
+      cryptolib::limbs::MulLimbs<L>(t_, a_, b_);
+      K::ReduceColumns(r_, t_, m_, m0inv_);
+    } else if constexpr (kForm == MontForm::kFusedSquare) {
+      K::SqrFusedColumns(r_, a_, m_, m0inv_);
+    } else if constexpr (kForm == MontForm::kSquareThenReduce) {
+      cryptolib::limbs::SqrLimbs<L>(t_, a_);
+      K::ReduceColumns(r_, t_, m_, m0inv_);
+    } else if constexpr (kForm == MontForm::kAdxRows) {
+      if constexpr (K::kAdxSize) K::MulRowsAdx(r_, a_, b_, m_, m0inv_);
+    } else if constexpr (kForm == MontForm::kAdxSquareRows) {
+      if constexpr (K::kAdxSize) K::SqrRowsAdx(r_, a_, m_, m0inv_);
+    } else if constexpr (kForm == MontForm::kReduceColumns) {
+      K::ReduceColumns(r_, t_, m_, m0inv_);
+    } else {
+      K::Reduce(r_, t_, m_, m0inv_);
+    }
+    benchmark::DoNotOptimize(r_);
+    return true;
+  }
+
+ private:
+  u64 m_[L], a_[L], b_[L], r_[L], t_[2 * L];
+  u64 m0inv_;
+};
+
+template <int L, MontForm kForm>
+void MontKernel(benchmark::State& state) {
+  OurMontKernels<L, kForm> kernels;
+  if (!kernels.Usable()) return state.SkipWithError("no MULX/ADX on this processor");
+  vybench::RunCalls(state, kernels);
+}
+
+// A MULX/ADX kernel and its OpenSSL counterpart in alternating turns of
+// about ten microseconds.
+template <int L, MontForm kForm, class Theirs>
+void PairedMontKernel(benchmark::State& state) {
+  OurMontKernels<L, kForm> ours;
+  if (!ours.Usable()) return state.SkipWithError("no MULX/ADX on this processor");
+  Theirs theirs;
+  vybench::RunPairedCalls(state, 2000, std::max(1, 640 / L), ours, theirs);
 }
 
 #define VY_BENCH_MONT_KERNELS(L)                                                 \
-  BENCHMARK(MontKernel<L, 1>)->Name("MontKernel/" #L "/fused-columns");         \
-  BENCHMARK(MontKernel<L, 2>)->Name("MontKernel/" #L "/product-then-reduce");  \
-  BENCHMARK(MontKernel<L, 3>)->Name("MontKernel/" #L "/fused-square");         \
-  BENCHMARK(MontKernel<L, 4>)->Name("MontKernel/" #L "/square-then-reduce");
+  BENCHMARK(MontKernel<L, MontForm::kFusedColumns>)->Name("MontKernel/" #L "/fused-columns");        \
+  BENCHMARK(MontKernel<L, MontForm::kProductThenReduce>)->Name("MontKernel/" #L "/product-then-reduce"); \
+  BENCHMARK(MontKernel<L, MontForm::kFusedSquare>)->Name("MontKernel/" #L "/fused-square");        \
+  BENCHMARK(MontKernel<L, MontForm::kSquareThenReduce>)->Name("MontKernel/" #L "/square-then-reduce");
 
-#define VY_BENCH_MONT_ROWS(L)                                                                            \
-  BENCHMARK(MontKernel<L, 5>)->Name("MontKernel/" #L "/mulx-adx-rows");                                 \
-  BENCHMARK(OpenSslMontMul<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery");           \
-  BENCHMARK(MontKernel<L, 6>)->Name("MontKernel/" #L "/mulx-adx-square-rows");                          \
-  BENCHMARK(OpenSslModProduct<64 * L, OpenSslProduct::kMontgomerySquare>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery-square"); \
-  BENCHMARK(MontKernel<L, 7>)->Name("MontKernel/" #L "/reduce-columns");                                \
-  BENCHMARK(MontKernel<L, 8>)->Name("MontKernel/" #L "/reduce-rows");                                   \
-  BENCHMARK(OpenSslMontReduce<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_from_montgomery");
+#define VY_BENCH_MONT_ROWS(L)                                                                                   \
+  BENCHMARK(MontKernel<L, MontForm::kAdxRows>)->Name("MontKernel/" #L "/mulx-adx-rows");                       \
+  BENCHMARK(OpenSslMontMul<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery");                 \
+  BENCHMARK(MontKernel<L, MontForm::kAdxSquareRows>)->Name("MontKernel/" #L "/mulx-adx-square-rows");          \
+  BENCHMARK(OpenSslModProduct<64 * L, OpenSslProduct::kMontgomerySquare>)                                      \
+      ->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery-square");                                        \
+  BENCHMARK(MontKernel<L, MontForm::kReduceColumns>)->Name("MontKernel/" #L "/reduce-columns");                \
+  BENCHMARK(MontKernel<L, MontForm::kReduceRows>)->Name("MontKernel/" #L "/reduce-rows");                      \
+  BENCHMARK(OpenSslMontReduce<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_from_montgomery");                  \
+  BENCHMARK(PairedMontKernel<L, MontForm::kAdxRows, OpenSslModProducts<64 * L, OpenSslProduct::kMontgomery>>) \
+      ->Name("PairedMontKernel/" #L "/mulx-adx-rows")                                                          \
+      ->Iterations(1)                                                                                          \
+      ->Unit(benchmark::kMicrosecond);                                                                         \
+  BENCHMARK(PairedMontKernel<L, MontForm::kAdxSquareRows,                                                      \
+                             OpenSslModProducts<64 * L, OpenSslProduct::kMontgomerySquare>>)                   \
+      ->Name("PairedMontKernel/" #L "/mulx-adx-square-rows")                                                   \
+      ->Iterations(1)                                                                                          \
+      ->Unit(benchmark::kMicrosecond);                                                                         \
+  BENCHMARK(PairedMontKernel<L, MontForm::kReduceRows, OpenSslMontReductions<64 * L>>)                        \
+      ->Name("PairedMontKernel/" #L "/reduce-rows")                                                            \
+      ->Iterations(1)                                                                                          \
+      ->Unit(benchmark::kMicrosecond);
 
 VY_BENCH_MONT_KERNELS(4)
 VY_BENCH_MONT_KERNELS(8)
