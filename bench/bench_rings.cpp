@@ -64,14 +64,16 @@ void OurFieldMul256(benchmark::State& state) {
 
 // OpenSSL's modular products, each timed on residues made once.
 enum class OpenSslProduct {
-  kMontgomery,        // BN_mod_mul_montgomery, Montgomery-form residues
-  kMontgomerySquare,  // the same of a times itself, which OpenSSL's assembler
-                      // takes to its square (bn_sqr8x_mont where the limb
-                      // count is a multiple of 8)
-  kReciprocal,        // BN_mod_mul_reciprocal: its Barrett product with the
-                      // modulus's BN_RECP_CTX, standard-form residues as the
-                      // rings take
-  kPlain,             // BN_mod_mul: product and division, standard form
+  kMontgomery,           // BN_mod_mul_montgomery, Montgomery-form residues
+  kMontgomerySquare,     // the same of a times itself, which OpenSSL's
+                         // assembler takes to its square (bn_sqr8x_mont
+                         // where the limb count is a multiple of 8)
+  kMontgomeryReduction,  // BN_from_montgomery of a^2, a 2N-bit product
+                         // below m R
+  kReciprocal,           // BN_mod_mul_reciprocal: its Barrett product with
+                         // the modulus's BN_RECP_CTX, standard-form residues
+                         // as the rings take
+  kPlain,                // BN_mod_mul: product and division, standard form
 };
 
 template <int N, OpenSslProduct kProduct>
@@ -83,9 +85,11 @@ class OpenSslModProducts {
     BN_RECP_CTX_set(recp_, m_, ctx_);
     BN_rand_range(a_, m_);
     BN_rand_range(b_, m_);
+    BN_sqr(t_, a_, ctx_);
   }
   ~OpenSslModProducts() {
     BN_free(r_);
+    BN_free(t_);
     BN_free(b_);
     BN_free(a_);
     BN_free(m_);
@@ -102,6 +106,8 @@ class OpenSslModProducts {
       done = BN_mod_mul_montgomery(r_, a_, b_, mont_, ctx_);
     } else if constexpr (kProduct == OpenSslProduct::kMontgomerySquare) {
       done = BN_mod_mul_montgomery(r_, a_, a_, mont_, ctx_);
+    } else if constexpr (kProduct == OpenSslProduct::kMontgomeryReduction) {
+      done = BN_from_montgomery(r_, t_, mont_, ctx_);
     } else if constexpr (kProduct == OpenSslProduct::kReciprocal) {
       done = BN_mod_mul_reciprocal(r_, a_, b_, recp_, ctx_);
     } else {
@@ -118,6 +124,7 @@ class OpenSslModProducts {
   BIGNUM* m_ = BN_new();
   BIGNUM* a_ = BN_new();
   BIGNUM* b_ = BN_new();
+  BIGNUM* t_ = BN_new();
   BIGNUM* r_ = BN_new();
 };
 
@@ -135,44 +142,8 @@ void OpenSslMontMul(benchmark::State& state) {
 
 // OpenSSL's Montgomery reduction of a 2N-bit product below m R.
 template <int N>
-class OpenSslMontReductions {
- public:
-  OpenSslMontReductions() {
-    BN_rand(m_, N, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
-    BN_MONT_CTX_set(mont_, m_, ctx_);
-    BN_rand_range(a_, m_);
-    BN_sqr(t_, a_, ctx_);
-  }
-  ~OpenSslMontReductions() {
-    BN_free(r_);
-    BN_free(t_);
-    BN_free(a_);
-    BN_free(m_);
-    BN_MONT_CTX_free(mont_);
-    BN_CTX_free(ctx_);
-  }
-  OpenSslMontReductions(const OpenSslMontReductions&) = delete;
-  OpenSslMontReductions& operator=(const OpenSslMontReductions&) = delete;
-
-  bool Once() {
-    const int done = BN_from_montgomery(r_, t_, mont_, ctx_);
-    benchmark::DoNotOptimize(r_);
-    return done == 1;
-  }
-
- private:
-  BN_CTX* ctx_ = BN_CTX_new();
-  BN_MONT_CTX* mont_ = BN_MONT_CTX_new();
-  BIGNUM* m_ = BN_new();
-  BIGNUM* a_ = BN_new();
-  BIGNUM* t_ = BN_new();
-  BIGNUM* r_ = BN_new();
-};
-
-template <int N>
 void OpenSslMontReduce(benchmark::State& state) {
-  OpenSslMontReductions<N> reductions;
-  vybench::RunCalls(state, reductions);
+  OpenSslModProduct<N, OpenSslProduct::kMontgomeryReduction>(state);
 }
 
 // The Montgomery product of the Montgomery rings.
@@ -326,7 +297,8 @@ void PairedMontKernel(benchmark::State& state) {
       ->Name("PairedMontKernel/" #L "/mulx-adx-square-rows")                                                   \
       ->Iterations(1)                                                                                          \
       ->Unit(benchmark::kMicrosecond);                                                                         \
-  BENCHMARK(PairedMontKernel<L, MontForm::kReduceRows, OpenSslMontReductions<64 * L>>)                        \
+  BENCHMARK(PairedMontKernel<L, MontForm::kReduceRows,                                                         \
+                             OpenSslModProducts<64 * L, OpenSslProduct::kMontgomeryReduction>>)                \
       ->Name("PairedMontKernel/" #L "/reduce-rows")                                                            \
       ->Iterations(1)                                                                                          \
       ->Unit(benchmark::kMicrosecond);
