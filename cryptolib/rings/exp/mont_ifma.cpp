@@ -9,9 +9,14 @@
 // then X moves down one digit. A 52x52-bit product has a low and a high
 // half (VPMADD52LUQ, VPMADD52HUQ); the high half of digit j belongs to
 // digit j + 1, which the step's shift moves down to j, so the high halves
-// are gathered apart and added after the shift. The chain a step adds to X
-// is then one addition, the shift and one more addition; the products
-// themselves do not wait for X. q comes from digit 0 alone, on the
+// are added after the shift. A product on its own gathers them apart: the
+// chain a step adds to X is then one addition, the shift and one more
+// addition, and the products themselves do not wait for X. Two products
+// side by side are bound by the instructions they issue rather than by
+// that chain, and add the high halves into X in place: as fast at 16 limbs
+// (4% faster when the host is loaded), 1.03 and 1.09 times as fast at 24
+// and 32; a product on its own, bound by its chain, takes 1.1 to 1.3 times
+// as long that way. q comes from digit 0 alone, on the
 // scalar side, with the carry out of digit 0 kept there as well. The lanes
 // are 64 bits wide and gather at most 4 D half-products of 52 bits, so no
 // lane overflows before the end, where the digits are brought back to 52
@@ -204,19 +209,34 @@ struct TAmm52 {
         digit0[k] = digit1 + ((a1[k] * bi) & kDigitMask) + static_cast<u64>(a0b >> 52) +
                     ((m1[k] * q) & kDigitMask) + static_cast<u64>(m0q >> 52) + carry[k];
         __m512i* x = X[k];
-        __m512i high[V];
+        const __m512i zero = _mm512_setzero_si512();
+        if constexpr (K == 1) {
+          __m512i high[V];
 #pragma GCC unroll 8
-        for (int v = 0; v < V; ++v) {
-          const __m512i zero = _mm512_setzero_si512();
-          const __m512i low = _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, A[k][v], B), M[k][v], Q);
-          high[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, A[k][v], B), M[k][v], Q);
-          x[v] = _mm512_add_epi64(x[v], low);
+          for (int v = 0; v < V; ++v) {
+            const __m512i low = _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, A[k][v], B), M[k][v], Q);
+            high[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, A[k][v], B), M[k][v], Q);
+            x[v] = _mm512_add_epi64(x[v], low);
+          }
+          // Digit 0 (a multiple of 2^52 with its carry on the scalar side)
+          // leaves; the high halves join in their new places.
+#pragma GCC unroll 8
+          for (int v = 0; v < V - 1; ++v) x[v] = _mm512_add_epi64(_mm512_alignr_epi64(x[v + 1], x[v], 1), high[v]);
+          x[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, x[V - 1], 1), high[V - 1]);
+        } else {
+          // Side by side the steps fill the processor's issue slots: the
+          // high halves go into X after the shift, which lengthens X's
+          // chain (the other product's step overlaps it) and saves their
+          // separate sums.
+#pragma GCC unroll 8
+          for (int v = 0; v < V; ++v)
+            x[v] = _mm512_add_epi64(x[v], _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, A[k][v], B), M[k][v], Q));
+#pragma GCC unroll 8
+          for (int v = 0; v < V - 1; ++v) x[v] = _mm512_alignr_epi64(x[v + 1], x[v], 1);
+          x[V - 1] = _mm512_alignr_epi64(zero, x[V - 1], 1);
+#pragma GCC unroll 8
+          for (int v = 0; v < V; ++v) x[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(x[v], A[k][v], B), M[k][v], Q);
         }
-        // Digit 0 (a multiple of 2^52 with its carry on the scalar side)
-        // leaves; the high halves join in their new places.
-#pragma GCC unroll 8
-        for (int v = 0; v < V - 1; ++v) x[v] = _mm512_add_epi64(_mm512_alignr_epi64(x[v + 1], x[v], 1), high[v]);
-        x[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(_mm512_setzero_si512(), x[V - 1], 1), high[V - 1]);
       }
     }
 #pragma GCC unroll 2
