@@ -1,10 +1,10 @@
 // The prime fields of the curve sizes beside OpenSSL: multiply, square and
 // invert per instance against BN_mod_mul_montgomery, the NIST reductions
-// (BN_mul then BN_nist_mod_*) and BN_mod_inverse over the same prime; and an
-// X25519 ladder on the 2^255 - 19 field against OpenSSL's X25519.
+// (BN_mul then BN_nist_mod_*) and BN_mod_inverse over the same prime; and a
+// Montgomery ladder on the 2^255 - 19 instance, the field's operations as a
+// ladder strings them together.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 #include <memory>
@@ -148,8 +148,9 @@ void RegisterInstance(const std::string& reducer, bool special) {
   }
 }
 
-// RFC 7748's Montgomery ladder for X25519 on the field's slots, with masked
-// swaps, as the curve code will run it.
+// RFC 7748's Montgomery ladder for X25519 on the generic field's slots, with
+// masked swaps. The library's X25519 runs on a field of its own; its rows
+// beside OpenSSL's are OursXDerivation and PairedXDerivation.
 using F25519 = cryptolib::TFpField<255, cryptolib::TGMersenneReducer<255, 0, 19>>;
 using E25519 = TBigNum<255>;
 
@@ -193,7 +194,7 @@ void X25519Ladder(const F25519& f, const uint8_t scalar[32], const E25519& u, E2
   f.Mul(x2, z2, out);
 }
 
-void OurX25519(benchmark::State& state) {
+void GenericFieldX25519(benchmark::State& state) {
   Bn p = PrimeFor(255, true);
   std::unique_ptr<F25519> field(new F25519(FromBn<255>(p.get())));
   uint8_t scalar[32];
@@ -208,29 +209,7 @@ void OurX25519(benchmark::State& state) {
   }
 }
 
-void OpenSslX25519(benchmark::State& state) {
-  EVP_PKEY_CTX* kctx = EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr);
-  EVP_PKEY *ours = nullptr, *peer = nullptr;
-  EVP_PKEY_keygen_init(kctx);
-  EVP_PKEY_keygen(kctx, &ours);
-  EVP_PKEY_keygen(kctx, &peer);
-  EVP_PKEY_CTX* dctx = EVP_PKEY_CTX_new(ours, nullptr);
-  EVP_PKEY_derive_init(dctx);
-  EVP_PKEY_derive_set_peer(dctx, peer);
-  uint8_t secret[32];
-  for (auto _ : state) {
-    size_t len = sizeof secret;
-    EVP_PKEY_derive(dctx, secret, &len);
-    benchmark::DoNotOptimize(secret);
-  }
-  EVP_PKEY_CTX_free(dctx);
-  EVP_PKEY_CTX_free(kctx);
-  EVP_PKEY_free(ours);
-  EVP_PKEY_free(peer);
-}
-
-BENCHMARK(OurX25519)->Name("X25519/ladder/ours");
-BENCHMARK(OpenSslX25519)->Name("X25519/derive/OpenSSL");
+BENCHMARK(GenericFieldX25519)->Name("CurveField/255/GMersenne/x25519-ladder");
 
 template <int N>
 using Barrett = cryptolib::TBarrettReducer<N, TBigNum<N>>;
