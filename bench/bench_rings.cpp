@@ -264,7 +264,7 @@ void MontKernel(benchmark::State& state) {
 }
 
 // A MULX/ADX kernel and its OpenSSL counterpart in alternating turns of
-// about ten microseconds.
+// 640 / L calls: 5 to 30 microseconds from 16 to 64 limbs.
 template <int L, MontForm kForm, class Theirs>
 void PairedMontKernel(benchmark::State& state) {
   OurMontKernels<L, kForm> ours;
