@@ -9,20 +9,14 @@
 // then X moves down one digit. A 52x52-bit product has a low and a high
 // half (VPMADD52LUQ, VPMADD52HUQ); the high half of digit j belongs to
 // digit j + 1, which the step's shift moves down to j, so the high halves
-// are added after the shift. A product on its own gathers them apart: the
-// chain a step adds to X is then one addition, the shift and one more
-// addition, and the products themselves do not wait for X. Two products
-// side by side are bound by the instructions they issue rather than by
-// that chain, and add the high halves into X in place: as fast at 16 limbs
-// (4% faster when the host is loaded), 1.03 and 1.09 times as fast at 24
-// and 32; a product on its own, bound by its chain, takes 1.1 to 1.3 times
-// as long that way. q comes from digit 0 alone, on the
-// scalar side, with the carry out of digit 0 kept there as well. The lanes
-// are 64 bits wide and gather at most 4 D half-products of 52 bits, so no
-// lane overflows before the end, where the digits are brought back to 52
-// bits: one shift of every lane's excess, then the last carries of one,
-// which can ripple through digits of all ones, by a carry-lookahead on the
-// lane masks. No branch and no address depends on a value.
+// are added after the shift. q comes from digit 0 alone, on the scalar
+// side. A product on its own and products side by side take two forms
+// (MulAlone, MulSideBySide): one is bound by the chain a step adds to X,
+// the other by the instructions it issues. The lanes are 64 bits wide and
+// gather at most 4 D half-products of 52 bits, so no lane overflows before
+// the end, where the digits are brought back to 52 bits: one shift of every
+// lane's excess, then the last carries of one, which can ripple through
+// digits of all ones, by a carry-lookahead on the lane masks. No branch and no address depends on a value.
 #include "cryptolib/rings/exp/mont_ifma.h"
 
 #if defined(__x86_64__)
@@ -169,14 +163,68 @@ struct TAmm52 {
     const Modulus* mod;
   };
 
-  // K independent products side by side, step by step: the processor
-  // overlaps the scalar chain of one (digit 0, then q) with the other's.
+  // One product, bound by the chain a step adds to X: the high halves are
+  // gathered apart, so that chain is one addition, the shift and one more
+  // addition, and digit 0 of the next step comes from scalar products, so
+  // that q does not wait for the vectors.
+  VY_IFMA static void MulAlone(const Product& p) {
+    __m512i A[V], M[V], X[V];
+    Load(A, p.a);
+    Load(M, p.mod->m);
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) X[v] = _mm512_setzero_si512();
+    const u64 a0 = p.a[0], a1 = p.a[1], m0 = p.mod->m[0], m1 = p.mod->m[1], k0 = p.mod->k0;
+    u64 carry = 0;   // out of digit 0 of the last step, not in the vectors
+    u64 digit0 = 0;  // digit 0 with that carry, kept on the scalar side
+    for (int i = 0; i < D; ++i) {
+      const u64 bi = p.b[i];
+      const __m512i B = _mm512_set1_epi64(static_cast<long long>(bi));
+      // Digit 1, which becomes digit 0, before this step's products.
+      const u64 digit1 = static_cast<u64>(_mm_extract_epi64(_mm512_castsi512_si128(X[0]), 1));
+      const u128 a0b = static_cast<u128>(a0) * bi;
+      const u64 t = digit0 + (static_cast<u64>(a0b) & kDigitMask);
+      const u64 q = (t * k0) & kDigitMask;
+      const __m512i Q = _mm512_set1_epi64(static_cast<long long>(q));
+      const u128 m0q = static_cast<u128>(m0) * q;
+      carry = (t + (static_cast<u64>(m0q) & kDigitMask)) >> 52;
+      digit0 = digit1 + ((a1 * bi) & kDigitMask) + static_cast<u64>(a0b >> 52) + ((m1 * q) & kDigitMask) +
+               static_cast<u64>(m0q >> 52) + carry;
+      const __m512i zero = _mm512_setzero_si512();
+      __m512i high[V];
+#pragma GCC unroll 8
+      for (int v = 0; v < V; ++v) {
+        const __m512i low = _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, A[v], B), M[v], Q);
+        high[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, A[v], B), M[v], Q);
+        X[v] = _mm512_add_epi64(X[v], low);
+      }
+      // Digit 0 (a multiple of 2^52 with its carry on the scalar side)
+      // leaves; the high halves join in their new places.
+#pragma GCC unroll 8
+      for (int v = 0; v < V - 1; ++v) X[v] = _mm512_add_epi64(_mm512_alignr_epi64(X[v + 1], X[v], 1), high[v]);
+      X[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, X[V - 1], 1), high[V - 1]);
+    }
+    X[0] = _mm512_add_epi64(X[0], _mm512_maskz_set1_epi64(1, static_cast<long long>(carry)));
+    Normalise(X);
+    Store(p.r, X);
+  }
+
+  // K independent products side by side, step by step, bound by the
+  // instructions they issue rather than by one product's chain: every sum
+  // goes into X in place, and digit 0 lives on the scalar side alone,
+  // taking b[i] a[0] and q m[0] whole (128 bits, then down 52) and digit 1
+  // from the vectors once the step's products are in. Lane 0 of X is left
+  // stale after the shift (its high halves are in the scalar digit) and
+  // replaced by the scalar digit at the end. Digit 1 is read after the
+  // products with b[i], which do not wait for q, and gets q m[1] from a
+  // scalar product, so the next q waits for no vector product of its own
+  // step. Against the single product's form for a pair: about 80 in place
+  // of 110 instructions a step, as fast at 16 limbs on an idle core, 0.8
+  // of the time when the core is shared, and 0.8 and 0.7 at 24 and 32.
   template <int K>
-  VY_IFMA static void Mul(const std::array<Product, K>& p) {
+  VY_IFMA static void MulSideBySide(const std::array<Product, K>& p) {
     __m512i A[K][V], M[K][V], X[K][V];
-    u64 a0[K], a1[K], m0[K], m1[K], k0[K];
-    u64 carry[K];   // out of digit 0 of the last step, not in the vectors
-    u64 digit0[K];  // digit 0 with that carry, kept on the scalar side
+    u64 a0[K], m0[K], m1[K], k0[K];
+    u64 digit0[K];
 #pragma GCC unroll 2
     for (int k = 0; k < K; ++k) {
       Load(A[k], p[k].a);
@@ -184,11 +232,9 @@ struct TAmm52 {
 #pragma GCC unroll 8
       for (int v = 0; v < V; ++v) X[k][v] = _mm512_setzero_si512();
       a0[k] = p[k].a[0];
-      a1[k] = p[k].a[1];
       m0[k] = p[k].mod->m[0];
       m1[k] = p[k].mod->m[1];
       k0[k] = p[k].mod->k0;
-      carry[k] = 0;
       digit0[k] = 0;
     }
     for (int i = 0; i < D; ++i) {
@@ -196,54 +242,39 @@ struct TAmm52 {
       for (int k = 0; k < K; ++k) {
         const u64 bi = p[k].b[i];
         const __m512i B = _mm512_set1_epi64(static_cast<long long>(bi));
-        // Digit 1, which becomes digit 0, before this step's products.
-        const u64 digit1 = static_cast<u64>(_mm_extract_epi64(_mm512_castsi512_si128(X[k][0]), 1));
-        const u128 a0b = static_cast<u128>(a0[k]) * bi;
-        const u64 t = digit0[k] + (static_cast<u64>(a0b) & kDigitMask);
-        const u64 q = (t * k0[k]) & kDigitMask;
+        // Below 2^60 + 2^105: the low 52 bits leave as a multiple of 2^52.
+        u128 sum = static_cast<u128>(a0[k]) * bi + digit0[k];
+        const u64 q = (static_cast<u64>(sum) * k0[k]) & kDigitMask;
         const __m512i Q = _mm512_set1_epi64(static_cast<long long>(q));
-        const u128 m0q = static_cast<u128>(m0[k]) * q;
-        carry[k] = (t + (static_cast<u64>(m0q) & kDigitMask)) >> 52;
-        // The next digit 0 from the scalar products, so that the next q
-        // does not wait for the vectors.
-        digit0[k] = digit1 + ((a1[k] * bi) & kDigitMask) + static_cast<u64>(a0b >> 52) +
-                    ((m1[k] * q) & kDigitMask) + static_cast<u64>(m0q >> 52) + carry[k];
+        sum += static_cast<u128>(m0[k]) * q;
         __m512i* x = X[k];
-        const __m512i zero = _mm512_setzero_si512();
-        if constexpr (K == 1) {
-          __m512i high[V];
 #pragma GCC unroll 8
-          for (int v = 0; v < V; ++v) {
-            const __m512i low = _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, A[k][v], B), M[k][v], Q);
-            high[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, A[k][v], B), M[k][v], Q);
-            x[v] = _mm512_add_epi64(x[v], low);
-          }
-          // Digit 0 (a multiple of 2^52 with its carry on the scalar side)
-          // leaves; the high halves join in their new places.
+        for (int v = 0; v < V; ++v) x[v] = _mm512_madd52lo_epu64(x[v], A[k][v], B);
+        const u64 digit1 = static_cast<u64>(_mm_extract_epi64(_mm512_castsi512_si128(x[0]), 1));
 #pragma GCC unroll 8
-          for (int v = 0; v < V - 1; ++v) x[v] = _mm512_add_epi64(_mm512_alignr_epi64(x[v + 1], x[v], 1), high[v]);
-          x[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, x[V - 1], 1), high[V - 1]);
-        } else {
-          // Side by side the steps fill the processor's issue slots: the
-          // high halves go into X after the shift, which lengthens X's
-          // chain (the other product's step overlaps it) and saves their
-          // separate sums.
+        for (int v = 0; v < V; ++v) x[v] = _mm512_madd52lo_epu64(x[v], M[k][v], Q);
 #pragma GCC unroll 8
-          for (int v = 0; v < V; ++v)
-            x[v] = _mm512_add_epi64(x[v], _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, A[k][v], B), M[k][v], Q));
+        for (int v = 0; v < V - 1; ++v) x[v] = _mm512_alignr_epi64(x[v + 1], x[v], 1);
+        x[V - 1] = _mm512_alignr_epi64(_mm512_setzero_si512(), x[V - 1], 1);
+        digit0[k] = static_cast<u64>(sum >> 52) + digit1 + ((m1[k] * q) & kDigitMask);
 #pragma GCC unroll 8
-          for (int v = 0; v < V - 1; ++v) x[v] = _mm512_alignr_epi64(x[v + 1], x[v], 1);
-          x[V - 1] = _mm512_alignr_epi64(zero, x[V - 1], 1);
-#pragma GCC unroll 8
-          for (int v = 0; v < V; ++v) x[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(x[v], A[k][v], B), M[k][v], Q);
-        }
+        for (int v = 0; v < V; ++v) x[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(x[v], A[k][v], B), M[k][v], Q);
       }
     }
 #pragma GCC unroll 2
     for (int k = 0; k < K; ++k) {
-      X[k][0] = _mm512_add_epi64(X[k][0], _mm512_maskz_set1_epi64(1, static_cast<long long>(carry[k])));
+      X[k][0] = _mm512_mask_set1_epi64(X[k][0], 1, static_cast<long long>(digit0[k]));
       Normalise(X[k]);
       Store(p[k].r, X[k]);
+    }
+  }
+
+  template <int K>
+  static void Mul(const std::array<Product, K>& p) {
+    if constexpr (K == 1) {
+      MulAlone(p[0]);
+    } else {
+      MulSideBySide<K>(p);
     }
   }
 

@@ -91,34 +91,50 @@ void CheckPowers(uint64_t seed) {
   }
 }
 
-// Two powers side by side, as the RSA halves run: each equals GMP's.
+// Two powers side by side, as the RSA halves run (a form of the product
+// of its own): each equals GMP's, for bases m - 1, all ones below m and
+// random, and exponents of all ones and random.
 template <int L>
 void CheckPair(uint64_t seed) {
   SCOPED_TRACE(::testing::Message() << L << " limbs, pair");
   constexpr int n = 2 * L;
   OperandSource source(seed);
   const std::vector<Words> moduli = Moduli<L>(source);
-  for (size_t first = 0; first + 1 < moduli.size(); ++first) {
-    TMontModulus<L> mods[2];
-    u64 bases[2][L], outs[2][L];
-    Words exponents[2];
-    limbs::IfmaPowerArgs args[2];
-    for (int k = 0; k < 2; ++k) {
-      mods[k].Set(moduli[first + k].data());
-      const Words bw = FromMpz(ToMpz(source.Full(n)) % ToMpz(moduli[first + k]), n);
-      limbs::Load(bases[k], bw.data(), n);
-      exponents[k] = source.Full(n);
-      args[k] = {mods[k].m, mods[k].m0inv, mods[k].rr, bases[k], exponents[k].data(), outs[k]};
+  const auto base = [&](const mpz_class& m, int kind) {
+    if (kind == 0) return FromMpz(m - 1, n);
+    if (kind == 1) {
+      const auto bits = static_cast<unsigned>(mpz_sizeinbase(m.get_mpz_t(), 2));
+      return FromMpz(PowerOfTwo(bits - 1) - 1, n);
     }
-    ASSERT_TRUE(limbs::TIfmaPower<L>::RunPair(args[0], args[1], n, 64 * L));
-    for (int k = 0; k < 2; ++k) {
-      Words got(n), bw(n);
-      limbs::Store(got.data(), outs[k], n);
-      limbs::Store(bw.data(), bases[k], n);
-      mpz_class expected;
-      mpz_powm(expected.get_mpz_t(), ToMpz(bw).get_mpz_t(), ToMpz(exponents[k]).get_mpz_t(),
-               ToMpz(moduli[first + k]).get_mpz_t());
-      EXPECT_EQ(ToMpz(got), expected) << k;
+    return FromMpz(ToMpz(source.Full(n)) % m, n);
+  };
+  for (size_t first = 0; first + 1 < moduli.size(); ++first) {
+    for (int baseKind = 0; baseKind < 3; ++baseKind) {
+      for (bool allOnes : {true, false}) {
+        TMontModulus<L> mods[2];
+        u64 bases[2][L], outs[2][L];
+        Words exponents[2];
+        limbs::IfmaPowerArgs args[2];
+        for (int k = 0; k < 2; ++k) {
+          mods[k].Set(moduli[first + k].data());
+          // The two halves take different kinds of base, so that each kind
+          // meets the other.
+          const Words bw = base(ToMpz(moduli[first + k]), (baseKind + k) % 3);
+          limbs::Load(bases[k], bw.data(), n);
+          exponents[k] = allOnes ? Words(n, 0xFFFFFFFFu) : source.Full(n);
+          args[k] = {mods[k].m, mods[k].m0inv, mods[k].rr, bases[k], exponents[k].data(), outs[k]};
+        }
+        ASSERT_TRUE(limbs::TIfmaPower<L>::RunPair(args[0], args[1], n, 64 * L));
+        for (int k = 0; k < 2; ++k) {
+          Words got(n), bw(n);
+          limbs::Store(got.data(), outs[k], n);
+          limbs::Store(bw.data(), bases[k], n);
+          mpz_class expected;
+          mpz_powm(expected.get_mpz_t(), ToMpz(bw).get_mpz_t(), ToMpz(exponents[k]).get_mpz_t(),
+                   ToMpz(moduli[first + k]).get_mpz_t());
+          EXPECT_EQ(ToMpz(got), expected) << "half " << k << " base " << ToMpz(bw).get_str(16);
+        }
+      }
     }
   }
 }
