@@ -21,6 +21,8 @@
 //   IFMA, halves side by side             272    634   (2056)
 //   high halves added after the shift     216    533   1050
 //   OpenSSL 3.0 (same run)                242   1663   3904
+//   pair: digit 0 on the scalar side      253    564   1212
+//   OpenSSL 3.0 (that run, host slower)   328   2093   5074
 //
 // Chosen at run time: IfmaUsable() is true when the processor has AVX-512
 // F, VL and IFMA and BMI2, the operating system saves the ZMM state, and
