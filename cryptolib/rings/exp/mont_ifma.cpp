@@ -218,8 +218,9 @@ struct TAmm52 {
   // products with b[i], which do not wait for q, and gets q m[1] from a
   // scalar product, so the next q waits for no vector product of its own
   // step. Against the single product's form for a pair: about 80 in place
-  // of 110 instructions a step, as fast at 16 limbs on an idle core, 0.8
-  // of the time when the core is shared, and 0.8 and 0.7 at 24 and 32.
+  // of 110 instructions a step; at 16 limbs 1.03 to 1.07 times as long by
+  // the fastest rounds and about 0.8 of the time by the median ones (the
+  // host's slow phases), at 24 and 32 limbs 0.75 to 0.83 and 0.69.
   template <int K>
   VY_IFMA static void MulSideBySide(const std::array<Product, K>& p) {
     __m512i A[K][V], M[K][V], X[K][V];
