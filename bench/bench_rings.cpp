@@ -140,12 +140,6 @@ void OpenSslMontMul(benchmark::State& state) {
   OpenSslModProduct<N, OpenSslProduct::kMontgomery>(state);
 }
 
-// OpenSSL's Montgomery reduction of a 2N-bit product below m R.
-template <int N>
-void OpenSslMontReduce(benchmark::State& state) {
-  OpenSslModProduct<N, OpenSslProduct::kMontgomeryReduction>(state);
-}
-
 // The Montgomery product of the Montgomery rings.
 template <int N>
 class OurMontProducts {
@@ -287,7 +281,8 @@ void PairedMontKernel(benchmark::State& state) {
       ->Name("MontKernel/" #L "/OpenSSL_BN_mod_mul_montgomery-square");                                        \
   BENCHMARK(MontKernel<L, MontForm::kReduceColumns>)->Name("MontKernel/" #L "/reduce-columns");                \
   BENCHMARK(MontKernel<L, MontForm::kReduceRows>)->Name("MontKernel/" #L "/reduce-rows");                      \
-  BENCHMARK(OpenSslMontReduce<64 * L>)->Name("MontKernel/" #L "/OpenSSL_BN_from_montgomery");                  \
+  BENCHMARK(OpenSslModProduct<64 * L, OpenSslProduct::kMontgomeryReduction>)                                  \
+      ->Name("MontKernel/" #L "/OpenSSL_BN_from_montgomery");                                                  \
   BENCHMARK(PairedMontKernel<L, MontForm::kAdxRows, OpenSslModProducts<64 * L, OpenSslProduct::kMontgomery>>) \
       ->Name("PairedMontKernel/" #L "/mulx-adx-rows")                                                          \
       ->Iterations(1)                                                                                          \

@@ -16,7 +16,8 @@
 // gather at most 4 D half-products of 52 bits, so no lane overflows before
 // the end, where the digits are brought back to 52 bits: one shift of every
 // lane's excess, then the last carries of one, which can ripple through
-// digits of all ones, by a carry-lookahead on the lane masks. No branch and no address depends on a value.
+// digits of all ones, by a carry-lookahead on the lane masks. No branch and
+// no address depends on a value.
 #include "cryptolib/rings/exp/mont_ifma.h"
 
 #if defined(__x86_64__)
@@ -243,7 +244,8 @@ struct TAmm52 {
       for (int k = 0; k < K; ++k) {
         const u64 bi = p[k].b[i];
         const __m512i B = _mm512_set1_epi64(static_cast<long long>(bi));
-        // Below 2^60 + 2^105: the low 52 bits leave as a multiple of 2^52.
+        // Below 2^106 (digit 0 stays below 2^61); the low 52 bits leave as a
+        // multiple of 2^52.
         u128 sum = static_cast<u128>(a0[k]) * bi + digit0[k];
         const u64 q = (static_cast<u64>(sum) * k0[k]) & kDigitMask;
         const __m512i Q = _mm512_set1_epi64(static_cast<long long>(q));

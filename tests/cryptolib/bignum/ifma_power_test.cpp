@@ -32,6 +32,11 @@ std::vector<Words> Moduli(OperandSource& source) {
   return moduli;
 }
 
+// The number of all ones one bit shorter than m, so below m.
+mpz_class AllOnesBelow(const mpz_class& m) {
+  return PowerOfTwo(static_cast<unsigned>(mpz_sizeinbase(m.get_mpz_t(), 2)) - 1) - 1;
+}
+
 // base^e mod m by the portable power, through the modulus object of the
 // RSA CRT halves (its Montgomery constants made the way the key load makes
 // them).
@@ -59,8 +64,7 @@ void CheckPowers(uint64_t seed) {
     const mpz_class m = ToMpz(mw);
     TMontModulus<L> modulus;
     modulus.Set(mw.data());
-    const mpz_class allOnes = PowerOfTwo(static_cast<unsigned>(mpz_sizeinbase(m.get_mpz_t(), 2)) - 1) - 1;
-    const std::vector<mpz_class> bases = {0, 1, m - 1, allOnes, ToMpz(source.Full(n)) % m};
+    const std::vector<mpz_class> bases = {0, 1, m - 1, AllOnesBelow(m), ToMpz(source.Full(n)) % m};
     // Exponents of the modulus's length (a partial top window at each of
     // these sizes) and of a length that fills its top window.
     struct Exponent {
@@ -102,10 +106,7 @@ void CheckPair(uint64_t seed) {
   const std::vector<Words> moduli = Moduli<L>(source);
   const auto base = [&](const mpz_class& m, int kind) {
     if (kind == 0) return FromMpz(m - 1, n);
-    if (kind == 1) {
-      const auto bits = static_cast<unsigned>(mpz_sizeinbase(m.get_mpz_t(), 2));
-      return FromMpz(PowerOfTwo(bits - 1) - 1, n);
-    }
+    if (kind == 1) return FromMpz(AllOnesBelow(m), n);
     return FromMpz(ToMpz(source.Full(n)) % m, n);
   };
   for (size_t first = 0; first + 1 < moduli.size(); ++first) {
