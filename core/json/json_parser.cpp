@@ -31,6 +31,7 @@ void TCJSNParser::init() {
   nextToken_ = 0;
   superToken_ = -1;
   depth_ = 0;
+  budget_ = 0;
   tokens_.clear();
 }
 

@@ -639,6 +639,24 @@ TEST_P(UpdateRun, LongRegistryIsRefusedUnread) {
   }
 }
 
+// An XML module is read whole into a tree to be hashed: its download stops
+// at its limit, while a plain file of the same length is fetched.
+TEST_P(UpdateRun, DownloadsStopAtTheLimitOfTheirKind) {
+  const std::string name = std::string("module") + (GetParam() ? "t_" : "h_") + ".xml";
+  writeText(ca_->filesDir() + "/" + name, "<m>" + std::string(kMaxXmlModuleBytes, 'x') + "</m>");
+  const std::string url = ca_->url("/files/" + name, GetParam() ? catest::kTrusted : nullptr);
+  const std::string folder = path("fetched");
+  ASSERT_EQ(makeDirectory(folder.c_str(), 0700), 0);
+  TCUPFileInfo module;
+  module.kind = 1;
+  const TCUpdationConfig settings;
+  EXPECT_NE(fetchFile(url.c_str(), folder.c_str(), settings, module.maxBytes()), 0u);
+  EXPECT_FALSE(fileExists((folder + "/" + name).c_str()));
+  const TCUPFileInfo plain;
+  EXPECT_EQ(fetchFile(url.c_str(), folder.c_str(), settings, plain.maxBytes()), 0u);
+  EXPECT_EQ(getFileSize((folder + "/" + name).c_str()), kMaxXmlModuleBytes + 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, UpdateRun, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Https" : "Http"; });
 
