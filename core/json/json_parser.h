@@ -26,7 +26,7 @@ struct TCJSNToken {
 
 class TCJSNParser {
  public:
-  // The text holds more values than its size pays for (kMemoryPerByte).
+  // The text would cost more memory than its budget (memoryBudget) allows.
   static constexpr int kTooLarge = -1;
   static constexpr int kInvalid = -2;
   static constexpr int kIncomplete = -3;
