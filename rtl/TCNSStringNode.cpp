@@ -5,7 +5,7 @@
 #include "rtl/textutil.h"
 
 TCNSStringNode::TCNSStringNode(const char* name, TCNSStringNode* parent)
-    : TCString(name), parent_(nullptr), children_(8, 8) {
+    : TCString(name), parent_(nullptr), children_(0, 8) {
   if (parent) parent->addChild(this);
 }
 TCNSStringNode::~TCNSStringNode() {

@@ -13,6 +13,12 @@
 
 namespace {
 
+// What one element and one attribute of the tree take: the record, its heap
+// header and its slot in its owner's list grown by doubling.
+constexpr size_t kHeapHeader = 16;
+constexpr size_t kElementCost = sizeof(TCXMLNode) + kHeapHeader + 2 * sizeof(void*);
+constexpr size_t kAttributeCost = sizeof(TCXMLAttribute) + kHeapHeader + 2 * sizeof(void*);
+
 // The registered parser whose parse is running on this thread, or null.
 // Each thread has its own: a document read on one thread never sees the
 // macros of a document read on another.
@@ -85,7 +91,8 @@ void TCXMLNodeParser::clear() {
   pendingText_.clear();
   substitutedNodes_ = 0;
   substitutedBytes_ = 0;
-  copyRefused_ = false;
+  treeBytes_ = 0;
+  refused_ = false;
 }
 
 int TCXMLNodeParser::doParse(const char* text) {
@@ -102,10 +109,22 @@ int TCXMLNodeParser::doParse(const std::vector<std::string>& lines) {
 }
 
 int TCXMLNodeParser::dropTreeOnError(int rc) {
-  if (rc == 0 && !copyRefused_) return 0;
+  if (rc == 0 && !refused_) return 0;
   delete root_;
   root_ = current_ = macroNode_ = nullptr;
   return rc != 0 ? rc : static_cast<int>(vyrc::kOperationFailed);
+}
+
+bool TCXMLNodeParser::chargeTree(size_t bytes) {
+  if (refused_) return false;
+  const size_t budget = std::max(kMinTreeMemory, kTreeMemoryPerByte * documentBytes_);
+  treeBytes_ += bytes;
+  if (treeBytes_ <= budget) return true;
+  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Дерево документа XML \"%s\" заняло бы больше %zu байт памяти!").c_str(),
+                fileName_.c_str(), budget);
+  refused_ = true;
+  stopParser();
+  return false;
 }
 
 size_t TCXMLNodeParser::copyByteBudget() const {
@@ -126,7 +145,7 @@ bool TCXMLNodeParser::chargeBytes(size_t bytes) {
 
 void TCXMLNodeParser::refuseCopy(const char* format, const char* path) {
   vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr(format).c_str(), path ? path : "");
-  copyRefused_ = true;
+  refused_ = true;
   stopParser();
 }
 
@@ -188,8 +207,10 @@ bool TCXMLNodeParser::parseLine(const char*, const char** atts) {
 
 // Text is collected whole between tags and trimmed once, so that entity
 // references and line breaks inside a value keep the blanks around them.
+// It is held twice, pending and as the value it becomes.
 void TCXMLNodeParser::onCharData(const char* s, int len) {
-  if (s && len > 0) pendingText_.append(s, static_cast<size_t>(len));
+  if (!s || len <= 0 || !chargeTree(2 * static_cast<size_t>(len))) return;
+  pendingText_.append(s, static_cast<size_t>(len));
 }
 
 void TCXMLNodeParser::flushText() {
@@ -200,6 +221,10 @@ void TCXMLNodeParser::flushText() {
 }
 
 void TCXMLNodeParser::onStartTag(const char* name, const char** atts) {
+  size_t bytes = kElementCost + (name ? strlen(name) : 0);
+  for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2)
+    bytes += kAttributeCost + strlen(atts[i]) + strlen(atts[i + 1]);
+  if (!chargeTree(bytes)) return;
   flushText();
   TCXMLBaseParser::onStartTag(name, atts);
 }
@@ -268,7 +293,7 @@ std::string TCXMLNodeParser::substMacro(const char* text) const {
 
 std::string TCXMLNodeParser::expandMacro(const std::string& text) {
   // A refused parse is ending: nothing more is put in.
-  if (copyRefused_ || text.empty() || text[0] != '$') return text;
+  if (refused_ || text.empty() || text[0] != '$') return text;
   const TCXMLNode* n = macroEntry(text.c_str());
   if (!n) return text;
   if (!chargeBytes(n->getValue().size())) {

@@ -43,6 +43,14 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   // the parse fails and leaves no tree.
   static constexpr size_t kCopyGrowthFactor = 8;
   static constexpr size_t kMinCopyBytes = 64 * 1024;
+  // Memory the tree of one document may take: its elements, attributes and
+  // texts, counted as they are read, stay within kTreeMemoryPerByte times
+  // the bytes of the document's text; a small document has kMinTreeMemory.
+  // Beyond it the parse fails and leaves no tree: an empty element ("<a/>")
+  // costs some forty times its bytes, and entity references make text
+  // longer than the document.
+  static constexpr size_t kTreeMemoryPerByte = 10;
+  static constexpr size_t kMinTreeMemory = size_t{64} << 20;
 
   // registerForMacros: while this parser reads a document, that document's
   // "__defines" resolve its attribute macros. The registration lasts for
@@ -111,6 +119,9 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   bool fitsBelowCurrent(int height) const;
   void refuseCopy(const char* format, const char* path);
   int dropTreeOnError(int rc);
+  // Counts bytes of the tree being read; false, with the parse stopped,
+  // once they pass the document's tree budget.
+  bool chargeTree(size_t bytes);
   size_t copyByteBudget() const;
   size_t bytesLeft() const;
   // Takes bytes from the budget; false (nothing taken) when they do not fit.
@@ -135,7 +146,8 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   // Set for the parse of an included file: what is left of the including
   // document's budget, which is then this document's whole budget.
   std::optional<size_t> includerBudget_;
-  bool copyRefused_ = false;
+  size_t treeBytes_ = 0;  // memory of the tree read so far
+  bool refused_ = false;  // a copy or the tree did not fit; the parse is ending
 };
 
 // Search for an included file: beside the including file, then along the

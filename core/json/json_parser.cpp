@@ -4,11 +4,24 @@
 
 #include "core/xml/doc_text.h"
 
+namespace {
+
+// What one token and the node built for it take: both records, the heap
+// headers of the node and of two texts longer than a string holds in
+// place, and the node's slot in its parent's list grown by doubling.
+constexpr size_t kHeapHeader = 16;
+constexpr size_t kTokenCost = sizeof(TCJSNToken) + sizeof(TCJSNode) + 3 * kHeapHeader + 2 * sizeof(void*);
+
+}  // namespace
+
 // ---- tokenizer ------------------------------------------------------------
 
-TCJSNParser::TCJSNParser(int capacity) {
-  tokens_.reserve(capacity > 0 ? static_cast<size_t>(capacity) : 64);
-  init();
+// The tokens grow in blocks: no initial capacity is needed.
+TCJSNParser::TCJSNParser(int) { init(); }
+
+size_t TCJSNParser::memoryBudget(unsigned length) {
+  const size_t scaled = kMemoryPerByte * length;
+  return scaled > kMinMemory ? scaled : kMinMemory;
 }
 
 TCJSNParser::~TCJSNParser() = default;
@@ -18,17 +31,19 @@ void TCJSNParser::init() {
   nextToken_ = 0;
   superToken_ = -1;
   depth_ = 0;
+  budget_ = 0;
   tokens_.clear();
 }
 
 TCJSNToken* TCJSNParser::tokens(int i) const {
-  return i >= 0 && i < count() ? tokens_[static_cast<size_t>(i)].get() : nullptr;
+  return i >= 0 && i < count() ? const_cast<TCJSNToken*>(&tokens_[static_cast<size_t>(i)]) : nullptr;
 }
 
 TCJSNToken* TCJSNParser::newToken() {
-  tokens_.push_back(std::make_unique<TCJSNToken>());
+  if ((tokens_.size() + 1) * kTokenCost > budget_) return nullptr;
+  tokens_.emplace_back();
   ++nextToken_;
-  return tokens_.back().get();
+  return &tokens_.back();
 }
 
 void TCJSNParser::setParent(TCJSNToken* t, int parent) {
@@ -43,6 +58,7 @@ int TCJSNParser::parseString(const char* text, unsigned length) {
     char c = text[position_];
     if (c == '"') {
       TCJSNToken* t = newToken();
+      if (!t) return kTooLarge;
       t->type = jsnString;
       t->start = static_cast<int>(start + 1);
       t->end = static_cast<int>(position_);
@@ -81,6 +97,7 @@ int TCJSNParser::parsePrimitive(const char* text, unsigned length) {
     char c = text[position_];
     if (c == '\t' || c == '\r' || c == '\n' || c == ' ' || c == ',' || c == ']' || c == '}') {
       TCJSNToken* t = newToken();
+      if (!t) return kTooLarge;
       t->type = jsnPrimitive;
       t->start = static_cast<int>(start);
       t->end = static_cast<int>(position_);
@@ -100,6 +117,7 @@ int TCJSNParser::parsePrimitive(const char* text, unsigned length) {
 int TCJSNParser::parse(const char* text, unsigned length) {
   if (!text) return kInvalid;
   if (length == 0) length = static_cast<unsigned>(strlen(text));
+  budget_ = memoryBudget(length);
   for (; position_ < length && text[position_] != '\0'; ++position_) {
     char c = text[position_];
     switch (c) {
@@ -107,6 +125,7 @@ int TCJSNParser::parse(const char* text, unsigned length) {
       case '[': {
         if (depth_ >= kMaxNesting) return kInvalid;
         TCJSNToken* t = newToken();
+        if (!t) return kTooLarge;
         t->type = c == '{' ? jsnObject : jsnArray;
         t->start = static_cast<int>(position_);
         if (superToken_ != -1) {
@@ -167,8 +186,8 @@ int TCJSNParser::parse(const char* text, unsigned length) {
         return kInvalid;
     }
   }
-  for (const auto& t : tokens_)
-    if (t->start != -1 && t->end == -1) return kIncomplete;
+  for (const TCJSNToken& t : tokens_)
+    if (t.start != -1 && t.end == -1) return kIncomplete;
   return count();
 }
 
@@ -295,12 +314,29 @@ int TCJSParser::parse(const char* text, unsigned length) {
   return initJSTree(text);
 }
 
+// The bytes the tree copies out of the text: every value and name, and the
+// raw text of every container that is not a member's value. A container
+// nested in containers is copied once for each level, so nesting alone
+// can multiply a text's size.
+static size_t treeTextBytes(const TCJSNParser& tokens) {
+  size_t bytes = 0;
+  for (int i = 1; i < tokens.count(); ++i) {
+    const TCJSNToken* t = tokens.tokens(i);
+    const TCJSNToken* parent = t->parentToken;
+    const bool memberValue = parent && parent->type == jsnString && parent->size > 0;
+    if ((t->type == jsnObject || t->type == jsnArray) && memberValue) continue;
+    if (t->end > t->start) bytes += static_cast<size_t>(t->end - t->start);
+  }
+  return bytes;
+}
+
 int TCJSParser::initJSTree(const char* text) {
   badToken_ = nullptr;
   if (count() == 0) return kIncomplete;
   root_.clear();
-  root_.init(tokens(0), text);
-  root_.setName("");
+  if (static_cast<size_t>(count()) * kTokenCost + treeTextBytes(*this) > budget()) return kTooLarge;
+  // The root is unnamed: its text is not copied.
+  root_.init(tokens(0), nullptr);
   for (int i = 1; i < count(); ++i) {
     TCJSNToken* t = tokens(i);
     TCJSNode* parentNode = t->parentToken ? t->parentToken->node : nullptr;

@@ -2,9 +2,9 @@
 // with typed getters over paths. Read-only; nothing writes JSON through it.
 #pragma once
 
-#include <memory>
+#include <cstddef>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "rtl/TCNSStringNode.h"
 
@@ -26,23 +26,38 @@ struct TCJSNToken {
 
 class TCJSNParser {
  public:
+  // The text would cost more memory than its budget (memoryBudget) allows.
+  static constexpr int kTooLarge = -1;
   static constexpr int kInvalid = -2;
   static constexpr int kIncomplete = -3;
   // Containers nested deeper than this are refused as invalid text, so that
   // no walk over the tree can exhaust the stack.
   static constexpr int kMaxNesting = 512;
+  // Memory a text may cost in tokens, nodes and the texts copied into them:
+  // kMemoryPerByte times its length, and never less than kMinMemory, which
+  // leaves a small text room for many short values. Every token counts what
+  // it and its node take; a text of short values ("[0,0,0,...]") would
+  // otherwise take well over a hundred times its size.
+  static constexpr size_t kMemoryPerByte = 10;
+  static constexpr size_t kMinMemory = size_t{64} << 20;
+  static size_t memoryBudget(unsigned length);
 
   explicit TCJSNParser(int capacity = 64);
   virtual ~TCJSNParser();
   virtual void init();
-  // Token count, or kInvalid / kIncomplete. length 0: up to the NUL.
+  // Token count, or kInvalid / kIncomplete / kTooLarge. length 0: up to the NUL.
   virtual int parse(const char* text, unsigned length);
   TCJSNToken* tokens(int i) const;
   int count() const { return static_cast<int>(tokens_.size()); }
 
  protected:
+  // A new token, or null when the text's budget has no room for one more.
   TCJSNToken* newToken();
-  std::vector<std::unique_ptr<TCJSNToken>> tokens_;
+  // The budget of the text the last parse was given.
+  size_t budget() const { return budget_; }
+  // Held by value: a deque keeps every token where it is as it grows, so the
+  // parent pointers stay valid.
+  std::deque<TCJSNToken> tokens_;
   unsigned position_ = 0;
   int nextToken_ = 0;
   int superToken_ = -1;
@@ -52,6 +67,7 @@ class TCJSNParser {
   int parsePrimitive(const char* text, unsigned length);
   void setParent(TCJSNToken* t, int parent);
   int depth_ = 0;
+  size_t budget_ = 0;
 };
 
 // A node of the tree; its text is its name (a member's key, or the raw text
@@ -103,6 +119,8 @@ class TCJSParser : public TCJSNParser {
   ~TCJSParser() override;
   void init() override;
   int parse(const char* text, unsigned length) override;
+  // 0, kIncomplete, or kTooLarge when the tree's copies of the texts would
+  // not fit in the budget of the text the tokenizer read.
   int initJSTree(const char* text);
   TCJSNode& root() { return root_; }
   TCJSNToken* badToken() const { return badToken_; }

@@ -40,6 +40,7 @@ int TCXMLBaseParser::initParser(unsigned char) {
   // reaches expat as UTF-8.
   parser_ = XML_ParserCreate(encoding_);
   if (!parser_) return -1;
+  XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, kMaxEntityAmplification);
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, VyxGuarded<startHandler, StopParserOnThrow>::call,
                         VyxGuarded<endHandler, StopParserOnThrow>::call);

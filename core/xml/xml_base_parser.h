@@ -13,6 +13,11 @@ class TCXMLBaseParser {
   // Documents nested deeper than this are refused: every tree walk is
   // recursive and must stay within the stack.
   static constexpr int kMaxDepth = 256;
+  // Entity references may make a document's text (attribute values) at most
+  // this many times longer than the document, once expat's threshold of
+  // 8 MiB is passed; its default of 100 would let a small document fill
+  // the memory before anything reads it.
+  static constexpr float kMaxEntityAmplification = 10.0f;
 
   explicit TCXMLBaseParser(const char* startElement = nullptr);
   virtual ~TCXMLBaseParser();

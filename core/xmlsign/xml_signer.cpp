@@ -31,6 +31,12 @@ TCXMLNode* childOf(TCXMLNode* node, const char* name) {
 
 bool sameIC(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+// The node itself when it is the signature element, else its direct child of that name; null when none.
+TCXMLNode* signatureElement(TCXMLNode* node) {
+  if (node == nullptr) return nullptr;
+  return sameIC(node->name(), kCSignature) ? node : childOf(node, kCSignature);
+}
+
 // The walk's hash: one length byte, then the value.
 unsigned hashInto(TVyXCspInterface* csp, __VyX_CDSTUBigNum& out) {
   unsigned char hash[256];
@@ -123,8 +129,7 @@ TCXMLNode* TVyXMLSigner::getSignRoot(bool dup) const {
 }
 
 unsigned TVyXMLSigner::setSignRoot(TCXMLNode* node, bool dup) {
-  if (node == nullptr) return vyrc::kParseError;
-  TCXMLNode* signature = sameIC(node->name(), kCSignature) ? node : childOf(node, kCSignature);
+  TCXMLNode* signature = signatureElement(node);
   if (signature == nullptr) return vyrc::kParseError;
   clear();
   root_ = dup ? signature->duplicate() : signature;
@@ -263,8 +268,18 @@ unsigned TVyXMLSigner::loadFromFile(const char* file) {
   if (parsed != 0) return static_cast<unsigned>(parsed);
   TCXMLNode* document = parser.rootPtr();
   if (document == nullptr) return vyrc::kContainerEmpty;
-  convertAttrCP(document);
-  return setSignRoot(document, true);
+  TCXMLNode* signature = signatureElement(document);
+  if (signature == nullptr) return vyrc::kParseError;
+  // The signature element is taken out of the tree read, not copied: a
+  // signed file is held once.
+  if (signature == document)
+    parser.setRoot(nullptr);
+  else
+    document->remove(signature);
+  convertAttrCP(signature);
+  const unsigned rc = setSignRoot(signature, false);
+  ownsRoot_ = true;
+  return rc;
 }
 
 bool TVyXMLSigner::getSignerID(TCSBaseKey& out) const {

@@ -96,8 +96,11 @@ class TCjCMPClient {
   bool exchange(const char* method, const TCString& url);
   uint32_t report(uint32_t code, const char* format, ...) RTL_PRINTF(3, 4);
   uint32_t parseResult();
-  // Parses the answer body; true for a JSON object with at least one member (kept as the last answer).
-  bool parseAnswerObject();
+  // Parses the answer body: 0 for a JSON object with at least one member
+  // (kept as the last answer), else the parser's refusal or kInvalid.
+  int parseAnswerObject();
+  // The result of an answer that parseAnswerObject refused.
+  uint32_t answerRefused(int parsed);
 
   const TCJSNode* jsonFind(const char* path, TCString* errorText) const;
   bool jsonString(const char* path, TCString& out, const char* def, TCString* errorText) const;

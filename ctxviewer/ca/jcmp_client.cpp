@@ -162,24 +162,29 @@ uint32_t TCjCMPClient::report(uint32_t code, const char* format, ...) {
   return setResult(code, text);
 }
 
-bool TCjCMPClient::parseAnswerObject() {
+int TCjCMPClient::parseAnswerObject() {
   answer_.reset();
   auto parser = std::make_unique<TCJSParser>();
-  if (parser->parse(answerBody_.c_str(), static_cast<unsigned>(answerBody_.size())) < 0) return false;
+  const int parsed = parser->parse(answerBody_.c_str(), static_cast<unsigned>(answerBody_.size()));
+  if (parsed < 0) return parsed;
   const TCJSNode& root = parser->root();
-  if (root.type() != jsnObject || root.count() == 0) return false;
+  if (root.type() != jsnObject || root.count() == 0) return TCJSNParser::kInvalid;
   answer_ = std::move(parser);
-  return true;
+  return 0;
+}
+
+uint32_t TCjCMPClient::answerRefused(int parsed) {
+  // A body of short values costs the parser far more than its size.
+  if (parsed == TCJSNParser::kTooLarge)
+    return setResult(jcmp::kParseError, vlmTranslateString("В отклике сервера слишком много значений для его размера"));
+  return setResult(jcmp::kParseError, vlmTranslateString("Ошибка разбора JSON-объекта в отклике сервера"));
 }
 
 uint32_t TCjCMPClient::parseResult() {
   const uint32_t http = jcmp::httpCode(status_);
   if (answerBody_.empty()) return setResult(http, vlmTranslateString("Cервер вернул пустую строку"));
-  if (!parseAnswerObject()) {
-    if (status_ == 200)
-      return setResult(jcmp::kParseError, vlmTranslateString("Ошибка разбора JSON-объекта в отклике сервера"));
-    return setResult(http, errorText(http));
-  }
+  const int parsed = parseAnswerObject();
+  if (parsed != 0) return status_ == 200 ? answerRefused(parsed) : setResult(http, errorText(http));
   const TCJSNode* result = answer_->root().byPath("result");
   if (result == nullptr || result->type() != jsnObject)
     return setResult(jcmp::kParseError, vlmTranslateString("В отклике отсутсвует результат операции"));

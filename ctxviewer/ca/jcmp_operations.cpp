@@ -166,7 +166,7 @@ uint32_t TCjCMPClient::getIssuingRestrictions(uint32_t& flags) {
   if (!exchange("GET", makeURL("issuingRestrictions"))) return result_;
   if (status_ != 200) return setResult(jcmp::httpCode(status_), vlmTranslateString("Ошибка выполнения запроса на сервере"));
   if (answerBody_.empty()) return setResult(jcmp::httpCode(status_), "Cервер вернул пустую строку");
-  if (!parseAnswerObject()) return setResult(jcmp::kParseError, "Ошибка разбора JSON-объекта в отклике сервера");
+  if (const int parsed = parseAnswerObject(); parsed != 0) return answerRefused(parsed);
   const struct {
     const char* member;
     uint32_t flag;

@@ -166,6 +166,12 @@ unsigned TCUpdateFilesList::findSigner(TVyX509& out, const TCASN1OctetString& ke
 unsigned TCUpdateFilesList::loadRegistry(const char* path) {
   entries_.clear();
   autoupdate_.reset();
+  const int64_t size = getFileSize(path);
+  if (size > kMaxRegistryBytes) {
+    VY_HLogFmtText(vyrc::kParseError, registryTr("Реестр обновлений \"%s\" длиннее %lld байт!"), path,
+                   static_cast<long long>(kMaxRegistryBytes));
+    return vyrc::kParseError;
+  }
   // The signer reads the file with includes off: a registry names no other file.
   TVyXMLSigner signer(lookupUpdateSigner, this);
   const unsigned verified = signer.verifyXMLFile(path);

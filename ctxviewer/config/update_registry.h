@@ -26,6 +26,12 @@ enum TUpdateMode : int { kUpdateModeNone = 0, kUpdateModeCopy = 1, kUpdateModeRu
 inline constexpr uint32_t kUpdateEntryExit = 1;
 inline constexpr uint32_t kUpdateEntryExclusive = 2;
 inline constexpr size_t kUpdateHashSize = 32;
+// Largest files an update run takes: a registry lists files in kilobytes;
+// an XML module is read whole into a tree to be hashed; a plain file (a
+// program, an installer) is only hashed and copied.
+inline constexpr int64_t kMaxRegistryBytes = int64_t{1} << 20;
+inline constexpr int64_t kMaxXmlModuleBytes = int64_t{16} << 20;
+inline constexpr int64_t kMaxPlainUpdateBytes = int64_t{512} << 20;
 
 // One update file; the text is the file name.
 class TCUPFileInfo : public TCString {
@@ -44,6 +50,8 @@ class TCUPFileInfo : public TCString {
   uint32_t installedRevision = 0;
   TCXMLNode* element = nullptr;  // in the list's copy of "autoupdate"
 
+  // The largest file of this entry's kind.
+  int64_t maxBytes() const { return kind == 1 ? kMaxXmlModuleBytes : kMaxPlainUpdateBytes; }
   bool isExit() const { return (flags & kUpdateEntryExit) != 0; }
   bool isExclusive() const { return (flags & kUpdateEntryExclusive) != 0; }
 };
@@ -68,7 +76,8 @@ class TCUpdateFilesList {
   // A certificate that cannot be read is logged and left out (false).
   bool loadRegistryCertificate();
   bool hasRegistryCertificate() const { return registryCert_ != nullptr; }
-  // Checks the registry's signature, then builds the entries: 0 or an error code.
+  // Checks the registry's signature, then builds the entries: 0 or an error
+  // code. A file longer than kMaxRegistryBytes is refused unread.
   unsigned loadRegistry(const char* path);
   void readInstalledRevisions();
   // Records the revision of one entry that was installed; false when the

@@ -99,7 +99,7 @@ unsigned TUpdateRun::downloadPass(int& count) {
   count = 0;
   const TCUpdationConfig& config = list_.config();
   const TCString folder = list_.updateFolder();
-  unsigned rc = fetchFile(config.href.c_str(), folder.c_str(), config);
+  unsigned rc = fetchFile(config.href.c_str(), folder.c_str(), config, kMaxRegistryBytes);
   if (rc != 0) return rc;
   const TCString registry = makePathName(folder.c_str(), lastAddressPart(config.href).c_str());
   rc = list_.loadRegistry(registry.c_str());
@@ -113,7 +113,7 @@ unsigned TUpdateRun::downloadPass(int& count) {
     const TCString base = entry.href.isEmpty() ? registryFolder : entry.href;
     if (!list_.isFilePresentAndValid(entry, folder.c_str())) {
       const TCString source = TCString::format("%s/%s", base.c_str(), entry.c_str());
-      rc = fetchFile(source.c_str(), folder.c_str(), config);
+      rc = fetchFile(source.c_str(), folder.c_str(), config, entry.maxBytes());
       if (rc == 0) rc = list_.checkFileHash(entry, folder.c_str());
       if (rc != 0) return rc;
     }
@@ -241,11 +241,12 @@ void setUpdateTrustFile(const char* pemFile) {
   updateTrustFile = pemFile != nullptr ? pemFile : "";
 }
 
-unsigned fetchFile(const char* source, const char* folder, const TCUpdationConfig& settings) {
+unsigned fetchFile(const char* source, const char* folder, const TCUpdationConfig& settings, int64_t maxBytes) {
   const std::string address = source != nullptr ? source : "";
   if (strncasecmp(address.c_str(), "http", 4) == 0) {
     TCWinHTTP http;
     http.setTimeout(static_cast<int>(getGlobalIntValue("HTTP_TIMEOUT")));
+    http.setMaxBytes(maxBytes);
     {
       std::lock_guard<std::mutex> guard(updateTrustLock);
       http.setTrustFile(updateTrustFile.c_str());

@@ -53,8 +53,9 @@ unsigned checkForUpdates(int mode, TCUpdationCtx* context, const char* applicati
                          const char* registryAddress);
 // Deletes the update folder's files except the update log.
 bool clearUpdateCache();
-// Fetches one file (an address beginning with "http", or a file path) into a folder.
-unsigned fetchFile(const char* source, const char* folder, const TCUpdationConfig& settings);
+// Fetches one file (an address beginning with "http", or a file path) into a
+// folder; a download longer than maxBytes is refused.
+unsigned fetchFile(const char* source, const char* folder, const TCUpdationConfig& settings, int64_t maxBytes);
 // Extra trusted roots (a PEM file) of update downloads over HTTPS; empty: the
 // system's roots only.
 void setUpdateTrustFile(const char* pemFile);

@@ -411,6 +411,53 @@ TEST(XcfgParser, NoDirectiveModeMakesNoCopies) {
   EXPECT_EQ(c->at(0)->name(), "__subst");
 }
 
+// The tree of a document costs at most ten times the document's bytes (a
+// small one has 64 MiB): elements, attributes and texts are counted as they
+// are read, and a document beyond it fails and leaves no tree. Entity
+// references make a value at most ten times longer than the document.
+TEST(XcfgParser, TreeMemoryIsBoundedByTheDocumentSize) {
+  auto repeated = [](const std::string& head, const std::string& item, int count, const std::string& tail) {
+    std::string doc = head;
+    doc.reserve(head.size() + item.size() * static_cast<size_t>(count) + tail.size());
+    for (int i = 0; i < count; ++i) doc += item;
+    return doc + tail;
+  };
+  // An entity of 270 bytes put in by each 3-byte reference: 190 MB of
+  // value from 2 MB, below the amplification expat refuses by itself.
+  const std::string entityHead = "<!DOCTYPE r [<!ENTITY e \"" + std::string(270, 't') + "\">]><r a=\"";
+  const struct {
+    const char* what;
+    std::string doc;
+    const char* logText;  // null: the document is read
+  } cases[] = {
+      // 8 MB that took 320 MB.
+      {"two million empty elements", repeated("<r>", "<a/>", 2000000, "</r>"), "Дерево документа XML"},
+      {"a value grown by entity references", repeated(entityHead, "&e;", 700000, "\"/>"), "amplification"},
+      {"a value of entity references below expat's threshold", repeated(entityHead, "&e;", 20000, "\"/>"),
+       nullptr},
+      {"a hundred thousand files of a registry",
+       repeated("<r><files>", "<f.dll hesh=\"" + std::string(64, '0') + "\" revision=\"5F000000\"/>", 100000,
+                "</files></r>"),
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    vydoc::clearLogHistory();
+    TCXMLNodeParser p;
+    p.setMacroMode(0);
+    if (c.logText == nullptr) {
+      EXPECT_EQ(p.doParse(c.doc.c_str()), 0) << c.what;
+      EXPECT_NE(p.rootPtr(), nullptr) << c.what;
+      continue;
+    }
+    EXPECT_NE(p.doParse(c.doc.c_str()), 0) << c.what;
+    EXPECT_TRUE(logged(c.logText)) << c.what;
+    EXPECT_EQ(p.rootPtr(), nullptr) << c.what;
+    // Line by line alike.
+    EXPECT_NE(p.doParse(std::vector<std::string>{c.doc.substr(0, 1000), c.doc.substr(1000)}), 0) << c.what;
+    EXPECT_EQ(p.rootPtr(), nullptr) << c.what;
+  }
+}
+
 // A document nested one level too deep is an error and leaves no tree.
 TEST(XcfgParser, DepthOverflowLeavesNoTree) {
   const int n = TCXMLBaseParser::kMaxDepth + 1;

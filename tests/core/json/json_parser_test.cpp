@@ -182,4 +182,43 @@ TEST(JsonParser, LongArrayOfNumbers) {
   EXPECT_EQ(p.root().at(kNumbers - 1)->value(), std::to_string(kNumbers - 1));
 }
 
+// The memory a text may cost is tied to its size: values so short or
+// nesting so deep that the tree would take many times the text are refused
+// before the tree is built, while a text of the same size whose values are
+// long is read.
+std::string nestedAround(const std::string& inner, int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+}
+
+std::string listOf(const std::string& value, int count) {
+  std::string text = "[";
+  for (int i = 0; i < count; ++i) text += (i ? "," : "") + value;
+  return text + "]";
+}
+
+TEST(JsonParser, TextsCostingFarMoreThanTheirSizeAreRefused) {
+  const std::string longString = "\"" + std::string(200000, 'A') + "\"";
+  const struct {
+    const char* what;
+    std::string text;
+    int expected;
+  } cases[] = {
+      // 2 MB whose tree took 290 MB.
+      {"a million zeros", listOf("0", 1000000), TCJSNParser::kTooLarge},
+      // Each level copies the text inside it: 500 copies of 200 KB.
+      {"a long string 500 levels deep", nestedAround(longString, 500), TCJSNParser::kTooLarge},
+      {"a short string 500 levels deep", nestedAround("\"x\"", 500), 0},
+      {"one string of 16 MiB", "{\"data\":\"" + std::string(16u << 20, 'A') + "\"}", 0},
+      {"a thousand strings of 20 KB", listOf("\"" + std::string(20000, 'A') + "\"", 1000), 0},
+  };
+  for (const auto& c : cases) {
+    TCJSParser p;
+    EXPECT_EQ(p.parse(c.text.c_str(), static_cast<unsigned>(c.text.size())), c.expected) << c.what;
+  }
+  // The tokenizer alone stops at the budget too.
+  TCJSNParser tokens;
+  const std::string zeros = listOf("0", 1000000);
+  EXPECT_EQ(tokens.parse(zeros.c_str(), static_cast<unsigned>(zeros.size())), TCJSNParser::kTooLarge);
+}
+
 }  // namespace

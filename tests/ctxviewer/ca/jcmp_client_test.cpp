@@ -14,6 +14,7 @@
 #include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/program_setting.h"
 #include "test_ca.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/process_temp_dir.h"
 
 namespace {
@@ -186,6 +187,35 @@ TEST_F(JcmpClientTest, TransportFailuresTakeSocketNumbers) {
   // A host that cannot be resolved.
   TCjCMPClient nowhere("http://no-such-host.invalid/ca/");
   EXPECT_EQ(nowhere.registerRequest(payload.data(), payload.size(), 3, 0), 0xC0C02AF9u);
+}
+
+// Answers as long as the client accepts are parsed within a budget tied to
+// their size: one of 16 MiB made of short values, whose tree took 2.4 GB,
+// is refused before a tree is built; one of a long value is read. The bound
+// on this process's growth is far above the budget (ten times the answer).
+TEST_F(JcmpClientTest, LongAnswersAreParsedWithinTheirBudget) {
+  const std::string head = R"({"result":{"code":"0","message":"ok"},)";
+  const size_t room = TCjCMPClient::kMaxAnswerBytes - head.size() - 16;
+  std::string list = head + R"("list":[0)";
+  while (list.size() < room) list += ",0";
+  list += "]}";
+  const std::string value = head + R"("data":")" + std::string(room, 'A') + "\"}";
+  const AnswerRow rows[] = {
+      {"a list of short values", 200, list, jcmp::kParseError, "В отклике сервера слишком много значений для его размера"},
+      {"one long value", 200, value, 0, "ok"},
+  };
+  constexpr size_t kBound = size_t{1} << 30;
+  const std::vector<unsigned char> payload = {0x30, 0x03, 0x02, 0x01, 0x05};
+  for (const AnswerRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_LE(row.body.size(), TCjCMPClient::kMaxAnswerBytes);
+    ASSERT_TRUE(ca_->script("[{\"path\":\"/ca/register\",\"body\":" + quoted(row.body) + "}]"));
+    const vytest::PeakMemoryWatch watch;
+    ASSERT_TRUE(watch.started()) << "the kernel does not reset the peak of resident memory";
+    EXPECT_EQ(client_.registerRequest(payload.data(), payload.size(), 3, 0), row.code);
+    EXPECT_EQ(std::string(client_.lastMessage()), row.message);
+    EXPECT_LT(watch.growth(), kBound);
+  }
 }
 
 TEST_F(JcmpClientTest, RequestBodiesAndHeadersAreSentAsWritten) {

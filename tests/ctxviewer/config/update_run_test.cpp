@@ -32,6 +32,7 @@
 #include "tests/ctxviewer/config/update_fixture.h"
 #include "tests/ctxviewer/gui_test_env.h"
 #include "tests/ctxviewer/gui_watchdog.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -599,6 +600,63 @@ TEST_P(UpdateRun, Scenarios) {
     if (GetParam() || !list[i].otherRootServer) play(static_cast<int>(i), list[i]);
 }
 
+// A registry is kilobytes. One of 40 MB of empty elements, which took
+// 1.6 GB to read before its signature was checked, is refused unread,
+// fetched from the server (the download stops at the registry's limit) or
+// named as a local file (its size is looked at first). The bound on this
+// process's growth is far above the most a registry's tree may cost.
+TEST_P(UpdateRun, LongRegistryIsRefusedUnread) {
+  const std::string name = std::string("long") + (GetParam() ? "t_" : "h_") + "registry.xml";
+  std::string text = "<CSignature><SignedObject><autoupdate><files>";
+  text.reserve(40000100);
+  while (text.size() < 40000000) text += "<a/>";
+  writeText(ca_->filesDir() + "/" + name, text + "</files></autoupdate></SignedObject></CSignature>");
+  const struct {
+    const char* what;
+    std::string href;
+    const char* logged;
+  } cases[] = {
+      {"downloaded", ca_->url("/files/" + name, GetParam() ? catest::kTrusted : nullptr),
+       "Размер файла превышает допустимый (1048576)!"},
+      {"a local file", ca_->filesDir() + "/" + name, "длиннее 1048576 байт!"},
+  };
+  constexpr size_t kBound = size_t{512} << 20;
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    useScenarioFolders(index++);
+    TCUpdationConfig config;
+    config.href = c.href.c_str();
+    ASSERT_TRUE(config.saveConfig());
+    const vytest::PeakMemoryWatch watch;
+    ASSERT_TRUE(watch.started()) << "the kernel does not reset the peak of resident memory";
+    TCUpdationCtx context;
+    EXPECT_TRUE(vyIsError(checkForUpdates(kUpdateRunByCommand, &context, updtest::kApplication, nullptr)));
+    EXPECT_LT(watch.growth(), kBound);
+    const std::string log = readText(updates() + "/updateLog.txt");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("Обновления отсутствуют."), std::string::npos) << log;
+  }
+}
+
+// An XML module is read whole into a tree to be hashed: its download stops
+// at its limit, while a plain file of the same length is fetched.
+TEST_P(UpdateRun, DownloadsStopAtTheLimitOfTheirKind) {
+  const std::string name = std::string("module") + (GetParam() ? "t_" : "h_") + ".xml";
+  writeText(ca_->filesDir() + "/" + name, "<m>" + std::string(kMaxXmlModuleBytes, 'x') + "</m>");
+  const std::string url = ca_->url("/files/" + name, GetParam() ? catest::kTrusted : nullptr);
+  const std::string folder = path("fetched");
+  ASSERT_EQ(makeDirectory(folder.c_str(), 0700), 0);
+  TCUPFileInfo module;
+  module.kind = 1;
+  const TCUpdationConfig settings;
+  EXPECT_NE(fetchFile(url.c_str(), folder.c_str(), settings, module.maxBytes()), 0u);
+  EXPECT_FALSE(fileExists((folder + "/" + name).c_str()));
+  const TCUPFileInfo plain;
+  EXPECT_EQ(fetchFile(url.c_str(), folder.c_str(), settings, plain.maxBytes()), 0u);
+  EXPECT_EQ(getFileSize((folder + "/" + name).c_str()), kMaxXmlModuleBytes + 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, UpdateRun, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Https" : "Http"; });
 
@@ -634,10 +692,10 @@ TEST_F(UpdateCache, FetchingFilePaths) {
   writeText(path("plain.bin"), "plain");
   const TCUpdationConfig settings;
   catest::LogCapture log;
-  EXPECT_EQ(fetchFile(path("plain.bin").c_str(), folder.c_str(), settings), 0u);
+  EXPECT_EQ(fetchFile(path("plain.bin").c_str(), folder.c_str(), settings, kMaxPlainUpdateBytes), 0u);
   EXPECT_EQ(readText(folder + "/plain.bin"), "plain");
 
-  const unsigned missing = fetchFile(path("missing.bin").c_str(), folder.c_str(), settings);
+  const unsigned missing = fetchFile(path("missing.bin").c_str(), folder.c_str(), settings, kMaxPlainUpdateBytes);
   EXPECT_EQ(missing & 0xFFF00000u, 0xC0400000u) << std::hex << missing;
   EXPECT_NE(log.all().find("Копирование файла '" + path("missing.bin") + "' в  '" + folder + "'"), std::string::npos)
       << log.all();
@@ -645,7 +703,7 @@ TEST_F(UpdateCache, FetchingFilePaths) {
   const std::string here = std::filesystem::current_path();
   std::filesystem::current_path(base_);
   writeText(path("httpfile.bin"), "looks like a file");
-  const unsigned asAddress = fetchFile("httpfile.bin", folder.c_str(), settings);
+  const unsigned asAddress = fetchFile("httpfile.bin", folder.c_str(), settings, kMaxPlainUpdateBytes);
   std::filesystem::current_path(here);
   EXPECT_NE(asAddress, 0u);
   EXPECT_FALSE(fileExists((folder + "/httpfile.bin").c_str()));
