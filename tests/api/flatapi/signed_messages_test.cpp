@@ -17,22 +17,24 @@
 #include "core/nskz/nskz_pk7_lib.h"
 #include "core/nskz/nskz_pkcs7.h"
 #include "core/pkcs7/pkcs7_message.h"
+#include "core/keys/test_util.h"
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 #include "tests/support/bc_oracle.h"
 #include "tests/support/oracle.h"
+#include "tests/support/standards_file.h"
 
 namespace {
 
 std::string fileHex(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> bytes = keytest::readFile(file);
   return vytest::BcField(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void writeHexFile(const std::string& file, const std::string& hex) {
-  std::ofstream out(file, std::ios::binary);
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.put(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  const std::vector<uint8_t> bytes = vytest::hexBytes(hex);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
 }
 
 // One RSA signer whose own certificate carries an RSA-PSS signature of its
