@@ -56,7 +56,8 @@ void freeContent(NSKZ_PKCS7* p7) {
 // a signature algorithm; else the key's default digest. Null when none is known.
 const EVP_MD* signerDigest(const NSKZ_PKCS7_SIGNER_INFO* si, EVP_PKEY* key) {
   // An imported RSASSA-PSS signer names its hash in the algorithm's parameters.
-  if (TRsaPssParams pss; isRsaPssAlgorithm(si->sign_alg)) return decodeRsaPssParams(si->sign_alg, pss) ? pss.md : nullptr;
+  if (TRsaPssParams pss; isRsaPssAlgorithm(si->sign_alg))
+    return decodeRsaPssParams(si->sign_alg, pss) ? pss.md : nullptr;
   if (si->sign_alg != nullptr && si->sign_alg->algorithm != nullptr) {
     const int nid = OBJ_obj2nid(si->sign_alg->algorithm);
     if (const EVP_MD* md = EVP_get_digestbynid(nid); md != nullptr) return md;

@@ -10,8 +10,8 @@
 #include "core/common/result_codes.h"
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
-#include "core/pkcs7/rsa_pss_signature.h"
 #include "core/objects/class_table.h"
+#include "core/pkcs7/rsa_pss_signature.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 
@@ -98,15 +98,16 @@ int verifyPssSigner(BIO* chain, PKCS7_SIGNER_INFO* si, X509* cert) {
     unsigned char* der = nullptr;
     const int derLength =
         ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(attrs), &der, ASN1_ITEM_rptr(PKCS7_ATTR_VERIFY));
-    const bool hashed =
-        derLength > 0 && EVP_Digest(der, static_cast<size_t>(derLength), digest, &digestLength, params.md, nullptr) == 1;
+    const bool hashed = derLength > 0 && EVP_Digest(der, static_cast<size_t>(derLength), digest, &digestLength,
+                                                    params.md, nullptr) == 1;
     OPENSSL_free(der);
     if (!hashed) return 0;
   } else if (EVP_MD_get_type(md) != EVP_MD_get_type(params.md)) {
     return 0;
   }
+  const auto sigLength = static_cast<size_t>(ASN1_STRING_length(si->enc_digest));
   return verifyRsaPssDigest(X509_get0_pubkey(cert), params, digest, digestLength,
-                            ASN1_STRING_get0_data(si->enc_digest), static_cast<size_t>(ASN1_STRING_length(si->enc_digest)));
+                            ASN1_STRING_get0_data(si->enc_digest), sigLength);
 }
 
 }  // namespace
