@@ -33,8 +33,9 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
  public:
   using Number = TBigNum<N>;
   // L: bytes of one component; S: the encoded size; Emax: the longest byte
-  // form SetEncoded takes. The 448-bit size carries the 57-byte encoding of
-  // an Ed448 point in its first half.
+  // form SetEncoded takes from a value made without the order's length. The
+  // 448-bit size carries the 57-byte encoding of an Ed448 point in its first
+  // half.
   static constexpr uint32_t kComponentBytes = Number::kBytes;
   static constexpr uint32_t kEncodedSize = N == 448 ? 128 : 2 * kComponentBytes;
   static constexpr uint32_t kMaxEncodedLength = N == 448 ? 256 : 2 * ((N + 3) / 4);
