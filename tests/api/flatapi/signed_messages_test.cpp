@@ -111,6 +111,7 @@ TEST_F(SignedMessages, WrittenByOpensslCms) {
       {"RSA PKCS#1 v1.5", "rsa", "-md sha256"},
       {"RSA-PSS", "rsa", "-md sha256 -keyopt rsa_padding_mode:pss"},
       {"RSA-PSS SHA-384, salt 20", "rsa", "-md sha384 -keyopt rsa_padding_mode:pss -keyopt rsa_pss_saltlen:20"},
+      {"RSA-PSS, MGF1 over SHA-512", "rsa", "-md sha256 -keyopt rsa_padding_mode:pss -keyopt rsa_mgf1_md:sha512"},
       {"RSA-PSS without signed attributes", "rsa", "-md sha256 -keyopt rsa_padding_mode:pss -noattr"},
       {"ECDSA", "ec", "-md sha256"},
   };
