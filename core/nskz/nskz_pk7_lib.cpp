@@ -10,6 +10,7 @@
 
 #include "core/common/ossl_ptr.h"
 #include "core/common/result_codes.h"
+#include "core/pkcs7/rsa_pss_signature.h"
 #include "core/routines/shared_routines.h"
 
 namespace {
@@ -54,6 +55,9 @@ void freeContent(NSKZ_PKCS7* p7) {
 // The digest a signer info names in sign_alg: a digest object, or the digest of
 // a signature algorithm; else the key's default digest. Null when none is known.
 const EVP_MD* signerDigest(const NSKZ_PKCS7_SIGNER_INFO* si, EVP_PKEY* key) {
+  // An imported RSASSA-PSS signer names its hash in the algorithm's parameters.
+  if (TRsaPssParams pss; isRsaPssAlgorithm(si->sign_alg))
+    return decodeRsaPssParams(si->sign_alg, pss) ? pss.md : nullptr;
   if (si->sign_alg != nullptr && si->sign_alg->algorithm != nullptr) {
     const int nid = OBJ_obj2nid(si->sign_alg->algorithm);
     if (const EVP_MD* md = EVP_get_digestbynid(nid); md != nullptr) return md;
@@ -71,9 +75,17 @@ const EVP_MD* signerDigest(const NSKZ_PKCS7_SIGNER_INFO* si, EVP_PKEY* key) {
 // shorter than SHA-1's). SHA-1, SHA-2, GOST 34.311 and DSTU 7564 pass.
 bool tooWeakForSignatures(const EVP_MD* md) { return EVP_MD_get_size(md) < SHA_DIGEST_LENGTH; }
 
-// Checks one candidate signature value over the bytes: 1 valid, 0 not.
-int verifyOver(EVP_PKEY* key, const EVP_MD* md, const unsigned char* data, size_t length,
+// Checks one candidate signature value over the bytes: 1 valid, 0 not. An
+// RSASSA-PSS signer is checked under its algorithm's parameters.
+int verifyOver(EVP_PKEY* key, const EVP_MD* md, const X509_ALGOR* signAlg, const unsigned char* data, size_t length,
                const unsigned char* sig, size_t sigLength) {
+  if (TRsaPssParams pss; isRsaPssAlgorithm(signAlg)) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned digestLength = 0;
+    return decodeRsaPssParams(signAlg, pss) && EVP_Digest(data, length, digest, &digestLength, pss.md, nullptr) == 1
+               ? verifyRsaPssDigest(key, pss, digest, digestLength, sig, sigLength)
+               : 0;
+  }
   MdCtxPtr ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, key) != 1) return -1;
   return EVP_DigestVerify(ctx.get(), sig, sigLength, data, length) == 1 ? 1 : 0;
@@ -389,12 +401,12 @@ int NSKZ_PKCS7_signatureVerify(NSKZ_PKCS7_SIGNED* sign, NSKZ_PKCS7_SIGNER_INFO* 
   }
   const unsigned char* sig = ASN1_STRING_get0_data(si->enc_digest);
   const auto sigLength = static_cast<size_t>(ASN1_STRING_length(si->enc_digest));
-  int result = verifyOver(key.get(), md, signed_, signedLength, sig, sigLength);
+  int result = verifyOver(key.get(), md, si->sign_alg, signed_, signedLength, sig, sigLength);
   if (result != 1) {
     const unsigned char* p = sig;
     ASN1_OCTET_STRING* inner = d2i_ASN1_OCTET_STRING(nullptr, &p, static_cast<long>(sigLength));
     if (inner != nullptr && p == sig + sigLength)
-      result = verifyOver(key.get(), md, signed_, signedLength, ASN1_STRING_get0_data(inner),
+      result = verifyOver(key.get(), md, si->sign_alg, signed_, signedLength, ASN1_STRING_get0_data(inner),
                           static_cast<size_t>(ASN1_STRING_length(inner)));
     ASN1_OCTET_STRING_free(inner);
   }

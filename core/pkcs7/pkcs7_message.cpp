@@ -11,6 +11,7 @@
 #include "core/csp_contract/csp_contract.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
+#include "core/pkcs7/rsa_pss_signature.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 
@@ -55,6 +56,59 @@ PKCS7* innerContent(const PKCS7* p7) {
 }
 
 ASN1_OCTET_STRING* encryptedContent(PKCS7_ENC_CONTENT* enc) { return enc == nullptr ? nullptr : enc->enc_data; }
+
+using MdCtxPtr = TVyOsslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
+
+// The digest of the content that the message's digest BIOs computed under
+// the signer's digest algorithm, and that algorithm.
+bool contentDigest(BIO* chain, const PKCS7_SIGNER_INFO* si, unsigned char* out, unsigned* length,
+                   const EVP_MD** md) {
+  const int nid = OBJ_obj2nid(si->digest_alg->algorithm);
+  for (BIO* b = BIO_find_type(chain, BIO_TYPE_MD); b != nullptr; b = BIO_find_type(BIO_next(b), BIO_TYPE_MD)) {
+    EVP_MD_CTX* ctx = nullptr;
+    if (BIO_get_md_ctx(b, &ctx) <= 0 || ctx == nullptr) return false;
+    const EVP_MD* found = EVP_MD_CTX_get0_md(ctx);
+    if (found == nullptr || EVP_MD_get_type(found) != nid) continue;
+    MdCtxPtr copy(EVP_MD_CTX_new());
+    if (copy == nullptr || EVP_MD_CTX_copy_ex(copy.get(), ctx) != 1 || EVP_DigestFinal_ex(copy.get(), out, length) != 1)
+      return false;
+    *md = found;
+    return true;
+  }
+  return false;
+}
+
+// An RSASSA-PSS signer, checked as the crypto library checks the others: the
+// message-digest attribute must equal the content's digest and the signature
+// covers the attributes' SET encoding; without attributes it covers the
+// content, hashed by the signature's own hash. 1 valid, 0 not.
+int verifyPssSigner(BIO* chain, PKCS7_SIGNER_INFO* si, X509* cert) {
+  TRsaPssParams params;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned digestLength = 0;
+  const EVP_MD* md = nullptr;
+  if (!decodeRsaPssParams(si->digest_enc_alg, params) || !contentDigest(chain, si, digest, &digestLength, &md))
+    return 0;
+  STACK_OF(X509_ATTRIBUTE)* attrs = PKCS7_get_signed_attributes(si);
+  if (sk_X509_ATTRIBUTE_num(attrs) > 0) {
+    const ASN1_OCTET_STRING* expected = PKCS7_digest_from_attributes(attrs);
+    if (expected == nullptr || static_cast<unsigned>(ASN1_STRING_length(expected)) != digestLength ||
+        std::memcmp(ASN1_STRING_get0_data(expected), digest, digestLength) != 0)
+      return 0;
+    unsigned char* der = nullptr;
+    const int derLength =
+        ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(attrs), &der, ASN1_ITEM_rptr(PKCS7_ATTR_VERIFY));
+    const bool hashed = derLength > 0 && EVP_Digest(der, static_cast<size_t>(derLength), digest, &digestLength,
+                                                    params.md, nullptr) == 1;
+    OPENSSL_free(der);
+    if (!hashed) return 0;
+  } else if (EVP_MD_get_type(md) != EVP_MD_get_type(params.md)) {
+    return 0;
+  }
+  const auto sigLength = static_cast<size_t>(ASN1_STRING_length(si->enc_digest));
+  return verifyRsaPssDigest(X509_get0_pubkey(cert), params, digest, digestLength,
+                            ASN1_STRING_get0_data(si->enc_digest), sigLength);
+}
 
 }  // namespace
 
@@ -344,6 +398,9 @@ unsigned TVyXPkcs7::x509verify(TVyX509Base* object) {
   auto* cert = dynamic_cast<TVyX509*>(object);
   PKCS7_SIGNER_INFO* si = findSignInfo(cert);
   if (si == nullptr) return vyrc::kNoMatchingSignature;
+  // A detached message carries nothing the signature could be checked over:
+  // that is a message without content, not a bad signature.
+  if (getOctetString() == nullptr) return vyrc::kContainerEmpty;
   // The content runs through the digest BIOs of the message, then the
   // signer's signature is checked over that digest and its attributes.
   BioPtr chain(PKCS7_dataInit(p7_, nullptr));
@@ -352,7 +409,8 @@ unsigned TVyXPkcs7::x509verify(TVyX509Base* object) {
     unsigned char buffer[4096];
     while (BIO_read(chain.get(), buffer, sizeof buffer) > 0) {
     }
-    verified = PKCS7_signatureVerify(chain.get(), p7_, si, cert->getCert());
+    verified = isRsaPssAlgorithm(si->digest_enc_alg) ? verifyPssSigner(chain.get(), si, cert->getCert())
+                                                     : PKCS7_signatureVerify(chain.get(), p7_, si, cert->getCert());
   }
   ERR_clear_error();
   return verified == 1 ? 0 : vyrc::kSignatureInvalid;

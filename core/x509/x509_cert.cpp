@@ -126,6 +126,7 @@ void TVyX509::free() {
 }
 
 void TVyX509::freeKeyIdCopies() const {
+  const std::lock_guard<std::mutex> hold(keyIdLock_);
   ASN1_OCTET_STRING_free(ski_);
   ski_ = nullptr;
   ASN1_OCTET_STRING_free(aki_);
@@ -404,6 +405,7 @@ const ASN1_OCTET_STRING* TVyX509::getSubjectKeyID() const {
   auto* decoded = x_ == nullptr ? nullptr
                                 : static_cast<ASN1_OCTET_STRING*>(
                                       X509_get_ext_d2i(x_, NID_subject_key_identifier, nullptr, nullptr));
+  const std::lock_guard<std::mutex> hold(keyIdLock_);
   return keepUnlessChanged(ski_, decoded);
 }
 
@@ -416,6 +418,7 @@ const ASN1_OCTET_STRING* TVyX509::getIssuerSubjectKeyID() const {
     akid->keyid = nullptr;
     AUTHORITY_KEYID_free(akid);
   }
+  const std::lock_guard<std::mutex> hold(keyIdLock_);
   return keepUnlessChanged(aki_, decoded);
 }
 

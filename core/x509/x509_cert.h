@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
+#include <mutex>
 
 #include "core/asn1/asn1_integer.h"
 #include "core/asn1/asn1_octet_string.h"
@@ -209,7 +210,10 @@ class TVyX509 : public TVyX509Base {
   TCString subjectSerial_;
   mutable TX509v3ExtList exts_;
   mutable unsigned char sha1_[20] = {};
-  // Decoded copies of the key identifiers, kept while their values stay.
+  // Decoded copies of the key identifiers, kept while their values stay;
+  // filled by const getters that threads sharing one certificate call at
+  // once, so under their own lock.
+  mutable std::mutex keyIdLock_;
   mutable ASN1_OCTET_STRING* ski_ = nullptr;
   mutable ASN1_OCTET_STRING* aki_ = nullptr;
 };

@@ -79,7 +79,7 @@ int32_t TDSTU4145Signer<m>::GetPublicKey(IDSPublicKey** out) const {
   auto* verifier = new TDSTU4145Verifier<m>(code_, params_);
   if (verifier == nullptr) return kNotCreated;
   Affine q;
-  params_->GetGroup()->MultiplyBase(d_, q);
+  params_->HoldGroup()->MultiplyBase(d_, q);
   params_->GetCurve()->NegateAffine(q);  // Q = -dP: (x, x + y)
   if (q.IsInfinity()) {
     verifier->Release();
@@ -120,7 +120,10 @@ int32_t TDSTU4145Signer<m>::DrawBelowOrder(Scalar& k) const {
 template <int m>
 int32_t TDSTU4145Signer<m>::GeneratePreSignature() {
   using Words = typename Element::Words;
-  const auto& group = *params_->GetGroup();
+  // Held for the whole draw: a replacement of the base point meanwhile
+  // neither changes nor frees it.
+  const std::shared_ptr<const typename Params::Group> held = params_->HoldGroup();
+  const auto& group = *held;
   Affine R;
   if (!Scalar::Words::IsZero(pre_.e.w) && Words::IsZero(pre_.fe.w)) {
     group.MultiplyBase(pre_.e, R);
@@ -194,7 +197,7 @@ int32_t TDSTU4145Signer<m>::GetParam(uint32_t index, uint8_t* out, uint32_t* len
   if (index != 0) return kParamOutOfRange;
   if (form > 1) return kUnsupportedForm;
   if (length == nullptr) return kNullPointer;
-  return params_->GetBasePoint()->GetEncoded(out, length, static_cast<uint8_t>(form));
+  return params_->CopyBasePoint().GetEncoded(out, length, static_cast<uint8_t>(form));
 }
 
 template <int m>

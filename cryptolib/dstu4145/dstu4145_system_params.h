@@ -9,12 +9,17 @@
 // Objects are made only by CreateDstu4145Params, which reports every failure
 // as a status and hands out a complete object. After that the object changes
 // only when its base point is replaced (GenerateBasePoint,
-// ReplaceBasePoint), which rebuilds the group over the new point; nothing
-// else may use the object meanwhile.
+// ReplaceBasePoint), which rebuilds the group over the new point. The base
+// point and its group change together under the object's lock; signers and
+// verifiers take the group (HoldGroup) and the point (CopyBasePoint) under
+// it, so that a replacement from another thread never changes or frees what
+// an operation works with. The pointers GetBasePoint and GetGroup hand out
+// are not guarded.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "cryptolib/common/mem_aligner.h"
 #include "cryptolib/common/status.h"
@@ -52,6 +57,15 @@ class TDSTU4145SystemParamsBase : public IECSystemParams<m, TBigPoly<m>>, public
   const Element* GetModulus() const override { return &f_; }
   const Scalar* GetOrder() const override { return &n_; }
   const Group* GetGroup() const override { return group_.get(); }
+  // The current group, kept alive for the caller whatever replaces it.
+  std::shared_ptr<const Group> HoldGroup() const {
+    const std::lock_guard<std::mutex> hold(baseLock_);
+    return group_;
+  }
+  Affine CopyBasePoint() const {
+    const std::lock_guard<std::mutex> hold(baseLock_);
+    return p_;
+  }
 
   // Makes p (form 4) the base point and rebuilds the group over it: 0;
   // kPointRejected for a point off the curve; kPublicKeyRejected for the
@@ -88,6 +102,8 @@ class TDSTU4145SystemParamsBase : public IECSystemParams<m, TBigPoly<m>>, public
   std::shared_ptr<Curve> curve_;
   std::shared_ptr<Group> group_;
   const SECCommonSystemParams* entry_ = nullptr;
+  // Held while p_ and group_ are read for or set by a replacement.
+  mutable std::mutex baseLock_;
 };
 
 template <int m, int kind>

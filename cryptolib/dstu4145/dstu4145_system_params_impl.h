@@ -101,12 +101,20 @@ int32_t TDSTU4145SystemParamsBase<m>::MakeGroup(const Affine& p, std::shared_ptr
 template <int m>
 int32_t TDSTU4145SystemParamsBase<m>::GenerateBasePoint(IRNG* rng) {
   if (rng == nullptr) return kNotReady;
+  std::shared_ptr<Group> group;
+  {
+    const std::lock_guard<std::mutex> hold(baseLock_);
+    group = group_;
+  }
   Affine p;
-  const int32_t status = group_->RandomPoint(*rng, n_, p);
+  const int32_t status = group->RandomPoint(*rng, n_, p);
   if (status != kOk) return status;
   return ReplaceBasePoint(p);
 }
 
+// The new group is built outside the lock (its table takes the time); the
+// point and the group are then swapped in one step, and the old group is
+// released after the lock is let go, or by the last operation holding it.
 template <int m>
 int32_t TDSTU4145SystemParamsBase<m>::ReplaceBasePoint(const Affine& p) {
   const int32_t status = dstu4145_detail::CheckBasePoint<m>(p, *curve_, n_);
@@ -117,8 +125,9 @@ int32_t TDSTU4145SystemParamsBase<m>::ReplaceBasePoint(const Affine& p) {
   } catch (const std::bad_alloc&) {
     return kNotCreated;
   }
+  const std::lock_guard<std::mutex> hold(baseLock_);
   p_ = p;
-  group_ = std::move(group);
+  group_.swap(group);
   return kOk;
 }
 

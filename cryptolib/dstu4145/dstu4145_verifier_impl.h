@@ -45,7 +45,8 @@ int32_t TDSTU4145Verifier<m>::Verify(const uint8_t* hash, uint32_t hashLength, c
   if (!InSignatureRange(sig->r, n) || !InSignatureRange(sig->s, n)) return kBadLength;
 
   const auto& curve = *params_->GetCurve();
-  const auto& group = *params_->GetGroup();
+  const std::shared_ptr<const typename Params::Group> held = params_->HoldGroup();
+  const auto& group = *held;
   Affine sP, rQ, R;
   {
     // The parallel groups open regions of their own inside the sections.

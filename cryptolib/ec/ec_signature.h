@@ -5,6 +5,13 @@
 //
 // N is the size of the key objects the value serves. A new value is r = s =
 // 0; nothing bounds r and s here: the verifiers check them against the order.
+//
+// ECDSA and EC-GDSA values are made with the byte length of their order n:
+// their byte form is then the IEEE P1363 one, exactly 2 * ceil(bits(n) / 8)
+// bytes both ways, so that one signature has one encoding. Values made
+// without it (DSTU 4145, whose callers lay out field-sized halves, and
+// EdDSA) take any even length up to Emax and write halves as long as the
+// longer number.
 #pragma once
 
 #include <algorithm>
@@ -26,8 +33,9 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
  public:
   using Number = TBigNum<N>;
   // L: bytes of one component; S: the encoded size; Emax: the longest byte
-  // form SetEncoded takes. The 448-bit size carries the 57-byte encoding of
-  // an Ed448 point in its first half.
+  // form SetEncoded takes from a value made without the order's length. The
+  // 448-bit size carries the 57-byte encoding of an Ed448 point in its first
+  // half.
   static constexpr uint32_t kComponentBytes = Number::kBytes;
   static constexpr uint32_t kEncodedSize = N == 448 ? 128 : 2 * kComponentBytes;
   static constexpr uint32_t kMaxEncodedLength = N == 448 ? 256 : 2 * ((N + 3) / 4);
@@ -36,6 +44,8 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
   Number s;
 
   TECSignature() { Clear(); }
+  // halfLength: the byte length of each half, from 1 to L.
+  explicit TECSignature(uint32_t halfLength) : exactHalf_(std::min(halfLength, kComponentBytes)) { Clear(); }
   ~TECSignature() override { Clear(); }
 
   void Clear() {
@@ -52,6 +62,7 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
     if (data == nullptr) return kNullPointer;
     if (length > kMaxEncodedLength) return kBadLength;
     if (length % 2 != 0) return kBadEncoding;
+    if (exactHalf_ != 0 && length != 2 * exactHalf_) return kBadLength;
     const uint32_t half = length / 2;
     if (half > Number::kMaxLoadBytes) return kBadLength;  // only reachable at N = 448
     uint8_t scratch[kMaxEncodedLength / 2 + 1];
@@ -65,19 +76,21 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
   int32_t GetEncoded(uint8_t* out, uint32_t* length, uint8_t order, uint8_t bigEndian) const override {
     if (length == nullptr) return kNullPointer;
     if (out == nullptr) {
-      *length = kEncodedSize;
+      *length = GetEncodedSize();
       return kNullPointer;
     }
-    if (*length < kEncodedSize) {
-      *length = kEncodedSize;
+    if (*length < GetEncodedSize()) {
+      *length = GetEncodedSize();
       return kBadLength;
     }
     uint8_t rBytes[kEncodedSize / 2], sBytes[kEncodedSize / 2];
     uint32_t rLength = sizeof rBytes, sLength = sizeof sBytes;
     int32_t status = Number::ToBytes(r.w, rBytes, &rLength, 0);
     if (status == kOk) status = Number::ToBytes(s.w, sBytes, &sLength, 0);
+    const uint32_t half = exactHalf_ != 0 ? exactHalf_ : std::max(rLength, sLength);
+    // A number longer than the order's bytes has no P1363 form.
+    if (status == kOk && (rLength > half || sLength > half)) status = kBadLength;
     if (status == kOk) {
-      const uint32_t half = std::max(rLength, sLength);
       std::memset(out, 0, 2 * half);
       const bool sFirst = order == 1;
       StoreHalf(out + (sFirst ? half : 0), half, rBytes, rLength, bigEndian);
@@ -89,7 +102,7 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
     return status;
   }
 
-  uint32_t GetEncodedSize() const override { return kEncodedSize; }
+  uint32_t GetEncodedSize() const override { return exactHalf_ != 0 ? 2 * exactHalf_ : kEncodedSize; }
 
  private:
   static void LoadHalf(Number& n, const uint8_t* half, uint32_t length, uint8_t bigEndian, uint8_t* scratch) {
@@ -109,6 +122,8 @@ class TECSignature final : public ISignature, public TMemAligner<16> {
       std::memcpy(half, bytes, length);
     }
   }
+
+  uint32_t exactHalf_ = 0;  // 0: any even length
 };
 
 // 1 <= v <= n - 1 over every word a load can fill (SetEncoded accepts

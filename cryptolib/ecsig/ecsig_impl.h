@@ -92,6 +92,13 @@ void InvertModOrder(const IField<N, TBigNum<N>>& orderField, const TBigNum<N>& a
   for (int i = fast->Words(); i < kWords; ++i) r.w[i] = 0;
 }
 
+// The byte length of the order n, ceil(bits(n) / 8): each half of the
+// P1363 form of a signature.
+template <class P>
+uint32_t OrderBytes(const P& params) {
+  return static_cast<uint32_t>(params.GetOrderField()->GetBitLength() + 7) / 8;
+}
+
 }  // namespace ecdsa_detail
 
 template <int N, class E, class P, EcScheme S>
@@ -202,7 +209,7 @@ int32_t TECSigner<N, E, P, S>::GetPublicKey(IDSPublicKey** out) const {
 
 template <int N, class E, class P, EcScheme S>
 int32_t TECSigner<N, E, P, S>::CreateSignature(ISignature** out) const {
-  return CreateInto<TECSignature<N>>(out);
+  return CreateInto<TECSignature<N>>(out, ecdsa_detail::OrderBytes(*params_));
 }
 
 template <int N, class E, class P, EcScheme S>
@@ -332,7 +339,7 @@ int32_t TECVerifier<N, E, P, S>::GetPublicKey(uint8_t* out, uint32_t* length, ui
 
 template <int N, class E, class P, EcScheme S>
 int32_t TECVerifier<N, E, P, S>::CreateSignature(ISignature** out) const {
-  return CreateInto<TECSignature<N>>(out);
+  return CreateInto<TECSignature<N>>(out, ecdsa_detail::OrderBytes(*params_));
 }
 
 template <int N, class E, class P, EcScheme S>

@@ -120,6 +120,8 @@ TEST_P(Pkcs7Exchange, SignedHereVerifiedByOpenssl) {
   unsigned length = 0;
   EXPECT_EQ(fromFile.getData(nullptr, &length), vyrc::kWrongObjectType);
   verifyWithOpenssl(pki_->path("detached.p7s"), "-content " + pki_->path("data.bin"));
+  // Valid, but nothing here to check it over.
+  EXPECT_EQ(fromFile.x509verify(cert("signer")), vyrc::kContainerEmpty);
 
   EXPECT_EQ(fromFile.signFile(csp_.get(), pki_->path("absent.bin").c_str(), nullptr, detached),
             vyrc::kFileOpenFailed);

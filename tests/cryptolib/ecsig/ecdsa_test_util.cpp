@@ -184,8 +184,10 @@ int32_t SignBe(IDSPrivateKey& signer, const Bytes& hashBe, Bytes& r, Bytes& s) {
 int32_t VerifyBe(const IDSPublicKey& verifier, const Bytes& hashBe, const Bytes& r, const Bytes& s) {
   ISignature* sig = nullptr;
   if (verifier.CreateSignature(&sig) != kOk) return kNotCreated;
-  Bytes both = r;
-  both.insert(both.end(), s.begin(), s.end());
+  const size_t half = sig->GetEncodedSize() / 2;
+  Bytes both = FitBe(r, half);
+  const Bytes sHalf = FitBe(s, half);
+  both.insert(both.end(), sHalf.begin(), sHalf.end());
   int32_t status = sig->SetEncoded(both.data(), static_cast<uint32_t>(both.size()), 0, 1);
   const Bytes hash = Reversed(hashBe);
   if (status == kOk)

@@ -62,7 +62,8 @@ inline size_t ByteLength(uint32_t bits) { return (bits + 7) / 8; }
 
 // hashBe is the digest as printed; r and s come back big-endian in L bytes.
 int32_t SignBe(IDSPrivateKey& signer, const Bytes& hashBe, Bytes& r, Bytes& s);
-// r and s big-endian, each padded to the same length.
+// r and s big-endian, each brought to the order's byte length (leading
+// zeros added or dropped) as the P1363 form has them.
 int32_t VerifyBe(const IDSPublicKey& verifier, const Bytes& hashBe, const Bytes& r, const Bytes& s);
 // The signer's public key object, or a test failure.
 IDSPublicKey* PublicOf(const IDSPrivateKey& signer);

@@ -115,15 +115,84 @@ TEST(EcdsaKeys, SignatureRangeOverEveryLoadedWord) {
       SCOPED_TRACE(c.what);
       EXPECT_EQ(kBadLength, VerifyBe(*pub, hash, c.r, c.s));
     }
-    // Halves longer than L: the value counts, not its low words.
-    Bytes longR = Bytes(8, 0), longS = Bytes(8, 0);
-    longR.insert(longR.end(), r.begin(), r.end());
-    longS.insert(longS.end(), s.begin(), s.end());
-    EXPECT_EQ(kOk, VerifyBe(*pub, hash, longR, longS));
-    EXPECT_EQ(kBadLength, VerifyBe(*pub, hash, above(r), longS));
-    EXPECT_EQ(kBadLength, VerifyBe(*pub, hash, longR, above(s)));
+    // Numbers above the order's bytes have no P1363 form at all.
+    EXPECT_EQ(kBadLength, VerifyBe(*pub, hash, above(r), above(s)));
     pub->Release();
     signer->Release();
+  }
+}
+
+// The P1363 form of a signature is exactly 2 * ceil(bits(n) / 8) bytes, so
+// that one signature has one encoding: every other length is refused, the
+// same numbers zero-extended included, and a signature of small numbers is
+// written at the full length. On every curve and both schemes.
+TEST(EcdsaKeys, P1363FormHasTheOrdersLengthAlone) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);  // the K-curves' explicit parameters
+  SeededRng rng;
+  for (const EcdsaCurve& curve : EcdsaCurves()) {
+    for (uint32_t scheme : {kEcdsa, kEcgdsa}) {
+      if (scheme == kEcgdsa && !curve.gdsa) continue;
+      SCOPED_TRACE(curve.nist + (scheme == kEcgdsa ? " EC-GDSA" : " ECDSA"));
+      const Bytes n = OrderBe(curve.openssl, ByteLength(curve.bits) + 1);
+      const size_t h = FitBe(n, 0).size();  // ceil(bits(n) / 8)
+      IDSPrivateKey* signer = MakeSigner(curve, &rng, scheme);
+      ASSERT_NE(nullptr, signer);
+      ASSERT_EQ(kOk, signer->GenerateKeyPair());
+      IDSPublicKey* pub = PublicOf(*signer);
+      ASSERT_NE(nullptr, pub);
+      const Bytes hash(32, 0x3c);
+      Bytes r, s;
+      ASSERT_EQ(kOk, SignBe(*signer, hash, r, s));
+      r = FitBe(r, h);
+      s = FitBe(s, h);
+      const auto join = [](const Bytes& a, const Bytes& b) {
+        Bytes out = a;
+        out.insert(out.end(), b.begin(), b.end());
+        return out;
+      };
+      const Bytes zero{0};
+      const Bytes exact = join(r, s);
+      const size_t longest = 2 * ((curve.bits + 3) / 4);  // the longest form the decoder ever took
+      struct Case {
+        const char* what;
+        Bytes encoded;
+        int32_t status;
+      } cases[] = {
+          {"exact", exact, kOk},
+          {"each half one zero byte longer", join(join(zero, r), join(zero, s)), kBadLength},
+          {"each half zero-extended to the longest", join(FitBe(r, longest / 2), FitBe(s, longest / 2)), kBadLength},
+          {"each half one byte shorter", join(Bytes(r.begin() + 1, r.end()), Bytes(s.begin() + 1, s.end())),
+           kBadLength},
+          {"one byte short", Bytes(exact.begin(), exact.end() - 1), kBadEncoding},
+          {"one byte long", join(exact, zero), kBadEncoding},
+          {"two bytes long", join(exact, Bytes(2, 0)), kBadLength},
+          {"empty", Bytes(), kBadLength},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ISignature* value = nullptr;
+        ASSERT_EQ(kOk, pub->CreateSignature(&value));
+        EXPECT_EQ(2 * h, value->GetEncodedSize());
+        const uint8_t* data = c.encoded.empty() ? zero.data() : c.encoded.data();
+        const int32_t status = value->SetEncoded(data, static_cast<uint32_t>(c.encoded.size()), 0, 1);
+        EXPECT_EQ(c.status, status);
+        if (status == kOk) EXPECT_EQ(kOk, pub->Verify(Reversed(hash).data(), 32, value));
+        value->Release();
+      }
+      // r = s = 1 keeps the full halves.
+      ISignature* small = nullptr;
+      ASSERT_EQ(kOk, signer->CreateSignature(&small));
+      Bytes ones = join(FitBe(Bytes{1}, h), FitBe(Bytes{1}, h));
+      ASSERT_EQ(kOk, small->SetEncoded(ones.data(), static_cast<uint32_t>(ones.size()), 0, 1));
+      Bytes written(small->GetEncodedSize() + 4);
+      uint32_t length = static_cast<uint32_t>(written.size());
+      ASSERT_EQ(kOk, small->GetEncoded(written.data(), &length, 0, 1));
+      written.resize(length);
+      EXPECT_EQ(ones, written);
+      small->Release();
+      pub->Release();
+      signer->Release();
+    }
   }
 }
 

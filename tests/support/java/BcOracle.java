@@ -69,6 +69,11 @@
 // SEQUENCE { OCTET STRING }); key: the password's UTF-8 bytes:
 //   p12-key enc 0 password - der   -> the private key's PrivateKeyInfo DER
 //
+// CMS signed messages (RFC 5652) of Bouncy Castle's JCA signatures (alg:
+// SHA256withRSA, SHA256withRSAandMGF1 or SHA256withECDSA; key: PKCS#8 DER;
+// cert: the signer's certificate DER), the content attached or detached:
+//   cms-sign alg attached|detached key cert data  -> the ContentInfo DER
+//
 // X25519 and X448 of RFC 7748 (the scalar and u as their RFC 7748 bytes):
 //   x25519 scalar u | x448 scalar u                 -> the shared secret
 import java.io.BufferedReader;
@@ -135,6 +140,7 @@ import org.bouncycastle.asn1.ASN1OctetString;
 import org.bouncycastle.asn1.DERBitString;
 import org.bouncycastle.asn1.DERSequence;
 import org.bouncycastle.asn1.pkcs.CertificationRequest;
+import org.bouncycastle.asn1.pkcs.PKCSObjectIdentifiers;
 import org.bouncycastle.asn1.ua.DSTU4145PointEncoder;
 import org.bouncycastle.asn1.ua.UAObjectIdentifiers;
 import org.bouncycastle.asn1.x500.X500Name;
@@ -721,6 +727,53 @@ public final class BcOracle {
     }
   }
 
+  // One signer named by issuer and serial number, with the signed attributes
+  // content type and message digest (SHA-256), and its certificate. The
+  // signature algorithm identifier of an RSASSA-PSS signature carries the
+  // parameters the signature object reports.
+  private static String runCmsSign(String[] f) throws Exception {
+    if (f.length != 6) throw new IllegalArgumentException("six fields expected");
+    String alg = f[1];
+    boolean attached = f[2].equals("attached");
+    byte[] data = field(f[5]);
+    Certificate cert = Certificate.getInstance(field(f[4]));
+    boolean ec = alg.endsWith("ECDSA");
+    java.security.PrivateKey key = java.security.KeyFactory.getInstance(ec ? "EC" : "RSA", "BC")
+        .generatePrivate(new java.security.spec.PKCS8EncodedKeySpec(field(f[3])));
+    AlgorithmIdentifier digestAlg = new AlgorithmIdentifier(org.bouncycastle.asn1.nist.NISTObjectIdentifiers.id_sha256);
+    byte[] digest = java.security.MessageDigest.getInstance("SHA-256", "BC").digest(data);
+    ASN1EncodableVector attrs = new ASN1EncodableVector();
+    attrs.add(new org.bouncycastle.asn1.pkcs.Attribute(PKCSObjectIdentifiers.pkcs_9_at_contentType,
+        new org.bouncycastle.asn1.DERSet(PKCSObjectIdentifiers.data)));
+    attrs.add(new org.bouncycastle.asn1.pkcs.Attribute(PKCSObjectIdentifiers.pkcs_9_at_messageDigest,
+        new org.bouncycastle.asn1.DERSet(new org.bouncycastle.asn1.DEROctetString(digest))));
+    org.bouncycastle.asn1.DERSet signedAttrs = new org.bouncycastle.asn1.DERSet(attrs);
+    java.security.Signature signature = java.security.Signature.getInstance(alg, "BC");
+    signature.initSign(key);
+    signature.update(signedAttrs.getEncoded(ASN1Encoding.DER));
+    byte[] value = signature.sign();
+    java.security.AlgorithmParameters params = signature.getParameters();
+    AlgorithmIdentifier signatureAlg;
+    if (params != null) {
+      signatureAlg = new AlgorithmIdentifier(PKCSObjectIdentifiers.id_RSASSA_PSS,
+          org.bouncycastle.asn1.ASN1Primitive.fromByteArray(params.getEncoded()));
+    } else if (ec) {
+      signatureAlg = new AlgorithmIdentifier(org.bouncycastle.asn1.x9.X9ObjectIdentifiers.ecdsa_with_SHA256);
+    } else {
+      signatureAlg = new AlgorithmIdentifier(PKCSObjectIdentifiers.rsaEncryption, org.bouncycastle.asn1.DERNull.INSTANCE);
+    }
+    org.bouncycastle.asn1.pkcs.SignerInfo signer = new org.bouncycastle.asn1.pkcs.SignerInfo(new ASN1Integer(1),
+        new org.bouncycastle.asn1.pkcs.IssuerAndSerialNumber(cert.getIssuer(), cert.getSerialNumber().getValue()),
+        digestAlg, signedAttrs, signatureAlg, new org.bouncycastle.asn1.DEROctetString(value), null);
+    org.bouncycastle.asn1.pkcs.SignedData signed = new org.bouncycastle.asn1.pkcs.SignedData(new ASN1Integer(1),
+        new org.bouncycastle.asn1.DERSet(digestAlg),
+        new org.bouncycastle.asn1.pkcs.ContentInfo(PKCSObjectIdentifiers.data,
+            attached ? new org.bouncycastle.asn1.DEROctetString(data) : null),
+        new org.bouncycastle.asn1.DERSet(cert), null, new org.bouncycastle.asn1.DERSet(signer));
+    return answer(new org.bouncycastle.asn1.pkcs.ContentInfo(PKCSObjectIdentifiers.signedData, signed)
+        .getEncoded(ASN1Encoding.DER));
+  }
+
   public static void main(String[] args) throws Exception {
     java.security.Security.addProvider(new BouncyCastleProvider());
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in, "US-ASCII"));
@@ -749,6 +802,8 @@ public final class BcOracle {
           out.append(runX(f));
         } else if (f[0].equals("ecmqv-curve")) {
           out.append(runCurveMqv(f));
+        } else if (f[0].equals("cms-sign")) {
+          out.append(runCmsSign(f));
         } else if (f[0].endsWith("-named")) {
           out.append(runAgreement(f));
         } else {
