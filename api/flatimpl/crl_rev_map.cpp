@@ -94,23 +94,43 @@ time_t revocationSeconds(const X509_REVOKED* e) {
 struct SerialOrder {
   uint64_t words[3];
 
-  unsigned byteAt(int i) const { return static_cast<unsigned>(words[i / 8] >> (8 * (7 - i % 8))) & 0xFF; }
   bool operator==(const SerialOrder& o) const {
     return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2];
   }
+  bool operator<(const SerialOrder& o) const {
+    if (words[0] != o.words[0]) return words[0] < o.words[0];
+    if (words[1] != o.words[1]) return words[1] < o.words[1];
+    return words[2] < o.words[2];
+  }
 };
 
+constexpr int kSerialOrderBytes = 24;
 constexpr int kSerialDigitsByte = 21;
 
-SerialOrder serialOrderOf(const char* text) {
-  unsigned char bytes[24] = {};
-  bytes[0] = *text == '-' ? 0 : 1;
-  if (*text == '-') ++text;
-  int digits = 0;
-  for (; *text != 0; ++text, ++digits) {
-    const int c = static_cast<unsigned char>(*text);
-    const int value = c <= '9' ? c - '0' : c - 'A' + 10;
-    bytes[1 + digits / 2] |= static_cast<unsigned char>(digits % 2 == 0 ? value << 4 : value);
+// The order of the text writeSerialText gives the serial, made from its
+// bytes: the same digits, cut at the same place.
+SerialOrder serialOrderOf(const ASN1_INTEGER* serial) {
+  const unsigned char* p = ASN1_STRING_get0_data(serial);
+  int n = ASN1_STRING_length(serial);
+  while (n > 0 && *p == 0) ++p, --n;
+  unsigned char bytes[kSerialOrderBytes] = {};
+  const bool negative = ASN1_STRING_type(serial) == V_ASN1_NEG_INTEGER && n > 0;
+  bytes[0] = negative ? 0 : 1;
+  const int room = TCRevokeInfo::kSerialChars - (negative ? 1 : 0);  // characters for the digits
+  int digits = 1;  // zero is the text "0"
+  if (n > 0 && *p < 0x10) {
+    // One digit, then the bytes' digits a half byte further on.
+    const int pairs = std::min(n - 1, (room - 1) / 2);
+    bytes[1] = static_cast<unsigned char>(*p << 4);
+    for (int i = 0; i < pairs; ++i) {
+      bytes[1 + i] |= static_cast<unsigned char>(p[1 + i] >> 4);
+      bytes[2 + i] = static_cast<unsigned char>(p[1 + i] << 4);
+    }
+    digits = 1 + 2 * pairs;
+  } else if (n > 0) {
+    const int pairs = std::min(n, room / 2);
+    memcpy(bytes + 1, p, static_cast<size_t>(pairs));
+    digits = 2 * pairs;
   }
   bytes[kSerialDigitsByte] = static_cast<unsigned char>(digits);
   SerialOrder order{};
@@ -120,13 +140,17 @@ SerialOrder serialOrderOf(const char* text) {
 }
 
 void writeSerialText(const SerialOrder& order, char (&out)[TCRevokeInfo::kSerialChars + 1]) {
+  unsigned char bytes[kSerialOrderBytes];
+  for (int i = 0; i < kSerialOrderBytes; ++i)
+    bytes[i] = static_cast<unsigned char>(order.words[i / 8] >> (8 * (7 - i % 8)));
   size_t k = 0;
-  if (order.byteAt(0) == 0) out[k++] = '-';
-  const int digits = static_cast<int>(order.byteAt(kSerialDigitsByte));
-  for (int d = 0; d < digits; ++d) {
-    const unsigned byte = order.byteAt(1 + d / 2);
-    out[k++] = kCrlMapHexDigits[d % 2 == 0 ? byte >> 4 : byte & 0xF];
+  if (bytes[0] == 0) out[k++] = '-';
+  const int digits = bytes[kSerialDigitsByte];
+  for (int d = 0; d + 1 < digits; d += 2) {
+    out[k++] = kCrlMapHexDigits[bytes[1 + d / 2] >> 4];
+    out[k++] = kCrlMapHexDigits[bytes[1 + d / 2] & 0xF];
   }
+  if (digits % 2 != 0) out[k++] = kCrlMapHexDigits[bytes[1 + digits / 2] >> 4];
   out[k] = 0;
 }
 
@@ -142,21 +166,13 @@ struct CrlMapEntryRef {
   int32_t invalidityDate;
 };
 
-bool entryBefore(const CrlMapEntryRef& a, const CrlMapEntryRef& b) {
-  for (int w = 0; w < 3; ++w)
-    if (a.order.words[w] != b.order.words[w]) return a.order.words[w] < b.order.words[w];
-  return a.sequence < b.sequence;
-}
-
 void appendEntries(const TVyXCrl& crl, int& sequence, std::vector<CrlMapEntryRef>& out) {
   const int n = crl.numRev();
   for (int i = 0; i < n; ++i) {
     const X509_REVOKED* e = crl.revoked_at(i);
     if (e == nullptr) continue;
-    char text[TCRevokeInfo::kSerialChars + 1];
-    out.push_back({serialOrderOf(writeSerialText(X509_REVOKED_get0_serialNumber(e), text)), sequence++,
-                   getRevRevokeReason(e), static_cast<int32_t>(revocationSeconds(e)),
-                   static_cast<int32_t>(getInvalidityDate(e, false))});
+    out.push_back({serialOrderOf(X509_REVOKED_get0_serialNumber(e)), sequence++, getRevRevokeReason(e),
+                   static_cast<int32_t>(revocationSeconds(e)), static_cast<int32_t>(getInvalidityDate(e, false))});
   }
 }
 
@@ -185,7 +201,9 @@ void TVyXLibCrlMap::rebuild(const TVyXCrl& crl) {
   int sequence = 0;
   appendEntries(crl, sequence, refs);
   if (crl.getDelta() != nullptr) appendEntries(*crl.getDelta(), sequence, refs);
-  std::sort(refs.begin(), refs.end(), entryBefore);
+  std::sort(refs.begin(), refs.end(), [](const CrlMapEntryRef& a, const CrlMapEntryRef& b) {
+    return a.order == b.order ? a.sequence < b.sequence : a.order < b.order;
+  });
   items_.clear();
   items_.reserve(refs.size());
   for (size_t i = 0; i < refs.size();) {

@@ -125,7 +125,8 @@ void expectSameAnswers(Built& built, const std::vector<std::pair<Bytes, bool>>& 
 TEST(CrlRevMap, SerialsOfEveryShapeAreFoundAsLibcryptoFindsThem) {
   // A digit string and its continuations, one-digit and zero serials,
   // negatives of listed magnitudes, serials past the 40 stored characters.
-  const Bytes longest(20, 0xAB), longer(25, 0x5C), negativeLong(20, 0x9E);
+  const Bytes longest(20, 0xAB), longer(25, 0x5C), negativeLong(20, 0x9E), oddLongest(20, 0x0C),
+      oddLonger(21, 0x0D);
   std::vector<Listed> entries = {
       {{0x01}, false, -1, V_ASN1_UTCTIME, "240101000000Z"},
       {{0x10}, false, 1, V_ASN1_UTCTIME, "240101000000Z"},
@@ -139,6 +140,9 @@ TEST(CrlRevMap, SerialsOfEveryShapeAreFoundAsLibcryptoFindsThem) {
       {longest, false, 0, V_ASN1_UTCTIME, "240101000000Z"},
       {longer, false, 1, V_ASN1_UTCTIME, "240101000000Z"},
       {negativeLong, true, 3, V_ASN1_UTCTIME, "240101000000Z"},
+      {oddLongest, false, 4, V_ASN1_UTCTIME, "240101000000Z"},
+      {oddLonger, false, 5, V_ASN1_UTCTIME, "240101000000Z"},
+      {oddLongest, true, 6, V_ASN1_UTCTIME, "240101000000Z"},
   };
   // Random serials of 1 to 20 bytes and either sign, so that the sort meets
   // every length beside every other.
@@ -169,7 +173,7 @@ TEST(CrlRevMap, SerialsOfEveryShapeAreFoundAsLibcryptoFindsThem) {
            {{0x01}, true}, {{0x12, 0x34}, false}, {{0x12}, true}, {{0xFE}, false}, {Bytes(19, 0xAB), false}})
     probes.push_back({m, negative});
   // (Serials whose text is cut share the stored text of their neighbours.)
-  for (size_t i = 12; i < entries.size(); i += 7) {
+  for (size_t i = 15; i < entries.size(); i += 7) {
     if (entries[i].magnitude.size() > 18) continue;
     Bytes next = entries[i].magnitude;
     ++next.back();
