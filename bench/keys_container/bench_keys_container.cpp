@@ -46,6 +46,26 @@ X509* selfSigned(EVP_PKEY* key, const char* cn, long serial) {
   return x;
 }
 
+// The file libcrypto writes of the bags (which it frees): the key bags in a
+// plain safe, the certificates in an encrypted one, a SHA-256 MAC.
+std::vector<unsigned char> pfxOf(STACK_OF(PKCS12_SAFEBAG)* keyBags, STACK_OF(PKCS12_SAFEBAG)* certBags,
+                                 int iterations) {
+  STACK_OF(PKCS7)* safes = nullptr;
+  PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr);
+  PKCS12_add_safe(&safes, certBags, NID_aes_256_cbc, iterations, kPassword);
+  PKCS12* p12 = PKCS12_add_safes(safes, 0);
+  PKCS12_set_mac(p12, kPassword, -1, nullptr, 0, iterations, EVP_sha256());
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS12(p12, &der);
+  std::vector<unsigned char> out(der, der + n);
+  OPENSSL_free(der);
+  PKCS12_free(p12);
+  sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
+  sk_PKCS12_SAFEBAG_pop_free(certBags, PKCS12_SAFEBAG_free);
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  return out;
+}
+
 // Two keys with their certificates and two CA certificates.
 struct Content {
   Content() {
@@ -73,20 +93,7 @@ struct Content {
       const ASN1_OCTET_STRING* ski = X509_get0_subject_key_id(x);
       PKCS12_add_localkeyid(bag, const_cast<unsigned char*>(ASN1_STRING_get0_data(ski)), ASN1_STRING_length(ski));
     }
-    STACK_OF(PKCS7)* safes = nullptr;
-    PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr);
-    PKCS12_add_safe(&safes, certBags, NID_aes_256_cbc, iterations, kPassword);
-    PKCS12* p12 = PKCS12_add_safes(safes, 0);
-    PKCS12_set_mac(p12, kPassword, -1, nullptr, 0, iterations, EVP_sha256());
-    unsigned char* der = nullptr;
-    const int n = i2d_PKCS12(p12, &der);
-    std::vector<unsigned char> out(der, der + n);
-    OPENSSL_free(der);
-    PKCS12_free(p12);
-    sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
-    sk_PKCS12_SAFEBAG_pop_free(certBags, PKCS12_SAFEBAG_free);
-    sk_PKCS7_pop_free(safes, PKCS7_free);
-    return out;
+    return pfxOf(keyBags, certBags, iterations);
   }
   std::vector<EVP_PKEY*> keys;
   std::vector<X509*> certs;
@@ -118,19 +125,7 @@ struct ManyCertificates {
       X509_free(x);
       EVP_PKEY_free(key);
     }
-    STACK_OF(PKCS7)* safes = nullptr;
-    PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr);
-    PKCS12_add_safe(&safes, certBags, NID_aes_256_cbc, kIterations, kPassword);
-    PKCS12* p12 = PKCS12_add_safes(safes, 0);
-    PKCS12_set_mac(p12, kPassword, -1, nullptr, 0, kIterations, EVP_sha256());
-    unsigned char* der = nullptr;
-    const int n = i2d_PKCS12(p12, &der);
-    file.assign(der, der + n);
-    OPENSSL_free(der);
-    PKCS12_free(p12);
-    sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
-    sk_PKCS12_SAFEBAG_pop_free(certBags, PKCS12_SAFEBAG_free);
-    sk_PKCS7_pop_free(safes, PKCS7_free);
+    file = pfxOf(keyBags, certBags, kIterations);
   }
   static constexpr int kIterations = 2048;
   std::vector<unsigned char> file;
@@ -219,6 +214,11 @@ BENCHMARK(BM_OpenContainer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPKCS12_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveContainer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLibcrypto)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCertificatesVsPKCS12_parse)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCertificatesVsPKCS12_parse)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

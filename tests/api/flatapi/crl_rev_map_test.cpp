@@ -177,7 +177,8 @@ TEST(CrlRevMap, SerialsOfEveryShapeAreFoundAsLibcryptoFindsThem) {
     if (entries[i].magnitude.size() > 18) continue;
     Bytes next = entries[i].magnitude;
     ++next.back();
-    if (next.back() != 0 && listed.count({next, entries[i].negative}) == 0) probes.push_back({next, entries[i].negative});
+    if (next.back() != 0 && listed.count({next, entries[i].negative}) == 0)
+      probes.push_back({next, entries[i].negative});
   }
   expectSameAnswers(built, probes);
 }
