@@ -41,6 +41,9 @@ long pbeIterations(const X509_ALGOR* alg) {
   return iterations;
 }
 
+// The bit ASN1_get_object sets for a header it cannot read or a length past the room given.
+constexpr int kAsn1HeaderError = 0x80;
+
 // Steps into the element at p of the given tag and class (its content
 // becomes [p, p + left)), or over it when skip is set; false when the
 // element is another or its length passes the room left.
@@ -50,7 +53,7 @@ bool derStep(const unsigned char*& p, long& left, int wantTag, int wantClass, bo
   int tag = 0;
   int cls = 0;
   const int flags = ASN1_get_object(&p, &length, &tag, &cls, left);
-  if ((flags & 0x80) != 0 || tag != wantTag || cls != wantClass) return false;
+  if ((flags & kAsn1HeaderError) != 0 || tag != wantTag || cls != wantClass) return false;
   const long header = static_cast<long>(p - start);
   if (skip) {
     p += length;
