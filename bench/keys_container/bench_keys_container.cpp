@@ -163,7 +163,7 @@ void BM_OpenCertificatesVsPKCS12_parse(benchmark::State& state) {
     PKCS12_free(p12);
     return ok;
   };
-  vybench::RunPairedTurns(state, std::max(5, 2000 / count), 1, ours, theirs);
+  vybench::RunPairedTurns(state, std::max(8, 2000 / count), 1, ours, theirs);
 }
 
 void BM_OpenContainer(benchmark::State& state) {
