@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/flatimpl/crl_rev_map.h"
+#include "bench/paired_turns.h"
 #include "core/crl/crl_map.h"
 #include "core/crl/crl_object.h"
 #include "core/keys/private_evp_key.h"
@@ -138,6 +139,39 @@ void SortOpenssl(benchmark::State& state) {
   }
 }
 
+// The map's build and the crypto library's first search in alternating
+// turns. A first search sorts the CRL's entry stack and searches it; each
+// OpenSSL call does that on a copy of the stack in the decoded order (the
+// copy, of one pointer an entry, is its only extra work), since decoding
+// the CRL again in the turn would be timed with it.
+void BuildCacheMapVsOpensslSort(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const Sample& s = sample(entries);
+  TVyXCrl crl;
+  crl.d2i(s.der.data(), static_cast<int>(s.der.size()));
+  TVyXLibCrlMap map;
+  const unsigned char* p = s.der.data();
+  X509_CRL* theirs = d2i_X509_CRL(nullptr, &p, static_cast<long>(s.der.size()));
+  STACK_OF(X509_REVOKED)* decoded = X509_CRL_get_REVOKED(theirs);
+  X509_REVOKED* probe = X509_REVOKED_new();
+  X509_REVOKED_set_serialNumber(probe, s.serials[0].peek());
+  vybench::RunPairedTurns(
+      state, entries >= 1000000 ? 5 : 30, 1,
+      [&] {
+        map.rebuild(crl);
+        return map.count() == entries;
+      },
+      [&] {
+        STACK_OF(X509_REVOKED)* copy = sk_X509_REVOKED_dup(decoded);
+        sk_X509_REVOKED_sort(copy);
+        const bool found = sk_X509_REVOKED_find(copy, probe) >= 0;
+        sk_X509_REVOKED_free(copy);
+        return found;
+      });
+  X509_REVOKED_free(probe);
+  X509_CRL_free(theirs);
+}
+
 // A status lookup of the cache: the canonical text of the serial, then the search.
 void QueryCacheMap(benchmark::State& state) {
   const Sample& s = sample(static_cast<int>(state.range(0)));
@@ -154,6 +188,7 @@ void QueryCacheMap(benchmark::State& state) {
 
 BENCHMARK(BuildCacheMap)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortOpenssl)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildCacheMapVsOpensslSort)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(QueryCacheMap)->Arg(100000)->Arg(1000000);
 BENCHMARK(LoadOurs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadOpenssl)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -41,6 +41,59 @@ long pbeIterations(const X509_ALGOR* alg) {
   return iterations;
 }
 
+// The bit ASN1_get_object sets for a header it cannot read or a length past the room given.
+constexpr int kAsn1HeaderError = 0x80;
+
+// Steps into the element at p of the given tag and class (its content
+// becomes [p, p + left)), or over it when skip is set; false when the
+// element is another or its length passes the room left.
+bool derStep(const unsigned char*& p, long& left, int wantTag, int wantClass, bool skip) {
+  const unsigned char* start = p;
+  long length = 0;
+  int tag = 0;
+  int cls = 0;
+  const int flags = ASN1_get_object(&p, &length, &tag, &cls, left);
+  if ((flags & kAsn1HeaderError) != 0 || tag != wantTag || cls != wantClass) return false;
+  const long header = static_cast<long>(p - start);
+  if (skip) {
+    p += length;
+    left -= header + length;
+  } else {
+    left = length;
+  }
+  return true;
+}
+
+// The certificate's bytes as the bag holds them, in a new OCTET STRING; null
+// when the bag holds none. libcrypto hands a certificate bag's value out
+// only decoded, which sets up a public-key decoder per certificate, and the
+// certificate record decodes its bytes once more. So the bag is encoded
+// (its value copied as it is) and the bytes read from the encoding:
+// SafeBag { bagId, [0] CertBag { certId, [0] OCTET STRING } }.
+ASN1_OCTET_STRING* certificateBytes(PKCS12_SAFEBAG* bag) {
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS12_SAFEBAG(bag, &der);
+  if (n <= 0) return nullptr;
+  const unsigned char* p = der;
+  long left = n;
+  ASN1_OCTET_STRING* bytes = nullptr;
+  if (derStep(p, left, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, false) &&
+      derStep(p, left, V_ASN1_OBJECT, V_ASN1_UNIVERSAL, true) &&
+      derStep(p, left, 0, V_ASN1_CONTEXT_SPECIFIC, false) &&
+      derStep(p, left, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, false) &&
+      derStep(p, left, V_ASN1_OBJECT, V_ASN1_UNIVERSAL, true) &&
+      derStep(p, left, 0, V_ASN1_CONTEXT_SPECIFIC, false) &&
+      derStep(p, left, V_ASN1_OCTET_STRING, V_ASN1_UNIVERSAL, false)) {
+    bytes = ASN1_OCTET_STRING_new();
+    if (bytes != nullptr && ASN1_OCTET_STRING_set(bytes, p, static_cast<int>(left)) != 1) {
+      ASN1_OCTET_STRING_free(bytes);
+      bytes = nullptr;
+    }
+  }
+  OPENSSL_free(der);
+  return bytes;
+}
+
 struct Walk {
   const char* password;
   int passwordLength;
@@ -76,15 +129,10 @@ unsigned walkBags(const Walk& w, const STACK_OF(PKCS12_SAFEBAG)* bags, int depth
       }
       case NID_certBag: {
         if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) break;
-        X509* x = PKCS12_SAFEBAG_get1_cert(bag);
-        unsigned char* der = nullptr;
-        const int n = x == nullptr ? 0 : i2d_X509(x, &der);
-        X509_free(x);
-        if (n <= 0) return vyrc::kAsn1DecodeFailed;
-        ASN1_OCTET_STRING* value = ASN1_OCTET_STRING_new();
-        if (value != nullptr) ASN1_STRING_set0(value, der, n);
-        else OPENSSL_free(der);
-        rc = value == nullptr ? vyrc::kOperationFailed : call(w, bag, NID_certBag, NID_x509Certificate, value);
+        if (w.fn == nullptr) break;  // a password probe reads no certificate
+        ASN1_OCTET_STRING* value = certificateBytes(bag);
+        if (value == nullptr) return vyrc::kAsn1DecodeFailed;
+        rc = call(w, bag, NID_certBag, NID_x509Certificate, value);
         ASN1_OCTET_STRING_free(value);
         break;
       }

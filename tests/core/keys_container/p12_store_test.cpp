@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "core/keys/private_evp_key.h"
 #include "core/records/private_key_record.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "core/x509/x509_cert.h"
 #include "rtl/log.h"
 #include "rtl/streams.h"
 
@@ -136,6 +138,77 @@ TEST(P12Password, CyrillicPasswordOpensUtf8AndWindows1251Files) {
   }
 }
 
+// The certificates a container holds, as bytes.
+std::multiset<Bytes> certificateBytes(const TCBaseUserKeysContext& ctx) {
+  std::multiset<Bytes> out;
+  for (int i = 0; i < ctx.certificates().getCount(); ++i) {
+    const TCSBaseBuff* cert = ctx.certificates().at(i);
+    out.insert(Bytes(cert->buffPtr(), cert->buffPtr() + cert->getSize()));
+  }
+  return out;
+}
+
+// `count` self-signed CA certificates of keys of their own, as one PEM file;
+// their DER bytes go to `der`.
+void writeCaBundle(const std::string& path, int count, std::multiset<Bytes>& der) {
+  BIO* out = BIO_new_file(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  for (int i = 0; i < count; ++i) {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    X509* x = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 500 + i);
+    const std::string cn = "Bundle CA " + std::to_string(i);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+    X509_set_issuer_name(x, X509_get_subject_name(x));
+    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x), 86400);
+    X509_set_pubkey(x, key);
+    X509_sign(x, key, EVP_sha256());
+    PEM_write_bio_X509(out, x);
+    unsigned char* bytes = nullptr;
+    const int n = i2d_X509(x, &bytes);
+    der.insert(Bytes(bytes, bytes + n));
+    OPENSSL_free(bytes);
+    X509_free(x);
+    EVP_PKEY_free(key);
+  }
+  BIO_free(out);
+}
+
+// Files `openssl pkcs12 -export` makes of the user's key and certificate with
+// 0, 1 or 39 more certificates, under its protection forms (without MAC the
+// password is first tried on the content): every certificate opens, with the
+// bytes the file holds, and the key finds its own.
+TEST(P12Certificates, EveryCertificateOfAnOpensslExportOpensWithItsBytes) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  VY_NEED_ORACLE(vytest::Oracle::kLegacyProvider);
+  vyBindNationalObjects();
+  ctxtest::OpensslContainer made("ec");
+  struct Case {
+    int more;
+    const char* extra;
+  } cases[] = {{0, ""}, {1, ""}, {39, ""}, {39, "-legacy"}, {39, "-nomac -keypbe NONE -certpbe NONE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.more) + " " + c.extra);
+    std::multiset<Bytes> expected = {ctxtest::readBytes(made.pki.der("user"))};
+    const std::string bundle = made.pki.path("bundle.pem");
+    ASSERT_NO_FATAL_FAILURE(writeCaBundle(bundle, c.more, expected));
+    const std::string file = made.pki.path("many.p12");
+    made.pki.output("openssl pkcs12 -export " + std::string(c.extra) + " -in " + made.pki.pem("user") + " -inkey " +
+                    made.pki.key("user") + (c.more > 0 ? " -certfile " + bundle : std::string()) +
+                    " -passout pass:pw -out " + file);
+    const Bytes before = ctxtest::readBytes(file);
+    TCBaseUserKeysContext ctx;
+    ASSERT_EQ(ctx.load(file.c_str(), "pw"), 0u);
+    EXPECT_EQ(ctx.certificates().getCount(), c.more + 1);
+    EXPECT_EQ(certificateBytes(ctx), expected);
+    ASSERT_EQ(ctx.activeKeys().getCount(), 1);
+    EXPECT_NE(ctx.findCert(ctx.activeSignKey()), nullptr);
+    EXPECT_EQ(ctxtest::readBytes(file), before);
+  }
+}
+
 // --- edge cases of the form, each a small PFX made by the test
 
 PKCS12* pfxOf(std::initializer_list<PKCS12_SAFEBAG*> bags, const char* macPassword) {
@@ -211,6 +284,37 @@ TEST_F(P12Form, BagsOutsideTheContainerAreIgnored) {
             0u);
   EXPECT_EQ(ctx.certificates().getCount(), 1);
   EXPECT_EQ(ctx.storageKeys().getCount() + ctx.requests().getCount(), 0);
+}
+
+// A certificate is kept with the bytes its bag holds, also where they are
+// not the form libcrypto would write again (here the certificate's outer
+// length in three bytes in place of two); bytes that hold no certificate
+// make the file a decode error.
+TEST_F(P12Form, CertificateBytesAreKeptAsTheBagHoldsThem) {
+  ASSERT_EQ(cert_[1], 0x82);
+  Bytes longLength = {0x30, 0x83, 0x00};
+  longLength.insert(longLength.end(), cert_.begin() + 2, cert_.end());
+  const Bytes truncated(cert_.begin(), cert_.end() - 1);
+  struct Case {
+    const char* what;
+    const Bytes& bytes;
+    unsigned rc;
+  } cases[] = {{"as written", cert_, 0},
+               {"long length", longLength, 0},
+               {"truncated", truncated, vyrc::kAsn1DecodeFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCBaseUserKeysContext ctx;
+    PKCS12_SAFEBAG* bag = PKCS12_buff_pack_safebag(c.bytes.data(), static_cast<int>(c.bytes.size()),
+                                                   NID_x509Certificate, NID_certBag);
+    ASSERT_EQ(readPfx(pfxOf({bag}, "pw"), "pw", ctx), c.rc);
+    if (c.rc != 0) continue;
+    EXPECT_EQ(certificateBytes(ctx), std::multiset<Bytes>{c.bytes});
+    const TVyX509* cert = ctx.certificates().asX509(0);
+    ASSERT_NE(cert, nullptr);
+    EXPECT_STREQ(cert->getKeyID().toHex(false).c_str(),
+                 TVyX509(cert_.data(), static_cast<int>(cert_.size())).getKeyID().toHex(false).c_str());
+  }
 }
 
 TEST_F(P12Form, StorageKeyTypeMustBeTwoBytes) {
