@@ -471,11 +471,9 @@ void TViewPrivatesFrame::actChangePassword() {
   TCBaseUserKeysContext* ctx = csp_->container();
   unsigned code;
   if (ctx->isFile()) {
-    code = saveContainerWork("Смена пароля контейнера", [&] {
-      unsigned rc = ctx->changePassword(ctx->dp(), fresh.c_str(), false);
-      if (!viewFailed(rc)) rc = ctx->save(ctx->fileName(), fresh.c_str());
-      return rc;
-    });
+    // One write: the file has the new password when this succeeds, the old one when it fails.
+    code = saveContainerWork("Смена пароля контейнера",
+                             [&] { return ctx->changePassword(ctx->dp(), fresh.c_str(), false); });
     if (viewFailed(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля контейнера.");
     else
