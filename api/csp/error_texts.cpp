@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/common/result_codes.h"
-#include "core/startup/ossl_startup.h"
+#include "core/velmar_engine/ossl_binding.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
 

@@ -68,30 +68,15 @@ void registerNationalPbe() {
   if (EVP_PBE_alg_add_type(EVP_PBE_TYPE_OUTER, pbe, cipher, md, PKCS12_PBE_keyivgen) != 1) ERR_clear_error();
 }
 
-// The places the last failed load of the engine looked at, for the text of
-// its error; empty while the engine is loaded.
-std::mutex g_searchLock;
-std::string g_searched;
-
+// The places the engine's load looked at, for the text of its error.
 void rememberEngineSearch() {
   std::string places;
   for (const std::string& path : vyx::engineModuleCandidates(velmar_contract::kEngineFileName))
     places += (places.empty() ? "" : ", ") + path;
-  std::lock_guard<std::mutex> hold(g_searchLock);
-  g_searched = places;
-}
-
-void forgetEngineSearch() {
-  std::lock_guard<std::mutex> hold(g_searchLock);
-  g_searched.clear();
+  setVelmarEngineSearch(places);
 }
 
 }  // namespace
-
-std::string VyX_EngineSearchedPaths() {
-  std::lock_guard<std::mutex> hold(g_searchLock);
-  return g_searched;
-}
 
 unsigned VyX_OSSLInit() {
   if (getVelmarEngine() != nullptr) return 0;
@@ -105,7 +90,7 @@ unsigned VyX_OSSLInit() {
     rememberEngineSearch();
     return vyrc::kEngineNotLoaded;
   }
-  forgetEngineSearch();
+  setVelmarEngineSearch("");
   // OpenSSL keeps the random method it chose first; one taken before the
   // engine came would bypass the engine's generator.
   RAND_set_rand_engine(e);

@@ -3,14 +3,9 @@
 // aliases and the national PBE.
 #pragma once
 
-#include <string>
-
 // Loads the engine once and makes the registrations. 0 on success or when the
 // engine is already loaded; vyrc::kEngineNotLoaded when the engine could not be loaded
 // (the registrations are made all the same, and the next call retries the load).
 unsigned VyX_OSSLInit();
 // Releases the engine and the crypto library's configuration and tables.
 void VyX_OSSLCleanup();
-// The paths of the engine's file that the last failed load looked at, in
-// that order and separated by ", "; "" when the engine is loaded.
-std::string VyX_EngineSearchedPaths();
