@@ -118,6 +118,19 @@ void watchWritesOf(const std::string& target) {
   rtlSetAtomicWritePause(&holdWrite);
 }
 
+// Runs the action with the rename of the target's next write failing; the
+// text of the message it shows.
+QString runWithFailedRename(const std::string& target, const std::function<void()>& action) {
+  QString told;
+  viewtest::answerMessage(mrOk, &told);
+  watchWritesOf(target);
+  gFailTargetRename = true;
+  action();
+  rtlSetAtomicWritePause(nullptr);
+  rtlFailNextFileOp(TFileFault::None);
+  return told;
+}
+
 HeldWrite runWithHeldWrite(const std::string& target, const std::function<void()>& action, const std::string& shot) {
   HeldWrite held;
   watchWritesOf(target);
@@ -334,13 +347,8 @@ TEST_P(ContainerOpenTest, WritesKeepTheWindowsLiveAndLandWhole) {
   // A change whose write fails is told as failed, and is: the file and the
   // view keep the password they had, and the next save writes under it.
   confirmPassword("Other-Pass-3456");
-  QString refused;
-  viewtest::answerMessage(mrOk, &refused);
-  containeropentest::watchWritesOf(open);
-  containeropentest::gFailTargetRename = true;
-  frame.action("actChagePassword")->trigger();
-  rtlSetAtomicWritePause(nullptr);
-  rtlFailNextFileOp(TFileFault::None);
+  const QString refused =
+      containeropentest::runWithFailedRename(open, [&frame] { frame.action("actChagePassword")->trigger(); });
   EXPECT_TRUE(refused.contains(QString::fromUtf8("Смена пароля контейнера"))) << refused.toStdString();
   EXPECT_STREQ(frame.csp()->container()->dp(), "Fresh-Pass-9012");
   frame.csp()->container()->setModified(true);
@@ -352,13 +360,7 @@ TEST_P(ContainerOpenTest, WritesKeepTheWindowsLiveAndLandWhole) {
   const std::string failed = pki_->pki.path("failed-copy.pfx");
   containeropentest::answerPrompt(failed, "Copy-Pass-5678", true);
   confirmPassword("Copy-Pass-5678");
-  QString error;
-  viewtest::answerMessage(mrOk, &error);
-  containeropentest::watchWritesOf(failed);
-  containeropentest::gFailTargetRename = true;
-  frame.action("actSave")->trigger();
-  rtlSetAtomicWritePause(nullptr);
-  rtlFailNextFileOp(TFileFault::None);
+  const QString error = containeropentest::runWithFailedRename(failed, [&frame] { frame.action("actSave")->trigger(); });
   EXPECT_TRUE(error.contains(QString::fromStdString(failed))) << error.toStdString();
   EXPECT_FALSE(fileExists(failed.c_str()));
   EXPECT_EQ(runningProgressForm(), nullptr);

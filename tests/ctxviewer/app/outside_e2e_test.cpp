@@ -83,13 +83,21 @@ void configureCa(catest::TestCa& ca, const std::string& root, const std::string&
 }  // namespace outside
 }  // namespace
 
-TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
-  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-  CATEST_NEED_CA();
+// The started program's main window and its container view.
+class OutsideContainers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    CATEST_NEED_CA();
+    ASSERT_NO_FATAL_FAILURE(outside::startWindow(window));
+    frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
+    ASSERT_NE(frame, nullptr);
+  }
   TVyXViewCtxForm window;
-  ASSERT_NO_FATAL_FAILURE(outside::startWindow(window));
-  auto* frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
-  ASSERT_NE(frame, nullptr);
+  TViewPrivatesFrameEx* frame = nullptr;
+};
+
+TEST_F(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
 
   // A root, an owner under it without the system's profile extension (as
   // another CA issues), and one with it whose signing keys are due.
@@ -164,13 +172,7 @@ TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
 // is made: nothing reaches the CA, the file is byte for byte as it was and
 // opens with the old password only, holding the old key, and the view says
 // so and keeps the old password for its later saves.
-TEST(OutsideContainers, KeyChangeTheCertificateCannotSignChangesNothing) {
-  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-  CATEST_NEED_CA();
-  TVyXViewCtxForm window;
-  ASSERT_NO_FATAL_FAILURE(outside::startWindow(window));
-  auto* frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
-  ASSERT_NE(frame, nullptr);
+TEST_F(OutsideContainers, KeyChangeTheCertificateCannotSignChangesNothing) {
   pkitest::TestPki pki("ec");
   pki.root("root", "/CN=Country Test Root/O=Velmar Tests");
   pki.issue("owner", "root", "/CN=Owner Without Country/O=Velmar Test",
@@ -187,13 +189,7 @@ TEST(OutsideContainers, KeyChangeTheCertificateCannotSignChangesNothing) {
   const std::string oldKey = old.keyIDStr().c_str();
 
   // Open, "Да" to the change, the editor: the country typed, a new password twice.
-  guitest::onModalOf("TNctxLoadPaswordPrompt", [file](QWidget* w) {
-    auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
-    p->frame()->setPathText(QString::fromStdString(file));
-    p->passwordEdit()->setText("pw");
-    p->Timer1Timer();
-    p->okButton()->click();
-  });
+  caactions::answerOpenPrompt(file);
   bool editorShown = false, countryAsked = false;
   guitest::onModalOf("TLogGrabViewForm", [&](QWidget* w) {
     guitest::onModalOf("TEditUserParmsForm", [&](QWidget* e) {
