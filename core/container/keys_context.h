@@ -56,6 +56,9 @@ class TCBaseUserKeysContext {
   virtual unsigned saveToStream(TCMemoryIOStream& stream, const char* password);
   virtual bool empty() const;
   virtual void setFileName(const char* name);
+  // A file container is written under the new password at once (one write,
+  // deferred while an update bracket is open); when that write fails, the
+  // file and the context keep the old password. A device changes its PIN.
   virtual unsigned changePassword(const char* oldPassword, const char* newPassword, bool onlyIfDefault);
   virtual unsigned initializeNewCtx(const char* password, bool onlyIfDefault);
   virtual unsigned duplicate(TCBaseUserKeysContext& target);
