@@ -370,14 +370,18 @@ int atomicWriteFile(const char* path, const void* data, size_t len, unsigned mod
   TCString dir = extractDirectory(target.c_str());
   if (dir.isEmpty()) dir = ".";
   const TCString name = extractFileName(target.c_str());
+  // The rename would replace a file its owner made read-only (and root may
+  // write anything): its own mode bits decide, as a write in place would.
+  struct stat st;
+  const bool replacing = stat(target.c_str(), &st) == 0;
+  if (replacing && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return -EACCES;
   removeStaleTemps(dir, name);
   std::string t;
   int fd = createTempBeside(dir, name, mode, t);
   if (fd < 0) return fd;
   int r = 0;
   // A replaced file keeps its mode, less what the given mode does not grant.
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0 && fchmod(fd, (st.st_mode & 0777) & mode) != 0) r = -errno;
+  if (replacing && fchmod(fd, (st.st_mode & 0777) & mode) != 0) r = -errno;
   if (r == 0) {
     int64_t w = writeFile(fd, data, static_cast<int64_t>(len));
     if (w < 0) r = static_cast<int>(w);

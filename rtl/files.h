@@ -8,6 +8,8 @@
 // Modes of whole-file writes: a new file gets the given mode less the process
 // umask; a replaced file keeps its own mode less the bits the given mode does
 // not grant (kFileModePrivate therefore also closes an old file to others).
+// A file without any write bit is read-only: a whole-file write refuses to
+// replace it (-EACCES) and leaves it as it is, for root too.
 #pragma once
 
 #include <cstddef>

@@ -194,6 +194,21 @@ unsigned TVyX509Csp::makeSignedRequest(TVyX509Req* req, void* out, unsigned* len
   return fits ? 0 : vyrc::kBufferTooSmall;
 }
 
+unsigned TVyX509Csp::trySignRequest(TVyX509Req* req, unsigned flags) {
+  void* out = nullptr;
+  unsigned* len = nullptr;
+  RequestBuffer room(out, len);
+  return makeSignedRequest(req, out, len, flags);
+}
+
+unsigned TVyX509Csp::checkSignedRequest(TCPrivateEVPKey* current, TVyX509* cert, TX509v3ExtList* exts,
+                                        unsigned flags) {
+  if (current == nullptr) return 0;  // no key in use: nothing to ask it
+  TVyX509Req req;
+  const unsigned rc = req.create(current, cert->getSubject(), exts);
+  return rc >= vyrc::kErrorBase ? rc : trySignRequest(&req, flags);
+}
+
 unsigned TVyX509Csp::storeSignedRequest(TCPrivateEVPKey* key, TVyX509* cert, TX509v3ExtList* exts, void* out,
                                         unsigned* len, unsigned flags) {
   TVyX509Req req;
@@ -214,15 +229,19 @@ unsigned TVyX509Csp::doChangeKeys(TCPrivateEVPKey* key, void* out, unsigned* len
   exts.delEKUTempFlag();
   exts.delByNid(vyNid(VyObj::ExtKeyAgreementParams));
 
+  // A request the current certificate cannot sign is refused before a key is made.
+  unsigned rc = checkSignedRequest(key, cert, &exts, flags);
+  if (rc >= vyrc::kErrorBase) return rc;
   TCBaseUserKeysContext* ctx = container();
+  TVyXUpdateStep step(*ctx);
   TCPrivateEVPKey* fresh = nullptr;
-  unsigned rc = ctx->generateNewKeysFromPattern(key, fresh);
+  rc = ctx->generateNewKeysFromPattern(key, fresh);
   if (rc >= vyrc::kErrorBase) return rc;
   rc = storeSignedRequest(fresh, cert, &exts, out, len, flags);
-  if (rc >= vyrc::kErrorBase) return rc;
+  if (rc >= vyrc::kErrorBase) return rc;  // the step drops the new key
   if (key == ctx->activeSignKey() || key == ctx->activeEncodeKey()) ctx->setNextKeyIfFree(fresh);
   ctx->setModified(true);
-  return updateCtx();
+  return step.commit();
 }
 
 unsigned TVyX509Csp::VyX_ChangeDefaultKeysEx(unsigned flags, void* signOut, unsigned* signLen, void* kaOut,
@@ -280,13 +299,18 @@ unsigned TVyX509Csp::genEncodeRequest(TVyX509* cert, void* out, unsigned* len, b
   // The rewritten usage extension stays owned by the list.
   exts.delEKUTempFlag();
 
-  unsigned rc = generateNewEncodeKeys(nullptr, chosen);
-  if (rc >= vyrc::kErrorBase) return rc;
   TCBaseUserKeysContext* ctx = container();
-  rc = storeSignedRequest(ctx->newEncodeKey(), cert, &exts, out, len, signWithKACert ? kSignWithAgreementCert : 0);
+  const unsigned signFlags = signWithKACert ? kSignWithAgreementCert : 0;
+  TCPrivateEVPKey* current = ctx->activeEncodeKey() != nullptr ? ctx->activeEncodeKey() : ctx->activeSignKey();
+  unsigned rc = checkSignedRequest(current, cert, &exts, signFlags);
   if (rc >= vyrc::kErrorBase) return rc;
+  TVyXUpdateStep step(*ctx);
+  rc = generateNewEncodeKeys(nullptr, chosen);
+  if (rc >= vyrc::kErrorBase) return rc;
+  rc = storeSignedRequest(ctx->newEncodeKey(), cert, &exts, out, len, signFlags);
+  if (rc >= vyrc::kErrorBase) return rc;  // the step drops the new key
   ctx->setModified(true);
-  return updateCtx();
+  return step.commit();
 }
 
 unsigned TVyX509Csp::addEncodeKeys(void* out, unsigned* len, TVyXP12Template* tmpl) {

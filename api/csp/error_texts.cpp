@@ -1,7 +1,12 @@
 #include "api/csp/error_texts.h"
 
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
 
+#include "core/common/result_codes.h"
+#include "core/velmar_engine/ossl_binding.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
 
@@ -84,7 +89,7 @@ constexpr TVyXCodeText kNctxTexts[] = {
     {0xC0800051u, "Ошибка записи в журнал"},
     {0xC0800052u, "Отсутствует соответствующая ЭП"},
     {0xC0800053u, "Требуемый личный ключ отсутствует в контейнере"},
-    {0xC0800054u, "Ошибка загрузки криптопровайдера 'velmar_engine.dll'"},
+    {0xC0800054u, "Ошибка загрузки криптопровайдера 'velmar_engine.so'"},
 };
 
 constexpr TVyXCodeText kDbTexts[] = {
@@ -131,7 +136,26 @@ void registerErrorFacilities() {
   VRTL_AddFacilityMessages(kFacilityDB, getDBErrorText, "DB", vlmTranslateString("База данных"));
 }
 
-const char* getNCTXErrorText(uint32_t code) { return lookUp(kNctxTexts, code); }
+namespace {
+
+// The engine's error with the places its load looked at. Each text made is
+// kept for the life of the process, as the registry's texts are.
+const char* engineNotLoadedText() {
+  const char* text = lookUp(kNctxTexts, vyrc::kEngineNotLoaded);
+  const std::string places = VyX_EngineSearchedPaths();
+  if (places.empty()) return text;
+  static std::mutex lock;
+  static std::set<std::string> made;
+  const std::string full = std::string(text) + ". " + vlmTranslateString("Места поиска:") + " " + places;
+  std::lock_guard<std::mutex> hold(lock);
+  return made.insert(full).first->c_str();
+}
+
+}  // namespace
+
+const char* getNCTXErrorText(uint32_t code) {
+  return code == vyrc::kEngineNotLoaded ? engineNotLoadedText() : lookUp(kNctxTexts, code);
+}
 const char* _getNCTXErrorText(uint32_t code) { return getNCTXErrorText(code); }
 const char* getDBErrorText(uint32_t code) { return lookUp(kDbTexts, code); }
 

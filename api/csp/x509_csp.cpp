@@ -166,11 +166,9 @@ unsigned TVyX509Csp::saveAs(const char* name, const char* password) {
   return rc;
 }
 
+// The container writes itself under the new password (once), or keeps the old one.
 unsigned TVyX509Csp::changePassword(const char* oldPassword, const char* newPassword) {
-  const unsigned rc = container()->changePassword(oldPassword, newPassword, false);
-  if (rc != 0) return rc;
-  ctx_->setModified(true);
-  return updateCtx();
+  return container()->changePassword(oldPassword, newPassword, false);
 }
 
 uint64_t TVyX509Csp::getContainerId() { return empty() ? 0 : ctx_->getUID(); }

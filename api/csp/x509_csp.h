@@ -175,6 +175,9 @@ class TVyX509Csp : public TVyXBasicCSP, public TVyXCspInterface {
   unsigned VyX_ActivateDefaultNewKeys(bool force) override;
   unsigned VyX_NeedChangeDefaultKeys(int days, TVyNDefKeysChkInfo* info);
   unsigned makeSignedRequest(TVyX509Req* req, void* out, unsigned* len, unsigned flags);
+  // The checks and the signature of makeSignedRequest, nothing kept: a key
+  // change asks it with a request of the current key before it makes keys.
+  unsigned trySignRequest(TVyX509Req* req, unsigned flags);
   unsigned doChangeKeys(TCPrivateEVPKey* key, void* out, unsigned* len, unsigned flags);
   unsigned VyX_ChangeDefaultKeysEx(unsigned flags, void* signOut, unsigned* signLen, void* kaOut, unsigned* kaLen);
   unsigned genEncodeRequest(TVyX509* cert, void* out, unsigned* len, bool signWithKACert, TVyXP12Template* tmpl);
@@ -192,6 +195,9 @@ class TVyX509Csp : public TVyXBasicCSP, public TVyXCspInterface {
   // Creates, signs and stores the request for a new key modelled on cert.
   unsigned storeSignedRequest(TCPrivateEVPKey* key, TVyX509* cert, TX509v3ExtList* exts, void* out, unsigned* len,
                               unsigned flags);
+  // Whether the request of a key modelled on cert can be made and signed,
+  // asked with the key in use before any new key is made.
+  unsigned checkSignedRequest(TCPrivateEVPKey* current, TVyX509* cert, TX509v3ExtList* exts, unsigned flags);
 
   TCBaseUserKeysContext* ctx_ = nullptr;
   TVyXEVP_MD md_;

@@ -9,6 +9,7 @@
 #include "api/reqparams/req_param_maker.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
+#include "core/keys/private_evp_key.h"
 #include "core/profiles/profile_list.h"
 #include "core/records/identifier.h"
 #include "core/requests/x509_req.h"
@@ -25,6 +26,15 @@ constexpr unsigned kEnciphermentUsage = 24;  // dataEncipherment, keyAgreement
 constexpr unsigned kAgreementUsage = 16;     // keyAgreement
 constexpr unsigned kSignedRequestRoom = 16384;
 constexpr int kSignedRequestClass = 8;
+
+// The key usage of a signing request, and of a key-agreement request.
+void narrowToSigning(TX509v3ExtList& exts, unsigned flags) {
+  if (!(flags & reqgen::kKeepProfileKeyUsage))
+    exts.chageKU(kSignUsage, (flags & reqgen::kBothPurposes) ? 0 : kEnciphermentUsage);
+}
+void narrowToAgreement(TX509v3ExtList& exts, unsigned flags) {
+  if (!(flags & reqgen::kBothPurposes)) exts.chageKU(kAgreementUsage, kSignUsage);
+}
 
 // The flags of a new container: key-agreement parameters in the signing
 // request make separate key-agreement keys needless, and a call that names
@@ -49,40 +59,83 @@ unsigned TCBaseRequestParamMaker::makeKeyRequest(TVyX509Csp* csp, TVyX509Req& re
   return 0;
 }
 
+unsigned TCBaseRequestParamMaker::checkKeyRequest(TVyX509Csp* csp, TCPrivateEVPKey* current, unsigned flags) {
+  if (!current) return 0;  // no key in use: a new container, nothing to ask
+  TVyX509Req req;
+  req.assignChallengePassword(challengePassword_.c_str());
+  const unsigned rc = req.create(current, nameList_.asX509name(), &x509Exts_);
+  if (rc >= vyrc::kErrorBase || !(flags & reqgen::kSignedRequests)) return rc;
+  return csp->trySignRequest(&req, flags);
+}
+
+unsigned TCBaseRequestParamMaker::checkKeyRequests(TVyX509Csp* csp, unsigned flags) {
+  TCBaseUserKeysContext* ctx = csp->container();
+  TX509v3ExtList edited;
+  edited.setFrom(x509Exts_);
+  unsigned rc = 0;
+  if (flags & reqgen::kSignKeys) {
+    narrowToSigning(x509Exts_, flags);
+    rc = checkKeyRequest(csp, ctx->activeSignKey(), flags);
+  }
+  if (rc < vyrc::kErrorBase && (flags & reqgen::kAgreementKeys)) {
+    narrowToAgreement(x509Exts_, flags);
+    rc = checkKeyRequest(csp, ctx->activeEncodeKey() ? ctx->activeEncodeKey() : ctx->activeSignKey(), flags);
+  }
+  x509Exts_.setFrom(edited);
+  return rc;
+}
+
 unsigned TCBaseRequestParamMaker::generateKeys(TVyX509Csp* csp, unsigned flags, TVyX509Req* req) {
   if (!csp) return vyrc::kParameterMissing;
-  TVyXUpdateStep step(*csp->container());
   prepareParams();
-  if (flags & reqgen::kSignKeys) {
-    if (flags & reqgen::kAgreementParamsExt) {
-      const int id = profile_ ? profile_->id : 0;
-      const X509_ALGOR* ka = template_->getCryptoParamters(id, true);
-      if (!ka) {
-        VY_HLogFmtText(vyrc::kParameterMissing,
-                       vlmTranslateString("Инициализация криптопараметров для ключей связи профиля \"%s\". %s!"),
-                       getProfileCaptionInt(id), vyMessageByCode(vyrc::kParameterMissing));
-        return vyrc::kParameterMissing;
-      }
-      x509Exts_.setKAExtPars(ka);
+  if ((flags & reqgen::kSignKeys) && (flags & reqgen::kAgreementParamsExt)) {
+    const int id = profile_ ? profile_->id : 0;
+    const X509_ALGOR* ka = template_->getCryptoParamters(id, true);
+    if (!ka) {
+      VY_HLogFmtText(vyrc::kParameterMissing,
+                     vlmTranslateString("Инициализация криптопараметров для ключей связи профиля \"%s\". %s!"),
+                     getProfileCaptionInt(id), vyMessageByCode(vyrc::kParameterMissing));
+      return vyrc::kParameterMissing;
     }
-    if (!(flags & reqgen::kKeepProfileKeyUsage))
-      x509Exts_.chageKU(kSignUsage, (flags & reqgen::kBothPurposes) ? 0 : kEnciphermentUsage);
+    x509Exts_.setKAExtPars(ka);
+  }
+  // Everything the requests must pass (their own checks, the signer's right
+  // for the subject as edited) is asked with the keys in use before a key is
+  // made: a refusal then changes nothing.
+  unsigned rc = checkKeyRequests(csp, flags);
+  if (rc >= vyrc::kErrorBase) return rc;
+  // A failure from here on drops the keys and requests made (the step).
+  TVyXUpdateStep step(*csp->container());
+  if (flags & reqgen::kSignKeys) {
+    narrowToSigning(x509Exts_, flags);
     TVyX509Req local;
-    unsigned rc = csp->generateNewSignKeys(nullptr, signPars_.get());
+    rc = csp->generateNewSignKeys(nullptr, signPars_.get());
     if (rc < vyrc::kErrorBase) rc = makeKeyRequest(csp, req ? *req : local, true, flags);
     if (rc >= vyrc::kErrorBase) return rc;
   }
   if (flags & reqgen::kAgreementKeys) {
-    if (!(flags & reqgen::kBothPurposes)) x509Exts_.chageKU(kAgreementUsage, kSignUsage);
+    narrowToAgreement(x509Exts_, flags);
     TVyX509GenParams chosen;
     TVyX509GenParams* params = encodePars_.get();
     if (!params && (flags & reqgen::kSignedRequests)) params = findSutableEncodeDomainPars(&chosen);
     TVyX509Req local;
-    unsigned rc = csp->generateNewEncodeKeys(nullptr, params);
+    rc = csp->generateNewEncodeKeys(nullptr, params);
     if (rc < vyrc::kErrorBase) rc = makeKeyRequest(csp, local, false, flags);
     if (rc >= vyrc::kErrorBase) return rc;
   }
   return step.commit();
+}
+
+unsigned TCBaseRequestParamMaker::changeKeys(TVyX509Csp* csp, unsigned flags, const char* newPassword) {
+  if (!csp) return vyrc::kParameterMissing;
+  TCBaseUserKeysContext* ctx = csp->container();
+  TVyXUpdateStep step(*ctx);
+  unsigned rc = generateKeys(csp, flags, nullptr);
+  if (rc < vyrc::kErrorBase && newPassword != nullptr) {
+    const TCSecret current(ctx->dp());
+    rc = ctx->changePassword(current.c_str(), newPassword, false);
+  }
+  return rc >= vyrc::kErrorBase ? rc : step.commit();
 }
 
 unsigned TCBaseRequestParamMaker::signOwnRequest(TVyX509Csp* csp, TVyX509Req* req, unsigned flags) {

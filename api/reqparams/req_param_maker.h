@@ -17,6 +17,7 @@
 #include "rtl/secret.h"
 
 class TCXProfileDescriptor;
+class TCPrivateEVPKey;
 class TVyX509;
 class TVyX509Csp;
 class TVyX509Req;
@@ -98,6 +99,10 @@ class TCBaseRequestParamMaker {
   // the container (req, when given, receives the signing request). A
   // failure puts the container's update bracket back as it found it.
   unsigned generateKeys(TVyX509Csp* csp, unsigned flags, TVyX509Req* req);
+  // A key change: generateKeys and, when newPassword is given, the new
+  // password of the container, in one save. A failure anywhere, the save's
+  // included, leaves a file container with its keys and its password.
+  unsigned changeKeys(TVyX509Csp* csp, unsigned flags, const char* newPassword);
   // Replaces the stored request by its form signed with the current certificate.
   unsigned signOwnRequest(TVyX509Csp* csp, TVyX509Req* req, unsigned flags);
   unsigned createNewCSP0(const char* templateFile, const char* name, const char* password, TVyX509Csp* csp,
@@ -114,6 +119,12 @@ class TCBaseRequestParamMaker {
  private:
   // One parameter set of the signing or key-agreement stack becomes current.
   unsigned selectPars(int i, bool sign);
+  // Whether the request of a new key would be made and (kSignedRequests)
+  // signed: asked with the key in use (null: nothing to ask), nothing kept.
+  unsigned checkKeyRequest(TVyX509Csp* csp, TCPrivateEVPKey* current, unsigned flags);
+  // checkKeyRequest for each kind of keys the flags name, with the request
+  // extensions of that kind; the extensions are left as they were.
+  unsigned checkKeyRequests(TVyX509Csp* csp, unsigned flags);
   // The request of a new key made with the lists and stored in the container.
   unsigned makeKeyRequest(TVyX509Csp* csp, TVyX509Req& req, bool sign, unsigned flags);
   // The profile of a new container; an ID no profile has gets a copy of the

@@ -99,6 +99,7 @@ void TCBaseUserKeysContext::clear() {
   cpy_dp(getCTXDef_p());
   setModified(false);
   updateCount_ = 0;
+  loadFailed_ = false;
   endSession();
 }
 
@@ -135,13 +136,24 @@ unsigned TCBaseUserKeysContext::changePassword(const char* oldPassword, const ch
   if (!isFile()) return devChangePin(oldPassword, newPassword, nullptr, onlyIfDefault);
   // A protected container never loses its protection by a password change.
   if ((newPassword == nullptr || *newPassword == '\0') && !dp_.empty()) return vyrc::kPasswordMissing;
+  const TCSecret previous(dp_);
+  const bool wasModified = modified_;
   cpy_dp(newPassword);
   // The file is rewritten at once so that it never stays under the old password.
   if (!name_.empty()) setModified(true);
-  return update();
+  const unsigned rc = update();
+  if (rc != 0) {
+    // The file still has the old password: so does the context, and a later
+    // save does not give the file a password its user was told did not take.
+    cpy_dp(previous.c_str());
+    setModified(wasModified);
+  }
+  return rc;
 }
 
 unsigned TCBaseUserKeysContext::initializeNewCtx(const char* password, bool onlyIfDefault) {
+  // A new container is made here: it may be written.
+  loadFailed_ = false;
   return isFile() ? changePassword("", password, onlyIfDefault) : 0;
 }
 
@@ -152,8 +164,10 @@ unsigned TCBaseUserKeysContext::load(const char* name, const char* password) {
   const TCSecret pass(password);
   const unsigned rc = VyX_IsFileContainer(name) ? fileLoad(name, pass.c_str()) : devLoad(name, pass.c_str());
   if (rc != 0) {
-    // Nothing half-read stays behind for a later save to write over the container.
+    // Nothing half-read stays behind for a later save to write over the
+    // container, and no save writes the empty context in its place.
     clear();
+    loadFailed_ = true;
     return rc;
   }
   setModified(false);
@@ -168,6 +182,7 @@ unsigned TCBaseUserKeysContext::save(const char* name, const char* password) {
 }
 
 unsigned TCBaseUserKeysContext::doSave(const char* password, const char* name) {
+  if (loadFailed_) return vyrc::kObjectNotLoaded;
   return VyX_IsFileContainer(name) ? fileSave(name, password) : devSave(name, password);
 }
 

@@ -48,13 +48,17 @@ class TCBaseUserKeysContext {
   virtual void freeInstanse() {}
   // Sets the key shortcuts from the lists.
   virtual unsigned loaded();
-  // A failed load leaves the context empty.
+  // A failed load leaves the context empty, and refuses to save it
+  // (kObjectNotLoaded) until a load succeeds or a new container is begun.
   virtual unsigned load(const char* name, const char* password);
   virtual unsigned saveAs(const char* name, bool removeOld);
   virtual unsigned loadFromStream(TCMemoryIOStream& stream, const char* password);
   virtual unsigned saveToStream(TCMemoryIOStream& stream, const char* password);
   virtual bool empty() const;
   virtual void setFileName(const char* name);
+  // A file container is written under the new password at once (one write,
+  // deferred while an update bracket is open); when that write fails, the
+  // file and the context keep the old password. A device changes its PIN.
   virtual unsigned changePassword(const char* oldPassword, const char* newPassword, bool onlyIfDefault);
   virtual unsigned initializeNewCtx(const char* password, bool onlyIfDefault);
   virtual unsigned duplicate(TCBaseUserKeysContext& target);
@@ -194,6 +198,9 @@ class TCBaseUserKeysContext {
   // new, active, storage, requests, certificates, previous
   TCSBaseKeysList* lists_[6]{};
   bool modified_ = false;
+  // The last load failed: the context holds nothing of the container, and
+  // saving it would put an empty container in the container's place.
+  bool loadFailed_ = false;
   int32_t updateTime_ = 0;
   uint32_t flagWord_ = 0;
   TCPrivateEVPKey* actSign_ = nullptr;

@@ -155,6 +155,20 @@ class PasswordForms {
   std::vector<Password> forms_;
 };
 
+// A MAC whose digest the crypto library lacks while the engine, which brings
+// the national digests, is missing: it fails for every password, the right
+// one too, and the user is told what is missing instead.
+bool macNeedsMissingEngine(const PKCS12* pfx) {
+  if (getVelmarEngine() != nullptr) return false;
+  const X509_ALGOR* alg = nullptr;
+  PKCS12_get0_mac(nullptr, &alg, nullptr, nullptr, pfx);
+  const ASN1_OBJECT* oid = nullptr;
+  if (alg != nullptr) X509_ALGOR_get0(&oid, nullptr, nullptr, alg);
+  const bool lacking = oid != nullptr && EVP_get_digestbyobj(oid) == nullptr;
+  ERR_clear_error();
+  return lacking;
+}
+
 }  // namespace
 
 bool isNationalContainer(const TCBaseUserKeysContext& ctx) {
@@ -236,7 +250,7 @@ unsigned pkcs12ToCtx(const void* data, int length, const char* password, const T
   }
   unsigned rc = 0;
   if (chosen == nullptr && hasMac) {
-    rc = vyrc::kWrongPassword;
+    rc = macNeedsMissingEngine(pfx) ? vyrc::kEngineNotLoaded : vyrc::kWrongPassword;
   } else {
     if (chosen == nullptr) chosen = &candidates.forms().front();
     if (!hasMac && info.encryptedParts > 0)

@@ -68,6 +68,14 @@ void registerNationalPbe() {
   if (EVP_PBE_alg_add_type(EVP_PBE_TYPE_OUTER, pbe, cipher, md, PKCS12_PBE_keyivgen) != 1) ERR_clear_error();
 }
 
+// The places the engine's load looked at, for the text of its error.
+void rememberEngineSearch() {
+  std::string places;
+  for (const std::string& path : vyx::engineModuleCandidates(velmar_contract::kEngineFileName))
+    places += (places.empty() ? "" : ", ") + path;
+  setVelmarEngineSearch(places);
+}
+
 }  // namespace
 
 unsigned VyX_OSSLInit() {
@@ -78,7 +86,11 @@ unsigned VyX_OSSLInit() {
   registerOnce();
   const std::string path = vyx::engineModulePath(velmar_contract::kEngineFileName);
   ENGINE* e = vyx::loadEngineFromConf(path.empty() ? velmar_contract::kEngineId : path, velmar_contract::kEngineId);
-  if (e == nullptr) return vyrc::kEngineNotLoaded;
+  if (e == nullptr) {
+    rememberEngineSearch();
+    return vyrc::kEngineNotLoaded;
+  }
+  setVelmarEngineSearch("");
   // OpenSSL keeps the random method it chose first; one taken before the
   // engine came would bypass the engine's generator.
   RAND_set_rand_engine(e);

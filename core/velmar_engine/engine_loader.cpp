@@ -97,14 +97,20 @@ std::string pathBesideCoreModule(const std::string& fileName) {
   return path.substr(0, slash + 1) + fileName;
 }
 
-std::string engineModulePath(const std::string& fileName) {
+std::vector<std::string> engineModuleCandidates(const std::string& fileName) {
   const std::string beside = pathBesideCoreModule(fileName);
-  struct stat st {};
-  if (beside.empty() || stat(beside.c_str(), &st) == 0) return beside;
+  if (beside.empty()) return {};
   // An installed tree keeps the engine in OpenSSL's engines folder, which
   // the build names relative to the library folder.
-  const std::string installed = pathBesideCoreModule(std::string(VY_LIBDIR_TO_ENGINESDIR) + "/" + fileName);
-  return stat(installed.c_str(), &st) == 0 ? installed : beside;
+  return {beside, pathBesideCoreModule(std::string(VY_LIBDIR_TO_ENGINESDIR) + "/" + fileName)};
+}
+
+std::string engineModulePath(const std::string& fileName) {
+  const std::vector<std::string> candidates = engineModuleCandidates(fileName);
+  struct stat st {};
+  for (const std::string& path : candidates)
+    if (stat(path.c_str(), &st) == 0) return path;
+  return candidates.empty() ? std::string() : candidates.front();
 }
 
 }  // namespace vyx

@@ -4,6 +4,7 @@
 #include <openssl/engine.h>
 
 #include <string>
+#include <vector>
 
 namespace vyx {
 
@@ -22,9 +23,13 @@ ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& eng
 // module path cannot be read.
 std::string pathBesideCoreModule(const std::string& fileName);
 
-// The engine module: beside this library (the build tree), else in the
-// engines folder of an installed tree; the path beside the library when
-// neither exists.
+// Where the engine module may be, in the order looked at: beside this
+// library (the build tree), then in the engines folder of an installed tree.
+// Empty when the module path cannot be read.
+std::vector<std::string> engineModuleCandidates(const std::string& fileName);
+
+// The first of the candidates that exists; the path beside the library when
+// none does.
 std::string engineModulePath(const std::string& fileName);
 
 }  // namespace vyx

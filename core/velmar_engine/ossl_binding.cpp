@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "core/common/result_codes.h"
 #include "core/engine_contract/velmar_engine_contract.h"
@@ -37,6 +38,26 @@ std::atomic<const EVP_MD*> g_md34311{nullptr};
 }  // namespace
 
 ENGINE* getVelmarEngine() { return g_engine.load(); }
+
+namespace {
+// Constant-initialised, and the text made on first use: the attach code of
+// the library sets it.
+std::mutex g_searchLock;
+std::string& searchedPlaces() {
+  static std::string places;
+  return places;
+}
+}  // namespace
+
+std::string VyX_EngineSearchedPaths() {
+  std::lock_guard<std::mutex> hold(g_searchLock);
+  return searchedPlaces();
+}
+
+void setVelmarEngineSearch(const std::string& places) {
+  std::lock_guard<std::mutex> hold(g_searchLock);
+  searchedPlaces() = places;
+}
 
 unsigned VyX_GenRandom(void* buffer, int count) {
   ENGINE* e = g_engine.load();

@@ -8,6 +8,8 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <string>
+
 ENGINE* getVelmarEngine();
 // Holds the loaded engine when none is held yet: true when it was taken.
 bool adoptVelmarEngine(ENGINE* e);
@@ -15,6 +17,10 @@ bool adoptVelmarEngine(ENGINE* e);
 ENGINE* releaseVelmarEngine();
 // Drops the digests looked up so far; the next reads look again.
 void forgetEngineDigests();
+// The paths of the engine's file that the last failed load looked at, in
+// that order and separated by ", "; "" while the engine is loaded.
+std::string VyX_EngineSearchedPaths();
+void setVelmarEngineSearch(const std::string& places);
 
 // Fills the buffer from the engine's random method: 0, vyrc::kCryptoInitFailed without
 // engine or method, vyrc::kCryptoOpFailed when the generator fails.

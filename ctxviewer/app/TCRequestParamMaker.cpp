@@ -64,7 +64,7 @@ unsigned TCRequestParamMaker::initCryptoPars(TCXProfileDescriptor* profile) {
   return initCtxCryptoPars(profile != nullptr ? profile->id : 0, 0, 0);
 }
 
-unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* currentPassword, const char* caption) {
+unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* newPassword, const char* caption) {
   unsigned rc = initCryptoPars(profile());
   if (rc >= 0xC0000000u) return rc;
   TCString title;
@@ -79,13 +79,10 @@ unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* cur
   }
   options() = (options() & ~kMakerPasswordBits) | (flags & kMakerPasswordBits);
   const bool askPassword = (flags & reqmaker::kAskNewPassword) != 0;
-  TCSecret newPassword;
-  if (!editNewKeyParams(this, askPassword ? &newPassword : nullptr, title.c_str())) return vyrc::kCancelled;
-  if (askPassword && currentPassword != nullptr && getCsp() != nullptr) {
-    rc = getCsp()->container()->changePassword(currentPassword->c_str(), newPassword.c_str(), false);
-    if (rc < 0xC0000000u) *currentPassword = newPassword;
-  }
-  if (rc >= 0xC0000000u) return rc;
+  TCSecret typed;
+  if (!editNewKeyParams(this, askPassword ? &typed : nullptr, title.c_str())) return vyrc::kCancelled;
+  // The password takes effect with the new keys, not before (changeKeys).
+  if (newPassword != nullptr) *newPassword = typed;
   // The request takes the edited extensions and the profile's policies, and
   // is not for a start certificate.
   x509Extensions().mergeExts(&editExtensions());

@@ -36,10 +36,10 @@ class TCRequestParamMaker : public TCBaseRequestParamMaker {
   // the maker has parameter sets already.
   unsigned initCryptoPars(TCXProfileDescriptor* profile);
   // Everything the requests need, the owner-data editor included. flags:
-  // kAskNewPassword and kChangePasswordTitle; currentPassword: the
-  // container's password (it receives the new one after a change), or null.
-  // 0xC0800024 when the editor was cancelled.
-  unsigned prepareRequestParams(uint32_t flags, TCSecret* currentPassword, const char* caption);
+  // kAskNewPassword and kChangePasswordTitle; newPassword, when given,
+  // receives the new password typed in the editor (empty when none was
+  // asked): nothing is changed here. 0xC0800024 when the editor was cancelled.
+  unsigned prepareRequestParams(uint32_t flags, TCSecret* newPassword, const char* caption);
 
   // The request details that depend on the key medium (token information and
   // the medium's extended-key-usage purpose); called by prepareRequestParams.

@@ -471,11 +471,9 @@ void TViewPrivatesFrame::actChangePassword() {
   TCBaseUserKeysContext* ctx = csp_->container();
   unsigned code;
   if (ctx->isFile()) {
-    code = saveContainerWork("Смена пароля контейнера", [&] {
-      unsigned rc = ctx->changePassword(ctx->dp(), fresh.c_str(), false);
-      if (!viewFailed(rc)) rc = ctx->save(ctx->fileName(), fresh.c_str());
-      return rc;
-    });
+    // One write: the file has the new password when this succeeds, the old one when it fails.
+    code = saveContainerWork("Смена пароля контейнера",
+                             [&] { return ctx->changePassword(ctx->dp(), fresh.c_str(), false); });
     if (viewFailed(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля контейнера.");
     else
@@ -666,23 +664,29 @@ unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBit
     if (!viewFailed(rc)) {
       uint32_t options = reqmaker::kChangePasswordTitle;
       // Only the first key change after an open gives the container a new password.
-      TCSecret current;
-      if (keysGeneratedSinceOpen_ == 0) {
-        options |= reqmaker::kAskNewPassword;
-        current.assign(csp->container()->dp());
-      }
-      rc = maker.prepareRequestParams(options, (options & reqmaker::kAskNewPassword) ? &current : nullptr, nullptr);
+      if (keysGeneratedSinceOpen_ == 0) options |= reqmaker::kAskNewPassword;
+      TCSecret newPassword;
+      rc = maker.prepareRequestParams(options, &newPassword, nullptr);
       if (!viewFailed(rc)) {
-        // Counted before the keys are made: the password has been changed by now.
-        keysGeneratedSinceOpen_ = 1;
-        // Key generation and the save that follows cannot stop half-way: no Cancel.
+        const char* password = newPassword.empty() ? nullptr : newPassword.c_str();
+        // The keys, their requests and the new password are written together
+        // or not at all; the work cannot stop half-way: no Cancel.
         runLongWork(trText("Генерация ключей"), false,
-                    [&] { rc = maker.generateKeys(csp, kindBits | kViewSignedRequests, nullptr); });
+                    [&] { rc = maker.changeKeys(csp, kindBits | kViewSignedRequests, password); });
+        if (!viewFailed(rc)) {
+          keysGeneratedSinceOpen_ = 1;
+          if (password != nullptr) VY_HLogText(1, vlmTranslateString("Пароль контейнера сменен успешно"));
+        }
       }
     }
   }
   if (viewFailed(rc) && rc != vyrc::kCancelled) {
     const char* kind = kindText != nullptr ? kindText : "";
+    // A file container is as it was: the user keeps using the old password.
+    if (csp->container()->isFile()) {
+      if (!reason.isEmpty()) reason += " ";
+      reason += vlmTranslateString("Контейнер не изменён: его ключи и пароль остались прежними.");
+    }
     if (reason.isEmpty())
       vyShowErrorMessage(nullptr, rc, 0, "Смена %s", kind);
     else

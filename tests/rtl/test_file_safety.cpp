@@ -1,5 +1,5 @@
-// Whole-file saves: the modes they give under different umasks, and that an
-// injected write, fsync or rename failure leaves the old file byte-identical
+// Whole-file saves: the modes they give under different umasks, read-only
+// files left as they are, and that an injected write, fsync or rename failure leaves the old file byte-identical
 // with no temporary file behind. Capped whole-file reads.
 #include <gtest/gtest.h>
 
@@ -108,6 +108,28 @@ TEST(FileModes, SettingsFileIsPrivate) {
   TCSettings s("vy_mode_test");
   ASSERT_EQ(s.writeString("S", "k", "v"), 0);
   EXPECT_EQ(modeOf(s.fileName().str()), 0600u);
+}
+
+// A file its owner made read-only is not replaced by any whole-file write,
+// though the folder is writable and the tests run as root; its mode stays.
+TEST(FileModes, ReadOnlyFilesAreNotReplaced) {
+  for (const Writer& w : kWriters) {
+    for (unsigned readOnly : {0444u, 0400u}) {
+      SCOPED_TRACE(std::string(w.name) + " mode " + std::to_string(readOnly));
+      const std::string dir = rtltest::freshDir("readonly");
+      const std::string f = dir + "/target";
+      ASSERT_EQ(w.save(f, "kept"), 0);
+      const std::string before = rtltest::readAll(f);
+      ASSERT_EQ(chmod(f.c_str(), readOnly), 0);
+      EXPECT_EQ(w.save(f, "replaced"), -EACCES);
+      EXPECT_EQ(rtltest::readAll(f), before);
+      EXPECT_EQ(modeOf(f), readOnly);
+      EXPECT_EQ(entriesIn(dir), 1);
+      // A write bit again: the write goes through.
+      ASSERT_EQ(chmod(f.c_str(), readOnly | 0200), 0);
+      EXPECT_EQ(w.save(f, "replaced"), 0);
+    }
+  }
 }
 
 TEST(FileFaults, InjectedFailureLeavesTheOldFileByteIdentical) {

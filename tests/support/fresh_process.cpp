@@ -22,9 +22,10 @@ bool RanAloneInAChild() {
   return true;
 }
 
-void RunAlone(const std::string& test) {
+void RunAlone(const std::string& test, const std::string& environment) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  const std::string command = "'" + self + "' --gtest_also_run_disabled_tests '--gtest_filter=" + test + "' 2>&1";
+  const std::string command = (environment.empty() ? "" : environment + " ") + "'" + self +
+                              "' --gtest_also_run_disabled_tests '--gtest_filter=" + test + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr) << command;
   std::string out;

@@ -15,8 +15,9 @@ namespace vytest {
 bool RanAloneInAChild();
 
 // Runs the named test (disabled ones too) alone in a child process of this
-// binary and takes over its verdict.
-void RunAlone(const std::string& test);
+// binary and takes over its verdict. environment: a shell prefix that sets
+// up the child's environment (as "env -u NAME NAME2=value"), or "".
+void RunAlone(const std::string& test, const std::string& environment = "");
 
 }  // namespace vytest
 

@@ -4,6 +4,7 @@
 // edge cases of the empty CSP.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,7 +134,12 @@ TEST_P(CspObject, SaveAsAndPasswordsAsOpensslSeesThem) {
   ASSERT_EQ(other.load(copy.c_str(), "pw-2"), 0u);
   EXPECT_EQ(other.keyIDStr(), csp_.keyIDStr());
 
+  static std::atomic<int> writes{0};
+  writes = 0;
+  rtlSetAtomicWritePause([](const char*) { ++writes; });
   ASSERT_EQ(other.changePassword("pw-2", "pw-3"), 0u);
+  rtlSetAtomicWritePause(nullptr);
+  EXPECT_EQ(writes.load(), 1) << "one write of the container for one change";
   EXPECT_TRUE(csptest::opensslTakesPassword(GetParam(), copy, "pass:pw-3", &info)) << info;
   EXPECT_FALSE(csptest::opensslTakesPassword(GetParam(), copy, "pass:pw-2", &info)) << info;
   EXPECT_EQ(TVyX509Csp().load(copy.c_str(), "pw-3"), 0u);

@@ -149,15 +149,18 @@ TEST_P(Renewal, EdgeCasesOfTheChange) {
   EXPECT_EQ(kaLen, 0u);
   EXPECT_EQ(user_.VyX_ActivateDefaultNewKeys(true), 0u);  // no next keys
 
-  // Too small a buffer: the size is answered, the request is not stored, and
-  // the new key stays in the new-keys list without becoming the next key.
+  // Too small a buffer: the size is answered, and the container keeps
+  // nothing of the change: no request, no new key, the file as it was.
+  const ctxtest::Bytes before = ctxtest::readBytes(userFile_);
   unsigned char small[10];
   signLen = sizeof small;
   EXPECT_EQ(user_.VyX_ChangeDefaultKeysEx(kSign, small, &signLen, nullptr, &kaLen), vyrc::kBufferTooSmall);
   EXPECT_GT(signLen, sizeof small);
   EXPECT_EQ(user_.reqCount(), 0);
-  EXPECT_EQ(user_.container()->newKeys().getCount(), 1);
+  EXPECT_EQ(user_.container()->newKeys().getCount(), 0);
   EXPECT_EQ(user_.container()->newSignKey(), nullptr);
+  EXPECT_FALSE(user_.container()->modified());
+  EXPECT_EQ(ctxtest::readBytes(userFile_), before);
 
   TVyX509Csp empty;
   EXPECT_EQ(empty.VyX_ChangeDefaultKeysEx(kSign, nullptr, &signLen, nullptr, &kaLen), vyrc::kContainerEmpty);

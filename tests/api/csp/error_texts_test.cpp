@@ -87,7 +87,7 @@ TEST(ErrorTexts, RussianTextsAndTheGenericText) {
       {0xC0B01004u, "Требуемый объект отсутствует в базе данных"},
       {0xC0800007u, "В контейнере отсутсвуют данные "},
       {0x80800001u, "Используемые ключи являются стартовыми"},
-      {0xC0800054u, "Ошибка загрузки криптопровайдера 'velmar_engine.dll'"},
+      {0xC0800054u, "Ошибка загрузки криптопровайдера 'velmar_engine.so'"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(VyXGetErrorText(c.code), c.text) << std::hex << c.code;

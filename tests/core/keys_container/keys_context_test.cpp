@@ -1,10 +1,13 @@
 // Loading and saving of the key container: atomic file saves under injected
-// write, fsync and rename failures, the device double (one object, size
+// write, fsync and rename failures, read-only files, no save after a failed
+// load, one write a password change, the device double (one object, size
 // limit, failed writes), the update bracket, passwords and PINs of any
 // length, paths of any length.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <string>
 
 #include "container_fixture.h"
@@ -77,13 +80,54 @@ TEST_F(ContextFile, UpdateBracketWritesOnceAtTheEnd) {
   EXPECT_EQ(ctxtest::readBytes(file_), saved);
 }
 
+// Whole-file writes of this process since the count was reset.
+std::atomic<int> gWrites{0};
+void countWrite(const char*) { ++gWrites; }
+
+// A password change writes the file once; a write that fails leaves the file
+// and the context under the old password, so that a later save keeps it too.
 TEST_F(ContextFile, ChangePasswordRewritesAtOnce) {
-  EXPECT_FALSE(ctx_.modified());
-  EXPECT_EQ(ctx_.changePassword("old-pw", "new-pw", false), 0u);
-  std::string info;
-  EXPECT_TRUE(ctxtest::opensslInfo(file_, "pass:new-pw", &info)) << info;
-  EXPECT_FALSE(ctxtest::opensslInfo(file_, "pass:old-pw", &info));
-  EXPECT_EQ(TCBaseUserKeysContext().load(file_.c_str(), "new-pw"), 0u);
+  const struct {
+    TFileFault fault;
+    const char* opens;
+    const char* refused;
+  } rows[] = {{TFileFault::Rename, "old-pw", "new-pw"}, {TFileFault::None, "new-pw", "old-pw"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.opens);
+    EXPECT_FALSE(ctx_.modified());
+    gWrites = 0;
+    rtlSetAtomicWritePause(&countWrite);
+    rtlFailNextFileOp(row.fault);
+    const unsigned rc = ctx_.changePassword("old-pw", "new-pw", false);
+    rtlSetAtomicWritePause(nullptr);
+    rtlFailNextFileOp(TFileFault::None);
+    EXPECT_EQ(rc, row.fault == TFileFault::None ? 0u : (0xC0400000u | EIO));
+    EXPECT_EQ(gWrites.load(), 1);
+    EXPECT_STREQ(ctx_.dp(), row.opens);
+    std::string info;
+    EXPECT_TRUE(ctxtest::opensslInfo(file_, std::string("pass:") + row.opens, &info)) << info;
+    EXPECT_FALSE(ctxtest::opensslInfo(file_, std::string("pass:") + row.refused, &info));
+    ctx_.setModified(true);
+    ASSERT_EQ(ctx_.update(), 0u);
+    EXPECT_TRUE(ctxtest::opensslInfo(file_, std::string("pass:") + row.opens, &info)) << info;
+    EXPECT_EQ(TCBaseUserKeysContext().load(file_.c_str(), row.opens), 0u);
+  }
+}
+
+// A container file its user made read-only is refused by every save, and
+// stays as it was.
+TEST_F(ContextFile, ReadOnlyFileIsNotReplaced) {
+  ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+  const Bytes before = ctxtest::readBytes(file_);
+  const unsigned readOnly = 0xC0400000u | EACCES;
+  EXPECT_EQ(ctx_.changePassword("old-pw", "new-pw", false), readOnly);
+  EXPECT_EQ(ctx_.save(file_.c_str(), "old-pw"), readOnly);
+  EXPECT_EQ(ctx_.saveAs(file_.c_str(), false), readOnly);
+  EXPECT_EQ(ctxtest::readBytes(file_), before);
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(TCBaseUserKeysContext().load(file_.c_str(), "old-pw"), 0u);
 }
 
 TEST_F(ContextFile, SaveAsMovesOrKeepsTheFile) {
@@ -121,6 +165,28 @@ TEST_F(ContextFile, FailedLoadLeavesTheContextEmpty) {
   ctx_.setModified(true);
   EXPECT_EQ(ctx_.update(), 0u);  // no name: nothing is written anywhere
   EXPECT_EQ(ctx_.load(made_.pki.path("missing.p12").c_str(), "x"), 0xC0400000u | ENOENT);
+}
+
+// After a wrong password the context refuses every save: none of them puts an
+// empty container in the container's place. A load that succeeds, or a new
+// container begun in the context, may be saved again.
+TEST_F(ContextFile, FailedLoadIsNeverSavedOverTheContainer) {
+  const Bytes before = ctxtest::readBytes(file_);
+  ASSERT_EQ(ctx_.load(file_.c_str(), "wrong-pw"), vyrc::kWrongPassword);
+  EXPECT_EQ(ctx_.save(file_.c_str(), "wrong-pw"), vyrc::kObjectNotLoaded);
+  EXPECT_EQ(ctx_.saveAs(file_.c_str(), false), vyrc::kObjectNotLoaded);
+  ctx_.setFileName(file_.c_str());
+  ctx_.setModified(true);
+  EXPECT_EQ(ctx_.update(), vyrc::kObjectNotLoaded);
+  EXPECT_EQ(ctxtest::readBytes(file_), before);
+
+  ASSERT_EQ(ctx_.load(file_.c_str(), "old-pw"), 0u);
+  EXPECT_EQ(ctx_.save(file_.c_str(), "old-pw"), 0u);
+  EXPECT_EQ(ctx_.load(file_.c_str(), "wrong-pw"), vyrc::kWrongPassword);
+  const std::string fresh = made_.pki.path("begun.p12");
+  ctx_.setFileName(fresh.c_str());
+  EXPECT_EQ(ctx_.initializeNewCtx("new-pw", true), 0u);
+  EXPECT_TRUE(fileExists(fresh.c_str()));
 }
 
 TEST_F(ContextFile, EmptyNewPasswordLeavesAProtectedFileAsItWas) {

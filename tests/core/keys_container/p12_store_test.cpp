@@ -1,12 +1,16 @@
 // The container's PKCS#12 form against `openssl pkcs12`: files written here
 // open there with the protection it reports, files it exports (modern and
 // legacy, UTF-8 and Windows-1251 passwords) open here, and the edge cases of
-// the form as a table of small PFX files made by the test.
+// the form as a table of small PFX files made by the test; a national
+// container where the engine is missing.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,7 +25,10 @@
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/log.h"
+#include "rtl/messages.h"
 #include "rtl/streams.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -558,6 +565,56 @@ TEST(P12National, ProtectionFollowsTheKeysInUse) {
     TCBaseUserKeysContext back;
     EXPECT_EQ(back.loadFromStream(stream, "pw"), 0u);
   }
+}
+
+// Without the engine the GOST 34.311 MAC of a national container cannot be
+// computed: opening it says the engine is missing, for the right password
+// too, and the engine's error names the file this system loads and where
+// it was looked for. The child process takes the libraries from a folder
+// that holds no engine, as an installation without it would.
+TEST(P12National, WithoutTheEngineTheEngineIsNamedNotThePassword) {
+  PKITEST_NEED_KEY_KIND(pkitest::kDstuKind);
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  ASSERT_NE(getVelmarEngine(), nullptr);
+  pkitest::TestPki pki(pkitest::kDstuKind);
+  pki.root("ca", "/CN=DSTU CA");
+  TCBaseUserKeysContext ctx;
+  auto* key = new TCPrivateEVPKey(readKey(pki.key("ca")), false);
+  key->initID();
+  ctx.activeKeys().insert(key);
+  TCMemoryIOStream stream;
+  ASSERT_EQ(ctx.saveToStream(stream, "pw"), 0u);
+  const std::string file = pki.path("national.p12");
+  ASSERT_EQ(stream.saveToFile(file.c_str()), 0);
+  EXPECT_EQ(TCBaseUserKeysContext().load(file.c_str(), "pw"), 0u);
+  EXPECT_EQ(TCBaseUserKeysContext().load(file.c_str(), "wrong"), vyrc::kWrongPassword);
+
+  Dl_info core{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&getVelmarEngine), &core), 0);
+  const std::filesystem::path built = std::filesystem::path(core.dli_fname).parent_path();
+  const std::string libs = pki.path("no-engine");
+  std::filesystem::create_directories(libs);
+  for (const char* name : {"libVyX509Core.so.1", "libVyX509API.so.1", "libvyx509rtl.so.1"})
+    std::filesystem::copy_file(built / name, std::filesystem::path(libs) / name);
+  vytest::RunAlone("P12National.DISABLED_EngineMissingInThisProcess",
+                   "env -u OPENSSL_CONF LD_LIBRARY_PATH=" + vytest::ShellQuote(libs) +
+                       " VY_TEST_CONTAINER=" + vytest::ShellQuote(file) + " VY_TEST_LIBS=" + vytest::ShellQuote(libs));
+}
+
+// The child of the test above.
+TEST(P12National, DISABLED_EngineMissingInThisProcess) {
+  const char* file = getenv("VY_TEST_CONTAINER");
+  const char* libs = getenv("VY_TEST_LIBS");
+  ASSERT_TRUE(file != nullptr && libs != nullptr);
+  ASSERT_EQ(getVelmarEngine(), nullptr) << "the engine was found";
+  for (const char* password : {"pw", "wrong"}) {
+    TCBaseUserKeysContext ctx;
+    EXPECT_EQ(ctx.load(file, password), vyrc::kEngineNotLoaded) << password;
+    EXPECT_TRUE(ctx.empty());
+  }
+  const std::string text = vyMessageByCode(vyrc::kEngineNotLoaded);
+  EXPECT_NE(text.find("'velmar_engine.so'"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(libs) + "/velmar_engine.so"), std::string::npos) << text;
 }
 
 }  // namespace

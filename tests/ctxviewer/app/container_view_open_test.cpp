@@ -92,8 +92,10 @@ std::atomic<bool> gHoldWrites{false};
 std::atomic<int> gHeldWrites{0};
 std::string gHeldTempPrefix;  // the temporary files of the target begin so
 std::atomic<bool> gFailTargetRename{false};
+std::atomic<int> gTargetWrites{0};  // every write of the target, held or not
 void holdWrite(const char* tempPath) {
   if (std::string(tempPath).rfind(gHeldTempPrefix, 0) != 0) return;
+  ++gTargetWrites;
   // The rename that would put the target's new content in place fails.
   if (gFailTargetRename.exchange(false)) rtlFailNextFileOp(TFileFault::Rename);
   if (!gHoldWrites.load()) return;
@@ -107,6 +109,7 @@ struct HeldWrite {
   std::string text;
   bool cancelShown = true;
   std::string targetWhileHeld;  // the target file's content then
+  int writes = 0;               // the whole-file writes of the target
 };
 
 void watchWritesOf(const std::string& target) {
@@ -115,9 +118,23 @@ void watchWritesOf(const std::string& target) {
   rtlSetAtomicWritePause(&holdWrite);
 }
 
+// Runs the action with the rename of the target's next write failing; the
+// text of the message it shows.
+QString runWithFailedRename(const std::string& target, const std::function<void()>& action) {
+  QString told;
+  viewtest::answerMessage(mrOk, &told);
+  watchWritesOf(target);
+  gFailTargetRename = true;
+  action();
+  rtlSetAtomicWritePause(nullptr);
+  rtlFailNextFileOp(TFileFault::None);
+  return told;
+}
+
 HeldWrite runWithHeldWrite(const std::string& target, const std::function<void()>& action, const std::string& shot) {
   HeldWrite held;
   watchWritesOf(target);
+  gTargetWrites = 0;
   gHeldWrites = 0;
   gHoldWrites = true;
   {
@@ -132,6 +149,7 @@ HeldWrite runWithHeldWrite(const std::string& target, const std::function<void()
   }
   gHoldWrites = false;
   rtlSetAtomicWritePause(nullptr);
+  held.writes = gTargetWrites.load();
   return held;
 }
 
@@ -303,6 +321,7 @@ TEST_P(ContainerOpenTest, WritesKeepTheWindowsLiveAndLandWhole) {
   EXPECT_EQ(held.text, "Запись контейнера");
   EXPECT_FALSE(held.cancelShown) << "a write is never abandoned half-way";
   EXPECT_EQ(held.targetWhileHeld, "") << "no part of the new file before it is whole";
+  EXPECT_EQ(held.writes, 1);
   EXPECT_EQ(runningProgressForm(), nullptr);
   TVyX509Csp copied;
   EXPECT_EQ(copied.load(copy.c_str(), "Copy-Pass-5678"), 0u);
@@ -320,21 +339,28 @@ TEST_P(ContainerOpenTest, WritesKeepTheWindowsLiveAndLandWhole) {
   EXPECT_EQ(held.text, "Смена пароля контейнера");
   EXPECT_FALSE(held.cancelShown);
   EXPECT_EQ(held.targetWhileHeld, before) << "the file keeps its old content while the new one is written";
+  EXPECT_EQ(held.writes, 1) << "one full write of the container for one change";
   EXPECT_EQ(told, QString::fromUtf8("Пароль контейнера сменен успешно"));
   TVyX509Csp reopened;
   EXPECT_EQ(reopened.load(open.c_str(), "Fresh-Pass-9012"), 0u);
+
+  // A change whose write fails is told as failed, and is: the file and the
+  // view keep the password they had, and the next save writes under it.
+  confirmPassword("Other-Pass-3456");
+  const QString refused =
+      containeropentest::runWithFailedRename(open, [&frame] { frame.action("actChagePassword")->trigger(); });
+  EXPECT_TRUE(refused.contains(QString::fromUtf8("Смена пароля контейнера"))) << refused.toStdString();
+  EXPECT_STREQ(frame.csp()->container()->dp(), "Fresh-Pass-9012");
+  frame.csp()->container()->setModified(true);
+  ASSERT_EQ(frame.csp()->updateCtx(), 0u);
+  EXPECT_EQ(TVyX509Csp().load(open.c_str(), "Fresh-Pass-9012"), 0u);
+  EXPECT_EQ(TVyX509Csp().load(open.c_str(), "Other-Pass-3456"), vyrc::kWrongPassword);
 
   // The rename that puts the new file in place fails: reported, no file left.
   const std::string failed = pki_->pki.path("failed-copy.pfx");
   containeropentest::answerPrompt(failed, "Copy-Pass-5678", true);
   confirmPassword("Copy-Pass-5678");
-  QString error;
-  viewtest::answerMessage(mrOk, &error);
-  containeropentest::watchWritesOf(failed);
-  containeropentest::gFailTargetRename = true;
-  frame.action("actSave")->trigger();
-  rtlSetAtomicWritePause(nullptr);
-  rtlFailNextFileOp(TFileFault::None);
+  const QString error = containeropentest::runWithFailedRename(failed, [&frame] { frame.action("actSave")->trigger(); });
   EXPECT_TRUE(error.contains(QString::fromStdString(failed))) << error.toStdString();
   EXPECT_FALSE(fileExists(failed.c_str()));
   EXPECT_EQ(runningProgressForm(), nullptr);

@@ -58,11 +58,8 @@ inline void acceptEditor(EditorSeen* seen, std::string* logText, const std::stri
   });
 }
 
-// Answers the opening of a container whose keys are due: the prompt gets the
-// file and the password "pw", the question of the change "Да", the editor is
-// accepted (acceptEditor) and the log view that follows is kept.
-inline void answerOpenWithKeyChange(const std::string& file, EditorSeen* editor, std::string* logText,
-                                    const std::string& shot) {
+// The next open prompt gets the file and the password "pw", then OK.
+inline void answerOpenPrompt(const std::string& file) {
   guitest::onModalOf("TNctxLoadPaswordPrompt", [file](QWidget* w) {
     auto* p = static_cast<TNctxLoadPaswordPrompt*>(w);
     p->frame()->setPathText(QString::fromStdString(file));
@@ -70,6 +67,14 @@ inline void answerOpenWithKeyChange(const std::string& file, EditorSeen* editor,
     p->Timer1Timer();
     p->okButton()->click();
   });
+}
+
+// Answers the opening of a container whose keys are due: the prompt gets the
+// file and the password "pw", the question of the change "Да", the editor is
+// accepted (acceptEditor) and the log view that follows is kept.
+inline void answerOpenWithKeyChange(const std::string& file, EditorSeen* editor, std::string* logText,
+                                    const std::string& shot) {
+  answerOpenPrompt(file);
   guitest::onModalOf("TLogGrabViewForm", [editor, logText, shot](QWidget* w) {
     auto* v = static_cast<TLogGrabViewForm*>(w);
     guitest::saveScreenshot(v, shot + "_question");

@@ -1,13 +1,16 @@
 // Key change of a certificate in an opened container, offline: the owner-data
 // editor (driven as a user would) and the new keys with their requests. The
 // openssl command line judges the results: each new request verifies, its
-// signed form parses, and the container opens with the new password only.
+// signed form parses, and the container opens with the new password only,
+// written once; a change whose write fails leaves it as it was.
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 
 #include "api/csp/x509_csp.h"
@@ -17,6 +20,7 @@
 #include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
+#include "rtl/files.h"
 #include "rtl/messages.h"
 #include "keychange_fixture.h"
 
@@ -67,6 +71,36 @@ void acceptEditor(const char* password, bool* passwordShown, const std::string& 
     }
   });
 }
+
+// The whole-file writes of one file while it lives (the file layer's pause
+// hook sees each write's temporary file, named after its target), and at
+// most one of them made to fail at its rename.
+class WritesOf {
+ public:
+  explicit WritesOf(const std::string& target, bool failRename = false) {
+    const size_t slash = target.rfind('/');
+    prefix_ = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+    count_ = 0;
+    failRename_ = failRename;
+    rtlSetAtomicWritePause([](const char* temp) {
+      if (std::string(temp).rfind(prefix_, 0) != 0) return;
+      ++count_;
+      if (failRename_.exchange(false)) rtlFailNextFileOp(TFileFault::Rename);
+    });
+  }
+  ~WritesOf() {
+    rtlSetAtomicWritePause(nullptr);
+    rtlFailNextFileOp(TFileFault::None);
+  }
+  WritesOf(const WritesOf&) = delete;
+  WritesOf& operator=(const WritesOf&) = delete;
+  int count() const { return count_.load(); }
+
+ private:
+  inline static std::string prefix_;
+  inline static std::atomic<int> count_{0};
+  inline static std::atomic<bool> failRename_{false};
+};
 
 // Cancels the editor (Yes to the question), noting whether the password group was shown.
 void cancelEditor(bool* passwordShown, QString* question) {
@@ -152,7 +186,11 @@ TEST_F(KeyChangeTest, SigningKeyChangeMakesASignedRequestAndChangesThePassword) 
   acceptEditor(kNewPassword, &passwordShown, "keychange-sign-editor");
   TVyX509* cert = frame_.csp()->getSelfCrt();
   ASSERT_NE(cert, nullptr);
-  EXPECT_EQ(frame_.runKeyChange(cert, 0x20000, "ключа ЭП", nullptr), 0u);
+  {
+    WritesOf writes(file_);
+    EXPECT_EQ(frame_.runKeyChange(cert, 0x20000, "ключа ЭП", nullptr), 0u);
+    EXPECT_EQ(writes.count(), 1) << "the keys, the request and the password in one write";
+  }
   EXPECT_TRUE(passwordShown);
   EXPECT_TRUE(frame_.keysGeneratedSinceOpen());
   EXPECT_NE(frame_.csp()->container()->newSignKey(), nullptr);
@@ -232,6 +270,52 @@ TEST_F(KeyChangeTest, CancelLeavesTheContainerAsItWas) {
   EXPECT_EQ(guitest::readFile(file_), before);
   EXPECT_EQ(frame_.csp()->container()->newSignKey(), nullptr);
   EXPECT_EQ(frame_.csp()->reqCount(), 0);
+}
+
+// The one write of a key change fails: the file is as it was (its keys, its
+// password), so is the view's container, and the user is told so; the next
+// change asks for a new password again.
+TEST_F(KeyChangeTest, AFailedWriteOfTheChangeLeavesTheContainerAsItWas) {
+  const std::string before = guitest::readFile(file_);
+  const std::string oldKey = frame_.csp()->keyIDStr().c_str();
+  static std::vector<std::string> shown;
+  shown.clear();
+  TVyShowMessageFunc previous = vySetShowMessageFunc([](const char* text, int) {
+    shown.push_back(text != nullptr ? text : "");
+    return 0;
+  });
+  bool passwordShown = false;
+  acceptEditor(kNewPassword, &passwordShown, "keychange-failed-write");
+  unsigned rc = 0;
+  int writes = 0;
+  {
+    WritesOf failing(file_, true);
+    rc = frame_.runKeyChange(frame_.csp()->getSelfCrt(), 0x20000, "ключа ЭП", nullptr);
+    writes = failing.count();
+  }
+  vySetShowMessageFunc(previous);
+  EXPECT_EQ(rc, 0xC0400000u | EIO);
+  EXPECT_EQ(writes, 1);
+  EXPECT_TRUE(passwordShown);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("Контейнер не изменён: его ключи и пароль остались прежними."), std::string::npos)
+      << shown[0];
+  EXPECT_TRUE(guitest::readFile(file_) == before) << "the file was changed";
+  EXPECT_TRUE(opensslOpens("pw"));
+  EXPECT_FALSE(opensslOpens(kNewPassword));
+  TCBaseUserKeysContext* ctx = frame_.csp()->container();
+  EXPECT_STREQ(ctx->dp(), "pw");
+  EXPECT_EQ(ctx->newSignKey(), nullptr);
+  EXPECT_EQ(ctx->newKeys().getCount(), 0);
+  EXPECT_EQ(frame_.csp()->reqCount(), 0);
+  EXPECT_FALSE(frame_.keysGeneratedSinceOpen());
+  // A later save of the view writes the old key under the old password.
+  ctx->setModified(true);
+  ASSERT_EQ(frame_.csp()->updateCtx(), 0u);
+  TVyX509Csp reread;
+  ASSERT_EQ(reread.load(file_.c_str(), "pw"), 0u);
+  EXPECT_EQ(std::string(reread.keyIDStr().c_str()), oldKey);
+  EXPECT_EQ(reread.reqCount(), 0);
 }
 
 // Errors before the editor: shown with the kind of keys as context.

@@ -5,8 +5,10 @@
 // certificate, which no CA of the system issued, is refused before any
 // question with what is missing; a certificate the loopback CA issues under
 // a root the container does not trust is told as issued but not stored,
-// naming that root and where trusted roots come from. Screenshots of each
-// step go to the test artefacts.
+// naming that root and where trusted roots come from; the key change of a
+// certificate without the country the shipped profile fixes, which the
+// certificate cannot sign once the country is added, changes nothing.
+// Screenshots of each step go to the test artefacts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,10 +20,12 @@
 #include "api/csp/x509_csp.h"
 #include "ca_actions_fixture.h"
 #include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 #include "ctxviewer/app/startup_switches.h"
+#include "ctxviewer/components/TCompoundEdit.h"
 #include "ctxviewer/config/app_macros.h"
 #include "ctxviewer/config/update_config.h"
 #include "keychange_fixture.h"
@@ -64,16 +68,36 @@ void typeIntoNextPrompt(const std::string& path, const std::string& password, co
   });
 }
 
+// The loopback CA set up to issue under the root, as the system's CA does.
+void configureCa(catest::TestCa& ca, const std::string& root, const std::string& issuer) {
+  ASSERT_TRUE(ca.running());
+  ASSERT_TRUE(ca.config("{\"root\":\"" + root + "\",\"issue_with_root\":\"" + issuer +
+                        R"(","copy_extensions":true,"restrictions":{"enabled":"true","acceptStartConfirmed":"true",)"
+                        R"("acceptSelfConfirmed":"true","acceptPretermChanged":"true"}})"));
+  TCCtxViewerConfig& settings = programViewerConfig();
+  settings.flags().set(kViewerSendRequests);
+  settings.cmpMode = Client::kJsonMode;
+  settings.jCmpAddress = ca.url("/ca/").c_str();
+}
+
 }  // namespace outside
 }  // namespace
 
-TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
-  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-  CATEST_NEED_CA();
+// The started program's main window and its container view.
+class OutsideContainers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+    CATEST_NEED_CA();
+    ASSERT_NO_FATAL_FAILURE(outside::startWindow(window));
+    frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
+    ASSERT_NE(frame, nullptr);
+  }
   TVyXViewCtxForm window;
-  ASSERT_NO_FATAL_FAILURE(outside::startWindow(window));
-  auto* frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
-  ASSERT_NE(frame, nullptr);
+  TViewPrivatesFrameEx* frame = nullptr;
+};
+
+TEST_F(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
 
   // A root, an owner under it without the system's profile extension (as
   // another CA issues), and one with it whose signing keys are due.
@@ -115,16 +139,7 @@ TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
   // 3. The CA issues the due keys' certificate under a root the container
   // does not hold: issued, not stored, the root named.
   catest::TestCa ca;
-  ASSERT_TRUE(ca.running());
-  const std::string root = "\"" + pki.path("root") + "\"";
-  const std::string stranger = "\"" + pki.path("stranger") + "\"";
-  ASSERT_TRUE(ca.config("{\"root\":" + root + ",\"issue_with_root\":" + stranger +
-                        R"(,"copy_extensions":true,"restrictions":{"enabled":"true","acceptStartConfirmed":"true",)"
-                        R"("acceptSelfConfirmed":"true","acceptPretermChanged":"true"}})"));
-  TCCtxViewerConfig& settings = programViewerConfig();
-  settings.flags().set(kViewerSendRequests);
-  settings.cmpMode = outside::Client::kJsonMode;
-  settings.jCmpAddress = ca.url("/ca/").c_str();
+  ASSERT_NO_FATAL_FAILURE(outside::configureCa(ca, pki.path("root"), pki.path("stranger")));
   frame->setupCAClient();
   const std::string due = pki.path("due.pfx");
   ASSERT_TRUE(pki.ok("cp " + csptest::exportP12(pki, "owner", {"root"}) + " " + due));
@@ -148,5 +163,89 @@ TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
   EXPECT_EQ(frame->csp()->getSelfNewCrt(), nullptr) << "no certificate of the new keys was stored";
   QApplication::processEvents();
   guitest::saveScreenshot(&window, "outside_untrusted_root_done");
+  window.close();
+}
+
+// A certificate whose subject lacks the country the shipped profile fixes:
+// the key change asks for it in the editor, and the request with the edited
+// subject is one the certificate has no right to sign. Refused before a key
+// is made: nothing reaches the CA, the file is byte for byte as it was and
+// opens with the old password only, holding the old key, and the view says
+// so and keeps the old password for its later saves.
+TEST_F(OutsideContainers, KeyChangeTheCertificateCannotSignChangesNothing) {
+  pkitest::TestPki pki("ec");
+  pki.root("root", "/CN=Country Test Root/O=Velmar Tests");
+  pki.issue("owner", "root", "/CN=Owner Without Country/O=Velmar Test",
+            std::string(pkitest::kLeafExts) + keychangetest::profileExtLine(outside::kUserProfile),
+            pkitest::caDate(-1), pkitest::caDate(10));
+  catest::TestCa ca;
+  ASSERT_NO_FATAL_FAILURE(outside::configureCa(ca, pki.path("root"), pki.path("root")));
+  frame->setupCAClient();
+  const std::string file = pki.path("no-country.pfx");
+  ASSERT_TRUE(pki.ok("cp " + csptest::exportP12(pki, "owner", {"root"}) + " " + file));
+  const std::string before = guitest::readFile(file);
+  TVyX509Csp old;
+  ASSERT_EQ(old.load(file.c_str(), "pw"), 0u);
+  const std::string oldKey = old.keyIDStr().c_str();
+
+  // Open, "Да" to the change, the editor: the country typed, a new password twice.
+  caactions::answerOpenPrompt(file);
+  bool editorShown = false, countryAsked = false;
+  guitest::onModalOf("TLogGrabViewForm", [&](QWidget* w) {
+    guitest::onModalOf("TEditUserParmsForm", [&](QWidget* e) {
+      auto* form = static_cast<TEditUserParmsForm*>(e);
+      editorShown = !form->passwordGroup()->isHidden();
+      if (TCompoundEdit* country = form->editorOf("C")) {
+        countryAsked = country->text().isEmpty();
+        if (countryAsked) keychangetest::typeText(country, "UA");
+      }
+      QTest::keyClicks(form->passwordEdit(), caactions::kNewPassword);
+      QTest::keyClicks(form->passwordConfirm(), caactions::kNewPassword);
+      guitest::saveScreenshot(form, "outside_no_country_editor");
+      QTest::mouseClick(form->acceptButton(), Qt::LeftButton);
+      if (form->isVisible()) {
+        ADD_FAILURE() << "the editor stayed open";
+        form->QDialog::done(QDialog::Rejected);
+      }
+    });
+    static_cast<TLogGrabViewForm*>(w)->yesButton()->click();
+  });
+  std::string messages;
+  {
+    caactions::ModalSpy errors(mrOk, true);
+    frame->openContainer();
+    QApplication::processEvents();
+    messages = errors.all();
+  }
+  guitest::saveScreenshot(&window, "outside_no_country_refused");
+  EXPECT_TRUE(editorShown) << "the editor with its password group";
+  EXPECT_TRUE(countryAsked) << "the profile's country asked of the user";
+  EXPECT_NE(messages.find("Недостаточно полномочий"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Контейнер не изменён: его ключи и пароль остались прежними."), std::string::npos)
+      << messages;
+  EXPECT_TRUE(ca.recordsOf("/ca/").empty()) << "nothing was sent";
+
+  // The file as it was: the old password, the old key, no request.
+  EXPECT_TRUE(guitest::readFile(file) == before) << "the file was written";
+  std::string info;
+  EXPECT_TRUE(csptest::opensslTakesPassword("ec", file, "pass:pw", &info)) << info;
+  EXPECT_FALSE(csptest::opensslTakesPassword("ec", file, std::string("pass:") + caactions::kNewPassword, &info));
+  TVyX509Csp after;
+  ASSERT_EQ(after.load(file.c_str(), "pw"), 0u);
+  EXPECT_EQ(std::string(after.keyIDStr().c_str()), oldKey);
+  EXPECT_EQ(after.reqCount(), 0);
+  EXPECT_EQ(after.container()->newKeys().getCount(), 0);
+
+  // The view as well: a later save writes the old keys under the old password.
+  TCBaseUserKeysContext* ctx = frame->csp()->container();
+  EXPECT_STREQ(ctx->dp(), "pw");
+  EXPECT_EQ(ctx->newKeys().getCount(), 0);
+  EXPECT_EQ(frame->csp()->reqCount(), 0);
+  EXPECT_FALSE(frame->keysGeneratedSinceOpen()) << "the next change asks for a new password again";
+  ctx->setModified(true);
+  ASSERT_EQ(frame->csp()->updateCtx(), 0u);
+  TVyX509Csp saved;
+  ASSERT_EQ(saved.load(file.c_str(), "pw"), 0u);
+  EXPECT_EQ(std::string(saved.keyIDStr().c_str()), oldKey);
   window.close();
 }
