@@ -141,7 +141,7 @@ class TCBaseUserKeysContext {
   unsigned generateNewKeysFromPattern(TCPrivateEVPKey* pattern, TCPrivateEVPKey*& slot);
   unsigned generateNewSignKeys(TVyX509GenParams* params, TCPrivateEVPKey* pattern);
   unsigned generateNewEncodeKeys(TVyX509GenParams* params, TCPrivateEVPKey* pattern);
-  unsigned actualizeDefNewKeys(unsigned flags);
+  virtual unsigned actualizeDefNewKeys(unsigned flags);
   // Makes a key of the new-keys list the next key of its kind when that
   // kind has no next key yet; false otherwise.
   bool setNextKeyIfFree(TCPrivateEVPKey* key);
@@ -170,6 +170,11 @@ class TCBaseUserKeysContext {
  protected:
   // The request record of the new signing key (the own request).
   void setSelfReqRec(TCX509ObjBuffer* record) { selfReqRec_ = record; }
+  // Whether a loaded key is filed as next, active or previous by its
+  // certificate's dates; otherwise every key with a certificate is active.
+  virtual bool filesKeysByCertificateDates() const { return true; }
+  // Whether of two keys of one kind in force the later is filed as a due next key.
+  virtual bool infersDueNextKeys() const { return true; }
 
  private:
   void clearShortcuts();
