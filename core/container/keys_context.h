@@ -59,6 +59,9 @@ class TCBaseUserKeysContext {
   virtual unsigned initializeNewCtx(const char* password, bool onlyIfDefault);
   virtual unsigned duplicate(TCBaseUserKeysContext& target);
   virtual bool isActiveToken() const { return false; }
+  // False for a token that holds no container object of this system: its
+  // keys and certificates are another program's, shown as they are.
+  virtual bool holdsOwnContainer() const { return true; }
   virtual void startSession() {}
   virtual void endSession() {}
   virtual EVP_PKEY* velmarGetEVP_Key(TCPrivateEVPKey* key);

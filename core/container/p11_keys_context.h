@@ -70,9 +70,7 @@ class TVyXP11KeysContext : public TCBaseUserKeysContext {
   unsigned duplicateFrom(TCBaseUserKeysContext* source);
   int32_t referenceCount() const { return references_; }
 
-  // False when the loaded token holds no container object of this system:
-  // its keys and certificates are another program's, shown as they are.
-  bool holdsOwnImage() const { return ownImage_; }
+  bool holdsOwnContainer() const override { return ownImage_; }
   // A record a key change retires: its token objects stay until the
   // container's image that no longer lists it is written.
   bool retireLater(const TCSP11TokenKeysList::TokenDeletion& deletion);
