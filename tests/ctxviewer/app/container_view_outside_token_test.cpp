@@ -73,12 +73,7 @@ using outsidetoken::OutsideTokenView;
 // older: both are keys in force; none is put into force, none retired,
 // nothing written.
 TEST_F(OutsideTokenView, KeysMadeElsewhereOpenAndStayAsTheyWere) {
-  const auto rsa = ToolKeyPair("rsa:2048", "01");
-  ASSERT_TRUE(rsa) << "pkcs11-tool --keypairgen";
-  ASSERT_TRUE(PutCertificate(rsa.get(), "01", "Outside owner", 1));
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> p384(EVP_EC_gen("P-384"), EVP_PKEY_free);
-  ASSERT_TRUE(ImportPrivateKey(p384.get(), "03"));
-  ASSERT_TRUE(PutCertificate(p384.get(), "03", "Outside owner", 30));
+  ASSERT_TRUE(PutOutsideKeysInForce()) << "pkcs11-tool";
   const std::string objects = Tool("--list-objects");
   const std::string flags = ToolTokenFlags();
 

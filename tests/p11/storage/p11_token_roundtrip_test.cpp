@@ -116,8 +116,31 @@ class TokenRoundTrip : public vytest::SoftHsmToken {
     return file;
   }
 
+  // The test container (an EC key and its working certificate) saved onto the token under "@"; its name.
+  std::string ActiveContainer() {
+    EVP_PKEY* original = nullptr;
+    const std::string file = ContainerFile(kKinds[1], &original);
+    EVP_PKEY_free(original);
+    TVyX509Csp source;
+    const std::string active = "@:FWD_" + Serial();
+    const bool saved = source.load(file.c_str(), "container password") == 0 &&
+                       source.saveAs(active.c_str(), vytest::kUserPin) == 0;
+    return saved && original != nullptr ? active : std::string();
+  }
+
   int files_ = 0;
 };
+
+using InjectFn = void (*)(const char*, CK_RV, int);
+using ClearFn = void (*)();
+
+// The forwarding module's failure injection (the module is loaded by a save through it).
+bool ForwardInjection(InjectFn& inject, ClearFn& clear) {
+  void* module = dlopen(VY_P11_FORWARD, RTLD_NOW | RTLD_NOLOAD);
+  inject = module != nullptr ? reinterpret_cast<InjectFn>(dlsym(module, "fwd_inject")) : nullptr;
+  clear = module != nullptr ? reinterpret_cast<ClearFn>(dlsym(module, "fwd_clear")) : nullptr;
+  return inject != nullptr && clear != nullptr;
+}
 
 // One key kind a process, so that the kinds run side by side.
 class TokenRoundTripByKind : public TokenRoundTrip, public ::testing::WithParamInterface<KeyKind> {};
@@ -249,25 +272,13 @@ TEST_F(TokenRoundTrip, StartCertificateStaysInTheImage) {
   EXPECT_TRUE(context.activeSignKey()->checkFlags(kRecordVolatile));
 }
 
-using InjectFn = void (*)(const char*, CK_RV, int);
-using ClearFn = void (*)();
-
 // A token key whose deletion fails stays in its list; the next deletion takes it.
 TEST_F(TokenRoundTrip, FailedKeyDeletionKeepsTheRecord) {
-  EVP_PKEY* original = nullptr;
-  const std::string file = ContainerFile(kKinds[1], &original);
-  ASSERT_NE(original, nullptr);
-  EVP_PKEY_free(original);
-  TVyX509Csp source;
-  ASSERT_EQ(source.load(file.c_str(), "container password"), 0u);
-  const std::string active = "@:FWD_" + Serial();
-  ASSERT_EQ(source.saveAs(active.c_str(), vytest::kUserPin), 0u);
-
-  void* module = dlopen(VY_P11_FORWARD, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(module, nullptr);
-  auto inject = reinterpret_cast<InjectFn>(dlsym(module, "fwd_inject"));
-  auto clear = reinterpret_cast<ClearFn>(dlsym(module, "fwd_clear"));
-  ASSERT_TRUE(inject && clear);
+  const std::string active = ActiveContainer();
+  ASSERT_FALSE(active.empty());
+  InjectFn inject = nullptr;
+  ClearFn clear = nullptr;
+  ASSERT_TRUE(ForwardInjection(inject, clear));
 
   TVyXP11KeysContext context(false, vytest::kForwardKind);
   ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);
@@ -297,20 +308,11 @@ TEST_F(TokenRoundTrip, FailedKeyDeletionKeepsTheRecord) {
 // leave the token only once the image that no longer lists them is written;
 // a failed write leaves every object of the token as it was.
 TEST_F(TokenRoundTrip, RetiredKeyLeavesTheTokenAfterTheImageIsWritten) {
-  EVP_PKEY* original = nullptr;
-  const std::string file = ContainerFile(kKinds[1], &original);
-  ASSERT_NE(original, nullptr);
-  EVP_PKEY_free(original);
-  TVyX509Csp source;
-  ASSERT_EQ(source.load(file.c_str(), "container password"), 0u);
-  const std::string active = "@:FWD_" + Serial();
-  ASSERT_EQ(source.saveAs(active.c_str(), vytest::kUserPin), 0u);
-
-  void* module = dlopen(VY_P11_FORWARD, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(module, nullptr);
-  auto inject = reinterpret_cast<InjectFn>(dlsym(module, "fwd_inject"));
-  auto clear = reinterpret_cast<ClearFn>(dlsym(module, "fwd_clear"));
-  ASSERT_TRUE(inject && clear);
+  const std::string active = ActiveContainer();
+  ASSERT_FALSE(active.empty());
+  InjectFn inject = nullptr;
+  ClearFn clear = nullptr;
+  ASSERT_TRUE(ForwardInjection(inject, clear));
 
   TVyXP11KeysContext context(false, vytest::kForwardKind);
   ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);

@@ -183,6 +183,16 @@ class SoftHsmToken : public ::testing::Test {
     return written && ToolWrite(file, "privkey", id);
   }
 
+  // Keys of another program, both in force: an RSA pair made on the token
+  // (CKA_ID 01) and a P-384 key imported without its public-key object (03),
+  // each certified under its CKA_ID, the imported key's certificate the older.
+  bool PutOutsideKeysInForce() {
+    const auto rsa = ToolKeyPair("rsa:2048", "01");
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> p384(EVP_EC_gen("P-384"), EVP_PKEY_free);
+    return rsa && p384 && PutCertificate(rsa.get(), "01", "Outside owner", 1) &&
+           ImportPrivateKey(p384.get(), "03") && PutCertificate(p384.get(), "03", "Outside owner", 30);
+  }
+
   // A certificate of the public key, issued by a throw-away CA and valid from
   // daysBefore days ago for a year, written under the CKA_ID.
   bool PutCertificate(EVP_PKEY* subjectKey, const std::string& id, const char* commonName, int daysBefore) {

@@ -43,15 +43,7 @@ class OutsideTokenLoad : public vytest::SoftHsmToken, public ::testing::WithPara
     vytest::SoftHsmToken::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_EQ(VyX_Initalize(), 0u);
-    // An RSA pair made on the token and a P-384 key imported without its
-    // public-key object, each certified under its CKA_ID, the imported key's
-    // certificate the older one: both certificates in force.
-    const auto rsa = ToolKeyPair("rsa:2048", "01");
-    ASSERT_TRUE(rsa) << "pkcs11-tool --keypairgen";
-    ASSERT_TRUE(PutCertificate(rsa.get(), "01", "Outside owner", 1));
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> p384(EVP_EC_gen("P-384"), EVP_PKEY_free);
-    ASSERT_TRUE(ImportPrivateKey(p384.get(), "03"));
-    ASSERT_TRUE(PutCertificate(p384.get(), "03", "Outside owner", 30));
+    ASSERT_TRUE(PutOutsideKeysInForce()) << "pkcs11-tool";
     // The fixture's own session logs out: the load logs in with its PIN alone.
     token_.close();
   }
