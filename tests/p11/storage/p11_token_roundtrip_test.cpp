@@ -304,6 +304,26 @@ TEST_F(TokenRoundTrip, FailedKeyDeletionKeepsTheRecord) {
   context.endSession();
 }
 
+// A signing key another program imported beside the container's own, its
+// certificate begun later and ending later than the container's: the load
+// takes neither key for a next one, and the activation that follows a load
+// puts nothing into force and leaves every object.
+TEST_F(TokenRoundTrip, KeyAddedBesideTheContainerIsNoNextKey) {
+  const std::string active = ActiveContainer();
+  ASSERT_FALSE(active.empty());
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> added(EVP_EC_gen("P-256"), EVP_PKEY_free);
+  ASSERT_TRUE(ImportPrivateKey(added.get(), "0e"));
+  ASSERT_TRUE(PutCertificate(added.get(), "0e", "Token owner", 0));
+  const std::string objects = Tool("--list-objects");
+
+  TVyX509Csp user;
+  ASSERT_EQ(user.load(active.c_str(), vytest::kUserPin), 0u);
+  EXPECT_EQ(user.container()->newKeys().getCount(), 0);
+  EXPECT_EQ(user.container()->activeKeys().getCount(), 2);
+  EXPECT_EQ(user.VyX_ActivateDefaultNewKeys(true), 0u) << "nothing is due";
+  EXPECT_EQ(Tool("--list-objects"), objects);
+}
+
 // A key change on a token container: the retired key and its certificate
 // leave the token only once the image that no longer lists them is written;
 // a failed write leaves every object of the token as it was.
