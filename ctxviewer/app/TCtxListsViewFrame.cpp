@@ -327,9 +327,19 @@ bool TCtxListsViewFrame::deleteObject(QTreeWidgetItem* node) {
   if (object == nullptr) return false;
   const TCString owner = object->commonName();
   const TCString kind(object->gi_caption());
-  if (!detailsAskYes(TCString::format(vlmTranslateString("Подтвердите удаление %s ключей владельца \"%s\"."), kind.c_str(),
-                               owner.c_str())))
-    return false;
+  TCString question =
+      TCString::format(vlmTranslateString("Подтвердите удаление %s ключей владельца \"%s\"."), kind.c_str(), owner.c_str());
+  bool onToken = false;
+  for (int i = 0; i < container_->certificates().getCount(); ++i) {
+    auto* record = static_cast<TCX509ObjBuffer*>(container_->certificates().at(i));
+    onToken |= record->object() == object && record->checkFlags(kRecordVolatile);
+  }
+  if (onToken) {
+    question += "\n";
+    question += TCString::format(vlmTranslateString("Сертификат будет безвозвратно удален с носителя \"%s\"."),
+                                 container_->fileName());
+  }
+  if (!detailsAskYes(question)) return false;
   bool bound = false;
   for (QTreeWidgetItemIterator it(tv1_); *it != nullptr; ++it)
     if (*it != node && detailsDataOf(*it, kObjectRole) == object) bound = true;

@@ -2,7 +2,8 @@
 // container object of this program on them), opened in the program as a
 // user opens them (the load prompt, then the load off the GUI thread): the
 // open says what the token holds, changes no object and no flag of it, and
-// a key is deleted only after a question that names it and the token.
+// a key or certificate is deleted only after a question that names it and
+// the token.
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
@@ -87,8 +88,17 @@ TEST_F(OutsideTokenView, KeysMadeElsewhereOpenAndStayAsTheyWere) {
   EXPECT_EQ(details_->activeKeysNode()->childCount(), 2) << "both keys are in force";
   EXPECT_EQ(details_->nextKeysNode(), nullptr);
   guitest::saveScreenshot(window_.get(), "outside_token_opened");
-
   EXPECT_EQ(ToolTokenFlags(), flags) << "no login with a wrong PIN";
+
+  // A certificate's deletion asks first and names the token it leaves; No keeps it.
+  ASSERT_NE(details_->certificatesNode(), nullptr);
+  ASSERT_GE(details_->certificatesNode()->childCount(), 1);
+  details_->tree()->setCurrentItem(details_->certificatesNode()->child(0));
+  std::vector<QString> asked;
+  viewtest::answerMessages({mrNo}, &asked);
+  EXPECT_FALSE(details_->deleteSelected());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].contains(QString::fromStdString("удален с носителя \"" + active_ + "\""))) << asked[0].toStdString();
   EXPECT_EQ(Tool("--list-objects"), objects);
 }
 
