@@ -34,11 +34,20 @@ TVyXBuiltinPassDialog builtinDialog() {
   return entry;
 }
 
-bool request(Callback& callback, int kind, char* buffer, int size, void* parent) {
-  if (buffer == nullptr || size <= 0) return false;
-  if (TVyXPassCallback func = callback.func.load()) return func(callback.user.load(), buffer, size);
+TVyXPassAnswer answer(Callback& callback, int kind, char* buffer, int size, void* parent) {
+  if (buffer == nullptr || size <= 0) return TVyXPassAnswer::kNoPrompt;
+  if (TVyXPassCallback func = callback.func.load()) {
+    if (func == &refusePassPrompt) return TVyXPassAnswer::kNoPrompt;
+    return func(callback.user.load(), buffer, size) ? TVyXPassAnswer::kEntered : TVyXPassAnswer::kCancelled;
+  }
   TVyXBuiltinPassDialog dialog = builtinDialog();
-  return dialog != nullptr && dialog(kind, buffer, size, parent, getCurrentLanguageID());
+  if (dialog == nullptr) return TVyXPassAnswer::kNoPrompt;
+  return dialog(kind, buffer, size, parent, getCurrentLanguageID()) ? TVyXPassAnswer::kEntered
+                                                                     : TVyXPassAnswer::kCancelled;
+}
+
+bool request(Callback& callback, int kind, char* buffer, int size, void* parent) {
+  return answer(callback, kind, buffer, size, parent) == TVyXPassAnswer::kEntered;
 }
 
 void install(Callback& callback, TVyXPassCallback func, void* user) {
@@ -56,6 +65,8 @@ void registerPCBK(TVyXPassCallback ask, void* askUser, TVyXPassCallback make, vo
 void registerGPCBK(TVyXPassCallback ask, void* user) { install(g_ask, ask, user); }
 void registerMPCBK(TVyXPassCallback make, void* user) { install(g_make, make, user); }
 
+bool refusePassPrompt(void*, char*, int) { return false; }
+TVyXPassAnswer askPassSDK(char* buffer, int size, void* parent) { return answer(g_ask, 0, buffer, size, parent); }
 bool getPassSDKDlg(char* buffer, int size, void* parent) { return request(g_ask, 0, buffer, size, parent); }
 bool _getPassSDKDlg(char* buffer, int size, void* parent) { return getPassSDKDlg(buffer, size, parent); }
 bool makePassSDKDlg(char* buffer, int size, void* parent) { return request(g_make, 1, buffer, size, parent); }

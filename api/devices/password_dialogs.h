@@ -14,6 +14,13 @@ void registerPCBK(TVyXPassCallback ask, void* askUser, TVyXPassCallback make, vo
 void registerGPCBK(TVyXPassCallback ask, void* user);
 void registerMPCBK(TVyXPassCallback make, void* user);
 
+// The answer to a password request: entered, cancelled by the user, or no
+// prompt could be shown (no callback and no dialog, or a caller that shows none).
+enum class TVyXPassAnswer { kEntered, kCancelled, kNoPrompt };
+extern "C" TVyXPassAnswer askPassSDK(char* buffer, int size, void* parent);
+// The callback of callers that never let a prompt be shown (answers kNoPrompt).
+bool refusePassPrompt(void* user, char* buffer, int size);
+
 // Asks for a password into buffer (at most size - 1 characters and a zero).
 extern "C" bool getPassSDKDlg(char* buffer, int size, void* parent);
 extern "C" bool _getPassSDKDlg(char* buffer, int size, void* parent);

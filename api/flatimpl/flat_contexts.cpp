@@ -79,9 +79,6 @@ uint32_t ctxIdentifierFromText(const char* hex, __VyX_CDSTUBigNum& id) {
   return 0;
 }
 
-// No password dialog appears while the library loads containers for a caller.
-bool refuseCtxPassword(void*, char*, int) { return false; }
-
 }  // namespace
 
 extern "C" {
@@ -113,7 +110,8 @@ uint32_t VyX_DestroyCtx(HVyXCnt ctx) {
 
 uint32_t VyX_LoadCtx(HVyXCnt ctx, const char* name, const char* password) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
-    registerGPCBK(refuseCtxPassword, nullptr);
+    // No password dialog appears while the library loads containers for a caller.
+    registerGPCBK(refusePassPrompt, nullptr);
     const uint32_t rc = csp.load(name, password);
     csOutDbgText(kCtxTraceMask, "VyX_LoadCtx, hCtx:%p, path2cnt:%s, csp::load() result:%X\n",
                  vyxTraced(ctx), name == nullptr ? "" : name, rc);

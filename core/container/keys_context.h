@@ -63,6 +63,9 @@ class TCBaseUserKeysContext {
   virtual unsigned initializeNewCtx(const char* password, bool onlyIfDefault);
   virtual unsigned duplicate(TCBaseUserKeysContext& target);
   virtual bool isActiveToken() const { return false; }
+  // False for a token that holds no container object of this system: its
+  // keys and certificates are another program's, shown as they are.
+  virtual bool holdsOwnContainer() const { return true; }
   virtual void startSession() {}
   virtual void endSession() {}
   virtual EVP_PKEY* velmarGetEVP_Key(TCPrivateEVPKey* key);
@@ -145,7 +148,7 @@ class TCBaseUserKeysContext {
   unsigned generateNewKeysFromPattern(TCPrivateEVPKey* pattern, TCPrivateEVPKey*& slot);
   unsigned generateNewSignKeys(TVyX509GenParams* params, TCPrivateEVPKey* pattern);
   unsigned generateNewEncodeKeys(TVyX509GenParams* params, TCPrivateEVPKey* pattern);
-  unsigned actualizeDefNewKeys(unsigned flags);
+  virtual unsigned actualizeDefNewKeys(unsigned flags);
   // Makes a key of the new-keys list the next key of its kind when that
   // kind has no next key yet; false otherwise.
   bool setNextKeyIfFree(TCPrivateEVPKey* key);
@@ -174,6 +177,11 @@ class TCBaseUserKeysContext {
  protected:
   // The request record of the new signing key (the own request).
   void setSelfReqRec(TCX509ObjBuffer* record) { selfReqRec_ = record; }
+  // Whether a loaded key is filed as next, active or previous by its
+  // certificate's dates; otherwise every key with a certificate is active.
+  virtual bool filesKeysByCertificateDates() const { return true; }
+  // Whether of two keys of one kind in force the later is filed as a due next key.
+  virtual bool infersDueNextKeys() const { return true; }
 
  private:
   void clearShortcuts();

@@ -92,7 +92,7 @@ void TCBaseUserKeysContext::parsePfxPrivateKeys(TCSBaseKeysList& keys) {
     TCPrivateEVPKey* key = takeKeyOfCertificate(keys, certificate, record->id());
     if (key == nullptr) continue;
     key->attach(certificate);
-    const int date = certificate == nullptr ? -1 : certificate->checkDate();
+    const int date = certificate == nullptr ? -1 : filesKeysByCertificateDates() ? certificate->checkDate() : 0;
     (date > 0 ? newKeys() : date < 0 ? prevKeys() : activeKeys()).insert(key);
   }
   while (keys.getCount() > 0) {
@@ -100,6 +100,7 @@ void TCBaseUserKeysContext::parsePfxPrivateKeys(TCSBaseKeysList& keys) {
     key->initID();
     prevKeys().insert(key);
   }
+  if (!infersDueNextKeys()) return;
   // Of two keys of one kind whose certificates are both in force, the one
   // whose certificate began later (or, begun together, ends later) is a next
   // key whose time has come: it is filed as such, so that activating it

@@ -67,36 +67,58 @@ int TCSP11TokenKeysList::addCertificate(const void* der, int length) {
   return insert(record);
 }
 
+TCSP11TokenKeysList::TokenDeletion TCSP11TokenKeysList::deletionOf(TCSBaseBuff* record) const {
+  TokenDeletion deletion;
+  deletion.record = record;
+  deletion.listType = getType();
+  if (deletion.listType == kListNewKeys || deletion.listType == kListActiveKeys || deletion.listType == kListPrevKeys) {
+    auto* certificate = dynamic_cast<TVyX509*>(static_cast<TCPrivateEVPKey*>(record)->attached());
+    deletion.withCertificate = certificate != nullptr;
+    if (certificate != nullptr) deletion.owner = tokenCommonName(certificate);
+  }
+  return deletion;
+}
+
+bool TCSP11TokenKeysList::deleteFromToken(const TokenDeletion& deletion) {
+  TCIdentifier* id = deletion.record->getID();
+  const unsigned char type = deletion.listType;
+  if (type == kListCertificates) {
+    if (id != nullptr) token_->deleteCertificate(*id);
+    return true;
+  }
+  if (type != kListNewKeys && type != kListActiveKeys && type != kListPrevKeys) return false;
+  const unsigned rc = id != nullptr ? token_->deleteKeys(*id) : p11rc::kKeyMissing;
+  // A key the token could not delete stays.
+  if (rc != 0 && rc != p11rc::kKeyMissing) return false;
+  const TCString media = token_->storage()->getMediaIDStr();
+  if (deletion.withCertificate) {
+    VY_HLogFmtText(0, "Личные ключи, владелец: \"%s\", ID:%s, удалены с носителя %s", deletion.owner.c_str(),
+                   tokenIdHex(*id).c_str(), media.c_str());
+    token_->deleteCertificate(*id);
+  } else {
+    VY_HLogFmtText(0, "Личные ключи, ID:%s, удалены с носителя %s", tokenIdHex(*id).c_str(), media.c_str());
+  }
+  return true;
+}
+
 void TCSP11TokenKeysList::deleteBuff(TCSBaseBuff* record) {
   if (record == nullptr) return;
   if (!record->checkFlags(kRecordVolatile) || token_ == nullptr) {
     TCSBaseKeysList::deleteBuff(record);
     return;
   }
-  const unsigned char type = getType();
-  TCIdentifier* id = record->getID();
-  if (type == kListNewKeys || type == kListActiveKeys || type == kListPrevKeys) {
-    const unsigned rc = id != nullptr ? token_->deleteKeys(*id) : p11rc::kKeyMissing;
-    // A key the token could not delete stays listed.
-    if (rc != 0 && rc != p11rc::kKeyMissing) return;
-    auto* key = static_cast<TCPrivateEVPKey*>(record);
-    auto* certificate = dynamic_cast<TVyX509*>(key->attached());
-    const TCString media = token_->storage()->getMediaIDStr();
-    if (certificate != nullptr) {
-      VY_HLogFmtText(0, "Личные ключи, владелец: \"%s\", ID:%s, удалены с носителя %s",
-                     tokenCommonName(certificate).c_str(), tokenIdHex(*id).c_str(), media.c_str());
-      token_->deleteCertificate(*id);
-      if (TCBaseUserKeysContext* owner = getOwner())
-        if (TCSBaseBuff* certRecord = owner->certificates().findById(id)) certRecord->setFlags(kRecordVolatile, false);
-    } else {
-      VY_HLogFmtText(0, "Личные ключи, ID:%s, удалены с носителя %s", tokenIdHex(*id).c_str(), media.c_str());
-    }
-  } else if (type == kListCertificates) {
-    if (id != nullptr) token_->deleteCertificate(*id);
-  } else {
-    return;
-  }
-  TCSBaseKeysList::deleteBuff(record);
+  const TokenDeletion deletion = deletionOf(record);
+  auto* owner = dynamic_cast<TVyXP11KeysContext*>(getOwner());
+  const bool later = owner != nullptr && indexOf(record) >= 0 && owner->retireLater(deletion);
+  if (!later && !deleteFromToken(deletion)) return;
+  // The certificate of deleted keys leaves the token: the image keeps it.
+  if (deletion.withCertificate && owner != nullptr)
+    if (TCSBaseBuff* certRecord = owner->certificates().findById(record->getID()))
+      certRecord->setFlags(kRecordVolatile, false);
+  if (later)
+    remove(record);
+  else
+    TCSBaseKeysList::deleteBuff(record);
 }
 
 // --- the context
@@ -114,7 +136,41 @@ TVyXP11KeysContext::TVyXP11KeysContext(bool shouldFree, uint32_t mediaType)
 
 TVyXP11KeysContext::~TVyXP11KeysContext() {
   // The records go while their token still exists.
+  dropRetired();
   clear();
+}
+
+bool TVyXP11KeysContext::retireLater(const TCSP11TokenKeysList::TokenDeletion& deletion) {
+  if (!retiring_) return false;
+  retired_.push_back(deletion);
+  return true;
+}
+
+// Keys and certificates a key change retired leave the token once the image
+// without them is written; a key the token keeps waits for the next image.
+void TVyXP11KeysContext::deleteRetired() {
+  std::vector<TCSP11TokenKeysList::TokenDeletion> kept;
+  for (const auto& deletion : retired_) {
+    TCSP11TokenKeysList remover(deletion.listType, token_.get());
+    if (remover.deleteFromToken(deletion))
+      delete deletion.record;
+    else
+      kept.push_back(deletion);
+  }
+  retired_.swap(kept);
+}
+
+// Retired records forgotten with their objects left on the token (a new load, the context's end).
+void TVyXP11KeysContext::dropRetired() {
+  for (const auto& deletion : retired_) delete deletion.record;
+  retired_.clear();
+}
+
+unsigned TVyXP11KeysContext::actualizeDefNewKeys(unsigned flags) {
+  retiring_ = true;
+  const unsigned rc = TCBaseUserKeysContext::actualizeDefNewKeys(flags);
+  retiring_ = false;
+  return rc;
 }
 
 // A stored request of a new key: the key is attached to the request inside
@@ -151,12 +207,17 @@ unsigned TVyXP11KeysContext::devLoad(const char* name, const char* pin) {
   if (!token_) return vyrc::kUnsupportedDevice;
   TVyXDevStorageInterface* device = token_->storage();
   device->setName(name);
+  ownImage_ = true;
   unsigned rc = readImageFrom(*device, pin);
   // Keys and certificates another program wrote come without an image: they
-  // alone are the container (an empty image), read while the token is open.
+  // alone are the container (an empty image), read while the token is open,
+  // each key with a certificate taken as one in force: none is next or retired.
   if (rc == p11rc::kNoDataContainer) {
+    ownImage_ = false;
     TCMemoryIOStream noImage;
     const unsigned fromObjects = loadFromStream(noImage, "");
+    // The image's empty password is not the token's PIN.
+    cpy_dp(pin);
     // A token without keys keeps the answer that it holds no container.
     rc = fromObjects == vyrc::kKeyMissing ? p11rc::kNoDataContainer : fromObjects;
   }
@@ -170,11 +231,20 @@ unsigned TVyXP11KeysContext::devSave(const char* name, const char* pin) {
   const dpHider progress(TCString::format(vlmTranslateString("Запись данных в устройство \"%s\""), name).c_str());
   TVyXDevStorageInterface* device = token_->storage();
   const unsigned rc = writeImageTo(*device, pin);
+  if (rc == 0) {
+    ownImage_ = true;
+    if (!retired_.empty()) {
+      startSession();
+      deleteRetired();
+      endSession();
+    }
+  }
   device->close();
   return rc;
 }
 
 unsigned TVyXP11KeysContext::load(const char* name, const char* pin) {
+  dropRetired();
   clear();
   startSession();
   const unsigned rc = devLoad(name, pin);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/container/keys_context.h"
 #include "core/csp_contract/active_token.h"
+#include "rtl/TCString.h"
 
 // A record list whose adders and deleters mirror certificates and keys on the token.
 class TCSP11TokenKeysList : public TCSBaseKeysList {
@@ -16,6 +18,18 @@ class TCSP11TokenKeysList : public TCSBaseKeysList {
   TCSP11TokenKeysList(unsigned char type, IVyXActiveToken* token);
   int addCertificate(const void* der, int length) override;
   void deleteBuff(TCSBaseBuff* record) override;
+  // What deleting a record takes off the token: the keys of a key record
+  // (with their certificate when one is attached), or a certificate.
+  struct TokenDeletion {
+    TCSBaseBuff* record = nullptr;
+    unsigned char listType = 0;
+    TCString owner;  // the attached certificate's common name
+    bool withCertificate = false;
+  };
+  TokenDeletion deletionOf(TCSBaseBuff* record) const;
+  // Deletes the objects from the token and, for keys, leaves the owner's
+  // certificate record in the image; false when the token kept the keys.
+  bool deleteFromToken(const TokenDeletion& deletion);
 
  private:
   IVyXActiveToken* token_;  // not owned
@@ -44,6 +58,7 @@ class TVyXP11KeysContext : public TCBaseUserKeysContext {
   unsigned changePassword(const char* oldPin, const char* newPin, bool onlyIfDefault) override;
   unsigned initializeNewCtx(const char* pin, bool onlyIfDefault) override;
   unsigned duplicate(TCBaseUserKeysContext& target) override;
+  unsigned actualizeDefNewKeys(unsigned flags) override;
   bool isActiveToken() const override { return true; }
   void startSession() override;
   void endSession() override;
@@ -55,9 +70,24 @@ class TVyXP11KeysContext : public TCBaseUserKeysContext {
   unsigned duplicateFrom(TCBaseUserKeysContext* source);
   int32_t referenceCount() const { return references_; }
 
+  bool holdsOwnContainer() const override { return ownImage_; }
+  // A record a key change retires: its token objects stay until the
+  // container's image that no longer lists it is written.
+  bool retireLater(const TCSP11TokenKeysList::TokenDeletion& deletion);
+
+ protected:
+  bool filesKeysByCertificateDates() const override { return ownImage_; }
+  bool infersDueNextKeys() const override { return false; }
+
  private:
   static TCSBaseKeysList* tokenListFactory(unsigned char type, TCBaseUserKeysContext* owner);
+  void deleteRetired();
+  void dropRetired();
 
   std::unique_ptr<IVyXActiveToken> token_;
   int32_t references_ = 1;
+  bool ownImage_ = true;
+  bool retiring_ = false;
+  // Retired records (owned here), deleted from the token after the next written image.
+  std::vector<TCSP11TokenKeysList::TokenDeletion> retired_;
 };

@@ -327,9 +327,19 @@ bool TCtxListsViewFrame::deleteObject(QTreeWidgetItem* node) {
   if (object == nullptr) return false;
   const TCString owner = object->commonName();
   const TCString kind(object->gi_caption());
-  if (!detailsAskYes(TCString::format(vlmTranslateString("Подтвердите удаление %s ключей владельца \"%s\"."), kind.c_str(),
-                               owner.c_str())))
-    return false;
+  TCString question =
+      TCString::format(vlmTranslateString("Подтвердите удаление %s ключей владельца \"%s\"."), kind.c_str(), owner.c_str());
+  bool onToken = false;
+  for (int i = 0; i < container_->certificates().getCount(); ++i) {
+    auto* record = static_cast<TCX509ObjBuffer*>(container_->certificates().at(i));
+    onToken |= record->object() == object && record->checkFlags(kRecordVolatile);
+  }
+  if (onToken) {
+    question += "\n";
+    question += TCString::format(vlmTranslateString("Сертификат будет безвозвратно удален с носителя \"%s\"."),
+                                 container_->fileName());
+  }
+  if (!detailsAskYes(question)) return false;
   bool bound = false;
   for (QTreeWidgetItemIterator it(tv1_); *it != nullptr; ++it)
     if (*it != node && detailsDataOf(*it, kObjectRole) == object) bound = true;
@@ -381,12 +391,25 @@ bool TCtxListsViewFrame::deletePrivateKey(QTreeWidgetItem* node) {
                                u8(node->text(0)).c_str()));
     return false;
   }
-  const TCString owner = selectedObject_ != nullptr ? selectedObject_->commonName() : u8(node->text(0));
-  const char* kind = vlmTranslateString(agreement ? "связи" : "подписи");
-  if (!detailsAskYes(TCString::format(vlmTranslateString("Подтвердите удаление личного ключа %s владельца \"%s\"."), kind,
-                               owner.c_str())))
-    return false;
   TCSBaseBuff* record = list->at(index);
+  // The question names the key itself: its owner only where a certificate or
+  // request of its own says so, and the token it is deleted from.
+  TVyX509Base* related = list->asPrivateKey(index)->attached();
+  const TCString keyId = list->asPrivateKey(index)->keyID().asHex();
+  const TCString owner = related != nullptr ? related->commonName() : keyId;
+  const char* kind = vlmTranslateString(agreement ? "связи" : "подписи");
+  TCString question =
+      related != nullptr
+          ? TCString::format(vlmTranslateString("Подтвердите удаление личного ключа %s владельца \"%s\", ID:%s."), kind,
+                             owner.c_str(), keyId.c_str())
+          : TCString::format(vlmTranslateString("Подтвердите удаление личного ключа %s без сертификата, ID:%s."), kind,
+                             keyId.c_str());
+  if (record->checkFlags(kRecordVolatile)) {
+    question += "\n";
+    question += TCString::format(vlmTranslateString("Ключ будет безвозвратно удален с носителя \"%s\"."),
+                                 container_->fileName());
+  }
+  if (!detailsAskYes(question)) return false;
   container_->checkPKeyDeletion(record);
   list->deleteBuff(record);
   container_->setModified(true);

@@ -323,7 +323,9 @@ uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, TCSecre
     TCString text;
     text.printf(vlmTranslateString("Загрузка контейнера %s. %s!"), chosen.c_str(), vyMessageByCode(rc));
     VY_HLogFmtText(rc, "%s", text.c_str());
-    rtlShowMessageEx(nullptr, rc, RTL_MB_OK | RTL_MB_ICONERROR, VRTL_GetFacilityCaption(rc).c_str(), text.c_str());
+    // The user who cancelled a question of the load is not told of it again.
+    if (rc != vyrc::kCancelled)
+      rtlShowMessageEx(nullptr, rc, RTL_MB_OK | RTL_MB_ICONERROR, VRTL_GetFacilityCaption(rc).c_str(), text.c_str());
   }
   return rc;
 }

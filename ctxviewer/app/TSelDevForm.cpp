@@ -223,6 +223,25 @@ void TSelDevForm::setListReader(TDeviceListReader reader) {
   btnRefresh->setVisible(offered);
 }
 
+void TSelDevForm::setLabelReader(TDeviceLabelReader reader) {
+  labelReader_ = std::move(reader);
+  showLabels();
+}
+
+void TSelDevForm::showLabels() {
+  if (!simpleMode_ || !labelReader_) return;
+  TCStringList names;
+  for (int i = 0; i < lv1->topLevelItemCount(); ++i) names.add(u8(lv1->topLevelItem(i)->text(kNameColumn)));
+  const std::vector<TCString> labels = labelReader_(names);
+  bool any = false;
+  for (int i = 0; i < lv1->topLevelItemCount() && i < static_cast<int>(labels.size()); ++i) {
+    lv1->topLevelItem(i)->setText(kTitleColumn, qs(labels[static_cast<size_t>(i)]));
+    any |= !labels[static_cast<size_t>(i)].isEmpty();
+  }
+  lv1->setColumnCount(any ? 2 : 1);
+  lv1->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
 void TSelDevForm::actRefreshExecute() {
   if (!reader_) return;
   const TCString chosen = selectedName();
@@ -231,6 +250,7 @@ void TSelDevForm::actRefreshExecute() {
   lv1->clear();
   refreshed_ = fresh;
   fillList(refreshed_);
+  showLabels();
   sortItems();
   if (simpleMode_) lv1->header()->resizeSections(QHeaderView::ResizeToContents);
   if (!chosen.isEmpty()) {
@@ -388,6 +408,12 @@ int readDeviceList(const char* name, TCStringList& list) {
   return found;
 }
 
+std::vector<TCString> readDeviceLabels(const TCStringList& names) {
+  std::vector<TCString> labels;
+  runLongWork(trText("Поиск подключенных носителей"), false, [&] { labels = tokenLabelsOfDevices(names); });
+  return labels;
+}
+
 int rereadDeviceList(const char* name, TCStringList& list) {
   const char kind = name != nullptr ? name[0] : 0;
   int found = 0;
@@ -404,6 +430,7 @@ bool chooseDevice(const TCStringList& list, TCString& name) {
   TSelDevForm form(list, true, simple);
   const TCString source = name;
   form.setListReader([source](TCStringList& fresh) { return rereadDeviceList(source.c_str(), fresh); });
+  if (simple) form.setLabelReader(readDeviceLabels);
   if (form.exec() != QDialog::Accepted) return false;
   name = form.selectedName();
   return true;

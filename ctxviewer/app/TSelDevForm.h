@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "rtl/TCString.h"
 #include "rtl/TCStringList.h"
@@ -35,6 +36,8 @@ class TSelDevList : public QTreeWidget {
 
 // Reads the device list again for the dialog's refresh; the number found.
 using TDeviceListReader = std::function<int(TCStringList& list)>;
+// The labels of the tokens a device list names, in its order ("" where none is known).
+using TDeviceLabelReader = std::function<std::vector<TCString>(const TCStringList&)>;
 
 class TSelDevForm : public QDialog {
   Q_OBJECT
@@ -58,6 +61,9 @@ class TSelDevForm : public QDialog {
   // Offers the refresh, which fills the list from what the reader reads
   // (hidden while there is none).
   void setListReader(TDeviceListReader reader);
+  // Simple mode: a second column shows each token's label beside its name,
+  // as the reader gives them for the listed names (now and after each refresh).
+  void setLabelReader(TDeviceLabelReader reader);
   bool simpleMode() const { return simpleMode_; }
   // The text of the selected item ("" when none).
   TCString selectedName() const;
@@ -82,6 +88,7 @@ class TSelDevForm : public QDialog {
   // Adds an item for each device; an item whose string carries a slot
   // object (full mode) shows that token's label and serial.
   void fillList(const TCStringList& list);
+  void showLabels();
   bool selectionAccepted();
   void updateActions();
   // Looks for the search text from index `from` in the direction `step`.
@@ -103,6 +110,7 @@ class TSelDevForm : public QDialog {
   QAction* actInfo;
   QAction* actRefresh;
   TDeviceListReader reader_;
+  TDeviceLabelReader labelReader_;
   // The devices the last refresh read (their objects live as long as the dialog).
   TCStringList refreshed_;
   TCCompStorage* cmpstrg1;
@@ -117,6 +125,8 @@ int readDeviceList(const char* name, TCStringList& list);
 // The same after the token modules of the kind were asked to list the
 // tokens made since they were loaded.
 int rereadDeviceList(const char* name, TCStringList& list);
+// The labels of the tokens the names name, read off the GUI thread as above.
+std::vector<TCString> readDeviceLabels(const TCStringList& names);
 // Shows the dialog the password prompt's way: simple unless the name is an
 // HSM name ('$' first), with checking, its refresh reading the devices of the
 // name's kind again; on OK the name becomes the chosen device.

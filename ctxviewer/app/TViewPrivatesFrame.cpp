@@ -254,7 +254,19 @@ unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
     return loadCode;
   }
   if (detailsFrame_ != nullptr) detailsFrame_->setContainer(nullptr);
-  if (csp_ != nullptr && csp_->hasContainer()) {
+  if (csp_ != nullptr && csp_->hasContainer() && !csp_->container()->holdsOwnContainer()) {
+    // Another program's keys on a token: told as such, never taken for a container of this program.
+    const TCBaseUserKeysContext* ctx = csp_->container();
+    TCString text = TCString::format(vlmTranslateString("Носитель \"%s\" не содержит контейнера ключей этой программы: "
+                                                        "показаны личные ключи и сертификаты, записанные на него "
+                                                        "другой программой."),
+                                     ctx->fileName());
+    if (ctx->certificates().getCount() == 0) {
+      text += "\n";
+      text += vlmTranslateString("Ни для одного личного ключа носителя нет сертификата.");
+    }
+    viewInfoBox(text);
+  } else if (csp_ != nullptr && csp_->hasContainer()) {
     if (TVyX509* next = csp_->getSelfNewCrt()) {
       const TCString owner = next->commonName();
       if (csp_->VyX_ActivateDefaultNewKeys(true) == vyrc::kNextKeysActivated)
@@ -329,7 +341,10 @@ void TViewPrivatesFrame::refresh() {
   lastUpdateCount_ = ctx->updateTime();
   if (detailsFrame_ != nullptr) detailsFrame_->rebuild();
   if (QWidget* form = window(); form != nullptr && form != this) {
-    const QString title = qs(TCString::format(vlmTranslateString(titleFormat_.c_str()), csp_->commonName().c_str()));
+    const QString title =
+        ctx->holdsOwnContainer()
+            ? qs(TCString::format(vlmTranslateString(titleFormat_.c_str()), csp_->commonName().c_str()))
+            : qs(TCString::format(vlmTranslateString("Ключи носителя \"%s\""), ctx->fileName()));
     // The display name first: the window system's title adds the display
     // name to a title that does not hold it, which would keep the last owner.
     QApplication::setApplicationDisplayName(title);

@@ -1,5 +1,10 @@
 #include "p11/admin/p11_token_admin.h"
 
+#include <strings.h>
+
+#include <cstring>
+#include <map>
+
 #include "core/container/keys_context.h"
 #include "core/csp_contract/storage_device.h"
 #include "p11/storage/p11_active_token.h"
@@ -44,6 +49,27 @@ bool tokenUserPinLocked(TCP11Slot& slot, bool& locked) {
 }
 
 bool closeAllTokenSessions(TCP11Slot& slot) { return slot.closeAllSession(); }
+
+std::vector<TCString> tokenLabelsOfDevices(const TCStringList& names) {
+  std::vector<TCString> labels(static_cast<size_t>(names.count()));
+  // One directory a media type, its tokens read once.
+  std::map<tagTVyXCFSMediatype, std::unique_ptr<TCP11SlotDirectory>> directories;
+  for (int i = 0; i < names.count(); ++i) {
+    const char* bare = names.textAt(i);
+    if (strlen(bare) > 2 && bare[1] == ':') bare += 2;
+    const tagTVyXCFSMediatype type = TCP11TokenStorage::mediaTypeOfName(bare);
+    if (type == 0) continue;
+    auto& directory = directories[type];
+    if (!directory) directory = std::make_unique<TCP11SlotDirectory>(type, true);
+    for (int j = 0; j < directory->count(); ++j) {
+      TCP11Slot* slot = directory->at(j);
+      if (strcasecmp(slot->getTokenName(), bare) != 0) continue;
+      labels[static_cast<size_t>(i)] = TCString(slot->getLabel()).trim();
+      break;
+    }
+  }
+  return labels;
+}
 
 uint32_t refreshTokenSlots(char kind) {
   bool reinitialised = false;

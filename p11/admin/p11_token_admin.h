@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/csp_contract/media_records.h"
 #include "p11/token/p11_token_checks.h"
@@ -46,6 +47,9 @@ bool reloadTokenSlot(TCP11Slot& slot);
 // the user PIN is locked.
 bool tokenUserPinLocked(TCP11Slot& slot, bool& locked);
 bool closeAllTokenSessions(TCP11Slot& slot);
+// The labels of the tokens a device list names ("SHM_<serial>", with or
+// without the kind's "X:"), in the list's order; "" for a name no slot serves.
+std::vector<TCString> tokenLabelsOfDevices(const TCStringList& names);
 // Has the slot lists of the modules serving the device kind character (every
 // module for 0) read afresh, so that a token initialised since they were
 // loaded, by this program or another, is listed: a module may keep the view

@@ -34,7 +34,9 @@ void TCP11TokenStorage::setName(const char* name) {
   TVyXBaseDevStorage::setName(bare);
 }
 
-tagTVyXCFSMediatype TCP11TokenStorage::getDeviceType(const char* name) {
+tagTVyXCFSMediatype TCP11TokenStorage::getDeviceType(const char* name) { return mediaTypeOfName(name); }
+
+tagTVyXCFSMediatype TCP11TokenStorage::mediaTypeOfName(const char* name) {
   const TCP11Lib* lib = name != nullptr ? P11GetLibs().byDeviceName(name) : nullptr;
   return lib != nullptr && lib->getDescriptor() != nullptr ? lib->mediaType() : 0;
 }

@@ -42,6 +42,8 @@ class TCP11TokenStorage : public TVyXBaseDevStorage {
   unsigned setMediaType(tagTVyXCFSMediatype type) override;
   unsigned getOptions() override { return 1; }
   tagTVyXCFSMediatype getDeviceType(const char* name) override;
+  // The media type of the module whose tokens a device name (without the kind's "X:") names; 0 when none.
+  static tagTVyXCFSMediatype mediaTypeOfName(const char* name);
   bool isDefPass(const char* pin) override;
   virtual unsigned destroyStorage();
   // Value 1 of loadDirectory's flags: read each slot's token and drop the unreadable ones.

@@ -150,7 +150,11 @@ uint32_t TCP11Token::login(char* pin, bool asSecurityOfficer) {
     const TCString message = getInvalidPinMessage(firstAttempt);
     if (!message.isEmpty()) rtlShowMessage(message.c_str(), 1, 0);
     TPinBuffer entered;
-    if (!getPassSDKDlg(entered.text, kP11PromptPinSize, nullptr)) return vyrc::kWrongPin;
+    // The token refused the PIN: that stays the answer unless the user enters
+    // another one; a user who cancels the prompt has cancelled the login.
+    const TVyXPassAnswer answer = askPassSDK(entered.text, kP11PromptPinSize, nullptr);
+    if (answer == TVyXPassAnswer::kCancelled) return vyrc::kCancelled;
+    if (answer == TVyXPassAnswer::kNoPrompt) return vyrc::kWrongPin;
     p11CopyField(pin, kP11PromptPinSize, entered.text);
   }
 }

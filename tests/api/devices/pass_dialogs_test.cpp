@@ -62,6 +62,31 @@ TEST_F(PassDialogs, CallbacksComeFirst) {
   EXPECT_EQ(calls, 2);
 }
 
+bool declined(void*, char*, int) { return false; }
+
+// A request tells an entered password, a cancelled prompt and a prompt that
+// could not be shown apart (the token layer reports each as such).
+TEST_F(PassDialogs, AnswersTellCancelFromNoPrompt) {
+  int calls = 0;
+  const struct {
+    const char* what;
+    TVyXPassCallback callback;
+    bool clickCancel;  // the built-in dialog shown and cancelled
+    TVyXPassAnswer expected;
+  } cases[] = {
+      {"callback enters", fixedAnswer, false, TVyXPassAnswer::kEntered},
+      {"callback declines", declined, false, TVyXPassAnswer::kCancelled},
+      {"caller shows no prompt", refusePassPrompt, false, TVyXPassAnswer::kNoPrompt},
+      {"built-in dialog cancelled", nullptr, true, TVyXPassAnswer::kCancelled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    registerGPCBK(c.callback, &calls);
+    if (c.clickCancel) guitest::onModalOf("QDialog", [](QWidget* w) { button(w, "button2")->click(); });
+    EXPECT_EQ(askPassSDK(buffer_, sizeof buffer_, nullptr), c.expected);
+  }
+}
+
 TEST_F(PassDialogs, LanguageChoosesTheDialogs) {
   const struct {
     int language;

@@ -122,6 +122,27 @@ TEST_F(ContainerTokenPinTest, WrongPinThenTheRightOneOpens) {
   guitest::saveScreenshot(frame_.get(), "token_pin_opened_after_wrong_pin");
 }
 
+// A wrong PIN, then Cancel at the token's PIN prompt: the open is cancelled,
+// and no wrong-PIN message follows the token's own.
+TEST_F(ContainerTokenPinTest, CancelAtTheTokenPinPromptIsCancelled) {
+  flags_(CKF_USER_PIN_COUNT_LOW, 0);
+  const guitest::ModalDeadline deadline(120);
+  Asked asked;
+  tokenpintest::answerPrompt(active_, "9999");
+  guitest::onModalOf("TMessageViewForm", [&asked](QWidget* m) {
+    asked.messages.push_back(static_cast<TMessageViewForm*>(m)->textLabel()->text());
+    guitest::onModalOf("QDialog", [](QWidget* w) { w->findChild<QPushButton*>("button2")->click(); });
+    static_cast<QDialog*>(m)->done(mrOk);
+  });
+  EXPECT_EQ(frame_->openContainer(), vyrc::kCancelled);
+  EXPECT_FALSE(deadline.passed()) << "a question went unanswered";
+  EXPECT_FALSE(opened());
+  ASSERT_EQ(asked.messages.size(), 1u) << "the token's message alone";
+  EXPECT_TRUE(asked.messages[0].startsWith(QString::fromUtf8("PIN-код введен неверно!")))
+      << asked.messages[0].toStdString();
+  EXPECT_EQ(runningProgressForm(), nullptr);
+}
+
 // A token that demands a new PIN at login: the new-PIN dialog (with its
 // confirmation) runs over the progress window, the token takes the new PIN
 // and the container opens.

@@ -126,7 +126,8 @@ TEST(LocationDevices, OneSoftHsmTokenIsTakenWithoutAsking) {
   guitest::saveScreenshot(&frame, "location_softhsm_token");
 }
 
-// The "..." of a device kind lists the devices in the simple dialog.
+// The "..." of a device kind lists the devices in the simple dialog, each
+// token's label (as pkcs11-tool lists it) beside its name.
 TEST(LocationDevices, BrowseButtonListsTheTokens) {
   VY_NEED_ORACLE(vytest::Oracle::kSoftHsm);
   VY_NEED_ORACLE(vytest::Oracle::kPkcs11Tool);
@@ -135,20 +136,25 @@ TEST(LocationDevices, BrowseButtonListsTheTokens) {
   TCtxPtromptFrame frame;
   frame.fillKinds();
   frame.setKind('#');
-  int rows = -1;
-  guitest::onModalOf("TSelDevForm", [&rows](QWidget* w) {
+  int rows = -1, columns = -1;
+  QString label;
+  guitest::onModalOf("TSelDevForm", [&rows, &columns, &label](QWidget* w) {
     auto* form = static_cast<TSelDevForm*>(w);
     rows = form->list()->topLevelItemCount();
     if (rows == 0) {
       form->reject();
       return;
     }
+    columns = form->list()->columnCount();
+    label = form->list()->topLevelItem(0)->text(1);
     form->list()->topLevelItem(0)->setSelected(true);
     guitest::saveScreenshot(form, "location_device_list");
     form->selectButton()->click();
   });
   frame.Button3Click();
   EXPECT_EQ(rows, 1);
+  EXPECT_EQ(columns, 2);
+  EXPECT_EQ(label.toStdString(), devices::softHsmLabel());
   EXPECT_NE(frame.getPathText().indexOf(QString::fromStdString(serial), 0, Qt::CaseInsensitive), -1);
   EXPECT_EQ(frame.getPathText().left(2), QString("#:"));
 }

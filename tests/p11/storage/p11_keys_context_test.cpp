@@ -211,43 +211,9 @@ class OutsideKeys : public TokenKeysContext, public ::testing::WithParamInterfac
  protected:
   // Makes the pair on the token, and a certificate of its public key signed by a throw-away CA.
   void WriteKeyAndCertificate(const OutsideKeyCase& c) {
-    int status = -1;
-    Tool(std::string("--keypairgen --key-type ") + c.keyType + " --id " + c.id + " --label outside", &status);
-    ASSERT_EQ(status, 0) << "pkcs11-tool --keypairgen";
-    const std::string dir = vytest::ProcessTempDir();
-    const std::string pub = dir + "outside_pub.der";
-    Tool("--read-object --type pubkey --id " + std::string(c.id) + " -o " + vytest::Quoted(pub), &status);
-    ASSERT_EQ(status, 0) << "pkcs11-tool --read-object";
-    FILE* f = fopen(pub.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    EVP_PKEY* key = d2i_PUBKEY_fp(f, nullptr);
-    fclose(f);
-    ASSERT_NE(key, nullptr);
-    EVP_PKEY* issuer = EVP_EC_gen("P-256");
-    vytest::X509Ptr cert(X509_new());
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 11);
-    X509_NAME* subject = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Outside owner"),
-                               -1, -1, 0);
-    X509_NAME* issuerName = X509_NAME_new();
-    X509_NAME_add_entry_by_txt(issuerName, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Outside CA"),
-                               -1, -1, 0);
-    X509_set_issuer_name(cert.get(), issuerName);
-    X509_NAME_free(issuerName);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
-    X509_set_pubkey(cert.get(), key);
-    X509_sign(cert.get(), issuer, EVP_sha256());
-    EVP_PKEY_free(issuer);
-    publicKey_.reset(key);
-    const std::string der = dir + "outside_cert.der";
-    f = fopen(der.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    i2d_X509_fp(f, cert.get());
-    fclose(f);
-    Tool("--write-object " + vytest::Quoted(der) + " --type cert --id " + c.id + " --label outside", &status);
-    ASSERT_EQ(status, 0) << "pkcs11-tool --write-object";
+    publicKey_ = ToolKeyPair(c.keyType, c.id);
+    ASSERT_TRUE(publicKey_) << "pkcs11-tool --keypairgen, --read-object";
+    ASSERT_TRUE(PutCertificate(publicKey_.get(), c.id, "Outside owner", 0)) << "pkcs11-tool --write-object";
   }
 
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey_{nullptr, EVP_PKEY_free};
@@ -287,24 +253,15 @@ class ImportedKeys : public TokenKeysContext, public ::testing::WithParamInterfa
 
   // Writes the private key alone and then a certificate of certified's public key, both under one CKA_ID.
   void ImportKeyAndCertificate(EVP_PKEY* key, EVP_PKEY* certified) {
+    ASSERT_TRUE(ImportPrivateKey(key, "0c")) << "pkcs11-tool --write-object --type privkey";
     const std::string dir = vytest::ProcessTempDir();
-    const std::string keyFile = dir + "imported_key.der";
-    FILE* f = fopen(keyFile.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(i2d_PKCS8PrivateKey_fp(f, key, nullptr, nullptr, 0, nullptr, nullptr), 1);
-    fclose(f);
-    int status = -1;
-    Tool("--write-object " + vytest::Quoted(keyFile) + " --type privkey --id 0c --label imported", &status);
-    std::remove(keyFile.c_str());
-    ASSERT_EQ(status, 0) << "pkcs11-tool --write-object --type privkey";
     const vytest::X509Ptr cert = vytest::MakeCertificate("Imported owner", true, certified);
     const std::string certFile = dir + "imported_cert.der";
-    f = fopen(certFile.c_str(), "wb");
+    FILE* f = fopen(certFile.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     i2d_X509_fp(f, cert.get());
     fclose(f);
-    Tool("--write-object " + vytest::Quoted(certFile) + " --type cert --id 0c --label imported", &status);
-    ASSERT_EQ(status, 0) << "pkcs11-tool --write-object --type cert";
+    ASSERT_TRUE(ToolWrite(certFile, "cert", "0c")) << "pkcs11-tool --write-object --type cert";
     for (const auto& o : ToolObjects()) EXPECT_NE(o.kind, "Public Key") << "the fixture holds no public-key object";
   }
 };

@@ -11,7 +11,10 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "api/csp/x509_csp.h"
+#include "api/devices/dev_storage.h"
 #include "api/devices/storage_kinds.h"
 #include "core/container/keys_context.h"
 #include "core/container/p11_keys_context.h"
@@ -112,8 +116,31 @@ class TokenRoundTrip : public vytest::SoftHsmToken {
     return file;
   }
 
+  // The test container (an EC key and its working certificate) saved onto the token under "@"; its name.
+  std::string ActiveContainer() {
+    EVP_PKEY* original = nullptr;
+    const std::string file = ContainerFile(kKinds[1], &original);
+    EVP_PKEY_free(original);
+    TVyX509Csp source;
+    const std::string active = "@:FWD_" + Serial();
+    const bool saved = source.load(file.c_str(), "container password") == 0 &&
+                       source.saveAs(active.c_str(), vytest::kUserPin) == 0;
+    return saved && original != nullptr ? active : std::string();
+  }
+
   int files_ = 0;
 };
+
+using InjectFn = void (*)(const char*, CK_RV, int);
+using ClearFn = void (*)();
+
+// The forwarding module's failure injection (the module is loaded by a save through it).
+bool ForwardInjection(InjectFn& inject, ClearFn& clear) {
+  void* module = dlopen(VY_P11_FORWARD, RTLD_NOW | RTLD_NOLOAD);
+  inject = module != nullptr ? reinterpret_cast<InjectFn>(dlsym(module, "fwd_inject")) : nullptr;
+  clear = module != nullptr ? reinterpret_cast<ClearFn>(dlsym(module, "fwd_clear")) : nullptr;
+  return inject != nullptr && clear != nullptr;
+}
 
 // One key kind a process, so that the kinds run side by side.
 class TokenRoundTripByKind : public TokenRoundTrip, public ::testing::WithParamInterface<KeyKind> {};
@@ -245,25 +272,13 @@ TEST_F(TokenRoundTrip, StartCertificateStaysInTheImage) {
   EXPECT_TRUE(context.activeSignKey()->checkFlags(kRecordVolatile));
 }
 
-using InjectFn = void (*)(const char*, CK_RV, int);
-using ClearFn = void (*)();
-
 // A token key whose deletion fails stays in its list; the next deletion takes it.
 TEST_F(TokenRoundTrip, FailedKeyDeletionKeepsTheRecord) {
-  EVP_PKEY* original = nullptr;
-  const std::string file = ContainerFile(kKinds[1], &original);
-  ASSERT_NE(original, nullptr);
-  EVP_PKEY_free(original);
-  TVyX509Csp source;
-  ASSERT_EQ(source.load(file.c_str(), "container password"), 0u);
-  const std::string active = "@:FWD_" + Serial();
-  ASSERT_EQ(source.saveAs(active.c_str(), vytest::kUserPin), 0u);
-
-  void* module = dlopen(VY_P11_FORWARD, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(module, nullptr);
-  auto inject = reinterpret_cast<InjectFn>(dlsym(module, "fwd_inject"));
-  auto clear = reinterpret_cast<ClearFn>(dlsym(module, "fwd_clear"));
-  ASSERT_TRUE(inject && clear);
+  const std::string active = ActiveContainer();
+  ASSERT_FALSE(active.empty());
+  InjectFn inject = nullptr;
+  ClearFn clear = nullptr;
+  ASSERT_TRUE(ForwardInjection(inject, clear));
 
   TVyXP11KeysContext context(false, vytest::kForwardKind);
   ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);
@@ -287,6 +302,66 @@ TEST_F(TokenRoundTrip, FailedKeyDeletionKeepsTheRecord) {
   for (const auto& o : ToolObjects()) pairs += o.kind == "Private Key" || o.kind == "Certificate" ? 1 : 0;
   EXPECT_EQ(pairs, 0);
   context.endSession();
+}
+
+// A signing key another program imported beside the container's own, its
+// certificate begun later and ending later than the container's: the load
+// takes neither key for a next one, and the activation that follows a load
+// puts nothing into force and leaves every object.
+TEST_F(TokenRoundTrip, KeyAddedBesideTheContainerIsNoNextKey) {
+  const std::string active = ActiveContainer();
+  ASSERT_FALSE(active.empty());
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> added(EVP_EC_gen("P-256"), EVP_PKEY_free);
+  ASSERT_TRUE(ImportPrivateKey(added.get(), "0e"));
+  ASSERT_TRUE(PutCertificate(added.get(), "0e", "Token owner", 0));
+  const std::string objects = Tool("--list-objects");
+
+  TVyX509Csp user;
+  ASSERT_EQ(user.load(active.c_str(), vytest::kUserPin), 0u);
+  EXPECT_EQ(user.container()->newKeys().getCount(), 0);
+  EXPECT_EQ(user.container()->activeKeys().getCount(), 2);
+  EXPECT_EQ(user.VyX_ActivateDefaultNewKeys(true), 0u) << "nothing is due";
+  EXPECT_EQ(Tool("--list-objects"), objects);
+}
+
+// A key change on a token container: the retired key and its certificate
+// leave the token only once the image that no longer lists them is written;
+// a failed write leaves every object of the token as it was.
+TEST_F(TokenRoundTrip, RetiredKeyLeavesTheTokenAfterTheImageIsWritten) {
+  const std::string active = ActiveContainer();
+  ASSERT_FALSE(active.empty());
+  InjectFn inject = nullptr;
+  ClearFn clear = nullptr;
+  ASSERT_TRUE(ForwardInjection(inject, clear));
+
+  TVyXP11KeysContext context(false, vytest::kForwardKind);
+  ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);
+  ASSERT_NE(context.activeSignKey(), nullptr);
+  const std::string oldId = context.activeSignKey()->keyID().asHex().c_str();
+  context.startSession();
+  char pin[kDevPinBufferSize] = {};
+  strcpy(pin, vytest::kUserPin);
+  ASSERT_EQ(context.token()->storage()->open(pin), 0u);
+  TVyX509GenParams params;
+  kKinds[1].params(params);
+  ASSERT_EQ(context.generateNewSignKeys(&params, nullptr), 0u);
+  const std::string objects = Tool("--list-objects");
+
+  ASSERT_EQ(context.actualizeDefNewKeys(kKindSigningKeys), 0u);
+  EXPECT_EQ(Tool("--list-objects"), objects) << "nothing leaves the token before the image is written";
+  inject("C_SetAttributeValue", CKR_DEVICE_ERROR, 4);
+  inject("C_CreateObject", CKR_DEVICE_ERROR, 4);
+  EXPECT_GE(context.update(), 0xC0000000u);
+  clear();
+  EXPECT_EQ(Tool("--list-objects"), objects) << "a failed write leaves every object";
+
+  ASSERT_EQ(context.update(), 0u);
+  context.endSession();
+  std::map<std::string, int> left;
+  for (const auto& o : ToolObjects())
+    if (o.kind != "Data") ++left[o.kind + (strcasecmp(o.id.c_str(), oldId.c_str()) == 0 ? " retired" : " next")];
+  const std::map<std::string, int> expected = {{"Private Key next", 1}, {"Public Key next", 1}};
+  EXPECT_EQ(left, expected);
 }
 
 // A request stored for a new key of the token container: the key is attached

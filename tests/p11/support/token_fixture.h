@@ -4,11 +4,13 @@
 // objects on the same token.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <memory>
@@ -133,6 +135,89 @@ class SoftHsmToken : public ::testing::Test {
 
   std::vector<ToolObject> ToolObjects(const char* module = VY_SOFTHSM_MODULE) {
     return ParseToolObjects(Tool("-O", nullptr, module));
+  }
+
+  // The token's flags as pkcs11-tool -L prints them, read without a login
+  // (a login would reset SoftHSM2's count of wrong PINs).
+  std::string ToolTokenFlags() {
+    std::istringstream in(RunCommand(std::string("pkcs11-tool --module ") + VY_SOFTHSM_MODULE + " -L 2>/dev/null"));
+    std::string line, flags;
+    bool ours = false;
+    while (std::getline(in, line)) {
+      if (line.find("token label") != std::string::npos) ours = FieldAfterColon(line) == label_;
+      if (ours && line.find("token flags") != std::string::npos) flags = FieldAfterColon(line);
+    }
+    return flags;
+  }
+
+  // A key pair made on the token by pkcs11-tool; its public key as the token gives it.
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> ToolKeyPair(const std::string& keyType, const std::string& id) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> none(nullptr, EVP_PKEY_free);
+    int status = -1;
+    Tool("--keypairgen --key-type " + keyType + " --id " + id + " --label outside", &status);
+    if (status != 0) return none;
+    const std::string pub = ProcessTempDir() + label_ + "-" + id + "-pub.der";
+    Tool("--read-object --type pubkey --id " + id + " -o " + Quoted(pub), &status);
+    FILE* f = status == 0 ? fopen(pub.c_str(), "rb") : nullptr;
+    if (f == nullptr) return none;
+    EVP_PKEY* key = d2i_PUBKEY_fp(f, nullptr);
+    fclose(f);
+    return {key, EVP_PKEY_free};
+  }
+
+  // Writes a DER file onto the token with pkcs11-tool (--type privkey, cert ...); the file goes afterwards.
+  bool ToolWrite(const std::string& file, const std::string& type, const std::string& id) {
+    int status = -1;
+    Tool("--write-object " + Quoted(file) + " --type " + type + " --id " + id + " --label outside", &status);
+    std::remove(file.c_str());
+    return status == 0;
+  }
+
+  // A private key imported without its public-key object, as keys moved from files are left.
+  bool ImportPrivateKey(EVP_PKEY* key, const std::string& id) {
+    const std::string file = ProcessTempDir() + label_ + "-" + id + "-key.der";
+    FILE* f = fopen(file.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = i2d_PKCS8PrivateKey_fp(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    fclose(f);
+    return written && ToolWrite(file, "privkey", id);
+  }
+
+  // Keys of another program, both in force: an RSA pair made on the token
+  // (CKA_ID 01) and a P-384 key imported without its public-key object (03),
+  // each certified under its CKA_ID, the imported key's certificate the older.
+  bool PutOutsideKeysInForce() {
+    const auto rsa = ToolKeyPair("rsa:2048", "01");
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> p384(EVP_EC_gen("P-384"), EVP_PKEY_free);
+    return rsa && p384 && PutCertificate(rsa.get(), "01", "Outside owner", 1) &&
+           ImportPrivateKey(p384.get(), "03") && PutCertificate(p384.get(), "03", "Outside owner", 30);
+  }
+
+  // A certificate of the public key, issued by a throw-away CA and valid from
+  // daysBefore days ago for a year, written under the CKA_ID.
+  bool PutCertificate(EVP_PKEY* subjectKey, const std::string& id, const char* commonName, int daysBefore) {
+    EVP_PKEY* issuer = EVP_EC_gen("P-256");
+    X509Ptr cert(X509_new());
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), daysBefore + 11);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_NAME* issuerName = X509_NAME_new();
+    X509_NAME_add_entry_by_txt(issuerName, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Outside CA"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert.get(), issuerName);
+    X509_NAME_free(issuerName);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -86400L * daysBefore);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400L * 365);
+    X509_set_pubkey(cert.get(), subjectKey);
+    const bool signedOk = X509_sign(cert.get(), issuer, EVP_sha256()) > 0;
+    EVP_PKEY_free(issuer);
+    const std::string file = ProcessTempDir() + label_ + "-" + id + "-cert.der";
+    FILE* f = signedOk ? fopen(file.c_str(), "wb") : nullptr;
+    if (f == nullptr) return false;
+    const bool written = i2d_X509_fp(f, cert.get()) == 1;
+    fclose(f);
+    return written && ToolWrite(file, "cert", id);
   }
 
   std::string label_, serial_;

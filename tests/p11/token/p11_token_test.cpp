@@ -153,7 +153,11 @@ TEST_F(P11Token, WrongPinThenTheCallbacksPin) {
 
 TEST_F(P11Token, CancelledPromptAndOtherFailures) {
   TCP11Token token;
-  EXPECT_EQ(token.open("9999", SlotOf(vytest::kSoftHsmKind)), 0xC080003Fu);
+  EXPECT_EQ(token.open("9999", SlotOf(vytest::kSoftHsmKind)), 0xC0800024u) << "the user cancelled the prompt";
+  EXPECT_EQ(g_dialogs.asked, 1);
+  registerGPCBK(refusePassPrompt, nullptr);
+  EXPECT_EQ(token.open("9999", SlotOf(vytest::kSoftHsmKind)), 0xC080003Fu) << "no prompt: the token's answer stands";
+  registerGPCBK(askPin, nullptr);
   EXPECT_EQ(g_dialogs.asked, 1);
   inject_("C_Login", CKR_PIN_LOCKED, 1);
   EXPECT_EQ(token.open(vytest::kUserPin, SlotOf(vytest::kForwardKind)), 0xC0C000A4u);
@@ -347,6 +351,7 @@ TEST(P11PassRequests, HeadlessCallersWithoutCallbacksGetNoPin) {
   char buffer[kP11PinBufferSize] = "unchanged";
   EXPECT_FALSE(getPassSDKDlg(buffer, sizeof buffer, nullptr));
   EXPECT_FALSE(makePassSDKDlg(buffer, sizeof buffer, nullptr));
+  EXPECT_EQ(askPassSDK(buffer, sizeof buffer, nullptr), TVyXPassAnswer::kNoPrompt);
   EXPECT_STREQ(buffer, "unchanged");
 }
 
