@@ -5,6 +5,7 @@
 #include "core/common/cfg_macros.h"
 #include "ctxviewer/config/ca_config.h"
 #include "ctxviewer/config/system_descriptor.h"
+#include "ctxviewer/config/update_run.h"
 #include "ctxviewer/net/stall_setting.h"
 
 namespace {
@@ -31,6 +32,20 @@ void registerHsmMacro(const TCString& address) {
   if (!address.isEmpty()) registerCFGMacro("HSM_URI", address.c_str());
 }
 
+// The CA workstation's settings, when the user has them, are read first, so
+// that the program's own values take over what both name. They hold the
+// extra roots (jCMP_trustFile) that the TLS certificates of the CA service
+// and of the update server may chain to beside the system's.
+void loadCaWorkstationSettings() {
+  TVyxCaConfig& ca = programCaConfig();
+  if (ca.prepareConfigFile())
+    ca.loadConfig();
+  else
+    ca.setDefaults();
+  registerCFGMacro("jCMP_TRUST_FILE", ca.caServiceTrustFile.c_str());
+  setUpdateTrustFile(ca.caServiceTrustFile.c_str());
+}
+
 }  // namespace
 
 TCCtxViewerConfig::TCCtxViewerConfig() {
@@ -51,6 +66,7 @@ void TCCtxViewerConfig::setDefaults() {
 }
 
 bool TCCtxViewerConfig::loadConfig() {
+  loadCaWorkstationSettings();
   if (!prepareConfigFile()) return false;
   TCIniFile store(getConfigPath().c_str(), kViewerSection);
   return readValues(store);
