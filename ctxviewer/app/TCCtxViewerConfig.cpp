@@ -32,17 +32,12 @@ void registerHsmMacro(const TCString& address) {
   if (!address.isEmpty()) registerCFGMacro("HSM_URI", address.c_str());
 }
 
-// The CA workstation's settings, when the user has them, are read first, so
-// that the program's own values take over what both name. They hold the
-// extra roots (jCMP_trustFile) that the TLS certificates of the CA service
-// and of the update server may chain to beside the system's.
-void loadCaWorkstationSettings() {
+// The CA service's extra roots (jCMP_trustFile) are a setting of the CA
+// workstation's file: the TLS certificates of the CA service and of the
+// update server may chain to them beside the system's roots.
+void loadCaServiceTrust() {
   TVyxCaConfig& ca = programCaConfig();
-  if (ca.prepareConfigFile())
-    ca.loadConfig();
-  else
-    ca.setDefaults();
-  registerCFGMacro("jCMP_TRUST_FILE", ca.caServiceTrustFile.c_str());
+  ca.loadServiceTrustFile();
   setUpdateTrustFile(ca.caServiceTrustFile.c_str());
 }
 
@@ -66,7 +61,7 @@ void TCCtxViewerConfig::setDefaults() {
 }
 
 bool TCCtxViewerConfig::loadConfig() {
-  loadCaWorkstationSettings();
+  loadCaServiceTrust();
   if (!prepareConfigFile()) return false;
   TCIniFile store(getConfigPath().c_str(), kViewerSection);
   return readValues(store);

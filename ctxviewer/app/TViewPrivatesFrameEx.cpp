@@ -9,6 +9,7 @@
 
 #include "api/csp/x509_csp.h"
 #include "core/container/keys_context.h"
+#include "core/container/p12_store.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
 #include "core/p12template/p12_template.h"
@@ -547,6 +548,21 @@ bool TViewPrivatesFrameEx::saveRequestFile(int kind) {
   return true;
 }
 
+namespace {
+
+// A file container with a DSTU 4145 key has just been written in place
+// under the national protection, whatever protected it before: tools other
+// than this program then need the national engine to open it.
+void tellNationalProtection(const TCBaseUserKeysContext& container) {
+  if (!container.isFile() || !isNationalContainer(container)) return;
+  VY_HLogFmtText(0,
+                 vlmTranslateString("Файл контейнера \"%s\" теперь защищен национальными алгоритмами (ГОСТ 34.311, "
+                                    "ГОСТ 28147); openssl открывает его с модулем velmar_engine (-engine velmar_engine)"),
+                 container.fileName());
+}
+
+}  // namespace
+
 void TViewPrivatesFrameEx::actAddEncodeKey() {
   TVyX509Csp* own = csp();
   if (own == nullptr || !own->hasContainer() || own->empty()) return;
@@ -571,6 +587,7 @@ void TViewPrivatesFrameEx::actAddEncodeKey() {
     refresh();
     return;
   }
+  tellNationalProtection(*own->container());
   passNewRequests(kAgreementKeys);
   refresh();
   grabber.stop(false);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "core/common/cfg_macros.h"
 #include "ctxviewer/app/TCCtxViewerConfig.h"
 #include "ctxviewer/ca/VyX509jCMPClient.h"
 #include "ctxviewer/ca/VyX509jCMP_CtxClient.h"
@@ -101,7 +100,6 @@ TEST_F(TlsTest, RootNamedOnlyByTheCaSettings) {
   const std::string settings = TCSettings::settingsDir().str();
   ASSERT_EQ(makeDirectory(settings.c_str(), 0700), 0);
   const std::string caSettings = settings + "/VyXCA.ini";
-  const unsigned previousTimeout = getGlobalIntValue("HTTP_TIMEOUT");
   const std::string derRoot = ca_->pki().path("root-der.cer");
   ASSERT_TRUE(ca_->pki().ok("openssl x509 -in " + ca_->rootPem() + " -outform DER -out " + derRoot));
   const struct {
@@ -115,8 +113,7 @@ TEST_F(TlsTest, RootNamedOnlyByTheCaSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // A generous time limit: a loaded machine's slow handshake is no time-out.
-    std::ofstream(caSettings) << "[Config]\njCMP_timeout=60\njCMP_trustFile=" << c.trustFile << "\n";
+    std::ofstream(caSettings) << "[Config]\njCMP_trustFile=" << c.trustFile << "\n";
     programViewerConfig().loadConfig();
 
     TVyXCspJCMPClient client(nullptr);
@@ -147,7 +144,6 @@ TEST_F(TlsTest, RootNamedOnlyByTheCaSettings) {
   EXPECT_EQ(ca_->records()->root().count(), 2);
   deleteFile(caSettings.c_str());
   programViewerConfig().loadConfig();
-  registerGlobalIntValue("HTTP_TIMEOUT", previousTimeout);
 }
 
 }  // namespace
