@@ -8,6 +8,7 @@
 #include "cryptolib/sym/gost28147/gost28147_core.h"
 #include "cryptolib/sym/gost28147/gost28147_lanes.h"
 #include "cryptolib/sym/modes/gcm_clmul.h"
+#include "cryptolib/sym/modes/gcm_vaes.h"
 
 namespace vybench {
 
@@ -20,6 +21,7 @@ std::string OurPathsText() {
   const Path paths[] = {
       {"aes-ni", cryptolib::AesNiInUse()},
       {"ghash-clmul", cryptolib::GhashClmulInUse()},
+      {"gcm-vaes-ymm", cryptolib::GcmVaesInUse()},
       {"sha256-ni", cryptolib::ShaNiInUse()},
       {"sha512-avx2", cryptolib::Sha512Avx2InUse()},
       {"sha512-avx512vl", cryptolib::Sha512Avx512VlInUse()},

@@ -19,6 +19,7 @@
 #include "cryptolib/sym/gost28147/gost28147_lanes.h"
 #include "cryptolib/sym/kalyna/kalyna_gfni_block.h"
 #include "cryptolib/sym/modes/gcm_clmul.h"
+#include "cryptolib/sym/modes/gcm_vaes.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -72,10 +73,10 @@ bool Chain(cryptolib::CGOST2814789::BlockChain chain) {
 const std::vector<MaskCase>& MaskCases() {
   using Chain_ = cryptolib::CGOST2814789::BlockChain;
   static const std::vector<MaskCase> cases = {
-      {"aesni", {{"AES-NI", cryptolib::AesNiInUse}, {"GCM on VAES", [] { return CpuHas(CpuFeature::kVaesYmm) && CpuHas(CpuFeature::kVpclmulYmm); }}}},
-      {"pclmul", {{"GHASH carry-less", cryptolib::GhashClmulInUse}, {"GCM on VAES", [] { return CpuHas(CpuFeature::kVaesYmm) && CpuHas(CpuFeature::kVpclmulYmm); }}}},
-      {"vaes", {{"GCM on VAES", [] { return CpuHas(CpuFeature::kVaesYmm) && CpuHas(CpuFeature::kVpclmulYmm); }}}},
-      {"vpclmulqdq", {{"GCM on VAES", [] { return CpuHas(CpuFeature::kVaesYmm) && CpuHas(CpuFeature::kVpclmulYmm); }}}},
+      {"aesni", {{"AES-NI", cryptolib::AesNiInUse}, {"GCM on VAES", cryptolib::GcmVaesInUse}}},
+      {"pclmul", {{"GHASH carry-less", cryptolib::GhashClmulInUse}, {"GCM on VAES", cryptolib::GcmVaesInUse}}},
+      {"vaes", {{"GCM on VAES", cryptolib::GcmVaesInUse}}},
+      {"vpclmulqdq", {{"GCM on VAES", cryptolib::GcmVaesInUse}}},
       {"sha", {{"SHA-256 extensions", cryptolib::ShaNiInUse}}},
       {"avx2",
        {{"SHA-512 AVX2", cryptolib::Sha512Avx2InUse},
@@ -84,7 +85,7 @@ const std::vector<MaskCase>& MaskCases() {
         {"Poly1305 AVX2", cryptolib::CPoly1305::VectorInUse},
         {"GOST 28147 lanes", cryptolib::Gost28147LanesInUse},
         {"AVX-512 VL", [] { return CpuHas(CpuFeature::kAvx512Vl); }},
-        {"GCM on VAES", [] { return CpuHas(CpuFeature::kVaesYmm) && CpuHas(CpuFeature::kVpclmulYmm); }}}},
+        {"GCM on VAES", cryptolib::GcmVaesInUse}}},
       {"avx512,gfni",
        {{"SHA-512 AVX-512 VL", cryptolib::Sha512Avx512VlInUse},
         {"ChaCha20 16 lanes", [] { return cryptolib::ChaCha20LaneWidthInUse(16); }},
