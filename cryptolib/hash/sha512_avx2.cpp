@@ -53,8 +53,15 @@ template <int N>
 VY_SHA512_INLINE __m256i VecRor64(__m256i x) {
   return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
 }
+// The rotation by 8 moves whole bytes: one byte shuffle in place of two
+// shifts and an OR.
+VY_SHA512_INLINE __m256i VecRor64By8(__m256i x) {
+  const __m256i bytes = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8, 1, 2, 3, 4, 5, 6, 7, 0,
+                                         9, 10, 11, 12, 13, 14, 15, 8);
+  return _mm256_shuffle_epi8(x, bytes);
+}
 VY_SHA512_INLINE __m256i Sha512VecSigma0(__m256i x) {
-  return _mm256_xor_si256(_mm256_xor_si256(VecRor64<1>(x), VecRor64<8>(x)), _mm256_srli_epi64(x, 7));
+  return _mm256_xor_si256(_mm256_xor_si256(VecRor64<1>(x), VecRor64By8(x)), _mm256_srli_epi64(x, 7));
 }
 VY_SHA512_INLINE __m256i Sha512VecSigma1(__m256i x) {
   return _mm256_xor_si256(_mm256_xor_si256(VecRor64<19>(x), VecRor64<61>(x)), _mm256_srli_epi64(x, 6));
@@ -208,14 +215,14 @@ struct Sha512ScheduleAhead {
 // The 80 rounds of one block from its W + K, with the steps of a pair's
 // schedule spread among them (four every eight rounds): the rounds are one
 // dependent chain on the scalar units, the schedule runs on the vector
-// units, and the processor overlaps the two. Rolled, the passes with the
-// schedule are a loop of two: fully unrolled they are some twelve kilobytes
-// of code, beyond what the processor keeps decoded, and a call of three
-// blocks or more took about one block's time longer than its blocks. With
-// only sixteen vector registers (AVX2) the loop spills schedule registers,
-// and that form stays unrolled. The rounds alone are always a loop, of
-// sixteen rounds a turn.
-template <bool kRolled, bool kFewestOps, class Schedule>
+// units, and the processor overlaps the two. The passes with the schedule
+// are a loop of two: fully unrolled they are some twelve kilobytes of code,
+// beyond what the processor keeps decoded, and a call of three blocks or
+// more took about one block's time longer than its blocks. With only sixteen
+// vector registers (AVX2) the loop spills a few schedule registers, and is
+// still faster than the unrolled passes (0.92 of their time on a Zen 3
+// core). The rounds alone are a loop of sixteen rounds a turn.
+template <bool kFewestOps, class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
@@ -240,21 +247,10 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
     // passes a turn so that the registers come back to their names; pass 9
     // has no step left.
     pass.template operator()<kLoadSteps>(0);
-    if constexpr (kRolled) {
 #pragma GCC unroll 1
-      for (int t = 8; t < 72; t += 16) {
-        pass.template operator()<kLowSlots>(t);
-        pass.template operator()<kHighSlots>(t + 8);
-      }
-    } else {
-      pass.template operator()<kLowSlots>(8);
-      pass.template operator()<kHighSlots>(16);
-      pass.template operator()<kLowSlots>(24);
-      pass.template operator()<kHighSlots>(32);
-      pass.template operator()<kLowSlots>(40);
-      pass.template operator()<kHighSlots>(48);
-      pass.template operator()<kLowSlots>(56);
-      pass.template operator()<kHighSlots>(64);
+    for (int t = 8; t < 72; t += 16) {
+      pass.template operator()<kLowSlots>(t);
+      pass.template operator()<kHighSlots>(t + 8);
     }
     pass.template operator()<kNoSteps>(72);
   } else {
@@ -276,26 +272,26 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
 
 // The rounds of the block at first and, when kBoth, of the one after it:
 // the schedule of both among the rounds of the first.
-template <bool kRolled, bool kFewestOps, bool kBoth>
+template <bool kFewestOps, bool kBoth>
 VY_SHA512_INLINE void CompressPair(uint64_t state[8], const uint8_t* first, const uint64_t* k, uint64_t* wk) {
   Sha512TwoBlockSchedule<kBoth> schedule{first, kBoth ? first + 128 : first, k, wk, {}};
   Sha512ScheduleAhead<Sha512TwoBlockSchedule<kBoth>> ahead{schedule};
   ahead.Start();
-  Sha512Rounds<kRolled, kFewestOps>(state, wk, ahead);
+  Sha512Rounds<kFewestOps>(state, wk, ahead);
   if constexpr (kBoth) {
     Sha512NoSchedule none;
-    Sha512Rounds<true, kFewestOps>(state, wk + 80, none);
+    Sha512Rounds<kFewestOps>(state, wk + 80, none);
   }
 }
 
 // Pairs of blocks, then a last single block.
-template <bool kRolled, bool kFewestOps>
+template <bool kFewestOps>
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
   alignas(32) uint64_t wk[160];
-  for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kRolled, kFewestOps, true>(state, data + 256 * pair, k, wk);
-  if (blocks % 2 != 0) CompressPair<kRolled, kFewestOps, false>(state, data + 128 * (blocks - 1), k, wk);
+  for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kFewestOps, true>(state, data + 256 * pair, k, wk);
+  if (blocks % 2 != 0) CompressPair<kFewestOps, false>(state, data + 128 * (blocks - 1), k, wk);
   // The schedule words give the message back: cleared with vector stores
   // (a byte loop costs as much as a block's rounds). The barrier in the loop
   // keeps the stores, and keeps the compiler from making the loop a string
@@ -312,11 +308,11 @@ VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size
 }  // namespace
 
 VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs<false, true>(state, data, blocks);
+  CompressPairs<true>(state, data, blocks);
 }
 
 VY_SHA512_AVX512VL_TARGET void Sha512CompressAvx512Vl(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs<true, false>(state, data, blocks);
+  CompressPairs<false>(state, data, blocks);
 }
 
 #else
