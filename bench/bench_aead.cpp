@@ -98,6 +98,65 @@ void PairedAead(benchmark::State& state, uint32_t code, uint32_t keyBits, const 
   vybench::RunPairedCalls(state, turns, vybench::CallsPerTurnForBytes(state.range(0), 64), ours, theirs);
 }
 
+// The ChaCha20 stream of one message, ours and OpenSSL's, for the
+// alternating rows.
+class OurStream {
+ public:
+  OurStream(uint32_t code, long bytes) : data_(bytes, 0x5A), out_(bytes) {
+    if (cryptolib::CreateSymCipher(code, nullptr, &c_) != 0) return;
+    const std::vector<uint8_t> key(32, 0x3C);
+    c_->SetKey(key.data(), 256, 1);
+  }
+  ~OurStream() {
+    if (c_ != nullptr) c_->Release();
+  }
+  bool Ready() const { return c_ != nullptr; }
+  bool Once() {
+    const bool done =
+        c_->SetIV(nonce_, 12) == 0 && c_->ProcessBlocks(out_.data(), data_.data(), uint32_t(data_.size() / 64)) == 0;
+    benchmark::DoNotOptimize(out_.data());
+    return done;
+  }
+
+ private:
+  cryptolib::ISymCipher* c_ = nullptr;
+  uint8_t nonce_[12] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+  std::vector<uint8_t> data_, out_;
+};
+
+class OpenSslStream {
+ public:
+  explicit OpenSslStream(long bytes) : data_(bytes, 0x5A), out_(bytes) {
+    const std::vector<uint8_t> key(32, 0x3C);
+    if (ctx_ != nullptr && EVP_EncryptInit_ex(ctx_, EVP_chacha20(), nullptr, key.data(), nullptr) != 1) {
+      EVP_CIPHER_CTX_free(ctx_);
+      ctx_ = nullptr;
+    }
+  }
+  ~OpenSslStream() { EVP_CIPHER_CTX_free(ctx_); }
+  bool Ready() const { return ctx_ != nullptr; }
+  bool Once() {
+    int n = 0;
+    const bool done = EVP_EncryptInit_ex(ctx_, nullptr, nullptr, nullptr, iv_) == 1 &&
+                      EVP_EncryptUpdate(ctx_, out_.data(), &n, data_.data(), int(data_.size())) == 1;
+    benchmark::DoNotOptimize(out_.data());
+    return done;
+  }
+
+ private:
+  EVP_CIPHER_CTX* ctx_ = EVP_CIPHER_CTX_new();
+  uint8_t iv_[16] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+  std::vector<uint8_t> data_, out_;
+};
+
+void PairedChaCha20Stream(benchmark::State& state, uint32_t code) {
+  OurStream ours(code, state.range(0));
+  OpenSslStream theirs(state.range(0));
+  if (!ours.Ready() || !theirs.Ready()) return state.SkipWithError("cipher not available");
+  const int turns = state.range(0) >= (1 << 20) ? 200 : 1000;
+  vybench::RunPairedCalls(state, turns, vybench::CallsPerTurnForBytes(state.range(0), 64), ours, theirs);
+}
+
 void OurChaCha20Stream(benchmark::State& state, uint32_t code) {
   ISymCipher* c = nullptr;
   if (cryptolib::CreateSymCipher(code, nullptr, &c) != 0) {
@@ -189,3 +248,5 @@ BENCHMARK(OpenSslPoly1305)->Arg(64)->Arg(256)->Arg(1024)->Arg(8192);
 VY_PAIRED_AEAD(aes128_gcm, kAes128Gcm, 128u, EVP_aes_128_gcm());
 VY_PAIRED_AEAD(aes256_gcm, kAes256Gcm, 256u, EVP_aes_256_gcm());
 VY_PAIRED_AEAD(chacha20_poly1305, kChaChaPoly, 256u, EVP_chacha20_poly1305());
+BENCHMARK_CAPTURE(PairedChaCha20Stream, chacha20, kChaChaStream)->Arg(1024)->Arg(8192)->Arg(65536)->Arg(1 << 20)
+    ->Iterations(1)->Unit(benchmark::kMicrosecond);

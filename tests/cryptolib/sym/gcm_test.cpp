@@ -188,7 +188,8 @@ TEST(Gcm, FusedPassInEachWidthMatchesEcbAndSeparateGhash) {
         EXPECT_EQ(ToHex(x), ToHex(separate));
 
         Bytes back = out, y = x0;
-        ASSERT_NO_FATAL_FAILURE(FusedPass(false, key, counter, ghashKey, y, back.data(), back.data(), blocks, form.width));
+        ASSERT_NO_FATAL_FAILURE(
+            FusedPass(false, key, counter, ghashKey, y, back.data(), back.data(), blocks, form.width));
         EXPECT_EQ(ToHex(back), ToHex(msg));
         EXPECT_EQ(ToHex(y), ToHex(separate));
       }
