@@ -85,6 +85,15 @@ VY_CHACHA_AVX2_INLINE void XorStorePair(uint8_t* out, const uint8_t* in, __m256i
                       Xor(second, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + atUpper))));
 }
 
+// Eight words k to k + 7 of every block out: lo holds words k to k + 3, hi
+// words k + 4 to k + 7, one word of the eight blocks a register.
+VY_CHACHA_AVX2_INLINE void StoreWords(uint8_t* out, const uint8_t* in, __m256i (&lo)[4], __m256i (&hi)[4], int k) {
+  Transpose(lo[0], lo[1], lo[2], lo[3]);
+  Transpose(hi[0], hi[1], hi[2], hi[3]);
+#pragma GCC unroll 4
+  for (int b = 0; b < 4; ++b) XorStorePair(out, in, lo[b], hi[b], b, k);
+}
+
 VY_CHACHA_AVX2_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_t* in, uint8_t* out) {
   const __m256i counters = Add(Broadcast(counter), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   __m256i a0 = Broadcast(state[0]), a1 = Broadcast(state[1]), a2 = Broadcast(state[2]), a3 = Broadcast(state[3]);
@@ -108,27 +117,17 @@ VY_CHACHA_AVX2_INLINE void Group(const uint32_t* state, uint32_t counter, const 
     c0 = c0m.Get(), c1 = c1m.Get();
     TwoQuarterRounds(a2, b3, c0, d1, a3, b0, c1, d2);
   }
-  a0 = Add(a0, Broadcast(state[0])), a1 = Add(a1, Broadcast(state[1]));
-  a2 = Add(a2, Broadcast(state[2])), a3 = Add(a3, Broadcast(state[3]));
-  b0 = Add(b0, Broadcast(state[4])), b1 = Add(b1, Broadcast(state[5]));
-  b2 = Add(b2, Broadcast(state[6])), b3 = Add(b3, Broadcast(state[7]));
   // Rows a and b (words 0 to 7) out first, then c and d.
-  Transpose(a0, a1, a2, a3);
-  Transpose(b0, b1, b2, b3);
-  XorStorePair(out, in, a0, b0, 0, 0);
-  XorStorePair(out, in, a1, b1, 1, 0);
-  XorStorePair(out, in, a2, b2, 2, 0);
-  XorStorePair(out, in, a3, b3, 3, 0);
-  c0 = Add(c0, Broadcast(state[8])), c1 = Add(c1, Broadcast(state[9]));
-  __m256i c2r = Add(c2.Get(), Broadcast(state[10])), c3r = Add(c3.Get(), Broadcast(state[11]));
-  d0 = Add(d0, counters), d1 = Add(d1, Broadcast(state[13]));
-  d2 = Add(d2, Broadcast(state[14])), d3 = Add(d3, Broadcast(state[15]));
-  Transpose(c0, c1, c2r, c3r);
-  Transpose(d0, d1, d2, d3);
-  XorStorePair(out, in, c0, d0, 0, 8);
-  XorStorePair(out, in, c1, d1, 1, 8);
-  XorStorePair(out, in, c2r, d2, 2, 8);
-  XorStorePair(out, in, c3r, d3, 3, 8);
+  __m256i a[4] = {Add(a0, Broadcast(state[0])), Add(a1, Broadcast(state[1])), Add(a2, Broadcast(state[2])),
+                  Add(a3, Broadcast(state[3]))};
+  __m256i b[4] = {Add(b0, Broadcast(state[4])), Add(b1, Broadcast(state[5])), Add(b2, Broadcast(state[6])),
+                  Add(b3, Broadcast(state[7]))};
+  StoreWords(out, in, a, b, 0);
+  __m256i c[4] = {Add(c0, Broadcast(state[8])), Add(c1, Broadcast(state[9])), Add(c2.Get(), Broadcast(state[10])),
+                  Add(c3.Get(), Broadcast(state[11]))};
+  __m256i d[4] = {Add(d0, counters), Add(d1, Broadcast(state[13])), Add(d2, Broadcast(state[14])),
+                  Add(d3, Broadcast(state[15]))};
+  StoreWords(out, in, c, d, 8);
 }
 
 }  // namespace
