@@ -321,6 +321,7 @@ void TViewPrivatesFrameEx::updateActions() {
       buildRequestSaveMenu(detailsFrame()->popupMenu(), detailsRequestEntry_, detailsRequestSubMenu_, false);
     btnRequest_->setMenu(pm1_);
     btnRequest_->setPopupMode(QToolButton::MenuButtonPopup);
+    btnRequest_->setText(trText("Передать запрос"));
     btnRequest_->setToolTip(trText("Сохранить отмеченный запрос в файл или отправить на регистрацию"));
     exportX509->setText(trText("Сохранить в файл"));
     exframe::setHint(exportX509, "Сохранить отмеченный запрос в виде файла формата PKCS#10 ");
@@ -329,8 +330,10 @@ void TViewPrivatesFrameEx::updateActions() {
     if (containerMenu_ != nullptr) buildRequestSaveMenu(containerMenu_, requestEntry_, requestSubMenu_, true);
     if (detailsFrame() != nullptr)
       buildRequestSaveMenu(detailsFrame()->popupMenu(), detailsRequestEntry_, detailsRequestSubMenu_, true);
+    // As a plain button it saves what the page shows, and says so.
     btnRequest_->setMenu(nullptr);
     btnRequest_->setPopupMode(QToolButton::DelayedPopup);
+    btnRequest_->setText(exportX509->text());
     btnRequest_->setToolTip(exportX509->toolTip());
     status->setVisible(false);
   }

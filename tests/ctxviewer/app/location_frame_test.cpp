@@ -1,4 +1,5 @@
-// The container location frame: kinds offered, names normalised to ".pfx",
+// The container location frame: kinds offered, ".pfx" added to a file name
+// without an extension,
 // the kind following the path, the stored kind and path, and the save-mode
 // checks of an existing file and a folder that cannot take a new file.
 #include <gtest/gtest.h>
@@ -99,9 +100,10 @@ TEST_F(LocationFrameTest, HsmKindFollowsMediaOptionsForTheMode) {
   }
 }
 
-// getContainerName: a file name ends in ".pfx" (compared in lower case);
+// getContainerName: a file name without an extension gets ".pfx", one with
+// an extension (".p12" as openssl and browsers write) is kept as given;
 // device names are left alone.
-TEST_F(LocationFrameTest, ContainerNamesOfFilesEndInPfx) {
+TEST_F(LocationFrameTest, ContainerNamesOfFilesKeepTheirExtension) {
   const struct {
     const char* path;
     const char* name;
@@ -110,9 +112,11 @@ TEST_F(LocationFrameTest, ContainerNamesOfFilesEndInPfx) {
       {"/tmp/keys/user.pfx", "/tmp/keys/user.pfx"},
       {"/tmp/keys/USER.PFX", "/tmp/keys/USER.PFX"},
       {"/tmp/keys/user.Pfx", "/tmp/keys/user.Pfx"},
-      {"/tmp/keys/user.p12", "/tmp/keys/user.pfx"},
+      {"/tmp/keys/user.p12", "/tmp/keys/user.p12"},
+      {"/tmp/keys/USER.P12", "/tmp/keys/USER.P12"},
+      {"/tmp/keys/user.key", "/tmp/keys/user.key"},
       {"/tmp/keys.d/user", "/tmp/keys.d/user.pfx"},
-      {"  /tmp/keys/user.p12  ", "/tmp/keys/user.pfx"},
+      {"  /tmp/keys/user.p12  ", "/tmp/keys/user.p12"},
       {"relative", "relative.pfx"},
       {"@:SHM_1234", "@:SHM_1234"},
       {"#:SHM_1234", "#:SHM_1234"},
