@@ -241,7 +241,22 @@ bool TCCompStorage::store() {
   return batch.finish() && ok;
 }
 
+void TCCompStorage::watchPanes() {
+  for (const QString& line : storedProps_) {
+    const QStringList parts = line.trimmed().split('.', Qt::SkipEmptyParts);
+    if (parts.size() < 2 || !root_ || (parts.last() != "Width" && parts.last() != "Height")) continue;
+    QObject* component = root_;
+    for (int i = 0; i + 1 < parts.size() && component != nullptr; ++i) component = component->findChild<QObject*>(parts[i]);
+    auto* pane = qobject_cast<QWidget*>(component);
+    auto* splitter = pane != nullptr ? qobject_cast<QSplitter*>(pane->parentWidget()) : nullptr;
+    if (splitter != nullptr && (splitter->orientation() == Qt::Horizontal) == (parts.last() == "Width"))
+      PaneSizeWatch::of(splitter, pane);
+  }
+}
+
 bool TCCompStorage::restore() {
+  // Whatever is restored, a pane's size is stored only once its splitter was laid out.
+  watchPanes();
   if (g_noRestore) return true;
   if (!createRegKey(true)) return false;
   restoreFormsStateAndPostion();
