@@ -39,6 +39,8 @@ int main(int argc, char* argv[]) {
     try {
       applyStoredGUIStyle("Light Sky Blue");
       applyStartLanguage();
+      // The fatal message in the language just loaded.
+      installAbortSignalHandler();
       if (parseCommandLine(QApplication::arguments().mid(1))) {
         // The settings (and the data folder they name) exist before the first window.
         programViewerConfig();

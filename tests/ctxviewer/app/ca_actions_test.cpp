@@ -31,9 +31,9 @@ TEST_F(CaActions, ClientFollowsTheSettings) {
   QStringList service;
   for (QAction* a : frame->serviceMenu()->actions())
     if (!a->isSeparator()) service << a->text() + (a->isVisible() ? "" : "(hidden)");
-  EXPECT_EQ(service.join(";"), QString::fromUtf8("Настройки;Параметры обновления программы;Обновить  сейчас(hidden);"
+  EXPECT_EQ(service.join(";"), QString::fromUtf8("Настройки;Параметры обновления программы;Обновить сейчас(hidden);"
                                                   "Стиль... ;Язык интерфейса (hidden);О программе"));
-  // A cancelled update-settings dialog leaves "Обновить  сейчас" as it was.
+  // A cancelled update-settings dialog leaves "Обновить сейчас" as it was.
   bool updateDialogShown = false;
   guitest::onModalOf("TCUpdateParsDlg", [&updateDialogShown](QWidget* w) {
     updateDialogShown = true;

@@ -70,7 +70,7 @@ TEST(CommandLine, HelpIsShownAndEndsTheProgram) {
   EXPECT_FALSE(parseCommandLine({"-help"}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), text + "\n");  // the terminal gets the same text
   EXPECT_EQ(text.rfind("Командная строка:\n", 0), 0u) << text;
-  EXPECT_NE(text.find("\n" + std::string(58, ' ') + "c контейнером  личных ключей;\n"), std::string::npos);
+  EXPECT_NE(text.find("\n" + std::string(58, ' ') + "c контейнером личных ключей;\n"), std::string::npos);
   EXPECT_NE(text.find("\n" + std::string(14, ' ') + "окон и элементов"), std::string::npos);
   EXPECT_NE(text.find("-?, или -help - вывод данного окна справки;"), std::string::npos);
 }

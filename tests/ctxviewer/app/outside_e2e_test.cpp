@@ -5,7 +5,8 @@
 // certificate, which no CA of the system issued, is refused before any
 // question with what is missing; a certificate the loopback CA issues under
 // a root the container does not trust is told as issued but not stored,
-// naming that root and where trusted roots come from. Screenshots of each
+// naming that root and where trusted roots come from, in that plain text
+// alone, the new request told as stored once. Screenshots of each
 // step go to the test artefacts.
 #include <gtest/gtest.h>
 
@@ -145,6 +146,13 @@ TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
                            "/Velmar/"})
     EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
   EXPECT_EQ(told.find("успешно удовлетворен"), std::string::npos) << told;
+  // The plain text stands alone: neither the crypto library's reason nor the
+  // failed request's lead comes before it, and the new request is told once.
+  EXPECT_EQ(told.find("не прошел проверку"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Ошибка выполнения запроса"), std::string::npos) << told;
+  const size_t stored = told.find("успешно сохранен в контейнере");
+  ASSERT_NE(stored, std::string::npos) << told;
+  EXPECT_EQ(told.find("успешно сохранен в контейнере", stored + 1), std::string::npos) << told;
   EXPECT_EQ(frame->csp()->getSelfNewCrt(), nullptr) << "no certificate of the new keys was stored";
   QApplication::processEvents();
   guitest::saveScreenshot(&window, "outside_untrusted_root_done");
