@@ -27,6 +27,7 @@
 #include "ctxviewer/config/update_config.h"
 #include "keychange_fixture.h"
 #include "keychange_steps.h"
+#include "outside_fixture.h"
 
 namespace {
 namespace outside {
@@ -41,16 +42,6 @@ std::string longPassword() {
   std::string out;
   for (int i = 0; out.size() < 100; ++i) out += std::string("Qz5-") + static_cast<char>('a' + i % 26);
   return out.substr(0, 100);
-}
-
-// The main window after the program's start (shipped data only, no update check).
-void startWindow(TVyXViewCtxForm& window) {
-  setNoStartUpdate(true);
-  // The program takes its name (and so its data folders) from its file name.
-  setupApplicationMacros("VyX509_CTXViewer");
-  window.resize(1072, 598);
-  caactions::ModalSpy messages;
-  ASSERT_TRUE(window.startWork(false)) << messages.all();
 }
 
 // The next prompt gets the path and the password typed key by key, then OK.
@@ -72,7 +63,7 @@ TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
   CATEST_NEED_CA();
   TVyXViewCtxForm window;
-  ASSERT_NO_FATAL_FAILURE(outside::startWindow(window));
+  ASSERT_NO_FATAL_FAILURE(outsiderun::startWindow(window));
   auto* frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
   ASSERT_NE(frame, nullptr);
 

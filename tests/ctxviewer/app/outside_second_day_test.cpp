@@ -23,6 +23,7 @@
 #include "api/csp/x509_csp.h"
 #include "ca_actions_fixture.h"
 #include "container_view_fixture.h"
+#include "outside_fixture.h"
 #include "core/container/keys_context.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
@@ -42,15 +43,6 @@ namespace secondday {
 
 // The tree width the user drags the details view's splitter to.
 constexpr int kTreeWidth = 366;
-
-// The main window after the program's start (shipped data only, no update check).
-void startWindow(TVyXViewCtxForm& window) {
-  setNoStartUpdate(true);
-  setupApplicationMacros("VyX509_CTXViewer");
-  window.resize(1072, 598);
-  caactions::ModalSpy messages;
-  ASSERT_TRUE(window.startWork(false)) << messages.all();
-}
 
 // The details view ("Подробно") made current, its pending layout done.
 TCtxListsViewFrame* showDetails(TVyXViewCtxForm& window) {
@@ -92,7 +84,7 @@ TEST(SecondDay, DetailsViewAndAP12ContainerAcrossTwoStarts) {
   int treeWidth = 0;
   {
     TVyXViewCtxForm window;
-    ASSERT_NO_FATAL_FAILURE(secondday::startWindow(window));
+    ASSERT_NO_FATAL_FAILURE(outsiderun::startWindow(window));
     auto* frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
     ASSERT_NE(frame, nullptr);
     std::string shown;
@@ -129,7 +121,7 @@ TEST(SecondDay, DetailsViewAndAP12ContainerAcrossTwoStarts) {
   // The next start reads what the first stored.
   TCRegistryStore::instance().reload();
   TVyXViewCtxForm window;
-  ASSERT_NO_FATAL_FAILURE(secondday::startWindow(window));
+  ASSERT_NO_FATAL_FAILURE(outsiderun::startWindow(window));
   auto* frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
   ASSERT_NE(frame, nullptr);
 
