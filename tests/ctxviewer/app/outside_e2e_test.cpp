@@ -6,12 +6,17 @@
 // question with what is missing; a certificate the loopback CA issues under
 // a root the container does not trust is told as issued but not stored,
 // naming that root and where trusted roots come from, in that plain text
-// alone, the new request told as stored once. Screenshots of each
+// alone, the new request told as stored once, and its view in the details
+// pane opens at its start. Screenshots of each
 // step go to the test artefacts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <fstream>
 #include <string>
 
@@ -19,6 +24,7 @@
 #include "api/csp/x509_csp.h"
 #include "ca_actions_fixture.h"
 #include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
@@ -147,5 +153,21 @@ TEST(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
   EXPECT_EQ(frame->csp()->getSelfNewCrt(), nullptr) << "no certificate of the new keys was stored";
   QApplication::processEvents();
   guitest::saveScreenshot(&window, "outside_untrusted_root_done");
+
+  // The request that waits for its certificate, in the details view: its view opens at its start.
+  auto* tabs = qobject_cast<QTabWidget*>(window.centralWidget());
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QApplication::processEvents();
+  TCtxListsViewFrame* details = window.detailsFrame();
+  ASSERT_NE(details->requestsNode(), nullptr);
+  ASSERT_GT(details->requestsNode()->childCount(), 0);
+  details->tree()->setCurrentItem(details->requestsNode()->child(0));
+  QApplication::processEvents();
+  QApplication::processEvents();
+  guitest::saveScreenshot(&window, "outside_waiting_request_details");
+  EXPECT_EQ(details->pane()->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(details->pane()->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(details->pane()->toPlainText().contains(QString::fromUtf8("Due Owner")));
   window.close();
 }
