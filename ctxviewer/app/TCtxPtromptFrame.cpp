@@ -291,9 +291,12 @@ void TCtxPtromptFrame::Button3Click() {
   QFileDialog dialog(this, window()->windowTitle());
   dialog.setObjectName("dlgOpenEx1");
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::ReadOnly, true);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // Saving takes a new name too; the frame asks itself before a file is replaced.
+  dialog.setOption(QFileDialog::ReadOnly, !saveMode());
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setFileMode(saveMode() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setAcceptMode(saveMode() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // Added only to a name without an extension.
   dialog.setDefaultSuffix("pfx");
   dialog.setNameFilter(containerFileFilter());
   dialog.setSizeGripEnabled(true);

@@ -6,9 +6,11 @@
 #include <dirent.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -290,4 +292,45 @@ TEST_F(LocationFrameTest, UnwritableFolderRefusesTheName) {
     EXPECT_EQ(location::folderEntries(dir).size(), 2u) << "nothing is left in the folder";
   }
   rtlFailNextFileOp(TFileFault::None);
+}
+
+// "..." of a file: the open dialog picks an existing file as it is named; the
+// save dialog takes a new name, keeping the extension typed and adding
+// ".pfx" to a name without one.
+TEST_F(LocationFrameTest, FileDialogOpensAndSavesUnderTheTypedName) {
+  const std::string dir = location::makeFolder("dialog-names");
+  std::ofstream(dir + "/old.p12") << "x";
+  const struct {
+    uint32_t mode;
+    const char* typed;
+    const char* path;
+  } cases[] = {
+      {0, "old.p12", "old.p12"},
+      {kCtxModeSave, "new.p12", "new.p12"},
+      {kCtxModeSave, "plain", "plain.pfx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TCtxPtromptFrame frame;
+    frame.setMode(c.mode);
+    frame.fillKinds();
+    frame.setPathText(QString::fromStdString(dir + "/"));
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+    guitest::onModalOf("QFileDialog", [&](QWidget* w) {
+      auto* dialog = static_cast<QFileDialog*>(w);
+      accept = dialog->acceptMode();
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      QApplication::processEvents();
+      name->setText(QString::fromUtf8(c.typed));
+      // An open dialog refuses a name that is not there with a box of its own.
+      guitest::onModalIfAny("QMessageBox", [](QWidget* box) { static_cast<QDialog*>(box)->reject(); });
+      static_cast<QDialog*>(dialog)->accept();
+      if (dialog->isVisible()) dialog->reject();
+    });
+    frame.Button3Click();
+    EXPECT_EQ(accept, c.mode == kCtxModeSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    EXPECT_EQ(frame.getPathText().toStdString(), dir + "/" + c.path);
+    EXPECT_EQ(std::string(frame.getContainerName().c_str()), dir + "/" + c.path);
+  }
 }
