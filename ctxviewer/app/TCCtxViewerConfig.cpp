@@ -12,9 +12,6 @@ namespace {
 // The keys live in the section whose name is empty.
 constexpr const char* kViewerSection = "";
 
-// Both settings objects exist before the program's first window.
-const bool gSettingsMade = (programViewerConfig(), true);
-
 TCString readViewerText(TCBaseCFGFile& store, const char* key, int capacity) {
   std::vector<char> buffer(static_cast<size_t>(capacity), '\0');
   store.readString(key, buffer.data(), capacity, "");
@@ -34,7 +31,6 @@ void registerHsmMacro(const TCString& address) {
 }  // namespace
 
 TCCtxViewerConfig::TCCtxViewerConfig() {
-  (void)gSettingsMade;
   setDefaults();
   if (programConfig() == nullptr) registerProgramConfig(this);
 }

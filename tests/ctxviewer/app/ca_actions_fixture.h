@@ -184,6 +184,8 @@ class CaActions : public ::testing::Test {
     ASSERT_NE(pki_, nullptr);
     registerCFGMacro("PFT", pki_->path("pft").c_str());
     registerCFGMacro("jCMP_TRUST_FILE", ca_->rootPem().c_str());
+    // The program's settings exist before its first window, as main makes them.
+    programViewerConfig();
     sntpSettings().off = 1;
     useDescriptor(true);
     setService(false, Client::kJsonMode);
