@@ -146,14 +146,17 @@ if(TARGET VyX509_CTXViewer)
   install(FILES ${PROJECT_SOURCE_DIR}/ctxviewer/desktop/vyx509-ctxviewer.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   # The manual pages, made from the program's usage text when installing
-  # (the program answers --help without a display and writes no settings):
-  # the texts' source language in man1, the Ukrainian translation in uk/man1.
-  foreach(page "man1;0" "uk/man1;2")
+  # (the program answers --help without a display and writes no settings)
+  # and the page of each language (ctxviewer/man): the program's default
+  # language, Ukrainian, in man1, the texts' source language, Russian, in ru/man1.
+  foreach(page "man1;2;uk" "ru/man1;0;ru")
     list(GET page 0 folder)
     list(GET page 1 language)
+    list(GET page 2 locale)
     set(man_page ${PROJECT_BINARY_DIR}/man/${folder}/VyX509_CTXViewer.1)
     install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DPROGRAM=$<TARGET_FILE:VyX509_CTXViewer>\"
-      \"-DHOME_DIR=${PROJECT_BINARY_DIR}/man/home\" -DLANGUAGE_ID=${language} \"-DOUT=${man_page}\"
+      \"-DHOME_DIR=${PROJECT_BINARY_DIR}/man/home\" -DLANGUAGE_ID=${language}
+      \"-DTEMPLATE=${PROJECT_SOURCE_DIR}/ctxviewer/man/VyX509_CTXViewer.${locale}.1.in\" \"-DOUT=${man_page}\"
       -P \"${PROJECT_SOURCE_DIR}/cmake/VyManPage.cmake\" COMMAND_ERROR_IS_FATAL ANY)")
     install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${folder})
   endforeach()

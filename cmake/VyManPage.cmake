@@ -1,8 +1,8 @@
-# Writes the program's manual page from its usage text: runs PROGRAM --help
-# and --version with a home of their own whose only setting is the interface
-# language LANGUAGE_ID (0 the texts' source language, 2 Ukrainian) and puts
-# the text into a man(7) page at OUT.
-# cmake -DPROGRAM=<file> -DHOME_DIR=<folder> -DLANGUAGE_ID=<id> -DOUT=<file> -P VyManPage.cmake
+# Writes a manual page of the program from its usage text: runs PROGRAM
+# --help and --version with a home of their own whose only setting is the
+# interface language LANGUAGE_ID (0 the texts' source language, 2 Ukrainian)
+# and puts the text into the page TEMPLATE (in that language), at OUT.
+# cmake -DPROGRAM=<file> -DHOME_DIR=<folder> -DLANGUAGE_ID=<id> -DTEMPLATE=<file> -DOUT=<file> -P VyManPage.cmake
 file(REMOVE_RECURSE ${HOME_DIR})
 file(WRITE ${HOME_DIR}/.config/Velmar/vyrtl.ini "[Language]\nID=${LANGUAGE_ID}\n")
 set(environment HOME=${HOME_DIR} XDG_CONFIG_HOME=${HOME_DIR}/.config XDG_DATA_HOME=${HOME_DIR}/.local/share
@@ -23,14 +23,8 @@ string(REPLACE "-" "\\-" help "${help}")
 string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
 string(REGEX MATCH "[0-9][0-9.]*$" version_number "${version}")
 string(TIMESTAMP year "%Y" UTC)
-file(WRITE ${OUT} ".TH VYX509_CTXVIEWER 1 \"${year}\" \"VyX509 ${version_number}\" \"User Commands\"
-.SH NAME
-VyX509_CTXViewer \\- key container manager of the VyX509 PKI toolkit
-.SH SYNOPSIS
-.B VyX509_CTXViewer
-[\\fIcontainer\\fR] [\\fB\\-noupd\\fR] [\\fB\\-norest\\fR] [\\fB\\-cahsm\\fR] [\\fB\\-config\\fR] [\\fB\\-?\\fR|\\fB\\-h\\fR|\\fB\\-\\-version\\fR]
-.SH DESCRIPTION
-.nf
-${help}
-.fi
-")
+file(READ ${TEMPLATE} page)
+string(REPLACE "@YEAR@" "${year}" page "${page}")
+string(REPLACE "@VERSION@" "${version_number}" page "${page}")
+string(REPLACE "@HELP@" "${help}" page "${page}")
+file(WRITE ${OUT} "${page}")

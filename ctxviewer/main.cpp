@@ -4,6 +4,7 @@
 
 #include "api/flatapi/VyX509API.h"
 #include "core/common/shared_texts.h"
+#include "ctxviewer/app/TCCtxViewerConfig.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 #include "ctxviewer/app/abort_signal.h"
 #include "ctxviewer/app/command_line.h"
@@ -18,11 +19,11 @@
 int main(int argc, char* argv[]) {
   installAbortSignalHandler();
   {
-    // -h, --help and --version need neither a display nor the settings:
-    // the stored language is only read.
+    // -h, --help and --version (-? and -help too without a display) need
+    // neither a display nor the settings: the stored language is only read.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (readCommandLine(arguments).onTerminal) {
+    if (answersOnTerminal(readCommandLine(arguments))) {
       VyX_IntTranslations(getStoredLanguageID(VLM_LANG_UKRAINIAN), 0);
       answerOnTerminal(arguments);
       return 0;
@@ -38,7 +39,11 @@ int main(int argc, char* argv[]) {
     try {
       applyStoredGUIStyle("Light Sky Blue");
       applyStartLanguage();
+      // The fatal message in the language just loaded.
+      installAbortSignalHandler();
       if (parseCommandLine(QApplication::arguments().mid(1))) {
+        // The settings (and the data folder they name) exist before the first window.
+        programViewerConfig();
         QApplication::setApplicationDisplayName(trText("Модуль работы с ключевым контейнером"));
         TVyXViewCtxForm window;
         setProgramMainForm(&window);

@@ -113,10 +113,12 @@ bool TVyX509Csp::addCertificate(const TVyX509* constCert, bool force) {
   text.printf(vlmTranslateString("Добавление в контейнер сертификата \"%s\""), cert->getCName().c_str());
   if (!logError(text.c_str(), rc)) return false;
   const bool root = cert->isRootCA();
-  VY_HLogFmtText(vyrc::kCertificateAdded, vlmTranslateString("%s ключей %s владельца \"%s\" успешно записан в контейнер c id=%LX"),
+  // Each certificate is named by its own serial number.
+  VY_HLogFmtText(vyrc::kCertificateAdded,
+                 vlmTranslateString("%s ключей %s владельца \"%s\", серийный номер %s, успешно записан в контейнер"),
                  vlmTranslateString(root ? "Корневой сертификат" : "Сертификат"),
                  TCString(cert->getKindDescirption(!root)).trim().c_str(), cert->getCName().c_str(),
-                 static_cast<unsigned long long>(getContainerId()));
+                 cert->getSerialStr().c_str());
   return true;
 }
 

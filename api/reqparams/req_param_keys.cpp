@@ -54,8 +54,10 @@ unsigned TCBaseRequestParamMaker::makeKeyRequest(TVyX509Csp* csp, TVyX509Req& re
   req.assignChallengePassword(challengePassword_.c_str());
   unsigned rc = req.create(key, nameList_.asX509name(), &x509Exts_);
   if (rc >= vyrc::kErrorBase) return rc;
-  if (!csp->addRequest(&req, false)) return vyrc::kObjectNotSaved;
+  // A request signed with the present keys takes the place of the PKCS#10
+  // form: only the form the container keeps is stored, and told as stored.
   if (flags & reqgen::kSignedRequests) return signOwnRequest(csp, &req, flags);
+  if (!csp->addRequest(&req, false)) return vyrc::kObjectNotSaved;
   return 0;
 }
 

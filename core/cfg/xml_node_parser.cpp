@@ -401,7 +401,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
     if (!substNode(href)) stopParser();
     return -1;
   }
-  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Неизвестная дирректива:  \"%s\"!").c_str(), name);
+  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Неизвестная дирректива: \"%s\"!").c_str(), name);
   stopParser();
   return -1;
 }

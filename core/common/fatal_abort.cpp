@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "rtl/abort.h"
+#include "rtl/translate.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void writeStderr(const char* text) {
 
 void VyX_SetFatalDisplayHook(TVyFatalDisplayHook hook) { g_displayHook.store(hook); }
 
-const char* VyX_FatalText() { return kFatalText; }
+// In the interface language once the translations are loaded (the texts stay in memory).
+const char* VyX_FatalText() { return vlmTranslateString(kFatalText); }
 
 void VyX_FatalAbort() {
   setAbortring(1);
@@ -53,9 +55,10 @@ void VyX_FatalAbort() {
   if (showMessage != 0) {
     char caption[128];
     executableName(caption, sizeof caption);
-    writeStderr(kFatalText);
+    const char* text = VyX_FatalText();
+    writeStderr(text);
     TVyFatalDisplayHook hook = g_displayHook.load();
-    if (hook != nullptr) hook(kFatalText, caption);
+    if (hook != nullptr) hook(text, caption);
   }
   setAbortring(0);
   _exit(3);

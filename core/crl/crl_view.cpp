@@ -90,7 +90,7 @@ TCString& TVyXCrl::htmlView(TCString& out, bool forPrint) {
   const char* kind = delta_ != nullptr ? "базовом " : isDelta() ? "дельта-" : "";
   out += "<body rigthmargin=\"10\">";
   setDefHTMLCellPadding(forPrint ? 0 : 2);
-  out.cat_printf(vyxTr("<blockquote><font  size=5 color=\"#083B7A\"><b>Информация о %sсписке отозванных сертификатов</b></font></blckquote>"),
+  out.cat_printf(vyxTr("<blockquote><font size=5 color=\"#083B7A\"><b>Информация о %sсписке отозванных сертификатов</b></font></blckquote>"),
                  *kind != '\0' ? vyxTr(kind) : "");
   getView(out, forPrint, nullptr);
   const int n = numRev();
@@ -137,7 +137,7 @@ bool TVyXCrl::makeDump(const char* dir, const char* source) const {
     BIO_puts(bio, "Дамп списка отозванных сертификатов:\n");
     const long version = X509_CRL_get_version(crl_);
     ok &= dumpStep(bio, BIO_printf(bio, "%8sВерсия %lu (0x%lx)", "", version + 1, version) > 0,
-                   "Ошибка формирования дампа версии  СОС.\n");
+                   "Ошибка формирования дампа версии СОС.\n");
     const int nid = X509_CRL_get_signature_nid(crl_);
     ok &= dumpStep(bio, BIO_printf(bio, "%8sАлгоритм ЭП: %s", "", nid == 0 ? "NONE" : OBJ_nid2ln(nid)) > 0,
                    "Ошибка формирования дампа алгоритма ЭП СОС.\n");
@@ -175,7 +175,7 @@ bool TVyXCrl::makeDump(const char* dir, const char* source) const {
     const X509_ALGOR* alg = nullptr;
     X509_CRL_get0_signature(crl_, &sig, &alg);
     ok &= dumpStep(bio, alg != nullptr && sig != nullptr && X509_signature_print(bio, alg, sig) == 1,
-                   "Ошибка формирования дампа ЭЦП  СОС.\n");
+                   "Ошибка формирования дампа ЭЦП СОС.\n");
   }
   if (ok)
     vyxLog(0, "Дамп данных СОС записан в файл \"%s\"", path.c_str());

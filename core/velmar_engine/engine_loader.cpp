@@ -72,7 +72,7 @@ ENGINE* loadEngineFromConf(const std::string& enginePath, const std::string& eng
   if (!bio) return nullptr;
   long errorLine = 0;
   if (NCONF_load_bio(conf.get(), bio.get(), &errorLine) <= 0) {
-    vyxLog(vyrc::kCryptoInitFailed, "Инициализация Velmar Engine. NCONF_load_bio:  %s", lastErrorText().c_str());
+    vyxLog(vyrc::kCryptoInitFailed, "Инициализация Velmar Engine. NCONF_load_bio: %s", lastErrorText().c_str());
     return nullptr;
   }
   if (CONF_modules_load(conf.get(), nullptr, 0) <= 0) {

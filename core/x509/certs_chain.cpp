@@ -291,7 +291,14 @@ unsigned TCXCertsChain::validatePath(TVyX509* leaf, const std::vector<TVyX509*>&
   const unsigned code = codeOfVerifyError(lastError_);
   X509* at = X509_STORE_CTX_get_current_cert(ctx.get());
   TVyX509Ref failing(at != nullptr ? at : leaf->getCert());
-  vyxLog(code, "Сертификат \"%s\" цепочки не прошел проверку: %s", failing.getCName().c_str(),
-         X509_verify_cert_error_string(lastError_));
+  failureCode_ = code;
+  failingName_ = failing.getCName();
+  if (logFailures_) logVerifyFailure();
   return code;
+}
+
+void TCXCertsChain::logVerifyFailure() const {
+  if (lastError_ == X509_V_OK) return;
+  vyxLog(failureCode_, "Сертификат \"%s\" цепочки не прошел проверку: %s", failingName_.c_str(),
+         X509_verify_cert_error_string(lastError_));
 }

@@ -72,6 +72,11 @@ class TCXCertsChain : public TVyX509List {
   // validation that failed; X509_V_OK after a success or before any.
   int lastVerifyError() const { return lastError_; }
   const char* lastVerifyErrorText() const { return X509_verify_cert_error_string(lastError_); }
+  // A failed path validation is logged (the refused certificate and the
+  // crypto library's reason) unless this is off; a caller that turns it off
+  // logs it with logVerifyFailure where it has nothing plainer to say.
+  void setVerifyFailureLog(bool on) { logFailures_ = on; }
+  void logVerifyFailure() const;
 
  private:
   // The walk of update and addChain; mapNotFound: a look-up that found no
@@ -87,4 +92,7 @@ class TCXCertsChain : public TVyX509List {
   TVyX509List anchors_;
   int maxLength_ = kDefaultMaxLength;
   int lastError_ = X509_V_OK;
+  bool logFailures_ = true;
+  unsigned failureCode_ = 0;
+  TCString failingName_;
 };

@@ -245,7 +245,7 @@ void getX509PubKeyView(TCString& out, X509_PUBKEY* pub, bool noParams) {
 void getX509AlgParsView(TCString& out, const X509_ALGOR* alg, bool noSBox) {
   const int nid = getX509_ALGOR_nid(alg);
   if (nid == NID_undef) return;
-  out.cat_printf(vyxTr("<table  cellspacing=\"0\" cellpadding=\"%d\"><tr><td><b>Алгоритм :</b></td><td>%s</td></tr>"),
+  out.cat_printf(vyxTr("<table cellspacing=\"0\" cellpadding=\"%d\"><tr><td><b>Алгоритм :</b></td><td>%s</td></tr>"),
                  getHtmlCellPadding(), escaped(longName(nid)).c_str());
   if (nid == NID_rsaEncryption) {
     const ASN1_OBJECT* obj = nullptr;
@@ -322,6 +322,6 @@ void htmlSignatureView(TCString& out, const ASN1_BIT_STRING* sig, const X509_ALG
   const int nid = alg == nullptr ? NID_undef : OBJ_obj2nid(alg->algorithm);
   if (nid == NID_undef) return;
   const char* ln = VyX_OBJ_nid2ln(nid);
-  out.cat_printf(vyxTr("<table  cellspacing=0 cellpadding=%d><tr><td><b>Алгоритм : </b></td><td>%s</td></tr></table>"),
+  out.cat_printf(vyxTr("<table cellspacing=0 cellpadding=%d><tr><td><b>Алгоритм : </b></td><td>%s</td></tr></table>"),
                  getHtmlCellPadding(), htmlEscape(ln != nullptr ? ln : OBJ_nid2ln(nid)).c_str());
 }

@@ -53,46 +53,72 @@ template <int N>
 VY_SHA512_INLINE __m256i VecRor64(__m256i x) {
   return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
 }
+// The rotation by 8 moves whole bytes: one byte shuffle in place of two
+// shifts and an OR.
+VY_SHA512_INLINE __m256i VecRor64By8(__m256i x) {
+  const __m256i bytes = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8, 1, 2, 3, 4, 5, 6, 7, 0,
+                                         9, 10, 11, 12, 13, 14, 15, 8);
+  return _mm256_shuffle_epi8(x, bytes);
+}
 VY_SHA512_INLINE __m256i Sha512VecSigma0(__m256i x) {
-  return _mm256_xor_si256(_mm256_xor_si256(VecRor64<1>(x), VecRor64<8>(x)), _mm256_srli_epi64(x, 7));
+  return _mm256_xor_si256(_mm256_xor_si256(VecRor64<1>(x), VecRor64By8(x)), _mm256_srli_epi64(x, 7));
 }
 VY_SHA512_INLINE __m256i Sha512VecSigma1(__m256i x) {
   return _mm256_xor_si256(_mm256_xor_si256(VecRor64<19>(x), VecRor64<61>(x)), _mm256_srli_epi64(x, 6));
 }
 
 // Maj(a, b, c) = (a & (b ^ c)) + (b & c): the two terms have no bit in
-// common, so their sum is their XOR, and only the AND waits for a. Each
-// round leaves the next one's b ^ c and b & c (its own a ^ b and a & b), so
-// c itself is not read.
+// common, so their sum is their XOR, and only the AND waits for a; or Maj =
+// ((a ^ b) & (b ^ c)) ^ b. Each round leaves the next one's b ^ c and b & c
+// (its own a ^ b and a & b), so c itself is not read.
 struct Sha512MajTerms {
   uint64_t bXorC, bAndC;
 };
 
-// One round as sha2_rounds::Sha2Round computes it, with the sums grouped
-// for the two chains that bound the rounds (the units have room for more
-// operations: the form in the order of the definition is one operation
-// shorter, but its new e and new a are five steps from e and a, these four).
-// The new e is d + h + K + W, which does not wait for e, plus Ch(e, f, g)
-// (two steps from e), plus Sigma1(e) (three: rotations, then two XORs).
-// The new a is T1 + Maj(a, b, c) + Sigma0(a), with T1 = new e - d: new e -
-// (d - (b & c)), then a & (b ^ c) (one step from a), then Sigma0(a) (three);
-// it trails e by a step more than it did, at the same pace. The empty
+// One round as sha2_rounds::Sha2Round computes it, in one of two forms.
+//
+// kFewestOps false, the chains short: the sums grouped for the two chains
+// that bound the rounds where the schedule beside them needs no stack slots
+// (AVX-512VL). The new e is d + h + K + W, which does not wait for e, plus
+// Ch(e, f, g) (two steps from e), plus Sigma1(e) (three: rotations, then two
+// XORs). The new a is T1 + Maj(a, b, c) + Sigma0(a), with T1 = new e - d:
+// new e - (d - (b & c)), then a & (b ^ c) (one step from a), then Sigma0(a)
+// (three); it trails e by a step more, at the same pace. The empty
 // statements keep the compiler from regrouping the sums.
+//
+// kFewestOps true, the operations few: with both blocks' schedules in
+// sixteen registers (AVX2) the rounds are bound by the instructions a cycle
+// the core takes in, not by the chain through e, so T1 = h + K + W + (e & f)
+// + (~e & g) + Sigma1(e) (Ch's terms share no bit; ANDN makes the second one
+// operation), d += T1, h = T1 + Sigma0(a) + Maj: two operations fewer, new e
+// five steps from e; 0.97 of the other form's time on a Zen 3 core.
+template <bool kFewestOps>
 VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t e, uint64_t f, uint64_t g,
                                   uint64_t& h, uint64_t kw, Sha512MajTerms& maj) {
-  uint64_t newE = d + (h + kw);
-  __asm__("" : "+r"(newE));
-  newE += g ^ (e & (f ^ g));
-  __asm__("" : "+r"(newE));
-  newE += Sha512FlatSigmas::Sigma1(e);
-  uint64_t newA = newE - (d - maj.bAndC);
-  __asm__("" : "+r"(newA));
-  newA += a & maj.bXorC;
-  __asm__("" : "+r"(newA));
-  d = newE;
-  h = newA + Sha512FlatSigmas::Sigma0(a);
-  maj.bXorC = a ^ b;
-  maj.bAndC = a & b;
+  if constexpr (kFewestOps) {
+    uint64_t t1 = h + kw;
+    t1 += e & f;
+    t1 += ~e & g;
+    t1 += Sha512FlatSigmas::Sigma1(e);
+    d += t1;
+    const uint64_t aXorB = a ^ b;
+    h = t1 + Sha512FlatSigmas::Sigma0(a) + ((aXorB & maj.bXorC) ^ b);
+    maj.bXorC = aXorB;
+  } else {
+    uint64_t newE = d + (h + kw);
+    __asm__("" : "+r"(newE));
+    newE += g ^ (e & (f ^ g));
+    __asm__("" : "+r"(newE));
+    newE += Sha512FlatSigmas::Sigma1(e);
+    uint64_t newA = newE - (d - maj.bAndC);
+    __asm__("" : "+r"(newA));
+    newA += a & maj.bXorC;
+    __asm__("" : "+r"(newA));
+    d = newE;
+    h = newA + Sha512FlatSigmas::Sigma0(a);
+    maj.bXorC = a ^ b;
+    maj.bAndC = a & b;
+  }
 }
 
 // Words 2j and 2j + 1 of both blocks plus their constants, to wk[2j] and
@@ -189,14 +215,14 @@ struct Sha512ScheduleAhead {
 // The 80 rounds of one block from its W + K, with the steps of a pair's
 // schedule spread among them (four every eight rounds): the rounds are one
 // dependent chain on the scalar units, the schedule runs on the vector
-// units, and the processor overlaps the two. Rolled, the passes with the
-// schedule are a loop of two: fully unrolled they are some twelve kilobytes
-// of code, beyond what the processor keeps decoded, and a call of three
-// blocks or more took about one block's time longer than its blocks. With
-// only sixteen vector registers (AVX2) the loop spills schedule registers,
-// and that form stays unrolled. The rounds alone are always a loop, of
-// sixteen rounds a turn.
-template <bool kRolled, class Schedule>
+// units, and the processor overlaps the two. The passes with the schedule
+// are a loop of two: fully unrolled they are some twelve kilobytes of code,
+// beyond what the processor keeps decoded, and a call of three blocks or
+// more took about one block's time longer than its blocks. With only sixteen
+// vector registers (AVX2) the loop spills a few schedule registers, and is
+// still faster than the unrolled passes (0.92 of their time on a Zen 3
+// core). The rounds alone are a loop of sixteen rounds a turn.
+template <bool kFewestOps, class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
@@ -204,38 +230,27 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
   // Eight rounds a pass: the names come back to their places.
   const auto pass = [&]<PassKind Kind>(int t) __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
     schedule.template Step<Kind, 0>(t);
-    Sha512Round(a, b, d, e, f, g, h, wk[t], maj);
-    Sha512Round(h, a, c, d, e, f, g, wk[t + 1], maj);
+    Sha512Round<kFewestOps>(a, b, d, e, f, g, h, wk[t], maj);
+    Sha512Round<kFewestOps>(h, a, c, d, e, f, g, wk[t + 1], maj);
     schedule.template Step<Kind, 1>(t);
-    Sha512Round(g, h, b, c, d, e, f, wk[t + 2], maj);
-    Sha512Round(f, g, a, b, c, d, e, wk[t + 3], maj);
+    Sha512Round<kFewestOps>(g, h, b, c, d, e, f, wk[t + 2], maj);
+    Sha512Round<kFewestOps>(f, g, a, b, c, d, e, wk[t + 3], maj);
     schedule.template Step<Kind, 2>(t);
-    Sha512Round(e, f, h, a, b, c, d, wk[t + 4], maj);
-    Sha512Round(d, e, g, h, a, b, c, wk[t + 5], maj);
+    Sha512Round<kFewestOps>(e, f, h, a, b, c, d, wk[t + 4], maj);
+    Sha512Round<kFewestOps>(d, e, g, h, a, b, c, wk[t + 5], maj);
     schedule.template Step<Kind, 3>(t);
-    Sha512Round(c, d, f, g, h, a, b, wk[t + 6], maj);
-    Sha512Round(b, c, e, f, g, h, a, wk[t + 7], maj);
+    Sha512Round<kFewestOps>(c, d, f, g, h, a, b, wk[t + 6], maj);
+    Sha512Round<kFewestOps>(b, c, e, f, g, h, a, wk[t + 7], maj);
   };
   if constexpr (Schedule::kHasSteps) {
     // Pass 0 loads steps 4 to 7; passes 1 to 8 compute steps 8 to 39, two
     // passes a turn so that the registers come back to their names; pass 9
     // has no step left.
     pass.template operator()<kLoadSteps>(0);
-    if constexpr (kRolled) {
 #pragma GCC unroll 1
-      for (int t = 8; t < 72; t += 16) {
-        pass.template operator()<kLowSlots>(t);
-        pass.template operator()<kHighSlots>(t + 8);
-      }
-    } else {
-      pass.template operator()<kLowSlots>(8);
-      pass.template operator()<kHighSlots>(16);
-      pass.template operator()<kLowSlots>(24);
-      pass.template operator()<kHighSlots>(32);
-      pass.template operator()<kLowSlots>(40);
-      pass.template operator()<kHighSlots>(48);
-      pass.template operator()<kLowSlots>(56);
-      pass.template operator()<kHighSlots>(64);
+    for (int t = 8; t < 72; t += 16) {
+      pass.template operator()<kLowSlots>(t);
+      pass.template operator()<kHighSlots>(t + 8);
     }
     pass.template operator()<kNoSteps>(72);
   } else {
@@ -257,26 +272,26 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
 
 // The rounds of the block at first and, when kBoth, of the one after it:
 // the schedule of both among the rounds of the first.
-template <bool kRolled, bool kBoth>
+template <bool kFewestOps, bool kBoth>
 VY_SHA512_INLINE void CompressPair(uint64_t state[8], const uint8_t* first, const uint64_t* k, uint64_t* wk) {
   Sha512TwoBlockSchedule<kBoth> schedule{first, kBoth ? first + 128 : first, k, wk, {}};
   Sha512ScheduleAhead<Sha512TwoBlockSchedule<kBoth>> ahead{schedule};
   ahead.Start();
-  Sha512Rounds<kRolled>(state, wk, ahead);
+  Sha512Rounds<kFewestOps>(state, wk, ahead);
   if constexpr (kBoth) {
     Sha512NoSchedule none;
-    Sha512Rounds<true>(state, wk + 80, none);
+    Sha512Rounds<kFewestOps>(state, wk + 80, none);
   }
 }
 
 // Pairs of blocks, then a last single block.
-template <bool kRolled>
+template <bool kFewestOps>
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
   alignas(32) uint64_t wk[160];
-  for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kRolled, true>(state, data + 256 * pair, k, wk);
-  if (blocks % 2 != 0) CompressPair<kRolled, false>(state, data + 128 * (blocks - 1), k, wk);
+  for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kFewestOps, true>(state, data + 256 * pair, k, wk);
+  if (blocks % 2 != 0) CompressPair<kFewestOps, false>(state, data + 128 * (blocks - 1), k, wk);
   // The schedule words give the message back: cleared with vector stores
   // (a byte loop costs as much as a block's rounds). The barrier in the loop
   // keeps the stores, and keeps the compiler from making the loop a string
@@ -293,11 +308,11 @@ VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size
 }  // namespace
 
 VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs<false>(state, data, blocks);
+  CompressPairs<true>(state, data, blocks);
 }
 
 VY_SHA512_AVX512VL_TARGET void Sha512CompressAvx512Vl(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs<true>(state, data, blocks);
+  CompressPairs<false>(state, data, blocks);
 }
 
 #else

@@ -13,9 +13,6 @@ namespace {
 // The keys live in the section whose name is empty.
 constexpr const char* kViewerSection = "";
 
-// Both settings objects exist before the program's first window.
-const bool gSettingsMade = (programViewerConfig(), true);
-
 TCString readViewerText(TCBaseCFGFile& store, const char* key, int capacity) {
   std::vector<char> buffer(static_cast<size_t>(capacity), '\0');
   store.readString(key, buffer.data(), capacity, "");
@@ -44,7 +41,6 @@ void loadCaServiceTrust() {
 }  // namespace
 
 TCCtxViewerConfig::TCCtxViewerConfig() {
-  (void)gSettingsMade;
   setDefaults();
   if (programConfig() == nullptr) registerProgramConfig(this);
 }

@@ -153,9 +153,10 @@ void TCSimleCrlView::listChanged() {
 }
 
 namespace {
-// The layout file that keeps the column widths, read; false when there is none.
-bool loadLayoutIni(TCMemIniFile& ini) {
-  const TCString path = findDesktopIni(false);
+// The layout file that keeps the column widths (one the user may write, to
+// store them), read; false when there is none.
+bool loadLayoutIni(TCMemIniFile& ini, bool writable) {
+  const TCString path = findDesktopIni(writable);
   return !path.isEmpty() && ini.load(path.c_str()) == 0;
 }
 
@@ -165,7 +166,7 @@ TCString widthKey(const TListColumn* column) { return TCString::format("w%X", st
 
 void TCSimleCrlView::restoreColumnWidths() {
   TCMemIniFile ini;
-  if (list_ == nullptr || !loadLayoutIni(ini)) return;
+  if (list_ == nullptr || !loadLayoutIni(ini, false)) return;
   const QByteArray section = list_->objectName().toUtf8();
   for (int i = 0; i < columns_->Count(); ++i) {
     TListColumn* c = columns_->Items(i);
@@ -176,7 +177,7 @@ void TCSimleCrlView::restoreColumnWidths() {
 
 void TCSimleCrlView::storeColumnWidths() {
   TCMemIniFile ini;
-  if (list_ == nullptr || columns_->Count() == 0 || !loadLayoutIni(ini)) return;
+  if (list_ == nullptr || columns_->Count() == 0 || !loadLayoutIni(ini, true)) return;
   const QByteArray section = list_->objectName().toUtf8();
   for (int i = 0; i < columns_->Count(); ++i) {
     const TListColumn* c = columns_->Items(i);

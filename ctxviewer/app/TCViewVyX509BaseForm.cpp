@@ -1,14 +1,12 @@
 #include "ctxviewer/app/TCViewVyX509BaseForm.h"
 
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
-#include <cstdlib>
+#include <vector>
 
 #include "core/common/cfg_macros.h"
 #include "core/crl/crl_object.h"
@@ -22,6 +20,8 @@
 #include "ctxviewer/framework/HtmlView.h"
 #include "ctxviewer/framework/TCCompStorage.h"
 #include "ctxviewer/framework/qtext.h"
+#include "rtl/files.h"
+#include "rtl/settings.h"
 
 namespace {
 constexpr bool kObjViewScreenForm = false;
@@ -190,28 +190,22 @@ int showObjectWindow(TVyX509Base* object, int buttonMode, const char* title, con
   return form.exec();
 }
 
-TCString desktopIniPath(bool dataFolder) {
-  TCString folder;
-  if (dataFolder) {
-    folder = getCFGMacroValue("APPLDATA");
-  } else {
-    const char* pub = getenv("PUBLIC");
-    if (pub == nullptr || *pub == '\0') pub = getenv("ALLUSERSPROFILE");
-    folder = pub != nullptr ? pub : "";
-  }
-  if (folder.isEmpty()) return {};
-  TCString appl = getCFGMacroValue("APPL");
-  TCString name = appl.isEmpty() ? TCString("lst_dsk.ini") : appl + TCString("_dsk.ini");
-  if (!folder.endsWith("/")) folder += "/";
-  return folder + name;
+std::vector<TCString> desktopIniCandidates() {
+  const TCString appl = getCFGMacroValue("APPL");
+  const TCString name = appl.isEmpty() ? TCString("lst_dsk.ini") : appl + TCString("_dsk.ini");
+  std::vector<TCString> paths;
+  for (const TCString& folder : {getCFGMacroValue("PUBLIC"), getCFGMacroValue("APPLDATA"), TCSettings::settingsDir()})
+    if (!folder.isEmpty()) paths.push_back(makePathName(folder.c_str(), name.c_str()));
+  paths.push_back(getShippedDataPathName(name.c_str()));
+  return paths;
 }
 
-TCString findDesktopIni(bool flag) {
-  TCString path = desktopIniPath(false);
-  if (path.isEmpty() || flag) return path;
-  struct stat st{};
-  if (stat(path.c_str(), &st) == 0) return path;
-  path = desktopIniPath(true);
-  if (!path.isEmpty() && stat(path.c_str(), &st) == 0) return path;
+TCString findDesktopIni(bool writable) {
+  const std::vector<TCString> paths = desktopIniCandidates();
+  for (const TCString& path : paths) {
+    // The install's file is read, never written.
+    if (writable && &path == &paths.back()) break;
+    if (fileExists(path.c_str())) return path;
+  }
   return {};
 }

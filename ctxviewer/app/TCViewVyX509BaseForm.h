@@ -3,6 +3,8 @@
 // desktop-layout INI file of the list views.
 #pragma once
 
+#include <vector>
+
 #include "ctxviewer/app/TKeyViewFormEx.h"
 
 class QSplitter;
@@ -45,9 +47,12 @@ class TCViewVyX509BaseForm : public TKeyViewFormEx {
 // Shows the object modally with caption prefix + " " + title; the modal result.
 int showObjectWindow(TVyX509Base* object, int buttonMode, const char* title, const char* prefix);
 
-// The desktop-layout INI file: in the data folder (APPLDATA) with the flag,
-// else in the public folder (PUBLIC, or ALLUSERSPROFILE); "<APPL>_dsk.ini" or "lst_dsk.ini".
-TCString desktopIniPath(bool dataFolder);
-// The public file when it exists, else the data-folder file when it exists,
-// else empty; with the flag the public path unchanged.
-TCString findDesktopIni(bool flag);
+// Where the desktop-layout INI file ("<APPL>_dsk.ini", or "lst_dsk.ini"
+// without a program name) is looked for, in order: the shared data folder
+// ($PUBLIC$, ${XDG_DATA_HOME:-~/.local/share}/Velmar), the program's data
+// folder ($APPLDATA$), the settings folder (${XDG_CONFIG_HOME:-~/.config}/Velmar),
+// then the data folder of the install (share/velmar).
+std::vector<TCString> desktopIniCandidates();
+// The first of those files that exists, "" when none does; with `writable`
+// the install's file is not offered (layouts are stored into the file found).
+TCString findDesktopIni(bool writable);

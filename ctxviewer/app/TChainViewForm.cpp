@@ -383,7 +383,7 @@ void TChainViewForm::onSaveHtml() {
 
 bool TChainViewForm::haveTrustAnchors() {
   if (chain_->trustAnchorCount() > 0 || anchorAtConfiguredRoots(nullptr, *chain_)) return true;
-  chainShowError(this, VRTL_lastMesage() + "!");
+  chainShowError(this, exclaimed(VRTL_lastMesage()));
   return false;
 }
 

@@ -50,7 +50,8 @@ QString formatText(const char* source, const TCString& arg) {
 }  // namespace
 
 QString containerFileFilter() {
-  return trText("Файловые контейнеры") + " (*.pfx);;" + trText("Все файлы") + " (*)";
+  // Containers the system writes end in ".pfx"; openssl, keytool and browsers write ".p12".
+  return trText("Файловые контейнеры") + " (*.pfx *.p12);;" + trText("Все файлы") + " (*)";
 }
 
 TCtxPtromptFrame::TCtxPtromptFrame(QWidget* owner) : QWidget(owner) {
@@ -254,13 +255,11 @@ void TCtxPtromptFrame::Edit1Exit() {
 
 TCString TCtxPtromptFrame::getContainerName() {
   TCString path = u8(getPathText().trimmed());
-  if (!path.isEmpty() && VyX_GetContainerType(path.c_str()) == kFileKind) {
-    TCString ext = extractFileExt(path.c_str());
-    if (!ext.equalsIC(".pfx")) {
-      path = changeFileExt(path.c_str(), ".pfx");
-      setPathText(qs(path));
-    }
-  }
+  // A file is opened or saved under the name the user gave; only a name
+  // without an extension takes the one of new containers.
+  if (!path.isEmpty() && VyX_GetContainerType(path.c_str()) == kFileKind && extractFileExt(path.c_str()).isEmpty())
+    path += ".pfx";
+  if (qs(path) != getPathText()) setPathText(qs(path));
   return path;
 }
 
@@ -292,9 +291,12 @@ void TCtxPtromptFrame::Button3Click() {
   QFileDialog dialog(this, window()->windowTitle());
   dialog.setObjectName("dlgOpenEx1");
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::ReadOnly, true);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // Saving takes a new name too; the frame asks itself before a file is replaced.
+  dialog.setOption(QFileDialog::ReadOnly, !saveMode());
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setFileMode(saveMode() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setAcceptMode(saveMode() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // Added only to a name without an extension.
   dialog.setDefaultSuffix("pfx");
   dialog.setNameFilter(containerFileFilter());
   dialog.setSizeGripEnabled(true);

@@ -258,8 +258,12 @@ void TSelDevForm::actRefreshExecute() {
     if (!found.isEmpty()) {
       found.front()->setSelected(true);
       lv1->setCurrentItem(found.front());
+      lv1->scrollToItem(found.front());
     }
   }
+  // The list takes the focus back from the button: the choice shows as the
+  // current one and Enter takes it.
+  lv1->setFocus();
   updateActions();
 }
 

@@ -575,7 +575,7 @@ bool TViewPrivatesFrame::registerChainFile(const TCString& file, const TCStringL
   }
   // The chain view checks the chain against the same roots as the registration.
   if (!anchorAtConfiguredRoots(csp_, chain)) {
-    viewErrorBox(VRTL_lastMesage() + "!");
+    viewErrorBox(exclaimed(VRTL_lastMesage()));
     return false;
   }
   if (!TChainViewForm::confirmChain(&chain, true)) return false;
@@ -612,7 +612,7 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
   const TContainerSession::TChainResult checked = session.checkChain(chain);
   if (checked.stop == Stop::kNoContainer) return false;
   if (checked.stop == Stop::kNotAnchored) {
-    viewErrorBox(VRTL_lastMesage() + "!");
+    viewErrorBox(exclaimed(VRTL_lastMesage()));
     return false;
   }
   if (checked.stop == Stop::kInvalid) {

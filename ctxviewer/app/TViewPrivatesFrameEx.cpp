@@ -126,7 +126,7 @@ void TViewPrivatesFrameEx::buildComponents() {
                              "Блокировать|Сформировать запрос на блокирование отмеченного сертификата");
   QAction* updatePars = makeAction("actEditUpdatePars", "Параметры обновления программы",
                                    "Параметры обновления программы");
-  QAction* updateNowAction = makeAction("actUpdateNow", "Обновить  сейчас", "Обновить программу сейчас");
+  QAction* updateNowAction = makeAction("actUpdateNow", "Обновить сейчас", "Обновить программу сейчас");
   QAction* about = makeAction("actAbout", "О программе", "О программе");
   QAction* planned = makeAction("actCheckAndChangeKeys", "Плановая смена ключей",
                                 "Плановая смена ключей|Проверить сроки действия ключей и выполнить их плановую смену");
@@ -322,6 +322,7 @@ void TViewPrivatesFrameEx::updateActions() {
       buildRequestSaveMenu(detailsFrame()->popupMenu(), detailsRequestEntry_, detailsRequestSubMenu_, false);
     btnRequest_->setMenu(pm1_);
     btnRequest_->setPopupMode(QToolButton::MenuButtonPopup);
+    btnRequest_->setText(trText("Передать запрос"));
     btnRequest_->setToolTip(trText("Сохранить отмеченный запрос в файл или отправить на регистрацию"));
     exportX509->setText(trText("Сохранить в файл"));
     exframe::setHint(exportX509, "Сохранить отмеченный запрос в виде файла формата PKCS#10 ");
@@ -330,8 +331,10 @@ void TViewPrivatesFrameEx::updateActions() {
     if (containerMenu_ != nullptr) buildRequestSaveMenu(containerMenu_, requestEntry_, requestSubMenu_, true);
     if (detailsFrame() != nullptr)
       buildRequestSaveMenu(detailsFrame()->popupMenu(), detailsRequestEntry_, detailsRequestSubMenu_, true);
+    // As a plain button it saves what the page shows, and says so.
     btnRequest_->setMenu(nullptr);
     btnRequest_->setPopupMode(QToolButton::DelayedPopup);
+    btnRequest_->setText(exportX509->text());
     btnRequest_->setToolTip(exportX509->toolTip());
     status->setVisible(false);
   }
@@ -530,10 +533,9 @@ bool TViewPrivatesFrameEx::saveRequestFile(int kind) {
   const bool signing = kind == kSignedSigningRequest;
   TCString file = containerBaseName();
   file += signing ? ".rq7" : "_ka.rq7";
-  TCString title(vlmTranslateString("Запись запроса на сертификат ключей "));
-  title += vlmTranslateString(signing ? " ЭП" : " связи");
-  if (!chooseSignedRequestToSave(file, title.c_str())) return false;
   const char* kindWord = vlmTranslateString(signing ? "ЭП" : "связи");
+  const TCString title = TCString::format("%s %s", vlmTranslateString("Запись запроса на сертификат ключей"), kindWord);
+  if (!chooseSignedRequestToSave(file, title.c_str())) return false;
   const TCString owner = own->commonName();
   const int written = writeBuff(file.c_str(), buffer.data(), length);
   const unsigned code = written < 0 ? rtlErrorCode(written) : 0u;

@@ -163,7 +163,7 @@ bool TVyXViewCtxForm::startWork(bool openFirstContainer) {
   installShippedDescriptor(getSystemDescriptorPath());
   const TCString descriptor = getSystemDescriptorPath();
   if (!loadSystemDescriptor(descriptor.c_str(), descriptorMacCheckEnabled())) {
-    showMessageView(qs(VRTL_lastMesage()) + "!", mkError, msgButton(mbOK));
+    showMessageView(qs(exclaimed(VRTL_lastMesage())), mkError, msgButton(mbOK));
     return false;
   }
   // The choices of the filter boxes (revocation reasons of the CRL view and

@@ -9,7 +9,8 @@
 
 namespace {
 
-// Set before the handler is installed; the handler only reads them.
+// Set before the handler is installed (again once the interface language
+// is loaded); the handler only reads them.
 const char* gFatalText = nullptr;
 size_t gFatalTextLength = 0;
 

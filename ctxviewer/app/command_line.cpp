@@ -1,6 +1,7 @@
 #include "ctxviewer/app/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "api/devices/storage_kinds.h"
 #include "ctxviewer/app/startup_switches.h"
@@ -54,9 +55,9 @@ QString commandLineHelpText() {
     const char* text;
   } lines[] = {
       {0, "Командная строка:"},
-      {0, "VyX509_CTXViewer <имя контейнера личных ключей> [-noupd] [-norest] [-cahsm] [-config] [-?|-h|--version]  где:"},
+      {0, "VyX509_CTXViewer <имя контейнера личных ключей> [-noupd] [-norest] [-cahsm] [-config] [-?|-h|--version] где:"},
       {0, "    имя контейнера личных ключей - полный путь к файлу или имя ностителя"},
-      {58, "c контейнером  личных ключей;"},
+      {58, "c контейнером личных ключей;"},
       {0, "    -noupd  - не проверять наличие обновлений при старте;"},
       {0, "    -norest - не восстанавливать сохраненные размеры и позицию"},
       {14, "окон и элементов управления в процессе работы программы;"},
@@ -71,9 +72,31 @@ QString commandLineHelpText() {
   return out.join('\n');
 }
 
+bool displayAvailable() {
+  const char* wanted = getenv("QT_QPA_PLATFORM");
+  const auto set = [](const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (wanted == nullptr || *wanted == '\0') return set("DISPLAY") || set("WAYLAND_DISPLAY");
+  // Qt tries the platforms of the list in turn; offscreen and the like need no display.
+  for (const QString& platform : QString::fromLocal8Bit(wanted).split(';', Qt::SkipEmptyParts)) {
+    if (platform.startsWith("xcb")) {
+      if (set("DISPLAY")) return true;
+    } else if (platform.startsWith("wayland")) {
+      if (set("WAYLAND_DISPLAY")) return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool answersOnTerminal(const TCommandLine& line) { return line.onTerminal || (line.help && !displayAvailable()); }
+
 bool answerOnTerminal(const QStringList& arguments) {
   const TCommandLine line = readCommandLine(arguments);
-  if (!line.onTerminal) return false;
+  if (!answersOnTerminal(line)) return false;
   const QString text = line.version
                           ? "VyX509_CTXViewer " + QString::fromUtf8(TCModuleVersionInfo(nullptr).asString().c_str())
                           : commandLineHelpText();
@@ -89,7 +112,7 @@ bool parseCommandLine(const QStringList& arguments) {
   if (line.noRestore) cstNoRestoreComponens();
   if (line.caHsm) caHsmMode = true;
   if (line.config) configAtStart = true;
-  if (line.onTerminal) return false;  // main answered it before the program started
+  if (answersOnTerminal(line)) return false;  // main answered it before the program started
   if (line.help) {
     // On the terminal it was started from, and in the help box.
     std::fputs((commandLineHelpText() + '\n').toUtf8().constData(), stdout);

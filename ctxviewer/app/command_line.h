@@ -24,7 +24,12 @@ TCommandLine readCommandLine(const QStringList& arguments);
 bool parseCommandLine(const QStringList& arguments);
 // The help text (translated).
 QString commandLineHelpText();
-// Answers -h, --help and --version on standard output, in the language in
-// force, before the program needs a display or its settings: true when it
-// did and the program ends (status 0).
+// True when Qt finds a display for the platform QT_QPA_PLATFORM names (the
+// X server's or Wayland's by default; offscreen and the like need none).
+bool displayAvailable();
+// True for -h, --help and --version, and for -? and -help without a display.
+bool answersOnTerminal(const TCommandLine& line);
+// Answers those requests on standard output, in the language in force,
+// before the program needs a display or its settings: true when it did and
+// the program ends (status 0).
 bool answerOnTerminal(const QStringList& arguments);

@@ -95,6 +95,9 @@ class TCjCMPClient {
   // Sends the prepared request; false after a transport failure (already set as the result).
   bool exchange(const char* method, const TCString& url);
   uint32_t report(uint32_t code, const char* format, ...) RTL_PRINTF(3, 4);
+  // The result with a text that says in full what happened and what to do:
+  // logged as it is, without the failed request's lead.
+  uint32_t tell(uint32_t code, const TCString& text);
   uint32_t parseResult();
   // Parses the answer body: 0 for a JSON object with at least one member
   // (kept as the last answer), else the parser's refusal or kInvalid.

@@ -36,7 +36,7 @@ uint32_t TVyXCspJCMPClient::storeChecked(const TVyX509List& received, const TCSt
   TCXCertsChain checked;
   const uint32_t verdict = cacheck::checkIssued(*csp_, received, id, request->getPubKey(), checked);
   if (endsOutsideTrustedRoots(verdict, checked))
-    return report(verdict, "%s", untrustedIssuedText(request->getCName(), checked).c_str());
+    return tell(verdict, untrustedIssuedText(request->getCName(), checked));
   if (vyIsError(verdict))
     return report(verdict, "Проверка сертификата ключей владельца %s,id:%s. %s!", request->getCName().c_str(),
                   id.c_str(), vyMessageByCode(verdict));

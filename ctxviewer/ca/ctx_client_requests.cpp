@@ -204,7 +204,7 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
   const TCString keyID = request.getKeyIDStr();
   const uint32_t checked = cacheck::checkIssued(*csp_, received, keyID, request.getPubKey(), chain);
   if (endsOutsideTrustedRoots(checked, chain))
-    return report(checked, "%s", untrustedIssuedText(ownerName(), chain).c_str());
+    return tell(checked, untrustedIssuedText(ownerName(), chain));
   if (vyIsError(checked))
     return report(checked, "Проверка сертификата ключей владельца %s,id:%s. %s!", ownerName().c_str(), keyID.c_str(),
                   vyMessageByCode(checked));

@@ -76,7 +76,13 @@ uint32_t verifyToContainerRoot(TVyX509Csp& csp, TVyX509& certificate, const TVyX
   if (!anchorAtConfiguredRoots(&csp, chain)) return vyrc::kIssuerNotFound;
   IssuerSources sources{received, csp.container()};
   int index = 0;
-  return chain.verify(&index, &lookUpIssuer, &sources);
+  // A chain that ends outside the trusted roots is told plainly by the
+  // caller: the crypto library's reason is logged for the other failures.
+  chain.setVerifyFailureLog(false);
+  const uint32_t code = chain.verify(&index, &lookUpIssuer, &sources);
+  chain.setVerifyFailureLog(true);
+  if (vyIsError(code) && !endsOutsideTrustedRoots(code, chain)) chain.logVerifyFailure();
+  return code;
 }
 
 uint32_t checkIssuedCertificate(TVyX509Csp& csp, TVyX509& certificate, const TVyX509List* received,

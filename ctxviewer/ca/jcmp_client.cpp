@@ -152,6 +152,13 @@ uint32_t TCjCMPClient::setResult(uint32_t code, const TCString& message) {
   return code;
 }
 
+uint32_t TCjCMPClient::tell(uint32_t code, const TCString& text) {
+  result_ = code;
+  message_ = text;
+  VY_HLogText(code, text.c_str());
+  return code;
+}
+
 uint32_t TCjCMPClient::report(uint32_t code, const char* format, ...) {
   va_list ap;
   va_start(ap, format);

@@ -1,8 +1,13 @@
 #include "ctxviewer/ca/jcmp_texts.h"
 
-#include <array>
-#include <iterator>
+#include <curl/curl.h>
 
+#include <array>
+#include <cerrno>
+#include <iterator>
+#include <string>
+
+#include "ctxviewer/framework/foreign_texts.h"
 #include "ctxviewer/net/code_table.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
@@ -104,6 +109,33 @@ const uint32_t* codesOf(const TCodeText (&table)[N]) {
   return codes.data();
 }
 
+// The lead sentence in the program's language of the socket numbers a failed
+// transfer is reported with; null for the others.
+const char* socketLead(uint32_t number) {
+  switch (number) {
+    case kSocketRefused:
+      return leadSentenceOfErrno(ECONNREFUSED);
+    case kSocketReset:
+      return leadSentenceOfErrno(ECONNRESET);
+    case kSocketTimeout:
+      return leadSentenceOfErrno(ETIMEDOUT);
+    case kSocketNoHost:
+      return leadSentenceOfTransfer(CURLE_COULDNT_RESOLVE_HOST, 0);
+    default:
+      return nullptr;
+  }
+}
+
+// A socket row's translated text after its lead sentence, where it has one.
+const char* socketTextWithLead(uint32_t number, const char* text) {
+  const char* lead = socketLead(number);
+  if (lead == nullptr) return vlmTranslateString(text);
+  // The runtime copies the answer before this thread asks again.
+  thread_local std::string led;
+  led = withLeadSentence(lead, vlmTranslateString(text)).str();
+  return led.c_str();
+}
+
 }  // namespace
 
 const char* serviceText(uint32_t code) { return codeTextIn(kService, code, ""); }
@@ -112,14 +144,15 @@ const char* socketText(uint32_t number) { return codeTextIn(kSocket, number, "")
 const char* errorText(uint32_t code) {
   const uint32_t low = code & 0xFFFFF;
   const char* text = low > 10000 ? socketText(low) : serviceText(code);
-  if (*text == '\0') text = low > 10000 ? kSocketGeneric : kServiceGeneric;
-  return vlmTranslateString(text);
+  if (*text == '\0') return vlmTranslateString(low > 10000 ? kSocketGeneric : kServiceGeneric);
+  return low > 10000 ? socketTextWithLead(low, text) : vlmTranslateString(text);
 }
 
 const char* knownText(uint32_t code) {
   const uint32_t low = code & 0xFFFFF;
   const char* text = low > 10000 ? socketText(low) : serviceText(code);
-  return *text == '\0' ? "" : vlmTranslateString(text);
+  if (*text == '\0') return "";
+  return low > 10000 ? socketTextWithLead(low, text) : vlmTranslateString(text);
 }
 
 void registerTexts() { VRTL_AddFacilitySupplement(kHttpBase, knownText); }

@@ -17,10 +17,12 @@ const char* serviceText(uint32_t code);
 const char* socketText(uint32_t number);
 // The translated text of a code: the socket table when the low 20 bits exceed
 // 10000, else the service table; a code that its table lacks gets the
-// table's generic text.
+// table's generic text. A refused, reset or timed-out connection and an
+// unknown host read as the plain sentence the log gives them first
+// (foreign_texts.h), the socket row after it.
 const char* errorText(uint32_t code);
 
-// The translated text of a code either table lists, else "".
+// The translated text of a code either table lists (with its lead sentence), else "".
 const char* knownText(uint32_t code);
 // Adds knownText to the message registry's texts of facility 0x0C0 (once).
 void registerTexts();

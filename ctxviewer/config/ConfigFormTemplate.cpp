@@ -1,6 +1,9 @@
 #include "ctxviewer/config/ConfigFormTemplate.h"
 
+#include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -59,6 +62,41 @@ QString controlText(const QWidget* control) {
 }
 }  // namespace
 
+namespace {
+QString captionOf(const QLabel* label) {
+  QString text = label->text();
+  text.replace('\n', ' ').remove('&');
+  text = text.simplified();
+  while (text.endsWith(':')) text.chop(1);
+  return text;
+}
+
+const QLabel* labelOf(const QWidget* control) {
+  const QWidget* parent = control->parentWidget();
+  if (parent == nullptr) return nullptr;
+  for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (label->buddy() == control) return label;
+  if (auto* form = qobject_cast<QFormLayout*>(parent->layout()))
+    return qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(control)));
+  auto* grid = qobject_cast<QGridLayout*>(parent->layout());
+  const int index = grid != nullptr ? grid->indexOf(const_cast<QWidget*>(control)) : -1;
+  if (index < 0) return nullptr;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(index, &row, &column, &rows, &columns);
+  for (int c = column - 1; c >= 0; --c)
+    if (QLayoutItem* item = grid->itemAtPosition(row, c))
+      if (auto* label = qobject_cast<QLabel*>(item->widget())) return label;
+  return nullptr;
+}
+}  // namespace
+
+QString requiredFieldMessage(const QWidget* control) {
+  const QLabel* label = control != nullptr ? labelOf(control) : nullptr;
+  const QString caption = label != nullptr ? captionOf(label) : QString();
+  if (caption.isEmpty()) return trText("Данное поле необходимо обязательно заполнить!");
+  return trText("Поле \"%s\" необходимо обязательно заполнить!").replace("%s", caption);
+}
+
 bool checkRequiredField(TConfigFormTemplate* form, QWidget* control, QWidget* sheet) {
   if (!control || control->isHidden() || control->testAttribute(Qt::WA_ForceDisabled)) return true;
   QTabWidget* tabs = form->pageControl();
@@ -66,8 +104,7 @@ bool checkRequiredField(TConfigFormTemplate* form, QWidget* control, QWidget* sh
   if (page >= 0 && !tabs->isTabVisible(page)) return true;
   if (!trimBlanks(controlText(control)).isEmpty()) return true;
   if (page >= 0) tabs->setCurrentIndex(page);
-  showMessageViewEx(trText("Данное поле необходимо обязательно заполнить!"), mkError, msgButton(mbOK),
-                    trText("Ошибка"));
+  showMessageViewEx(requiredFieldMessage(control), mkError, msgButton(mbOK), trText("Ошибка"));
   control->setFocus();
   return false;
 }

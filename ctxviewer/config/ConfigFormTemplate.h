@@ -34,8 +34,11 @@ class TConfigFormTemplate : public QDialog {
 };
 
 // A field that must not be empty: its text, without blanks, is not empty.
-// Otherwise the page (when given) is shown, the message "Данное поле
-// необходимо обязательно заполнить!" appears and the field takes the focus.
+// Otherwise the page (when given) is shown, the message naming the field
+// (requiredFieldMessage) appears and the field takes the focus.
 // A hidden or disabled field, or one on a hidden page, counts as filled: the
 // user could not fill it in.
 bool checkRequiredField(TConfigFormTemplate* form, QWidget* control, QWidget* sheet);
+// The message of an empty required field, naming it by its label (the label
+// whose buddy it is, else the one before it in its grid or form row).
+QString requiredFieldMessage(const QWidget* control);

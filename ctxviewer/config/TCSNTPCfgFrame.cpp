@@ -9,6 +9,7 @@
 
 #include "ctxviewer/components/TCNumberEdit.h"
 #include "ctxviewer/components/THistoryEdit.h"
+#include "ctxviewer/config/ConfigFormTemplate.h"
 #include "ctxviewer/config/ca_base_config.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
@@ -84,8 +85,7 @@ void TCSNTPCfgFrame::takeSettings(TVyXSntpSettings& record) const {
 bool TCSNTPCfgFrame::validateSettings(QWidget* page) {
   if (chk1->isChecked() || !hstrydt1->currentText().trimmed().isEmpty()) return true;
   if (QTabWidget* tabs = tabsOf(page)) tabs->setCurrentWidget(page);
-  showMessageViewEx(trText("Данное поле необходимо обязательно заполнить!"), mkError, msgButton(mbOK),
-                    trText("Ошибка"));
+  showMessageViewEx(requiredFieldMessage(hstrydt1), mkError, msgButton(mbOK), trText("Ошибка"));
   hstrydt1->setFocus();
   return false;
 }

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "ctxviewer/components/THistoryEdit.h"
+#include "ctxviewer/config/ConfigFormTemplate.h"
 #include "ctxviewer/config/update_registry.h"
 #include "ctxviewer/config/update_run.h"
 #include "ctxviewer/framework/FormsTranslation.h"
@@ -136,7 +137,7 @@ void TEditUpdateParsFrm::applyCheckRule() {
 bool TEditUpdateParsFrm::saveFrame() {
   if (edtHref->isEnabled() && edtHref->currentText().trimmed().isEmpty()) {
     edtHref->setFocus();
-    showMessageView(trText("Данное поле необходимо заполнить!"), mkError, msgButton(mbOK));
+    showMessageView(requiredFieldMessage(edtHref), mkError, msgButton(mbOK));
     return false;
   }
   uint32_t mode = 0;

@@ -206,7 +206,7 @@ unsigned TCUpdateFilesList::loadRegistry(const char* path) {
   registryPath_ = path;
   baseAddress_ = autoupdate_->getStringAttrNC("href", "").c_str();
   if (!substCFGMacroValues(baseAddress_, true)) {
-    VY_HLogFmtText(vyrc::kParseError, registryTr("Ошибка замены макроподстановок в строке  '%s'!"), baseAddress_.c_str());
+    VY_HLogFmtText(vyrc::kParseError, registryTr("Ошибка замены макроподстановок в строке '%s'!"), baseAddress_.c_str());
     return vyrc::kParseError;
   }
   TCXMLNode* files = registryChild(autoupdate_.get(), "files");
@@ -366,7 +366,7 @@ void TCUpdateFilesList::buildUpdateInfoPage(TCString& out) const {
   // The header holds '%' of its own: only its "%s" is filled.
   out = registryTr("<blockquote><font size=5 color=navy><b>Информация о обновлениях программы</b></font></blockquote><br><b>"
            "Дата последнего обновления</b>:<font color=navy> %s</font><p><table width = 80%><tr><td width=60% ><b>"
-           "Имя файла</td><td width=40%>    <b>Редакция</b></td></tr>");
+           "Имя файла</td><td width=40%><b>Редакция</b></td></tr>");
   const int slot = out.pos("%s");
   if (slot >= 0) out.remove(slot, 2).insert(slot, dateTimeStr(static_cast<time_t>(lastUpdated)).c_str());
   for (int i = 0; i < lines.count(); ++i) {

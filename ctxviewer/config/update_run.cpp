@@ -156,7 +156,7 @@ unsigned TUpdateRun::processingPass() {
         break;
       }
       case kUpdateModeNotify:
-        VY_HLogFmtText(kUpdateAvailable, runTr("Доступно обновление  '%s' %s."), list_.describeEntry(*entry).c_str(),
+        VY_HLogFmtText(kUpdateAvailable, runTr("Доступно обновление '%s' %s."), list_.describeEntry(*entry).c_str(),
                        entry->c_str());
         handled_.push_back(entry);
         break;
@@ -212,7 +212,7 @@ unsigned TUpdateRun::copyEntry(const TCUPFileInfo& entry) {
   if (copied == 0) copied = copyFile(source.c_str(), makePathName(entry.dest.c_str(), entry.c_str()).c_str());
   if (copied != 0) {
     rc = rtlErrorCode(copied);
-    VY_HLogFmtText(rc, runTr("Копирование файла '%s' в  '%s'. %s!"), source.c_str(), entry.dest.c_str(),
+    VY_HLogFmtText(rc, runTr("Копирование файла '%s' в '%s'. %s!"), source.c_str(), entry.dest.c_str(),
                    rtlErrorText(copied).c_str());
     return rc;
   }
@@ -303,7 +303,7 @@ unsigned fetchFile(const char* source, const char* folder, const TCUpdationConfi
   const int copied = copyFileTo(normalisePath(address.c_str()).c_str(), folder);
   if (copied == 0) return 0;
   const uint32_t rc = rtlErrorCode(copied);
-  VY_HLogFmtText(rc, runTr("Копирование файла '%s' в  '%s'. %s!"), address.c_str(), folder,
+  VY_HLogFmtText(rc, runTr("Копирование файла '%s' в '%s'. %s!"), address.c_str(), folder,
                  rtlErrorText(copied).c_str());
   return rc;
 }
@@ -331,7 +331,7 @@ unsigned checkForUpdates(int mode, TCUpdationCtx* context, const char* applicati
   openUpdateLog();
   const TCString application = ::applicationName();
   if (application.isEmpty()) {
-    VY_HLogFmtText(vyrc::kParameterMissing, runTr("Не задано имя обновления  текущего приложения!"));
+    VY_HLogFmtText(vyrc::kParameterMissing, runTr("Не задано имя обновления текущего приложения!"));
     closeUpdateLog();
     return vyrc::kParameterMissing;
   }

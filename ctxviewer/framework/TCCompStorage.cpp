@@ -17,15 +17,32 @@
 namespace {
 bool g_noRestore = false;
 
-// Gives one pane of a splitter its size; the other panes share what is left
-// in their present proportions. False while the splitter has no sizes yet.
+// The least a pane keeps of its splitter's length when another pane's size
+// is restored: its own minimum, and never less than a tenth of the length
+// (or an even share, when the splitter is shorter than its panes need).
+int paneFloor(QSplitter* splitter, int pane, int total) {
+  QWidget* widget = splitter->widget(pane);
+  const QSize hint = widget != nullptr ? widget->minimumSizeHint().expandedTo(widget->minimumSize()) : QSize();
+  const int own = splitter->orientation() == Qt::Horizontal ? hint.width() : hint.height();
+  return std::min(std::max(own, total / 10), total / static_cast<int>(splitter->count()));
+}
+
+// Gives one pane of a laid-out splitter its size, within what leaves every
+// other pane its floor; the other panes share the rest in their present
+// proportions. False while the splitter has no length yet.
 bool applyPaneSize(QSplitter* splitter, int pane, int size) {
   QList<int> sizes = splitter->sizes();
   int total = 0;
   for (int s : sizes) total += s;
   if (total <= 0 || pane < 0 || pane >= sizes.size() || sizes.size() < 2) return false;
-  const int rest = std::max(total - size, 0);
-  const int othersBefore = total - sizes[pane];
+  int othersFloor = 0;
+  for (int i = 0; i < sizes.size(); ++i)
+    if (i != pane) othersFloor += paneFloor(splitter, i, total);
+  size = std::clamp(size, paneFloor(splitter, pane, total), std::max(total - othersFloor, 0));
+  const int rest = total - size;
+  int othersBefore = 0;
+  for (int i = 0; i < sizes.size(); ++i)
+    if (i != pane) othersBefore += std::max(sizes[i], 0);
   for (int i = 0; i < sizes.size(); ++i)
     if (i != pane) sizes[i] = othersBefore > 0 ? sizes[i] * rest / othersBefore : rest / (sizes.size() - 1);
   sizes[pane] = size;
@@ -33,29 +50,49 @@ bool applyPaneSize(QSplitter* splitter, int pane, int size) {
   return true;
 }
 
-// A pane size restored before its splitter was laid out waits for the
-// splitter's first resize.
-class PendingPaneSize : public QObject {
+// The watch of a stored pane size on its splitter. Until the splitter is
+// first shown its panes have no real sizes: a restored size waits for that
+// (and is then fitted to the splitter), and a size stored before it keeps
+// what was stored rather than the size of a pane never laid out.
+class PaneSizeWatch : public QObject {
  public:
-  PendingPaneSize(QSplitter* splitter, QWidget* pane, int size) : QObject(splitter), pane_(pane), size_(size) {
+  PaneSizeWatch(QSplitter* splitter, QWidget* pane)
+      : QObject(splitter), pane_(pane), laidOut_(splitter->isVisible()) {
+    setObjectName(watchName(pane));
     splitter->installEventFilter(this);
   }
-  // The filter sees the resize before the splitter has laid out its panes:
-  // the size is applied once the event has been handled.
+  static QString watchName(const QWidget* pane) { return "vyPaneSizeWatch_" + pane->objectName(); }
+  static PaneSizeWatch* of(QSplitter* splitter, QWidget* pane) {
+    auto* watch = splitter->findChild<PaneSizeWatch*>(watchName(pane), Qt::FindDirectChildrenOnly);
+    return watch != nullptr ? watch : new PaneSizeWatch(splitter, pane);
+  }
+  bool laidOut() const { return laidOut_; }
+  void restore(int size) {
+    pending_ = size;
+    auto* splitter = static_cast<QSplitter*>(parent());
+    if (splitter->isVisible()) applyLater(splitter);
+  }
+  // The filter sees a show or resize before the splitter has laid out its
+  // panes: the size is applied once the event has been handled.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize)
-      QMetaObject::invokeMethod(this, [this, splitter = static_cast<QSplitter*>(watched)] {
-        if (pane_ && applyPaneSize(splitter, splitter->indexOf(pane_), size_)) {
-          splitter->removeEventFilter(this);
-          deleteLater();
-        }
-      }, Qt::QueuedConnection);
+    auto* splitter = static_cast<QSplitter*>(watched);
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && splitter->isVisible()) {
+      laidOut_ = true;
+      if (pending_ > 0) applyLater(splitter);
+    }
     return false;
   }
 
  private:
+  void applyLater(QSplitter* splitter) {
+    QMetaObject::invokeMethod(this, [this, splitter] {
+      if (pending_ > 0 && pane_ && applyPaneSize(splitter, splitter->indexOf(pane_), pending_)) pending_ = 0;
+    }, Qt::QueuedConnection);
+  }
+
   QPointer<QWidget> pane_;
-  int size_;
+  int pending_ = 0;
+  bool laidOut_ = false;
 };
 
 // "Width" and "Height" of a widget and "Checked" of a button are stored
@@ -77,13 +114,17 @@ bool geometryProperty(TCBaseCFGFile& key, QObject* component, const QByteArray& 
   }
   const bool width = name == "Width";
   if (!width && name != "Height") return false;
-  if (storing) return key.writeInt(valueName.constData(), static_cast<uint32_t>(width ? widget->width() : widget->height()));
+  auto* splitter = qobject_cast<QSplitter*>(widget->parentWidget());
+  const bool pane = splitter != nullptr && (splitter->orientation() == Qt::Horizontal) == width;
+  if (storing) {
+    if (pane && !PaneSizeWatch::of(splitter, widget)->laidOut()) return true;
+    return key.writeInt(valueName.constData(), static_cast<uint32_t>(width ? widget->width() : widget->height()));
+  }
+  PaneSizeWatch* watch = pane ? PaneSizeWatch::of(splitter, widget) : nullptr;
   uint32_t size = 0;
   if (!key.readInt(valueName.constData(), size, 0) || size == 0 || size > 0x7FFF) return false;
-  auto* splitter = qobject_cast<QSplitter*>(widget->parentWidget());
-  if (splitter != nullptr && (splitter->orientation() == Qt::Horizontal) == width) {
-    if (!applyPaneSize(splitter, splitter->indexOf(widget), static_cast<int>(size)))
-      new PendingPaneSize(splitter, widget, static_cast<int>(size));
+  if (watch != nullptr) {
+    watch->restore(static_cast<int>(size));
     return true;
   }
   if (width)
@@ -200,7 +241,22 @@ bool TCCompStorage::store() {
   return batch.finish() && ok;
 }
 
+void TCCompStorage::watchPanes() {
+  for (const QString& line : storedProps_) {
+    const QStringList parts = line.trimmed().split('.', Qt::SkipEmptyParts);
+    if (parts.size() < 2 || !root_ || (parts.last() != "Width" && parts.last() != "Height")) continue;
+    QObject* component = root_;
+    for (int i = 0; i + 1 < parts.size() && component != nullptr; ++i) component = component->findChild<QObject*>(parts[i]);
+    auto* pane = qobject_cast<QWidget*>(component);
+    auto* splitter = pane != nullptr ? qobject_cast<QSplitter*>(pane->parentWidget()) : nullptr;
+    if (splitter != nullptr && (splitter->orientation() == Qt::Horizontal) == (parts.last() == "Width"))
+      PaneSizeWatch::of(splitter, pane);
+  }
+}
+
 bool TCCompStorage::restore() {
+  // Whatever is restored, a pane's size is stored only once its splitter was laid out.
+  watchPanes();
   if (g_noRestore) return true;
   if (!createRegKey(true)) return false;
   restoreFormsStateAndPostion();

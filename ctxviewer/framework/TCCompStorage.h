@@ -71,6 +71,8 @@ class TCCompStorage : public QObject {
   void closeRegKey() { key_.close(); }
   bool openSubKey(TCRegKey& sub, const QString& name, bool readOnly) const;
   bool applyPath(const QString& path, bool storing);
+  // Starts the watch of each splitter pane whose size is a stored line.
+  void watchPanes();
   bool storeComponentProperty(QObject* component, const QString& spec, const QString& prefix, bool storing);
   bool classProperty(QObject* component, const char* propName, const QString& valueName,
                      const QStringList& subNames, bool storing);

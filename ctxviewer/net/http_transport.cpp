@@ -218,7 +218,9 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_PROXY, options.proxy.c_str());  // "" also turns off proxies from the environment
+  // The program's proxy first; without one, libcurl takes the system's from
+  // http_proxy, https_proxy, all_proxy and no_proxy.
+  if (!options.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, options.proxy.c_str());
   setCredentials(c, options.proxyCredentials, true);
   setCredentials(c, options.serverCredentials, false);
 

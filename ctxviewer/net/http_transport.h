@@ -25,7 +25,7 @@ struct THttpOptions {
   std::string trustFile;      // extra trusted roots (PEM), "" for none
   long connectTimeout = 0;    // seconds, 0 = libcurl's default
   long stallTimeout = 0;      // seconds without progress, 0 = none
-  std::string proxy;          // "host:port" or a URL, "" = none
+  std::string proxy;          // "host:port" or a URL, "" = the environment's (http_proxy, ...)
   const THttpCredentials* proxyCredentials = nullptr;
   const THttpCredentials* serverCredentials = nullptr;
 };

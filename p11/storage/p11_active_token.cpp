@@ -191,7 +191,7 @@ unsigned TCP11ActiveToken::putCertifcate(TVyX509* certificate, const void* der, 
                    commonNameOf(x509).c_str(), idText.c_str(), token_.caption());
   else
     VY_HLogFmtText(rc,
-                   vlmTranslateString("Сохранение сертифтката ключей,  владелец:'%s',ID:%s, на носитель '%s'. %s!"),
+                   vlmTranslateString("Сохранение сертифтката ключей, владелец:'%s',ID:%s, на носитель '%s'. %s!"),
                    commonNameOf(x509).c_str(), idText.c_str(), token_.caption(), vyMessageByCode(rc));
   return rc;
 }

@@ -6,7 +6,7 @@
 # - include/vyx509/ holds the public headers only (those declaring what the
 #   libraries export and what they include), each compiling alone with
 #   -I<includedir>/vyx509 as the only include path (the C headers as C too);
-# - the manual pages in man1 (source language) and uk/man1;
+# - the manual pages in man1 (the default language, Ukrainian) and ru/man1;
 # - a C program builds against it through pkg-config (as C99 and gnu99 with
 #   -pedantic -Werror, under GCC and Clang), and again through a CMake
 #   project's find_package(VyX509), and each opens a container made by
@@ -54,12 +54,23 @@ if find "$prefix" -name 'librtl*' | grep .; then fail "a runtime library named l
 empty=$(find "$prefix" -type d -empty)
 [ -z "$empty" ] || fail "empty folders installed: $empty"
 
-# The manual pages (from the usage text): the source language in man1, the
-# Ukrainian translation in uk/man1.
-for page in "man1:Командная строка:" "uk/man1:Командний рядок:"; do
-  man_page=$prefix/share/man/${page%%:*}/VyX509_CTXViewer.1
-  grep -q '^\.SH NAME' "$man_page" && grep -qF -- '\-\-version' "$man_page" || fail "no manual page in ${page%%:*}"
-  grep -qxF "${page#*:}" "$man_page" || fail "${page%%:*}/VyX509_CTXViewer.1 is not in its language"
+# The manual pages (from the usage text): the program's default language,
+# Ukrainian, in man1, the texts' source language, Russian, in ru/man1; each
+# with its files, environment and where the CA's address and roots are set.
+for page in "man1|Командний рядок:|ФАЙЛИ|СЕРЕДОВИЩЕ" "ru/man1|Командная строка:|ФАЙЛЫ|ОКРУЖЕНИЕ"; do
+  IFS='|' read -r folder usage files environment <<< "$page"
+  man_page=$prefix/share/man/$folder/VyX509_CTXViewer.1
+  grep -q '^\.SH ' "$man_page" && grep -qF -- '\-\-version' "$man_page" || fail "no manual page in $folder"
+  grep -qxF "$usage" "$man_page" || fail "$folder/VyX509_CTXViewer.1 is not in its language"
+  for section in "$files" "$environment"; do
+    grep -qx "\.SH $section" "$man_page" || fail "$folder/VyX509_CTXViewer.1 has no section $section"
+  done
+  for named in XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME SOFTHSM2_CONF http_proxy https_proxy no_proxy caRootsFile \
+    jCmp VyX509_CTXViewer.ini; do
+    grep -qF -- "$named" "$man_page" || fail "$folder/VyX509_CTXViewer.1 does not name $named"
+  done
+  man --warnings -l "$man_page" > /dev/null 2> "$work/man.log" || { cat "$work/man.log"; fail "$folder/VyX509_CTXViewer.1 does not format"; }
+  [ ! -s "$work/man.log" ] || { cat "$work/man.log"; fail "$folder/VyX509_CTXViewer.1 has roff warnings"; }
 done
 for doc in README.md CHANGELOG.md; do [ -s "$prefix/share/doc/vyx509/$doc" ] || fail "$doc not in share/doc/vyx509"; done
 

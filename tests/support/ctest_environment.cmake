@@ -8,3 +8,9 @@
 # system's store and the libraries never read it, so the tests' commands
 # read an empty one.
 set(ENV{SSL_CERT_FILE} /dev/null)
+# The HTTP client takes the environment's proxy when the program names none;
+# the tests talk to servers on 127.0.0.1 and set a proxy only where they
+# test one, so a proxy of the machine that runs them reaches no test.
+foreach(variable http_proxy https_proxy all_proxy no_proxy HTTPS_PROXY ALL_PROXY NO_PROXY)
+  unset(ENV{${variable}})
+endforeach()

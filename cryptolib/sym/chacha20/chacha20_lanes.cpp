@@ -3,18 +3,17 @@
 #include <cstring>
 
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/sym/chacha20/chacha20_lanes_avx2.h"
 #include "cryptolib/sym/chacha20/chacha20_lanes_avx512.h"
 
 namespace cryptolib {
 namespace {
 
-// Vectors of 32-bit words through the compiler's vector extension: the same
-// round code compiles to SSE2 or AVX2 in the function that inlines it.
-// Everything takes vectors by reference (none crosses a call boundary).
+// Vectors of 32-bit words through the compiler's vector extension, compiled
+// to SSE2 (the AVX2 form is chacha20_lanes_avx2.cpp). Everything takes
+// vectors by reference (none crosses a call boundary).
 using V4 = uint32_t __attribute__((vector_size(16)));
-using V8 = uint32_t __attribute__((vector_size(32)));
 using Halves4 = uint16_t __attribute__((vector_size(16)));
-using Bytes8 = uint8_t __attribute__((vector_size(32)));
 
 #define VY_LANES_INLINE __attribute__((always_inline)) inline
 
@@ -22,25 +21,13 @@ template <int N, class V>
 VY_LANES_INLINE void Rotl(V& v) {
   v = (v << N) | (v >> (32 - N));
 }
-// Rotations by whole bytes as shuffles: SSE2 swaps the 16-bit halves; AVX2
-// moves bytes. __builtin_shufflevector takes constant indices and is known
-// to GCC and Clang alike.
+// Rotation by 16 as a shuffle of the 16-bit halves. __builtin_shufflevector
+// takes constant indices and is known to GCC and Clang alike.
 VY_LANES_INLINE void Rotl16(V4& v) {
   const Halves4 h = (Halves4)v;
   v = (V4)__builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6);
 }
 VY_LANES_INLINE void Rotl8(V4& v) { Rotl<8>(v); }
-VY_LANES_INLINE void Rotl16(V8& v) {
-  const Bytes8 b = (Bytes8)v;
-  v = (V8)__builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 18, 19, 16, 17, 22, 23,
-                                  20, 21, 26, 27, 24, 25, 30, 31, 28, 29);
-}
-VY_LANES_INLINE void Rotl8(V8& v) {
-  const Bytes8 b = (Bytes8)v;
-  v = (V8)__builtin_shufflevector(b, b, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 19, 16, 17, 18, 23, 20,
-                                  21, 22, 27, 24, 25, 26, 31, 28, 29, 30);
-}
-
 template <class V>
 VY_LANES_INLINE void QuarterRound(V& a, V& b, V& c, V& d) {
   a += b; d ^= a; Rotl16(d);
@@ -49,9 +36,8 @@ VY_LANES_INLINE void QuarterRound(V& a, V& b, V& c, V& d) {
   c += d; b ^= c; Rotl<7>(b);
 }
 
-// 4x4 transposition inside every 128-bit half: (a, b, c, d) hold words k to
-// k + 3 of the blocks; afterwards a, b, c, d hold the four words of blocks
-// 0, 1, 2, 3 (and of 4, 5, 6, 7 in the upper halves).
+// 4x4 transposition: (a, b, c, d) hold words k to k + 3 of the blocks;
+// afterwards a, b, c, d hold the four words of blocks 0, 1, 2, 3.
 VY_LANES_INLINE void Transpose(V4& a, V4& b, V4& c, V4& d) {
   const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
   const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
@@ -59,18 +45,6 @@ VY_LANES_INLINE void Transpose(V4& a, V4& b, V4& c, V4& d) {
   b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
   c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
   d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-VY_LANES_INLINE void Transpose(V8& a, V8& b, V8& c, V8& d) {
-  // Words interleaved (lo: 0 8 1 9 4 12 5 13, hi: 2 10 3 11 6 14 7 15), then
-  // pairs of words (lo64: 0 1 8 9 4 5 12 13, hi64: 2 3 10 11 6 7 14 15).
-  const V8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-  const V8 t1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-  const V8 t2 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-  const V8 t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-  a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-  b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-  c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-  d = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
 template <class V>
@@ -107,23 +81,9 @@ VY_LANES_INLINE void Group(const uint32_t* state, uint32_t counter, const uint8_
   // memory and index it there.
 #pragma GCC unroll 4
   for (int k = 0; k < 16; k += 4) Transpose(x[k], x[k + 1], x[k + 2], x[k + 3]);
-  // x[k + b] now holds words k to k + 3 of block b (and of block b + 4 in
-  // the upper half of an AVX2 register).
-  if constexpr (kLanes == 4) {
-    for (int b = 0; b < 4; ++b)
-      for (int k = 0; k < 16; k += 4) XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, x[k + b]);
-  } else {
-    // The low halves of two registers make 8 words of block b, the high
-    // halves 8 words of block b + 4.
-    for (int b = 0; b < 4; ++b) {
-      for (int k = 0; k < 16; k += 8) {
-        const V8 low = __builtin_shufflevector(x[k + b], x[k + 4 + b], 0, 1, 2, 3, 8, 9, 10, 11);
-        const V8 high = __builtin_shufflevector(x[k + b], x[k + 4 + b], 4, 5, 6, 7, 12, 13, 14, 15);
-        XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, low);
-        XorStore(out + 64 * (b + 4) + 4 * k, in + 64 * (b + 4) + 4 * k, high);
-      }
-    }
-  }
+  // x[k + b] now holds words k to k + 3 of block b.
+  for (int b = 0; b < 4; ++b)
+    for (int k = 0; k < 16; k += 4) XorStore(out + 64 * b + 4 * k, in + 64 * b + 4 * k, x[k + b]);
 }
 
 // `groups` groups from block counter `counter` on.
@@ -136,11 +96,6 @@ VY_LANES_INLINE uint32_t Groups(const uint32_t* state, uint32_t counter, const u
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-
-__attribute__((target("avx2"))) uint32_t Avx2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
-                                                      uint8_t* out, uint32_t groups) {
-  return Groups<V8>(state, counter, in, out, groups);
-}
 
 __attribute__((target("sse2"))) uint32_t Sse2Groups(const uint32_t* state, uint32_t counter, const uint8_t* in,
                                                       uint8_t* out, uint32_t groups) {
@@ -170,7 +125,7 @@ uint32_t ChaCha20XorLanesOfWidth(uint32_t lanes, const uint32_t state[16], const
   if (!ChaCha20LaneWidthInUse(lanes)) return 0;
 #if defined(__x86_64__) || defined(__i386__)
   if (lanes == 16) return ChaCha20Avx512Groups(state, in, out, blocks / 16);
-  if (lanes == 8) return Avx2Groups(state, state[12], in, out, blocks / 8);
+  if (lanes == 8) return ChaCha20Avx2Groups(state, state[12], in, out, blocks / 8);
   return Sse2Groups(state, state[12], in, out, blocks / 4);
 #else
   (void)state, (void)in, (void)out, (void)blocks;
@@ -197,7 +152,7 @@ uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* 
       done += ChaCha20Avx512ShortRun(state, state[12] + done, in + 64 * done, out + 64 * done, blocks - done);
     return done;
   }
-  if (avx2) done += Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8);
+  if (avx2) done += ChaCha20Avx2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 8);
   if (sse2) done += Sse2Groups(state, state[12] + done, in + 64 * done, out + 64 * done, (blocks - done) / 4);
   return done;
 #else  // the lanes are x86 code: the caller's portable rounds do every block.

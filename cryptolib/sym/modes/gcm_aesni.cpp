@@ -1,6 +1,9 @@
 #include "cryptolib/sym/modes/gcm_aesni.h"
 
+#include <cstring>
+
 #include "cryptolib/sym/modes/gcm_clmul_kernels.h"
+#include "cryptolib/sym/modes/gcm_vaes.h"
 
 namespace cryptolib {
 
@@ -113,23 +116,49 @@ void ByRounds(const uint32_t* roundKeys, uint32_t rounds, const uint8_t* counter
   }
 }
 
+// The 256-bit batches first where that width runs, then the 128-bit pass
+// from the counter block after them.
+template <bool Encrypt>
+void Pass(const uint32_t* roundKeys, uint32_t rounds, const uint8_t* counterBlock, GhashClmulKey& key, uint8_t* x,
+          const uint8_t* in, uint8_t* out, std::size_t count, GcmAesWidth width) {
+  std::size_t done = 0;
+  if (width == GcmAesWidth::kYmm && GcmVaesInUse()) {
+    const auto batches = Encrypt ? &GcmVaesEncryptBatches : &GcmVaesDecryptBatches;
+    done = batches(roundKeys, rounds, counterBlock, key, x, in, out, count);
+  }
+  if (done == count) return;
+  alignas(16) uint8_t next[16];
+  std::memcpy(next, counterBlock, 16);
+  const uint32_t word = (uint32_t(next[12]) << 24 | uint32_t(next[13]) << 16 | uint32_t(next[14]) << 8 | next[15]) +
+                        uint32_t(done);
+  for (int k = 0; k < 4; ++k) next[12 + k] = uint8_t(word >> (24 - 8 * k));
+  ByRounds<Encrypt>(roundKeys, rounds, next, key, x, in + 16 * done, out + 16 * done, count - done);
+}
+
 }  // namespace
 
-void GcmAesNiEncrypt(const uint32_t* roundKeys, uint32_t rounds, const uint8_t counterBlock[16],
-                     const GhashClmulKey& key, uint8_t x[16], const uint8_t* in, uint8_t* out, std::size_t count) {
-  ByRounds<true>(roundKeys, rounds, counterBlock, key, x, in, out, count);
+bool GcmAesWidthInUse(GcmAesWidth width) {
+  return width == GcmAesWidth::kXmm || GcmVaesInUse();
 }
-void GcmAesNiDecrypt(const uint32_t* roundKeys, uint32_t rounds, const uint8_t counterBlock[16],
-                     const GhashClmulKey& key, uint8_t x[16], const uint8_t* in, uint8_t* out, std::size_t count) {
-  ByRounds<false>(roundKeys, rounds, counterBlock, key, x, in, out, count);
+GcmAesWidth GcmAesFastestWidth() { return GcmVaesInUse() ? GcmAesWidth::kYmm : GcmAesWidth::kXmm; }
+
+void GcmAesNiEncrypt(const uint32_t* roundKeys, uint32_t rounds, const uint8_t counterBlock[16], GhashClmulKey& key,
+                     uint8_t x[16], const uint8_t* in, uint8_t* out, std::size_t count, GcmAesWidth width) {
+  Pass<true>(roundKeys, rounds, counterBlock, key, x, in, out, count, width);
+}
+void GcmAesNiDecrypt(const uint32_t* roundKeys, uint32_t rounds, const uint8_t counterBlock[16], GhashClmulKey& key,
+                     uint8_t x[16], const uint8_t* in, uint8_t* out, std::size_t count, GcmAesWidth width) {
+  Pass<false>(roundKeys, rounds, counterBlock, key, x, in, out, count, width);
 }
 
 #else  // no AES-NI or PCLMULQDQ on this architecture: the callers' checks are false.
 
-void GcmAesNiEncrypt(const uint32_t*, uint32_t, const uint8_t*, const GhashClmulKey&, uint8_t*, const uint8_t*,
-                     uint8_t*, std::size_t) {}
-void GcmAesNiDecrypt(const uint32_t*, uint32_t, const uint8_t*, const GhashClmulKey&, uint8_t*, const uint8_t*,
-                     uint8_t*, std::size_t) {}
+bool GcmAesWidthInUse(GcmAesWidth) { return false; }
+GcmAesWidth GcmAesFastestWidth() { return GcmAesWidth::kXmm; }
+void GcmAesNiEncrypt(const uint32_t*, uint32_t, const uint8_t*, GhashClmulKey&, uint8_t*, const uint8_t*, uint8_t*,
+                     std::size_t, GcmAesWidth) {}
+void GcmAesNiDecrypt(const uint32_t*, uint32_t, const uint8_t*, GhashClmulKey&, uint8_t*, const uint8_t*, uint8_t*,
+                     std::size_t, GcmAesWidth) {}
 
 #endif
 

@@ -33,6 +33,18 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulInit(GhashClmulKey
     if (i > 0) power = Multiply(power, h1);
     _mm_store_si128(reinterpret_cast<__m128i*>(key.powers[i]), power);
   }
+  key.widePowersMade = false;
+}
+
+__attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulMakeWidePowers(GhashClmulKey& key) {
+  if (key.widePowersMade) return;
+  const __m128i h8 = Power(key, kGhashPowers - 1);
+  for (std::size_t i = 0; i < kGhashPowers; ++i) {
+    const __m128i low = Power(key, i);  // H^(i + 1)
+    _mm_store_si128(reinterpret_cast<__m128i*>(key.widePowers[kGhashWidePowers - 1 - i]), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(key.widePowers[kGhashPowers - 1 - i]), Multiply(low, h8));
+  }
+  key.widePowersMade = true;
 }
 
 __attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulBlocks(uint8_t x[16], const GhashClmulKey& key,
@@ -44,6 +56,7 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) void GhashClmulBlocks(uint8_t x[1
 
 void GhashClmulMultiply(uint8_t*, const uint8_t*) {}
 void GhashClmulInit(GhashClmulKey&, const uint8_t*) {}
+void GhashClmulMakeWidePowers(GhashClmulKey&) {}
 void GhashClmulBlocks(uint8_t*, const GhashClmulKey&, const uint8_t*, std::size_t) {}
 
 #endif

@@ -234,7 +234,7 @@ class T_GCM : public TModeBase<C, T_GCM<C>> {
       std::memcpy(first, counterBlock_, 12);
       StoreBe32(first + 12, counter_ + 1);
       const auto pass = this->encrypting_ ? &GcmAesNiEncrypt : &GcmAesNiDecrypt;
-      pass(this->roundKeys_, C::kRounds, first, clmulKey_, x_, in, out, count);
+      pass(this->roundKeys_, C::kRounds, first, clmulKey_, x_, in, out, count, GcmAesFastestWidth());
       counter_ += count;
       StoreBe32(counterBlock_ + 12, counter_);
       dataLength_ += uint64_t(B) * count;

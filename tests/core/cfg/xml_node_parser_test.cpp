@@ -104,7 +104,7 @@ struct DirectiveCase {
 
 TEST(XcfgParser, DirectiveErrors) {
   const DirectiveCase cases[] = {
-      {"<__foo href=\"x\"/>", 3, false, "Неизвестная дирректива:  \"__foo\""},
+      {"<__foo href=\"x\"/>", 3, false, "Неизвестная дирректива: \"__foo\""},
       {"<__foo/>", 3, false, "В директиве \"foo\" отсутствует ссылка!"},
       {"<__foo href=\"x\"/>", 0, true, nullptr},
       {"<__foo/>", 0, true, nullptr},

@@ -3,6 +3,9 @@
 // messages, and the edge cases of the mode.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <new>
+
 #include "aead_test_util.h"
 #include "cavp_file.h"
 #include "cryptolib/sym/modes/block_ciphers.h"
@@ -119,42 +122,79 @@ TEST(Gcm, MatchesOpensslInChunks) {
   }
 }
 
-// The fused AES-NI/GHASH pass with the 32-bit counter wrapping inside a
-// batch (no message under a 12-byte IV gets there): its keystream is AES of
-// the counter blocks with only the last word stepped, its GHASH that of the
-// separate routine over the ciphertext, and decrypting undoes it.
-TEST(Gcm, FusedPassCounterWrapsWithinItsWord) {
+// Our fused pass over `blocks` blocks from in to out (which may be in) under
+// AES with a key of `Bits`.
+template <uint32_t Bits>
+void FusedPassOf(bool encrypt, const Bytes& key, const Bytes& counter, cryptolib::GhashClmulKey& ghashKey, Bytes& x,
+                 const uint8_t* in, uint8_t* out, size_t blocks, cryptolib::GcmAesWidth width) {
+  cryptolib::AesBlockCipher<Bits> aes;
+  ASSERT_EQ(aes.SetKey(key.data(), Bits, true), 0);
+  const auto pass = encrypt ? &cryptolib::GcmAesNiEncrypt : &cryptolib::GcmAesNiDecrypt;
+  pass(aes.roundKeys_, Bits / 32 + 6, counter.data(), ghashKey, x.data(), in, out, blocks, width);
+}
+void FusedPass(bool encrypt, const Bytes& key, const Bytes& counter, cryptolib::GhashClmulKey& ghashKey, Bytes& x,
+               const uint8_t* in, uint8_t* out, size_t blocks, cryptolib::GcmAesWidth width) {
+  const auto pass = key.size() == 16 ? &FusedPassOf<128> : key.size() == 24 ? &FusedPassOf<192> : &FusedPassOf<256>;
+  pass(encrypt, key, counter, ghashKey, x, in, out, blocks, width);
+}
+
+// The fused AES-NI/GHASH pass in each register width, with the 32-bit
+// counter wrapping inside a batch (no message under a 12-byte IV gets
+// there), over counts below, at and past the 256-bit batches of sixteen:
+// its keystream is AES of the counter blocks with only the last word
+// stepped, its GHASH that of the separate routine over the ciphertext, and
+// decrypting (in place) undoes it.
+TEST(Gcm, FusedPassInEachWidthMatchesEcbAndSeparateGhash) {
   if (!cryptolib::AesNiInUse() || !cryptolib::GhashClmulInUse())
     GTEST_SKIP() << "AES-NI and PCLMULQDQ are not both in use: no fused pass";
-  constexpr size_t kBlocks = 21;
-  const Bytes key = RandomBytes(16), h = RandomBytes(16), x0 = RandomBytes(16), msg = RandomBytes(16 * kBlocks);
-  Bytes counter = RandomBytes(12);
-  for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFA}) counter.push_back(b);
-  cryptolib::AesBlockCipher<128> aes;
-  ASSERT_EQ(aes.SetKey(key.data(), 128, true), 0);
-  cryptolib::GhashClmulKey ghashKey;
-  cryptolib::GhashClmulInit(ghashKey, h.data());
+  using cryptolib::GcmAesWidth;
+  struct Form {
+    GcmAesWidth width;
+    const char* name;
+  };
+  for (const Form& form : {Form{GcmAesWidth::kXmm, "128-bit"}, Form{GcmAesWidth::kYmm, "256-bit"}}) {
+    if (!cryptolib::GcmAesWidthInUse(form.width)) {
+      std::printf("the %s pass does not run on this processor\n", form.name);
+      continue;
+    }
+    for (size_t keyBytes : {16u, 24u, 32u}) {
+      for (size_t blocks : {5u, 16u, 21u, 37u, 48u}) {
+        const std::string keyName = "AES-" + std::to_string(keyBytes * 8);
+        SCOPED_TRACE(std::string(form.name) + " " + keyName + " blocks " + std::to_string(blocks));
+        const Bytes key = RandomBytes(keyBytes), h = RandomBytes(16), x0 = RandomBytes(16);
+        const Bytes msg = RandomBytes(16 * blocks);
+        Bytes counter = RandomBytes(12);
+        for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFA}) counter.push_back(b);
+        // The key where the product's objects may put it: 16 bytes past a
+        // 32-byte boundary.
+        alignas(32) unsigned char storage[sizeof(cryptolib::GhashClmulKey) + 16];
+        auto& ghashKey = *new (storage + 16) cryptolib::GhashClmulKey;
+        cryptolib::GhashClmulInit(ghashKey, h.data());
 
-  Bytes out(msg.size()), x = x0;
-  cryptolib::GcmAesNiEncrypt(aes.roundKeys_, 10, counter.data(), ghashKey, x.data(), msg.data(), out.data(), kBlocks);
-  Bytes counterBlocks;
-  for (uint32_t i = 0; i < kBlocks; ++i) {
-    const uint32_t c = 0xFFFFFFFAu + i;
-    counterBlocks.insert(counterBlocks.end(), counter.begin(), counter.begin() + 12);
-    for (int k = 3; k >= 0; --k) counterBlocks.push_back(static_cast<uint8_t>(c >> (8 * k)));
+        Bytes out(msg.size()), x = x0;
+        ASSERT_NO_FATAL_FAILURE(FusedPass(true, key, counter, ghashKey, x, msg.data(), out.data(), blocks, form.width));
+        Bytes counterBlocks;
+        for (uint32_t i = 0; i < blocks; ++i) {
+          const uint32_t c = 0xFFFFFFFAu + i;
+          counterBlocks.insert(counterBlocks.end(), counter.begin(), counter.begin() + 12);
+          for (int k = 3; k >= 0; --k) counterBlocks.push_back(static_cast<uint8_t>(c >> (8 * k)));
+        }
+        Bytes expected = Openssl(keyName + "-ECB", key, {}, counterBlocks, true);
+        ASSERT_EQ(expected.size(), msg.size());
+        for (size_t i = 0; i < msg.size(); ++i) expected[i] ^= msg[i];
+        EXPECT_EQ(ToHex(out), ToHex(expected));
+        Bytes separate = x0;
+        cryptolib::GhashClmulBlocks(separate.data(), ghashKey, out.data(), blocks);
+        EXPECT_EQ(ToHex(x), ToHex(separate));
+
+        Bytes back = out, y = x0;
+        ASSERT_NO_FATAL_FAILURE(
+            FusedPass(false, key, counter, ghashKey, y, back.data(), back.data(), blocks, form.width));
+        EXPECT_EQ(ToHex(back), ToHex(msg));
+        EXPECT_EQ(ToHex(y), ToHex(separate));
+      }
+    }
   }
-  Bytes expected = Openssl("AES-128-ECB", key, {}, counterBlocks, true);
-  ASSERT_EQ(expected.size(), msg.size());
-  for (size_t i = 0; i < msg.size(); ++i) expected[i] ^= msg[i];
-  EXPECT_EQ(ToHex(out), ToHex(expected));
-  Bytes separate = x0;
-  cryptolib::GhashClmulBlocks(separate.data(), ghashKey, out.data(), kBlocks);
-  EXPECT_EQ(ToHex(x), ToHex(separate));
-
-  Bytes back = out, y = x0;  // in place
-  cryptolib::GcmAesNiDecrypt(aes.roundKeys_, 10, counter.data(), ghashKey, y.data(), back.data(), back.data(), kBlocks);
-  EXPECT_EQ(ToHex(back), ToHex(msg));
-  EXPECT_EQ(ToHex(y), ToHex(separate));
 }
 
 // OpenSSL opens what we seal with a changed byte anywhere only when nothing

@@ -189,6 +189,8 @@ class CaActions : public ::testing::Test {
     ASSERT_EQ(makeDirectory(TCSettings::settingsDir().c_str(), 0700), 0);
     std::ofstream(TCSettings::settingsDir().str() + "/VyXCA.ini", std::ios::trunc)
         << "[Config]\njCMP_trustFile=" << ca_->rootPem() << "\n";
+    // The program's settings exist before its first window, as main makes them.
+    programViewerConfig();
     sntpSettings().off = 1;
     useDescriptor(true);
     setService(false, Client::kJsonMode);

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "ca_actions_fixture.h"
+#include "core/objects/class_table.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 
 using caactions::CaActions;
@@ -30,9 +31,9 @@ TEST_F(CaActions, ClientFollowsTheSettings) {
   QStringList service;
   for (QAction* a : frame->serviceMenu()->actions())
     if (!a->isSeparator()) service << a->text() + (a->isVisible() ? "" : "(hidden)");
-  EXPECT_EQ(service.join(";"), QString::fromUtf8("Настройки;Параметры обновления программы;Обновить  сейчас(hidden);"
+  EXPECT_EQ(service.join(";"), QString::fromUtf8("Настройки;Параметры обновления программы;Обновить сейчас(hidden);"
                                                   "Стиль... ;Язык интерфейса (hidden);О программе"));
-  // A cancelled update-settings dialog leaves "Обновить  сейчас" as it was.
+  // A cancelled update-settings dialog leaves "Обновить сейчас" as it was.
   bool updateDialogShown = false;
   guitest::onModalOf("TCUpdateParsDlg", [&updateDialogShown](QWidget* w) {
     updateDialogShown = true;
@@ -355,6 +356,23 @@ TEST_F(CaActions, SelectedRequestSentStatusAndImport) {
     EXPECT_TRUE(frame->action("actSendSelReq")->isVisible());
     EXPECT_TRUE(frame->importButtonSlot()->isVisible());
     EXPECT_EQ(frame->importMenuEntry()->menu() != nullptr, true);
+    EXPECT_EQ(frame->requestButton()->text(), QString::fromUtf8("Передать запрос"));
+    // The certificate's page: the button saves the certificate, and says so.
+    showPage(1);
+    ASSERT_NE(frame->currentObject(), nullptr);
+    ASSERT_EQ(frame->currentObject()->getClass(), kVyXClassCertificate);
+    EXPECT_EQ(frame->requestButton()->menu(), nullptr);
+    EXPECT_EQ(frame->requestButton()->text(), QString::fromUtf8("Сохранить сертификат"));
+    {
+      QString caption;
+      guitest::onModalOf("QFileDialog", [&caption](QWidget* w) {
+        caption = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+      });
+      frame->requestButton()->click();
+      EXPECT_EQ(caption, QString::fromUtf8("Запись сертификата"));
+    }
+    showPage(3);
     QApplication::processEvents();  // the tool bar's pending layout
     guitest::saveScreenshot(window_.get(), std::string("ca_actions_request_selected_") + (row.mode ? "cmp" : "json"));
 

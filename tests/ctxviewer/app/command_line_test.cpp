@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -69,7 +70,7 @@ TEST(CommandLine, HelpIsShownAndEndsTheProgram) {
   EXPECT_FALSE(parseCommandLine({"-help"}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), text + "\n");  // the terminal gets the same text
   EXPECT_EQ(text.rfind("Командная строка:\n", 0), 0u) << text;
-  EXPECT_NE(text.find("\n" + std::string(58, ' ') + "c контейнером  личных ключей;\n"), std::string::npos);
+  EXPECT_NE(text.find("\n" + std::string(58, ' ') + "c контейнером личных ключей;\n"), std::string::npos);
   EXPECT_NE(text.find("\n" + std::string(14, ' ') + "окон и элементов"), std::string::npos);
   EXPECT_NE(text.find("-?, или -help - вывод данного окна справки;"), std::string::npos);
 }
@@ -123,4 +124,32 @@ TEST(CommandLine, TerminalRequestsAreAnsweredWithoutTheProgram) {
   for (const QStringList& args : {QStringList{}, QStringList{"-help"}, QStringList{"/?"}, QStringList{"-noupd", "k.pfx"}})
     EXPECT_FALSE(answerOnTerminal(args)) << args.join(' ').toStdString();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Every usage option of the started program, by a user whose home starts
+// empty, without a display: answered on the terminal in the default
+// language (Ukrainian), status 0, and nothing made in the home.
+TEST(CommandLine, UsageOptionsWorkWithoutADisplayAndWriteNothing) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* option;
+    const char* starts;
+  } cases[] = {
+      {"--help", "Командний рядок:\n"}, {"-h", "Командний рядок:\n"},    {"-?", "Командний рядок:\n"},
+      {"-help", "Командний рядок:\n"},  {"/?", "Командний рядок:\n"},    {"--version", "VyX509_CTXViewer 1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string home = guitest::tempRoot() + "/usage-home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    // A bounded run: a start that waited for a display or a box would be ended.
+    int status = -1;
+    const std::string out = guitest::runCommand("env -i PATH=/usr/bin:/bin HOME=" + home + " timeout 120 " VY_TEST_BIN_DIR
+                                                "/VyX509_CTXViewer '" + c.option + "' 2>&1",
+                                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind(c.starts, 0), 0u) << out;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) ADD_FAILURE() << "made: " << entry.path();
+  }
 }

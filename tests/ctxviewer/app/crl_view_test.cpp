@@ -372,11 +372,10 @@ TEST_F(CrlViewTest, CrlWithoutEntriesLeavesTheFilterBoxesDisabled) {
 
 TEST_F(CrlViewTest, ColumnWidthsComeBackWhenTheLayoutFileExists) {
   ASSERT_TRUE(loadCrl("reasons"));
-  const std::string folder = guitest::tempRoot() + "/public-widths";
-  std::filesystem::create_directories(folder);
-  setenv("PUBLIC", folder.c_str(), 1);
-  const std::string ini = desktopIniPath(false).str();
-  ASSERT_FALSE(ini.empty());
+  // The shared data folder's layout file (in the home of the test's own).
+  const std::string ini = desktopIniCandidates().front().str();
+  ASSERT_EQ(ini.rfind(guitest::tempRoot(), 0), 0u) << ini;
+  std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
   std::filesystem::remove(ini);
   {
     // No layout file: the table's widths, and nothing is written.
@@ -408,7 +407,7 @@ TEST_F(CrlViewTest, ColumnWidthsComeBackWhenTheLayoutFileExists) {
     EXPECT_EQ(frame->list()->horizontalHeader()->sectionSize(0), 150);
     EXPECT_EQ(frame->list()->horizontalHeader()->sectionSize(1), 200);
   }
-  unsetenv("PUBLIC");
+  std::filesystem::remove(ini);
 }
 
 TEST_F(CrlViewTest, FilterSettingsAreKeptBetweenRuns) {

@@ -22,11 +22,13 @@
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -493,6 +495,38 @@ TEST(LanguageTable, EveryProgramTextHasAUkrainianEntry) {
   const std::string untranslated = guitest::runCommand(command, &status);
   EXPECT_EQ(status, 0) << untranslated;
   EXPECT_EQ(untranslated, "");
+}
+
+// No text of the translation file, in either language, has two blanks
+// between words or a doubled "!". A text that starts with a blank is laid
+// out in columns (the usage's option lines), as are the CRL dump's numbered
+// entries; blanks that start a line inside a text indent it.
+TEST(LanguageTable, NoTextHasADoubleBlankOrADoubledMark) {
+  const std::string table = guitest::readFile(VY_SOURCE_DIR "/core/translations/VyX509Translations.transl");
+  ASSERT_FALSE(table.empty());
+  const std::string laidOut[] = {"%d    Серийный Номер: ", "%d    Серійний номер: "};
+  size_t texts = 0;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || line[0] == '[' || tab == std::string::npos) continue;
+    for (const std::string& text : {line.substr(0, tab), line.substr(tab + 1)}) {
+      ++texts;
+      EXPECT_EQ(text.find("!!"), std::string::npos) << text;
+      if (text[0] == ' ' || std::find(std::begin(laidOut), std::end(laidOut), text) != std::end(laidOut)) continue;
+      // Each line of the text (the file writes a line break as "\\n") after its indentation.
+      for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find("\\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(start, end - start);
+        piece.erase(0, piece.find_first_not_of(' '));
+        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+        EXPECT_EQ(piece.find("  "), std::string::npos) << "two blanks in: " << text;
+        start = end + 2;
+      }
+    }
+  }
+  EXPECT_GT(texts, 2000u);
 }
 
 // The usage the program prints on the terminal at its start (it then waits

@@ -1,13 +1,16 @@
-// The container location frame: kinds offered, names normalised to ".pfx",
+// The container location frame: kinds offered, ".pfx" added to a file name
+// without an extension,
 // the kind following the path, the stored kind and path, and the save-mode
 // checks of an existing file and a folder that cannot take a new file.
 #include <gtest/gtest.h>
 #include <dirent.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -99,9 +102,10 @@ TEST_F(LocationFrameTest, HsmKindFollowsMediaOptionsForTheMode) {
   }
 }
 
-// getContainerName: a file name ends in ".pfx" (compared in lower case);
+// getContainerName: a file name without an extension gets ".pfx", one with
+// an extension (".p12" as openssl and browsers write) is kept as given;
 // device names are left alone.
-TEST_F(LocationFrameTest, ContainerNamesOfFilesEndInPfx) {
+TEST_F(LocationFrameTest, ContainerNamesOfFilesKeepTheirExtension) {
   const struct {
     const char* path;
     const char* name;
@@ -110,9 +114,11 @@ TEST_F(LocationFrameTest, ContainerNamesOfFilesEndInPfx) {
       {"/tmp/keys/user.pfx", "/tmp/keys/user.pfx"},
       {"/tmp/keys/USER.PFX", "/tmp/keys/USER.PFX"},
       {"/tmp/keys/user.Pfx", "/tmp/keys/user.Pfx"},
-      {"/tmp/keys/user.p12", "/tmp/keys/user.pfx"},
+      {"/tmp/keys/user.p12", "/tmp/keys/user.p12"},
+      {"/tmp/keys/USER.P12", "/tmp/keys/USER.P12"},
+      {"/tmp/keys/user.key", "/tmp/keys/user.key"},
       {"/tmp/keys.d/user", "/tmp/keys.d/user.pfx"},
-      {"  /tmp/keys/user.p12  ", "/tmp/keys/user.pfx"},
+      {"  /tmp/keys/user.p12  ", "/tmp/keys/user.p12"},
       {"relative", "relative.pfx"},
       {"@:SHM_1234", "@:SHM_1234"},
       {"#:SHM_1234", "#:SHM_1234"},
@@ -286,4 +292,45 @@ TEST_F(LocationFrameTest, UnwritableFolderRefusesTheName) {
     EXPECT_EQ(location::folderEntries(dir).size(), 2u) << "nothing is left in the folder";
   }
   rtlFailNextFileOp(TFileFault::None);
+}
+
+// "..." of a file: the open dialog picks an existing file as it is named; the
+// save dialog takes a new name, keeping the extension typed and adding
+// ".pfx" to a name without one.
+TEST_F(LocationFrameTest, FileDialogOpensAndSavesUnderTheTypedName) {
+  const std::string dir = location::makeFolder("dialog-names");
+  std::ofstream(dir + "/old.p12") << "x";
+  const struct {
+    uint32_t mode;
+    const char* typed;
+    const char* path;
+  } cases[] = {
+      {0, "old.p12", "old.p12"},
+      {kCtxModeSave, "new.p12", "new.p12"},
+      {kCtxModeSave, "plain", "plain.pfx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TCtxPtromptFrame frame;
+    frame.setMode(c.mode);
+    frame.fillKinds();
+    frame.setPathText(QString::fromStdString(dir + "/"));
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+    guitest::onModalOf("QFileDialog", [&](QWidget* w) {
+      auto* dialog = static_cast<QFileDialog*>(w);
+      accept = dialog->acceptMode();
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      QApplication::processEvents();
+      name->setText(QString::fromUtf8(c.typed));
+      // An open dialog refuses a name that is not there with a box of its own.
+      guitest::onModalIfAny("QMessageBox", [](QWidget* box) { static_cast<QDialog*>(box)->reject(); });
+      static_cast<QDialog*>(dialog)->accept();
+      if (dialog->isVisible()) dialog->reject();
+    });
+    frame.Button3Click();
+    EXPECT_EQ(accept, c.mode == kCtxModeSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    EXPECT_EQ(frame.getPathText().toStdString(), dir + "/" + c.path);
+    EXPECT_EQ(std::string(frame.getContainerName().c_str()), dir + "/" + c.path);
+  }
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "container_view_fixture.h"
 #include "core/common/cfg_macros.h"
@@ -20,6 +21,7 @@
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TCViewVyX509BaseForm.h"
 #include "ctxviewer/components/pdf_oracle.h"
+#include "rtl/files.h"
 
 namespace {
 namespace objectviewtest {
@@ -168,27 +170,49 @@ TEST_F(ObjectViewTest, RefusedCertificateReopensTheFileDialog) {
   EXPECT_TRUE(message.contains(QString::fromUtf8("Ошибка чтения сертификата"))) << message.toStdString();
 }
 
-TEST(ObjectViewDesktopIni, PathsFromTheFolders) {
+// The layout file of a user whose home starts empty and who has none of the
+// Windows variables: looked for in the shared data folder, the program's
+// data folder, the settings folder and the install's data folder, the first
+// that has it winning; the install's file is read but never written.
+TEST(ObjectViewDesktopIni, FoundInTheUsersFoldersThenTheInstalls) {
   namespace fs = std::filesystem;
-  const std::string root = guitest::tempRoot() + "/dskini";
-  fs::create_directories(root + "/public");
-  fs::create_directories(root + "/data");
-  setenv("PUBLIC", (root + "/public").c_str(), 1);
-  registerCFGMacro("APPLDATA", (root + "/data").c_str());
-  registerCFGMacro("APPL", "viewer");
-  const std::string pub = root + "/public/viewer_dsk.ini";
-  const std::string data = root + "/data/viewer_dsk.ini";
-  EXPECT_EQ(std::string(desktopIniPath(false).c_str()), pub);
-  EXPECT_EQ(std::string(desktopIniPath(true).c_str()), data);
-  // Neither file: empty; only the data file: the data path; the public one wins.
-  EXPECT_STREQ(findDesktopIni(false).c_str(), "");
-  std::ofstream(data) << "[x]\n";
-  EXPECT_EQ(std::string(findDesktopIni(false).c_str()), data);
-  std::ofstream(pub) << "[x]\n";
-  EXPECT_EQ(std::string(findDesktopIni(false).c_str()), pub);
-  EXPECT_EQ(std::string(findDesktopIni(true).c_str()), pub);
+  ASSERT_EQ(std::string(getenv("HOME")).rfind(guitest::tempRoot(), 0), 0u) << "a home of the test's own";
+  ASSERT_EQ(getenv("PUBLIC"), nullptr);
+  ASSERT_EQ(getenv("ALLUSERSPROFILE"), nullptr);
+  // A program name of this process only: the install's folder is the build tree's, shared by every test.
+  const std::string appl = "dskini" + std::to_string(getpid());
+  const std::string data = getenv("XDG_DATA_HOME"), config = getenv("XDG_CONFIG_HOME");
+  const std::string name = appl + "_dsk.ini";
+  registerCFGMacro("APPL", appl.c_str());
+  registerCFGMacro("APPLDATA", (data + "/Velmar/" + appl).c_str());
+  const std::string shared = data + "/Velmar/" + name, own = data + "/Velmar/" + appl + "/" + name,
+                    settings = config + "/Velmar/" + name, install = std::string(getShippedDataPathName(name.c_str()).c_str());
+  const std::vector<TCString> candidates = desktopIniCandidates();
+  ASSERT_EQ(candidates.size(), 4u);
+  EXPECT_EQ(std::string(candidates[0].c_str()), shared);
+  EXPECT_EQ(std::string(candidates[1].c_str()), own);
+  EXPECT_EQ(std::string(candidates[2].c_str()), settings);
+  EXPECT_EQ(std::string(candidates[3].c_str()), install);
+  const struct {
+    std::vector<std::string> present;
+    std::string found, writable;
+  } cases[] = {
+      {{}, "", ""},
+      {{install}, install, ""},
+      {{settings, install}, settings, settings},
+      {{own, settings}, own, own},
+      {{shared, own, settings, install}, shared, shared},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& file : {shared, own, settings, install}) fs::remove(file);
+    for (const std::string& file : c.present) {
+      fs::create_directories(fs::path(file).parent_path());
+      std::ofstream(file) << "[x]\n";
+    }
+    EXPECT_EQ(std::string(findDesktopIni(false).c_str()), c.found) << c.present.size();
+    EXPECT_EQ(std::string(findDesktopIni(true).c_str()), c.writable) << c.present.size();
+  }
+  fs::remove(install);
   unregisterCFGMacro("APPL");
-  EXPECT_EQ(std::string(desktopIniPath(true).c_str()), root + "/data/lst_dsk.ini");
-  unsetenv("PUBLIC");
   unregisterCFGMacro("APPLDATA");
 }

@@ -5,14 +5,20 @@
 // certificate, which no CA of the system issued, is refused before any
 // question with what is missing; a certificate the loopback CA issues under
 // a root the container does not trust is told as issued but not stored,
-// naming that root and where trusted roots come from; the key change of a
-// certificate without the country the shipped profile fixes, which the
-// certificate cannot sign once the country is added, changes nothing.
-// Screenshots of each step go to the test artefacts.
+// naming that root and where trusted roots come from, in that plain text
+// alone, the new request told as stored once, and its view in the details
+// pane opens at its start; the key change of a certificate without the
+// country the shipped profile fixes, which the certificate cannot sign once
+// the country is added, changes nothing. Screenshots of each step go to the
+// test artefacts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <fstream>
 #include <string>
 
@@ -20,6 +26,7 @@
 #include "api/csp/x509_csp.h"
 #include "ca_actions_fixture.h"
 #include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
@@ -30,6 +37,7 @@
 #include "ctxviewer/config/update_config.h"
 #include "keychange_fixture.h"
 #include "keychange_steps.h"
+#include "outside_fixture.h"
 
 namespace {
 namespace outside {
@@ -44,16 +52,6 @@ std::string longPassword() {
   std::string out;
   for (int i = 0; out.size() < 100; ++i) out += std::string("Qz5-") + static_cast<char>('a' + i % 26);
   return out.substr(0, 100);
-}
-
-// The main window after the program's start (shipped data only, no update check).
-void startWindow(TVyXViewCtxForm& window) {
-  setNoStartUpdate(true);
-  // The program takes its name (and so its data folders) from its file name.
-  setupApplicationMacros("VyX509_CTXViewer");
-  window.resize(1072, 598);
-  caactions::ModalSpy messages;
-  ASSERT_TRUE(window.startWork(false)) << messages.all();
 }
 
 // The next prompt gets the path and the password typed key by key, then OK.
@@ -89,7 +87,7 @@ class OutsideContainers : public ::testing::Test {
   void SetUp() override {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     CATEST_NEED_CA();
-    ASSERT_NO_FATAL_FAILURE(outside::startWindow(window));
+    ASSERT_NO_FATAL_FAILURE(outsiderun::startWindow(window));
     frame = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
     ASSERT_NE(frame, nullptr);
   }
@@ -160,9 +158,32 @@ TEST_F(OutsideContainers, LongPasswordForeignCertificateAndUntrustedRoot) {
                            "/Velmar/"})
     EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
   EXPECT_EQ(told.find("успешно удовлетворен"), std::string::npos) << told;
+  // The plain text stands alone: neither the crypto library's reason nor the
+  // failed request's lead comes before it, and the new request is told once.
+  EXPECT_EQ(told.find("не прошел проверку"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Ошибка выполнения запроса"), std::string::npos) << told;
+  const size_t stored = told.find("успешно сохранен в контейнере");
+  ASSERT_NE(stored, std::string::npos) << told;
+  EXPECT_EQ(told.find("успешно сохранен в контейнере", stored + 1), std::string::npos) << told;
   EXPECT_EQ(frame->csp()->getSelfNewCrt(), nullptr) << "no certificate of the new keys was stored";
   QApplication::processEvents();
   guitest::saveScreenshot(&window, "outside_untrusted_root_done");
+
+  // The request that waits for its certificate, in the details view: its view opens at its start.
+  auto* tabs = qobject_cast<QTabWidget*>(window.centralWidget());
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QApplication::processEvents();
+  TCtxListsViewFrame* details = window.detailsFrame();
+  ASSERT_NE(details->requestsNode(), nullptr);
+  ASSERT_GT(details->requestsNode()->childCount(), 0);
+  details->tree()->setCurrentItem(details->requestsNode()->child(0));
+  QApplication::processEvents();
+  QApplication::processEvents();
+  guitest::saveScreenshot(&window, "outside_waiting_request_details");
+  EXPECT_EQ(details->pane()->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(details->pane()->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(details->pane()->toPlainText().contains(QString::fromUtf8("Due Owner")));
   window.close();
 }
 

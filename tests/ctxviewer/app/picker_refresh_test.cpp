@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <cctype>
 #include <filesystem>
@@ -89,24 +90,34 @@ TEST(PickerRefresh, TokenInitialisedWhileTheProgramRunsIsOfferedAfterRefresh) {
   std::string made;
   std::vector<std::string> before, after;
   bool refreshOffered = false;
+  std::string stillChosen, currentAfter;
+  bool selectEnabled = false, listFocused = false;
   guitest::onModalOf("TSelDevForm", [&](QWidget* w) {
     auto* form = static_cast<TSelDevForm*>(w);
     before = picker::rows(*form);
     refreshOffered = !form->refreshButton()->isHidden() && form->refreshAction()->isVisible();
+    // The token the user chose stays chosen across the refresh.
+    const auto chosen = form->list()->findItems(QString::fromStdString(first), Qt::MatchExactly, 0);
+    if (!chosen.isEmpty()) form->list()->setCurrentItem(chosen.front());
     int status = -1;
     guitest::runCommand("softhsm2-util --init-token --free --label vy-picker-later --so-pin 12345678 --pin 11111111 "
                         ">/dev/null 2>&1",
                         &status);
     made = status == 0 ? picker::deviceNameOf("vy-picker-later") : std::string();
-    form->refreshButton()->click();
+    QTest::mouseClick(form->refreshButton(), Qt::LeftButton);
     after = picker::rows(*form);
+    listFocused = form->focusWidget() == form->list();
+    const auto still = form->list()->selectedItems();
+    stillChosen = still.size() == 1 ? still.front()->text(0).toStdString() : std::string();
+    currentAfter = form->list()->currentItem() != nullptr ? form->list()->currentItem()->text(0).toStdString() : "";
+    selectEnabled = form->selectButton()->isEnabled();
     guitest::saveScreenshot(form, "picker_refreshed_device_list");
     const auto found = form->list()->findItems(QString::fromStdString(made), Qt::MatchExactly, 0);
     if (made.empty() || found.isEmpty()) {
       form->reject();
       return;
     }
-    found.front()->setSelected(true);
+    form->list()->setCurrentItem(found.front());
     form->selectButton()->click();
   });
   frame.Button3Click();
@@ -115,6 +126,10 @@ TEST(PickerRefresh, TokenInitialisedWhileTheProgramRunsIsOfferedAfterRefresh) {
   EXPECT_TRUE(refreshOffered);
   ASSERT_FALSE(made.empty()) << "softhsm2-util made no token pkcs11-tool lists";
   EXPECT_EQ(after.size(), 2u);
+  EXPECT_EQ(stillChosen, first) << "the choice made before the refresh";
+  EXPECT_EQ(currentAfter, first);
+  EXPECT_TRUE(selectEnabled);
+  EXPECT_TRUE(listFocused) << "the list shows its choice as the current one";
   EXPECT_NE(std::find(after.begin(), after.end(), first), after.end());
   EXPECT_NE(std::find(after.begin(), after.end(), made), after.end()) << made;
   EXPECT_EQ(frame.getPathText().toStdString(), "#:" + made) << "the new token is chosen";

@@ -259,7 +259,8 @@ TEST_F(ViewerSettingsTest, TimeServiceCheckKeepsTheDialogOpen) {
     m->done(mrOk);
   });
   form.okButton()->click();
-  EXPECT_EQ(text, "Данное поле необходимо обязательно заполнить!");
+  // The message names the field by its label.
+  EXPECT_EQ(text, "Поле \"Адрес NTP-сервера\" необходимо обязательно заполнить!");
   EXPECT_EQ(form.result(), 0);
   EXPECT_EQ(form.pageControl()->currentWidget(), form.timePage());
   guitest::saveScreenshot(&form, "viewer_settings_time_page");

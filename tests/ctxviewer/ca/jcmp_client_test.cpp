@@ -161,7 +161,9 @@ TEST_F(JcmpClientTest, TransportFailuresTakeSocketNumbers) {
   {
     catest::LogCapture log;
     EXPECT_EQ(refused.registerRequest(payload.data(), payload.size(), 3, 0), 0xC0C0274Du);
-    EXPECT_STREQ(TCjCMPClient::errorText(0xC0C0274D).c_str(), jcmp::socketText(10061));
+    // The code's own text, which the boxes show, leads with the same sentence.
+    EXPECT_EQ(std::string(TCjCMPClient::errorText(0xC0C0274D).c_str()),
+              std::string("Сервер отказал в соединении. ") + jcmp::socketText(10061));
     ASSERT_EQ(log.lines().size(), 1u) << log.all();
     EXPECT_EQ(log.lines()[0].code, 0xC0C0274Du);
     EXPECT_EQ(log.lines()[0].text.rfind("Ошибка выполнения запроса 'Зарегистрировать запрос': ", 0), 0u);

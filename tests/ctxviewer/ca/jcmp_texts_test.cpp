@@ -60,8 +60,39 @@ TEST_P(JcmpTextsTest, EverySocketNumberHasItsText) {
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(numbers[i]);
     ASSERT_GT(numbers[i], 10000u);
-    expectText(jcmp::errorText(jcmp::httpCode(numbers[i])), jcmp::socketText(numbers[i]));
+    const std::string text = jcmp::errorText(jcmp::httpCode(numbers[i]));
+    const std::string row = vlmTranslateString(jcmp::socketText(numbers[i]));
+    expectText(row.c_str(), jcmp::socketText(numbers[i]));
+    ASSERT_GE(text.size(), row.size());
+    EXPECT_EQ(text.substr(text.size() - row.size()), row) << "the row closes the text";
   }
+}
+
+// A CA that is not running, a connection reset or timed out and a host not
+// found: the box of the code (its text through the system, as every box
+// gets it) leads with the plain sentence the log gives the failure, the
+// socket row after it.
+TEST_P(JcmpTextsTest, TransportFailuresLeadWithAPlainSentence) {
+  TCjCMPClient client("http://127.0.0.1/");  // a client adds its texts
+  const struct {
+    uint32_t number;
+    const char* lead;
+  } cases[] = {
+      {jcmp::kSocketRefused, "Сервер отказал в соединении."},
+      {jcmp::kSocketReset, "Сервер разорвал соединение."},
+      {jcmp::kSocketTimeout, "Сервер не ответил за отведённое время."},
+      {jcmp::kSocketNoHost, "Адрес сервера не найден."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const uint32_t code = jcmp::httpCode(c.number);
+    const std::string expected =
+        std::string(vlmTranslateString(c.lead)) + " " + vlmTranslateString(jcmp::socketText(c.number));
+    EXPECT_EQ(jcmp::errorText(code), expected);
+    EXPECT_EQ(std::string(VyX_GetTextByCode(code)), expected);
+  }
+  // Other rows keep their text alone.
+  EXPECT_STREQ(jcmp::errorText(jcmp::httpCode(10013)), vlmTranslateString(jcmp::socketText(10013)));
 }
 
 TEST_P(JcmpTextsTest, UnknownCodesTakeTheGenericTextOfTheirTable) {
@@ -83,9 +114,9 @@ TEST_P(JcmpTextsTest, UnknownCodesTakeTheGenericTextOfTheirTable) {
 
 TEST_P(JcmpTextsTest, LowBitsAboveTenThousandNameTheSocketRow) {
   // The facility bits do not matter once the low 20 bits exceed 10000.
-  EXPECT_STREQ(jcmp::errorText(0xC0C0274D), vlmTranslateString(jcmp::socketText(10061)));
-  EXPECT_STREQ(jcmp::errorText(0x0000274D), vlmTranslateString(jcmp::socketText(10061)));
-  EXPECT_STREQ(jcmp::errorText(0xC0C02AF9), vlmTranslateString(jcmp::socketText(11001)));
+  EXPECT_STREQ(jcmp::errorText(0xC0C0271D), vlmTranslateString(jcmp::socketText(10013)));
+  EXPECT_STREQ(jcmp::errorText(0x0000271D), vlmTranslateString(jcmp::socketText(10013)));
+  EXPECT_STREQ(jcmp::errorText(0xC0C02AFA), vlmTranslateString(jcmp::socketText(11002)));
   EXPECT_STREQ(jcmp::socketText(10060), "WSAESHUTDOWN:Истекло время ожидания");
   // The rows 10014 and 10022 share one text, as do 10048 and 10056.
   EXPECT_STREQ(jcmp::socketText(10014), jcmp::socketText(10022));

@@ -476,7 +476,7 @@ std::vector<Scenario> scenarios() {
     s.absentFiles = {"bin/@P@a.bin", "@P@a.bin", "bin/@P@b.bin"};
     // The notice is given once a revision.
     s.revisions = {{"a.bin", ""}, {"b.bin", "20"}, {"c.bin", "1"}};
-    s.logged = {"Не задана папка для записи обновленного файла '@P@a.bin'", "40800022 Доступно обновление  '@P@b.bin"};
+    s.logged = {"Не задана папка для записи обновленного файла '@P@a.bin'", "40800022 Доступно обновление '@P@b.bin"};
     add(s);
   }
   {
@@ -749,7 +749,7 @@ TEST_F(UpdateCache, FetchingFilePaths) {
 
   const unsigned missing = fetchFile(path("missing.bin").c_str(), folder.c_str(), settings, kMaxPlainUpdateBytes);
   EXPECT_EQ(missing & 0xFFF00000u, 0xC0400000u) << std::hex << missing;
-  EXPECT_NE(log.all().find("Копирование файла '" + path("missing.bin") + "' в  '" + folder + "'"), std::string::npos)
+  EXPECT_NE(log.all().find("Копирование файла '" + path("missing.bin") + "' в '" + folder + "'"), std::string::npos)
       << log.all();
 
   const std::string here = std::filesystem::current_path();

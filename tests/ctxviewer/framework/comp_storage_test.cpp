@@ -290,6 +290,45 @@ TEST(CompStorage, PaneSizesAndCheckMarksSurviveARestart) {
   EXPECT_EQ(h.pnl1->width(), width1);
 }
 
+// A stored pane size comes back fitted to the splitter: whatever was stored
+// (the whole width, more than the screen, a pixel), every pane keeps at
+// least a tenth of the splitter; a size that fits comes back as it was.
+// Panes of a splitter never shown store nothing in place of what was stored.
+TEST(CompStorage, RestoredPaneSizesLeaveEveryPaneInView) {
+  const struct {
+    uint32_t stored;
+    bool fits;
+  } cases[] = {{150, true}, {600, false}, {5000, false}, {1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    {
+      TRegistry reg;
+      ASSERT_TRUE(reg.openKey("Software\\Velmar\\CX509\\PanesForm", true));
+      ASSERT_TRUE(reg.writeInteger("pnl1.Width", c.stored));
+    }
+    PanesForm f;
+    f.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.form));
+    QApplication::processEvents();
+    const QList<int> sizes = f.across->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    ASSERT_GT(total, 500);
+    for (int size : sizes) EXPECT_GE(size, total / 10) << sizes[0] << "+" << sizes[1];
+    if (c.fits) EXPECT_EQ(sizes[0], static_cast<int>(c.stored));
+    f.form.findChild<TCCompStorage*>()->setProperty("Manual", true);
+  }
+  PanesForm hidden;
+  auto* storage = hidden.form.findChild<TCCompStorage*>();
+  storage->setProperty("Manual", true);
+  ASSERT_TRUE(storage->restore());
+  ASSERT_TRUE(storage->store());
+  TRegistry reg;
+  ASSERT_TRUE(reg.openKey("Software\\Velmar\\CX509\\PanesForm", false));
+  uint32_t stored = 0;
+  ASSERT_TRUE(reg.readInteger("pnl1.Width", stored));
+  EXPECT_EQ(stored, 1u) << "the size last stored";
+}
+
 // Values written straight into the store, then restored into a form.
 TEST(CompStorage, RestoreRulesAndClamps) {
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ctxviewer/framework/foreign_texts.h"
+#include "ctxviewer/framework/qtext.h"
 #include "rtl/messages.h"
 #include "rtl/rtl_base.h"
 
@@ -80,4 +81,20 @@ TEST(ForeignTexts, TransferFailuresGetALeadOnlyForTheCommonCases) {
             "Сертификат сервера не прошёл проверку. " + curlText);
   EXPECT_EQ(std::string(withLeadSentence(nullptr, "as it is").c_str()), "as it is");
   EXPECT_EQ(std::string(withLeadSentence("Только ведущая фраза.", "").c_str()), "Только ведущая фраза.");
+}
+
+// A message shown with a closing "!" gets one mark: a logged line that ends
+// in its own mark (as most do, "...%s!") keeps it alone.
+TEST(ForeignTexts, MessagesCloseWithOneMark) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"Цепочка не проверена", "Цепочка не проверена!"},
+      {"Не задана папка '%s'!", "Не задана папка '%s'!"},
+      {"Файл не найден.", "Файл не найден."},
+      {"Продолжить?", "Продолжить?"},
+      {"Ошибка!  ", "Ошибка!"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(exclaimed(c.text).c_str(), c.shown) << c.text;
 }
