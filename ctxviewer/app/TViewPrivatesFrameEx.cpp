@@ -541,11 +541,11 @@ bool TViewPrivatesFrameEx::saveRequestFile(int kind) {
   const unsigned code = written < 0 ? rtlErrorCode(written) : 0u;
   if (exframe::failed(code)) {
     vyShowErrorLibMessage(nullptr, code, 0,
-                          "Сохранение запроса на сертификат ключа %s, владелец - \"%s\", в файл \"%s\"", kindWord,
+                          "Сохранение запроса на сертификат ключей %s, владелец - \"%s\", в файл \"%s\"", kindWord,
                           owner.c_str(), file.c_str());
     return false;
   }
-  VY_HLogFmtText(0, vlmTranslateString("Запрос на сертификат ключа %s, владелец - \"%s\", сохранен в файл \"%s\""),
+  VY_HLogFmtText(0, vlmTranslateString("Запрос на сертификат ключей %s, владелец - \"%s\", сохранен в файл \"%s\""),
                  kindWord, owner.c_str(), file.c_str());
   return true;
 }
@@ -638,7 +638,7 @@ void TViewPrivatesFrameEx::actCheckStatus() {
   TCString owner = inner != nullptr ? inner->commonName() : TCString();
   if (owner.isEmpty()) owner = own->commonName();
   if (exframe::failed(code)) {
-    vyShowErrorMessage(nullptr, code, 0, "Получение статуса запроса на сертификат ключа %s, владедец: \"%s\", id:%s",
+    vyShowErrorMessage(nullptr, code, 0, "Получение статуса запроса на сертификат ключей %s, владелец: \"%s\", id:%s",
                        kind.c_str(), owner.c_str(), hexID.c_str());
     return;
   }

@@ -256,6 +256,9 @@ TEST_F(CaActions, AddedKeyAgreementKeysTellTheNationalProtection) {
     EXPECT_EQ(spy.count("TLogGrabViewForm"), 1) << spy.all();
     EXPECT_NE(spy.all().find("\"" + file + "\" теперь защищен национальными алгоритмами"), std::string::npos)
         << spy.all();
+    // The box names the request one way in every line.
+    EXPECT_NE(spy.all().find("сохранен в файл"), std::string::npos) << spy.all();
+    EXPECT_EQ(spy.all().find("сертификат ключа"), std::string::npos) << spy.all();
   }
   int status = -1;
   const std::string info =
