@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "core/common/cfg_macros.h"
@@ -322,6 +323,13 @@ void UpdateRun::play(int index, const Scenario& s) {
   const std::string log = readText(updates() + "/updateLog.txt");
   if (s.noLogLines) {
     EXPECT_EQ(log, "");
+  }
+  // Every line ends in one stop: the message's own, else a period.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const bool doubled = line.size() >= 3 && std::string(".!?").find(line[line.size() - 2]) != std::string::npos &&
+                         line.back() == '.' && line.compare(line.size() - 3, 3, "...") != 0;
+    EXPECT_FALSE(doubled) << line;
   }
   for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceScenarioText(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
   if (s.rc == 0) {
