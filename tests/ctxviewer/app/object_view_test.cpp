@@ -38,6 +38,16 @@ class ObjectViewTest : public ::testing::Test {
     ca_ = std::make_unique<TVyX509>(TCString(pki_->pki.pem("ca")));
     ASSERT_FALSE(user_->empty());
   }
+  // Prints the form's current page through its print action into a PDF file
+  // of that name; the text pdftotext reads of each page.
+  std::vector<std::string> printedPages(TCViewVyX509BaseForm& form, const std::string& name) {
+    const std::string pdf = pki_->pki.dir() + "/" + name;
+    form.printer()->setOutputFormat(QPrinter::PdfFormat);
+    form.printer()->setOutputFileName(QString::fromStdString(pdf));
+    viewtest::acceptPrintDialog();
+    form.printAction()->trigger();
+    return pdftest::pageTexts(pdf);
+  }
   std::unique_ptr<viewtest::ViewPki> pki_;
   std::unique_ptr<TVyX509> user_;
   std::unique_ptr<TVyX509> ca_;
@@ -96,12 +106,7 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   EXPECT_EQ(form.currentPageObject(), ca_.get());
 
   // Printing the issuer page: its PDF names the CA.
-  const std::string pdf = pki_->pki.dir() + "/issuer.pdf";
-  form.printer()->setOutputFormat(QPrinter::PdfFormat);
-  form.printer()->setOutputFileName(QString::fromStdString(pdf));
-  viewtest::acceptPrintDialog();
-  form.printAction()->trigger();
-  const auto pages = pdftest::pageTexts(pdf);
+  const auto pages = printedPages(form, "issuer.pdf");
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages[0].find("View Test CA"), std::string::npos) << pages[0];
 
@@ -128,12 +133,7 @@ TEST_F(ObjectViewTest, PrintOfTheUserPageReadsBackFromPdf) {
   VY_NEED_ORACLE(vytest::Oracle::kPoppler);
   TCViewVyX509BaseForm form;
   form.setObject(user_.get());
-  const std::string pdf = pki_->pki.dir() + "/user.pdf";
-  form.printer()->setOutputFormat(QPrinter::PdfFormat);
-  form.printer()->setOutputFileName(QString::fromStdString(pdf));
-  viewtest::acceptPrintDialog();
-  form.printAction()->trigger();
-  const auto pages = pdftest::pageTexts(pdf);
+  const auto pages = printedPages(form, "user.pdf");
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages[0].find(viewtest::kMarkupName), std::string::npos) << pages[0];
 }
@@ -149,12 +149,7 @@ TEST_F(ObjectViewTest, PrintKeepsAddressesWholeAndLabelsApart) {
   ASSERT_FALSE(cert.empty());
   TCViewVyX509BaseForm form;
   form.setObject(&cert);
-  const std::string pdf = pki_->pki.dir() + "/mailer.pdf";
-  form.printer()->setOutputFormat(QPrinter::PdfFormat);
-  form.printer()->setOutputFileName(QString::fromStdString(pdf));
-  viewtest::acceptPrintDialog();
-  form.printAction()->trigger();
-  const auto pages = pdftest::pageTexts(pdf);
+  const auto pages = printedPages(form, "mailer.pdf");
   ASSERT_FALSE(pages.empty());
   std::string text;
   for (const std::string& page : pages) text += page;
