@@ -9,7 +9,6 @@
 
 #include "api/csp/x509_csp.h"
 #include "core/container/keys_context.h"
-#include "core/container/p12_store.h"
 #include "core/keys/private_evp_key.h"
 #include "core/objects/class_table.h"
 #include "core/p12template/p12_template.h"
@@ -556,7 +555,7 @@ namespace {
 // under the national protection, whatever protected it before: tools other
 // than this program then need the national engine to open it.
 void tellNationalProtection(const TCBaseUserKeysContext& container) {
-  if (!container.isFile() || !isNationalContainer(container)) return;
+  if (!container.isFile() || !container.isNational()) return;
   VY_HLogFmtText(0,
                  vlmTranslateString("Файл контейнера \"%s\" теперь защищен национальными алгоритмами (ГОСТ 34.311, "
                                     "ГОСТ 28147); openssl открывает его с модулем velmar_engine (-engine velmar_engine)"),
