@@ -183,7 +183,8 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
     outcome.errorText = curl_easy_strerror(CURLE_FAILED_INIT);
     return outcome;
   }
-  outcome.errorText = trustFileFault(options.trustFile);
+  // Only a TLS peer is checked against the file.
+  if (strncasecmp(request.url.c_str(), "https:", 6) == 0) outcome.errorText = trustFileFault(options.trustFile);
   if (!outcome.errorText.empty()) {
     outcome.curlCode = CURLE_SSL_CACERT_BADFILE;
     return outcome;

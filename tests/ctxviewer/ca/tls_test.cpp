@@ -139,9 +139,12 @@ TEST_F(TlsTest, RootNamedOnlyByTheCaSettings) {
     }
     EXPECT_NE(fetched, 0u);
     EXPECT_TRUE(targetEmpty());
+    // A plain address has no TLS peer to check against the file.
+    EXPECT_EQ(fetchFile(ca_->url("/files/f.bin", nullptr).c_str(), target_.c_str(), updates, 1024), 0u);
+    deleteFile((target_ + "/f.bin").c_str());
   }
-  // Only the trusted case reached the server: one request and one download.
-  EXPECT_EQ(ca_->records()->root().count(), 2);
+  // Only the trusted case and the plain downloads reached the server.
+  EXPECT_EQ(ca_->records()->root().count(), 4);
   deleteFile(caSettings.c_str());
   programViewerConfig().loadConfig();
 }
