@@ -46,6 +46,16 @@ constexpr unsigned kLocalRequestRoom = 32768;
 // Key usage bits of the key-agreement request.
 constexpr unsigned kKeyAgreementUsage = 16;
 constexpr unsigned kSigningUsages = 3;
+// keyCertSign and cRLSign: a CA's own, never a key-agreement key's.
+constexpr unsigned kCaSigningUsages = 32 | 64;
+
+// A key-agreement request never asks to be a CA: the basic constraints of a
+// CA certificate it was copied from leave, those of an end entity stay.
+void dropCaConstraints(TX509v3ExtList& exts) {
+  auto* constraints = static_cast<BASIC_CONSTRAINTS*>(exts.d2iExt(NID_basic_constraints));
+  if (constraints != nullptr && constraints->ca) exts.delByNid(NID_basic_constraints);
+  BASIC_CONSTRAINTS_free(constraints);
+}
 
 // The key-agreement curve of DSTU 4145 keys.
 void setDefaultAgreementParams(TVyX509GenParams& params) {
@@ -293,7 +303,8 @@ unsigned TVyX509Csp::genEncodeRequest(TVyX509* cert, void* out, unsigned* len, b
     chosen = &params;
   }
 
-  exts.chageKU(kKeyAgreementUsage, kSigningUsages);
+  exts.chageKU(kKeyAgreementUsage, kSigningUsages | kCaSigningUsages);
+  dropCaConstraints(exts);
   exts.delByNid(vyNid(VyObj::ExtKeyAgreementCopyMark));
   exts.delByNid(vyNid(VyObj::ExtKeyAgreementParams));
   // The rewritten usage extension stays owned by the list.

@@ -15,6 +15,7 @@
 #include "core/container/p12_store.h"
 #include "core/csp_contract/dev_storage.h"
 #include "core/keys/private_evp_key.h"
+#include "core/oid/national_objects.h"
 #include "rtl/files.h"
 #include "rtl/streams.h"
 
@@ -124,6 +125,15 @@ void TCBaseUserKeysContext::setFileName(const char* name) {
 void TCBaseUserKeysContext::cpy_dp(const char* text) { dp_.assign(text); }
 
 bool TCBaseUserKeysContext::isFile() const { return VyX_IsFileContainer(name_.c_str()); }
+
+bool TCBaseUserKeysContext::isNational() const {
+  for (TCSBaseKeysList* list : {&activeKeys(), &newKeys()})
+    for (int i = 0; i < list->getCount(); ++i) {
+      TCPrivateEVPKey* key = list->asPrivateKey(i);
+      if (key != nullptr && vyIs(key->getType(), VyObj::Dstu4145le)) return true;
+    }
+  return false;
+}
 
 unsigned TCBaseUserKeysContext::checkChangeDevPassword(const char* name, const char* newPin) {
   if (VyX_IsFileContainer(name)) return 0;

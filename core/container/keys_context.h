@@ -91,6 +91,9 @@ class TCBaseUserKeysContext {
   const char* dp() const { return dp_.c_str(); }
   void cpy_dp(const char* text);
   bool isFile() const;
+  // National when the active or new list holds a DSTU 4145 key: such a
+  // container is saved under the national PBE and MAC.
+  bool isNational() const;
   bool isActiveMode() const { return name_.c_str()[0] == '$' || name_.c_str()[0] == '@'; }
   bool isHSM() const { return name_.c_str()[0] == '$'; }
   bool needChangeStatupPassword() const { return isFile() || isHSM(); }

@@ -171,15 +171,6 @@ bool macNeedsMissingEngine(const PKCS12* pfx) {
 
 }  // namespace
 
-bool isNationalContainer(const TCBaseUserKeysContext& ctx) {
-  for (TCSBaseKeysList* list : {&ctx.activeKeys(), &ctx.newKeys()})
-    for (int i = 0; i < list->getCount(); ++i) {
-      TCPrivateEVPKey* key = list->asPrivateKey(i);
-      if (key != nullptr && vyIs(key->getType(), VyObj::Dstu4145le)) return true;
-    }
-  return false;
-}
-
 TP12Protection p12Protection(bool national, int mode) {
   TP12Protection p = national ? TP12Protection{vyNid(VyObj::GostPbe), kNationalIterations, vyNid(VyObj::GostPbe),
                                                kNationalIterations, kNationalIterations, dstu34311_md()}
@@ -194,7 +185,7 @@ TP12Protection p12Protection(bool national, int mode) {
 PKCS12* ctxToPkcs12(TCBaseUserKeysContext* ctx, const char* password, int mode) {
   if (ctx == nullptr) return nullptr;
   if (password == nullptr) mode = 0;
-  const TP12Protection p = p12Protection(isNationalContainer(*ctx), mode);
+  const TP12Protection p = p12Protection(ctx->isNational(), mode);
   if (mode != 0 && p.macMd == nullptr) return nullptr;  // the national MAC needs the engine
 
   STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;

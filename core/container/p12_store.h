@@ -24,8 +24,6 @@ struct TP12Protection {
   const EVP_MD* macMd;  // null: no MAC
 };
 
-// A container is national when its active or new list holds a DSTU 4145 key.
-bool isNationalContainer(const TCBaseUserKeysContext& ctx);
 TP12Protection p12Protection(bool national, int mode);
 
 // The writer: a new PFX (caller frees) or null. A null password acts as mode 0.

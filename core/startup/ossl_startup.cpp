@@ -3,7 +3,6 @@
 #include <openssl/conf.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
-#include <openssl/pkcs12.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
@@ -54,20 +53,6 @@ void registerOnce() {
   g_registered.store(true);
 }
 
-// National containers encrypt their key bags and safe under the PBE
-// pbeWithDstu34311AndGost28147: GOST 28147 in CFB mode, key and IV made by
-// the PKCS#12 key derivation over GOST 34.311, both under the default S-box.
-// The crypto library's PBE table lives as long as the process, so the entry
-// is added once, when the engine has brought the cipher and the digest.
-void registerNationalPbe() {
-  const int pbe = vyNid(VyObj::GostPbe), cipher = vyNid(VyObj::Gost28147Cfb), md = vyNid(VyObj::Gost34311);
-  if (pbe == 0 || cipher == 0 || md == 0) return;
-  if (EVP_get_cipherbynid(cipher) == nullptr || EVP_get_digestbynid(md) == nullptr) return;
-  std::lock_guard<std::mutex> hold(g_registerLock);
-  if (EVP_PBE_find(EVP_PBE_TYPE_OUTER, pbe, nullptr, nullptr, nullptr) == 1) return;
-  if (EVP_PBE_alg_add_type(EVP_PBE_TYPE_OUTER, pbe, cipher, md, PKCS12_PBE_keyivgen) != 1) ERR_clear_error();
-}
-
 // The places the engine's load looked at, for the text of its error.
 void rememberEngineSearch() {
   std::string places;
@@ -96,7 +81,6 @@ unsigned VyX_OSSLInit() {
   RAND_set_rand_engine(e);
   if (!adoptVelmarEngine(e)) ENGINE_free(e);
   checkEngAmeth();
-  registerNationalPbe();
   // Digests looked up before the engine came stay unknown; look again.
   forgetEngineDigests();
   return 0;

@@ -282,6 +282,14 @@ unsigned TVyXMLSigner::loadFromFile(const char* file) {
   return rc;
 }
 
+bool TVyXMLSigner::isUnsignedFile(const char* file) {
+  TCXMLNodeParser parser;
+  parser.setMacroMode(0);
+  if (parser.load(file) != 0) return false;
+  TCXMLNode* document = parser.rootPtr();
+  return document != nullptr && signatureElement(document) == nullptr;
+}
+
 bool TVyXMLSigner::getSignerID(TCSBaseKey& out) const {
   if (x509SKI_ == nullptr || x509SKI_->getValue().empty()) return false;
   bool decoded = false;

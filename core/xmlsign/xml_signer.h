@@ -86,6 +86,9 @@ class TVyXMLSigner {
   // Reads a signed file with includes and subtree copies off: a signed file
   // names no other file.
   unsigned loadFromFile(const char* file);
+  // True when the file reads as XML but holds no signature element: a
+  // document nobody signed, told apart from a damaged signature.
+  static bool isUnsignedFile(const char* file);
 
   bool getSignerID(TCSBaseKey& out) const;
   TCASN1OctetString getSignerID() const;

@@ -43,7 +43,7 @@ int showObject(TVyX509Base* object, bool confirm, const char* title) {
   TCString caption(object->gi_caption());
   const TCString owner = object->commonName();
   if (!owner.isEmpty()) caption.cat_printf(vlmTranslateString(", владелец - \"%s\""), owner.c_str());
-  return showObjectWindow(object, confirm ? 0 : 3, title != nullptr ? title : "", caption.c_str());
+  return showObjectWindow(object, confirm ? 0 : 3, title != nullptr ? vlmTranslateString(title) : "", caption.c_str());
 }
 
 QWidget* activeOrMainForm() {

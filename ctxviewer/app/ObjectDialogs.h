@@ -30,7 +30,8 @@ inline constexpr int kOwnerDataEditorSwitch = 0;
 const QStringList& regionNames();
 
 // Shows the object in the object view: confirm = accept or refuse (mode 0),
-// otherwise viewing only (mode 3). The view's modal result (1 when accepted).
+// otherwise viewing only (mode 3); the title (a source-language text) is
+// translated here. The view's modal result (1 when accepted).
 int showObject(TVyX509Base* object, bool confirm, const char* title);
 
 // The active window, or the main window when none is active.

@@ -5,6 +5,7 @@
 #include "core/common/cfg_macros.h"
 #include "ctxviewer/config/ca_config.h"
 #include "ctxviewer/config/system_descriptor.h"
+#include "ctxviewer/config/update_run.h"
 #include "ctxviewer/net/stall_setting.h"
 
 namespace {
@@ -28,6 +29,15 @@ void registerHsmMacro(const TCString& address) {
   if (!address.isEmpty()) registerCFGMacro("HSM_URI", address.c_str());
 }
 
+// The CA service's extra roots (jCMP_trustFile) are a setting of the CA
+// workstation's file: the TLS certificates of the CA service and of the
+// update server may chain to them beside the system's roots.
+void loadCaServiceTrust() {
+  TVyxCaConfig& ca = programCaConfig();
+  ca.loadServiceTrustFile();
+  setUpdateTrustFile(ca.caServiceTrustFile.c_str());
+}
+
 }  // namespace
 
 TCCtxViewerConfig::TCCtxViewerConfig() {
@@ -47,6 +57,7 @@ void TCCtxViewerConfig::setDefaults() {
 }
 
 bool TCCtxViewerConfig::loadConfig() {
+  loadCaServiceTrust();
   if (!prepareConfigFile()) return false;
   TCIniFile store(getConfigPath().c_str(), kViewerSection);
   return readValues(store);

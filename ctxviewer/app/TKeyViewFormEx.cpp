@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include "ctxviewer/app/ObjectDialogs.h"
@@ -125,6 +126,13 @@ QString TKeyViewFormEx::saveHtmlText() { return htmlText_; }
 
 void TKeyViewFormEx::printHtml(QPrinter& printer, const QString& html) {
   QTextDocument doc;
+  // On paper a word is never cut (an e-mail address stays whole), and a
+  // value keeps a blank from its label: the printed view's tables have no
+  // cell padding of their own.
+  QTextOption wrap = doc.defaultTextOption();
+  wrap.setWrapMode(QTextOption::WordWrap);
+  doc.setDefaultTextOption(wrap);
+  doc.setDefaultStyleSheet("td { padding-right: 4px; }");
   {
     WaitCursor wait;
     doc.setHtml(html);

@@ -540,14 +540,29 @@ bool TViewPrivatesFrameEx::saveRequestFile(int kind) {
   const unsigned code = written < 0 ? rtlErrorCode(written) : 0u;
   if (exframe::failed(code)) {
     vyShowErrorLibMessage(nullptr, code, 0,
-                          "Сохранение запроса на сертификат ключа %s, владелец - \"%s\", в файл \"%s\"", kindWord,
+                          "Сохранение запроса на сертификат ключей %s, владелец - \"%s\", в файл \"%s\"", kindWord,
                           owner.c_str(), file.c_str());
     return false;
   }
-  VY_HLogFmtText(0, vlmTranslateString("Запрос на сертификат ключа %s, владелец - \"%s\", сохранен в файл \"%s\""),
+  VY_HLogFmtText(0, vlmTranslateString("Запрос на сертификат ключей %s, владелец - \"%s\", сохранен в файл \"%s\""),
                  kindWord, owner.c_str(), file.c_str());
   return true;
 }
+
+namespace {
+
+// A file container with a DSTU 4145 key has just been written in place
+// under the national protection, whatever protected it before: tools other
+// than this program then need the national engine to open it.
+void tellNationalProtection(const TCBaseUserKeysContext& container) {
+  if (!container.isFile() || !container.isNational()) return;
+  VY_HLogFmtText(0,
+                 vlmTranslateString("Файл контейнера \"%s\" теперь защищен национальными алгоритмами (ГОСТ 34.311, "
+                                    "ГОСТ 28147); openssl открывает его с модулем velmar_engine (-engine velmar_engine)"),
+                 container.fileName());
+}
+
+}  // namespace
 
 void TViewPrivatesFrameEx::actAddEncodeKey() {
   TVyX509Csp* own = csp();
@@ -573,6 +588,7 @@ void TViewPrivatesFrameEx::actAddEncodeKey() {
     refresh();
     return;
   }
+  tellNationalProtection(*own->container());
   passNewRequests(kAgreementKeys);
   refresh();
   grabber.stop(false);
@@ -621,7 +637,7 @@ void TViewPrivatesFrameEx::actCheckStatus() {
   TCString owner = inner != nullptr ? inner->commonName() : TCString();
   if (owner.isEmpty()) owner = own->commonName();
   if (exframe::failed(code)) {
-    vyShowErrorMessage(nullptr, code, 0, "Получение статуса запроса на сертификат ключа %s, владедец: \"%s\", id:%s",
+    vyShowErrorMessage(nullptr, code, 0, "Получение статуса запроса на сертификат ключей %s, владелец: \"%s\", id:%s",
                        kind.c_str(), owner.c_str(), hexID.c_str());
     return;
   }

@@ -79,7 +79,7 @@ void TViewPrivatesFrameEx::actChgKeys() {
   }
   if (own->container()->alreadyGenerated(kinds, true)) {
     const TCString text =
-        TCString::format(vlmTranslateString("Запрос на сертификат ключа %s уже присутствует в данном контейнере!"),
+        TCString::format(vlmTranslateString("Запрос на сертификат ключей %s уже присутствует в данном контейнере!"),
                          TCString(cert->getKindDescirption(false)).trim().c_str());
     showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
     return;

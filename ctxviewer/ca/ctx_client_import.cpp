@@ -62,7 +62,7 @@ uint32_t TVyXCspJCMPClient::importByJson(TImportCounters& counters, uint32_t opt
       if (vyIsError(result)) return result;
       if (status != kPublishedStatus) {
         report(result,
-               "Запрос на сертификат ключа %s, владелец \"%s\", имеет статус \"%s\". Загрузка сертификата будет "
+               "Запрос на сертификат ключей %s, владелец \"%s\", имеет статус \"%s\". Загрузка сертификата будет "
                "пропущена.",
                TCString(request->getKindDescirption(false)).trim().c_str(), request->getCName().c_str(),
                description.c_str());

@@ -92,7 +92,7 @@ uint32_t TVyXCspJCMPClient::loadRequest(uint32_t kinds, void* buffer, unsigned& 
   }
   if (kinds & kLogMissing)
     VY_HLogFmtText(vyrc::kContainerEmpty,
-                   vlmTranslateString("В текущем контейнере отсутствует требуемый запрос на сертификат ключа %s!"),
+                   vlmTranslateString("В текущем контейнере отсутствует требуемый запрос на сертификат ключей %s!"),
                    kindWord.c_str());
   return vyrc::kContainerEmpty;
 }

@@ -199,13 +199,27 @@ bool TVyxCaConfig::readValues(TCBaseCFGFile& store) {
   caServiceTimeout = static_cast<uint16_t>(readCaNumber(store, "jCMP_timeout", 1));
   registerGlobalIntValue("HTTP_TIMEOUT", caServiceTimeout);
   registerGlobalIntValue("HTTP_STALL_TIMEOUT", static_cast<unsigned>(readStallSeconds(store)));
-  // Roots the CA service's TLS certificate may chain to beside the system's.
-  readCaText(store, "jCMP_trustFile", caServiceTrustFile, 260, "");
-  registerCFGMacro("jCMP_TRUST_FILE", caServiceTrustFile.c_str());
+  readServiceTrustFile(store);
   readCaText(store, "rbMQ_in_queieName", inQueue, 260, "");
   readCaText(store, "rbMQ_out_queieName", outQueue, 260, "");
   maxRecsLoadCount = readCaNumber(store, "maxRecsLoadCount", 200000);
   return ok;
+}
+
+void TVyxCaConfig::readServiceTrustFile(TCBaseCFGFile& store) {
+  // Roots the CA service's TLS certificate may chain to beside the system's.
+  readCaText(store, "jCMP_trustFile", caServiceTrustFile, 260, "");
+  registerCFGMacro("jCMP_TRUST_FILE", caServiceTrustFile.c_str());
+}
+
+void TVyxCaConfig::loadServiceTrustFile() {
+  caServiceTrustFile = "";
+  if (prepareConfigFile()) {
+    TCIniFile store(getConfigPath().c_str(), kCaConfigSection);
+    readServiceTrustFile(store);
+  } else {
+    registerCFGMacro("jCMP_TRUST_FILE", "");
+  }
 }
 
 bool TVyxCaConfig::writeValues(TCBaseCFGFile& store) {

@@ -37,6 +37,9 @@ class TVyxCaConfig : public TVyXCABaseConfig {
   // (the rest take their defaults).
   virtual bool readValues(TCBaseCFGFile& store);
   virtual bool writeValues(TCBaseCFGFile& store);
+  // Reads only the CA service's extra roots (jCMP_trustFile; none without a
+  // settings file), for a program that keeps its other settings itself.
+  void loadServiceTrustFile();
 
   TCString getCAKeysDir() { return makeDir("CAKeys"); }
   TCString getDBDir() { return db.folder; }
@@ -95,6 +98,7 @@ class TVyxCaConfig : public TVyXCABaseConfig {
   TCString makeDir(const char* name) { return makePathName(localDataDir.c_str(), name); }
   bool readDatabase(TCBaseCFGFile& store, const char* prefix);
   bool writeDatabase(TCBaseCFGFile& store, const char* prefix);
+  void readServiceTrustFile(TCBaseCFGFile& store);
   // Runs fn on the store of section "Config" of the settings file.
   bool withStore(bool (TVyxCaConfig::*fn)(TCBaseCFGFile&));
 

@@ -1,6 +1,7 @@
 #include "ctxviewer/config/update_log.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "core/common/cfg_macros.h"
@@ -23,10 +24,14 @@ int writeUpdateLogLine(uint32_t code, const char* text) {
   std::lock_guard<std::mutex> guard(updateLogLock);
   if (updateLogFile == nullptr) return 0;
   const TCString when = currentTime();
+  // Every line ends in one stop: a message that has its own gets no period.
+  const size_t length = std::strlen(text);
+  const bool stopped = length > 0 && std::strchr(".!?", text[length - 1]) != nullptr;
+  const char* stop = stopped ? "" : ".";
   if (isUpdateLogError(code))
-    std::fprintf(updateLogFile, vlmTranslateString("%s Ошибка %08X. %s.\n"), when.c_str(), code, text);
+    std::fprintf(updateLogFile, vlmTranslateString("%s Ошибка %08X. %s%s\n"), when.c_str(), code, text, stop);
   else
-    std::fprintf(updateLogFile, "%s %08X %s.\n", when.c_str(), code, text);
+    std::fprintf(updateLogFile, "%s %08X %s%s\n", when.c_str(), code, text, stop);
   std::fflush(updateLogFile);
   return 0;
 }

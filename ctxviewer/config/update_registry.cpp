@@ -88,6 +88,22 @@ size_t builtInSignerCount() {
   return count;
 }
 
+// A revision below 2^24 (before mid-July 1970) is a plain number, not a date:
+// it is shown as the registry writes it.
+bool isRevisionDate(uint32_t revision) { return (revision >> 24) != 0; }
+
+// Why a registry was refused: an unsigned file and a program that trusts no
+// signer are told as such, other failures with the signer's code.
+void logRefusedRegistry(unsigned code, const char* path) {
+  if (code == vyrc::kParseError && TVyXMLSigner::isUnsignedFile(path))
+    VY_HLogFmtText(code, registryTr("Реестр обновлений \"%s\" не подписан!"), path);
+  else if (builtInSignerCount() == 0)
+    VY_HLogFmtText(code, registryTr("Реестр обновлений \"%s\" не проверен: в программе не задан ни один доверенный подписчик обновлений!"),
+                   path);
+  else
+    VY_HLogLibFmtText(code, registryTr("Загрузка и проверка реестра обновлений \"%s\""), path);
+}
+
 }  // namespace
 
 TCString updateVersionText(uint32_t value) {
@@ -174,9 +190,9 @@ unsigned TCUpdateFilesList::loadRegistry(const char* path) {
   }
   // The signer reads the file with includes off: a registry names no other file.
   TVyXMLSigner signer(lookupUpdateSigner, this);
-  const unsigned verified = signer.verifyXMLFile(path);
+  const unsigned verified = builtInSignerCount() == 0 ? vyrc::kCertificateNotFound : signer.verifyXMLFile(path);
   if (verified != 0) {
-    VY_HLogLibFmtText(verified, registryTr("Загрузка и проверка реестра обновлений \"%s\""), path);
+    logRefusedRegistry(verified, path);
     return verified;
   }
   TCXMLNode* object = signer.getObject(false);
@@ -270,10 +286,12 @@ void TCUpdateFilesList::readInstalledRevisions() {
   }
 }
 
-bool TCUpdateFilesList::writeInstalledRevision(const TCUPFileInfo& entry) {
+bool TCUpdateFilesList::writeInstalledRevisions(const std::vector<const TCUPFileInfo*>& entries) {
+  if (entries.empty()) return true;
   TCMemIniFile ini;
   if (ini.load(versionsFile_.c_str()) < 0 && fileExists(versionsFile_.c_str())) return false;
-  ini.writeString("modules", entry.c_str(), TCString::format("%X", entry.revision).c_str());
+  for (const TCUPFileInfo* entry : entries)
+    ini.writeString("modules", entry->c_str(), TCString::format("%X", entry->revision).c_str());
   return ini.save(versionsFile_.c_str()) == 0;
 }
 
@@ -328,8 +346,10 @@ TCString TCUpdateFilesList::describeEntry(const TCUPFileInfo& entry) const {
   TCString text = entry.description.isEmpty() ? TCString(entry.c_str()) : entry.description;
   if (entry.revisionIsVersion)
     text += TCString::format(registryTr(" версии %s"), updateVersionText(entry.revision).c_str());
-  else
+  else if (isRevisionDate(entry.revision))
     text += TCString::format(registryTr(" редакции от %s"), dateTimeStr(static_cast<time_t>(entry.revision)).c_str());
+  else
+    text += TCString::format(registryTr(" редакции %s"), TCString::format("%X", entry.revision).c_str());
   return text;
 }
 

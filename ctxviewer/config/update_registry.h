@@ -80,9 +80,9 @@ class TCUpdateFilesList {
   // code. A file longer than kMaxRegistryBytes is refused unread.
   unsigned loadRegistry(const char* path);
   void readInstalledRevisions();
-  // Records the revision of one entry that was installed; false when the
-  // file could not be written.
-  bool writeInstalledRevision(const TCUPFileInfo& entry);
+  // Records, in one write, the revisions of the entries a run installed,
+  // started or announced; false when the file could not be written.
+  bool writeInstalledRevisions(const std::vector<const TCUPFileInfo*>& entries);
 
   static bool isUpToDate(const TCUPFileInfo& entry) { return entry.installedRevision >= entry.revision; }
   // The file is in the folder and its hash is the expected one (no log line).

@@ -86,6 +86,9 @@ class TUpdateRun {
 
  private:
   unsigned copyEntry(const TCUPFileInfo& entry);
+  void noteRefused(const TCUPFileInfo& entry, unsigned& result, unsigned rc);
+  // Records the handled entries' revisions and tells the user what was refused.
+  void finishPass();
   unsigned runEntry(const TCUPFileInfo& entry, bool& stop);
   unsigned startProgram(const TCUPFileInfo& entry);
 
@@ -93,6 +96,8 @@ class TUpdateRun {
   TCUpdationCtx& context_;
   TCUpdateFilesList& list_;
   std::vector<const TCUPFileInfo*> fetched_;  // fetched and hash-checked in this run
+  std::vector<const TCUPFileInfo*> handled_;  // copied, started or announced
+  TCString refused_;                          // names of the refused copies
 };
 
 unsigned TUpdateRun::downloadPass(int& count) {
@@ -127,20 +132,33 @@ unsigned TUpdateRun::downloadPass(int& count) {
 }
 
 unsigned TUpdateRun::processingPass() {
+  unsigned result = 0;
   for (const TCUPFileInfo* entry : fetched_) {
     switch (entry->mode) {
-      case kUpdateModeCopy:
-        copyEntry(*entry);
+      case kUpdateModeCopy: {
+        // A refused copy does not stop the others; the run's result is the
+        // first refusal, and the user is told every refused file.
+        const unsigned rc = copyEntry(*entry);
+        if (rc == 0)
+          handled_.push_back(entry);
+        else
+          noteRefused(*entry, result, rc);
         break;
+      }
       case kUpdateModeRun: {
         bool stop = false;
         const unsigned rc = runEntry(*entry, stop);
-        if (rc != 0 || stop) return rc;
+        if (rc == 0) handled_.push_back(entry);
+        if (rc != 0 || stop) {
+          finishPass();
+          return rc;
+        }
         break;
       }
       case kUpdateModeNotify:
         VY_HLogFmtText(kUpdateAvailable, runTr("Доступно обновление '%s' %s."), list_.describeEntry(*entry).c_str(),
                        entry->c_str());
+        handled_.push_back(entry);
         break;
       default:
         VY_HLogFmtText(vyrc::kParameterMissing, runTr("Не задано действие для обновляемого файла '%s'!"),
@@ -148,7 +166,29 @@ unsigned TUpdateRun::processingPass() {
         break;
     }
   }
-  return 0;
+  finishPass();
+  return result;
+}
+
+void TUpdateRun::noteRefused(const TCUPFileInfo& entry, unsigned& result, unsigned rc) {
+  if (result == 0) result = rc;
+  if (!refused_.isEmpty()) refused_ += ", ";
+  refused_ += entry.c_str();
+}
+
+void TUpdateRun::finishPass() {
+  // What was installed, started or announced is not done again until its
+  // revision changes; a refused file keeps its old revision and is tried
+  // again by the next run.
+  if (!list_.writeInstalledRevisions(handled_))
+    VY_HLogFmtText(vyrc::kWriteError, runTr("Ошибка записи редакций обновленных файлов в файл '%s'!"),
+                   applicationVersionsFile().c_str());
+  if (refused_.isEmpty()) return;
+  const TCString logFile = makePathName(list_.updateFolder().c_str(), "updateLog.txt");
+  const TCString text = TCString::format(runTr("Не сохранены обновленные файлы: %s. Подробности в протоколе обновлений '%s'."),
+                                         refused_.c_str(), logFile.c_str());
+  VY_HLogText(vyrc::kOperationFailed, text.c_str());
+  if (context_.askUser != nullptr) context_.askUser(&context_, text.c_str(), kUpdateAskStyleError);
 }
 
 unsigned TUpdateRun::copyEntry(const TCUPFileInfo& entry) {
@@ -176,7 +216,6 @@ unsigned TUpdateRun::copyEntry(const TCUPFileInfo& entry) {
                    rtlErrorText(copied).c_str());
     return rc;
   }
-  list_.writeInstalledRevision(entry);
   VY_HLogFmtText(kUpdateFileSaved, runTr("Обновленный файл '%s' успешно сохранен в папку '%s'."),
                  list_.describeEntry(entry).c_str(), entry.dest.c_str());
   if (entry.isExit() && mode_ == kUpdateRunByCommand) context_.resultFlags |= kUpdateMustClose | kUpdateRestartNeeded;

@@ -7,8 +7,11 @@
 // Only files fetched and hash-checked in this run are processed, and each is
 // hashed again just before it is copied or started. A copy goes only below
 // the application's data folder or the program folder, and lands whole or
-// not at all; only a copied file gets its revision recorded. A started file
-// runs without a shell and without arguments.
+// not at all. A refused copy does not stop the pass, but the run answers its
+// error and the user is told which files were refused. Files copied, started
+// or announced get their revisions recorded once the pass ends, so a started
+// program runs again only for a new revision. A started file runs without a
+// shell and without arguments.
 #pragma once
 
 #include <cstdint>

@@ -72,8 +72,8 @@ const char* leadSentenceOfTransfer(int curlCode, int osErrno) {
       return osErrno != 0 ? leadSentenceOfErrno(osErrno) : nullptr;
     case CURLE_COULDNT_RESOLVE_HOST:
       return vlmTranslateString(kLeadHostUnknown);
+    // A faulty file of extra roots is told by its own sentence, which names it.
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
       return vlmTranslateString(kLeadCertificate);
     default:
       return nullptr;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <strings.h>
@@ -13,6 +14,7 @@
 
 #include "ctxviewer/framework/work_cancel.h"
 #include "rtl/TCString.h"
+#include "rtl/files.h"
 #include "rtl/translate.h"
 
 THttpCredentials::~THttpCredentials() { wipe(); }
@@ -126,6 +128,24 @@ CURLcode onSslContext(CURL*, void* sslContext, void* context) {
   return X509_STORE_load_file(store, transfer->trustFile->c_str()) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+// What is wrong with the settings' PEM file of extra roots, as the user is
+// told it; empty when it holds a certificate. A fault of that file is the
+// file's, not the server's: the transfer does not start.
+std::string trustFileFault(const std::string& path) {
+  if (path.empty()) return {};
+  if (!fileExists(path.c_str()))
+    return TCString::format(vlmTranslateString("Файл доверенных корневых сертификатов '%s' не найден"), path.c_str())
+        .str();
+  std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store(X509_STORE_new(), X509_STORE_free);
+  ERR_set_mark();
+  const bool loaded = store && X509_STORE_load_file(store.get(), path.c_str()) == 1;
+  ERR_pop_to_mark();
+  if (loaded) return {};
+  return TCString::format(vlmTranslateString("Файл доверенных корневых сертификатов '%s' не содержит сертификатов в формате PEM"),
+                          path.c_str())
+      .str();
+}
+
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* context) {
   if (type != CURLINFO_HEADER_OUT) return 0;
   auto* lines = static_cast<std::vector<std::string>*>(context);
@@ -161,6 +181,12 @@ THttpOutcome TCHttpTransport::perform(const THttpRequest& request, const THttpOp
   if (!globalInit()) {
     outcome.curlCode = CURLE_FAILED_INIT;
     outcome.errorText = curl_easy_strerror(CURLE_FAILED_INIT);
+    return outcome;
+  }
+  // Only a TLS peer is checked against the file.
+  if (strncasecmp(request.url.c_str(), "https:", 6) == 0) outcome.errorText = trustFileFault(options.trustFile);
+  if (!outcome.errorText.empty()) {
+    outcome.curlCode = CURLE_SSL_CACERT_BADFILE;
     return outcome;
   }
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);

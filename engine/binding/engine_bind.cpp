@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/pkcs12.h>
 
 #include <cstring>
 #include <string>
@@ -100,6 +101,17 @@ int bind_dstu(ENGINE* e, const char* id) {
   if (prf != 0 && gost34311 != 0)
     STAGE_STEP(EVP_PBE_alg_add_type(EVP_PBE_TYPE_PRF, prf, -1, gost34311, nullptr), "EVP_PBE_alg_add_type",
                ERR_R_EVP_LIB);
+  // The system's containers protect their bags with GOST 28147 in CFB mode,
+  // key and IV made by the PKCS#12 derivation over GOST 34.311: with this
+  // entry the stock command line reads them through the engine. OpenSSL's
+  // PBE table lives as long as the process; a binder before us may have
+  // added the entry already.
+  const int containerPbe = velmar_nid(EngineObject::kContainerPbe);
+  const int cfb = velmar_nid(EngineObject::kGost28147Cfb);
+  if (containerPbe != 0 && cfb != 0 && gost34311 != 0 &&
+      EVP_PBE_find(EVP_PBE_TYPE_OUTER, containerPbe, nullptr, nullptr, nullptr) != 1)
+    STAGE_STEP(EVP_PBE_alg_add_type(EVP_PBE_TYPE_OUTER, containerPbe, cfb, gost34311, PKCS12_PBE_keyivgen),
+               "EVP_PBE_alg_add_type", ERR_R_EVP_LIB);
   dstu_load_error_strings();
   return 1;
 }

@@ -67,6 +67,8 @@ const EngineObjectRow kRows[] = {
     CURVE(5, 233), CURVE(6, 257), CURVE(7, 307), CURVE(8, 367), CURVE(9, 431),
     {"1.2.804.2.1.1.1.1.1.2", "hmacWithDstu34311", "HMAC ДСТУ ГОСТ 34311-95"},
     {"1.2.804.2.1.1.1.3.9", "forcedCert", "Ознака того, що сертифікат сформовано як посилений"},
+    // The system's own arc: the PBE of its key containers.
+    {"1.3.6.1.4.1.32473.9.1.1", "pbeWithDstu34311AndGost28147", "PBE with GOST 34.311 and GOST 28147"},
 };
 
 #undef ROW

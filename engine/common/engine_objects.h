@@ -24,7 +24,7 @@ enum class EngineObject : int {
   kDstu8845_256, kDstu8845_512,
   kUaCurve163, kUaCurve167, kUaCurve173, kUaCurve179, kUaCurve191,
   kUaCurve233, kUaCurve257, kUaCurve307, kUaCurve367, kUaCurve431,
-  kHmacWithDstu34311, kForcedCert,
+  kHmacWithDstu34311, kForcedCert, kContainerPbe,
   kCount
 };
 

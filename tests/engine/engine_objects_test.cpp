@@ -52,6 +52,7 @@ std::vector<Row> EngineRows() {
     rows.push_back({"1.2.804.2.1.1.1.1.3.1.1.2." + std::to_string(i), "uacurve" + std::to_string(degrees[i])});
   rows.push_back({"1.2.804.2.1.1.1.1.1.2", "hmacWithDstu34311"});
   rows.push_back({"1.2.804.2.1.1.1.3.9", "forcedCert"});
+  rows.push_back({"1.3.6.1.4.1.32473.9.1.1", "pbeWithDstu34311AndGost28147"});
   return rows;
 }
 
@@ -75,7 +76,7 @@ void ExpectOneNidPerOid() {
 TEST(EngineObjects, StockRowsKeptOthersCreatedOnce) {
   VY_ALONE_IN_A_PROCESS();
   const std::vector<Row> rows = EngineRows();
-  ASSERT_EQ(rows.size(), 55u);
+  ASSERT_EQ(rows.size(), 56u);
   std::vector<int> stock;
   int unknown = 0;
   for (const Row& row : rows) {

@@ -4,6 +4,7 @@
 // for a certificate's validity; update brackets survive an inner failure; a
 // start certificate asks for new keys of its kinds.
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <ctime>
@@ -243,6 +244,79 @@ TEST(RenewalOfStartKeys, StartCertificateAsksForTheKindsItCarries) {
     EXPECT_EQ(info.signStatus, c.signStatus);
     EXPECT_EQ(info.kaStatus, c.kaStatus);
   }
+}
+
+// The key-agreement request copies the signing certificate's extensions but
+// never asks to be a CA: basic constraints with CA:TRUE and the usages of
+// signing certificates and CRLs leave it; an end entity's constraints stay.
+// openssl reads the request made.
+TEST(KeyAgreementRequest, LeavesOutTheCasOwnExtensions) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  PKITEST_NEED_KEY_KIND("ec");
+  pkitest::TestPki pki("ec");
+  pki.root("ca", "/CN=Agreement CA");
+  const std::string ids = "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid:always\n";
+  struct Case {
+    const char* name;
+    std::string exts;
+    const char* constraints;  // what openssl prints of them, "" for none
+  };
+  const Case cases[] = {
+      {"subca", "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,digitalSignature,keyCertSign,cRLSign\n" + ids, ""},
+      {"leaf", pkitest::kLeafExts, "CA:FALSE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pki.issue(c.name, "ca", std::string("/CN=Agreement ") + c.name, c.exts);
+    TVyX509Csp user;
+    ASSERT_EQ(user.load(csptest::exportP12(pki, c.name, {"ca"}).c_str(), "pw"), 0u);
+    Bytes out(32768);
+    unsigned len = static_cast<unsigned>(out.size());
+    ASSERT_LT(user.addEncodeKeys(out.data(), &len, nullptr), vyrc::kErrorBase);
+    TVyXSignedReq signedReq;
+    ASSERT_NE(signedReq.d2i(out.data(), static_cast<int>(len)), nullptr);
+    const TVyX509Req& inner = signedReq.getReq();
+    const std::string file = pki.path(std::string(c.name) + "-ka.csr");
+    BIO* bio = BIO_new_file(file.c_str(), "w");
+    ASSERT_NE(bio, nullptr);
+    EXPECT_TRUE(inner.pem_write(bio));
+    BIO_free(bio);
+    const std::string text = pki.output("openssl req -noout -text -in " + file);
+    EXPECT_NE(text.find("Key Agreement"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Certificate Sign"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CRL Sign"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Digital Signature"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CA:TRUE"), std::string::npos) << text;
+    const bool hasConstraints = text.find("Basic Constraints") != std::string::npos;
+    EXPECT_EQ(hasConstraints, *c.constraints != '\0') << text;
+    if (*c.constraints != '\0') EXPECT_NE(text.find(c.constraints), std::string::npos) << text;
+  }
+}
+
+// A DSTU 4145 container that openssl made is written back under the
+// system's own protection when key-agreement keys are added; the stock
+// command line reads it through the engine, and a wrong password fails.
+TEST(KeyAgreementRequest, NationalContainerReadsWithTheStockCommand) {
+  VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
+  PKITEST_NEED_KEY_KIND(pkitest::kDstuKind);
+  pkitest::TestPki pki(pkitest::kDstuKind);
+  pki.root("ca", "/CN=National CA");
+  pki.issue("user", "ca", "/CN=National User", pkitest::kLeafExts);
+  const std::string file = csptest::exportP12(pki, "user", {"ca"});
+  TVyX509Csp user;
+  ASSERT_EQ(user.load(file.c_str(), "pw"), 0u);
+  Bytes out(32768);
+  unsigned len = static_cast<unsigned>(out.size());
+  ASSERT_LT(user.addEncodeKeys(out.data(), &len, nullptr), vyrc::kErrorBase);
+  const std::string info = "openssl pkcs12 -engine velmar_engine -info -noout -in " + file + " -passin pass:";
+  int status = -1;
+  const std::string text = keytest::run(info + "pw", &status);
+  EXPECT_EQ(status, 0) << text;
+  EXPECT_NE(text.find("Shrouded Keybag: PBE with GOST 34.311 and GOST 28147"), std::string::npos) << text;
+  EXPECT_NE(text.find("MAC: DSTU Gost 34311-95"), std::string::npos) << text;
+  EXPECT_EQ(text.find("unknown pbe"), std::string::npos) << text;
+  keytest::run(info + "wrong", &status);
+  EXPECT_NE(status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Renewal, ::testing::Values("rsa", "ec", pkitest::kDstuKind));

@@ -558,7 +558,7 @@ TEST(P12National, ProtectionFollowsTheKeysInUse) {
     auto* key = new TCPrivateEVPKey(readKey(pki.key("ca")), false);
     key->initID();
     (inUse ? ctx.activeKeys() : ctx.prevKeys()).insert(key);
-    EXPECT_EQ(isNationalContainer(ctx), inUse);
+    EXPECT_EQ(ctx.isNational(), inUse);
     TCMemoryIOStream stream;
     ASSERT_EQ(ctx.saveToStream(stream, "pw"), 0u);
     stream.rewind();

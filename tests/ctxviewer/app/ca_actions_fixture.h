@@ -47,6 +47,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/files.h"
+#include "rtl/settings.h"
 #include "../ca/test_ca.h"
 
 namespace caactions {
@@ -183,7 +184,11 @@ class CaActions : public ::testing::Test {
     }
     ASSERT_NE(pki_, nullptr);
     registerCFGMacro("PFT", pki_->path("pft").c_str());
-    registerCFGMacro("jCMP_TRUST_FILE", ca_->rootPem().c_str());
+    // The test CA's root reaches the client as the user names it: in the CA
+    // workstation's settings, which the program reads with its own.
+    ASSERT_EQ(makeDirectory(TCSettings::settingsDir().c_str(), 0700), 0);
+    std::ofstream(TCSettings::settingsDir().str() + "/VyXCA.ini", std::ios::trunc)
+        << "[Config]\njCMP_trustFile=" << ca_->rootPem() << "\n";
     // The program's settings exist before its first window, as main makes them.
     programViewerConfig();
     sntpSettings().off = 1;

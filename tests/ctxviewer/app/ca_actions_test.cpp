@@ -223,6 +223,50 @@ TEST_F(CaActions, AddedKeyAgreementKeysAreSentAndIssued) {
   EXPECT_EQ(spy.seen()[0].caption, "Генерация ключей");
 }
 
+// A DSTU 4145 container that openssl made is written back under the national
+// protection when key-agreement keys are added: the user is told so, and the
+// stock command line reads the file through the engine.
+TEST_F(CaActions, AddedKeyAgreementKeysTellTheNationalProtection) {
+  PKITEST_NEED_KEY_KIND(pkitest::kDstuKind);
+  pkitest::TestPki national(pkitest::kDstuKind);
+  national.root("root", "/CN=National Root/O=Velmar Tests");
+  national.issue("user", "root", "/CN=National Owner/O=Velmar Test", pkitest::kLeafExts);
+  const std::string file = csptest::exportP12(national, "user", {"root"});
+  // The system's crypto template: the owner's curve for both key kinds.
+  X509* cert = national.load("user");
+  ASSERT_NE(cert, nullptr);
+  X509_ALGOR* curve = nullptr;
+  X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, &curve, X509_get_X509_PUBKEY(cert));
+  X509_ALGOR* params = X509_ALGOR_dup(curve);
+  X509_free(cert);
+  TVyXP12Template crypto;
+  ASSERT_EQ(crypto.addParameters(params, 0, "ДСТУ 4145"), 0u);
+  X509_ALGOR_free(params);
+  ASSERT_NE(crypto.addProfile(0, "Основной", "0", "0"), nullptr);
+  ASSERT_TRUE(national.ok("mkdir -p " + national.path("pft")));
+  ASSERT_EQ(saveP12Template(national.path("pft/vyx509Template2.pft").c_str(), &crypto), 0u);
+  registerCFGMacro("PFT", national.path("pft").c_str());
+
+  Frame* frame = openWindow();
+  load(file);
+  caactions::chooseFileAs(national.path("added_ka.rq7"), nullptr);
+  {
+    ModalSpy spy;
+    frame->actAddEncodeKey();
+    EXPECT_EQ(spy.count("TLogGrabViewForm"), 1) << spy.all();
+    EXPECT_NE(spy.all().find("\"" + file + "\" теперь защищен национальными алгоритмами"), std::string::npos)
+        << spy.all();
+    // The box names the request one way in every line.
+    EXPECT_NE(spy.all().find("сохранен в файл"), std::string::npos) << spy.all();
+    EXPECT_EQ(spy.all().find("сертификат ключа"), std::string::npos) << spy.all();
+  }
+  int status = -1;
+  const std::string info =
+      keytest::run("openssl pkcs12 -engine velmar_engine -info -noout -passin pass:pw -in " + file, &status);
+  EXPECT_EQ(status, 0) << info;
+  EXPECT_NE(info.find("PBE with GOST 34.311 and GOST 28147"), std::string::npos) << info;
+}
+
 // With the service off new requests go into files: "<container>.rq7" for the
 // signing request, "<container>_ka.rq7" for the key-agreement one, each the
 // signed request's DER that `openssl asn1parse` reads; cancelling the first

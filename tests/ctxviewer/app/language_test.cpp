@@ -88,7 +88,7 @@ const std::set<std::string> kSameInBothLanguages = {
 const char* const kRussianOnlyWords[] = {
     "и", "или", "что", "нет", "да", "ошибка", "сертификат", "сертификата", "сертификатов", "ключей", "владелец",
     "владельца", "файл не", "загрузка", "запись", "сохранить", "удалить", "открыть", "выполнить", "действует",
-    "издатель", "подпись", "расширения", "алгоритм ЭП", "отсутствует", "успешно",
+    "издатель", "подпись", "расширения", "алгоритм ЭП", "отсутствует", "успешно", "регистрация",
 };
 
 std::string normalized(QString text) {
@@ -383,7 +383,8 @@ const FormCase kForms[] = {
     {"object_view", [](LanguageFormsTest& t) {
        auto window = t.openContainerWindow();
        t.readModal("TKeyViewFormEx", "object_view");
-       showObject(window->briefFrame()->csp()->getSelfCrt(), true, nullptr);
+       // Its title names the action, as the certificate's registration does.
+       showObject(window->briefFrame()->csp()->getSelfCrt(), true, "Регистрация");
      }},
     {"operation_result", [](LanguageFormsTest& t) {
        TCLogGrabber grabber;

@@ -10,7 +10,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -35,6 +37,16 @@ class ObjectViewTest : public ::testing::Test {
     user_ = std::make_unique<TVyX509>(TCString(pki_->pki.pem("user")));
     ca_ = std::make_unique<TVyX509>(TCString(pki_->pki.pem("ca")));
     ASSERT_FALSE(user_->empty());
+  }
+  // Prints the form's current page through its print action into a PDF file
+  // of that name; the text pdftotext reads of each page.
+  std::vector<std::string> printedPages(TCViewVyX509BaseForm& form, const std::string& name) {
+    const std::string pdf = pki_->pki.dir() + "/" + name;
+    form.printer()->setOutputFormat(QPrinter::PdfFormat);
+    form.printer()->setOutputFileName(QString::fromStdString(pdf));
+    viewtest::acceptPrintDialog();
+    form.printAction()->trigger();
+    return pdftest::pageTexts(pdf);
   }
   std::unique_ptr<viewtest::ViewPki> pki_;
   std::unique_ptr<TVyX509> user_;
@@ -94,12 +106,7 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   EXPECT_EQ(form.currentPageObject(), ca_.get());
 
   // Printing the issuer page: its PDF names the CA.
-  const std::string pdf = pki_->pki.dir() + "/issuer.pdf";
-  form.printer()->setOutputFormat(QPrinter::PdfFormat);
-  form.printer()->setOutputFileName(QString::fromStdString(pdf));
-  viewtest::acceptPrintDialog();
-  form.printAction()->trigger();
-  const auto pages = pdftest::pageTexts(pdf);
+  const auto pages = printedPages(form, "issuer.pdf");
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages[0].find("View Test CA"), std::string::npos) << pages[0];
 
@@ -126,14 +133,35 @@ TEST_F(ObjectViewTest, PrintOfTheUserPageReadsBackFromPdf) {
   VY_NEED_ORACLE(vytest::Oracle::kPoppler);
   TCViewVyX509BaseForm form;
   form.setObject(user_.get());
-  const std::string pdf = pki_->pki.dir() + "/user.pdf";
-  form.printer()->setOutputFormat(QPrinter::PdfFormat);
-  form.printer()->setOutputFileName(QString::fromStdString(pdf));
-  viewtest::acceptPrintDialog();
-  form.printAction()->trigger();
-  const auto pages = pdftest::pageTexts(pdf);
+  const auto pages = printedPages(form, "user.pdf");
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages[0].find(viewtest::kMarkupName), std::string::npos) << pages[0];
+}
+
+// On paper an e-mail address stays one word and every label's colon is
+// followed by a blank before its value, as pdftotext reads the page.
+TEST_F(ObjectViewTest, PrintKeepsAddressesWholeAndLabelsApart) {
+  VY_NEED_ORACLE(vytest::Oracle::kPoppler);
+  // Long, and without the letter pairs a PDF font joins into one glyph.
+  const std::string mail = "registration.department.mailbox.owner.number.seven@authorityofkeys.example.org";
+  pki_->pki.issue("mailer", "ca", "/CN=Mail Owner/O=Velmar Test/emailAddress=" + mail, pkitest::kLeafExts);
+  TVyX509 cert{TCString(pki_->pki.pem("mailer"))};
+  ASSERT_FALSE(cert.empty());
+  TCViewVyX509BaseForm form;
+  form.setObject(&cert);
+  const auto pages = printedPages(form, "mailer.pdf");
+  ASSERT_FALSE(pages.empty());
+  std::string text;
+  for (const std::string& page : pages) text += page;
+  const std::vector<std::string> words = pdftest::words(text);
+  EXPECT_NE(std::find(words.begin(), words.end(), mail), words.end()) << text;
+  // Labels end in " :"; a value's own colons (times) have no blank before them.
+  int labels = 0;
+  for (size_t at = text.find(" :"); at != std::string::npos; at = text.find(" :", at + 2), ++labels) {
+    const char next = at + 2 < text.size() ? text[at + 2] : '\n';
+    EXPECT_TRUE(next == ' ' || next == '\n') << text.substr(at > 40 ? at - 40 : 0, 80);
+  }
+  EXPECT_GT(labels, 5) << text;
 }
 
 TEST_F(ObjectViewTest, RefusedCertificateReopensTheFileDialog) {

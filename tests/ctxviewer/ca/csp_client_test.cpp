@@ -420,7 +420,7 @@ TEST_P(CspClientEdges, MissingContainerOrRequest) {
   catest::LogCapture log;
   EXPECT_EQ(client->availableRequests(), 0u);
   EXPECT_EQ(client->sendRequests(Client::kSignRequest | Client::kLogMissing), kNoRequest);
-  EXPECT_TRUE(log.has(kNoRequest, "В текущем контейнере отсутствует требуемый запрос на сертификат ключа ЭП!"))
+  EXPECT_TRUE(log.has(kNoRequest, "В текущем контейнере отсутствует требуемый запрос на сертификат ключей ЭП!"))
       << log.all();
   TCASN1OctetString unknown;
   unknown.fromHex("0102030405");

@@ -165,7 +165,11 @@ TEST_F(UpdateRegistry, ListFollowsGroupsAndApplicationFilter) {
   EXPECT_EQ(std::memcmp(list.at(3)->hash, shortHash, kUpdateHashSize), 0);
   EXPECT_EQ(list.at(2)->hash[31], 0xFF);
   EXPECT_EQ(list.describeEntry(*list.at(2)).str(), "Модуль a.bin версии 1.2.3.4");
-  EXPECT_EQ(list.describeEntry(*list.at(4)).str(), std::string("m.xml редакции от ") + dateTimeStr(10).c_str());
+  // A small revision is a number as the registry writes it; a large one a date.
+  EXPECT_EQ(list.describeEntry(*list.at(4)).str(), "m.xml редакции A");
+  list.at(3)->revisionIsVersion = false;
+  EXPECT_EQ(list.describeEntry(*list.at(3)).str(), std::string("Своя редакции от ") + dateTimeStr(0x5F000000).c_str());
+  list.at(3)->revisionIsVersion = true;
 
   // Installed revisions from section "modules"; up to date when not lower.
   TCMemIniFile versions;
@@ -177,7 +181,7 @@ TEST_F(UpdateRegistry, ListFollowsGroupsAndApplicationFilter) {
   EXPECT_TRUE(TCUpdateFilesList::isUpToDate(*list.at(2)));
   EXPECT_FALSE(TCUpdateFilesList::isUpToDate(*list.at(3)));
   EXPECT_EQ(list.at(0)->installedRevision, 0u);
-  ASSERT_TRUE(list.writeInstalledRevision(*list.at(3)));
+  ASSERT_TRUE(list.writeInstalledRevisions({list.at(3)}));
   const TCMemIniFile written(applicationVersionsFile().c_str());
   EXPECT_EQ(written.readString("modules", "b.bin").str(), "5F000000");
   EXPECT_EQ(written.readString("modules", "a.bin").str(), "01020304");

@@ -13,11 +13,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "core/common/cfg_macros.h"
@@ -70,7 +72,7 @@ struct Scenario {
   const char* files;              // the application's file list
   std::vector<Served> served;
   std::vector<std::pair<const char*, const char*>> installed;  // revisions before the run
-  const char* signer = "builtin";
+  const char* signer = "builtin";  // null: the registry is not signed
   const char* extCert = nullptr;
   bool tamperRegistry = false;
   const char* wrongHashOf = nullptr;  // served with other content than its hash says
@@ -85,6 +87,7 @@ struct Scenario {
   unsigned firstRc = 0;
   std::function<LogAction(const std::string& updates)> onLog;
   bool otherRootServer = false;  // over HTTPS, a server certificate of a root nobody trusts
+  bool rerun = false;            // run again once the first run's program wrote its marker
   // Expected.
   unsigned rc = 0;
   unsigned flags = 0;
@@ -94,12 +97,16 @@ struct Scenario {
   std::vector<std::string> logged;                                 // pieces of updateLog.txt
   bool noLogLines = false;
   int restartAnswer = 0;  // through the operator's command, answering its restart question
+  const char* shownError = nullptr;  // the error the user is shown through askUser
 
   bool ran = false;
   int afterRuns = 0;
 };
 
-int scenarioAnswer(TCUpdationCtx* context, const char*, unsigned style) {
+std::string shownErrors;
+
+int scenarioAnswer(TCUpdationCtx* context, const char* text, unsigned style) {
+  if (style == kUpdateAskStyleError) shownErrors += text;
   return style == kUpdateAskStyleQuestion ? static_cast<int>(context->userValue) : 0;
 }
 
@@ -206,7 +213,10 @@ void UpdateRun::play(int index, const Scenario& s) {
                                "</files>\n<applications><UpdTest files=\"" + files +
                                "\"/></applications>\n</autoupdate>\n";
   const std::string registryFile = ca_->filesDir() + "/" + prefix + "registry.xml";
-  ASSERT_EQ(signers_->sign(s.signer, registry, registryFile), 0u);
+  if (s.signer != nullptr)
+    ASSERT_EQ(signers_->sign(s.signer, registry, registryFile), 0u);
+  else
+    writeText(registryFile, registry);
   if (s.tamperRegistry) {
     std::string text = readText(registryFile);
     const size_t at = text.find("revision=\"");
@@ -239,7 +249,8 @@ void UpdateRun::play(int index, const Scenario& s) {
     pendingLogAction = &action;
   }
   TCUpdationCtx context;
-  if (s.answer != 0) context.askUser = scenarioAnswer;
+  if (s.answer != 0 || s.shownError != nullptr) context.askUser = scenarioAnswer;
+  shownErrors.clear();
   context.userValue = s.answer;
   context.afterRun = countAfterRun;
   afterRunCount = 0;
@@ -261,6 +272,12 @@ void UpdateRun::play(int index, const Scenario& s) {
     setNoStartUpdate(false);
   }
   pendingLogAction = nullptr;
+  if (s.rerun) {
+    EXPECT_EQ(rc, 0u) << std::hex << rc;
+    EXPECT_TRUE(markerAppears(marker));
+    deleteFile(marker.c_str());
+    rc = checkForUpdates(s.mode, &context, updtest::kApplication, nullptr);
+  }
   if (s.fixAndRerun != nullptr) {
     // The refused file stays in the update folder, nothing is installed, and
     // the next run fetches it again.
@@ -282,6 +299,11 @@ void UpdateRun::play(int index, const Scenario& s) {
   EXPECT_EQ(rc, s.rc) << std::hex << rc;
   EXPECT_EQ(context.resultFlags, s.flags);
   EXPECT_EQ(afterRunCount, s.afterRuns);
+  if (s.shownError != nullptr) {
+    EXPECT_NE(shownErrors.find(replaceScenarioText(s.shownError, "@P@", prefix)), std::string::npos) << shownErrors;
+  } else {
+    EXPECT_EQ(shownErrors, "");
+  }
   for (const auto& [name, content] : s.installedFiles)
     EXPECT_EQ(readText(appData() + "/" + replaceScenarioText(name, "@P@", prefix)), content) << name;
   for (const char* name : s.absentFiles)
@@ -301,6 +323,13 @@ void UpdateRun::play(int index, const Scenario& s) {
   const std::string log = readText(updates() + "/updateLog.txt");
   if (s.noLogLines) {
     EXPECT_EQ(log, "");
+  }
+  // Every line ends in one stop: the message's own, else a period.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const bool doubled = line.size() >= 3 && std::string(".!?").find(line[line.size() - 2]) != std::string::npos &&
+                         line.back() == '.' && line.compare(line.size() - 3, 3, "...") != 0;
+    EXPECT_FALSE(doubled) << line;
   }
   for (const std::string& piece : s.logged) EXPECT_NE(log.find(replaceScenarioText(piece, "@P@", prefix)), std::string::npos) << piece << "\n" << log;
   if (s.rc == 0) {
@@ -331,6 +360,9 @@ Scenario copyOfTwo(const char* what) {
   s.served = kCopyFiles;
   return s;
 }
+
+// What a copy refused by an injected file failure answers: the runtime's code of EIO.
+constexpr unsigned kFailedCopyCode = rtlErrorCode(-EIO);
 
 // A file failure asked of the runtime's file layer when the first copy was saved.
 std::function<LogAction(const std::string&)> failSecondCopy(TFileFault fault) {
@@ -447,9 +479,11 @@ std::vector<Scenario> scenarios() {
                "<bin dest=\"$APPLDATA$/bin\" mode=\"copy\"><@P@c.bin hesh=\"@H:c.bin@\" revision=\"1\"/></bin>\n";
     s.files = "@P@a.bin,@P@b.bin,@P@c.bin";
     s.served = {{"a.bin", "first file"}, {"b.bin", "second file"}, {"c.bin", "third"}};
+    s.rc = vyrc::kParameterMissing;
     s.installedFiles = {{"bin/@P@c.bin", "third"}};
     s.absentFiles = {"bin/@P@a.bin", "@P@a.bin", "bin/@P@b.bin"};
-    s.revisions = {{"a.bin", ""}, {"b.bin", ""}, {"c.bin", "1"}};
+    // The notice is given once a revision.
+    s.revisions = {{"a.bin", ""}, {"b.bin", "20"}, {"c.bin", "1"}};
     s.logged = {"Не задана папка для записи обновленного файла '@P@a.bin'", "40800022 Доступно обновление '@P@b.bin"};
     add(s);
   }
@@ -459,9 +493,12 @@ std::vector<Scenario> scenarios() {
                "<up dest=\"$APPLDATA$/bin/../..\" mode=\"copy\"><@P@b.bin hesh=\"@H:b.bin@\" revision=\"20\"/></up>\n";
     s.files = "@P@a.bin,@P@b.bin";
     s.served = kCopyFiles;
+    s.rc = vyrc::kOperationFailed;
+    s.shownError = "Не сохранены обновленные файлы: @P@a.bin, @P@b.bin.";
     s.absentFiles = {"../@P@b.bin"};
     s.revisions = {{"a.bin", ""}, {"b.bin", ""}};
-    s.logged = {"'/tmp' для записи обновленного файла '@P@a.bin' находится вне папок приложения"};
+    s.logged = {"'/tmp' для записи обновленного файла '@P@a.bin' находится вне папок приложения",
+                "C0800026. Не сохранены обновленные файлы: @P@a.bin, @P@b.bin."};
     add(s);
   }
   {
@@ -474,7 +511,7 @@ std::vector<Scenario> scenarios() {
     s.afterRuns = 1;
     s.ran = true;
     s.absentFiles = {"bin/@P@a.bin"};  // the exclusive entry runs alone
-    s.revisions = {{"setup.sh", ""}, {"a.bin", ""}};
+    s.revisions = {{"setup.sh", "30"}, {"a.bin", ""}};
     s.logged = {"Запущено обновление 'Установщик @P@setup.sh"};
     add(s);
   }
@@ -528,6 +565,15 @@ std::vector<Scenario> scenarios() {
     add(s);
   }
   {
+    Scenario s = copyOfTwo("unsigned registry");
+    s.signer = nullptr;
+    s.rc = vyrc::kParseError;
+    s.absentFiles = {"bin/@P@a.bin"};
+    s.revisions = {{"a.bin", ""}};
+    s.logged = {"@P@registry.xml\" не подписан!"};
+    add(s);
+  }
+  {
     Scenario s = copyOfTwo("registry certificate the built-in signer issued");
     s.signer = s.extCert = "ext";
     s.installedFiles = {{"bin/@P@a.bin", "first file"}, {"bin/@P@b.bin", "second file"}};
@@ -543,6 +589,7 @@ std::vector<Scenario> scenarios() {
                              std::ofstream(f.path(), std::ios::app) << "!";
                        }};
     };
+    s.rc = vyrc::kIntegrityError;
     s.installedFiles = {{"bin/@P@b.bin", "second file"}};
     s.absentFiles = {"bin/@P@a.bin"};
     s.revisions = {{"a.bin", ""}, {"b.bin", "20"}};
@@ -567,9 +614,22 @@ std::vector<Scenario> scenarios() {
     s.revisions = {{"a.bin", "10"}, {"b.bin", "20"}};
     add(s);
   }
+  {
+    Scenario s{"a started program is not started again"};
+    s.groups = "<tool mode=\"run\" description=\"Установщик\"><@P@setup.sh hesh=\"@H:setup.sh@\" revision=\"30\"/></tool>\n";
+    s.files = "@P@setup.sh";
+    s.served = {kRunFile};
+    s.rerun = true;
+    s.revisions = {{"setup.sh", "30"}};
+    s.logged = {"Запущено обновление 'Установщик @P@setup.sh", "Обновления отсутствуют."};
+    add(s);
+  }
   for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
     Scenario s = copyOfTwo("second copy fails");
     s.onLog = failSecondCopy(fault);
+    s.rc = kFailedCopyCode;
+    s.answer = kUpdateAnswerYes;
+    s.shownError = "Не сохранены обновленные файлы: @P@b.bin.";
     s.installedFiles = {{"bin/@P@a.bin", "first file"}};
     s.absentFiles = {"bin/@P@b.bin"};
     s.revisions = {{"a.bin", "10"}, {"b.bin", ""}};
