@@ -50,13 +50,18 @@ VY_POLY_INLINE void PolyCarry(__m256i& from, __m256i& to, bool wraps = false) {
 VY_POLY_INLINE PolyLimbs26 PolyMulReduce(const PolyLimbs26& h, const __m256i (&r)[5], const __m256i (&s)[5]) {
   // Column k: h[i] r[k - i] for i <= k; for i > k the product lands 2^130
   // above column k, where it counts 5 times: h[i] s[k + 5 - i].
+  // One column after another, its five products summed as a tree; the
+  // column made opaque to the compiler once done, which otherwise computes
+  // all 25 products first and spills them (with an opaque sum after every
+  // product the columns ran slower, each a chain of four additions).
   __m256i d[5];
 #pragma GCC unroll 5
   for (int k = 0; k < 5; ++k) {
-    d[k] = _mm256_mul_epu32(h.l[0], r[k]);
-#pragma GCC unroll 4
-    for (int i = 1; i < 5; ++i)
-      d[k] = _mm256_add_epi64(d[k], _mm256_mul_epu32(h.l[i], i <= k ? r[k - i] : s[k + 5 - i]));
+    __m256i p[5];
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) p[i] = _mm256_mul_epu32(h.l[i], i <= k ? r[k - i] : s[k + 5 - i]);
+    d[k] = _mm256_add_epi64(_mm256_add_epi64(_mm256_add_epi64(p[0], p[1]), _mm256_add_epi64(p[2], p[3])), p[4]);
+    __asm__("" : "+x"(d[k]));
   }
   __m256i d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3], d4 = d[4];
 
