@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_turns.h"
 #include "cryptolib/sym/factory/sym_factory.h"
 #include "tests/support/gost_engine.h"
 
@@ -17,47 +18,96 @@ namespace {
 
 using cryptolib::ISymCipher;
 
+// Our cipher over one buffer of whole blocks, a call at a time.
+class OurBlocks {
+ public:
+  OurBlocks(uint32_t code, uint32_t keyBits, size_t bytes, bool encrypt) {
+    if (cryptolib::CreateSymCipher(code, nullptr, &c_) != 0) {
+      c_ = nullptr;
+      return;
+    }
+    std::vector<uint8_t> key(keyBits / 8, 0x3C), iv(c_->GetIVSize(), 0x11);
+    data_.assign(bytes, 0x5A);
+    out_.resize(bytes);
+    c_->SetKey(key.data(), keyBits, encrypt ? 1 : 0);
+    c_->SetIV(iv.data(), uint32_t(iv.size()));
+    blocks_ = uint32_t(bytes / c_->GetBlockSize());
+  }
+  ~OurBlocks() {
+    if (c_ != nullptr) c_->Release();
+  }
+  OurBlocks(const OurBlocks&) = delete;
+  OurBlocks& operator=(const OurBlocks&) = delete;
+  bool Ready() const { return c_ != nullptr; }
+  bool Once() {
+    c_->ProcessBlocks(out_.data(), data_.data(), blocks_);
+    benchmark::DoNotOptimize(out_.data());
+    return true;
+  }
+
+ private:
+  ISymCipher* c_ = nullptr;
+  std::vector<uint8_t> data_, out_;
+  uint32_t blocks_ = 0;
+};
+
+// An EVP cipher (OpenSSL's or an engine's) over the same buffer.
+class EvpBlocks {
+ public:
+  EvpBlocks(const EVP_CIPHER* cipher, ENGINE* engine, size_t bytes, bool encrypt) {
+    if (cipher == nullptr || (ctx_ = EVP_CIPHER_CTX_new()) == nullptr) return;
+    std::vector<uint8_t> key(EVP_CIPHER_key_length(cipher), 0x3C), iv(16, 0x11);
+    data_.assign(bytes, 0x5A);
+    out_.resize(bytes + 32);
+    ready_ = EVP_CipherInit_ex(ctx_, cipher, engine, key.data(), iv.data(), encrypt ? 1 : 0) == 1 &&
+             EVP_CIPHER_CTX_set_padding(ctx_, 0) == 1;
+  }
+  ~EvpBlocks() { EVP_CIPHER_CTX_free(ctx_); }
+  EvpBlocks(const EvpBlocks&) = delete;
+  EvpBlocks& operator=(const EvpBlocks&) = delete;
+  bool Ready() const { return ready_; }
+  bool Once() {
+    int n = 0;
+    const bool done = EVP_CipherUpdate(ctx_, out_.data(), &n, data_.data(), int(data_.size())) == 1;
+    benchmark::DoNotOptimize(out_.data());
+    return done;
+  }
+
+ private:
+  EVP_CIPHER_CTX* ctx_ = nullptr;
+  bool ready_ = false;
+  std::vector<uint8_t> data_, out_;
+};
+
 void OurCipher(benchmark::State& state, uint32_t code, uint32_t keyBits, bool encrypt = true) {
-  ISymCipher* c = nullptr;
-  if (cryptolib::CreateSymCipher(code, nullptr, &c) != 0) {
-    state.SkipWithError("CreateSymCipher failed");
-    return;
-  }
-  std::vector<uint8_t> key(keyBits / 8, 0x3C), iv(c->GetIVSize(), 0x11);
-  std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size());
-  c->SetKey(key.data(), keyBits, encrypt ? 1 : 0);
-  c->SetIV(iv.data(), uint32_t(iv.size()));
-  const uint32_t blocks = uint32_t(data.size() / c->GetBlockSize());
-  for (auto _ : state) {
-    c->ProcessBlocks(out.data(), data.data(), blocks);
-    benchmark::DoNotOptimize(out.data());
-  }
+  OurBlocks ours(code, keyBits, size_t(state.range(0)), encrypt);
+  if (!ours.Ready()) return state.SkipWithError("CreateSymCipher failed");
+  vybench::RunCalls(state, ours);
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
-  c->Release();
 }
 
 void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, ENGINE* engine, bool encrypt = true) {
-  if (cipher == nullptr) {
-    state.SkipWithError("cipher not available");
-    return;
-  }
-  std::vector<uint8_t> key(EVP_CIPHER_key_length(cipher), 0x3C), iv(16, 0x11);
-  std::vector<uint8_t> data(state.range(0), 0x5A), out(data.size() + 32);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_CipherInit_ex(ctx, cipher, engine, key.data(), iv.data(), encrypt ? 1 : 0);
-  EVP_CIPHER_CTX_set_padding(ctx, 0);
-  int n = 0;
-  for (auto _ : state) {
-    EVP_CipherUpdate(ctx, out.data(), &n, data.data(), int(data.size()));
-    benchmark::DoNotOptimize(out.data());
-  }
+  EvpBlocks theirs(cipher, engine, size_t(state.range(0)), encrypt);
+  if (!theirs.Ready()) return state.SkipWithError("cipher not available");
+  vybench::RunCalls(state, theirs);
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
-  EVP_CIPHER_CTX_free(ctx);
 }
 
 void GostEngineCipher(benchmark::State& state, int nid) {
   ENGINE* e = vytest::GostEngine();
   OpenSslCipher(state, e != nullptr ? ENGINE_get_cipher(e, nid) : nullptr, e);
+}
+
+// Our GOST 28147 mode and the GOST engine's over the same buffer in
+// alternating turns (see paired_turns.h): the chained directions sit close
+// to the engine's time.
+void PairedGostEngineCipher(benchmark::State& state, uint32_t code, int nid) {
+  ENGINE* e = vytest::GostEngine();
+  OurBlocks ours(code, 256, size_t(state.range(0)), true);
+  EvpBlocks theirs(e != nullptr ? ENGINE_get_cipher(e, nid) : nullptr, e, size_t(state.range(0)), true);
+  if (!ours.Ready() || !theirs.Ready()) return state.SkipWithError("cipher not available");
+  // Both take some 25 ns a byte: four calls a turn.
+  vybench::RunPairedCalls(state, 400, 4, ours, theirs);
 }
 
 // The AES rows: each key size, mode and direction, ours beside EVP's cipher.
@@ -106,6 +156,16 @@ BENCHMARK_CAPTURE(GostEngineCipher, gost89_cfb, NID_id_Gost28147_89)->Arg(1024);
 BENCHMARK_CAPTURE(OurCipher, gost28147_cbc, kGostCbc, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(OurCipher, gost28147_ctr, kGostCtr, 256u)->Arg(1024);
 BENCHMARK_CAPTURE(GostEngineCipher, gost89_cnt, NID_gost89_cnt)->Arg(1024);
+// CFB and CBC encryption against the engine's CFB (the same chain), in
+// alternating turns.
+BENCHMARK_CAPTURE(PairedGostEngineCipher, gost28147_cfb, kGostCfb, NID_id_Gost28147_89)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PairedGostEngineCipher, gost28147_cbc, kGostCbc, NID_id_Gost28147_89)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->Unit(benchmark::kMicrosecond);
 // Kalyna's own counter mode, with OpenSSL's AES-CTR of the same key size as the scale.
 BENCHMARK_CAPTURE(OurCipher, kalyna128_128_ctr, kKalyna128Ctr, 128u)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslCipher, aes128_ctr, EVP_aes_128_ctr(), nullptr)->Arg(8192);

@@ -3,8 +3,8 @@
 // h = (h + m) r; the tag is (h + s) mod 2^128. Whole blocks run straight from
 // the caller's data; the block cache keeps a partial one. The arithmetic is
 // Poly1305Accumulator's, on 64-bit limbs, and for runs of sixteen blocks or
-// more eight blocks at a time in AVX-512 or AVX2 registers where the
-// processor has them (poly1305_ifma.h with AVX-512 IFMA, else
+// more eight blocks (AVX-512) or four (AVX2) at a time in vector registers
+// where the processor has them (poly1305_ifma.h with AVX-512 IFMA, else
 // poly1305_avx512.h, poly1305_avx2.h).
 #pragma once
 

@@ -50,13 +50,18 @@ VY_POLY_INLINE void PolyCarry(__m256i& from, __m256i& to, bool wraps = false) {
 VY_POLY_INLINE PolyLimbs26 PolyMulReduce(const PolyLimbs26& h, const __m256i (&r)[5], const __m256i (&s)[5]) {
   // Column k: h[i] r[k - i] for i <= k; for i > k the product lands 2^130
   // above column k, where it counts 5 times: h[i] s[k + 5 - i].
+  // One column after another, its five products summed as a tree; the
+  // column made opaque to the compiler once done, which otherwise computes
+  // all 25 products first and spills them (with an opaque sum after every
+  // product the columns ran slower, each a chain of four additions).
   __m256i d[5];
 #pragma GCC unroll 5
   for (int k = 0; k < 5; ++k) {
-    d[k] = _mm256_mul_epu32(h.l[0], r[k]);
-#pragma GCC unroll 4
-    for (int i = 1; i < 5; ++i)
-      d[k] = _mm256_add_epi64(d[k], _mm256_mul_epu32(h.l[i], i <= k ? r[k - i] : s[k + 5 - i]));
+    __m256i p[5];
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) p[i] = _mm256_mul_epu32(h.l[i], i <= k ? r[k - i] : s[k + 5 - i]);
+    d[k] = _mm256_add_epi64(_mm256_add_epi64(_mm256_add_epi64(p[0], p[1]), _mm256_add_epi64(p[2], p[3])), p[4]);
+    __asm__("" : "+x"(d[k]));
   }
   __m256i d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3], d4 = d[4];
 
@@ -186,42 +191,42 @@ VY_POLY_TARGET void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305P
   }
 }
 
-// Two accumulators of four lanes each, blocks 0-3 and 4-7 of every eight:
-// their products are independent, so one runs while the other waits on its
-// multiplications and carries.
+// One accumulator of four lanes, a step of four blocks multiplied by r^4;
+// the last multiplies the lanes by r^4, r^2, r^3, r^1 (the second row set
+// of the last multipliers). A step's chain (multiplications, column sums,
+// carries) is shorter than the step's instructions take to issue, so a
+// second accumulator gains nothing, and its ten registers pushed the
+// columns and the blocks out to the stack.
 VY_POLY_TARGET uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1305Powers& powers,
                                            const uint8_t* data, uint32_t count) {
   if (count < 16) return 0;
-  const uint32_t eights = count / 8;
-  // The step's multiplier stays in memory (a source operand of each
-  // multiplication): in registers beside the two accumulators it would
-  // push them out to the stack.
-  alignas(32) PolyMultiplier step = PolyLoadMultiplier(powers, kPolyStepR, kPolyStepS);
+  const uint32_t fours = count / 4;
+  const PolyMultiplier last = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
+  // The step's multiplier (r^4, lane 0 of the last ones) stays in memory, a
+  // source operand of each multiplication.
+  alignas(32) PolyMultiplier step;
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    step.r[i] = _mm256_permute4x64_epi64(last.r[i], 0);
+    step.s[i] = _mm256_permute4x64_epi64(last.s[i], 0);
+  }
   const PolyMultiplier* stepInMemory = &step;
   __asm__("" : "+r"(stepInMemory));
 
-  PolyLimbs26 first = PolySplitIntoLaneZero(mac.h0, mac.h1, mac.h2), second;
-  #pragma GCC unroll 5
-  for (int i = 0; i < 5; ++i) second.l[i] = _mm256_setzero_si256();
-  PolyAddBlocks(first, data);
-  PolyAddBlocks(second, data + 64);
-  for (uint32_t g = 1; g < eights; ++g) {
-    first = PolyMulReduce(first, stepInMemory->r, stepInMemory->s);
-    second = PolyMulReduce(second, stepInMemory->r, stepInMemory->s);
-    PolyAddBlocks(first, data + 128 * g);
-    PolyAddBlocks(second, data + 128 * g + 64);
+  PolyLimbs26 h = PolySplitIntoLaneZero(mac.h0, mac.h1, mac.h2);
+  PolyAddBlocks(h, data);
+  for (uint32_t g = 1; g < fours; ++g) {
+    h = PolyMulReduce(h, stepInMemory->r, stepInMemory->s);
+    PolyAddBlocks(h, data + 64 * g);
   }
-  const PolyMultiplier lastFirst = PolyLoadMultiplier(powers, kPolyLastR[0], kPolyLastS[0]);
-  first = PolyMulReduce(first, lastFirst.r, lastFirst.s);
-  const PolyMultiplier lastSecond = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
-  second = PolyMulReduce(second, lastSecond.r, lastSecond.s);
+  h = PolyMulReduce(h, last.r, last.s);
 
-  // The lanes summed (each limb below 2^29).
+  // The lanes summed (each limb below 2^28).
   uint64_t d[5];
   #pragma GCC unroll 5
-  for (int i = 0; i < 5; ++i) d[i] = PolySumLanes(_mm256_add_epi64(first.l[i], second.l[i]));
+  for (int i = 0; i < 5; ++i) d[i] = PolySumLanes(h.l[i]);
   mac.JoinLimbs26(d);
-  return 8 * eights;
+  return 4 * fours;
 }
 
 #else

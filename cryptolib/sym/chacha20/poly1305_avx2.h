@@ -1,9 +1,9 @@
-// Poly1305 over eight blocks at once in AVX2 registers: two accumulators
-// of four lanes, limbs in radix 2^26 (five a value), one block in each
-// 64-bit lane. Each step multiplies the eight lanes by r^8 and adds the next
-// eight blocks; the last multiplies the lane of block i of eight by
-// r^(8 - i) and sums the lanes, which gives what the one-block steps give.
-// Every step is the same instructions whatever the key and data.
+// Poly1305 over four blocks at once in AVX2 registers: one accumulator of
+// four lanes, limbs in radix 2^26 (five a value), one block in each 64-bit
+// lane. Each step multiplies the lanes by r^4 and adds the next four
+// blocks; the last multiplies the lane of block i of four by r^(4 - i) and
+// sums the lanes, which gives what the one-block steps give. Every step is
+// the same instructions whatever the key and data.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ namespace cryptolib {
 // (kStepR to kStepR + 4) and 5 r^8 for limbs 1-4 (kStepS to kStepS + 3); the
 // last multipliers of the first accumulator, r^8, r^6, r^7, r^5 lane by lane
 // (kLastR[0] + limb) and 5 times them (kLastS[0] + limb - 1); those of the
-// second, r^4, r^2, r^3, r^1 (kLastR[1], kLastS[1]).
+// second, r^4, r^2, r^3, r^1 (kLastR[1], kLastS[1]). The AVX2 steps take
+// their r^4 from lane 0 of the second; the r^8 rows serve the AVX-512 steps.
 struct Poly1305Powers {
   static constexpr int kStepR = 0, kStepS = 5, kLastR[2] = {9, 18}, kLastS[2] = {14, 23};
   uint64_t lanes[27][4];
@@ -30,7 +31,7 @@ bool Poly1305Avx2InUse();
 // The powers of the r that mac.Start() took.
 void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305Powers& powers);
 
-// Absorbs the first 8 * (count / 8) whole blocks at data into mac, as many
+// Absorbs the first 4 * (count / 4) whole blocks at data into mac, as many
 // Absorb(block, 1) would; returns how many it took (0 for fewer than 16:
 // there the one-block steps are as fast). The rest is the caller's.
 uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1305Powers& powers, const uint8_t* data,

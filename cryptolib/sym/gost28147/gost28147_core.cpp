@@ -46,25 +46,59 @@ struct TableStep {
   }
 };
 
+// x rotated right by n modulo 64.
+[[gnu::always_inline]] inline uint64_t RotateRight(uint64_t x, uint32_t n) {
+#if defined(__x86_64__)
+  // The instruction reads its count modulo 64 itself; written out so that
+  // the compiler adds no masking of n.
+  asm("ror %%cl, %0" : "+r"(x) : "c"(n));
+  return x;
+#else
+  n &= 63;
+  return (x >> n) | (x << ((64 - n) & 63));
+#endif
+}
+
 // One step on the 64-bit rows: nibble j of a + k picks its entry of row j by
-// a shift of four times its value. A shift by a register is as fast for
-// every count, and no memory is read at an address the data chooses. Four
-// times nibble j is the sum rotated right by 4j - 2, masked; the eight
-// entries are combined as a tree (pinned, as in TableStep) so that the step's
-// chain is the depth of the tree, not eight ORs in a row.
+// a rotation of four times its value. A rotation by a register is as fast
+// for every count, and no memory is read at an address the data chooses.
+// Row j comes rotated left by 4j (RotatedRows), so that the rotation right by
+// four times the nibble lands the entry at bits 4j to 4j + 3, where one AND
+// keeps it: a shift down, a mask and a shift up in place of the rotation
+// and the AND would be one more shift-class operation per nibble, the kind
+// this step runs out of first (0.89 of that form's time on a Zen 3 core).
+// Four times nibble j is the sum rotated right by 4j - 2 (for nibble 0, the
+// sum times 4). The rotation reads its count modulo 64, so that count needs
+// bits 0 and 1 clear and nothing else: they are the top bits of nibble j - 1,
+// which one AND clears in the odd nibbles for the even j and another in the
+// even nibbles for the odd j (0.93 of the time of an AND per nibble). The
+// eight entries are combined as a tree (pinned, as in TableStep) so that the
+// step's chain is the depth of the tree, not eight ORs in a row.
 struct NibbleStep {
-  const uint64_t* rows;
+  const uint64_t* rotatedRows;
   [[gnu::always_inline]] void operator()(uint32_t a, uint32_t& b, uint32_t k) const {
     const uint32_t w = a + k;
+    const uint32_t forEven = w & 0x3F3F3F3Fu, forOdd = w & 0xF3F3F3F3u;
     uint32_t v[8];
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
-      const uint32_t index = bytes::Rotr(w, unsigned(4 * j - 2) & 31) & 0x3C;
-      v[j] = uint32_t((rows[j] >> index) & 0xF) << (4 * j);
+      const uint32_t count = j == 0 ? w * 4 : bytes::Rotr(j % 2 == 0 ? forEven : forOdd, unsigned(4 * j - 2));
+      v[j] = uint32_t(RotateRight(rotatedRows[j], count)) & (0xFu << (4 * j));
     }
     uint32_t low = v[0] | v[1], mid = v[2] | v[3], high = v[4] | v[5], top = v[6] | v[7];
     asm("" : "+r"(low), "+r"(mid), "+r"(high), "+r"(top));
     b ^= bytes::Rotl((low | mid) | (high | top), 11);
+  }
+};
+
+// The rows as NibbleStep reads them, row j rotated left by 4j: made once a
+// block, in registers.
+struct RotatedRows {
+  uint64_t row[8];
+  [[gnu::always_inline]] explicit RotatedRows(const uint64_t* rows) {
+    row[0] = rows[0];
+#pragma GCC unroll 7
+    for (int j = 1; j < 8; ++j) row[j] = bytes::Rotl(rows[j], unsigned(4 * j));
   }
 };
 
@@ -96,9 +130,9 @@ template <class Step>
 }
 
 // The cycles on the rows as functions of their own: once compiled for BMI2,
-// whose SHRX takes its count from any register (the plain shift takes it from
-// CL alone, so the eight lookups of a step would queue on that register), and
-// once for any processor.
+// whose RORX rotates each nibble's index out of the sum into a register of
+// its own (the plain rotation overwrites its operand, a copy more a nibble),
+// and once for any processor.
 using RowsCycle = Gost28147Cycle;
 
 // The registers are copied into locals: a store through a reference that may
@@ -106,9 +140,11 @@ using RowsCycle = Gost28147Cycle;
 template <RowsCycle C>
 [[gnu::always_inline]] inline void RunRows(const uint64_t* rows, const uint32_t* k, uint32_t& a, uint32_t& b) {
   uint32_t x = a, y = b;
-  if (C == RowsCycle::kEncrypt) Encipher(NibbleStep{rows}, k, x, y);
-  else if (C == RowsCycle::kDecrypt) Decipher(NibbleStep{rows}, k, x, y);
-  else MacCycle(NibbleStep{rows}, k, x, y);
+  const RotatedRows rotated(rows);
+  const NibbleStep step{rotated.row};
+  if (C == RowsCycle::kEncrypt) Encipher(step, k, x, y);
+  else if (C == RowsCycle::kDecrypt) Decipher(step, k, x, y);
+  else MacCycle(step, k, x, y);
   a = x;
   b = y;
 }

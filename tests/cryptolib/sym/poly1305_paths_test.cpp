@@ -109,9 +109,9 @@ const VectorWidth kWidths[] = {{"AVX2", false, false, cryptolib::CPoly1305::Vect
                                {"AVX-512", true, false, cryptolib::CPoly1305::WideVectorInUse},
                                {"AVX-512 IFMA", true, true, cryptolib::CPoly1305::IfmaInUse}};
 
-// Each width at every block count 0-50 (the steps take 16, 24, 32, ...
-// blocks and leave the rest; the IFMA steps take sixteen at a time, with an
-// odd eight first), with tails, and at a long run, random and all ones; then
+// Each width at every block count 0-50 (the AVX2 steps take 16, 20, 24, ...
+// blocks, the AVX-512 steps 16, 24, 32, ..., and leave the rest; the IFMA
+// steps take sixteen at a time, with an odd eight first), with tails, and at a long run, random and all ones; then
 // a message begun on one width and ended on another.
 TEST(Poly1305Widths, EachWidthMatchesOpensslAndHandsOverToTheOther) {
   std::vector<size_t> lengths;
