@@ -200,7 +200,6 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
   connect(importSelf, &QAction::triggered, this, [this] { actImportSelfCertificate(); });
   connect(addCert, &QAction::triggered, this, [this] { actAddCert(); });
 
-  titleFormat_ = "Работа с ключевым контейнером владельца \"%s\"";
   toReq->setVisible(true);
   importSelf->setVisible(true);
   printer_.setFromTo(1, 9999);
@@ -329,7 +328,8 @@ void TViewPrivatesFrame::refresh() {
   lastUpdateCount_ = ctx->updateTime();
   if (detailsFrame_ != nullptr) detailsFrame_->rebuild();
   if (QWidget* form = window(); form != nullptr && form != this) {
-    const QString title = qs(TCString::format(vlmTranslateString(titleFormat_.c_str()), csp_->commonName().c_str()));
+    const QString title = qs(TCString::format(vlmTranslateString("Работа с ключевым контейнером владельца \"%s\""),
+                                                 csp_->commonName().c_str()));
     // The display name first: the window system's title adds the display
     // name to a title that does not hold it, which would keep the last owner.
     QApplication::setApplicationDisplayName(title);
