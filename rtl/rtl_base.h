@@ -11,6 +11,10 @@
 // printf-style argument checking; `fmt` and `first` are 1-based argument
 // positions (count `this` as argument 1 in member functions).
 #define RTL_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
+// A function that answers a format with the conversions of its argument
+// `arg` (a translation): the compiler checks a literal passed to it against
+// the arguments of the call its answer is the format of.
+#define RTL_FORMAT_ARG(arg) __attribute__((format_arg(arg)))
 
 // Result codes: below 0xC0000000 success (0x40.. information, 0x80.. warning),
 // 0xC0000000 and above an error; bits 16-27 the facility.

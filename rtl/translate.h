@@ -38,7 +38,9 @@ constexpr int VLM_LANG_RUSSIAN = 0;
 constexpr int VLM_LANG_ENGLISH = 1;
 constexpr int VLM_LANG_UKRAINIAN = 2;
 
-RTL_API const char* vlmTranslateString(const char* text);
+// A translation has its source's conversions (vlmSameFormat), so a translated
+// literal stands for the literal as a format.
+RTL_API const char* vlmTranslateString(const char* text) RTL_FORMAT_ARG(1);
 // The translation, or null when there is none.
 RTL_API const char* vlmFindTranslation(const char* text);
 RTL_API int getCurrentLanguageID();

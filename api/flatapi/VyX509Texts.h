@@ -24,10 +24,14 @@ int VyX_SetTextLanguage(int language);
 int VyX_GetTextLanguage(void);
 
 /* The text of any code of any facility the system registers, in the
-   language in force (Ukrainian unless a caller chose another); the generic
-   text for an unknown code. Errors of the operating system and the crypto
-   library (0xC0400000 | number) answer a text with their number, in the
-   same language. The text is owned by the library and must not be freed. */
+   language in force (Ukrainian unless a caller chose another), never an
+   empty one: a code its facility's table lacks gets the facility's generic
+   text ("Невизначений код помилки"), and a code of no registered facility
+   that text with its number ("Невизначений код помилки (0x12345678)").
+   VYX_NEXT_KEYS_ACTIVATED has a text of its own. Errors of the operating
+   system and the crypto library (0xC0400000 | number) answer a text with
+   their number, in the same language. The text is owned by the library
+   and must not be freed. */
 const char* VyX_GetTextByCode(uint32_t code);
 /* The same text under its other name. */
 const char* VyXGetErrorText(uint32_t code);

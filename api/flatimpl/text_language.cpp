@@ -29,23 +29,40 @@ void ensureTextLanguage() {
   });
 }
 
+// A made text, kept for the life of the process as the header promises.
+const char* keptText(const TCString& text) {
+  static std::mutex* lock = new std::mutex;
+  static std::set<std::string>* texts = new std::set<std::string>;
+  std::lock_guard<std::mutex> hold(*lock);
+  return texts->insert(text.str()).first->c_str();
+}
+
 // Operating-system and crypto-library errors (0xC0400000 | a 20-bit number)
 // carry a number only; the runtime's own text for them is the C library's
 // English one.
 const char* systemErrorText(uint32_t code) {
-  static std::mutex* lock = new std::mutex;
-  static std::set<std::string>* texts = new std::set<std::string>;  // answers stay valid for the process
-  const TCString text =
-      TCString::format(vlmTranslateString("Ошибка операционной системы или криптобиблиотеки (код %u)"),
-                       unsigned(code & 0xFFFFFu));
-  std::lock_guard<std::mutex> hold(*lock);
-  return texts->insert(text.str()).first->c_str();
+  return keptText(TCString::format(vlmTranslateString("Ошибка операционной системы или криптобиблиотеки (код %u)"),
+                                   unsigned(code & 0xFFFFFu)));
+}
+
+// The success with information that VyX509Codes.h names as its example has
+// no row in the facility's table, whose other codes all get the generic text.
+const char* documentedCodeText(uint32_t code) {
+  if (code == vyrc::kNextKeysActivated) return vlmTranslateString("Введены в действие очередные ключи");
+  return nullptr;
+}
+
+// A code that no registered facility has a text for.
+const char* unknownCodeText(uint32_t code) {
+  return keptText(TCString::format(vlmTranslateString("Неопределенный код ошибки (0x%08X)"), unsigned(code)));
 }
 
 const char* flatResultText(uint32_t code) {
   ensureTextLanguage();
   if ((code & 0xFFF00000u) == kSystemErrorBase) return systemErrorText(code);
-  return VRTL_GetTextMessage(code);
+  if (const char* own = documentedCodeText(code)) return own;
+  const char* registered = VRTL_GetTextMessage(code);
+  return *registered != '\0' ? registered : unknownCodeText(code);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ const char* const kTokenPurposes =
 // certificate does not inherit.
 constexpr int kNotInheritedLegacyExts[] = {1145, 1123};
 
-const char* tr(const char* text) { return vlmTranslateString(text); }
+RTL_FORMAT_ARG(1) const char* tr(const char* text) { return vlmTranslateString(text); }
 
 // The parameter-string lines hold passwords: their bytes are wiped before
 // the list lets them go.
@@ -284,9 +284,10 @@ unsigned TCBaseRequestParamMaker::selectPars(int i, bool sign) {
   else if (i > static_cast<int>(sets.size()) - 1) rc = vyrc::kIncompatibleParameters;
   else if (i < 0 || !sets[i] || !params->setPKCS12pars(sets[i])) rc = vyrc::kOperationFailed;
   if (rc != 0) {
-    const char* format = sign ? "Инициализация криптопараметров подписи для профиля \"%s\", id: %d. %s!"
-                              : "Инициализация криптопараметров согласования ключей для профиля \"%s\", id: %d. %s!";
-    VY_HLogFmtText(rc, tr(format), profileCaption_.c_str(), i, VRTL_GetTextMessage(rc));
+    VY_HLogFmtText(rc,
+                   sign ? tr("Инициализация криптопараметров подписи для профиля \"%s\", id: %d. %s!")
+                        : tr("Инициализация криптопараметров согласования ключей для профиля \"%s\", id: %d. %s!"),
+                   profileCaption_.c_str(), i, VRTL_GetTextMessage(rc));
     return rc;
   }
   (sign ? signPars_ : encodePars_) = std::move(params);

@@ -1,6 +1,7 @@
 #include "core/cfg/xml_node_parser.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -143,8 +144,11 @@ bool TCXMLNodeParser::chargeBytes(size_t bytes) {
   return true;
 }
 
-void TCXMLNodeParser::refuseCopy(const char* format, const char* path) {
-  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr(format).c_str(), path ? path : "");
+void TCXMLNodeParser::refuseCopy(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vydoc::logTrFmtV(vyrc::kOperationFailed, format, ap);
+  va_end(ap);
   refused_ = true;
   stopParser();
 }
@@ -160,11 +164,11 @@ bool TCXMLNodeParser::admitCopy(const TCXMLNode& src, const char* path) {
   const int size = src.subtreeSize(budget + 2) - 1;
   const size_t bytes = src.subtreeBytes(bytesLeft() + 1);
   if (size > budget || bytes > bytesLeft()) {
-    refuseCopy("Макроподстановка \"%s\" слишком велика!", path);
+    refuseCopy("Макроподстановка \"%s\" слишком велика!", path ? path : "");
     return false;
   }
   if (!fitsBelowCurrent(src.subtreeHeight(kMaxDepth + 1) - 1)) {
-    refuseCopy("Макроподстановка \"%s\" слишком глубока!", path);
+    refuseCopy("Макроподстановка \"%s\" слишком глубока!", path ? path : "");
     return false;
   }
   substitutedNodes_ += size;
@@ -306,7 +310,7 @@ std::string TCXMLNodeParser::expandMacro(const std::string& text) {
 bool TCXMLNodeParser::substNode(const char* path) {
   TCXMLNode* src = current_ ? current_->findNode(path) : nullptr;
   if (!src) {
-    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Макроподстановка \"%s\" не найдена!").c_str(), path ? path : "");
+    vydoc::logTrFmt(vyrc::kOperationFailed, "Макроподстановка \"%s\" не найдена!", path ? path : "");
     return false;
   }
   // The children are taken before copying: the source may be an ancestor of
@@ -327,11 +331,11 @@ bool TCXMLNodeParser::includeAllowed(const std::string& path, const std::string&
   bool cycle = !fileName_.empty() && canonicalPath(fileName_) == canon;
   for (const auto& f : includeChain_) cycle = cycle || f == canon;
   if (cycle) {
-    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Циклическое включение файла '%s'!").c_str(), href.c_str());
+    vydoc::logTrFmt(vyrc::kOperationFailed, "Циклическое включение файла '%s'!", href.c_str());
     return false;
   }
   if (static_cast<int>(includeChain_.size()) >= kMaxIncludeDepth) {
-    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Превышена глубина вложенности включаемых файлов: '%s'!").c_str(),
+    vydoc::logTrFmt(vyrc::kOperationFailed, "Превышена глубина вложенности включаемых файлов: '%s'!",
                   href.c_str());
     return false;
   }
@@ -343,7 +347,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
   if (strcmp(name, "__defines") == 0) return 0;
   const char* href = getStringValue(atts, "href");
   if (!href || !*href) {
-    vydoc::logFmt(carc::kConfigFileError, vydoc::tr("В директиве \"%s\" отсутствует ссылка!").c_str(), name + 2);
+    vydoc::logTrFmt(carc::kConfigFileError, "В директиве \"%s\" отсутствует ссылка!", name + 2);
     stopParser();
     return -1;
   }
@@ -354,7 +358,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
     std::string path = findXCFGFile(href, vydoc::directoryOf(fileName_));
     if (path.empty()) {
       if (onlyIfExists) return -1;
-      vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Ошибка поиска включаемого файла '%s'!").c_str(), href);
+      vydoc::logTrFmt(vyrc::kOperationFailed, "Ошибка поиска включаемого файла '%s'!", href);
       stopParser();
       return -1;
     }
@@ -401,7 +405,7 @@ int TCXMLNodeParser::substIncludes(const char* name, const char** atts) {
     if (!substNode(href)) stopParser();
     return -1;
   }
-  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Неизвестная дирректива: \"%s\"!").c_str(), name);
+  vydoc::logTrFmt(vyrc::kOperationFailed, "Неизвестная дирректива: \"%s\"!", name);
   stopParser();
   return -1;
 }

@@ -117,7 +117,8 @@ class TCXMLNodeParser : public TCXMLBaseParser {
   bool admitCopy(const TCXMLNode& src, const char* path);
   // Levels above the current node plus height stay within kMaxDepth.
   bool fitsBelowCurrent(int height) const;
-  void refuseCopy(const char* format, const char* path);
+  // Logs the translated format with the arguments and stops the parse.
+  void refuseCopy(const char* format, ...) __attribute__((format(printf, 2, 3)));
   int dropTreeOnError(int rc);
   // Counts bytes of the tree being read; false, with the parse stopped,
   // once they pass the document's tree budget.

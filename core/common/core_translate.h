@@ -2,4 +2,6 @@
 // core library passes through here.
 #pragma once
 
-const char* vyxTr(const char* text);
+#include "rtl/rtl_base.h"
+
+const char* vyxTr(const char* text) RTL_FORMAT_ARG(1);

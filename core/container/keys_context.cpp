@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
 
@@ -30,8 +31,14 @@ TCSBaseKeysList* plainListFactory(unsigned char type, TCBaseUserKeysContext*) { 
 constexpr unsigned char kListOrder[6] = {kListNewKeys,  kListActiveKeys,   kListStorageKeys,
                                          kListRequests, kListCertificates, kListPrevKeys};
 
-TCString deviceText(const char* format, const char* name) {
-  return TCString().printf(vlmTranslateString(format), name == nullptr ? "" : name);
+// The translated format filled with the arguments.
+RTL_PRINTF(1, 2) TCString deviceText(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  TCString text;
+  text.vprintf(vlmTranslateString(format), ap);
+  va_end(ap);
+  return text;
 }
 
 }  // namespace
@@ -301,7 +308,7 @@ unsigned TCBaseUserKeysContext::finishImageLoad(unsigned rc, const char* passwor
 
 unsigned TCBaseUserKeysContext::devLoad(const char* name, const char* pin) {
   dp_.wipe();
-  const dpHider progress(deviceText("Чтение данных из устройства \"%s\"", name).c_str());
+  const dpHider progress(deviceText("Чтение данных из устройства \"%s\"", name == nullptr ? "" : name).c_str());
   TVyXDevStorageInterface* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   const unsigned rc = readImageFrom(*device, pin);
@@ -328,7 +335,7 @@ unsigned TCBaseUserKeysContext::readImageFrom(TVyXDevStorageInterface& device, c
 }
 
 unsigned TCBaseUserKeysContext::devSave(const char* name, const char* pin) {
-  const dpHider progress(deviceText("Запись данных в устройство \"%s\"", name).c_str());
+  const dpHider progress(deviceText("Запись данных в устройство \"%s\"", name == nullptr ? "" : name).c_str());
   TVyXDevStorageInterface* device = VyX_CreateDevice(name);
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   const unsigned rc = writeImageTo(*device, pin);

@@ -361,7 +361,7 @@ X509_EXTENSION* TCX509ExtEntry::createV3Ext() {
                at(i)->name().find(':') == std::string::npos;
     }
     if (!safe) {
-      vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Недопустимые символы в значении расширения \"%s\"").c_str(),
+      vydoc::logTrFmt(vyrc::kOperationFailed, "Недопустимые символы в значении расширения \"%s\"",
                     str().c_str());
       return nullptr;
     }
@@ -492,8 +492,8 @@ X509_EXTENSION* TCX509ExtEntry::createSimpleExt() {
     case xvtBinFile: {
       auto bytes = readProfileFile(v);
       if (!bytes) {
-        vydoc::logFmt(vyrc::kOperationFailed,
-                      vydoc::tr("Ошибка добавления бинарного расширения из файла \"%s\"").c_str(), v.c_str());
+        vydoc::logTrFmt(vyrc::kOperationFailed,
+                      "Ошибка добавления бинарного расширения из файла \"%s\"", v.c_str());
         return nullptr;
       }
       ASN1_OCTET_STRING* os = ASN1_OCTET_STRING_new();

@@ -494,12 +494,15 @@ void registerCoreExtensionMethods() {
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
   CoreMethods& m = coreMethods();
+  // Runs when the library loads: only the errors raised here are dropped,
+  // the host's stay in its queue.
+  ERR_set_mark();
   add(m.sda, sdaNid());
   add(m.qcs, NID_qcStatements);
   add(m.profile, vyNid(VyObj::ExtCertProfile));
   add(m.mark, vyNid(VyObj::ExtPrivateCertMark));
   registerTokenInfoMethod();
-  ERR_clear_error();
+  ERR_pop_to_mark();
 }
 
 // ---- translated bit names ----

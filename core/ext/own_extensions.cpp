@@ -30,8 +30,11 @@ void addMethod(X509V3_EXT_METHOD& method, int nid) {
 
 }  // namespace
 
+// Runs when the library loads: only the errors raised here are dropped, the
+// host's stay in its queue.
 void registerOwnExtensionMethods() {
+  ERR_set_mark();
   addMethod(g_keyAgreementParams, vyNid(VyObj::ExtKeyAgreementParams));
   registerCoreExtensionMethods();
-  ERR_clear_error();
+  ERR_pop_to_mark();
 }

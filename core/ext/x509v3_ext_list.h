@@ -90,7 +90,10 @@ enum : unsigned {
   kCdpFreshest = 1024,
 };
 int getCDPList(const STACK_OF(X509_EXTENSION) * exts, TCStringList& out, unsigned flags, int nid);
-void addExtensionsPoint(TCString& out, int& counter, const char* format, const char* list);
+// For each item of the ';'-separated list, the format (a literal with a %d for
+// the counter and a %s for the item) filled and appended.
+void addExtensionsPoint(TCString& out, int& counter, const char* format, const char* list)
+    __attribute__((format(printf, 3, 0)));
 // The subjectDirectoryAttributes extension rewritten through the list's
 // editable entry for it: its sub-entries take the values of the attributes of
 // their names, and those become the new extension (which replaces and frees

@@ -102,8 +102,11 @@ int dll_OBJ_create(const char* oid, const char* sn, const char* ln) {
   // is then created without them (its OID still binds it).
   const bool snTaken = sn != nullptr && OBJ_sn2nid(sn) != NID_undef;
   const bool lnTaken = ln != nullptr && OBJ_ln2nid(ln) != NID_undef;
+  // A refused object drops its own errors only (this runs when the library
+  // loads, with the host's errors in the queue).
+  ERR_set_mark();
   nid = OBJ_create(oid, snTaken ? nullptr : sn, lnTaken ? nullptr : ln);
-  if (nid == NID_undef) ERR_clear_error();
+  ERR_pop_to_mark();
   return nid;
 }
 

@@ -4,6 +4,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "core/ext/own_ext_methods.h"
@@ -40,8 +41,11 @@ std::string joinList(const std::vector<std::string>& items) {
   return out;
 }
 
-void debugLine(const char* fmt, const char* a, const char* b = "", const char* c = "") {
-  csOutDbgText(kDebugExclusions, fmt, a, b, c);
+RTL_PRINTF(1, 2) void debugLine(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  csOutDbgTextV(kDebugExclusions, fmt, ap);
+  va_end(ap);
 }
 
 }  // namespace
@@ -235,7 +239,7 @@ bool TCExcludedAttrList::processSbjAltNameExt(x509v3ext* ext, TCExcludedAttrExtD
       if (processSbjAltDirName(gn->d.directoryName, d)) changed = true;
       if (X509_NAME_entry_count(gn->d.directoryName) == 0) {
         GENERAL_NAME_free(sk_GENERAL_NAME_delete(names, i));
-        debugLine("Delete empty SAN attr 'directoryName'", "");
+        debugLine("%s", "Delete empty SAN attr 'directoryName'");
         changed = true;
       }
     } else {

@@ -193,7 +193,7 @@ bool TCXProfileDescriptor::initAdditionalExts() {
   }
   oidNid = nid;
   if (nid == NID_undef) {
-    vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Ошибка регистрациии OID профиля '%s'!").c_str(), caption.c_str());
+    vydoc::logTrFmt(vyrc::kOperationFailed, "Ошибка регистрациии OID профиля '%s'!", caption.c_str());
     return false;
   }
   return setNewProfileObject(oidText);

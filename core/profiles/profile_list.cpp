@@ -151,7 +151,7 @@ void initNewKeysItemList(const char* names) {
     if (TCXProfileDescriptor* p = getDefPFList()->findProfile(n.c_str()))
       newKeys().push_back(p);
     else
-      vydoc::debugFmt(1, vydoc::tr("Профиль \"%s\" не поддерживается текущей конфигурацией").c_str(), n.c_str());
+      vydoc::debugTrFmt(1, "Профиль \"%s\" не поддерживается текущей конфигурацией", n.c_str());
   }
 }
 

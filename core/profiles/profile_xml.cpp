@@ -85,7 +85,7 @@ std::string printText(TCXMLNode* n) {
 }  // namespace
 
 bool missAttr(const char* profileName, const char* item) {
-  vydoc::logFmt(carc::kConfigFileError, vydoc::tr("В описателе профиля \"%s\" отсутствует атрибут \"%s\"").c_str(),
+  vydoc::logTrFmt(carc::kConfigFileError, "В описателе профиля \"%s\" отсутствует атрибут \"%s\"",
                 profileName ? profileName : "", item ? item : "");
   return false;
 }
@@ -123,8 +123,8 @@ bool initProfile(TCXMLNode* node, TCXProfileDescriptor* p) {
     if (s != node) p->nameList.fromXML(s);
   }
   if (p->nameList.count() == 0) {
-    vydoc::logFmt(carc::kConfigFileError,
-                  vydoc::tr("В описателе профиля \"%s\" отсутствуют параметры имени субъекта!").c_str(),
+    vydoc::logTrFmt(carc::kConfigFileError,
+                  "В описателе профиля \"%s\" отсутствуют параметры имени субъекта!",
                   node->name().c_str());
     return false;
   }

@@ -21,13 +21,15 @@ namespace {
 
 std::atomic<bool> g_registered{false};
 
-// The extensions that reuse another extension's method.
+// The extensions that reuse another extension's method. Runs when the
+// library loads: only the errors raised here are dropped, the host's stay.
 void addExtensionAliases() {
+  ERR_set_mark();
   X509V3_EXT_add_alias(NID_freshest_crl, NID_crl_distribution_points);
   const int userSerial = vyNid(VyObj::ExtUserSerial);
   if (userSerial != 0) X509V3_EXT_add_alias(userSerial, NID_subject_key_identifier);
   X509V3_EXT_add_alias(NID_delta_crl, NID_crl_number);
-  ERR_clear_error();
+  ERR_pop_to_mark();
 }
 
 // Looking a digest up by the short name of a DSTU 4145 K-variant signature

@@ -25,7 +25,7 @@ LogState& state() {
   return s;
 }
 
-std::string vformat(const char* fmt, va_list ap) {
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, va_list ap) {
   va_list copy;
   va_copy(copy, ap);
   int n = vsnprintf(nullptr, 0, fmt, copy);
@@ -35,6 +35,19 @@ std::string vformat(const char* fmt, va_list ap) {
   vsnprintf(out.data(), out.size(), fmt, ap);
   out.resize(static_cast<size_t>(n));
   return out;
+}
+
+// One debug line: the runtime's debug output, and stderr when the mask is
+// enabled here.
+void writeDebugLine(uint32_t mask, const std::string& text) {
+  bool own;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    own = (s.debugMask & mask) != 0;
+  }
+  if (own) fprintf(stderr, "%s\n", text.c_str());
+  csOutDbgText(mask, "%s", text.c_str());
 }
 
 }  // namespace
@@ -84,19 +97,27 @@ void logFmt(uint32_t code, const char* fmt, ...) {
   logLine(code, text);
 }
 
+void logTrFmtV(uint32_t code, const char* fmt, va_list ap) { logLine(code, vformat(tr(fmt).c_str(), ap)); }
+
+void logTrFmt(uint32_t code, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  logTrFmtV(code, fmt, ap);
+  va_end(ap);
+}
+
 void debugFmt(uint32_t mask, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = vformat(fmt, ap);
+  writeDebugLine(mask, vformat(fmt, ap));
   va_end(ap);
-  bool own;
-  {
-    auto& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    own = (s.debugMask & mask) != 0;
-  }
-  if (own) fprintf(stderr, "%s\n", text.c_str());
-  csOutDbgText(mask, "%s", text.c_str());
+}
+
+void debugTrFmt(uint32_t mask, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  writeDebugLine(mask, vformat(tr(fmt).c_str(), ap));
+  va_end(ap);
 }
 
 void setDebugMask(uint32_t mask) {

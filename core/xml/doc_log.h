@@ -3,6 +3,7 @@
 // callers (and tests) can ask what a failed load reported.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,9 +20,16 @@ void setTranslator(std::function<std::string(const std::string&)> f);
 // One log line with its result code. Formats are printf formats.
 void logLine(uint32_t code, const std::string& text);
 void logFmt(uint32_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// As logFmt with the format's translation (tr): the compiler checks the
+// source format against the arguments, and tr keeps only translations with
+// the same conversions.
+void logTrFmt(uint32_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void logTrFmtV(uint32_t code, const char* fmt, va_list ap) __attribute__((format(printf, 2, 0)));
 // Debug output under a mask: the runtime's debug output, and stderr when the
 // mask is enabled here.
 void debugFmt(uint32_t mask, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// As debugFmt with the format's translation.
+void debugTrFmt(uint32_t mask, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void setDebugMask(uint32_t mask);
 
 struct LogRecord {

@@ -96,7 +96,7 @@ int TCXMLBaseParser::doParse(const char* text) {
   if (errorCode_ != 0) return static_cast<int>(vyrc::kOperationFailed);
   if (!utf8) {
     errorCode_ = XML_ERROR_UNKNOWN_ENCODING;
-    vydoc::logFmt(vyrc::kParseError, vydoc::tr("Файл: \"%s\".Ошибка XML:%s!").c_str(), fileName_.c_str(),
+    vydoc::logTrFmt(vyrc::kParseError, "Файл: \"%s\".Ошибка XML:%s!", fileName_.c_str(),
                   XML_ErrorString(XML_ERROR_UNKNOWN_ENCODING));
     return static_cast<int>(vyrc::kParseError);
   }
@@ -106,7 +106,7 @@ int TCXMLBaseParser::doParse(const char* text) {
   // a partial tree reported as success.
   if (XML_Parse(parser_, utf8->data(), static_cast<int>(utf8->size()), 1) != XML_STATUS_OK) {
     recordError();
-    vydoc::logFmt(vyrc::kParseError, vydoc::tr("Файл: \"%s\".Ошибка XML:%s!").c_str(), fileName_.c_str(),
+    vydoc::logTrFmt(vyrc::kParseError, "Файл: \"%s\".Ошибка XML:%s!", fileName_.c_str(),
                   getErrorText().c_str());
     return static_cast<int>(vyrc::kParseError);
   }
@@ -123,7 +123,7 @@ int TCXMLBaseParser::doParse(const std::vector<std::string>& lines) {
     std::string line = vydoc::isValidUtf8(raw) ? raw : vydoc::cp1251ToUtf8(raw);
     if (XML_Parse(parser_, line.data(), static_cast<int>(line.size()), 0) != XML_STATUS_OK) {
       recordError();
-      vydoc::logFmt(vyrc::kParseError, vydoc::tr("Строка: \"%s\".Ошибка XML:%s!").c_str(), vydoc::trim(line).c_str(),
+      vydoc::logTrFmt(vyrc::kParseError, "Строка: \"%s\".Ошибка XML:%s!", vydoc::trim(line).c_str(),
                     getErrorText().c_str());
       break;
     }
@@ -132,7 +132,7 @@ int TCXMLBaseParser::doParse(const std::vector<std::string>& lines) {
   // The end of the lines is the end of the document.
   if (errorCode_ == 0 && XML_Parse(parser_, "", 0, 1) != XML_STATUS_OK) {
     recordError();
-    vydoc::logFmt(vyrc::kParseError, vydoc::tr("Строка: \"%s\".Ошибка XML:%s!").c_str(), "", getErrorText().c_str());
+    vydoc::logTrFmt(vyrc::kParseError, "Строка: \"%s\".Ошибка XML:%s!", "", getErrorText().c_str());
   }
   return errorCode_;
 }
@@ -140,12 +140,12 @@ int TCXMLBaseParser::doParse(const std::vector<std::string>& lines) {
 int TCXMLBaseParser::load(const char* file) {
   std::string path = file ? file : "";
   if (!vydoc::fileExists(path)) {
-    vydoc::logFmt(vyrc::kReadError, vydoc::tr("Ошибка открытия файла \"%s\"").c_str(), path.c_str());
+    vydoc::logTrFmt(vyrc::kReadError, "Ошибка открытия файла \"%s\"", path.c_str());
     return static_cast<int>(vyrc::kReadError);
   }
   auto bytes = vydoc::readWholeFile(path);
   if (!bytes) {
-    vydoc::logFmt(vyrc::kReadError, vydoc::tr("Ошибка чтения файла \"%s\"").c_str(), path.c_str());
+    vydoc::logTrFmt(vyrc::kReadError, "Ошибка чтения файла \"%s\"", path.c_str());
     return static_cast<int>(vyrc::kReadError);
   }
   fileName_ = path;

@@ -200,7 +200,6 @@ TViewPrivatesFrame::TViewPrivatesFrame(QWidget* owner) : QWidget(owner), csp_(&e
   connect(importSelf, &QAction::triggered, this, [this] { actImportSelfCertificate(); });
   connect(addCert, &QAction::triggered, this, [this] { actAddCert(); });
 
-  titleFormat_ = "Работа с ключевым контейнером владельца \"%s\"";
   toReq->setVisible(true);
   importSelf->setVisible(true);
   printer_.setFromTo(1, 9999);
@@ -343,7 +342,8 @@ void TViewPrivatesFrame::refresh() {
   if (QWidget* form = window(); form != nullptr && form != this) {
     const QString title =
         ctx->holdsOwnContainer()
-            ? qs(TCString::format(vlmTranslateString(titleFormat_.c_str()), csp_->commonName().c_str()))
+            ? qs(TCString::format(vlmTranslateString("Работа с ключевым контейнером владельца \"%s\""),
+                                  csp_->commonName().c_str()))
             : qs(TCString::format(vlmTranslateString("Ключи носителя \"%s\""), ctx->fileName()));
     // The display name first: the window system's title adds the display
     // name to a title that does not hold it, which would keep the last owner.

@@ -113,7 +113,6 @@ class TViewPrivatesFrame : public QWidget {
   TCtxListsViewFrame* detailsFrame_ = nullptr;
   TVyX509Base* pageObjects_[4] = {};
   unsigned char keysGeneratedSinceOpen_ = 0;
-  TCString titleFormat_;
   int32_t lastUpdateCount_ = 0;
 
  private:

@@ -112,7 +112,8 @@ class TCjCMPClient {
   // Decodes the answer's Base64 object member: the shared tail of issue and load.
   uint32_t takeBase64(const char* prefix, std::vector<uint8_t>& bytes);
   // The same into the caller's buffer; a buffer too small answers its needed size.
-  uint32_t takeBase64(const char* prefix, const char* sizeFormat, void* buffer, size_t& size);
+  uint32_t takeBase64(const char* prefix, const char* sizeFormat, void* buffer, size_t& size)
+      __attribute__((format(printf, 3, 0)));
   // The container whose root CA certificates count among the trust anchors
   // of loaded chains, besides the configured roots; none here.
   virtual TVyX509Csp* trustContainer() const { return nullptr; }

@@ -88,8 +88,7 @@ void TEventView::addOnGuiThread(time_t time, int code, const QByteArray& text) {
   if (!lock()) return;
   if (Count() > eventCount_) DeleteItem(direction_ ? 0 : Count() - 1);
   if (c & 0x80000000u) {
-    const QByteArray format = vlmTranslateString("Ошибка № %X.\n%s");
-    lastError_ = QString::asprintf(format.constData(), c, text.constData());
+    lastError_ = QString::asprintf(vlmTranslateString("Ошибка № %X.\n%s"), c, text.constData());
   } else if (c) {
     lastEvent_ = QString::fromUtf8(text);
   }

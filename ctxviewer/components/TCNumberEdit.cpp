@@ -45,9 +45,8 @@ quint64 TCNumberEdit::GetValue() {
   if (raw == "-" || raw == "+") return default_;
   const std::string t = raw.trimmed().toUpper().toStdString();
   if (t.size() > 63) return value_ = default_;
-  const char* format = allowHex_ ? "%llX" : isUnsigned_ ? "%llu" : "%lld";
   unsigned long long read = value_;
-  if (sscanf(t.c_str(), format, &read) == 1) value_ = read;
+  if (sscanf(t.c_str(), allowHex_ ? "%llX" : isUnsigned_ ? "%llu" : "%lld", &read) == 1) value_ = read;
   // Only the canonical text of a number is that number.
   if (Val2Text(value_).str() != t) value_ = default_;
   return value_;

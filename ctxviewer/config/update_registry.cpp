@@ -28,7 +28,7 @@ namespace {
 
 constexpr size_t kMaxSignerDer = 16384;
 
-const char* registryTr(const char* text) { return vlmTranslateString(text); }
+RTL_FORMAT_ARG(1) const char* registryTr(const char* text) { return vlmTranslateString(text); }
 
 int updateModeOf(const std::string& text) {
   if (strcasecmp(text.c_str(), "copy") == 0) return kUpdateModeCopy;

@@ -32,7 +32,7 @@ constexpr uint32_t kUpdateAvailable = vyrc::kUpdateAvailable;
 std::mutex updateTrustLock;
 std::string updateTrustFile;
 
-const char* runTr(const char* text) { return vlmTranslateString(text); }
+RTL_FORMAT_ARG(1) const char* runTr(const char* text) { return vlmTranslateString(text); }
 
 // The part of an address after its last '/', else after its last '\'; a
 // download's query and fragment are not part of the file's name.
@@ -319,7 +319,7 @@ bool clearUpdateCache() {
     if (!file.is_regular_file(failed) || TCString(name).containsIC("updateLog.txt")) continue;
     deleteFile(file.path().c_str());
   }
-  VY_HLogFmtText(0, runTr("Кешированные ранее файлы обновлений успешно удалены из локальной папки"));
+  VY_HLogFmtText(0, "%s", runTr("Кешированные ранее файлы обновлений успешно удалены из локальной папки"));
   return true;
 }
 
@@ -331,7 +331,7 @@ unsigned checkForUpdates(int mode, TCUpdationCtx* context, const char* applicati
   openUpdateLog();
   const TCString application = ::applicationName();
   if (application.isEmpty()) {
-    VY_HLogFmtText(vyrc::kParameterMissing, runTr("Не задано имя обновления текущего приложения!"));
+    VY_HLogFmtText(vyrc::kParameterMissing, "%s", runTr("Не задано имя обновления текущего приложения!"));
     closeUpdateLog();
     return vyrc::kParameterMissing;
   }
@@ -349,7 +349,7 @@ unsigned checkForUpdates(int mode, TCUpdationCtx* context, const char* applicati
   if (registryAddress != nullptr) config.href = registryAddress;
   if (mode != kUpdateRunServiceFiles && mode != kUpdateRunByCommand) {
     if (!config.isStartCheckEnabled() || config.isCheckedRecently()) return kUpdateCheckNotDue;
-    VY_HLogFmtText(0, runTr("Проверка наличия обновлений программы..."));
+    VY_HLogFmtText(0, "%s", runTr("Проверка наличия обновлений программы..."));
   }
   ctx.resultFlags = 0;
   TUpdateRun run(mode, ctx, list);
@@ -358,7 +358,7 @@ unsigned checkForUpdates(int mode, TCUpdationCtx* context, const char* applicati
   if (rc != 0) return rc;
   if (mode != kUpdateRunServiceFiles) config.markChecked();
   if (count == 0) {
-    VY_HLogFmtText(0, runTr("Обновления отсутствуют."));
+    VY_HLogFmtText(0, "%s", runTr("Обновления отсутствуют."));
     return 0;
   }
   return run.processingPass();

@@ -1,5 +1,6 @@
 #include "p11/cryptoki/p11_names.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -119,8 +120,11 @@ const char* find(const TP11Name (&table)[n], CK_ULONG value) {
 
 thread_local char t_buffer[32];
 
-const char* formatted(const char* fmt, CK_ULONG value) {
-  snprintf(t_buffer, sizeof t_buffer, fmt, static_cast<unsigned long>(value));
+__attribute__((format(printf, 1, 2))) const char* formatted(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(t_buffer, sizeof t_buffer, fmt, ap);
+  va_end(ap);
   return t_buffer;
 }
 
@@ -155,18 +159,18 @@ const char* pkcs11AttrName(CK_ATTRIBUTE_TYPE type) {
 
 const char* pkcs11MechanismString(CK_MECHANISM_TYPE type) {
   const char* name = find(kMechanisms, type);
-  return name != nullptr ? name : formatted("Unknown: 0x%lX", type);
+  return name != nullptr ? name : formatted("Unknown: 0x%lX", static_cast<unsigned long>(type));
 }
 
 const char* pkcs11MechFlagsString(CK_FLAGS flag) {
   if (flag == 0) return "";
   const char* name = find(kMechFlags, flag);
-  return name != nullptr ? name : formatted("%lX", flag);
+  return name != nullptr ? name : formatted("%lX", static_cast<unsigned long>(flag));
 }
 
 const char* pkcs11TIlagsString(CK_FLAGS flag) {
   const char* name = find(kTokenFlags, flag);
-  return name != nullptr ? name : formatted("%lX", flag);
+  return name != nullptr ? name : formatted("%lX", static_cast<unsigned long>(flag));
 }
 
 const char* pkcs11ObjClasstring(CK_OBJECT_CLASS cls) {

@@ -213,10 +213,13 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
 // x = a - 2s and t = s - x (= 3s - a) mod P-256's prime p (at p), a and s
 // below p: the doubling's X3 = M^2 - 2S and the factor S - X3 of its Y3,
 // the three sums in registers one after the other instead of each through
-// memory.
+// memory. Twelve registers: the masked limbs of p take u's first two
+// registers once u is subtracted, then a's and s's once those are read for
+// the last time, so that the block builds with the frame pointer and
+// AddressSanitizer holding theirs.
 [[gnu::always_inline]] inline void SubTwiceP256(const uint64_t* a, const uint64_t* s, const uint64_t* p,
                                                 uint64_t* x, uint64_t* t) {
-  uint64_t x0, x1, x2, x3, u0, u1, u2, u3, k, h1, h3;
+  uint64_t x0, x1, x2, x3, u0, u1, u2, u3, k;
   __asm__(
       // u = 2s mod p: the doubled s, p subtracted unless that borrows past
       // the carry.
@@ -253,7 +256,7 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
       "sbbq %[u2], %[x2]\n\t"
       "sbbq %[u3], %[x3]\n\t"
       "sbbq %[k], %[k]\n\t"
-      VY_P256_ADD_MASKED_P("k", "[x0]", "[x1]", "[x2]", "[x3]", "h1", "h3")
+      VY_P256_ADD_MASKED_P("k", "[x0]", "[x1]", "[x2]", "[x3]", "u0", "u1")
       // t = s - x, the same way.
       "movq 0(%[s]), %[u0]\n\t"
       "movq 8(%[s]), %[u1]\n\t"
@@ -264,10 +267,10 @@ inline void MontMulAdx4(const uint64_t* a, const uint64_t* b, const uint64_t* p,
       "sbbq %[x2], %[u2]\n\t"
       "sbbq %[x3], %[u3]\n\t"
       "sbbq %[k], %[k]\n\t"
-      VY_P256_ADD_MASKED_P("k", "[u0]", "[u1]", "[u2]", "[u3]", "h1", "h3")
+      VY_P256_ADD_MASKED_P("k", "[u0]", "[u1]", "[u2]", "[u3]", "a", "s")
       : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [u0] "=&r"(u0), [u1] "=&r"(u1),
-        [u2] "=&r"(u2), [u3] "=&r"(u3), [k] "=&r"(k), [h1] "=&r"(h1), [h3] "=&r"(h3)
-      : [a] "r"(a), [s] "r"(s), [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(s)), "m"(Limbs4(p)))
+        [u2] "=&r"(u2), [u3] "=&r"(u3), [k] "=&r"(k), [a] "+r"(a), [s] "+r"(s)
+      : [p] "r"(p) VY_LIMBS4_READ("m"(Limbs4(a)), "m"(Limbs4(s)), "m"(Limbs4(p)))
       : VY_LIMBS4_CLOBBER);
   x[0] = x0;
   x[1] = x1;

@@ -99,6 +99,36 @@ TEST(ErrorTexts, RussianTextsAndTheGenericText) {
   EXPECT_STREQ(_getNCTXErrorText(0xC0800019u), "Требуемый ключ отсутсвует в контейнере");
 }
 
+// Every code has a text in both languages: a code of no registered facility
+// the generic text with its number, a code a facility's table lacks the
+// facility's generic text, and the success with information that VyX_LoadCtx
+// answers a text of its own.
+TEST(ErrorTexts, EveryCodeHasAText) {
+  struct Case {
+    uint32_t code;
+    const char* russian;
+    const char* ukrainian;
+  };
+  const Case cases[] = {
+      {0xC08FFFFFu, "Неопределенный код ошибки (0xC08FFFFF)", "Невизначений код помилки (0xC08FFFFF)"},
+      {0x12345678u, "Неопределенный код ошибки (0x12345678)", "Невизначений код помилки (0x12345678)"},
+      {0u, "Неопределенный код ошибки (0x00000000)", "Невизначений код помилки (0x00000000)"},
+      {0x40800005u, "Введены в действие очередные ключи", "Введено в дію чергові ключі"},
+      {0xC0800099u, "Неопределенный код ошибки", "Невизначений код помилки"},
+      {0xC0B01004u, "Требуемый объект отсутствует в базе данных", "Потрібний об'єкт відсутній у базі даних"},
+  };
+  // Russian last: the library's language and the table's stay the same.
+  for (int language : {VYX_LANG_UKRAINIAN, VYX_LANG_RUSSIAN}) {
+    ASSERT_EQ(VyX_SetTextLanguage(language), language);
+    for (const Case& c : cases) {
+      const char* wanted = language == VYX_LANG_RUSSIAN ? c.russian : c.ukrainian;
+      EXPECT_STREQ(VyX_GetTextByCode(c.code), wanted) << std::hex << c.code;
+      EXPECT_STREQ(VyXGetErrorText(c.code), wanted) << std::hex << c.code;
+    }
+  }
+  vlmResetTranslations(VLM_LANG_RUSSIAN);
+}
+
 // A C caller chooses the language of the texts; errors of the operating
 // system and the crypto library answer in it too, with their number.
 TEST(ErrorTexts, TheCallerChoosesTheLanguage) {

@@ -184,4 +184,12 @@ TEST(ApiStartup, CallerWrittenInC) {
   }
 }
 
+// Loading the library leaves what the host had in its OpenSSL error queue.
+TEST(ApiStartup, TheHostsQueuedErrorSurvivesLoading) {
+  int status = -1;
+  const std::string out =
+      vytest::ShellOutput(VY_TEST_BIN_DIR "/host_load_program " VY_TEST_BIN_DIR "/libVyX509API.so", &status);
+  EXPECT_EQ(status, 0) << out;
+}
+
 }  // namespace

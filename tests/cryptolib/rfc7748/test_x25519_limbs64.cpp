@@ -391,7 +391,9 @@ void CheckIterated(void (*ladder)(const uint32_t*, const uint32_t*, uint32_t*)) 
     ladder(uw.data(), kw.data(), out.data());
     u = k;
     k = ToBytes(out);
-    if (round == 1) EXPECT_EQ(k, vytest::Hex("422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079"));
+    if (round == 1) {
+      EXPECT_EQ(k, vytest::Hex("422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079"));
+    }
   }
   EXPECT_EQ(k, vytest::Hex("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"));
 }

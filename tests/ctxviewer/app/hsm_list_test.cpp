@@ -224,10 +224,9 @@ TEST_F(HsmListTest, EntryEdgeCases) {
 }
 
 TEST_F(HsmListTest, SectionsAndCounts) {
-  const std::string entry = "media=18\nnick=n%d\nserial=S\ntokenName=T\nslot=%d\nflags=0\n";
-  auto section = [&entry](int i) {
+  auto section = [](int i) {
     char buf[256];
-    snprintf(buf, sizeof buf, ("[token.%d]\n" + entry).c_str(), i, i, i);
+    snprintf(buf, sizeof buf, "[token.%d]\nmedia=18\nnick=n%d\nserial=S\ntokenName=T\nslot=%d\nflags=0\n", i, i, i);
     return std::string(buf);
   };
   struct Case {

@@ -31,6 +31,7 @@
 #include "ctxviewer/net/winhttp_errors.h"
 #include "rtl/ini.h"
 #include "rtl/log.h"
+#include "rtl/translate.h"
 #include "tests/ctxviewer/config/update_fixture.h"
 #include "tests/ctxviewer/gui_test_env.h"
 #include "tests/ctxviewer/gui_watchdog.h"
@@ -741,6 +742,31 @@ TEST_F(UpdateCache, ClearingKeepsOnlyTheLog) {
   EXPECT_FALSE(clearUpdateCache());
   registerCFGMacro("UPDATES", (appData() + "/none").c_str());
   EXPECT_FALSE(clearUpdateCache());
+}
+
+// The run's lines without arguments are texts, not formats: a translation
+// holding "%%" reaches the log as it stands, and one holding %n or %s (which
+// would write and read through the call's missing arguments) is refused when
+// the file is read, so that the source is logged.
+TEST_F(UpdateCache, TranslatedLinesAreLoggedAsText) {
+  const std::string source = "Кешированные ранее файлы обновлений успешно удалены из локальной папки";
+  struct Case {
+    const char* translation;
+    std::string logged;
+  } cases[] = {
+      {"Кешовані файли оновлень (100%%) видалено", "Кешовані файли оновлень (100%%) видалено"},
+      {"Кешовані файли %n%s видалено", source},
+  };
+  ASSERT_EQ(makeDirectory(updates().c_str(), 0700), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.translation);
+    writeText(path("texts.transl"), "[2]\n" + source + "\t" + c.translation + "\n");
+    ASSERT_EQ(initTranslationSystem(path("texts.transl").c_str(), VLM_LANG_UKRAINIAN), VLM_LANG_UKRAINIAN);
+    catest::LogCapture log;
+    EXPECT_TRUE(clearUpdateCache());
+    EXPECT_TRUE(log.has(0, c.logged)) << log.all();
+  }
+  vlmResetTranslations(VLM_LANG_RUSSIAN);
 }
 
 // A source that is not an address is a file path copied into the folder; a
