@@ -121,8 +121,8 @@ bool TCXMLNodeParser::chargeTree(size_t bytes) {
   const size_t budget = std::max(kMinTreeMemory, kTreeMemoryPerByte * documentBytes_);
   treeBytes_ += bytes;
   if (treeBytes_ <= budget) return true;
-  vydoc::logFmt(vyrc::kOperationFailed, vydoc::tr("Дерево документа XML \"%s\" заняло бы больше %zu байт памяти!").c_str(),
-                fileName_.c_str(), budget);
+  vydoc::logTrFmt(vyrc::kOperationFailed, "Дерево документа XML \"%s\" заняло бы больше %zu байт памяти!",
+                  fileName_.c_str(), budget);
   refused_ = true;
   stopParser();
   return false;
