@@ -11,8 +11,6 @@
 #include "rtl/TCString.h"
 
 class QLabel;
-class TCP11Slot;
-class TCStringList;
 class QLineEdit;
 class QPushButton;
 class TCCompStorage;
@@ -102,8 +100,3 @@ class TCtxPtromptFrame : public QWidget {
 
 // The device kind of the container location frame's open dialog filter.
 QString containerFileFilter();
-
-// The device list the HSM token window's way (full columns: name, label and
-// serial of each slot the list carries); check: a token is checked before it
-// is accepted. The slot object of the chosen device, or none.
-TCP11Slot* chooseToken(const TCStringList& list, bool check);

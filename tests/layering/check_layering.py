@@ -22,12 +22,17 @@ installs: a self-issued certificate joining its signer's container
 (core/x509 to core/container) and the profile extension's caption look-up
 (core/ext to core/profiles).
 
-usage: check_layering.py SOURCE_ROOT
+usage: check_layering.py SOURCE_ROOT [--qt-include DIR]... [--tops TOP,...]
+The Qt include folders are those the build compiles the program with (the Qt
+Core target's); a folder of a module (.../QtCore) stands for the folder above
+it, which holds every module. --tops names the top folders the tree must hold
+(all of the table's when not given, as for the real tree).
 Prints each include that crosses a layer it may not cross and each misplaced
 result-code literal, and exits 1; exits 0 when there is none. Folder edges a
 table allows but no include uses any more are listed as a notice, so that the
 table can be tightened.
 """
+import argparse
 import os
 import re
 import sys
@@ -64,8 +69,6 @@ INNER_FORBIDDEN = {
         'qt_modules': ('QtWidgets', 'QtGui', 'QtPrintSupport'),
     },
 }
-# Where Qt's module headers are looked for, to tell a class header's module.
-QT_INCLUDE_ROOTS = ('/usr/include/x86_64-linux-gnu/qt6', '/usr/include/aarch64-linux-gnu/qt6', '/usr/include/qt6')
 
 # Tests, benchmarks and fuzz targets may include every folder (benchmarks
 # share the tests' support headers).
@@ -298,14 +301,35 @@ def layer_fault(source, target):
     return None
 
 
-def qt_module_of(included):
+def qt_roots_of(include_dirs):
+    """The folders holding Qt's module folders, from the include folders of a
+    Qt target (a module's own folder stands for the one above it)."""
+    roots = []
+    for folder in include_dirs:
+        folder = os.path.normpath(folder)
+        if os.path.basename(folder).startswith('Qt'):
+            folder = os.path.dirname(folder)
+        if folder not in roots:
+            roots.append(folder)
+    return roots
+
+
+# A class header named bare ('QWidget'), whose module only Qt's folders tell.
+BARE_QT_HEADER = re.compile(r'^Q[A-Za-z0-9]+$')
+UNKNOWN_QT_MODULE = 'unknown'
+
+
+def qt_module_of(included, qt_roots):
     """The Qt module a system include belongs to ('QtWidgets/QWidget' and
-    'QWidget' alike), or None for a header of no Qt module found."""
+    'QWidget' alike), UNKNOWN_QT_MODULE for a bare class header when no Qt
+    folder was given, or None for a header of no Qt module found."""
     if included.startswith('Qt') and '/' in included:
         return included.split('/')[0]
-    if not re.match(r'^Q[A-Za-z0-9]+$', included):
+    if not BARE_QT_HEADER.match(included):
         return None
-    for root in QT_INCLUDE_ROOTS:
+    if not qt_roots:
+        return UNKNOWN_QT_MODULE
+    for root in qt_roots:
         if not os.path.isdir(root):
             continue
         for module in sorted(os.listdir(root)):
@@ -314,7 +338,7 @@ def qt_module_of(included):
     return None
 
 
-def inner_fault(source, included, target):
+def inner_fault(source, included, target, qt_roots):
     for folder, rules in INNER_FORBIDDEN.items():
         if not source.startswith(folder + '/'):
             continue
@@ -323,7 +347,9 @@ def inner_fault(source, included, target):
                 if target.startswith(banned + '/'):
                     return f'{folder} may not include {banned}'
             continue
-        module = qt_module_of(included)
+        module = qt_module_of(included, qt_roots)
+        if module == UNKNOWN_QT_MODULE:
+            return f'no Qt include folder given to tell the module of {included}'
         if module in rules['qt_modules']:
             return f'{folder} may not include {module}'
     return None
@@ -376,16 +402,26 @@ def folder_fault(source, target, used):
     return None
 
 
-def check(root):
-    faults = []
+def missing_tops(root, tops):
+    return [f'top folder {top} is missing from {root}' for top in sorted(tops)
+            if not os.path.isdir(os.path.join(root, top))]
+
+
+def check(root, qt_roots=(), tops=None):
+    """The faults of the tree, the folder edges its includes use and the
+    number of files read. Every top folder of the table (or of tops) must be
+    there and a file must be read: a wrong root checks nothing."""
+    faults = missing_tops(root, set(LAYERS) if tops is None else tops)
     used = set()
+    read = 0
     for source in project_files(root):
+        read += 1
         with open(os.path.join(root, source), encoding='utf-8', errors='replace') as f:
             text = f.read()
         for match in INCLUDE.finditer(text):
             target = resolve(root, source, match.group(1))
             line = text.count('\n', 0, match.start()) + 1
-            inner = inner_fault(source, match.group(1), target)
+            inner = inner_fault(source, match.group(1), target, qt_roots)
             if inner:
                 faults.append(f'{source}:{line}: includes "{match.group(1)}": {inner}')
             if target is None:
@@ -394,12 +430,23 @@ def check(root):
                 if fault:
                     faults.append(f'{source}:{line}: includes "{match.group(1)}": {fault}')
         faults.extend(result_code_faults(source, text))
+    if read == 0:
+        faults.append(f'no source file read under {root}')
     return faults, used
 
 
+def parse_args(argv):
+    parser = argparse.ArgumentParser(description='Checks the includes of the tree against its layers.')
+    parser.add_argument('root')
+    parser.add_argument('--qt-include', action='append', default=[], metavar='DIR')
+    parser.add_argument('--tops', type=lambda text: set(filter(None, text.split(','))))
+    return parser.parse_args(argv)
+
+
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
-    faults, used = check(root)
+    args = parse_args(sys.argv[1:])
+    root = args.root
+    faults, used = check(root, qt_roots_of(args.qt_include), args.tops)
     for library, edges in FOLDER_EDGES.items():
         for cycle in table_cycles(edges):
             faults.append(f'the table of {library}\'s folders lets folders reach each other: ' +

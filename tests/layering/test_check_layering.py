@@ -4,6 +4,7 @@ run as CTest runs it on the real tree."""
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -11,10 +12,17 @@ sys.path.insert(0, HERE)
 import check_layering  # noqa: E402
 
 
-def run_checker(fixture):
-    return subprocess.run([sys.executable, os.path.join(HERE, 'check_layering.py'),
-                           os.path.join(HERE, 'fixtures', fixture)],
+def run_checker_on(root, *options):
+    return subprocess.run([sys.executable, os.path.join(HERE, 'check_layering.py'), root, *options],
                           capture_output=True, text=True, timeout=60)
+
+
+def run_checker(fixture, *options):
+    """The checker on a fixture tree, told to expect the top folders the
+    fixture holds (the real tree is checked for all of them)."""
+    root = os.path.join(HERE, 'fixtures', fixture)
+    tops = sorted(name for name in os.listdir(root) if name in check_layering.TOP_FOLDERS)
+    return run_checker_on(root, '--tops=' + ','.join(tops), *options)
 
 
 def fault_lines(output):
@@ -42,12 +50,45 @@ class CheckerOnFixtureTrees(unittest.TestCase):
         ]
         for fixture, status, expected in cases:
             with self.subTest(fixture=fixture):
-                result = run_checker(fixture)
-                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
-                faults = fault_lines(result.stdout)
-                self.assertEqual(len(faults), len(expected), result.stdout)
-                for fault, start in zip(faults, expected):
-                    self.assertTrue(fault.startswith(start), f'{fault!r} does not start with {start!r}')
+                self.assert_verdict(run_checker(fixture), status, expected)
+
+    def assert_verdict(self, result, status, expected):
+        self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+        faults = fault_lines(result.stdout)
+        self.assertEqual(len(faults), len(expected), result.stdout)
+        for fault, start in zip(faults, expected):
+            self.assertTrue(fault.startswith(start), f'{fault!r} does not start with {start!r}')
+
+    def test_the_model_names_no_header_of_qt_widgets(self):
+        qt = os.path.join(HERE, 'fixtures', 'model_qt', 'qt')
+        cases = [
+            # Qt folders given as the build hands them (a module's folder and
+            # the one above it), then none: a bare class header cannot be told.
+            ([f'--qt-include={qt}/QtCore', f'--qt-include={qt}'],
+             ['ctxviewer/model/session.cpp:2: includes "QMessageBox": ctxviewer/model may not include QtWidgets',
+              'ctxviewer/model/session.cpp:3: includes "QtGui/QColor": ctxviewer/model may not include QtGui']),
+            ([],
+             ['ctxviewer/model/session.cpp:1: includes "QString": no Qt include folder given',
+              'ctxviewer/model/session.cpp:2: includes "QMessageBox": no Qt include folder given',
+              'ctxviewer/model/session.cpp:3: includes "QtGui/QColor": ctxviewer/model may not include QtGui']),
+        ]
+        for options, expected in cases:
+            with self.subTest(options=options):
+                self.assert_verdict(run_checker('model_qt', *options), 1, expected)
+
+    def test_a_tree_that_is_not_there_checks_nothing_and_fails(self):
+        with tempfile.TemporaryDirectory() as empty:
+            os.makedirs(os.path.join(empty, 'core', 'keys'))
+            cases = [
+                # The real tree's run: every top folder of the table is expected.
+                ([], [f'top folder {top} is missing' for top in sorted(check_layering.LAYERS) if top != 'core'] +
+                 [f'no source file read under {empty}']),
+                # The folder is there, with no source in it.
+                (['--tops=core'], [f'no source file read under {empty}']),
+            ]
+            for options, expected in cases:
+                with self.subTest(options=options):
+                    self.assert_verdict(run_checker_on(empty, *options), 1, expected)
 
     def test_a_table_whose_folders_reach_each_other_is_refused(self):
         cyclic = {'a': {'b'}, 'b': {'c'}, 'c': {'a'}, 'd': {'a'}}
@@ -58,6 +99,7 @@ class CheckerOnFixtureTrees(unittest.TestCase):
         for library, edges in check_layering.FOLDER_EDGES.items():
             with self.subTest(library=library):
                 self.assertEqual(check_layering.table_cycles(edges), [])
+
 
 if __name__ == '__main__':
     unittest.main()

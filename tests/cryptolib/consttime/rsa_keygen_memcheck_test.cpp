@@ -25,7 +25,7 @@ constexpr int kHalf = kBits / 2;
 template <int M>
 std::string Released(TBigReg<M>& r) {
   VALGRIND_MAKE_MEM_DEFINED(r.w, sizeof r.w);
-  return BnHex(BnOf<M>(r).get());
+  return vytest::BnHex(BnOf<M>(r).get());
 }
 
 TEST(SecretRsaPrimes, KeyGenerationInversesRunWithoutSecretBranches) {
@@ -45,10 +45,10 @@ TEST(SecretRsaPrimes, KeyGenerationInversesRunWithoutSecretBranches) {
 
   TBigReg<kHalf> qInv;
   ASSERT_TRUE(InvertModPrime<kHalf>(p, q, qInv));
-  EXPECT_EQ(Released(qInv), BnHex(key["qInv"]));
+  EXPECT_EQ(Released(qInv), vytest::BnHex(key["qInv"]));
   TBigReg<kBits> d;
   ASSERT_TRUE(InvertPublicExponent<kBits>(static_cast<uint32_t>(BN_get_word(key["e"])), lambdaReg, d));
-  EXPECT_EQ(Released(d), BnHex(wantD.get()));
+  EXPECT_EQ(Released(d), vytest::BnHex(wantD.get()));
 }
 
 TEST(PublicRsaInverse, BinaryEuclidBranchesOnThePrimes) {
@@ -62,7 +62,7 @@ TEST(PublicRsaInverse, BinaryEuclidBranchesOnThePrimes) {
   const bool inverted = TIntInverse<TBigNum<kHalf>::kWords>::InvertOdd(q.w, p.w, qInv.w);
   VALGRIND_MAKE_MEM_DEFINED(&inverted, sizeof inverted);
   ASSERT_TRUE(inverted);
-  EXPECT_EQ(Released(qInv), BnHex(key["qInv"]));
+  EXPECT_EQ(Released(qInv), vytest::BnHex(key["qInv"]));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cryptolib/rings/curve_fields/bn_numbers.h"
+#include "tests/support/bn_hex.h"
 #include "tests/support/test_seed.h"
 
 namespace cryptolib::test {
@@ -25,15 +26,6 @@ inline Bn BnFromWord(unsigned long w) {
   return b;
 }
 
-inline std::string BnToHex(const BIGNUM* b) {
-  if (BN_is_zero(b)) return "0";
-  char* hex = BN_bn2hex(b);
-  std::string s(hex);
-  OPENSSL_free(hex);
-  size_t start = s.find_first_not_of('0');
-  return s.substr(start);
-}
-
 // A value in [1, bound) from the running test's stream (bound above 1).
 inline Bn RandomBelow(const std::string& bound) {
   Bn b = HexToBn(bound), r(BN_new());
@@ -46,6 +38,6 @@ inline Bn RandomBelow(const std::string& bound) {
   return r;
 }
 
-inline std::string RandomBelowHex(const std::string& bound) { return BnToHex(RandomBelow(bound).get()); }
+inline std::string RandomBelowHex(const std::string& bound) { return vytest::BnHexUnpadded(RandomBelow(bound).get()); }
 
 }  // namespace cryptolib::test

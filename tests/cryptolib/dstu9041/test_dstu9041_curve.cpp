@@ -21,7 +21,7 @@ std::string Offset(const std::string& hex, long delta) {
   Bn b = HexToBn(hex);
   if (delta >= 0) BN_add_word(b.get(), static_cast<unsigned long>(delta));
   else BN_sub_word(b.get(), static_cast<unsigned long>(-delta));
-  return BnToHex(b.get());
+  return vytest::BnHexUnpadded(b.get());
 }
 
 TEST(Dstu9041Curve, EveryOperationAgreesWithTheModel) {

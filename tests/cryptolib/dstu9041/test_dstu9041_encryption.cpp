@@ -151,7 +151,7 @@ TEST(Dstu9041Encryption, WrappedPartIsBouncyCastlesWrapAtEverySize) {
     // S = k z G with k = draw^-1 mod n.
     Bn k(BN_mod_inverse(nullptr, draw.get(), n.get(), ctx.get())), kz(BN_new());
     BN_mod_mul(kz.get(), k.get(), z.get(), n.get(), ctx.get());
-    const EdPoint s = edSet->Multiply(edSet->G(), BnToHex(kz.get()));
+    const EdPoint s = edSet->Multiply(edSet->G(), vytest::BnHexUnpadded(kz.get()));
     const Bytes x = LittleEndian(HexToBn(s.x).get(), static_cast<int>(L));
     const Bytes wrapKey(x.rend() - B, x.rend());  // the low B bytes, most significant first
     Bytes framing = message;
@@ -164,7 +164,7 @@ TEST(Dstu9041Encryption, WrappedPartIsBouncyCastlesWrapAtEverySize) {
     requests.push_back({"kalyna-kw", true, 8 * B, wrapKey, {}, framing});
     wrapped.emplace_back(ciphertext.begin() + L, ciphertext.end());
     // x(R) = x(k G).
-    const EdPoint r = edSet->Multiply(edSet->G(), BnToHex(k.get()));
+    const EdPoint r = edSet->Multiply(edSet->G(), vytest::BnHexUnpadded(k.get()));
     const Bytes rx = LittleEndian(HexToBn(r.x).get(), static_cast<int>(L));
     EXPECT_EQ(Bytes(ciphertext.begin(), ciphertext.begin() + L), Bytes(rx.rbegin(), rx.rend()));
   }

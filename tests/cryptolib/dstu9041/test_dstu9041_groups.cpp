@@ -21,7 +21,7 @@ namespace {
 std::string MinusOne(const std::string& hex) {
   Bn b = HexToBn(hex);
   BN_sub_word(b.get(), 1);
-  return BnToHex(b.get());
+  return vytest::BnHexUnpadded(b.get());
 }
 
 struct Kind {

@@ -20,7 +20,7 @@ namespace {
 
 std::string LittleEndianHex(const uint8_t* bytes, uint32_t length) {
   Bn b(BN_lebin2bn(bytes, static_cast<int>(length), nullptr));
-  return BnToHex(b.get());
+  return vytest::BnHexUnpadded(b.get());
 }
 
 struct SetRow {
@@ -80,11 +80,11 @@ TEST(Dstu9041Params, EverySetIsACurveOfPrimeOrderTimesFour) {
     EXPECT_EQ(set->G(), g);
     EXPECT_NE(g, (EdPoint{"1", "0"}));
     claims.Add(*set, "on", {g.x, g.y}, {"0"});
-    claims.Add(*set, "mul", {g.x, g.y, BnToHex(n.get())}, {"1", "0"});
+    claims.Add(*set, "mul", {g.x, g.y, vytest::BnHexUnpadded(n.get())}, {"1", "0"});
     EXPECT_EQ(set->IsOnCurveAffine(g), 0);
-    EXPECT_EQ(set->MultiplyPublic(g, BnToHex(n.get())), (EdPoint{"1", "0"}));
-    EXPECT_EQ(set->P(), BnToHex(p.get()));
-    EXPECT_EQ(set->N(), BnToHex(n.get()));
+    EXPECT_EQ(set->MultiplyPublic(g, vytest::BnHexUnpadded(n.get())), (EdPoint{"1", "0"}));
+    EXPECT_EQ(set->P(), vytest::BnHexUnpadded(p.get()));
+    EXPECT_EQ(set->N(), vytest::BnHexUnpadded(n.get()));
   }
   EXPECT_EQ(claims.Check(), "");
 }

@@ -32,7 +32,7 @@ std::string TrapValue(const IEdSet& set, uint32_t lowGap, uint32_t highGap) {
   BN_lshift(x.get(), h.get(), static_cast<int>(set.Bits()));
   BN_add(x.get(), x.get(), power.get());
   BN_sub_word(x.get(), lowGap);
-  return BnToHex(x.get());
+  return vytest::BnHexUnpadded(x.get());
 }
 
 TEST(Dstu9041Reduction, AgreesWithBnModAtEveryPrime) {
@@ -51,8 +51,8 @@ TEST(Dstu9041Reduction, AgreesWithBnModAtEveryPrime) {
     BN_sub_word(powerMinus1.get(), 1);
     BN_set_bit(top.get(), 2 * bits);
     BN_sub_word(top.get(), 1);
-    std::vector<std::string> inputs = {"0", "1", BnToHex(pm1.get()), set->P(), BnToHex(power.get()),
-                                       BnToHex(powerMinus1.get()), BnToHex(square.get()), BnToHex(top.get())};
+    std::vector<std::string> inputs = {"0", "1", vytest::BnHexUnpadded(pm1.get()), set->P(), vytest::BnHexUnpadded(power.get()),
+                                       vytest::BnHexUnpadded(powerMinus1.get()), vytest::BnHexUnpadded(square.get()), vytest::BnHexUnpadded(top.get())};
     for (uint32_t lowGap : {1u, set->C() / 2, set->C()})
       for (uint32_t highGap : {1u, set->C() - 1, 2 * set->C()}) inputs.push_back(TrapValue(*set, lowGap, highGap));
     for (int i = 0; i < 40; ++i) {
@@ -60,17 +60,17 @@ TEST(Dstu9041Reduction, AgreesWithBnModAtEveryPrime) {
       std::vector<uint8_t> bytes(bits / 4);
       for (auto& b : bytes) b = static_cast<uint8_t>(vytest::NextRandom());
       BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), r.get());
-      inputs.push_back(BnToHex(r.get()));
+      inputs.push_back(vytest::BnHexUnpadded(r.get()));
     }
     for (const std::string& x : inputs) {
       Bn want(BN_new());
       BN_mod(want.get(), HexToBn(x).get(), p.get(), ctx.get());
-      EXPECT_EQ(set->Reduce(x), BnToHex(want.get())) << "x = " << x;
+      EXPECT_EQ(set->Reduce(x), vytest::BnHexUnpadded(want.get())) << "x = " << x;
     }
     // The table's edge rows, spelled out.
     EXPECT_EQ(set->Reduce(set->P()), "0");
-    EXPECT_EQ(set->Reduce(BnToHex(power.get())), BnToHex(BnFromWord(set->C()).get()));
-    EXPECT_EQ(set->Reduce(BnToHex(square.get())), "1");
+    EXPECT_EQ(set->Reduce(vytest::BnHexUnpadded(power.get())), vytest::BnHexUnpadded(BnFromWord(set->C()).get()));
+    EXPECT_EQ(set->Reduce(vytest::BnHexUnpadded(square.get())), "1");
   }
 }
 

@@ -136,11 +136,11 @@ TEST_F(Dstu9041KeyStatuses, DecryptRefusesBadCiphertexts) {
   Bn pm1(BN_dup(p.get()));
   BN_sub_word(pm1.get(), 1);
   // x of G + (-1, 0): a point of order 2n.
-  const EdPoint mixed = set_->AddAffine(set_->G(), {BnToHex(pm1.get()), "0"});
+  const EdPoint mixed = set_->AddAffine(set_->G(), {vytest::BnHexUnpadded(pm1.get()), "0"});
   // An x with no point: the first value whose decompression fails.
   unsigned long noPoint = 2;
   EdPoint scratch;
-  while (set_->Decompress(BnToHex(BnFromWord(noPoint).get()), 2, scratch) == 0) ++noPoint;
+  while (set_->Decompress(vytest::BnHexUnpadded(BnFromWord(noPoint).get()), 2, scratch) == 0) ++noPoint;
   const std::vector<std::pair<const char*, Bytes>> bad = {
       {"x = 0", withX(BnFromWord(0).get())},         {"x = 1", withX(BnFromWord(1).get())},
       {"x = p - 1", withX(pm1.get())},               {"x = p", withX(p.get())},
@@ -185,7 +185,7 @@ TEST_F(Dstu9041KeyStatuses, EncryptorOperations) {
   Bn pm1(BN_dup(p.get()));
   BN_sub_word(pm1.get(), 1);
   const EdPoint offCurve{g.x, set_->NegateAffine(set_->DoubleAffine(g)).y};
-  const EdPoint mixed = set_->AddAffine(g, {BnToHex(pm1.get()), "0"});
+  const EdPoint mixed = set_->AddAffine(g, {vytest::BnHexUnpadded(pm1.get()), "0"});
   struct Case {
     const char* what;
     EdPoint point;
@@ -195,7 +195,7 @@ TEST_F(Dstu9041KeyStatuses, EncryptorOperations) {
       {"off the curve", offCurve, -23},
       {"order 2n", mixed, -22},
       {"neutral", {"1", "0"}, -22},
-      {"order 2", {BnToHex(pm1.get()), "0"}, -22},
+      {"order 2", {vytest::BnHexUnpadded(pm1.get()), "0"}, -22},
       {"x = p", {set_->P(), g.y}, -23},
       {"y = p", {g.x, set_->P()}, -23},
       {"the base point", g, 0},
@@ -268,7 +268,7 @@ TEST_F(Dstu9041KeyStatuses, BasePointParameter) {
   const Bn p = HexToBn(set_->P());
   Bn pm1(BN_dup(p.get()));
   BN_sub_word(pm1.get(), 1);
-  const Bytes bad = Encode(set_->AddAffine(set_->G(), {BnToHex(pm1.get()), "0"}));
+  const Bytes bad = Encode(set_->AddAffine(set_->G(), {vytest::BnHexUnpadded(pm1.get()), "0"}));
   EXPECT_EQ(key_->SetParam(0, bad.data(), 65, 1), -22);
   length = 65;
   ASSERT_EQ(key_->GetParam(0, encoded.data(), &length, 1), 0);

@@ -18,6 +18,7 @@
 #include "cryptolib/front/ikas_keys.h"
 #include "tests/cryptolib/eckas/kas_objects.h"
 #include "tests/cryptolib/f2mcurves/oracle/binary_curve_oracle.h"
+#include "tests/support/bn_hex.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::eckas::test {
@@ -99,17 +100,9 @@ inline BinaryCurveOracle OracleOf(uint32_t m) {
   return BinaryCurveOracle(static_cast<int>(m), 0, ElementWords(m), ScalarWordCount(m));
 }
 
-// Big-endian hex, as BN_bn2hex writes it.
-inline std::string BnHex(const BIGNUM* bn) {
-  char* text = BN_bn2hex(bn);
-  std::string s = text;
-  OPENSSL_free(text);
-  return s;
-}
-
 inline std::string WordsHex(const Words& w) {
   Bn bn = ec::test::WordsToBn(w.data(), static_cast<int>(w.size()));
-  return BnHex(bn.get());
+  return vytest::BnHex(bn.get());
 }
 
 inline Bn RandomBelowOrder(const BinaryCurveOracle& o) {

@@ -19,7 +19,7 @@ Bytes BigEndian(const Bytes& le) { return Reversed(le); }
 
 std::string ValueHex(const Bytes& le) {
   Bn bn(BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr));
-  return BnHex(bn.get());
+  return vytest::BnHex(bn.get());
 }
 
 TEST(EckasOracleTest, Dh1MatchesOpensslDeriveWithAndWithoutCofactor) {
@@ -137,7 +137,7 @@ TEST(EckasOracleTest, Dh1AndMqv1MatchBouncyCastle) {
       ASSERT_EQ(kOk, dh->SetParam(0, reinterpret_cast<const uint8_t*>(&noCofactor), 4, 0));
       ASSERT_EQ(kOk, dh->Agree(peer.get()));
       ours.push_back(ValueHex(KeyMaterial(*dh, 0)));
-      lines.push_back("ecdh-named " + curve + (noCofactor ? " plain " : " cofactor ") + BnHex(a.get()) + " " +
+      lines.push_back("ecdh-named " + curve + (noCofactor ? " plain " : " cofactor ") + vytest::BnHex(a.get()) + " " +
                       WordsHex(q.x) + " " + WordsHex(q.y));
     }
     // MQV1: static a and ephemeral r against static b and ephemeral s.
@@ -151,7 +151,7 @@ TEST(EckasOracleTest, Dh1AndMqv1MatchBouncyCastle) {
     Pub peerStatic = PeerKey(*mqv, q, m), peerEphemeral = PeerKey(*mqv, sPoint, m);
     ASSERT_EQ(kOk, mqv->Agree2(ephemeral.get(), v.get(), peerStatic.get(), peerEphemeral.get()));
     ours.push_back(ValueHex(KeyMaterial(*mqv, 0)));
-    lines.push_back("ecmqv-named " + curve + " " + BnHex(a.get()) + " " + BnHex(r.get()) + " " + WordsHex(vPoint.x) +
+    lines.push_back("ecmqv-named " + curve + " " + vytest::BnHex(a.get()) + " " + vytest::BnHex(r.get()) + " " + WordsHex(vPoint.x) +
                     " " + WordsHex(vPoint.y) + " " + WordsHex(q.x) + " " + WordsHex(q.y) + " " + WordsHex(sPoint.x) +
                     " " + WordsHex(sPoint.y));
   }
@@ -161,7 +161,7 @@ TEST(EckasOracleTest, Dh1AndMqv1MatchBouncyCastle) {
     Bn theirs(BN_new());
     BIGNUM* p = theirs.get();
     ASSERT_NE(0, BN_hex2bn(&p, answers[i].c_str())) << answers[i];
-    EXPECT_EQ(BnHex(theirs.get()), ours[i]) << lines[i];
+    EXPECT_EQ(vytest::BnHex(theirs.get()), ours[i]) << lines[i];
   }
 }
 

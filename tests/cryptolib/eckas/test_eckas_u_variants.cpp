@@ -23,7 +23,7 @@ std::string ValuesHex(const Bytes& z, size_t L) {
   std::string out;
   for (size_t i = 0; i < z.size(); i += L) {
     Bn bn(BN_lebin2bn(z.data() + i, static_cast<int>(L), nullptr));
-    std::string hex = BnHex(bn.get());
+    std::string hex = vytest::BnHex(bn.get());
     hex.erase(0, std::min(hex.find_first_not_of('0'), hex.size() - 1));  // as the model prints it
     out += (out.empty() ? "" : " ") + hex;
   }
@@ -78,13 +78,13 @@ TEST(EckasUVariantsTest, PartiesAgreeWithEachOtherAndTheModel) {
     std::ostringstream curve;
     Bn h(BN_new());
     BN_set_word(h.get(), o.h);
-    curve << WordsHex(o.polynomial) << ' ' << o.a << ' ' << WordsHex(o.bWords) << ' ' << BnHex(o.order.get()) << ' '
-          << BnHex(h.get()) << ' ' << WordsHex(o.generator.x) << ' ' << WordsHex(o.generator.y) << ' '
+    curve << WordsHex(o.polynomial) << ' ' << o.a << ' ' << WordsHex(o.bWords) << ' ' << vytest::BnHex(o.order.get()) << ' '
+          << vytest::BnHex(h.get()) << ' ' << WordsHex(o.generator.x) << ' ' << WordsHex(o.generator.y) << ' '
           << (noCofactor ? 0 : 1);
     Bn a1 = RandomBelowOrder(o), a2 = RandomBelowOrder(o), b1 = RandomBelowOrder(o), b2 = RandomBelowOrder(o);
     auto line = [&](const char* scheme, const BIGNUM* k4) {
-      return curve.str() + ' ' + scheme + ' ' + BnHex(a1.get()) + ' ' + BnHex(a2.get()) + ' ' + BnHex(b1.get()) +
-             ' ' + BnHex(k4);
+      return curve.str() + ' ' + scheme + ' ' + vytest::BnHex(a1.get()) + ' ' + vytest::BnHex(a2.get()) + ' ' + vytest::BnHex(b1.get()) +
+             ' ' + vytest::BnHex(k4);
     };
 
     // DH2U: A's values are a2 B1 and a1 B2; B's own key is b2, its second b1.

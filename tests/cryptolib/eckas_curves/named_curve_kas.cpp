@@ -1,6 +1,7 @@
 // The OpenSSL side and the object helpers of the named-curve key-agreement
 // tests.
 #include "tests/cryptolib/eckas_curves/named_curve_kas.h"
+#include "tests/support/bn_hex.h"
 
 namespace cryptolib::eckas::curves_test {
 
@@ -8,10 +9,7 @@ std::string LeHex(const Bytes& le) { return BeHex(Bytes(le.rbegin(), le.rend()))
 
 std::string BeHex(const Bytes& be) {
   Bn bn(BN_bin2bn(be.data(), static_cast<int>(be.size()), nullptr));
-  char* text = BN_bn2hex(bn.get());
-  std::string s = text;
-  OPENSSL_free(text);
-  return s;
+  return vytest::BnHex(bn.get());
 }
 
 Bytes OpensslPointBytes(const NamedCurve& c, const EC_KEY* key) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cryptolib/eckas_curves/named_curve_kas.h"
+#include "tests/support/bn_hex.h"
 #include "tests/support/oracle.h"
 
 namespace cryptolib::eckas::curves_test {
@@ -30,13 +31,6 @@ EcKey KeyPair(const NamedCurve& c, bool wide) {
   return key;
 }
 
-std::string BnText(const BIGNUM* bn) {
-  char* text = BN_bn2hex(bn);
-  std::string s = text;
-  OPENSSL_free(text);
-  return s;
-}
-
 // x and y of an L-byte little-endian point, as big-endian hex.
 std::string PointHex(const Bytes& xy) {
   const size_t L = xy.size() / 2;
@@ -49,7 +43,7 @@ std::string Normalized(const std::string& hex) {
   BIGNUM* bn = nullptr;
   if (BN_hex2bn(&bn, hex.c_str()) == 0) return "not a number: " + hex;
   Bn owned(bn);
-  return BnText(bn);
+  return vytest::BnHex(bn);
 }
 
 bool IsSecp224k1(const NamedCurve& c) { return c.nid == NID_secp224k1; }
@@ -79,7 +73,7 @@ TEST(NamedCurveMqvTest, Mqv1MatchesBouncyCastle) {
     ours.push_back(LeHex(KeyMaterial(*mqv, 0)));
     names.push_back(CurveName(c));
     lines.push_back("ecmqv-curve " + std::string(OBJ_nid2sn(c.nid)) + " " +
-                    BnText(EC_KEY_get0_private_key(a.get())) + " " + BnText(EC_KEY_get0_private_key(r.get())) +
+                    vytest::BnHex(EC_KEY_get0_private_key(a.get())) + " " + vytest::BnHex(EC_KEY_get0_private_key(r.get())) +
                     " " + PointHex(PointBytes(*v)) + " " + PointHex(bPoint) + " " + PointHex(sPoint));
   }
   const std::vector<std::string> answers = vytest::RunBouncyCastleLines(lines);

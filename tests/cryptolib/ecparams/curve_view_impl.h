@@ -15,6 +15,7 @@
 #include "cryptolib/ec/additive_group_pre.h"
 #include "cryptolib/ecparams/curve_params.h"
 #include "cryptolib/ecparams/explicit_domain.h"
+#include "tests/support/bn_hex.h"
 #include "curve_view.h"
 
 namespace cryptolib::test {
@@ -31,17 +32,9 @@ inline Bn FromWords(const uint32_t* w, int count) {
   return Bn(BN_lebin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
 }
 
-inline std::string HexOf(const BIGNUM* x) {
-  char* text = BN_bn2hex(x);
-  std::string hex = text != nullptr ? text : "";
-  OPENSSL_free(text);
-  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return hex;
-}
-
 template <class T>
 std::string Hex(const T& x) {
-  return HexOf(FromWords(x.w, T::kWords).get());
+  return vytest::BnHexLower(FromWords(x.w, T::kWords).get());
 }
 
 // a small a as its value mod p.
@@ -50,7 +43,7 @@ std::string SmallAHex(int32_t a, const TBigNum<N>& p) {
   Bn value(BN_new());
   BN_set_word(value.get(), static_cast<BN_ULONG>(a < 0 ? -static_cast<int64_t>(a) : a));
   if (a < 0) BN_sub(value.get(), FromWords(p.w, TBigNum<N>::kWords).get(), value.get());
-  return HexOf(value.get());
+  return vytest::BnHexLower(value.get());
 }
 
 template <int N>
@@ -64,7 +57,7 @@ void Coefficients(const IECSystemParams<m, TBigPoly<m>>& o, CurveView& v) {
   v.smallA = o.GetA();
   Bn a(BN_new());
   BN_set_word(a.get(), static_cast<BN_ULONG>(v.smallA));
-  v.a = HexOf(a.get());
+  v.a = vytest::BnHexLower(a.get());
   v.b = Hex(*o.GetB());
 }
 template <int N>
@@ -78,7 +71,7 @@ void Coefficients(const IKCSystemParams<N>& o, CurveView& v) {
   v.a = "0";
   Bn b(BN_new());
   BN_set_word(b.get(), static_cast<BN_ULONG>(v.smallB));
-  v.b = HexOf(b.get());
+  v.b = vytest::BnHexLower(b.get());
 }
 
 // The comb table of group, if it keeps one.

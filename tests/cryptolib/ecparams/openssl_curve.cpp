@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/bn_hex.h"
 #include "tests/support/process_temp_dir.h"
 
 namespace cryptolib::test {
@@ -26,14 +27,6 @@ Bn FromHex(const std::string& hex) {
   return Bn(b);
 }
 
-std::string Hex(const BIGNUM* x) {
-  char* text = BN_bn2hex(x);
-  std::string hex = text != nullptr ? text : "";
-  OPENSSL_free(text);
-  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return hex;
-}
-
 OsslCurve Describe(EC_GROUP* raw) {
   OsslCurve c;
   if (raw == nullptr) return c;
@@ -42,12 +35,12 @@ OsslCurve Describe(EC_GROUP* raw) {
   EC_GROUP_get_curve(raw, p.get(), a.get(), b.get(), nullptr);
   EC_POINT_get_affine_coordinates(raw, EC_GROUP_get0_generator(raw), x.get(), y.get(), nullptr);
   c.binary = EC_GROUP_get_field_type(raw) == NID_X9_62_characteristic_two_field;
-  c.p = Hex(p.get());
-  c.a = Hex(a.get());
-  c.b = Hex(b.get());
-  c.n = Hex(EC_GROUP_get0_order(raw));
-  c.gx = Hex(x.get());
-  c.gy = Hex(y.get());
+  c.p = vytest::BnHexLower(p.get());
+  c.a = vytest::BnHexLower(a.get());
+  c.b = vytest::BnHexLower(b.get());
+  c.n = vytest::BnHexLower(EC_GROUP_get0_order(raw));
+  c.gx = vytest::BnHexLower(x.get());
+  c.gy = vytest::BnHexLower(y.get());
   c.h = static_cast<unsigned>(BN_get_word(EC_GROUP_get0_cofactor(raw)));
   return c;
 }
@@ -83,7 +76,7 @@ std::pair<std::string, std::string> OsslMul(const OsslCurve& c, const std::strin
   EC_POINT_mul(g, r.get(), nullptr, p.get(), bk.get(), nullptr);
   if (EC_POINT_is_at_infinity(g, r.get())) return {"0", "0"};
   EC_POINT_get_affine_coordinates(g, r.get(), rx.get(), ry.get(), nullptr);
-  return {Hex(rx.get()), Hex(ry.get())};
+  return {vytest::BnHexLower(rx.get()), vytest::BnHexLower(ry.get())};
 }
 
 int OsslSelectionBit(const OsslCurve& c, const std::string& x, const std::string& y) {
@@ -99,7 +92,7 @@ std::string OsslDoubledX(const OsslCurve& c, const std::string& x, const std::st
   Bn v = FromHex(x);
   BN_lshift1(v.get(), v.get());
   if (OsslSelectionBit(c, x, y)) BN_set_bit(v.get(), 0);
-  return Hex(v.get());
+  return vytest::BnHexLower(v.get());
 }
 
 std::string OsslNegatedY(const OsslCurve& c, const std::string& x, const std::string& y) {
@@ -110,7 +103,7 @@ std::string OsslNegatedY(const OsslCurve& c, const std::string& x, const std::st
   } else {
     BN_sub(r.get(), FromHex(c.p).get(), by.get());
   }
-  return Hex(r.get());
+  return vytest::BnHexLower(r.get());
 }
 
 std::pair<std::string, std::string> OsslPointOutsideSubgroup(const OsslCurve& c) {
@@ -124,7 +117,7 @@ std::pair<std::string, std::string> OsslPointOutsideSubgroup(const OsslCurve& c)
     EC_POINT_mul(g, r.get(), nullptr, p.get(), n.get(), nullptr);
     if (EC_POINT_is_at_infinity(g, r.get())) continue;
     EC_POINT_get_affine_coordinates(g, p.get(), x.get(), y.get(), nullptr);
-    return {Hex(x.get()), Hex(y.get())};
+    return {vytest::BnHexLower(x.get()), vytest::BnHexLower(y.get())};
   }
   return {"", ""};
 }

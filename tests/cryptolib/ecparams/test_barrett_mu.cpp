@@ -16,6 +16,7 @@
 #include "cryptolib/rings/ring_part_instances.h"
 #include "curve_rows.h"
 #include "openssl_curve.h"
+#include "tests/support/bn_hex.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -108,13 +109,10 @@ std::string HexProduct(const std::string& a, const std::string& b) {
   BN_hex2bn(&y, b.c_str());
   BN_CTX* ctx = BN_CTX_new();
   BN_mul(x, x, y, ctx);
-  char* text = BN_bn2hex(x);
-  std::string hex = text;
-  OPENSSL_free(text);
+  std::string hex = vytest::BnHexLower(x);
   BN_CTX_free(ctx);
   BN_free(x);
   BN_free(y);
-  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return hex;
 }
 

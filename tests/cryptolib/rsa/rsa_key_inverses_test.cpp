@@ -39,7 +39,7 @@ void CheckPrimes(int pairs) {
     BnPtr p = Prime(H), q = Prime(H);
     // A pair whose λ has a small odd factor, for the refused exponent below.
     while (SmallOddFactorOf(Lcm(p.get(), q.get(), ctx).get()) == 0) q = Prime(H);
-    SCOPED_TRACE("p = " + BnHex(p.get()) + ", q = " + BnHex(q.get()));
+    SCOPED_TRACE("p = " + vytest::BnHex(p.get()) + ", q = " + vytest::BnHex(q.get()));
     // Either order: q above p is inverted as it stands.
     for (int order = 0; order < 2; ++order) {
       const BIGNUM* modulus = order == 0 ? p.get() : q.get();
@@ -48,7 +48,7 @@ void CheckPrimes(int pairs) {
       ASSERT_NE(BN_mod_inverse(want.get(), value, modulus, ctx), nullptr);
       TBigReg<H> out;
       ASSERT_TRUE(InvertModPrime<H>(RegOf<H>(modulus), RegOf<H>(value), out));
-      EXPECT_EQ(BnHex(BnOf<H>(out).get()), BnHex(want.get()));
+      EXPECT_EQ(vytest::BnHex(BnOf<H>(out).get()), vytest::BnHex(want.get()));
     }
     TBigReg<H> none;
     EXPECT_FALSE(InvertModPrime<H>(RegOf<H>(p.get()), RegOf<H>(p.get()), none));
@@ -63,7 +63,7 @@ void CheckPrimes(int pairs) {
       TBigReg<N> d;
       const bool invertible = BN_mod_inverse(want.get(), eBn.get(), lambda.get(), ctx) != nullptr;
       EXPECT_EQ(InvertPublicExponent<N>(e, RegOf<N>(lambda.get()), d), invertible) << e;
-      EXPECT_EQ(BnHex(BnOf<N>(d).get()), invertible ? BnHex(want.get()) : "0") << e;
+      EXPECT_EQ(vytest::BnHex(BnOf<N>(d).get()), invertible ? vytest::BnHex(want.get()) : "0") << e;
     }
     const uint32_t shared = SmallOddFactorOf(lambda.get());
     TBigReg<N> d;

@@ -26,7 +26,7 @@ TEST(RSAKeyGenerationPrimes, PassOpensslsPrimeCheck) {
       for (size_t field : {2u, 3u}) {  // p, q
         BnPtr prime = LeToBn(Bytes(form.begin() + field * L + 4, form.begin() + field * L + 4 + L / 2));
         EXPECT_EQ(BN_num_bits(prime.get()), bits / 2);
-        EXPECT_EQ(BN_check_prime(prime.get(), nullptr, nullptr), 1) << BnHex(prime.get());
+        EXPECT_EQ(BN_check_prime(prime.get(), nullptr, nullptr), 1) << vytest::BnHex(prime.get());
       }
     }
   }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cryptolib/rsa/rsa_numbers.h"
+#include "tests/support/bn_hex.h"
 
 namespace cryptolib::test {
 
@@ -40,12 +41,6 @@ inline Bytes BnToLe(const BIGNUM* bn, size_t width) {
 }
 inline BnPtr LeToBn(const Bytes& le) {
   return BnPtr(BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr), &BN_free);
-}
-inline std::string BnHex(const BIGNUM* bn) {
-  char* hex = BN_bn2hex(bn);
-  std::string s(hex);
-  OPENSSL_free(hex);
-  return s;
 }
 
 // A number in a register of the library and back, all of its words.
@@ -219,7 +214,7 @@ inline Bytes PkeyutlRaw(const OracleKey& key, const Bytes& blockBe, bool decrypt
 
 // x^y mod m for each x by Python's pow, as hex.
 inline std::vector<std::string> PythonPow(const std::vector<std::string>& xsHex, const BIGNUM* y, const BIGNUM* m) {
-  std::string script = "import sys\ny=int('" + BnHex(y) + "',16)\nm=int('" + BnHex(m) + "',16)\n";
+  std::string script = "import sys\ny=int('" + vytest::BnHex(y) + "',16)\nm=int('" + vytest::BnHex(m) + "',16)\n";
   script += "for x in sys.stdin.read().split():\n  print('%X' % pow(int(x,16),y,m))\n";
   const std::string scriptPath = ScratchDir() + "/pow.py";
   const std::string inPath = ScratchDir() + "/pow.in";

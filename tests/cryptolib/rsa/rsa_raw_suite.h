@@ -51,7 +51,7 @@ inline void CheckRawRsaAgainstOracles(int bits) {
   const auto inputs = RawInputs(key);
   // The oracles' answers: pkeyutl on big-endian blocks, pow on hex.
   std::vector<std::string> hex;
-  for (const auto& in : inputs) hex.push_back(BnHex(LeToBn(in).get()));
+  for (const auto& in : inputs) hex.push_back(vytest::BnHex(LeToBn(in).get()));
   const auto powE = PythonPow(hex, key["e"], key["n"]);
   const auto powD = PythonPow(hex, key["d"], key["n"]);
   ASSERT_EQ(powE.size(), inputs.size());

@@ -98,7 +98,7 @@ TEST_P(IFSignerOracle, Rsa2EqualsOpensslAndBouncyCastleX931) {
   ASSERT_NE(rsa, nullptr);
   SignerPtr signer = SignerWithKey(kRSA2Code, &rng_, key);
   VerifierPtr verifier = VerifierOf(*signer);
-  const std::string n = BnHex(key["n"]), e = BnHex(key["e"]), d = BnHex(key["d"]);
+  const std::string n = vytest::BnHex(key["n"]), e = vytest::BnHex(key["e"]), d = vytest::BnHex(key["d"]);
 
   std::vector<Bytes> messages, blocks, ours, openssl;
   std::vector<std::string> requests;

@@ -79,12 +79,12 @@ TEST(DstuCurveTable, TenCurvesEqualBouncyCastlesNamedCurves) {
       EXPECT_EQ(e[2], bc[i].k2);
       EXPECT_EQ(e[3], bc[i].k1);
     }
-    EXPECT_EQ(BnHex(a.get()), bc[i].a);
-    EXPECT_EQ(BnHex(b.get()), bc[i].b);
-    EXPECT_EQ(BnHex(EC_GROUP_get0_order(group.get())), bc[i].n);
+    EXPECT_EQ(vytest::BnHexUnpadded(a.get()), bc[i].a);
+    EXPECT_EQ(vytest::BnHexUnpadded(b.get()), bc[i].b);
+    EXPECT_EQ(vytest::BnHexUnpadded(EC_GROUP_get0_order(group.get())), bc[i].n);
     Coordinates(group.get(), EC_GROUP_get0_generator(group.get()), x, y);
-    EXPECT_EQ(BnHex(x.get()), bc[i].gx);
-    EXPECT_EQ(BnHex(y.get()), bc[i].gy);
+    EXPECT_EQ(vytest::BnHexUnpadded(x.get()), bc[i].gx);
+    EXPECT_EQ(vytest::BnHexUnpadded(y.get()), bc[i].gy);
     // The table's groups carry cofactor 1 and their curve's identifier.
     EXPECT_TRUE(BN_is_one(EC_GROUP_get0_cofactor(group.get())));
     EXPECT_EQ(EC_GROUP_get_curve_name(group.get()), velmar::velmar_curve_nid(i));
@@ -113,7 +113,7 @@ TEST(DstuPointCompression, EqualsBouncyCastleOnBothTraces) {
       Coordinates(group.get(), p.get(), c.x, c.y);
       c.ours.resize(FieldBytes(group.get()));
       ASSERT_EQ(velmar::dstu_point_compress(group.get(), p.get(), c.ours.data(), c.ours.size()), 1);
-      lines.push_back("dstu-point-encode " + std::to_string(index) + " " + BnHex(c.x.get()) + " " + BnHex(c.y.get()));
+      lines.push_back("dstu-point-encode " + std::to_string(index) + " " + vytest::BnHexUnpadded(c.x.get()) + " " + vytest::BnHexUnpadded(c.y.get()));
       cases.push_back(std::move(c));
     }
   }
@@ -392,7 +392,7 @@ TEST(DstuParameters, EdgeCases) {
   BcCurve wrongOrder = BcCurves()[0];
   Bn n = HexBn(wrongOrder.n);
   BN_add_word(n.get(), 2);
-  wrongOrder.n = BnHex(n.get());
+  wrongOrder.n = vytest::BnHexUnpadded(n.get());
   BcCurve wrongA = BcCurves()[0];
   wrongA.a = "2";
   struct Case {

@@ -121,7 +121,7 @@ inline std::vector<Bytes> Explicit257Params() {
   EC_POINT_get_affine_coordinates(group, twice, x.get(), y.get(), nullptr);
   EC_POINT_free(twice);
   const auto g = vytest::RunBouncyCastleLines({"dstu-point-encode 6 " + c.gx + " " + c.gy,
-                                               "dstu-point-encode 6 " + BnHex(x.get()) + " " + BnHex(y.get())});
+                                               "dstu-point-encode 6 " + vytest::BnHexUnpadded(x.get()) + " " + vytest::BnHexUnpadded(y.get())});
   if (g.size() != 2) return {};
   return {CustomParamsDer(c, FromHex(g[0]), true), CustomParamsDer(c, FromHex(g[1]), true)};
 }

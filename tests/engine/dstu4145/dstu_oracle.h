@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/bc_oracle.h"
+#include "tests/support/bn_hex.h"
 #include "tests/support/oracle.h"
 
 namespace dstutest {
@@ -30,16 +31,6 @@ inline Bn HexBn(const std::string& hex) {
   BIGNUM* bn = nullptr;
   BN_hex2bn(&bn, hex.c_str());
   return Bn(bn);
-}
-
-inline std::string BnHex(const BIGNUM* bn) {
-  char* text = BN_bn2hex(bn);
-  std::string out = text != nullptr ? text : "";
-  OPENSSL_free(text);
-  // BN_bn2hex writes whole bytes; Bouncy Castle does not pad.
-  size_t start = 0;
-  while (start + 1 < out.size() && out[start] == '0') ++start;
-  return out.substr(start);
 }
 
 inline Bytes BeBytes(const BIGNUM* bn, size_t size) {
