@@ -28,13 +28,7 @@ class OutsideTokenView : public viewtest::TokenViewTest {
     if (HasFatalFailure() || IsSkipped()) return;
     // The fixture's own session logs out: the open logs in with the typed PIN alone.
     token_.close();
-    window_ = std::make_unique<QMainWindow>();
-    frame_ = new TViewPrivatesFrame(window_.get());
-    window_->setCentralWidget(frame_);
-    window_->resize(900, 640);
-    window_->show();
-    details_ = std::make_unique<TCtxListsViewFrame>(nullptr, frame_->csp());
-    frame_->setDetailsFrame(details_.get());
+    showView();
   }
   void TearDown() override {
     details_.reset();
@@ -59,9 +53,6 @@ class OutsideTokenView : public viewtest::TokenViewTest {
     return rc;
   }
 
-  std::unique_ptr<QMainWindow> window_;
-  TViewPrivatesFrame* frame_ = nullptr;
-  std::unique_ptr<TCtxListsViewFrame> details_;
 };
 
 }  // namespace outsidetoken

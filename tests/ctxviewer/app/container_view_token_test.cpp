@@ -41,13 +41,7 @@ class ContainerTokenTest : public viewtest::TokenViewTest {
     TVyX509Csp source;
     ASSERT_EQ(source.load(file_.c_str(), "pw"), 0u);
     ASSERT_EQ(source.saveAs(name.c_str(), vytest::kUserPin), 0u);
-    window_ = std::make_unique<QMainWindow>();
-    frame_ = new TViewPrivatesFrame(window_.get());
-    window_->setCentralWidget(frame_);
-    window_->resize(900, 640);
-    window_->show();
-    details_ = std::make_unique<TCtxListsViewFrame>(nullptr, frame_->csp());
-    frame_->setDetailsFrame(details_.get());
+    showView();
     ASSERT_EQ(frame_->finishOpen(frame_->csp()->load(name.c_str(), vytest::kUserPin)), 0u);
     details_->resize(858, 476);
     details_->show();
@@ -67,9 +61,6 @@ class ContainerTokenTest : public viewtest::TokenViewTest {
   }
 
   std::string file_;
-  std::unique_ptr<QMainWindow> window_;
-  TViewPrivatesFrame* frame_ = nullptr;
-  std::unique_ptr<TCtxListsViewFrame> details_;
 };
 
 }  // namespace containertokentest

@@ -84,6 +84,17 @@ std::map<std::string, int> Census(const std::vector<vytest::ToolObject>& objects
 }
 
 
+using InjectFn = void (*)(const char*, CK_RV, int);
+using ClearFn = void (*)();
+
+// The forwarding module's failure injection (the module is loaded by a save through it).
+bool ForwardInjection(InjectFn& inject, ClearFn& clear) {
+  void* module = dlopen(VY_P11_FORWARD, RTLD_NOW | RTLD_NOLOAD);
+  inject = module != nullptr ? reinterpret_cast<InjectFn>(dlsym(module, "fwd_inject")) : nullptr;
+  clear = module != nullptr ? reinterpret_cast<ClearFn>(dlsym(module, "fwd_clear")) : nullptr;
+  return inject != nullptr && clear != nullptr;
+}
+
 class TokenRoundTrip : public vytest::SoftHsmToken {
  protected:
   void SetUp() override {
@@ -116,6 +127,15 @@ class TokenRoundTrip : public vytest::SoftHsmToken {
     return file;
   }
 
+  // The active container loaded through the forwarding module, and the
+  // module's failure injection, which that load makes reachable.
+  void LoadWithInjection(TVyXP11KeysContext& context, InjectFn& inject, ClearFn& clear) {
+    const std::string active = ActiveContainer();
+    ASSERT_FALSE(active.empty());
+    ASSERT_TRUE(ForwardInjection(inject, clear));
+    ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);
+  }
+
   // The test container (an EC key and its working certificate) saved onto the token under "@"; its name.
   std::string ActiveContainer() {
     EVP_PKEY* original = nullptr;
@@ -130,17 +150,6 @@ class TokenRoundTrip : public vytest::SoftHsmToken {
 
   int files_ = 0;
 };
-
-using InjectFn = void (*)(const char*, CK_RV, int);
-using ClearFn = void (*)();
-
-// The forwarding module's failure injection (the module is loaded by a save through it).
-bool ForwardInjection(InjectFn& inject, ClearFn& clear) {
-  void* module = dlopen(VY_P11_FORWARD, RTLD_NOW | RTLD_NOLOAD);
-  inject = module != nullptr ? reinterpret_cast<InjectFn>(dlsym(module, "fwd_inject")) : nullptr;
-  clear = module != nullptr ? reinterpret_cast<ClearFn>(dlsym(module, "fwd_clear")) : nullptr;
-  return inject != nullptr && clear != nullptr;
-}
 
 // One key kind a process, so that the kinds run side by side.
 class TokenRoundTripByKind : public TokenRoundTrip, public ::testing::WithParamInterface<KeyKind> {};
@@ -274,14 +283,10 @@ TEST_F(TokenRoundTrip, StartCertificateStaysInTheImage) {
 
 // A token key whose deletion fails stays in its list; the next deletion takes it.
 TEST_F(TokenRoundTrip, FailedKeyDeletionKeepsTheRecord) {
-  const std::string active = ActiveContainer();
-  ASSERT_FALSE(active.empty());
   InjectFn inject = nullptr;
   ClearFn clear = nullptr;
-  ASSERT_TRUE(ForwardInjection(inject, clear));
-
   TVyXP11KeysContext context(false, vytest::kForwardKind);
-  ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);
+  ASSERT_NO_FATAL_FAILURE(LoadWithInjection(context, inject, clear));
   TCSBaseKeysList& keys = context.activeKeys();
   ASSERT_EQ(keys.getCount(), 1);
   TCSBaseBuff* record = keys.at(0);
@@ -328,14 +333,10 @@ TEST_F(TokenRoundTrip, KeyAddedBesideTheContainerIsNoNextKey) {
 // leave the token only once the image that no longer lists them is written;
 // a failed write leaves every object of the token as it was.
 TEST_F(TokenRoundTrip, RetiredKeyLeavesTheTokenAfterTheImageIsWritten) {
-  const std::string active = ActiveContainer();
-  ASSERT_FALSE(active.empty());
   InjectFn inject = nullptr;
   ClearFn clear = nullptr;
-  ASSERT_TRUE(ForwardInjection(inject, clear));
-
   TVyXP11KeysContext context(false, vytest::kForwardKind);
-  ASSERT_EQ(context.load(active.c_str(), vytest::kUserPin), 0u);
+  ASSERT_NO_FATAL_FAILURE(LoadWithInjection(context, inject, clear));
   ASSERT_NE(context.activeSignKey(), nullptr);
   const std::string oldId = context.activeSignKey()->keyID().asHex().c_str();
   context.startSession();
