@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "api/flatapi/VyX509API.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "rtl/TCString.h"
 
@@ -26,7 +27,8 @@ class TViewPrivatesFrameEx : public TViewPrivatesFrame {
   // Key-kind bits of key changes and key checks.
   enum : unsigned { kSigningKeys = 0x20000, kAgreementKeys = 0x10000, kStartKeys = 0x30000 };
   // Objects of the container read for request files.
-  enum : int { kSignedSigningRequest = 2, kSignedAgreementRequest = 8 };
+  static constexpr int kSignedSigningRequest = VYX_CTX_OWN_SIGNED_REQUEST;
+  static constexpr int kSignedAgreementRequest = VYX_CTX_AGREEMENT_SIGNED_REQUEST;
 
   explicit TViewPrivatesFrameEx(QWidget* owner = nullptr);
   ~TViewPrivatesFrameEx() override;
