@@ -177,7 +177,7 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
   if (request.d2i(static_cast<const unsigned char*>(der), static_cast<int>(size)) == nullptr)
     return setResult(vyrc::kAsn1DecodeFailed, "");
   TCjCMPIssuePars parameters;
-  parameters.flags = 1;
+  parameters.flags = kJsonFullChain;
   // Issuing changes the CA's state: it is asked once and its whole answer
   // is taken, whatever its size.
   std::vector<unsigned char> answer;
