@@ -11,7 +11,6 @@
 
 namespace {
 
-bool sessionFailed(unsigned code) { return code >= 0xC0000000u; }
 
 // Whether the container holds a certificate with the same key identifier and
 // the same issuer key identifier (a key may have several certificates).
@@ -62,7 +61,7 @@ TContainerSession::TChainResult TContainerSession::checkChain(TCXCertsChain& cha
     return result;
   }
   result.code = chain.verify(&result.index, nullptr, nullptr);
-  if (sessionFailed(result.code)) result.stop = TChainStop::kInvalid;
+  if (vyIsError(result.code)) result.stop = TChainStop::kInvalid;
   return result;
 }
 
@@ -114,7 +113,7 @@ unsigned TContainerSession::keyChangeRefusal(TVyX509* certificate, TVyX509Csp* c
   }
   if (csp == nullptr) return vyrc::kKeyMissing;
   const unsigned rc = loadTemplate(certificate->profile(), csp);
-  if (sessionFailed(rc)) {
+  if (vyIsError(rc)) {
     reason = TCString::format(
         vlmTranslateString("Шаблон параметров ключей профиля \"%s\" не загружен. Обновите служебные файлы "
                            "программы или обратитесь к администратору центра сертификации."),
@@ -137,7 +136,7 @@ unsigned TContainerSession::changeDueKeys(TVyX509Csp* csp, TVyNDefKeysChkInfo& r
       record.flags &= ~kKindAgreementKeys;
     }
     rc = change(csp->getSelfCrt(), bits, vlmTranslateString(kind));
-    if (sessionFailed(rc)) return rc;
+    if (vyIsError(rc)) return rc;
   }
   if (record.flags & kKindAgreementKeys) {
     auto* agreement = dynamic_cast<TVyX509*>(csp->container()->findEncodeKeyX509Object(false));
