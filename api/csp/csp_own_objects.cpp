@@ -4,6 +4,7 @@
 #include "api/csp/record_copy.h"
 #include "api/csp/x509_csp.h"
 
+#include "api/flatapi/VyX509API.h"
 #include "core/asn1/asn1_octet_string.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
@@ -18,20 +19,6 @@ namespace {
 
 TVyX509* certOf(const TCX509ObjBuffer* record) { return record == nullptr ? nullptr : record->asX509(); }
 TVyX509Req* reqOf(const TCX509ObjBuffer* record) { return record == nullptr ? nullptr : record->asReq(); }
-
-// Kinds of VyX_GetX509Object.
-enum ObjectKind : int {
-  kKindOwnP10 = 1,
-  kKindOwnP7 = 2,
-  kKindOwnCert = 3,
-  kKindNextSignCert = 4,
-  kKindRootCert = 5,
-  kKindIssuerCert = 6,
-  kKindAgreementP10 = 7,
-  kKindAgreementP7 = 8,
-  kKindAgreementCert = 9,
-  kKindNextAgreementCert = 10,
-};
 
 }  // namespace
 
@@ -154,34 +141,34 @@ unsigned TVyX509Csp::VyX_GetX509Object(void* buf, unsigned* len, int kind) {
   TCBaseUserKeysContext* ctx = container();
   TCX509ObjBuffer* record = nullptr;
   switch (kind) {
-    case kKindOwnP10:
-    case kKindOwnP7:
-    case kKindAgreementP10:
-    case kKindAgreementP7: {
-      record = kind <= kKindOwnP7 ? ctx->getSelfReqBuff() : ctx->findEncodeReqBuff();
+    case VYX_CTX_OWN_P10:
+    case VYX_CTX_OWN_SIGNED_REQUEST:
+    case VYX_CTX_AGREEMENT_P10:
+    case VYX_CTX_AGREEMENT_SIGNED_REQUEST: {
+      record = kind <= VYX_CTX_OWN_SIGNED_REQUEST ? ctx->getSelfReqBuff() : ctx->findEncodeReqBuff();
       auto* reqCtx = record == nullptr ? nullptr : dynamic_cast<TVyX509ReqCtx*>(record->object());
       if (reqCtx == nullptr) return vyrc::kKeyMissing;
-      const bool p10 = kind == kKindOwnP10 || kind == kKindAgreementP10;
+      const bool p10 = kind == VYX_CTX_OWN_P10 || kind == VYX_CTX_AGREEMENT_P10;
       return sizeQueryResult(p10 ? reqCtx->getP10ReqData(buf, len) : reqCtx->getP7ReqData(buf, len), buf);
     }
-    case kKindOwnCert:
+    case VYX_CTX_OWN_CERT:
       record = ctx->getSelfActCrtBuff();
       break;
-    case kKindNextSignCert:
+    case VYX_CTX_NEXT_CERT:
       record = ctx->getSelfNewCrtBuff();
       break;
-    case kKindRootCert:
+    case VYX_CTX_ROOT_CERT:
       record = ctx->getRootCrtBuff();
       break;
-    case kKindIssuerCert: {
+    case VYX_CTX_ISSUER_CERT: {
       TVyX509* own = certOf(ctx->getSelfActCrtBuff());
       if (own == nullptr) own = certOf(ctx->getSelfNewCrtBuff());
       record = own == nullptr ? nullptr : ctx->findIssuer(own);
       break;
     }
-    case kKindAgreementCert:
-    case kKindNextAgreementCert:
-      record = ctx->findEncodeCertBuff(kind == kKindNextAgreementCert);
+    case VYX_CTX_AGREEMENT_CERT:
+    case VYX_CTX_NEXT_AGREEMENT_CERT:
+      record = ctx->findEncodeCertBuff(kind == VYX_CTX_NEXT_AGREEMENT_CERT);
       break;
     default:
       return vyrc::kNotSupported;

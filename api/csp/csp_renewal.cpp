@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr unsigned kSignKeys = 0x20000;
-constexpr unsigned kAgreementKeys = 0x10000;
-constexpr unsigned kForceActivation = 0x80000;
 constexpr unsigned kOnlyActiveKinds = 0x8000;
 
 // Signed-request flags.
@@ -122,15 +119,16 @@ unsigned TVyX509Csp::VyX_ActivateDefaultNewKeys(bool force) {
   TCBaseUserKeysContext* ctx = container();
   unsigned kinds = 0;
   TCString owner;
-  if (needActivateKey(ctx->newSignKey(), owner)) kinds |= kSignKeys;
-  if (needActivateKey(ctx->newEncodeKey(), owner)) kinds |= kAgreementKeys;
+  if (needActivateKey(ctx->newSignKey(), owner)) kinds |= kKindSigningKeys;
+  if (needActivateKey(ctx->newEncodeKey(), owner)) kinds |= kKindAgreementKeys;
   if (kinds == 0) return 0;
-  if (force) kinds |= kForceActivation;
+  // Forced: the old keys' certificates go whether they are start certificates or not.
+  if (force) kinds |= kKindRetireAll;
   const unsigned rc = activateNextKeys(kinds);
   if (rc >= vyrc::kErrorBase) return rc;
-  const char* what = (kinds & kSignKeys) && (kinds & kAgreementKeys) ? "ЭП и связи"
-                     : (kinds & kSignKeys)                            ? "ЭП"
-                                                                      : "связи";
+  const char* what = (kinds & kKindSigningKeys) && (kinds & kKindAgreementKeys) ? "ЭП и связи"
+                     : (kinds & kKindSigningKeys)                               ? "ЭП"
+                                                                                : "связи";
   VY_HLogFmtText(vyrc::kNextKeysActivated, vlmTranslateString("Введены в действие очередные ключи %s владельца \"%s\""),
                  vlmTranslateString(what), owner.c_str());
   ctx->setModified(true);
@@ -147,14 +145,14 @@ unsigned TVyX509Csp::VyX_NeedChangeDefaultKeys(int days, TVyNDefKeysChkInfo* inf
 
   TVyX509* kaCert = ctx->newEncodeKey() == nullptr ? certOf(ctx->findEncodeKeyX509Object(false)) : nullptr;
   if (kaCert != nullptr) {
-    info->flags |= kAgreementKeys;
+    info->flags |= kKindAgreementKeys;
     if (kaCert->isStart_l()) {
       info->kaStatus = vyrc::kStartCertificateWarning;
     } else if (kaCert->isExpired_l(days)) {
       info->kaNotAfter = static_cast<int32_t>(kaCert->getNotAfter_time(false));
       info->kaStatus = vyrc::kCertificateExpiresSoon;
     } else {
-      info->flags &= ~kAgreementKeys;
+      info->flags &= ~kKindAgreementKeys;
     }
     if (info->kaStatus != 0) result = info->kaStatus;
   }
@@ -162,16 +160,16 @@ unsigned TVyX509Csp::VyX_NeedChangeDefaultKeys(int days, TVyNDefKeysChkInfo* inf
   TVyX509* own = getSelfCrt();
   if (own == nullptr || ctx->newSignKey() != nullptr || own == kaCert) return result;
   if (own->isStart_l()) {
-    info->flags |= kSignKeys;
+    info->flags |= kKindSigningKeys;
     info->signNotAfter = static_cast<int32_t>(own->getNotAfter_time(false));
     info->signStatus = vyrc::kStartCertificateWarning;
     if (own->getFlags() & 0x40000) {
-      info->flags |= kAgreementKeys;
+      info->flags |= kKindAgreementKeys;
       info->kaStatus = vyrc::kStartCertificateWarning;
     }
   } else if (own->isExpired_l(days)) {
     if (days == 0) return vyrc::kCertificateExpired;
-    info->flags |= kSignKeys;
+    info->flags |= kKindSigningKeys;
     info->signStatus = vyrc::kCertificateExpiresSoon;
   }
   return info->signStatus != 0 ? info->signStatus : result;
@@ -260,11 +258,11 @@ unsigned TVyX509Csp::VyX_ChangeDefaultKeysEx(unsigned flags, void* signOut, unsi
   TCBaseUserKeysContext* ctx = container();
   unsigned kinds = flags;
   if (flags & kOnlyActiveKinds) {
-    if (ctx->activeSignKey() == nullptr) kinds &= ~kSignKeys;
-    if (ctx->activeEncodeKey() == nullptr) kinds &= ~kAgreementKeys;
+    if (ctx->activeSignKey() == nullptr) kinds &= ~kKindSigningKeys;
+    if (ctx->activeEncodeKey() == nullptr) kinds &= ~kKindAgreementKeys;
   }
   unsigned result = 0;
-  if (kinds & kSignKeys) {
+  if (kinds & kKindSigningKeys) {
     if (getSelfCrt() == nullptr) return vyrc::kKeyMissing;
     result = doChangeKeys(ctx->activeSignKey(), signOut, signLen, 0);
     if (result >= vyrc::kErrorBase) return result;
@@ -272,7 +270,7 @@ unsigned TVyX509Csp::VyX_ChangeDefaultKeysEx(unsigned flags, void* signOut, unsi
     if (signLen != nullptr) *signLen = 0;
     result = vyrc::kParameterMissing;
   }
-  if (kinds & kAgreementKeys) {
+  if (kinds & kKindAgreementKeys) {
     TVyX509* kaCert = ctx->activeEncodeKey() == nullptr ? nullptr : ctx->findCert(ctx->activeEncodeKey());
     return kaCert != nullptr ? genEncodeRequest(kaCert, kaOut, kaLen, false, nullptr) : addEncodeKeys(kaOut, kaLen, nullptr);
   }

@@ -121,6 +121,7 @@ class TVyX509Csp : public TVyXBasicCSP, public TVyXCspInterface {
   int getProfileID();
   bool getContainersDefKeyID(TCIdentifier* id, bool next);
   TCASN1OctetString getContainersDefKeyID(bool next);
+  // kind: a TVyXCtxObjectKind (VyX509API.h).
   unsigned VyX_GetX509Object(void* buf, unsigned* len, int kind);
   unsigned verifyVyX509Base(TVyX509Base* obj);
 

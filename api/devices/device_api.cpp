@@ -60,8 +60,6 @@ using DevicePtr = std::unique_ptr<TVyXDevStorageInterface, DeviceDeleter>;
 
 DevicePtr makeDevice(const char* name) { return DevicePtr(VyX_CreateDevice(name)); }
 
-bool isSuccess(uint32_t rc) { return rc < vyrc::kErrorBase; }
-
 // Copies text into an in/out-length buffer: the needed length (with the
 // zero) is always reported; 0xC0800006 when the buffer is too small.
 uint32_t copyOut(const TCString& text, char* out, uint32_t* outLength) {
@@ -92,7 +90,7 @@ uint32_t VyX_GetDeviceInfo(const char* name, TVyXDeviceDescriptor& descriptor) {
   DevicePtr device = makeDevice(name);
   if (device == nullptr) return vyrc::kUnknownDevice;
   const uint32_t rc = device->open(nullptr);
-  if (isSuccess(rc)) {
+  if (!vyIsError(rc)) {
     if (device->existsObject())
       descriptor.flags |= kDevFlagObjectExists;
     else
@@ -101,7 +99,7 @@ uint32_t VyX_GetDeviceInfo(const char* name, TVyXDeviceDescriptor& descriptor) {
   return rc;
 }
 
-bool VyX_FileExists(const char* name) { return isSuccess(VyX_FileExistsEx(name, nullptr, nullptr, nullptr)); }
+bool VyX_FileExists(const char* name) { return !vyIsError(VyX_FileExistsEx(name, nullptr, nullptr, nullptr)); }
 bool _VyX_FileExists(const char* name) { return VyX_FileExists(name); }
 
 uint32_t VyX_FileExistsEx(const char* name, const char* pin, char* out, uint32_t* outLength) {
@@ -109,7 +107,7 @@ uint32_t VyX_FileExistsEx(const char* name, const char* pin, char* out, uint32_t
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   TVyXPinBuffer buffer(pin);
   const uint32_t rc = device->open(buffer.pin());
-  if (!isSuccess(rc)) return rc;
+  if (vyIsError(rc)) return rc;
   const bool exists = device->existsObject();
   const uint32_t copied = out != nullptr || outLength != nullptr ? copyOut(device->getMediaIDStr(), out, outLength) : 0;
   if (copied != 0) return copied;
@@ -125,7 +123,7 @@ uint32_t VyX_CleanStorage(const char* name, const char* pin) {
   if (device == nullptr) return vyrc::kUnsupportedDevice;
   TVyXPinBuffer buffer(pin);
   uint32_t rc = device->open(buffer.pin());
-  if (isSuccess(rc)) rc = device->cleanStorage();
+  if (!vyIsError(rc)) rc = device->cleanStorage();
   return rc;
 }
 
@@ -174,7 +172,7 @@ uint32_t _VyX_TKN_ListTokens(TVyXTokenNameCallback callback, void* user, char de
 uint32_t VyX_TKN_AlreadyHaseKeys(const char* name, const char* pin) {
   const uint32_t rc = VyX_FileExistsEx(name, pin, nullptr, nullptr);
   if (rc == vyrc::kKeyMissing) return 0;
-  return isSuccess(rc) ? vyrc::kNextKeyExists : rc;
+  return vyIsError(rc) ? rc : vyrc::kNextKeyExists;
 }
 
 uint32_t _VyX_TKN_AlreadyHaseKeys(const char* name, const char* pin) { return VyX_TKN_AlreadyHaseKeys(name, pin); }

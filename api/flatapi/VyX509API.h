@@ -308,11 +308,21 @@ uint32_t VyX_VerifyMemCRL(HVyXCnt cnt, struct X509_crl_st* crl, struct x509_st* 
 uint32_t VyX_VerifyFileCRL(HVyXCnt cnt, const char* crlFile, struct x509_st* issuer);
 
 /* ---- Contexts: a context is a container handle with an object database
-   and a debug trace (mask 512). Key types name one object of the
-   container: 1/2 the own request as PKCS#10 / signed request, 3 the active
-   certificate, 4 the next certificate, 5 the root CA certificate, 6 the
-   own certificate's issuer, 7/8 the key-agreement request as PKCS#10 /
-   signed request, 9/10 the active / next key-agreement certificate. */
+   and a debug trace (mask 512). Key types (the kind of VyX_GetX509Object)
+   name one object of the container; callers and peers store and send these
+   values. */
+typedef enum TVyXCtxObjectKind {
+  VYX_CTX_OWN_P10 = 1,                /* the own request as PKCS#10 */
+  VYX_CTX_OWN_SIGNED_REQUEST = 2,     /* the own request as a signed request */
+  VYX_CTX_OWN_CERT = 3,               /* the active certificate */
+  VYX_CTX_NEXT_CERT = 4,              /* the next certificate */
+  VYX_CTX_ROOT_CERT = 5,              /* the root CA certificate */
+  VYX_CTX_ISSUER_CERT = 6,            /* the own certificate's issuer */
+  VYX_CTX_AGREEMENT_P10 = 7,          /* the key-agreement request as PKCS#10 */
+  VYX_CTX_AGREEMENT_SIGNED_REQUEST = 8, /* the key-agreement request as a signed request */
+  VYX_CTX_AGREEMENT_CERT = 9,         /* the active key-agreement certificate */
+  VYX_CTX_NEXT_AGREEMENT_CERT = 10    /* the next key-agreement certificate */
+} TVyXCtxObjectKind;
 uint32_t VyX_CreateCtx(HVyXCnt* ctx);
 uint32_t VyX_DuplicateCtx(HVyXCnt* dst, HVyXCnt src);
 uint32_t VyX_DestroyCtx(HVyXCnt ctx);
@@ -321,7 +331,7 @@ uint32_t VyX_DestroyCtx(HVyXCnt ctx);
 uint32_t VyX_LoadCtx(HVyXCnt ctx, const char* name, const char* password);
 uint32_t VyX_DecodeCtx(HVyXCnt ctx, ...);
 uint32_t VyX_GenerateKeys(HVyXCnt ctx, ...);
-/* kind: as VyX_GetX509Object of the CSP. */
+/* kind: a TVyXCtxObjectKind; 0xC080000F for any other. */
 uint32_t VyX_GetX509Object(HVyXCnt ctx, void* buffer, uint32_t* length, int32_t kind);
 /* Texts: with *length above the text's length the text and its zero are
    copied; otherwise *length becomes the size needed and the answer is

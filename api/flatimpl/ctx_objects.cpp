@@ -36,37 +36,37 @@ std::unique_ptr<TVyX509Base> requestForm(TVyX509Base* held, bool signedForm) {
 
 uint32_t objectOfKeyType(TVyX509Csp& csp, int keyType, int maxKeyType, TVyXKeyTypeObject& out) {
   out = TVyXKeyTypeObject{};
-  if (keyType < 1 || keyType > maxKeyType) return vyrc::kKeyMissing;
+  if (keyType < VYX_CTX_OWN_P10 || keyType > maxKeyType) return vyrc::kKeyMissing;
   TCBaseUserKeysContext* ctx = csp.container();
   switch (keyType) {
-    case 1:
-    case 2:
-      out.made = requestForm(objectOf(ctx->getSelfReqBuff()), keyType == 2);
+    case VYX_CTX_OWN_P10:
+    case VYX_CTX_OWN_SIGNED_REQUEST:
+      out.made = requestForm(objectOf(ctx->getSelfReqBuff()), keyType == VYX_CTX_OWN_SIGNED_REQUEST);
       out.object = out.made.get();
       break;
-    case 3:
+    case VYX_CTX_OWN_CERT:
       out.object = objectOf(ctx->getSelfActCrtBuff());
       break;
-    case 4:
+    case VYX_CTX_NEXT_CERT:
       out.object = objectOf(ctx->getSelfNewCrtBuff());
       break;
-    case 5:
+    case VYX_CTX_ROOT_CERT:
       out.object = objectOf(ctx->getRootCrtBuff());
       break;
-    case 6: {
+    case VYX_CTX_ISSUER_CERT: {
       TVyX509Base* own = objectOf(ctx->getSelfActCrtBuff());
       if (own == nullptr) own = objectOf(ctx->getSelfNewCrtBuff());
       auto* cert = dynamic_cast<TVyX509*>(own);
       out.object = cert == nullptr ? nullptr : objectOf(ctx->findIssuer(cert));
       break;
     }
-    case 7:
-    case 8:
-      out.made = requestForm(objectOf(ctx->findEncodeReqBuff()), keyType == 8);
+    case VYX_CTX_AGREEMENT_P10:
+    case VYX_CTX_AGREEMENT_SIGNED_REQUEST:
+      out.made = requestForm(objectOf(ctx->findEncodeReqBuff()), keyType == VYX_CTX_AGREEMENT_SIGNED_REQUEST);
       out.object = out.made.get();
       break;
-    default:
-      out.object = objectOf(ctx->findEncodeCertBuff(keyType == 10));
+    default:  // VYX_CTX_AGREEMENT_CERT, VYX_CTX_NEXT_AGREEMENT_CERT
+      out.object = objectOf(ctx->findEncodeCertBuff(keyType == VYX_CTX_NEXT_AGREEMENT_CERT));
   }
   return out.object == nullptr ? vyrc::kKeyMissing : 0;
 }

@@ -1,5 +1,5 @@
 // The one object of a container that a key type of the context functions
-// names (1-10), and the extended-key-usage rights of an object.
+// names (a TVyXCtxObjectKind), and the extended-key-usage rights of an object.
 #pragma once
 
 #include <cstdint>

@@ -185,7 +185,7 @@ uint32_t VyX_NeedChangeDefaultKeys(HVyXCnt cnt, int32_t days) {
 
 uint32_t VyX_ChangeDefaultKeys(HVyXCnt cnt, void* buffer, uint32_t* length) {
   return vyxWithCsp(cnt, [&](TVyX509Csp& csp) {
-    return csp.VyX_ChangeDefaultKeysEx(0x20000, buffer, length, nullptr, nullptr);
+    return csp.VyX_ChangeDefaultKeysEx(kKindSigningKeys, buffer, length, nullptr, nullptr);
   });
 }
 

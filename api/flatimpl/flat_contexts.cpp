@@ -30,8 +30,9 @@
 namespace {
 
 constexpr uint64_t kCtxTraceMask = 512;
-constexpr int kCtxRightsKeyTypes = 5;
-constexpr int kCtxAllKeyTypes = 10;
+// The last key type the rights calls take, and the last of all.
+constexpr int kCtxRightsKeyTypes = VYX_CTX_ROOT_CERT;
+constexpr int kCtxAllKeyTypes = VYX_CTX_NEXT_AGREEMENT_CERT;
 constexpr int kCtxMinIdentifierBytes = 8;
 
 // Hands a text out: with *length above its length the text and its zero are

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kKeysSign = 0x20000;
-constexpr uint32_t kKeysAgreement = 0x10000;
 constexpr uint32_t kKeysScratchSize = 65536;
 constexpr int32_t kNextKeyRequestStatus = 4100;
 constexpr int32_t kNextKeyRequestOtherStatus = 4101;
@@ -70,8 +68,8 @@ uint32_t VyX_NeedChangeCtxKeysEx(HVyXCnt ctx, int32_t days, uint32_t* flags) {
     const uint32_t rc = csp.VyX_NeedChangeDefaultKeys(days, &info);
     if (flags != nullptr) *flags = info.flags;
     if (rc != 0) return rc;
-    if ((info.flags & kKeysSign) != 0) return info.signStatus;
-    if ((info.flags & kKeysAgreement) != 0) return info.kaStatus;
+    if ((info.flags & kKindSigningKeys) != 0) return info.signStatus;
+    if ((info.flags & kKindAgreementKeys) != 0) return info.kaStatus;
     return 0;
   });
 }
@@ -89,8 +87,9 @@ uint32_t VyX_ChangeCtxKeysEx(HVyXCnt ctx, uint32_t flags) {
   return vyxWithCsp(ctx, [&](TVyX509Csp& csp) -> uint32_t {
     uint32_t rc = csp.VyX_ChangeDefaultKeysEx(flags, nullptr, nullptr, nullptr, nullptr);
     if (rc >= vyrc::kErrorBase || csp.dbHandle() == 0) return rc;
-    if ((flags & kKeysSign) != 0) rc = saveNextKeyRequestInDB(csp.dbHandle(), csp, csp.container()->newSignKey());
-    if (rc < vyrc::kErrorBase && (flags & kKeysAgreement) != 0)
+    if ((flags & kKindSigningKeys) != 0)
+      rc = saveNextKeyRequestInDB(csp.dbHandle(), csp, csp.container()->newSignKey());
+    if (rc < vyrc::kErrorBase && (flags & kKindAgreementKeys) != 0)
       rc = saveNextKeyRequestInDB(csp.dbHandle(), csp, csp.container()->newEncodeKey());
     return rc;
   });

@@ -40,8 +40,8 @@ void narrowToAgreement(TX509v3ExtList& exts, unsigned flags) {
 // request make separate key-agreement keys needless, and a call that names
 // no kind of keys makes signing keys.
 unsigned newContainerFlags(unsigned flags) {
-  if (flags & reqgen::kAgreementParamsExt) flags &= ~reqgen::kAgreementKeys;
-  if ((flags & (reqgen::kSignKeys | reqgen::kAgreementKeys)) == 0) flags |= reqgen::kSignKeys;
+  if (flags & reqgen::kAgreementParamsExt) flags &= ~kKindAgreementKeys;
+  if ((flags & (kKindSigningKeys | kKindAgreementKeys)) == 0) flags |= kKindSigningKeys;
   return flags;
 }
 
@@ -75,11 +75,11 @@ unsigned TCBaseRequestParamMaker::checkKeyRequests(TVyX509Csp* csp, unsigned fla
   TX509v3ExtList edited;
   edited.setFrom(x509Exts_);
   unsigned rc = 0;
-  if (flags & reqgen::kSignKeys) {
+  if (flags & kKindSigningKeys) {
     narrowToSigning(x509Exts_, flags);
     rc = checkKeyRequest(csp, ctx->activeSignKey(), flags);
   }
-  if (rc < vyrc::kErrorBase && (flags & reqgen::kAgreementKeys)) {
+  if (rc < vyrc::kErrorBase && (flags & kKindAgreementKeys)) {
     narrowToAgreement(x509Exts_, flags);
     rc = checkKeyRequest(csp, ctx->activeEncodeKey() ? ctx->activeEncodeKey() : ctx->activeSignKey(), flags);
   }
@@ -90,7 +90,7 @@ unsigned TCBaseRequestParamMaker::checkKeyRequests(TVyX509Csp* csp, unsigned fla
 unsigned TCBaseRequestParamMaker::generateKeys(TVyX509Csp* csp, unsigned flags, TVyX509Req* req) {
   if (!csp) return vyrc::kParameterMissing;
   prepareParams();
-  if ((flags & reqgen::kSignKeys) && (flags & reqgen::kAgreementParamsExt)) {
+  if ((flags & kKindSigningKeys) && (flags & reqgen::kAgreementParamsExt)) {
     const int id = profile_ ? profile_->id : 0;
     const X509_ALGOR* ka = template_->getCryptoParamters(id, true);
     if (!ka) {
@@ -108,14 +108,14 @@ unsigned TCBaseRequestParamMaker::generateKeys(TVyX509Csp* csp, unsigned flags, 
   if (rc >= vyrc::kErrorBase) return rc;
   // A failure from here on drops the keys and requests made (the step).
   TVyXUpdateStep step(*csp->container());
-  if (flags & reqgen::kSignKeys) {
+  if (flags & kKindSigningKeys) {
     narrowToSigning(x509Exts_, flags);
     TVyX509Req local;
     rc = csp->generateNewSignKeys(nullptr, signPars_.get());
     if (rc < vyrc::kErrorBase) rc = makeKeyRequest(csp, req ? *req : local, true, flags);
     if (rc >= vyrc::kErrorBase) return rc;
   }
-  if (flags & reqgen::kAgreementKeys) {
+  if (flags & kKindAgreementKeys) {
     narrowToAgreement(x509Exts_, flags);
     TVyX509GenParams chosen;
     TVyX509GenParams* params = encodePars_.get();

@@ -22,10 +22,10 @@ class TVyX509;
 class TVyX509Csp;
 class TVyX509Req;
 
-// Key-generation flags of generateKeys and the new-container operations.
+// Key-generation flags of generateKeys and the new-container operations,
+// beside the key kinds (kKindSigningKeys, kKindAgreementKeys of
+// core/container/keys_context.h).
 namespace reqgen {
-inline constexpr unsigned kSignKeys = 0x20000;
-inline constexpr unsigned kAgreementKeys = 0x10000;
 inline constexpr unsigned kBothPurposes = 0x40000;       // key usage not narrowed
 inline constexpr unsigned kAgreementParamsExt = 0x1000;  // key-agreement parameters as an extension of the signing request
 inline constexpr unsigned kKeepProfileKeyUsage = 0x20;

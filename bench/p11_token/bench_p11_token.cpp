@@ -47,8 +47,8 @@ struct BenchToken {
     TVyX509GenParams rsaParams, ecParams;
     rsaParams.setRSA_bits(2048);
     ecParams.setECDSANamedCurve(NID_X9_62_prime256v1);
-    ready = token.generateKeys(&rsaParams, &rsa, false) < 0xC0000000u &&
-            token.generateKeys(&ecParams, &ec, false) < 0xC0000000u;
+    ready = !vyIsError(token.generateKeys(&rsaParams, &rsa, false)) &&
+            !vyIsError(token.generateKeys(&ecParams, &ec, false));
   }
 };
 

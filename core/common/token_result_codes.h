@@ -26,6 +26,4 @@ inline constexpr uint32_t kMoreThanOneMedium = 0xC0C00308u;
 // A token that holds public keys (isTokenEmpty).
 inline constexpr uint32_t kTokenHoldsKeys = 0x80C00001u;
 
-inline constexpr bool isError(uint32_t code) { return code >= 0xC0000000u; }
-
 }  // namespace p11rc

@@ -58,7 +58,7 @@ int TCSP11TokenKeysList::addCertificate(const void* der, int length) {
   if (token_ != nullptr && certificate != nullptr && token_->hasePrivateKey(*record->getID()) &&
       !certificate->isStart()) {
     const unsigned rc = token_->putCertifcate(certificate, der, static_cast<unsigned>(length));
-    if (rc >= 0xC0000000u) {
+    if (vyIsError(rc)) {
       delete record;
       return static_cast<int>(rc);
     }

@@ -13,8 +13,6 @@
 
 namespace {
 
-bool failed(unsigned code) { return code >= vyrc::kErrorBase; }
-
 // Certificates met on one walk, by their SHA-1 fingerprint: a certificate met
 // twice closes a cycle.
 class SeenSet {
@@ -142,11 +140,11 @@ unsigned TCXCertsChain::verifyCert(TVyX509* cert, TCXIssuerLookup lookup, void* 
   for (int steps = 0; steps < maxLength_; ++steps) {
     if (q.isRootCA()) {
       const unsigned code = q.x509verify(&q);
-      if (failed(code)) return code;
+      if (vyIsError(code)) return code;
       std::vector<TVyX509*> path;
       for (auto& issuer : issuers) path.push_back(issuer.get());
       const unsigned checked = validatePath(cert, path);
-      return failed(checked) ? checked : code;
+      return vyIsError(checked) ? checked : code;
     }
     if (TVyX509* signer = findSigner(&q)) {
       p = *signer;
@@ -154,11 +152,11 @@ unsigned TCXCertsChain::verifyCert(TVyX509* cert, TCXIssuerLookup lookup, void* 
       return vyrc::kChainBroken;
     } else {
       const unsigned code = lookup(&p, context, q.getIssuerSubjectKeyID(), &q);
-      if (failed(code)) return code;
+      if (vyIsError(code)) return code;
       if (p.getCert() == nullptr) return vyrc::kChainBroken;
     }
     const unsigned code = q.x509verify(&p);
-    if (failed(code)) return code;
+    if (vyIsError(code)) return code;
     if (!seen.add(p)) return chainBroken(&q);
     issuers.push_back(std::make_unique<TVyX509>(p));
     q = p;
@@ -173,7 +171,7 @@ unsigned TCXCertsChain::verify(int* index, TCXIssuerLookup lookup, void* context
   if (getCount() == 0) return 0;
   if (lookup != nullptr) {
     const unsigned code = update(lookup, context);
-    if (failed(code)) return code;
+    if (vyIsError(code)) return code;
   }
   TVyX509* current = first_;
   if (current == nullptr) return vyrc::kChainBroken;
@@ -183,17 +181,17 @@ unsigned TCXCertsChain::verify(int* index, TCXIssuerLookup lookup, void* context
     *index = indexOf(current);
     if (current->isRootCA()) {
       const unsigned code = current->x509verify(current);
-      if (failed(code)) return code;
+      if (vyIsError(code)) return code;
       int depth = 0;
       const unsigned checked = validatePath(first_, path, &depth);
-      if (!failed(checked)) return code;
+      if (!vyIsError(checked)) return code;
       *index = indexOf(depth == 0 || depth > static_cast<int>(path.size()) ? first_ : path[depth - 1]);
       return checked;
     }
     TVyX509* signer = findSigner(current);
     if (signer == nullptr) return vyrc::kChainBroken;
     const unsigned code = current->x509verify(signer);
-    if (failed(code)) return code;
+    if (vyIsError(code)) return code;
     if (!seen.insert(signer).second) return chainBroken(current);
     path.push_back(signer);
     current = signer;
@@ -211,7 +209,7 @@ unsigned TCXCertsChain::completeFrom(TVyX509* start, TCXIssuerLookup lookup, voi
     if (signer == nullptr) {
       if (lookup == nullptr) return vyrc::kChainBroken;
       const unsigned code = lookup(&found, context, current->getIssuerSubjectKeyID(), current);
-      if (failed(code)) return mapNotFound && code == vyrc::kCertificateNotFound ? vyrc::kChainBroken : code;
+      if (vyIsError(code)) return mapNotFound && code == vyrc::kCertificateNotFound ? vyrc::kChainBroken : code;
       signer = at(addCert(&found, true));
       if (signer == nullptr) return vyrc::kChainBroken;
     }

@@ -170,7 +170,7 @@ const char* statusColour(unsigned status) {
     case 0x2006: return "maroon";
     case 0x2007: return "purple";
     case 0x2102: return "gray";
-    default: return status < 0xC0000000u ? "black" : "red";
+    default: return vyIsError(status) ? "red" : "black";
   }
 }
 

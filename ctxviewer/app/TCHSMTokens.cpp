@@ -34,7 +34,6 @@ bool copyField(char* field, int room, const char* text) {
   return true;
 }
 
-bool isError(uint32_t code) { return code >= 0xC0000000u; }
 
 void logBadKey(const char* key) {
   VY_HLogFmtText(vyrc::kObjectNotLoaded, vlmTranslateString("Ошибка загрузки параметра '%s' списка HSM-токенов"), key);
@@ -205,7 +204,7 @@ bool TCHSMTokens::load(bool log) {
     freeAll();
     rc = loadHook_(&ini, user_);
   }
-  if (isError(rc)) {
+  if (vyIsError(rc)) {
     if (log)
       VY_HLogFmtText(rc, vlmTranslateString("Загрузка списка HSM-токенов. %s!"), vyMessageByCode(rc));
     return false;
@@ -251,7 +250,7 @@ bool TCHSMTokens::save(bool log) const {
   toLines(lines);
   if (saveHook_ != nullptr) {
     const uint32_t rc = saveHook_(lines, user_);
-    if (!isError(rc)) return true;
+    if (!vyIsError(rc)) return true;
     if (log)
       VY_HLogFmtText(rc, vlmTranslateString("Сохранение изменений списка HSM-токенов. %s!"), vyMessageByCode(rc));
     return false;

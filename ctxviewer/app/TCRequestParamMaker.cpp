@@ -46,7 +46,7 @@ unsigned TCRequestParamMaker::loadCryptoTemplate(TVyXP12Template* t, TCXProfileD
   if (t == nullptr || profile == nullptr) return vyrc::kParameterMissing;
   const std::string file = profile->getTemplateFileName(templateFolder().c_str());
   const unsigned rc = loadP12Template(file.c_str(), t);
-  if (rc >= 0xC0000000u)
+  if (vyIsError(rc))
     VY_HLogFmtText(rc, vlmTranslateString("Загрузка шаблона криптопараметров системы из файла \"%s\". %s!"),
                    file.c_str(), VRTL_GetTextMessage(rc));
   return rc;
@@ -60,13 +60,13 @@ unsigned TCRequestParamMaker::initCryptoPars(TCXProfileDescriptor* profile) {
   if (signParamsCount() > 0 || kaParamsCount() > 0 || signPars() != nullptr || encodePars() != nullptr) return 0;
   if (profile == nullptr) profile = this->profile();
   unsigned rc = loadProfileTemplate(profile);
-  if (rc >= 0xC0000000u) return rc;
+  if (vyIsError(rc)) return rc;
   return initCtxCryptoPars(profile != nullptr ? profile->id : 0, 0, 0);
 }
 
 unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* newPassword, const char* caption) {
   unsigned rc = initCryptoPars(profile());
-  if (rc >= 0xC0000000u) return rc;
+  if (vyIsError(rc)) return rc;
   TCString title;
   if (caption != nullptr && *caption != '\0') {
     title = caption;

@@ -307,7 +307,7 @@ void TChainViewForm::onOk() {
   if (chain_ == nullptr || chain_->getCount() == 0 || !haveTrustAnchors()) return;
   int index = -1;
   const unsigned code = chain_->verify(&index, nullptr, nullptr);
-  if (code < 0xC0000000u) {
+  if (!vyIsError(code)) {
     accept();
     return;
   }
@@ -392,7 +392,7 @@ void TChainViewForm::onVerify() {
   if (cert == nullptr || chain_ == nullptr || !haveTrustAnchors()) return;
   const unsigned code = chain_->verifyCert(cert, nullptr, nullptr);
   const TCString owner = cert->commonName();
-  if (code < 0xC0000000u) {
+  if (!vyIsError(code)) {
     const TCString text =
         TCString::format(vlmTranslateString("Цепочка сертификатов ключей владельца \"%s\" проверена успешно."),
                          owner.c_str());

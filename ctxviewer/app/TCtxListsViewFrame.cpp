@@ -359,8 +359,8 @@ bool TCtxListsViewFrame::deleteObject(QTreeWidgetItem* node) {
   else
     code = container_->deleteRequest(id, false);
   selectedObject_ = nullptr;
-  if (code < 0xC0000000u) code = container_->update();
-  if (code >= 0xC0000000u) {
+  if (!vyIsError(code)) code = container_->update();
+  if (vyIsError(code)) {
     detailsError(TCString::format(vlmTranslateString("Удаление %s ключей владельца \"%s\". %s!"), kind.c_str(),
                                owner.c_str(), VRTL_GetTextMessage(code)));
     return false;
@@ -415,7 +415,7 @@ bool TCtxListsViewFrame::deletePrivateKey(QTreeWidgetItem* node) {
   container_->setModified(true);
   selectedObject_ = nullptr;
   const unsigned code = container_->update();
-  if (code >= 0xC0000000u) {
+  if (vyIsError(code)) {
     detailsError(TCString::format(vlmTranslateString("Удаление личного ключа %s владельца \"%s\". %s!"), kind,
                                owner.c_str(), VRTL_GetTextMessage(code)));
     return false;
@@ -437,7 +437,7 @@ bool TCtxListsViewFrame::deleteStorageKey(QTreeWidgetItem* node) {
   container_->setModified(true);
   selectedObject_ = nullptr;
   const unsigned code = container_->update();
-  if (code >= 0xC0000000u) {
+  if (vyIsError(code)) {
     detailsError(TCString::format(vlmTranslateString("Удаление ключа хранения владельца \"%s\", ID:%s. %s!"),
                                owner.c_str(), id.c_str(), VRTL_GetTextMessage(code)));
     return false;

@@ -354,7 +354,7 @@ bool TCtxPtromptFrame::checkOverwrite(const TCString& name, const char* password
     csOutDbgText(kCtxDebugMask, "**VyX_FileExistsEx result: %d ", static_cast<int>(rc));
     if (rc == vyrc::kKeyMissing) {
       present = false;
-    } else if (rc >= 0xC0000000u) {
+    } else if (vyIsError(rc)) {
       vyShowErrorLibMessage(nullptr, rc, RTL_MB_OK, vlmTranslateString("Поиск аналогичных ключей на носителе '%s'"),
                             name.c_str());
       return false;
@@ -380,7 +380,7 @@ bool TCtxPtromptFrame::checkOverwrite(const TCString& name, const char* password
                                  name),
                       mkConfirmation, msgButton(mbOK) | msgButton(mbCancel)) != mrOk)
     return false;
-  return VyX_CleanStorage(name.c_str(), password ? password : "") < 0xC0000000u;
+  return !vyIsError(VyX_CleanStorage(name.c_str(), password ? password : ""));
 }
 
 bool TCtxPtromptFrame::checkWritable(const TCString& name) {

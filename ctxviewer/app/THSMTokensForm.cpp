@@ -56,7 +56,6 @@ QString fmt(const char* source, ...) {
   return qs(text);
 }
 
-bool isError(uint32_t code) { return code >= 0xC0000000u; }
 
 // Token work runs off the GUI thread under the progress window; a PKCS#11
 // call cannot be abandoned half-way, so the window has no Cancel.
@@ -475,7 +474,7 @@ void THSMTokensForm::actViewExecute() {
   TCXCertsChain chain;
   uint32_t rc = 0;
   hsmform::onToken("Загрузка сертификатов из HSM-токена", [&] { rc = loadTokenCerts(entry->tokenName, &chain); });
-  if (hsmform::isError(rc) || chain.getCount() == 0) {
+  if (vyIsError(rc) || chain.getCount() == 0) {
     showMessageView(trText("Ошибка загрузки списка сертификатов из выбранного токена!"), mkError, msgButton(mbOK));
     return;
   }

@@ -95,7 +95,7 @@ void TLogGrabViewForm::setup(const TCLogGrabber& grabber, unsigned options, cons
   for (int i = 0; i < lines.getCount(); ++i) {
     const uint32_t code = static_cast<uint32_t>(lines.tagAt(i));
     const QString line = qs(lines.textAt(i));
-    lastIsError = code >= 0xC0000000u;
+    lastIsError = vyIsError(code);
     QColor color = Qt::black;
     if (lastIsError)
       color = QColor(0x80, 0, 0);

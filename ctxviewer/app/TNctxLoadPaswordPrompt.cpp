@@ -46,7 +46,7 @@ uint32_t loadKeepingTheOpen(TVyX509Csp& csp, const char* name, const char* passw
   TVyX509Csp fresh;
   fresh.flags() = csp.flags();
   const uint32_t rc = fresh.load(name, password);
-  if (rc < 0xC0000000u) csp.setContainer(fresh.takeAwayCtx());
+  if (!vyIsError(rc)) csp.setContainer(fresh.takeAwayCtx());
   return rc;
 }
 
@@ -318,7 +318,7 @@ uint32_t loadContainer(const char* name, TVyX509Csp* csp, uint32_t mode, TCSecre
     runLongWork(trText("Загрузка контейнера %1").arg(qs(chosen.c_str())), false,
                 [&rc, csp, &chosen, &password] { rc = loadKeepingTheOpen(*csp, chosen.c_str(), password.c_str()); });
   if (passwordOut != nullptr) *passwordOut = std::move(password);
-  if (rc >= 0xC0000000u) {
+  if (vyIsError(rc)) {
     // The context line already names the code's text: shown and logged once.
     TCString text;
     text.printf(vlmTranslateString("Загрузка контейнера %s. %s!"), chosen.c_str(), vyMessageByCode(rc));

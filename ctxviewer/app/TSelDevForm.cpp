@@ -310,7 +310,7 @@ void TSelDevForm::actInfoExecute() {
   uint32_t rc = 0;
   runLongWork(trText("Загрузка сертификатов из HSM-токена"), false,
               [&] { rc = loadTokenCerts(name.c_str(), &chain); });
-  if (rc >= 0xC0000000u || chain.getCount() == 0) {
+  if (vyIsError(rc) || chain.getCount() == 0) {
     showMessageView(trText("Ошибка загрузки списка сертификатов из выбранного токена!"), mkError, msgButton(mbOK));
     return;
   }
@@ -383,7 +383,7 @@ TCString checkToken(const char* tokenName) {
     return reason;
   }
   TCXCertsChain chain;
-  if (loadTokenCerts(name, &chain) >= 0xC0000000u || chain.getCount() == 0) {
+  if (vyIsError(loadTokenCerts(name, &chain)) || chain.getCount() == 0) {
     reason.printf(vlmTranslateString("Ошибка загрузки сертификата из выбранного HSM-токена %s!"), name);
     return reason;
   }

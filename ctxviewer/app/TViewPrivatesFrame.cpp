@@ -51,7 +51,6 @@
 namespace {
 bool g_tokenCopyAllowed = false;
 constexpr bool kViewFileForm = true;
-bool viewFailed(unsigned code) { return code >= 0xC0000000u; }
 
 void viewInfoBox(const TCString& text) { showMessageView(qs(text), mkInformation, msgButton(mbOK)); }
 void viewErrorBox(const TCString& text) { showMessageView(qs(text), mkError, msgButton(mbOK)); }
@@ -238,13 +237,13 @@ unsigned TViewPrivatesFrame::openContainer() {
   TCSecret tried;
   const unsigned code = loadContainer("", csp_, 0, &tried, nullptr);
   // The password stays the one of the container that is open.
-  if (!viewFailed(code)) openedPassword_ = std::move(tried);
+  if (!vyIsError(code)) openedPassword_ = std::move(tried);
   return finishOpen(code);
 }
 
 unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
   if (loadCode == vyrc::kCancelled) return loadCode;
-  if (viewFailed(loadCode)) {
+  if (vyIsError(loadCode)) {
     // A failed open keeps the container that was open before it.
     if (containerEmpty()) {
       if (detailsFrame_ != nullptr) detailsFrame_->setContainer(nullptr);
@@ -287,7 +286,7 @@ unsigned TViewPrivatesFrame::finishOpen(unsigned loadCode) {
 
 bool TViewPrivatesFrame::openIfCsp() {
   if (csp_ == nullptr) return false;
-  return !viewFailed(openContainer());
+  return !vyIsError(openContainer());
 }
 
 void TViewPrivatesFrame::setPageVisible(int page, bool on) {
@@ -472,7 +471,7 @@ void TViewPrivatesFrame::actSaveAs() {
       confirmNewFilePassword(name, password.c_str(), chosen, this)) {
     password.wipe();
     const unsigned code = saveContainerWork("Запись контейнера", [&] { return csp_->saveAs(name.c_str(), chosen.c_str()); });
-    if (viewFailed(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
+    if (vyIsError(code)) vyShowErrorMessage(nullptr, code, 0, "Запись контейнера в \"%s\"", name.c_str());
   }
   password.wipe();
   refresh();
@@ -489,14 +488,14 @@ void TViewPrivatesFrame::actChangePassword() {
     // One write: the file has the new password when this succeeds, the old one when it fails.
     code = saveContainerWork("Смена пароля контейнера",
                              [&] { return ctx->changePassword(ctx->dp(), fresh.c_str(), false); });
-    if (viewFailed(code))
+    if (vyIsError(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля контейнера.");
     else
       viewInfoBox(vlmTranslateString("Пароль контейнера сменен успешно"));
   } else {
     code = saveContainerWork("Смена пароля токена",
                              [&] { return ctx->checkChangeDevPassword(ctx->fileName(), fresh.c_str()); });
-    if (viewFailed(code))
+    if (vyIsError(code))
       vyShowErrorMessage(nullptr, code, 0, "Смена пароля токена.");
     else
       viewInfoBox(vlmTranslateString("Пароль токена сменен успешно"));
@@ -508,7 +507,7 @@ void TViewPrivatesFrame::actToReq() {
   if (cert == nullptr) return;
   TVyX509Req request;
   const unsigned code = request.fromExistX509(cert, "velmarUID;velmarProfileID", nullptr);
-  if (viewFailed(code)) {
+  if (vyIsError(code)) {
     vyShowErrorMessage(nullptr, code, 0, "Формирование");
     return;
   }
@@ -598,7 +597,7 @@ bool TViewPrivatesFrame::askIssuer(TVyX509* subject, TVyX509& issuer) {
   for (;;) {
     if (!loadCertificateFile(title.c_str(), issuer, true)) return false;
     const unsigned code = subject->x509verify(&issuer);
-    if (!viewFailed(code)) return true;
+    if (!vyIsError(code)) return true;
     const TCString text =
         TCString::format(vlmTranslateString("Проверка сертификата ключей владельца \"%s\", издатель: \"%s\".%s!"),
                          subject->commonName().c_str(), issuer.getCaption().c_str(), VRTL_GetTextMessage(code));
@@ -633,7 +632,7 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
   unsigned code = stored.code;
   grabber.stop(false);
   if (stored.added > 0) refresh();
-  if (viewFailed(code)) {
+  if (vyIsError(code)) {
     vyShowErrorMessage(nullptr, code, 0, "Сохранение контейнера личных ключей");
   } else if (stored.added == 0) {
     viewErrorBox(vlmTranslateString("Загруженный сертификат не соответствует ни одному очередному ключу!"));
@@ -641,7 +640,7 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
   } else {
     showGrabbedLines(grabber, 17);
   }
-  return !viewFailed(code);
+  return !vyIsError(code);
 }
 
 // ---- key change
@@ -672,30 +671,30 @@ unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBit
   if (csp == nullptr) csp = csp_;
   TCString reason;
   unsigned rc = keyChangeRefusal(certificate, csp, reason);
-  if (!viewFailed(rc)) {
+  if (!vyIsError(rc)) {
     TCRequestParamMaker maker(certificate->profile(), csp);
     maker.setPattern(certificate, true);
     rc = maker.loadProfileTemplate(nullptr);
-    if (!viewFailed(rc)) {
+    if (!vyIsError(rc)) {
       uint32_t options = reqmaker::kChangePasswordTitle;
       // Only the first key change after an open gives the container a new password.
       if (keysGeneratedSinceOpen_ == 0) options |= reqmaker::kAskNewPassword;
       TCSecret newPassword;
       rc = maker.prepareRequestParams(options, &newPassword, nullptr);
-      if (!viewFailed(rc)) {
+      if (!vyIsError(rc)) {
         const char* password = newPassword.empty() ? nullptr : newPassword.c_str();
         // The keys, their requests and the new password are written together
         // or not at all; the work cannot stop half-way: no Cancel.
         runLongWork(trText("Генерация ключей"), false,
                     [&] { rc = maker.changeKeys(csp, kindBits | kViewSignedRequests, password); });
-        if (!viewFailed(rc)) {
+        if (!vyIsError(rc)) {
           keysGeneratedSinceOpen_ = 1;
           if (password != nullptr) VY_HLogText(1, vlmTranslateString("Пароль контейнера сменен успешно"));
         }
       }
     }
   }
-  if (viewFailed(rc) && rc != vyrc::kCancelled) {
+  if (vyIsError(rc) && rc != vyrc::kCancelled) {
     const char* kind = kindText != nullptr ? kindText : "";
     // A file container is as it was: the user keeps using the old password.
     if (csp->container()->isFile()) {

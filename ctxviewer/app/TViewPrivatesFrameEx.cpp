@@ -47,7 +47,6 @@ constexpr int kHoldReason = 6;  // certificateHold
 constexpr int kRequestFileRoom = 0x4000;
 constexpr int kPlannedChangeDays = 14;
 
-bool failed(unsigned code) { return code >= 0xC0000000u; }
 
 bool isRequest(TVyX509Base* object) {
   if (object == nullptr) return false;
@@ -270,7 +269,7 @@ bool TViewPrivatesFrameEx::editSettings() {
 
 unsigned TViewPrivatesFrameEx::openContainer() {
   const unsigned code = TViewPrivatesFrame::openContainer();
-  if (exframe::failed(code)) return code;
+  if (vyIsError(code)) return code;
   setKeysGeneratedSinceOpen(false);
   if (getDescriptorBool("app\\flags.startupCheckCtx", true)) return checkAndChangeKeys(false);
   return 0;
@@ -477,7 +476,7 @@ unsigned TViewPrivatesFrameEx::checkAndChangeKeys(bool reportNothingDue) {
   TCLogGrabber grabber;
   const unsigned code = own->VyX_NeedChangeDefaultKeys(exframe::kPlannedChangeDays, &record);
   grabber.stop(false);
-  if (exframe::failed(code)) return code;
+  if (vyIsError(code)) return code;
   if ((record.flags & kStartKeys) != 0) {
     if (grabber.lines().getCount() == 0) return 0;
     const int answer =
@@ -528,7 +527,7 @@ bool TViewPrivatesFrameEx::saveRequestFile(int kind) {
   if (own == nullptr) return true;
   std::vector<unsigned char> buffer(exframe::kRequestFileRoom);
   unsigned length = static_cast<unsigned>(buffer.size());
-  if (exframe::failed(own->VyX_GetX509Object(buffer.data(), &length, kind))) return true;
+  if (vyIsError(own->VyX_GetX509Object(buffer.data(), &length, kind))) return true;
   const bool signing = kind == kSignedSigningRequest;
   TCString file = containerBaseName();
   file += signing ? ".rq7" : "_ka.rq7";
@@ -538,7 +537,7 @@ bool TViewPrivatesFrameEx::saveRequestFile(int kind) {
   const TCString owner = own->commonName();
   const int written = writeBuff(file.c_str(), buffer.data(), length);
   const unsigned code = written < 0 ? rtlErrorCode(written) : 0u;
-  if (exframe::failed(code)) {
+  if (vyIsError(code)) {
     vyShowErrorLibMessage(nullptr, code, 0,
                           "Сохранение запроса на сертификат ключей %s, владелец - \"%s\", в файл \"%s\"", kindWord,
                           owner.c_str(), file.c_str());
@@ -575,14 +574,14 @@ void TViewPrivatesFrameEx::actAddEncodeKey() {
   const std::string templateFile = getDefTemplateFileName(programCaConfig().moduleDir().c_str());
   TVyXP12Template crypto;
   unsigned code = loadP12Template(templateFile.c_str(), &crypto);
-  if (exframe::failed(code)) {
+  if (vyIsError(code)) {
     grabber.stop(true);
     vyShowErrorMessage(nullptr, code, 0, "Загрузка шаблона криптопараметров системы из файла \"%s\"",
                        templateFile.c_str());
     return;
   }
   code = own->addEncodeKeys(nullptr, nullptr, &crypto);
-  if (exframe::failed(code)) {
+  if (vyIsError(code)) {
     grabber.stop(true);
     vyShowErrorMessage(nullptr, code, 0, "Добавление ключей связи в контейнер");
     refresh();
@@ -636,7 +635,7 @@ void TViewPrivatesFrameEx::actCheckStatus() {
   TVyX509Req* inner = request->getReq();
   TCString owner = inner != nullptr ? inner->commonName() : TCString();
   if (owner.isEmpty()) owner = own->commonName();
-  if (exframe::failed(code)) {
+  if (vyIsError(code)) {
     vyShowErrorMessage(nullptr, code, 0, "Получение статуса запроса на сертификат ключей %s, владелец: \"%s\", id:%s",
                        kind.c_str(), owner.c_str(), hexID.c_str());
     return;
@@ -675,7 +674,7 @@ void TViewPrivatesFrameEx::actLockCert() {
   });
   grabber.stop(false);
   if (!done) return;
-  if (exframe::failed(code)) {
+  if (vyIsError(code)) {
     vyShowErrorMessage(nullptr, code, 0, "Формирование запроса на блокирование сертификата");
     return;
   }
@@ -695,7 +694,7 @@ void TViewPrivatesFrameEx::actSweep() {
   const unsigned saved = saveContainerWork("Сохранение контейнера личных ключей", [own] { return own->endUpdate(false); });
   refresh();
   grabber.stop(false);
-  if (exframe::failed(saved)) {
+  if (vyIsError(saved)) {
     vyShowErrorMessage(nullptr, saved, 0, "Сохранение контейнера личных ключей");
     return;
   }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "api/flatapi/VyX509API.h"
+#include "core/container/keys_context.h"
 #include "ctxviewer/app/TViewPrivatesFrame.h"
 #include "rtl/TCString.h"
 
@@ -23,10 +25,13 @@ struct TVyNDefKeysChkInfo;
 class TViewPrivatesFrameEx : public TViewPrivatesFrame {
   Q_OBJECT
  public:
-  // Key-kind bits of key changes and key checks.
-  enum : unsigned { kSigningKeys = 0x20000, kAgreementKeys = 0x10000, kStartKeys = 0x30000 };
+  // Key-kind bits of key changes and key checks: the container's own.
+  static constexpr unsigned kSigningKeys = kKindSigningKeys;
+  static constexpr unsigned kAgreementKeys = kKindAgreementKeys;
+  static constexpr unsigned kStartKeys = kKindSigningKeys | kKindAgreementKeys;
   // Objects of the container read for request files.
-  enum : int { kSignedSigningRequest = 2, kSignedAgreementRequest = 8 };
+  static constexpr int kSignedSigningRequest = VYX_CTX_OWN_SIGNED_REQUEST;
+  static constexpr int kSignedAgreementRequest = VYX_CTX_AGREEMENT_SIGNED_REQUEST;
 
   explicit TViewPrivatesFrameEx(QWidget* owner = nullptr);
   ~TViewPrivatesFrameEx() override;

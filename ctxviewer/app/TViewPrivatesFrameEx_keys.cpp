@@ -19,19 +19,11 @@
 #include "rtl/messages.h"
 #include "rtl/translate.h"
 
-namespace {
-namespace exkeys {
-
-bool failed(unsigned code) { return code >= 0xC0000000u; }
-
-}  // namespace exkeys
-}  // namespace
-
 unsigned TViewPrivatesFrameEx::changeDueKeys(TVyNDefKeysChkInfo& record) {
   const unsigned kinds = record.flags;
   TCLogGrabber grabber;
   const unsigned code = changeKeysOf(csp(), record);
-  if (exkeys::failed(code)) {
+  if (vyIsError(code)) {
     // The key change has shown its error (a cancel shows none); nothing is passed on.
     grabber.stop(true);
     return code;
@@ -86,7 +78,7 @@ void TViewPrivatesFrameEx::actChgKeys() {
   }
   // A certificate the key change cannot take is refused before the question.
   TCString refusal;
-  if (const unsigned refused = keyChangeRefusal(cert, own, refusal); exkeys::failed(refused)) {
+  if (const unsigned refused = keyChangeRefusal(cert, own, refusal); vyIsError(refused)) {
     const TCString text = refusal.isEmpty() ? TCString(vyMessageByCode(refused)) : refusal;
     VY_HLogText(refused, text.c_str());
     showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
@@ -107,7 +99,7 @@ void TViewPrivatesFrameEx::actChgKeys() {
   TCLogGrabber grabber;
   const char* kindText = vlmTranslateString(bits == kSigningKeys ? "ключа ЭП" : "ключа связи");
   const unsigned code = runKeyChange(cert, bits, kindText, own);
-  if (exkeys::failed(code)) {
+  if (vyIsError(code)) {
     grabber.stop(true);
     return;
   }

@@ -202,7 +202,7 @@ bool TVyXViewCtxForm::openContainerLoop() {
   do {
     rc = openContainer ? openContainer() : vyrc::kCancelled;
   } while (promptAgainAfter(rc));
-  if (rc < 0xC0000000u) return true;
+  if (!vyIsError(rc)) return true;
   if (rc == vyrc::kContainerEmpty) {
     pgc1->setCurrentWidget(ts2);
     pgc1->setTabVisible(pgc1->indexOf(ts1), false);

@@ -23,7 +23,7 @@ class TCStringList;
 
 // Certificate-issuing parameters of `issueCertificate`.
 struct TCjCMPIssuePars {
-  uint32_t flags = 0;        // 1 full chain, 2 service certificates, 4 ignore similar, 0x100 third field in days
+  uint32_t flags = 0;        // TCjCMPClient::kJson* bits
   time_t notBefore = 0;      // 0 = none
   int64_t notAfterOrDays = 0;  // 0 = none
 };
@@ -36,6 +36,15 @@ class TCjCMPClient {
   enum : uint32_t { kAcceptStart = 16, kAcceptSelf = 32, kAcceptPreterm = 64, kIssueEnabled = 128 };
   // Option flags.
   enum : uint32_t { kLogSuccess = 1, kDumpExchanges = 2 };
+  // Bits of the JSON "options" member: the options of registerRequest and
+  // the flags of the issuing parameters.
+  enum : uint32_t {
+    kJsonFullChain = 1,        // "fullChain" (issue)
+    kJsonServiceCerts = 2,     // "includeServiceCerts" (issue)
+    kJsonIgnoreSimilar = 4,    // "ignoreSimilar" (register, issue)
+    kJsonSendImmediately = 8,  // "sendImmediately" (register)
+    kJsonLifeInDays = 0x100,   // notAfterOrDays is "lifeDays", not "notAfter" (issue)
+  };
   // Connect and stall limits of CA exchanges unless set otherwise: a silent CA ends the exchange.
   static constexpr long kDefaultStallSeconds = kTransferStallSeconds;
   // Largest answer body that is accepted.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "api/csp/x509_csp.h"
+#include "api/flatapi/VyX509API.h"
 #include "core/asn1/asn1_octet_string.h"
 #include "core/common/result_codes.h"
 #include "core/container/keys_context.h"
@@ -21,12 +22,6 @@
 #include "rtl/translate.h"
 
 namespace {
-
-// Container object kinds read through the CSP.
-constexpr int kOwnSignP10 = 1;
-constexpr int kOwnSignSigned = 2;
-constexpr int kAgreementP10 = 7;
-constexpr int kAgreementSigned = 8;
 
 constexpr size_t kRequestRoom = 64 * 1024;
 
@@ -63,13 +58,13 @@ uint32_t TVyXCspJCMPClient::availableRequests() {
     return csp_->VyX_GetX509Object(nullptr, &size, objectKind) == 0;
   };
   uint32_t kinds = 0;
-  if (present(kOwnSignSigned))
+  if (present(VYX_CTX_OWN_SIGNED_REQUEST))
     kinds |= kSignRequest;
-  else if (present(kOwnSignP10))
+  else if (present(VYX_CTX_OWN_P10))
     kinds |= kSignRequest | kSignOnlyPkcs10;
-  if (present(kAgreementSigned))
+  if (present(VYX_CTX_AGREEMENT_SIGNED_REQUEST))
     kinds |= kAgreementRequest;
-  else if (present(kAgreementP10))
+  else if (present(VYX_CTX_AGREEMENT_P10))
     kinds |= kAgreementRequest | kAgreementOnlyPkcs10;
   return kinds;
 }
@@ -78,10 +73,10 @@ uint32_t TVyXCspJCMPClient::loadRequest(uint32_t kinds, void* buffer, unsigned& 
   int objectKind = 0;
   if (kinds & kSignRequest) {
     kindWord = vlmTranslateString("ЭП");
-    objectKind = (kinds & kSignOnlyPkcs10) ? kOwnSignP10 : kOwnSignSigned;
+    objectKind = (kinds & kSignOnlyPkcs10) ? VYX_CTX_OWN_P10 : VYX_CTX_OWN_SIGNED_REQUEST;
   } else {
     kindWord = vlmTranslateString("связи");
-    objectKind = (kinds & kAgreementOnlyPkcs10) ? kAgreementP10 : kAgreementSigned;
+    objectKind = (kinds & kAgreementOnlyPkcs10) ? VYX_CTX_AGREEMENT_P10 : VYX_CTX_AGREEMENT_SIGNED_REQUEST;
   }
   if ((kinds & (kSignRequest | kAgreementRequest) & availableRequests()) != 0) {
     const unsigned code = csp_->VyX_GetX509Object(buffer, &size, objectKind);
@@ -182,7 +177,7 @@ uint32_t TVyXCspJCMPClient::issueDirectly(const void* der, size_t size, const ch
   if (request.d2i(static_cast<const unsigned char*>(der), static_cast<int>(size)) == nullptr)
     return setResult(vyrc::kAsn1DecodeFailed, "");
   TCjCMPIssuePars parameters;
-  parameters.flags = 1;
+  parameters.flags = kJsonFullChain;
   // Issuing changes the CA's state: it is asked once and its whole answer
   // is taken, whatever its size.
   std::vector<unsigned char> answer;

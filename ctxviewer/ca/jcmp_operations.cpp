@@ -31,9 +31,9 @@ TCString objectBody(int type, const void* data, size_t size, const TCString& opt
 TCString registerOptions(uint32_t options) {
   if (options == 0) return {};
   TCString text = ",\"options\":{";
-  if (options & 4) text += "\"ignoreSimilar\":\"true\"";
-  if (options & 8) {
-    if (options & 4) text += ",";
+  if (options & TCjCMPClient::kJsonIgnoreSimilar) text += "\"ignoreSimilar\":\"true\"";
+  if (options & TCjCMPClient::kJsonSendImmediately) {
+    if (options & TCjCMPClient::kJsonIgnoreSimilar) text += ",";
     text += "\"sendImmediately\":\"true\"";
   }
   text += "}";
@@ -52,12 +52,12 @@ TCString isoTime(time_t t) {
 TCString issueOptions(const TCjCMPIssuePars* parameters) {
   if (parameters == nullptr) return {};
   TCString items;
-  if (parameters->flags & 1) items += "\"fullChain\":\"true\",";
-  if (parameters->flags & 2) items += "\"includeServiceCerts\":\"true\",";
-  if (parameters->flags & 4) items += "\"ignoreSimilar\":\"true\",";
+  if (parameters->flags & TCjCMPClient::kJsonFullChain) items += "\"fullChain\":\"true\",";
+  if (parameters->flags & TCjCMPClient::kJsonServiceCerts) items += "\"includeServiceCerts\":\"true\",";
+  if (parameters->flags & TCjCMPClient::kJsonIgnoreSimilar) items += "\"ignoreSimilar\":\"true\",";
   if (parameters->notBefore != 0) items.cat_printf("\"notBefore\":\"%s\",", isoTime(parameters->notBefore).c_str());
   if (parameters->notAfterOrDays != 0) {
-    if (parameters->flags & 0x100)
+    if (parameters->flags & TCjCMPClient::kJsonLifeInDays)
       items.cat_printf("\"lifeDays\":\"%lld\",", static_cast<long long>(parameters->notAfterOrDays));
     else
       items.cat_printf("\"notAfter\":\"%s\",", isoTime(static_cast<time_t>(parameters->notAfterOrDays)).c_str());

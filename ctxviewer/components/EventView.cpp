@@ -25,7 +25,6 @@ constexpr long kViewWaitMs = 3000;
 // and the terminating zero.
 constexpr size_t kMaxMessageBytes = 8182;
 
-bool isError(uint32_t code) { return code >= 0xC0000000u; }
 
 QString codeText(uint32_t code) { return code ? QString::asprintf("%08X", code) : QString("-"); }
 
@@ -84,7 +83,7 @@ void TEventView::addTimedTextEvent(time_t time, int code, const char* text) {
 
 void TEventView::addOnGuiThread(time_t time, int code, const QByteArray& text) {
   const uint32_t c = static_cast<uint32_t>(code);
-  if (isError(c) ? !showErrors_ : c ? !showEvents_ : !showMessages_) return;
+  if (vyIsError(c) ? !showErrors_ : c ? !showEvents_ : !showMessages_) return;
   if (!lock()) return;
   if (Count() > eventCount_) DeleteItem(direction_ ? 0 : Count() - 1);
   if (c & 0x80000000u) {
@@ -95,7 +94,7 @@ void TEventView::addOnGuiThread(time_t time, int code, const QByteArray& text) {
   QByteArray message = cutUtf8(text, kMaxMessageBytes);
   message.replace('\n', "").replace('\r', "");
   const QString caption = qs(showDate_ ? gm_dateTimeStr(time, true) : timeText(time));
-  const int image = isError(c) ? 1 : c ? 2 : 0;
+  const int image = vyIsError(c) ? 1 : c ? 2 : 0;
   const int row = InsertItem(direction_ ? Count() : 0, caption, {QString::fromUtf8(message), codeText(c)},
                              static_cast<qintptr>(c), image);
   unlock();

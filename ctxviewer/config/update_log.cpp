@@ -16,8 +16,6 @@ namespace {
 std::mutex updateLogLock;
 FILE* updateLogFile = nullptr;
 
-bool isUpdateLogError(uint32_t code) { return (code & 0xC0000000u) == 0xC0000000u; }
-
 // Written through stdio, not the runtime's file layer: a log line never
 // takes a file failure a test asked the runtime for.
 int writeUpdateLogLine(uint32_t code, const char* text) {
@@ -28,7 +26,7 @@ int writeUpdateLogLine(uint32_t code, const char* text) {
   const size_t length = std::strlen(text);
   const bool stopped = length > 0 && std::strchr(".!?", text[length - 1]) != nullptr;
   const char* stop = stopped ? "" : ".";
-  if (isUpdateLogError(code))
+  if (vyIsError(code))
     std::fprintf(updateLogFile, vlmTranslateString("%s Ошибка %08X. %s%s\n"), when.c_str(), code, text, stop);
   else
     std::fprintf(updateLogFile, "%s %08X %s%s\n", when.c_str(), code, text, stop);

@@ -23,7 +23,7 @@ constexpr const char* kLeadCertificate = "Сертификат сервера н
 
 // The operating-system facility's texts for the errno values with a lead.
 const char* osTextWithLead(uint32_t code) {
-  if ((code & 0xC0000000u) != 0xC0000000u) return nullptr;
+  if (!vyIsError(code)) return nullptr;
   const int error = static_cast<int>(code & 0xFFFFFu);
   const char* lead = leadSentenceOfErrno(error);
   if (lead == nullptr) return nullptr;

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kSessionSignKeys = 0x20000;
-constexpr uint32_t kSessionAgreementKeys = 0x10000;
-
-bool sessionFailed(unsigned code) { return code >= 0xC0000000u; }
 
 // Whether the container holds a certificate with the same key identifier and
 // the same issuer key identifier (a key may have several certificates).
@@ -65,7 +61,7 @@ TContainerSession::TChainResult TContainerSession::checkChain(TCXCertsChain& cha
     return result;
   }
   result.code = chain.verify(&result.index, nullptr, nullptr);
-  if (sessionFailed(result.code)) result.stop = TChainStop::kInvalid;
+  if (vyIsError(result.code)) result.stop = TChainStop::kInvalid;
   return result;
 }
 
@@ -117,7 +113,7 @@ unsigned TContainerSession::keyChangeRefusal(TVyX509* certificate, TVyX509Csp* c
   }
   if (csp == nullptr) return vyrc::kKeyMissing;
   const unsigned rc = loadTemplate(certificate->profile(), csp);
-  if (sessionFailed(rc)) {
+  if (vyIsError(rc)) {
     reason = TCString::format(
         vlmTranslateString("Шаблон параметров ключей профиля \"%s\" не загружен. Обновите служебные файлы "
                            "программы или обратитесь к администратору центра сертификации."),
@@ -131,20 +127,20 @@ unsigned TContainerSession::keyChangeRefusal(TVyX509* certificate, TVyX509Csp* c
 unsigned TContainerSession::changeDueKeys(TVyX509Csp* csp, TVyNDefKeysChkInfo& record, const TKeyChange& change) {
   if (csp == nullptr) return vyrc::kKeyMissing;
   unsigned rc = 0;
-  if (record.flags & kSessionSignKeys) {
+  if (record.flags & kKindSigningKeys) {
     const char* kind = "ключа ЭП";
-    uint32_t bits = kSessionSignKeys;
-    if ((record.flags & kSessionAgreementKeys) && record.signStatus == vyrc::kStartCertificateWarning) {
+    uint32_t bits = kKindSigningKeys;
+    if ((record.flags & kKindAgreementKeys) && record.signStatus == vyrc::kStartCertificateWarning) {
       kind = "стартовых ключей";
-      bits = kSessionSignKeys | kSessionAgreementKeys;
-      record.flags &= ~kSessionAgreementKeys;
+      bits = kKindSigningKeys | kKindAgreementKeys;
+      record.flags &= ~kKindAgreementKeys;
     }
     rc = change(csp->getSelfCrt(), bits, vlmTranslateString(kind));
-    if (sessionFailed(rc)) return rc;
+    if (vyIsError(rc)) return rc;
   }
-  if (record.flags & kSessionAgreementKeys) {
+  if (record.flags & kKindAgreementKeys) {
     auto* agreement = dynamic_cast<TVyX509*>(csp->container()->findEncodeKeyX509Object(false));
-    rc = change(agreement, kSessionAgreementKeys, vlmTranslateString("ключа связи"));
+    rc = change(agreement, kKindAgreementKeys, vlmTranslateString("ключа связи"));
   }
   return rc;
 }

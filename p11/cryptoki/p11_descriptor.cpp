@@ -118,7 +118,7 @@ int readDescriptor() {
     return 0;
   }
   TCXMLNodeParser parser(true);
-  if (!p11TrustedFile(path.c_str()) || p11rc::isError(static_cast<uint32_t>(parser.load(path.c_str())))) {
+  if (!p11TrustedFile(path.c_str()) || vyIsError(static_cast<uint32_t>(parser.load(path.c_str())))) {
     VY_HLogFmtText(vyrc::kOperationFailed,
                    vlmTranslateString("Ошибка разбора файла описателей поддерживаемых носителей %s"), path.c_str());
     return 0;

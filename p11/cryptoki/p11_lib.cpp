@@ -197,7 +197,7 @@ TCP11Lib* TCP11LibList::add_lib(const char* path) {
   if (TCP11Lib* loaded = get_lib(path)) return loaded;
   auto* lib = new TCP11Lib();
   lastResult = lib->initialize(path);
-  if (p11rc::isError(lastResult)) {
+  if (vyIsError(lastResult)) {
     // A module that loaded but did not initialise is released; it was never finalised.
     delete lib;
     return nullptr;
@@ -242,7 +242,7 @@ uint32_t TCP11LibList::getSlotList(TCP11Slots& slots, uint32_t mediaType,
     const TCP11LibDescriptor* d = lib->getDescriptor();
     if (kind != 0 && (d == nullptr || strchr(d->devChars, kind) == nullptr)) continue;
     rc = lib->getSlots(slots, mechanisms);
-    if (p11rc::isError(rc)) break;
+    if (vyIsError(rc)) break;
   }
   return rc;
 }

@@ -210,7 +210,7 @@ unsigned TCP11ActiveToken::storeKeys(TCSBaseKeysList* keys, TCSBaseKeysList* cer
       continue;
     }
     unsigned rc = token_.storePrivateKey(key);
-    if (p11rc::isError(rc)) {
+    if (vyIsError(rc)) {
       VY_HLogFmtText(rc, vlmTranslateString("Запись личного ключа, ID:%s, на носитель %s, для использования в активном режиме: %s!"),
                      id.c_str(), token_.caption(), vyMessageByCode(rc));
       return rc;
@@ -224,7 +224,7 @@ unsigned TCP11ActiveToken::storeKeys(TCSBaseKeysList* keys, TCSBaseKeysList* cer
       continue;
     }
     rc = putCertifcate(certificate, nullptr, 0);
-    if (p11rc::isError(rc)) return rc;
+    if (vyIsError(rc)) return rc;
     if (certificates != nullptr)
       if (TCSBaseBuff* record = certificates->findById(&key->keyID())) record->setFlags(kRecordVolatile, true);
   }

@@ -53,7 +53,7 @@ unsigned TCP11TokenStorage::open(char* pin) {
   }
   if (directory_.getCount() == 0) {
     const unsigned rc = loadDirectory(mediaType(), kReadTokens);
-    if (p11rc::isError(rc)) return rc;
+    if (vyIsError(rc)) return rc;
   }
   if (directory_.getCount() == 0) return p11rc::kMediaNotConnected;
   TCP11Slot* slot = strlen(name()) > 2 ? directory_.byFileName(name()) : directory_.at(0);
@@ -230,7 +230,7 @@ unsigned TCP11TokenStorage::clean(unsigned flags) {
 unsigned TCP11TokenStorage::loadDirectory(tagTVyXCFSMediatype type, unsigned flags) {
   directory_.freeAll();
   const unsigned rc = P11GetLibs().getSlotList(directory_, type, mechanisms_, devChar_);
-  if (p11rc::isError(rc)) return rc;
+  if (vyIsError(rc)) return rc;
   if ((flags & kReadTokens) != 0) {
     for (int i = directory_.getCount() - 1; i >= 0; --i) {
       TCP11Slot* slot = directory_.at(i);
@@ -245,14 +245,14 @@ unsigned TCP11TokenStorage::loadDirectory(tagTVyXCFSMediatype type, unsigned fla
 
 unsigned TCP11TokenStorage::enumDevices(EnumCallback callback, void* user, unsigned flags) {
   const unsigned rc = loadDirectory(0, flags | kReadTokens);
-  if (p11rc::isError(rc)) return rc;
+  if (vyIsError(rc)) return rc;
   for (TCP11Slot* slot : directory_)
     if (callback != nullptr && callback(this, slot->getTokenName(), user) < 0) break;
   return rc;
 }
 
 int TCP11TokenStorage::getDevicesList(TCStringList& list, unsigned flags) {
-  if (p11rc::isError(loadDirectory(mediaType(), flags | kReadTokens))) return 0;
+  if (vyIsError(loadDirectory(mediaType(), flags | kReadTokens))) return 0;
   list.clear();
   for (TCP11Slot* slot : directory_) {
     TCString serial(slot->getSerial());

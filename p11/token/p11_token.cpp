@@ -251,7 +251,7 @@ uint32_t TCP11Token::restoreConnection(const char* pin) {
     csOutDbgText(DBG_MASK_PKCS11, "vyHSMConnect");
     lastResult_ = lib->vyHSMConnect();
   }
-  if (p11rc::isError(lastResult_)) return lastResult_;
+  if (vyIsError(lastResult_)) return lastResult_;
   const uint32_t rc = startSession(this, true);
   if (rc != 0) return rc;
   const char* text = pin != nullptr ? pin : "";
@@ -338,7 +338,7 @@ TCP11ReopenToken::TCP11ReopenToken(TCP11Token* token, TCP11PriveKey* key) : toke
   if (token_ == nullptr) return;
   token_->setRV(0);
   const bool reopened = token_->reopen(key);
-  closeAtEnd_ = closeAfterSignMode() ? reopened : p11rc::isError(token_->lastResult());
+  closeAtEnd_ = closeAfterSignMode() ? reopened : vyIsError(token_->lastResult());
 }
 
 TCP11ReopenToken::~TCP11ReopenToken() {
@@ -347,5 +347,5 @@ TCP11ReopenToken::~TCP11ReopenToken() {
 
 // A session is required too: a failed reopen may leave a raw (non-error) Cryptoki value behind.
 bool TCP11ReopenToken::ok() const {
-  return token_ != nullptr && !p11rc::isError(token_->lastResult()) && token_->isOpened();
+  return token_ != nullptr && !vyIsError(token_->lastResult()) && token_->isOpened();
 }

@@ -297,7 +297,7 @@ uint32_t TCP11Token::genCurveKeys(const std::vector<uint8_t>& domain, bool ec,
   }
   // From here on a failure leaves no half pair behind.
   const uint32_t rc = finishCurvePair(domain, ec, key, publicKey, privateKey);
-  if (p11rc::isError(rc)) dropReturnedHandles(*this, publicKey, privateKey);
+  if (vyIsError(rc)) dropReturnedHandles(*this, publicKey, privateKey);
   return rc;
 }
 
@@ -391,7 +391,7 @@ uint32_t TCP11Token::genRSAKeys(int bits, TCPrivateEVPKey* key, bool derive) {
     return rc;
   }
   const uint32_t rc = finishRsaPair(key, publicKey, privateKey);
-  if (p11rc::isError(rc)) dropReturnedHandles(*this, publicKey, privateKey);
+  if (vyIsError(rc)) dropReturnedHandles(*this, publicKey, privateKey);
   return rc;
 }
 
@@ -604,9 +604,9 @@ TCPrivateEVPKey* TCP11Token::loadPrivateKey(CK_OBJECT_HANDLE object, int& result
   const TCP11PriveKey reference = makeTokenKeyReference(object, nid2ckm(nid), *this, idBytes, idLength);
   EVP_PKEY* pkey = nullptr;
   result = static_cast<int>(loadPublicKey(object, nid, &pkey));
-  if (pkey == nullptr || p11rc::isError(static_cast<uint32_t>(result))) {
+  if (pkey == nullptr || vyIsError(static_cast<uint32_t>(result))) {
     EVP_PKEY_free(pkey);
-    if (!p11rc::isError(static_cast<uint32_t>(result))) result = static_cast<int>(vyrc::kOperationFailed);
+    if (!vyIsError(static_cast<uint32_t>(result))) result = static_cast<int>(vyrc::kOperationFailed);
     return nullptr;
   }
   if (!EVP_setP11Key(pkey, reference)) {
@@ -619,7 +619,7 @@ TCPrivateEVPKey* TCP11Token::loadPrivateKey(CK_OBJECT_HANDLE object, int& result
   key->setFlags(kRecordVolatile, true);
   key->setFlags(derive ? kKeyUsageAgreement : kKeyUsageSignature, true);
   result = initPrivateKey(pkey);
-  if (p11rc::isError(static_cast<uint32_t>(result))) {
+  if (vyIsError(static_cast<uint32_t>(result))) {
     delete key;
     return nullptr;
   }

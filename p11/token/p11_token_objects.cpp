@@ -120,7 +120,7 @@ uint32_t TCP11Token::listObjects(TCP11Tempalte& objectTemplate, TP11Handles& obj
   if (!isValid()) return lastResult_ = p11rc::kSlotInvalid;
   lastResult_ = 0;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   pkcs11debug("C_FindObjectsInit", "TCP11Token::listObjects", this, static_cast<long long>(session_));
   CK_RV rv = API()->C_FindObjectsInit(session_, objectTemplate.attributes(),
                                       static_cast<CK_ULONG>(objectTemplate.getCount()));
@@ -227,7 +227,7 @@ uint32_t TCP11Token::putCertifcate(X509* certificate, const void* der, unsigned 
   const TokenLockScope lock(this);
   if (!lock.locked()) return vyrc::kDeviceLockFailed;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   const ASN1_OCTET_STRING* keyId = certificate != nullptr ? X509_get0_subject_key_id(certificate) : nullptr;
   if (keyId == nullptr) return vyrc::kParameterMissing;
 
@@ -264,7 +264,7 @@ uint32_t TCP11Token::deleteCertifcate(const ASN1_STRING* keyId) {
   const TokenLockScope lock(this);
   if (!lock.locked()) return vyrc::kDeviceLockFailed;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   TCP11Tempalte search(CKO_CERTIFICATE);
   search.addIntAttribute(CKA_CERTIFICATE_TYPE, CKC_X_509);
   search.addBinAttribute(CKA_ID, ASN1_STRING_get0_data(keyId), static_cast<CK_ULONG>(ASN1_STRING_length(keyId)));
@@ -280,7 +280,7 @@ uint32_t TCP11Token::deleteKeyPair(const ASN1_STRING* keyId, bool& privateReache
   const TokenLockScope lock(this);
   if (!lock.locked()) return vyrc::kDeviceLockFailed;
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   const TCP11BinAttr id(CKA_ID, ASN1_STRING_get0_data(keyId), static_cast<CK_ULONG>(ASN1_STRING_length(keyId)));
   const CK_OBJECT_HANDLE publicKey = findPublicKey(id);
   if (publicKey != 0) {

@@ -53,7 +53,7 @@ uint32_t p11ReinitializeIdleModules(char kind, bool& reinitialised) {
   for (TCP11Lib* lib : modules) {
     if (!servesKind(*lib, kind)) continue;
     const uint32_t one = lib->reinitialize();
-    if (rc == 0 && p11rc::isError(one)) rc = one;
+    if (rc == 0 && vyIsError(one)) rc = one;
   }
   reinitialised = rc == 0;
   return rc;

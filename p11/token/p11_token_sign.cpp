@@ -14,14 +14,14 @@ constexpr uint32_t kTokenDecryptFailed = 0xFFFFFFFFu;
 uint32_t TCP11Token::encrypt(TCP11PriveKey* key, int length, const uint8_t* data, uint8_t* out,
                              unsigned& outLength) {
   const TCP11ReopenToken guard(this, key);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   return encryptInt(key, length, data, out, outLength);
 }
 
 uint32_t TCP11Token::signHesh(TCP11PriveKey* key, const uint8_t* data, unsigned length, uint8_t* out,
                               unsigned& outLength) {
   const TCP11ReopenToken guard(this, key);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   return signHeshInt(key, data, length, out, outLength);
 }
 
@@ -60,7 +60,7 @@ uint32_t TCP11Token::decrypt(TCP11PriveKey* key, int length, const uint8_t* data
   if (!lock()) return vyrc::kDeviceLockFailed;
   const TCMReleaser releaser(busy());
   const TCP11ReopenToken guard(this, key);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   return decryptInt(key, length, data, out, outLength);
 }
 
@@ -91,7 +91,7 @@ uint32_t TCP11Token::verifyHesh(CK_OBJECT_HANDLE publicKey, const uint8_t* data,
   if (!lock()) return vyrc::kDeviceLockFailed;
   const TCMReleaser releaser(busy());
   const TCP11ReopenToken guard(this, nullptr);
-  if (p11rc::isError(lastResult_)) return vyrc::kDeviceOpenFailed;
+  if (vyIsError(lastResult_)) return vyrc::kDeviceOpenFailed;
   return verifyHeshInt(publicKey, data, length, signature, signatureLength);
 }
 
