@@ -5,6 +5,7 @@
 #include "core/container/keys_context.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/log.h"
+#include "rtl/rtl_base.h"
 #include "rtl/translate.h"
 
 TChosenKeyChange::TResult TChosenKeyChange::run(TVyX509* certificate, const TRefusal& refusal,
@@ -28,7 +29,7 @@ TChosenKeyChange::TResult TChosenKeyChange::run(TVyX509* certificate, const TRef
     return result;
   }
   result.code = refusal(certificate, result.reason);
-  if (result.code >= 0xC0000000u) {
+  if (vyIsError(result.code)) {
     result.stop = TStop::kRefused;
     return result;
   }
@@ -44,7 +45,7 @@ TChosenKeyChange::TResult TChosenKeyChange::run(TVyX509* certificate, const TRef
   }
   const char* kindText = vlmTranslateString(result.kindBits == kKindSigningKeys ? "ключа ЭП" : "ключа связи");
   result.code = change(certificate, result.kindBits, kindText);
-  if (result.code >= 0xC0000000u) {
+  if (vyIsError(result.code)) {
     result.stop = TStop::kFailed;
     return result;
   }

@@ -63,9 +63,12 @@ class KeyChangeModelTest : public ::testing::Test {
   static void SetUpTestSuite() {
     vyBindNationalObjects();
     setPassMinMax(8, 32);
-    static const std::string dataFolder = vytest::ProcessTempDir() + "keychange-model-data";
-    static TCXProfileDescriptor* profile = keychangetest::registerKeyChangeProfile(dataFolder);
-    (void)profile;
+    // The profile is registered once a process, for every suite of the fixture.
+    static const std::string dataFolder = [] {
+      const std::string folder = vytest::ProcessTempDir() + "keychange-model-data";
+      keychangetest::registerKeyChangeProfile(folder);
+      return folder;
+    }();
     templateFile_ = keychangetest::keyChangeTemplateFile(dataFolder);
   }
 
