@@ -23,7 +23,8 @@ class TVyX509Csp;
 
 class TKeyChange {
  public:
-  // The program's request maker as a key change uses it, one a change.
+  // The program's request maker as a key change uses it (a new one for each
+  // change and each refusal check): its owner-data editor is the question.
   class TRequestMaker {
    public:
     virtual ~TRequestMaker() = default;
