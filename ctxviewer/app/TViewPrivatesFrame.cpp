@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "api/devices/storage_kinds.h"
@@ -43,6 +44,8 @@
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/qtext.h"
 #include "ctxviewer/model/container_session.h"
+#include "ctxviewer/model/key_change.h"
+#include "ctxviewer/model/password_change.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
@@ -480,26 +483,16 @@ void TViewPrivatesFrame::actSaveAs() {
 
 void TViewPrivatesFrame::actChangePassword() {
   if (containerEmpty()) return;
-  TCSecret fresh;
-  if (askNewPassword(fresh, vlmTranslateString("Введите новый пароль"), this) != 0) return;
-  TCBaseUserKeysContext* ctx = csp_->container();
-  unsigned code;
-  if (ctx->isFile()) {
-    // One write: the file has the new password when this succeeds, the old one when it fails.
-    code = saveContainerWork("Смена пароля контейнера",
-                             [&] { return ctx->changePassword(ctx->dp(), fresh.c_str(), false); });
-    if (vyIsError(code))
-      vyShowErrorMessage(nullptr, code, 0, "Смена пароля контейнера.");
-    else
-      viewInfoBox(vlmTranslateString("Пароль контейнера сменен успешно"));
-  } else {
-    code = saveContainerWork("Смена пароля токена",
-                             [&] { return ctx->checkChangeDevPassword(ctx->fileName(), fresh.c_str()); });
-    if (vyIsError(code))
-      vyShowErrorMessage(nullptr, code, 0, "Смена пароля токена.");
-    else
-      viewInfoBox(vlmTranslateString("Пароль токена сменен успешно"));
-  }
+  const bool file = csp_->container()->isFile();
+  const char* work = file ? "Смена пароля контейнера" : "Смена пароля токена";
+  const TPasswordChange::TResult changed = TPasswordChange(csp_->container()).run(
+      [this](TCSecret& fresh) { return askNewPassword(fresh, vlmTranslateString("Введите новый пароль"), this) == 0; },
+      [work](const std::function<unsigned()>& write) { return saveContainerWork(work, write); });
+  if (!changed.asked) return;
+  if (vyIsError(changed.code))
+    vyShowErrorMessage(nullptr, changed.code, 0, file ? "Смена пароля контейнера." : "Смена пароля токена.");
+  else
+    viewInfoBox(vlmTranslateString(file ? "Пароль контейнера сменен успешно" : "Пароль токена сменен успешно"));
 }
 
 void TViewPrivatesFrame::actToReq() {
@@ -646,7 +639,30 @@ bool TViewPrivatesFrame::addChainToContainer(TCXCertsChain& chain) {
 // ---- key change
 
 namespace {
-constexpr uint32_t kViewSignedRequests = 0x10;
+
+// The program's request maker as the key change uses it: its editor asks
+// the owner's data and the new password.
+class TProgramKeyChangeMaker : public TKeyChange::TRequestMaker {
+ public:
+  TProgramKeyChangeMaker(TCXProfileDescriptor* profile, TVyX509Csp* csp) : maker_(profile, csp) {}
+  TCBaseRequestParamMaker& requests() override { return maker_; }
+  unsigned loadTemplate() override { return maker_.loadProfileTemplate(nullptr); }
+  unsigned askOwnerData(bool askNewPassword, TCSecret& newPassword) override {
+    uint32_t options = reqmaker::kChangePasswordTitle;
+    if (askNewPassword) options |= reqmaker::kAskNewPassword;
+    return maker_.prepareRequestParams(options, &newPassword, nullptr);
+  }
+
+ private:
+  TCRequestParamMaker maker_;
+};
+
+TKeyChange programKeyChange(TVyX509Csp* csp) {
+  return TKeyChange(csp, [](TCXProfileDescriptor* profile, TVyX509Csp* owner) {
+    return std::make_unique<TProgramKeyChangeMaker>(profile, owner);
+  });
+}
+
 }  // namespace
 
 unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& record) {
@@ -658,54 +674,33 @@ unsigned TViewPrivatesFrame::changeKeysOf(TVyX509Csp* csp, TVyNDefKeysChkInfo& r
 }
 
 unsigned TViewPrivatesFrame::keyChangeRefusal(TVyX509* certificate, TVyX509Csp* csp, TCString& reason) {
-  if (csp == nullptr) csp = csp_;
-  return TContainerSession::keyChangeRefusal(certificate, csp, reason,
-                                             [](TCXProfileDescriptor* profile, TVyX509Csp* owner) {
-                                               TCRequestParamMaker maker(profile, owner);
-                                               return maker.loadProfileTemplate(nullptr);
-                                             });
+  return programKeyChange(csp != nullptr ? csp : csp_).refusal(certificate, reason);
 }
 
 unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBits, const char* kindText,
                                           TVyX509Csp* csp) {
   if (csp == nullptr) csp = csp_;
-  TCString reason;
-  unsigned rc = keyChangeRefusal(certificate, csp, reason);
-  if (!vyIsError(rc)) {
-    TCRequestParamMaker maker(certificate->profile(), csp);
-    maker.setPattern(certificate, true);
-    rc = maker.loadProfileTemplate(nullptr);
-    if (!vyIsError(rc)) {
-      uint32_t options = reqmaker::kChangePasswordTitle;
-      // Only the first key change after an open gives the container a new password.
-      if (keysGeneratedSinceOpen_ == 0) options |= reqmaker::kAskNewPassword;
-      TCSecret newPassword;
-      rc = maker.prepareRequestParams(options, &newPassword, nullptr);
-      if (!vyIsError(rc)) {
-        const char* password = newPassword.empty() ? nullptr : newPassword.c_str();
-        // The keys, their requests and the new password are written together
-        // or not at all; the work cannot stop half-way: no Cancel.
-        runLongWork(trText("Генерация ключей"), false,
-                    [&] { rc = maker.changeKeys(csp, kindBits | kViewSignedRequests, password); });
-        if (!vyIsError(rc)) {
-          keysGeneratedSinceOpen_ = 1;
-          if (password != nullptr) VY_HLogText(1, vlmTranslateString("Пароль контейнера сменен успешно"));
-        }
-      }
-    }
-  }
-  if (vyIsError(rc) && rc != vyrc::kCancelled) {
+  // The work cannot stop half-way: no Cancel.
+  TKeyChange::TResult changed =
+      programKeyChange(csp).run(certificate, kindBits, keysGeneratedSinceOpen_ == 0,
+                                [](const std::function<unsigned()>& change) {
+                                  return saveContainerWork("Генерация ключей", change);
+                                });
+  // Only the first key change after an open gives the container a new password.
+  if (!vyIsError(changed.code)) keysGeneratedSinceOpen_ = 1;
+  if (vyIsError(changed.code) && changed.code != vyrc::kCancelled) {
     const char* kind = kindText != nullptr ? kindText : "";
+    TCString& reason = changed.reason;
     // A file container is as it was: the user keeps using the old password.
     if (csp->container()->isFile()) {
       if (!reason.isEmpty()) reason += " ";
       reason += vlmTranslateString("Контейнер не изменён: его ключи и пароль остались прежними.");
     }
     if (reason.isEmpty())
-      vyShowErrorMessage(nullptr, rc, 0, "Смена %s", kind);
+      vyShowErrorMessage(nullptr, changed.code, 0, "Смена %s", kind);
     else
-      vyShowErrorMessage(nullptr, rc, 0, "Смена %s. %s", kind, reason.c_str());
+      vyShowErrorMessage(nullptr, changed.code, 0, "Смена %s. %s", kind, reason.c_str());
   }
   refresh();
-  return rc;
+  return changed.code;
 }

@@ -34,6 +34,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/model/ca_service_address.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
@@ -240,9 +241,7 @@ void TViewPrivatesFrameEx::setupCAClient() {
   if (settings.flags().has(kViewerSendRequests)) {
     if (caClient_ == nullptr) caClient_ = new TVyXCspJCMPClient(csp());
     caClient_->setMode(settings.cmpMode);
-    const TCString address =
-        settings.cmpMode == TVyXCspJCMPClient::kCmpMode ? settings.getJCMPAddress() : caServiceAddressOf(settings);
-    caClient_->setBaseURL(address.c_str());
+    caClient_->setBaseURL(caServiceAddressFor(settings.cmpMode, settings.getJCMPAddress(), caServicePath()).c_str());
   } else {
     delete caClient_;
     caClient_ = nullptr;

@@ -2,10 +2,10 @@
 // and the early change of the selected certificate.
 #include <QAction>
 #include <QTreeWidget>
+#include <optional>
 
 #include "api/csp/x509_csp.h"
 #include "core/asn1/asn1_time.h"
-#include "core/common/ca_result_codes.h"
 #include "core/container/keys_context.h"
 #include "core/objects/class_table.h"
 #include "core/x509/x509_cert.h"
@@ -15,9 +15,21 @@
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/model/chosen_key_change.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
+
+namespace {
+namespace exkeys {
+
+// A key change refused before anything was asked, with the reason.
+void refuse(const TCString& text) {
+  showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
+}
+
+}  // namespace exkeys
+}  // namespace
 
 unsigned TViewPrivatesFrameEx::changeDueKeys(TVyNDefKeysChkInfo& record) {
   const unsigned kinds = record.flags;
@@ -54,57 +66,54 @@ void TViewPrivatesFrameEx::actChgKeys() {
   if (object == nullptr || object->getClass() != kVyXClassCertificate) return;
   auto* cert = dynamic_cast<TVyX509*>(object);
   if (cert == nullptr) return;
-  if (cert->isStart()) {
-    checkAndChangeKeys(false);
-    return;
+  using Stop = TChosenKeyChange::TStop;
+  // The log of the change and of the hand-over, shown once both are done.
+  std::optional<TCLogGrabber> grabber;
+  const TChosenKeyChange::TResult result = TChosenKeyChange(own).run(
+      cert, [this, own](TVyX509* certificate, TCString& reason) { return keyChangeRefusal(certificate, own, reason); },
+      [this](TVyX509* certificate, const char* kindWord) {
+        const TCString question = TCString::format(
+            vlmTranslateString("Сертификат ключей %s владельца \"%s\" окончит свое действие %s.\nВыполнить "
+                               "досрочную смену ключей?"),
+            kindWord, certificate->commonName().c_str(), certificate->getNotAfter().toPretty(true, true).c_str());
+        return showMessageView(qs(question), mkConfirmation, msgButton(mbYes) | msgButton(mbNo)) == mrYes;
+      },
+      [this, own, &grabber](TVyX509* certificate, uint32_t kindBits, const char* kindText) {
+        grabber.emplace();
+        return runKeyChange(certificate, kindBits, kindText, own);
+      },
+      [this](uint32_t kindBits) { passNewRequests(kindBits); });
+  switch (result.stop) {
+    case Stop::kStartCertificate:
+      checkAndChangeKeys(false);
+      return;
+    case Stop::kNoKind:
+      exkeys::refuse(TCString::format(
+          vlmTranslateString("Сертификат владельца \"%s\" не указывает вид ключа (ЭП или связи): сменить его ключи "
+                             "невозможно!"),
+          cert->commonName().c_str()));
+      return;
+    case Stop::kAlreadyRequested:
+      exkeys::refuse(
+          TCString::format(vlmTranslateString("Запрос на сертификат ключей %s уже присутствует в данном контейнере!"),
+                           TCString(cert->getKindDescirption(false)).trim().c_str()));
+      return;
+    case Stop::kRefused: {
+      const TCString text = result.reason.isEmpty() ? TCString(vyMessageByCode(result.code)) : result.reason;
+      VY_HLogText(result.code, text.c_str());
+      exkeys::refuse(text);
+      return;
+    }
+    case Stop::kDeclined:
+      return;
+    case Stop::kFailed:
+      // The key change has shown its error (a cancel shows none).
+      grabber->stop(true);
+      return;
+    case Stop::kChanged:
+      refresh();
+      grabber->stop(false);
+      showGrabbedLines(*grabber, 0);
+      return;
   }
-  const unsigned kinds = cert->getFlags() & kStartKeys;
-  // Decided before anything is asked: a certificate of neither key kind has no keys to change.
-  const unsigned bits = (kinds & kSigningKeys) != 0 ? kSigningKeys : kinds & kAgreementKeys;
-  if (bits == 0) {
-    const TCString text = TCString::format(
-        vlmTranslateString("Сертификат владельца \"%s\" не указывает вид ключа (ЭП или связи): сменить его ключи "
-                           "невозможно!"),
-        cert->commonName().c_str());
-    showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
-    return;
-  }
-  if (own->container()->alreadyGenerated(kinds, true)) {
-    const TCString text =
-        TCString::format(vlmTranslateString("Запрос на сертификат ключей %s уже присутствует в данном контейнере!"),
-                         TCString(cert->getKindDescirption(false)).trim().c_str());
-    showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
-    return;
-  }
-  // A certificate the key change cannot take is refused before the question.
-  TCString refusal;
-  if (const unsigned refused = keyChangeRefusal(cert, own, refusal); vyIsError(refused)) {
-    const TCString text = refusal.isEmpty() ? TCString(vyMessageByCode(refused)) : refusal;
-    VY_HLogText(refused, text.c_str());
-    showMessageViewEx(qs(text), mkError, msgButton(mbOK), trText("Смена ключей"));
-    return;
-  }
-  const char* kindWord = vlmTranslateString(cert->isForSign() ? "ЭП" : "связи");
-  const TCString owner = cert->commonName();
-  if (!cert->isExpired(-1)) {
-    const TCString question = TCString::format(
-        vlmTranslateString("Сертификат ключей %s владельца \"%s\" окончит свое действие %s.\nВыполнить досрочную смену "
-                           "ключей?"),
-        kindWord, owner.c_str(), cert->getNotAfter().toPretty(true, true).c_str());
-    if (showMessageView(qs(question), mkConfirmation, msgButton(mbYes) | msgButton(mbNo)) != mrYes) return;
-    VY_HLogFmtText(carc::kEarlyKeyChangeStarted,
-                   vlmTranslateString("Инициирована досрочная смена ключей %s владельца \"%s\""), kindWord,
-                   owner.c_str());
-  }
-  TCLogGrabber grabber;
-  const char* kindText = vlmTranslateString(bits == kSigningKeys ? "ключа ЭП" : "ключа связи");
-  const unsigned code = runKeyChange(cert, bits, kindText, own);
-  if (vyIsError(code)) {
-    grabber.stop(true);
-    return;
-  }
-  passNewRequests(bits);
-  refresh();
-  grabber.stop(false);
-  showGrabbedLines(grabber, 0);
 }

@@ -20,6 +20,7 @@
 #include "ctxviewer/config/TCUpdateParsDlg.h"
 #include "ctxviewer/framework/FormsTranslation.h"
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/model/ca_service_address.h"
 
 TVyXCViewerConfigForm::TVyXCViewerConfigForm(QWidget* owner) : TVyXBaseConfigForm(owner) {
   setObjectName("VyXCViewerConfigForm");
@@ -180,8 +181,7 @@ void TVyXCViewerConfigForm::chedt1Change() {
 
 void TVyXCViewerConfigForm::showUsedAddress() {
   const TCString typed = u8(chedt1->currentText().trimmed());
-  const bool binary = rdgrp1->itemIndex() == static_cast<int>(kCmpModeBinary);
-  const TCString used = binary ? typed : caServiceAddressFor(typed);
+  const TCString used = caServiceAddressFor(static_cast<uint32_t>(rdgrp1->itemIndex()), typed, caServicePath());
   lblUsed->setText(used.isEmpty() ? QString() : trText("Адрес обращения к службе:") + " " + qs(used));
 }
 

@@ -1,6 +1,5 @@
 #include "ctxviewer/config/system_descriptor.h"
 
-#include <cstring>
 #include <memory>
 
 #include "api/reqparams/default_profile.h"
@@ -142,35 +141,11 @@ TCXMLNode* parseXMLFile(const char* path) {
   return tree;
 }
 
-namespace {
+TCString caServicePath() { return getDescriptorValue("\\core\\jcmpURL.val", "JCMP"); }
 
-TCString belowCaAddress(TVyXCABaseConfig& config, const char* path, const char* def) {
+TCString serviceUpdateRegistryAddressOf(TVyXCABaseConfig& config) {
   TCString address = config.getJCMPAddress();
   if (address.isEmpty()) return address;
   if (!address.endsWith("/")) address += "/";
-  return address + getDescriptorValue(path, def);
-}
-
-}  // namespace
-
-// True when the address names a path below its server ("http://ca/ca/"):
-// the service address a CA publishes, which is used as it is.
-bool namesServicePath(const TCString& address) {
-  const int scheme = address.pos("://");
-  const char* rest = address.c_str() + (scheme >= 0 ? scheme + 3 : 0);
-  const char* slash = std::strchr(rest, '/');
-  return slash != nullptr && slash[1] != '\0';
-}
-
-TCString caServiceAddressFor(const TCString& address) {
-  if (address.isEmpty() || namesServicePath(address)) return address;
-  TCString below = address;
-  if (!below.endsWith("/")) below += "/";
-  return below + getDescriptorValue("\\core\\jcmpURL.val", "JCMP");
-}
-
-TCString caServiceAddressOf(TVyXCABaseConfig& config) { return caServiceAddressFor(config.getJCMPAddress()); }
-
-TCString serviceUpdateRegistryAddressOf(TVyXCABaseConfig& config) {
-  return belowCaAddress(config, "\\core\\updateURL.val", "update/updates.sxml");
+  return address + getDescriptorValue("\\core\\updateURL.val", "update/updates.sxml");
 }

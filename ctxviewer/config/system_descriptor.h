@@ -32,14 +32,12 @@ bool getDescriptorBool(const char* path, bool def);
 // A file's tree (the caller's), read by a parser of its own; null on error.
 TCXMLNode* parseXMLFile(const char* path);
 
+// The CA service's path below a bare server address: the descriptor's
+// "\core\jcmpURL.val" (default "JCMP").
+TCString caServicePath();
+
 class TVyXCABaseConfig;
-// The CA service's address of a settings object: a CA address with a path
-// below its server is the service's own address, used as it is; a bare
-// server address gets '/' when missing, then the descriptor's
-// "\core\jcmpURL.val" (default "JCMP"); empty without a CA address.
-TCString caServiceAddressOf(TVyXCABaseConfig& config);
-// The same for a CA address as typed.
-TCString caServiceAddressFor(const TCString& address);
-// The same with "\core\updateURL.val" (default "update/updates.sxml"): the
-// registry of the service files the CA offers.
+// The registry of the service files the CA of a settings object offers: its
+// CA address, '/' when missing, then the descriptor's "\core\updateURL.val"
+// (default "update/updates.sxml"); empty without a CA address.
 TCString serviceUpdateRegistryAddressOf(TVyXCABaseConfig& config);

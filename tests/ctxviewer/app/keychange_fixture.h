@@ -26,36 +26,10 @@
 #include "ctxviewer/framework/qtext.h"
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/password.h"
+#include "tests/ctxviewer/keychange_profile.h"
 #include "tests/support/oracle.h"
 
 namespace keychangetest {
-
-constexpr int kProfileId = 7;
-constexpr const char* kOwner = "Іван Петренко";
-
-// The DER of the certificate-profile extension's value naming profile `id`,
-// as hex for an openssl extension line.
-inline std::string profileExtLine(int id) {
-  const std::string oid = "1.3.6.1.4.1.32473.2.1.12." + std::to_string(id);
-  ASN1_OBJECT* obj = OBJ_txt2obj(oid.c_str(), 1);
-  unsigned char* der = nullptr;
-  const int len = i2d_ASN1_OBJECT(obj, &der);
-  ASN1_OBJECT_free(obj);
-  std::string hex;
-  char byte[4];
-  snprintf(byte, sizeof byte, "%02X", 0x30);
-  hex += byte;
-  snprintf(byte, sizeof byte, "%02X", len);
-  hex += byte;
-  for (int i = 0; i < len; ++i) {
-    snprintf(byte, sizeof byte, "%02X", der[i]);
-    hex += byte;
-  }
-  OPENSSL_free(der);
-  return std::string(OBJ_nid2sn(vyNid(VyObj::ExtCertProfile))) == "velmarProfileID"
-             ? "1.3.6.1.4.1.32473.9.3.16=DER:" + hex + "\n"
-             : std::string();
-}
 
 // The process-wide set-up: national objects, the password policy, the test
 // profile and its crypto template under a data folder of its own (see
@@ -74,19 +48,8 @@ class Environment {
     vyBindNationalObjects();
     setPassMinMax(8, 32);
     installMessageView();
-    profile_ = new TCXProfileDescriptor("pf_keychange", "Тестовий", "", kProfileId, "CN,O?~");
-    profile_->setNewProfileObject("1.3.6.1.4.1.32473.2.1.12." + std::to_string(kProfileId));
-    registerXProfile(profile_);
     dataFolder_ = guitest::tempRoot() + "/keychange-appdata";
-    std::filesystem::create_directories(dataFolder_ + "/nctx");
-    TVyXP12Template t;
-    X509_ALGOR* algs[] = {tmpltest::ecAlg(NID_X9_62_prime256v1), tmpltest::ecAlg(NID_X9_62_prime256v1)};
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(t.addParameters(algs[i], i, nullptr), 0u);
-      X509_ALGOR_free(algs[i]);
-    }
-    EXPECT_NE(t.addProfile(kProfileId, "Тестовий", "0", "1"), nullptr);
-    EXPECT_EQ(saveP12Template((dataFolder_ + "/nctx/vyx509Template2.pft").c_str(), &t), 0u);
+    profile_ = registerKeyChangeProfile(dataFolder_);
   }
   std::string dataFolder_;
   TCXProfileDescriptor* profile_ = nullptr;

@@ -23,10 +23,12 @@
 #include "rtl/files.h"
 #include "rtl/messages.h"
 #include "keychange_fixture.h"
+#include "tests/ctxviewer/container_writes.h"
 
 namespace {
 namespace keychange {
 
+using vytest::WritesOf;
 constexpr unsigned kCancelled = 0xC0800024;
 constexpr const char* kNewPassword = "Nov1-Parol";
 
@@ -71,36 +73,6 @@ void acceptEditor(const char* password, bool* passwordShown, const std::string& 
     }
   });
 }
-
-// The whole-file writes of one file while it lives (the file layer's pause
-// hook sees each write's temporary file, named after its target), and at
-// most one of them made to fail at its rename.
-class WritesOf {
- public:
-  explicit WritesOf(const std::string& target, bool failRename = false) {
-    const size_t slash = target.rfind('/');
-    prefix_ = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
-    count_ = 0;
-    failRename_ = failRename;
-    rtlSetAtomicWritePause([](const char* temp) {
-      if (std::string(temp).rfind(prefix_, 0) != 0) return;
-      ++count_;
-      if (failRename_.exchange(false)) rtlFailNextFileOp(TFileFault::Rename);
-    });
-  }
-  ~WritesOf() {
-    rtlSetAtomicWritePause(nullptr);
-    rtlFailNextFileOp(TFileFault::None);
-  }
-  WritesOf(const WritesOf&) = delete;
-  WritesOf& operator=(const WritesOf&) = delete;
-  int count() const { return count_.load(); }
-
- private:
-  inline static std::string prefix_;
-  inline static std::atomic<int> count_{0};
-  inline static std::atomic<bool> failRename_{false};
-};
 
 // Cancels the editor (Yes to the question), noting whether the password group was shown.
 void cancelEditor(bool* passwordShown, QString* question) {

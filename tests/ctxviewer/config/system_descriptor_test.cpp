@@ -16,8 +16,10 @@
 #include "core/descr/flag_sets.h"
 #include "core/oid/oid_table.h"
 #include "core/profiles/profile_list.h"
+#include "ctxviewer/ca/VyX509jCMP_CtxClient.h"
 #include "ctxviewer/config/ca_base_config.h"
 #include "ctxviewer/config/system_descriptor.h"
+#include "ctxviewer/model/ca_service_address.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/settings.h"
@@ -132,8 +134,7 @@ TEST_F(SystemDescriptor, LoadsAndRegisters) {
 
   EXPECT_EQ(getDescriptorValue("\\core\\jcmpURL.val", "JCMP"), "cmp");
   EXPECT_EQ(getDescriptorValue("\\core\\updateURL.val", "update/updates.sxml"), "update/updates.sxml");
-  AddressedConfig config("http://127.0.0.1:1234");
-  EXPECT_EQ(caServiceAddressOf(config), "http://127.0.0.1:1234/cmp");
+  EXPECT_EQ(caServiceAddressFor(TVyXCspJCMPClient::kJsonMode, "http://127.0.0.1:1234", caServicePath()), "http://127.0.0.1:1234/cmp");
   EXPECT_FALSE(getDescriptorBool("app\\flags.cpytkn", true));
   EXPECT_TRUE(getDescriptorBool("app\\flags.startupCheckCtx", true));
 }
@@ -157,7 +158,7 @@ TEST_F(SystemDescriptor, NamedValuesBeforeAnyLoad) {
   };
   for (const Case& c : cases) {
     AddressedConfig config(c.address);
-    EXPECT_EQ(caServiceAddressOf(config), c.service);
+    EXPECT_EQ(caServiceAddressFor(TVyXCspJCMPClient::kJsonMode, c.address, caServicePath()), c.service);
     EXPECT_EQ(serviceUpdateRegistryAddressOf(config), c.registry);
   }
 }
