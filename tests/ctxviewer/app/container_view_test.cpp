@@ -142,8 +142,7 @@ TEST_P(ContainerViewTest, SavedCertificateAndRequestReadByOpenssl) {
 TEST_P(ContainerViewTest, PrintAndSaveHtml) {
   VY_NEED_ORACLE(vytest::Oracle::kPoppler);
   const std::string pdf = pki_->pki.path("page.pdf");
-  frame_->printer()->setOutputFormat(QPrinter::PdfFormat);
-  frame_->printer()->setOutputFileName(QString::fromStdString(pdf));
+  pdftest::printToPdf(frame_->printer(), pdf);
   viewtest::acceptPrintDialog();
   frame_->action("PrintAction")->trigger();
   const auto pages = pdftest::pageTexts(pdf);

@@ -42,8 +42,7 @@ class ObjectViewTest : public ::testing::Test {
   // of that name; the text pdftotext reads of each page.
   std::vector<std::string> printedPages(TCViewVyX509BaseForm& form, const std::string& name) {
     const std::string pdf = pki_->pki.dir() + "/" + name;
-    form.printer()->setOutputFormat(QPrinter::PdfFormat);
-    form.printer()->setOutputFileName(QString::fromStdString(pdf));
+    pdftest::printToPdf(form.printer(), pdf);
     viewtest::acceptPrintDialog();
     form.printAction()->trigger();
     return pdftest::pageTexts(pdf);
