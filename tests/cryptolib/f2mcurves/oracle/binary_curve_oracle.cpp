@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/bn_hex.h"
+
 namespace cryptolib::ec::test {
 namespace {
 
@@ -83,11 +85,7 @@ void PrintTo(const CurvePoint& p, std::ostream* os) {
     return;
   }
   Bn x = WordsToBn(p.x.data(), static_cast<int>(p.x.size())), y = WordsToBn(p.y.data(), static_cast<int>(p.y.size()));
-  char* hx = BN_bn2hex(x.get());
-  char* hy = BN_bn2hex(y.get());
-  *os << "(" << hx << ", " << hy << ")";
-  OPENSSL_free(hx);
-  OPENSSL_free(hy);
+  *os << "(" << vytest::BnHex(x.get()) << ", " << vytest::BnHex(y.get()) << ")";
 }
 
 BinaryCurveOracle::BinaryCurveOracle(int degree, int nid, int elementWordCount, int scalarWordCount)
