@@ -21,6 +21,7 @@
 #include "core/support/template_algs.h"
 #include "rtl/log.h"
 #include "tests/support/default_profile_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -126,10 +127,7 @@ class GenerateKeysEx : public vytest::DefaultProfileFixture<pkitest::CertTest> {
   void expectNoSecretSaid() {
     std::string all;
     for (const std::string& line : captured()) all += line + "\n";
-    std::ifstream file(getDBGLogFileName().c_str());
-    std::stringstream log;
-    log << file.rdbuf();
-    all += log.str();
+    all += vytest::FileText(getDBGLogFileName().c_str());
     for (const char* secret : {kChallenge, kLockPassword, kContainerPassword})
       EXPECT_EQ(all.find(secret), std::string::npos) << secret << " was said:\n" << all;
   }

@@ -24,6 +24,7 @@
 #include "core/support/template_algs.h"
 #include "tests/api/csp/csp_fixture.h"
 #include "tests/support/default_profile_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/shell.h"
 
@@ -88,7 +89,7 @@ class Registration : public vytest::DefaultProfileFixture<pkitest::CertTest> {
   void putFile(int objectClass, const std::string& file, int32_t status = 0) {
     HVyXDB db = 0;
     ASSERT_EQ(VyXDB_Open(&db, db_.c_str(), ""), 0u);
-    const std::vector<unsigned char> der = ctxtest::readBytes(file);
+    const std::vector<unsigned char> der = vytest::FileBytes(file);
     EXPECT_EQ(VyXDB_PutX509Object(db, objectClass, der.data(), static_cast<uint32_t>(der.size()), status), 0u)
         << file;
     ASSERT_EQ(VyXDB_Close(db), 0u);

@@ -24,6 +24,7 @@
 #include "ctxviewer/app/TCViewVyX509BaseForm.h"
 #include "ctxviewer/components/pdf_oracle.h"
 #include "rtl/files.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace objectviewtest {
@@ -114,7 +115,7 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   const std::string html = pki_->pki.dir() + "/user.html";
   viewtest::chooseFile(html);
   form.saveHtmlAction()->trigger();
-  const std::string saved = guitest::readFile(html);
+  const std::string saved = vytest::FileText(html);
   EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
   EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
   // A write that fails is shown with the file's name; the file keeps the first save.
@@ -123,7 +124,7 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   guitest::expectFailedSavesKeepFile(chosen, [&] {
     viewtest::chooseFile(html);
     form.saveHtmlAction()->trigger();
-    return guitest::readFile(html) != saved;
+    return vytest::FileText(html) != saved;
   }, {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
   form.close();
 }

@@ -40,6 +40,7 @@
 #include "ctxviewer/program_setting.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace startup {
@@ -110,7 +111,7 @@ TEST(Startup, TruncatedFileAsksAgain) {
   pki.issue("user", "ca", "/CN=Truncated Test User", pkitest::kLeafExts);
   const std::string whole = pki.path("whole.pfx");
   ASSERT_TRUE(pki.ok("cp " + csptest::exportP12(pki, "user", {"ca"}) + " " + whole));
-  const std::string bytes = guitest::readFile(whole);
+  const std::string bytes = vytest::FileText(whole);
   const std::string cut = pki.path("truncated.pfx");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
 
@@ -265,9 +266,7 @@ TEST(Startup, DescriptorMacCheckFromTheSettings) {
             0);
   ASSERT_TRUE(signer.addHesh("vpkix", nullptr));
   ASSERT_EQ(signer.save(path.c_str()), 0);
-  std::stringstream saved;
-  saved << std::ifstream(path, std::ios::binary).rdbuf();
-  const std::string signedText = saved.str();
+  const std::string signedText = vytest::FileText(path);
   std::string edited = signedText;
   const size_t at = edited.find("id=\"7\"");
   ASSERT_NE(at, std::string::npos);
