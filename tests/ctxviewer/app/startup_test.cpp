@@ -40,6 +40,7 @@
 #include "ctxviewer/program_setting.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
+#include "tests/ctxviewer/app/user_profile_descriptor.h"
 #include "tests/support/file_contents.h"
 
 namespace {
@@ -189,8 +190,7 @@ TEST(Startup, MissingSystemDescriptorEndsTheStart) {
 TEST(Startup, ConfigOptionSetsUpTheCAClient) {
   setNoStartUpdate(true);
   std::ofstream(startup::descriptorFile(), std::ios::binary | std::ios::trunc)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" id=\"7\">"
-         "<subject><CN/></subject></user></profiles></core></vpkix>\n";
+      << viewtest::userProfileDescriptor();
   TVyXViewCtxForm window;
   auto* brief = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
   ASSERT_NE(brief, nullptr);
@@ -230,8 +230,7 @@ TEST(Startup, DescriptorFlagsAreReadAtStart) {
   setNoStartUpdate(true);
   const std::string path = startup::descriptorFile();
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" id=\"7\">"
-         "<subject><CN/></subject></user></profiles></core><app><flags cpytkn=\"false\"/></app></vpkix>\n";
+      << viewtest::userProfileDescriptor(7, "", "<app><flags cpytkn=\"false\"/></app>");
   checkKeysAfterOpen = tokenCopyAllowed = false;
   TVyXViewCtxForm window;
   TVyShowMessageFunc previous = vyGetShowMessageFunc();
@@ -261,9 +260,7 @@ TEST(Startup, DescriptorMacCheckFromTheSettings) {
          "oid=\"1.3.6.1.4.1.99999.7.1\"/></objects>";
   guitest::ScopedProgramSetting macCheck("verifyDescriptorMac", "1");
   TCXMLNodeParser signer;
-  ASSERT_EQ(signer.doParse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user "
-                           "capt=\"Користувач\" id=\"7\"><subject><CN/></subject></user></profiles></core></vpkix>\n"),
-            0);
+  ASSERT_EQ(signer.doParse(viewtest::userProfileDescriptor().c_str()), 0);
   ASSERT_TRUE(signer.addHesh("vpkix", nullptr));
   ASSERT_EQ(signer.save(path.c_str()), 0);
   const std::string signedText = vytest::FileText(path);
