@@ -33,6 +33,7 @@
 #include "ctxviewer/gui_watchdog.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
+#include "tests/support/file_contents.h"
 
 namespace guitest {
 namespace {
@@ -153,13 +154,6 @@ std::string saveScreenshot(QWidget* w, const std::string& name) {
                                        << allowed << ")";
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 namespace {
 std::string g_shown;
 int captureMessage(const char* text, int) {
@@ -170,14 +164,14 @@ int captureMessage(const char* text, int) {
 
 void expectFailedSavesKeepFile(const std::string& file, const std::function<bool()>& save,
                                std::initializer_list<TFileFault> faults) {
-  const std::string before = readFile(file);
+  const std::string before = vytest::FileText(file);
   TVyShowMessageFunc previous = vySetShowMessageFunc(&captureMessage);
   for (TFileFault fault : faults) {
     g_shown.clear();
     rtlFailNextFileOp(fault);
     EXPECT_FALSE(save()) << "fault " << int(fault);
     EXPECT_NE(g_shown.find(file), std::string::npos) << g_shown;
-    EXPECT_EQ(readFile(file), before) << "fault " << int(fault);
+    EXPECT_EQ(vytest::FileText(file), before) << "fault " << int(fault);
   }
   vySetShowMessageFunc(previous);
 }

@@ -29,8 +29,6 @@ std::string saveScreenshot(QWidget* w, const std::string& name);
 ::testing::AssertionResult matchesGolden(QWidget* w, const std::string& name);
 // The widget's picture as the screenshots hold it.
 QImage grabImage(QWidget* w);
-// The whole content of a file ("" when it cannot be read).
-std::string readFile(const std::string& path);
 // Injects each of the file faults into one call of save: the call fails, the message display names the file
 // and the file keeps its content.
 void expectFailedSavesKeepFile(const std::string& file, const std::function<bool()>& save,

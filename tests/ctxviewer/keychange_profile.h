@@ -17,6 +17,7 @@
 #include "core/profiles/profile_descriptor.h"
 #include "core/profiles/profile_list.h"
 #include "core/support/template_algs.h"
+#include "tests/support/hex.h"
 
 namespace keychangetest {
 
@@ -31,16 +32,9 @@ inline std::string profileExtLine(int id) {
   unsigned char* der = nullptr;
   const int len = i2d_ASN1_OBJECT(obj, &der);
   ASN1_OBJECT_free(obj);
-  std::string hex;
-  char byte[4];
-  snprintf(byte, sizeof byte, "%02X", 0x30);
-  hex += byte;
-  snprintf(byte, sizeof byte, "%02X", len);
-  hex += byte;
-  for (int i = 0; i < len; ++i) {
-    snprintf(byte, sizeof byte, "%02X", der[i]);
-    hex += byte;
-  }
+  const uint8_t tagAndLength[] = {0x30, static_cast<uint8_t>(len)};
+  const std::string hex =
+      vytest::ToHex(tagAndLength, sizeof tagAndLength) + (len > 0 ? vytest::ToHex(der, static_cast<size_t>(len)) : "");
   OPENSSL_free(der);
   return std::string(OBJ_nid2sn(vyNid(VyObj::ExtCertProfile))) == "velmarProfileID"
              ? "1.3.6.1.4.1.32473.9.3.16=DER:" + hex + "\n"

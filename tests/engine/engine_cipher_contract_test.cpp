@@ -36,6 +36,7 @@
 
 #include "tests/engine/engine_cipher_calls.h"
 #include "tests/engine/engine_evp.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -324,17 +325,17 @@ TEST_F(EnginePkeyTraditional, EveryRecord) {
   std::map<std::string, int> statuses;
   std::istringstream lines(result.output);
   for (std::string name; lines >> name;) lines >> statuses[name];
-  const Bytes expectedKey = enginetest::ReadFile(reference);
+  const Bytes expectedKey = vytest::FileBytes(reference);
   ASSERT_FALSE(expectedKey.empty());
   int written = 0;
   for (int i = 0; i < count; ++i) {
     const std::string name = OBJ_nid2sn(nids[i]);
     SCOPED_TRACE(name);
-    const Bytes log = enginetest::ReadFile(folder + "log_" + name);
+    const Bytes log = vytest::FileBytes(folder + "log_" + name);
     const std::string logText(log.begin(), log.end());
     ASSERT_EQ(statuses.count(name), 1u) << result.output;
     EXPECT_NE(statuses[name], 99) << "valgrind reported errors:\n" << logText;
-    const Bytes encrypted = enginetest::ReadFile(folder + "enc_" + name + ".pem");
+    const Bytes encrypted = vytest::FileBytes(folder + "enc_" + name + ".pem");
     const std::string encryptedText(encrypted.begin(), encrypted.end());
     if (const char* reason = PemRefusal(ENGINE_get_cipher(Engine(), nids[i]))) {
       EXPECT_NE(statuses[name], 0) << logText;
@@ -344,7 +345,7 @@ TEST_F(EnginePkeyTraditional, EveryRecord) {
     }
     EXPECT_EQ(statuses[name], 0) << logText;
     EXPECT_NE(encryptedText.find("DEK-Info: " + name + ","), std::string::npos) << encryptedText;
-    EXPECT_EQ(enginetest::ReadFile(folder + "back_" + name + ".pem"), expectedKey) << logText;
+    EXPECT_EQ(vytest::FileBytes(folder + "back_" + name + ".pem"), expectedKey) << logText;
     ++written;
   }
   EXPECT_EQ(written, 6);  // GOST 28147 CFB and CTR, Kalyna-128 CBC, CFB, OFB and CTR
@@ -404,7 +405,7 @@ TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (c.padding ? " padding on" : " -nopad"));
     const size_t block = enginetest::WorkingBlock(c.cipher);
-    const Bytes status = enginetest::ReadFile(c.prefix + "status");
+    const Bytes status = vytest::FileBytes(c.prefix + "status");
     std::istringstream lines(std::string(status.begin(), status.end()));
     size_t checked = 0;
     for (std::string prefix, decrypted; lines >> prefix;) {
@@ -412,7 +413,7 @@ TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
       int encrypted = -1;
       lines >> n >> encrypted >> decrypted;
       SCOPED_TRACE("length " + std::to_string(n));
-      const Bytes log = enginetest::ReadFile(c.prefix + std::to_string(n) + ".log");
+      const Bytes log = vytest::FileBytes(c.prefix + std::to_string(n) + ".log");
       const std::string logText(log.begin(), log.end());
       const Bytes message(data.begin(), data.begin() + long(n));
       const bool refused = enginetest::TakesWholeBlocksOnly(c.cipher) ? c.padding || n % block != 0
@@ -434,8 +435,8 @@ TEST_F(EngineCipherContract, EncRoundTripEveryLength) {
       if (c.padding) blocks.resize(n + block - n % block, uint8_t(block - n % block));
       const auto expected = enginetest::Crypt({c.cipher, Engine(), true, c.key}, blocks);
       ASSERT_TRUE(expected.has_value());
-      EXPECT_EQ(ToHex(enginetest::ReadFile(c.prefix + std::to_string(n) + ".enc")), ToHex(*expected));
-      EXPECT_EQ(ToHex(enginetest::ReadFile(c.prefix + std::to_string(n) + ".back")), ToHex(message));
+      EXPECT_EQ(ToHex(vytest::FileBytes(c.prefix + std::to_string(n) + ".enc")), ToHex(*expected));
+      EXPECT_EQ(ToHex(vytest::FileBytes(c.prefix + std::to_string(n) + ".back")), ToHex(message));
     }
     EXPECT_EQ(checked, enginetest::TakesWholeBlocksOnly(c.cipher) ? (block <= 40 ? 5u : 3u) : 41u) << result.output;
   }

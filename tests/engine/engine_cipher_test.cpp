@@ -17,6 +17,7 @@
 
 #include "tests/engine/engine_cipher_calls.h"
 #include "tests/engine/engine_evp.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -509,11 +510,11 @@ TEST_F(EngineCiphers, OpensslEncCommand) {
     const auto result = enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -" + std::string(name) +
                                                keyAndIv + " -in " + in + " -out " + out);
     ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected));
+    EXPECT_EQ(ToHex(vytest::FileBytes(out)), ToHex(*expected));
     const auto small = enginetest::RunCommand("openssl enc -engine velmar_engine -e -nopad -bufsize 5 -" +
                                               std::string(name) + keyAndIv + " -in " + in + " -out " + out);
     ASSERT_EQ(small.status, 0) << small.output;
-    EXPECT_EQ(ToHex(enginetest::ReadFile(out)), ToHex(*expected)) << "-bufsize 5";
+    EXPECT_EQ(ToHex(vytest::FileBytes(out)), ToHex(*expected)) << "-bufsize 5";
   }
 }
 

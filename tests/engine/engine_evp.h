@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/engine/engine_loading.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/test_seed.h"
 #include "tests/support/vector_file.h"
 #include "tests/support/process_temp_dir.h"
@@ -93,11 +94,6 @@ inline std::string TempPath(const std::string& name) { return vytest::ProcessTem
 
 inline void WriteFile(const std::string& path, const Bytes& data) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-}
-
-inline Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace enginetest

@@ -22,6 +22,7 @@
 #include "tests/engine/engine_cipher_calls.h"
 #include "tests/engine/engine_evp.h"
 #include "tests/support/bc_oracle.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(EnginePkcs12, KalynaFilesReadByBouncyCastle) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   const std::string der = TempPath("p12_key.der");
   ASSERT_EQ(RunCommand("openssl pkcs8 -topk8 -nocrypt -in " + files_.key + " -outform DER -out " + der).status, 0);
-  const std::string expected = vytest::ToHex(enginetest::ReadFile(der));
+  const std::string expected = vytest::ToHex(vytest::FileBytes(der));
   std::vector<vytest::BcRequest> requests;
   for (const char* cipher : {"Dstu7624cbc_128", "Dstu7624cfb_128"}) {
     const std::string p12 = TempPath(std::string(cipher) + ".p12");
@@ -180,7 +181,7 @@ TEST_F(EnginePkcs12, KalynaFilesReadByBouncyCastle) {
     ASSERT_EQ(result.status, 0) << cipher << "\n" << result.output;
     const std::string password = kPassword;
     requests.push_back({"p12-key", true, 0, enginetest::Bytes(password.begin(), password.end()), {},
-                        enginetest::ReadFile(p12)});
+                        vytest::FileBytes(p12)});
   }
   requests.push_back(requests.front());
   requests.back().key = enginetest::AsciiBytes("wrong");

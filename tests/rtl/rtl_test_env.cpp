@@ -1,4 +1,5 @@
 #include "rtl_test_env.h"
+#include "tests/support/file_contents.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,13 +43,6 @@ std::string freshDir(const char* name) {
   std::string d = gRoot + "/" + name + "." + std::to_string(++n);
   mkdir(d.c_str(), 0755);
   return d;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
 }
 
 void writeAll(const std::string& path, const std::string& data) {

@@ -10,6 +10,5 @@ namespace rtltest {
 const std::string& tempRoot();
 // A fresh empty folder below tempRoot().
 std::string freshDir(const char* name);
-std::string readAll(const std::string& path);
 void writeAll(const std::string& path, const std::string& data);
 }  // namespace rtltest

@@ -13,6 +13,7 @@
 
 #include "rtl/rtl.h"
 #include "rtl_test_env.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -119,10 +120,10 @@ TEST(FileModes, ReadOnlyFilesAreNotReplaced) {
       const std::string dir = rtltest::freshDir("readonly");
       const std::string f = dir + "/target";
       ASSERT_EQ(w.save(f, "kept"), 0);
-      const std::string before = rtltest::readAll(f);
+      const std::string before = vytest::FileText(f);
       ASSERT_EQ(chmod(f.c_str(), readOnly), 0);
       EXPECT_EQ(w.save(f, "replaced"), -EACCES);
-      EXPECT_EQ(rtltest::readAll(f), before);
+      EXPECT_EQ(vytest::FileText(f), before);
       EXPECT_EQ(modeOf(f), readOnly);
       EXPECT_EQ(entriesIn(dir), 1);
       // A write bit again: the write goes through.
@@ -140,14 +141,14 @@ TEST(FileFaults, InjectedFailureLeavesTheOldFileByteIdentical) {
       std::string dir = rtltest::freshDir("faults");
       std::string f = dir + "/target";
       ASSERT_EQ(w.save(f, "the old contents\n\x01\x02"), 0);
-      const std::string before = rtltest::readAll(f);
+      const std::string before = vytest::FileText(f);
       rtlFailNextFileOp(fault);
       EXPECT_EQ(w.save(f, std::string(5000, 'n')), -EIO);
-      EXPECT_EQ(rtltest::readAll(f), before);
+      EXPECT_EQ(vytest::FileText(f), before);
       EXPECT_EQ(entriesIn(dir), 1);  // no temporary file left
       // The request is used once: the next save goes through.
       ASSERT_EQ(w.save(f, "after"), 0);
-      EXPECT_NE(rtltest::readAll(f), before);
+      EXPECT_NE(vytest::FileText(f), before);
     }
   }
   rtlFailNextFileOp(TFileFault::Rename);

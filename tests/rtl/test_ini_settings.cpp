@@ -9,6 +9,7 @@
 
 #include "rtl/rtl.h"
 #include "rtl_test_env.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(IniFile, WritesKeepOtherLinesAndRoundTrip) {
   EXPECT_EQ(ini.readString("нова", "КЛЮЧ").str(), "так");
   EXPECT_FALSE(ini.valueExists("Sec", "Mixed"));
   EXPECT_FALSE(ini.sectionExists("sec2"));
-  EXPECT_NE(rtltest::readAll(f).find(";comment=no"), std::string::npos);  // comments kept
+  EXPECT_NE(vytest::FileText(f).find(";comment=no"), std::string::npos);  // comments kept
   // A file that did not exist is made.
   std::string g = rtltest::freshDir("ini") + "/new.ini";
   ASSERT_TRUE(writePrivateProfileString("S", "k", "v", g.c_str()));
@@ -132,7 +133,7 @@ TEST(IniFile, ByteOrderMarksSurviveASave) {
     TCMemIniFile first(f.c_str());
     const std::vector<std::string> read = allEntries(first);
     ASSERT_EQ(first.save(), 0);
-    const std::string saved = rtltest::readAll(f);
+    const std::string saved = vytest::FileText(f);
     EXPECT_EQ(saved.compare(0, 3, bom) == 0, c.bom) << c.text;
     EXPECT_NE(saved.compare(3, 3, bom), 0) << c.text;
     TCMemIniFile second(f.c_str());

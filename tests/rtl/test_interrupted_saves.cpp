@@ -15,6 +15,7 @@
 
 #include "rtl/rtl.h"
 #include "rtl_test_env.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -84,13 +85,13 @@ TEST(InterruptedSave, TemporaryOfAKilledSaveIsRemovedByTheNextSave) {
   ASSERT_FALSE(child.tempPath.empty());
   killAndReap(child.pid);
   // What a killed save leaves: the old file whole, and the complete copy.
-  EXPECT_EQ(rtltest::readAll(target), "old");
-  EXPECT_EQ(rtltest::readAll(child.tempPath), updated);
+  EXPECT_EQ(vytest::FileText(target), "old");
+  EXPECT_EQ(vytest::FileText(child.tempPath), updated);
   EXPECT_EQ(entriesOf(dir).size(), 2u);
 
   ASSERT_TRUE(save(target, "next"));
   EXPECT_EQ(entriesOf(dir), std::set<std::string>{"container.bin"});
-  EXPECT_EQ(rtltest::readAll(target), "next");
+  EXPECT_EQ(vytest::FileText(target), "next");
 }
 
 TEST(InterruptedSave, TemporaryOfALiveWriterAndOtherNamesAreKept) {
@@ -112,7 +113,7 @@ TEST(InterruptedSave, TemporaryOfALiveWriterAndOtherNamesAreKept) {
   ASSERT_TRUE(save(target, "last"));
   EXPECT_EQ(entriesOf(dir).count(tempName), 0u);
   EXPECT_EQ(entriesOf(dir).size(), 5u);
-  EXPECT_EQ(rtltest::readAll(target), "last");
+  EXPECT_EQ(vytest::FileText(target), "last");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "rtl/rtl.h"
 #include "rtl_test_env.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/readelf.h"
 
@@ -291,7 +292,7 @@ TEST(Log, DebugLogFolderIsPrivate) {
   disableDebugLog();
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string text = rtltest::readAll(file);
+  std::string text = vytest::FileText(file);
   EXPECT_NE(text.find("debug line"), std::string::npos);
   EXPECT_NE(text.find("C0800001 log line"), std::string::npos);
   // An existing folder with a wider mode is narrowed.
@@ -435,7 +436,7 @@ TEST(Files, AtomicSaveKeepsTheOldFileOnFailure) {
   std::string f = dir + "/data.bin";
   ASSERT_EQ(writeBuff(f.c_str(), "old", 3), 0);
   ASSERT_EQ(writeBuff(f.c_str(), "new content", 11), 0);
-  EXPECT_EQ(rtltest::readAll(f), "new content");
+  EXPECT_EQ(vytest::FileText(f), "new content");
 
   // A write that cannot complete (file size limit) fails and leaves the file.
   struct rlimit old;
@@ -455,7 +456,7 @@ TEST(Files, AtomicSaveKeepsTheOldFileOnFailure) {
   EXPECT_LT(r, 0);
   EXPECT_LT(r2, 0);
   EXPECT_LT(r3, 0);
-  EXPECT_EQ(rtltest::readAll(f), "new content");
+  EXPECT_EQ(vytest::FileText(f), "new content");
   // No temporary file is left behind.
   int entries = 0;
   DIR* d = opendir(dir.c_str());
@@ -481,7 +482,7 @@ TEST(Files, WholeFileHelpers) {
   EXPECT_EQ(err, -ENOENT);
   ASSERT_EQ(makeDirectory((dir + "/x/y").c_str()), 0);
   EXPECT_EQ(copyFileTo(f.c_str(), (dir + "/x/y").c_str()), 0);
-  EXPECT_EQ(rtltest::readAll(dir + "/x/y/a.txt"), "рядок\n");
+  EXPECT_EQ(vytest::FileText(dir + "/x/y/a.txt"), "рядок\n");
   EXPECT_EQ(copyFile(f.c_str(), (dir + "/x/y/a.txt").c_str(), true), -EEXIST);
   EXPECT_LT(copyFile((f + ".none").c_str(), (dir + "/b").c_str()), 0);
   struct Acc { std::string data; int chunks = 0; } acc;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.h"
+
 namespace vytest {
 
 // The files the helper needs: the jar Debian installs and the class CMake compiles.
@@ -27,16 +29,8 @@ struct BcRequest {
   std::vector<uint8_t> key, iv, data;
 };
 
-inline std::string BcField(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  if (bytes.empty()) return "-";
-  std::string hex;
-  for (uint8_t b : bytes) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
-}
+// A byte field of a request line: its hex, "-" for no bytes.
+inline std::string BcField(const std::vector<uint8_t>& bytes) { return bytes.empty() ? "-" : ToHex(bytes); }
 
 // The answers to request lines, in order: the answer's text (an output in
 // hex, "" for empty output), or "error <class>" when Bouncy Castle refused.

@@ -1,6 +1,7 @@
 // The test harness itself, checked by running test binaries again as child
 // processes: a test whose oracle is hidden skips and names it, and fails under
-// VY_REQUIRE_ORACLES=1; a failed test prints the seed that replays its operands.
+// VY_REQUIRE_ORACLES=1; a failed test prints the seed that replays its operands;
+// a missing vector file fails the test that reads it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,11 +12,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 #include "tests/support/test_rng.h"
 #include "tests/support/test_seed.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
@@ -147,9 +151,7 @@ TEST(SeedReplay, DISABLED_FailsShowingItsOperands) {
   cryptolib::test::SeededRng rng;
   uint8_t bytes[12] = {};
   ASSERT_EQ(rng.GenerateRandom(bytes, sizeof bytes), 0);
-  std::string hex;
-  for (uint8_t b : bytes) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
-  ADD_FAILURE() << "operands " << hex << " " << vytest::NextRandom() << " " << vytest::SeedFor(42) << " end";
+  ADD_FAILURE() << "operands " << vytest::ToHexLower(bytes, sizeof bytes) << " " << vytest::NextRandom() << " " << vytest::SeedFor(42) << " end";
 }
 
 // Draws from its own stream before the test above runs.
@@ -188,6 +190,17 @@ TEST(SeedReplay, PrintedSeedReplaysTheFailedTestsOperands) {
   const ChildRun bad = RunTests(self, failing, "VY_TEST_SEED=12x");
   EXPECT_EQ(bad.status, 2) << bad.output;
   EXPECT_TRUE(Contains(bad.output, "VY_TEST_SEED must be a number")) << bad.output;
+}
+
+// A vector file that cannot be read fails the test reading it, naming the
+// file, instead of giving it no cases to check.
+TEST(VectorFile, MissingFileFailsNamingIt) {
+  try {
+    const vytest::VectorFile file("no-such-vectors.txt");
+    ADD_FAILURE() << "a missing vector file was read with " << file.Names().size() << " blocks";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(Contains(e.what(), "no-such-vectors.txt")) << e.what();
+  }
 }
 
 }  // namespace

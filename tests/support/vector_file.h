@@ -1,14 +1,17 @@
 // Reader for the standards' vector files: `[NAME]` blocks of `field = value`
-// lines, values continued on indented lines, `#` comments.
+// lines, values continued on indented lines, `#` comments. A file that
+// cannot be read throws, naming it, so that a test with a missing vector
+// file fails instead of passing with no cases.
 #pragma once
 
-#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/hex.h"
 
 namespace vytest {
 
@@ -32,18 +35,21 @@ class VectorFile {
         current = line.substr(1, line.find(']') - 1);
         order_.push_back(current);
         blocks_[current];
+        texts_[current];
         field.clear();
         continue;
       }
       if (current.empty()) continue;
       if (line[0] == ' ' && !field.empty()) {
         blocks_[current][field] += Strip(line);
+        texts_[current][field] += " " + Trim(line);
         continue;
       }
       const auto eq = line.find('=');
       if (eq == std::string::npos) continue;
       field = Trim(line.substr(0, eq));
       blocks_[current][field] = Strip(line.substr(eq + 1));
+      texts_[current][field] = Trim(line.substr(eq + 1));
     }
   }
 
@@ -54,6 +60,10 @@ class VectorFile {
   }
   bool Has(const std::string& name) const { return blocks_.count(name) != 0; }
   const std::vector<std::string>& Names() const { return order_; }
+  const std::map<std::string, Block>& Blocks() const { return blocks_; }
+  // The blocks with their values as written, spaces kept (lists of words,
+  // ASCII text).
+  const std::map<std::string, Block>& Texts() const { return texts_; }
 
   static std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t");
@@ -70,49 +80,8 @@ class VectorFile {
   }
 
  private:
-  std::map<std::string, Block> blocks_;
+  std::map<std::string, Block> blocks_, texts_;
   std::vector<std::string> order_;
 };
-
-// The value of a hex digit; -1 for any other character.
-inline int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Bytes of a hex string; vector files hold tens of thousands of values, so
-// two digits are read directly, and only a pair of other characters takes
-// stoul's rules (and its exception for a pair that is no number).
-inline std::vector<uint8_t> Hex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  out.reserve(hex.size() / 2);
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
-    if (high >= 0 && low >= 0) out.push_back(uint8_t(high << 4 | low));
-    else out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
-
-// One hex digit per cell (S-box rows).
-inline std::vector<uint8_t> Nibbles(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (char c : hex) out.push_back(uint8_t(std::stoul(std::string(1, c), nullptr, 16)));
-  return out;
-}
-
-inline std::string ToHex(const uint8_t* p, size_t n) {
-  static const char* d = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(2 * n);
-  for (size_t i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
-}
-inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(), v.size()); }
 
 }  // namespace vytest

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/db/engine_entries.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/shell.h"
 
 namespace vytest {
@@ -18,11 +19,6 @@ struct DerFixtures {
   std::string dir, cert, req, crl, big;  // DER file paths; big: a certificate over 16 KiB
   bool made = false;
 };
-
-inline std::vector<unsigned char> FileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 // Made once per folder; `made` is false when the openssl command failed.
 inline DerFixtures MakeDerFixtures(const std::string& dir) {

@@ -17,6 +17,7 @@
 #include "core/requests/x509_req.h"
 #include "core/x509/certs_chain.h"
 #include "rtl/log.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ TEST_P(CspCerts, ChainsAreBuiltAndStoredOnce) {
   EXPECT_EQ(empty.loadChain(none), vyrc::kCertificateNotFound);
 
   // A chain whose certificates are already stored: all count, nothing is saved.
-  const Bytes before = ctxtest::readBytes(userFile_);
+  const Bytes before = vytest::FileBytes(userFile_);
   EXPECT_EQ(user_.saveCrtChain(&chain, false), 2);
-  EXPECT_EQ(ctxtest::readBytes(userFile_), before);
+  EXPECT_EQ(vytest::FileBytes(userFile_), before);
 
   // The CA's container takes the user's chain: the root is there already.
   EXPECT_EQ(ca_.saveCrtChain(&chain, false), 2);
@@ -138,16 +139,16 @@ TEST_P(CspCerts, ChainsAreBuiltAndStoredOnce) {
 }
 
 TEST_P(CspCerts, FailedAddLeavesTheContainerUnchanged) {
-  const Bytes before = ctxtest::readBytes(userFile_);
+  const Bytes before = vytest::FileBytes(userFile_);
   const unsigned char garbage[] = {0x30, 0x03, 0x02, 0x01, 0x01};
   EXPECT_GE(user_.putStorageCertificate(garbage, sizeof garbage), vyrc::kErrorBase);
   EXPECT_FALSE(user_.container()->modified());
   EXPECT_EQ(user_.container()->updateDepth(), 0);
-  EXPECT_EQ(ctxtest::readBytes(userFile_), before);
+  EXPECT_EQ(vytest::FileBytes(userFile_), before);
 
   TVyX509 cert(TCString(pki_->pem("ca").c_str()));
   EXPECT_TRUE(user_.addCertificate(&cert, false));  // present already: nothing written
-  EXPECT_EQ(ctxtest::readBytes(userFile_), before);
+  EXPECT_EQ(vytest::FileBytes(userFile_), before);
 }
 
 TEST_P(CspCerts, VerifiesCryptoLibraryObjectsAgainstAnIssuer) {

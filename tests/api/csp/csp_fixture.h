@@ -11,6 +11,7 @@
 #include "api/csp/x509_csp.h"
 #include "core/keys_container/container_fixture.h"
 #include "core/x509/x509_cert.h"
+#include "tests/support/file_contents.h"
 
 namespace csptest {
 
@@ -63,7 +64,7 @@ class CaAndUser : public ::testing::TestWithParam<const char*> {
     ASSERT_EQ(user_.load(userFile_.c_str(), "pw"), 0u);
   }
   // The DER of a made certificate.
-  Bytes der(const std::string& name) { return ctxtest::readBytes(pki_->der(name)); }
+  Bytes der(const std::string& name) { return vytest::FileBytes(pki_->der(name)); }
 
   std::unique_ptr<pkitest::TestPki> pki_;
   TVyX509Csp ca_;

@@ -18,6 +18,7 @@
 #include "core/records/sign_record.h"
 #include "core/x509/x509_cert.h"
 #include "rtl/files.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_P(CspObject, LoadsTheContainerAndAnswersForItsOwnCertificate) {
   };
   for (const Case& c : {Case{3, pki().der("user")}, Case{5, pki().der("ca")}}) {
     SCOPED_TRACE(c.kind);
-    const Bytes expected = ctxtest::readBytes(c.file);
+    const Bytes expected = vytest::FileBytes(c.file);
     unsigned len = 0;
     ASSERT_EQ(csp_.VyX_GetX509Object(nullptr, &len, c.kind), 0u);
     ASSERT_EQ(len, expected.size());

@@ -21,6 +21,7 @@
 #include "core/requests/x509_req.h"
 #include "csp_fixture.h"
 #include "rtl/files.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST_P(Renewal, EdgeCasesOfTheChange) {
 
   // Too small a buffer: the size is answered, and the container keeps
   // nothing of the change: no request, no new key, the file as it was.
-  const ctxtest::Bytes before = ctxtest::readBytes(userFile_);
+  const ctxtest::Bytes before = vytest::FileBytes(userFile_);
   unsigned char small[10];
   signLen = sizeof small;
   EXPECT_EQ(user_.VyX_ChangeDefaultKeysEx(kSign, small, &signLen, nullptr, &kaLen), vyrc::kBufferTooSmall);
@@ -161,7 +162,7 @@ TEST_P(Renewal, EdgeCasesOfTheChange) {
   EXPECT_EQ(user_.container()->newKeys().getCount(), 0);
   EXPECT_EQ(user_.container()->newSignKey(), nullptr);
   EXPECT_FALSE(user_.container()->modified());
-  EXPECT_EQ(ctxtest::readBytes(userFile_), before);
+  EXPECT_EQ(vytest::FileBytes(userFile_), before);
 
   TVyX509Csp empty;
   EXPECT_EQ(empty.VyX_ChangeDefaultKeysEx(kSign, nullptr, &signLen, nullptr, &kaLen), vyrc::kContainerEmpty);

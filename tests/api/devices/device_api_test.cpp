@@ -21,6 +21,7 @@
 #include "rtl/files.h"
 #include "rtl/TCStringList.h"
 #include "tests/core/keys_container/container_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 #include "tests/support/readelf.h"
@@ -234,7 +235,7 @@ TEST_F(DeviceApi, KeyContainerIsSavedAndLoadedThroughThePlugin) {
                     nullptr, &shown);
   ASSERT_EQ(ctx.save("&:FIL_k1", "1234"), 0u);
 
-  const ctxtest::Bytes image = ctxtest::readBytes(root_ + "/k1/object");
+  const ctxtest::Bytes image = vytest::FileBytes(root_ + "/k1/object");
   const unsigned char* p = image.data();
   PKCS12* pfx = d2i_PKCS12(nullptr, &p, static_cast<long>(image.size()));
   ASSERT_NE(pfx, nullptr);

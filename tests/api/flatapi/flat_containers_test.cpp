@@ -17,8 +17,9 @@
 
 #include "rtl/textutil.h"
 #include "tests/api/csp/csp_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/shell.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::vector<std::string> one(const Lines& lines, const std::string& name) {
 }
 
 std::string derHex(const std::string& file) {
-  const ctxtest::Bytes der = ctxtest::readBytes(file);
+  const ctxtest::Bytes der = vytest::FileBytes(file);
   return TCString(bin2hex(der.data(), der.size())).upper().str();
 }
 
@@ -81,20 +82,13 @@ std::string opensslPrivate(const std::string& keyFile) {
   return hex;
 }
 
-// The exponents of the field polynomial of the standard curve of degree m
-// (the block reader packs a value's words together, so the line is read here).
+// The exponents of the field polynomial of the standard curve of degree m.
 std::vector<int> polyExponents(int m) {
-  std::ifstream in(std::string(VY_STANDARDS_DIR) + "/dstu4145-curves.txt");
-  std::string line;
-  bool inBlock = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("[", 0) == 0) inBlock = line == "[DSTU4145_CURVE_" + std::to_string(m) + "]";
-    if (inBlock && line.rfind("poly_exponents", 0) == 0) {
-      std::istringstream words(line.substr(line.find('=') + 1));
-      return {std::istream_iterator<int>(words), std::istream_iterator<int>()};
-    }
-  }
-  return {};
+  const auto curves = vytest::VectorFile("dstu4145-curves.txt").Texts();
+  const auto curve = curves.find("DSTU4145_CURVE_" + std::to_string(m));
+  if (curve == curves.end() || curve->second.count("poly_exponents") == 0) return {};
+  std::istringstream words(curve->second.at("poly_exponents"));
+  return {std::istream_iterator<int>(words), std::istream_iterator<int>()};
 }
 
 struct CurveCase {
@@ -130,8 +124,8 @@ TEST_P(FlatContainers, DstuKeysCertificatesAndExport) {
   EXPECT_EQ(one(lines, "root"), std::vector<std::string>{derHex(pki.der("ca"))});
 
   // The parameters are the standard curve's; the key is little-endian, so the base point is reversed.
-  const auto curves = vytest::readStandardsFile("dstu4145-curves.txt");
-  const vytest::StandardsBlock* std = nullptr;
+  const auto curves = vytest::VectorFile("dstu4145-curves.txt").Blocks();
+  const vytest::Block* std = nullptr;
   for (const auto& [name, block] : curves)
     if (block.count("index") != 0 && std::stoi(block.at("index")) == c.index) std = &block;
   ASSERT_NE(std, nullptr);
@@ -217,7 +211,7 @@ TEST(FlatContainersLegacy, EveryProtectionOpensAndLeavesTheDefaultContext) {
     const std::string p12 = rsa.exportP12(p.file, "pass:pw", p.options);
     const std::string info = rsa.pki.output("openssl pkcs12 -info -noout -legacy -passin pass:pw -in " + p12);
     ASSERT_NE(info.find(p.shown), std::string::npos) << info;
-    const ctxtest::Bytes before = ctxtest::readBytes(p12);
+    const ctxtest::Bytes before = vytest::FileBytes(p12);
     std::string out;
     const Lines lines = runProgram(p12, rsa.pki.path("."), &out);
     ASSERT_EQ(one(lines, "load").size(), 1u) << out;
@@ -225,7 +219,7 @@ TEST(FlatContainersLegacy, EveryProtectionOpensAndLeavesTheDefaultContext) {
     EXPECT_EQ(one(lines, "certs"), std::vector<std::string>{"2"});
     EXPECT_EQ(one(lines, "active"), std::vector<std::string>{"1"});
     EXPECT_EQ(one(lines, "defaultctx"), kDefaultContextAsLoaded) << out;
-    EXPECT_EQ(ctxtest::readBytes(p12), before);
+    EXPECT_EQ(vytest::FileBytes(p12), before);
   }
 }
 

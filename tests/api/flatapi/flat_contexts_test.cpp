@@ -11,6 +11,7 @@
 #include "api/flatapi/VyX509API.h"
 #include "rtl/textutil.h"
 #include "tests/api/csp/csp_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(FlatContexts, ViewsAndObjectsByKeyType) {
   EXPECT_EQ(VyX_GetX509ObjectDescriptor(ctx_, &small, 3), 0xC080004Bu);
 
   // The same objects from bytes.
-  const ctxtest::Bytes der = ctxtest::readBytes(pki_.der("user"));
+  const ctxtest::Bytes der = vytest::FileBytes(pki_.der("user"));
   TVyXObjectRec rec;
   VyXRec_Clear(&rec);
   ASSERT_EQ(VyX_GetX509ObjectBufDescriptor(der.data(), der.size(), &rec, 2), 0u);
@@ -91,7 +92,7 @@ TEST_F(FlatContexts, RightsAreTheExtendedKeyUsagesOpensslWrote) {
   std::vector<std::string> rights;
   ASSERT_EQ(VyX_EnumObjectRights(ctx_, collectRight, &rights, 3), 0u);
   EXPECT_EQ(rights, (std::vector<std::string>{"1.3.6.1.5.5.7.3.2/clientAuth", "1.2.3.4.5/-"}));
-  const ctxtest::Bytes der = ctxtest::readBytes(pki_.der("user"));
+  const ctxtest::Bytes der = vytest::FileBytes(pki_.der("user"));
   std::vector<std::string> fromBytes;
   ASSERT_EQ(VyX_EnumCertRights(der.data(), der.size(), collectRight, &fromBytes), 0u);
   EXPECT_EQ(fromBytes, rights);
@@ -141,7 +142,7 @@ TEST_F(FlatContexts, CertificatesByIdentifierTextAndTheUpdateBracket) {
   uint32_t count = 0;
   EXPECT_EQ(VyX_GetStorageCertsCount(reread, &count), 0u);
   EXPECT_EQ(count, 1u);
-  const ctxtest::Bytes ca = ctxtest::readBytes(pki_.der("ca"));
+  const ctxtest::Bytes ca = vytest::FileBytes(pki_.der("ca"));
   EXPECT_EQ(VyX_PutCtxCertificate(reread, ca.data(), ca.size()), 0u);
   EXPECT_EQ(VyX_GetStorageCertsCount(reread, &count), 0u);
   EXPECT_EQ(count, 2u);

@@ -20,6 +20,8 @@
 #include "core/support/openssl_pki.h"
 #include "core/support/template_algs.h"
 #include "rtl/log.h"
+#include "tests/support/default_profile_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -49,13 +51,11 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-class GenerateKeysEx : public pkitest::CertTest {
+class GenerateKeysEx : public vytest::DefaultProfileFixture<pkitest::CertTest> {
  protected:
   void SetUp() override {
-    pkitest::CertTest::SetUp();
+    DefaultProfileFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    vyBindNationalObjects();
-    ASSERT_TRUE(initDefaultProfile());
     X509_ALGOR* p256 = tmpltest::ecAlg(NID_X9_62_prime256v1);
     X509_ALGOR* p384 = tmpltest::ecAlg(NID_secp384r1);
     ASSERT_EQ(t_.addParameters(p256, 1, "EC P-256"), 0u);
@@ -85,7 +85,7 @@ class GenerateKeysEx : public pkitest::CertTest {
     csSetDbgOutMask(oldMask_);
     for (HVyXCnt h : handles_) VyX_DestroyCtx(h);
     VyX_PCHK_Destroy(checker_);
-    getDefPFList()->clear();
+    DefaultProfileFixture::TearDown();
   }
 
   HVyXCnt newContext() {
@@ -127,10 +127,7 @@ class GenerateKeysEx : public pkitest::CertTest {
   void expectNoSecretSaid() {
     std::string all;
     for (const std::string& line : captured()) all += line + "\n";
-    std::ifstream file(getDBGLogFileName().c_str());
-    std::stringstream log;
-    log << file.rdbuf();
-    all += log.str();
+    all += vytest::FileText(getDBGLogFileName().c_str());
     for (const char* secret : {kChallenge, kLockPassword, kContainerPassword})
       EXPECT_EQ(all.find(secret), std::string::npos) << secret << " was said:\n" << all;
   }

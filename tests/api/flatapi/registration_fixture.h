@@ -23,6 +23,8 @@
 #include "core/support/openssl_pki.h"
 #include "core/support/template_algs.h"
 #include "tests/api/csp/csp_fixture.h"
+#include "tests/support/default_profile_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/shell.h"
 
@@ -46,14 +48,12 @@ int collectRecord(void* data, const TVyXObjectRec* rec) {
   return 0;
 }
 
-class Registration : public pkitest::CertTest {
+class Registration : public vytest::DefaultProfileFixture<pkitest::CertTest> {
  protected:
   void SetUp() override {
-    pkitest::CertTest::SetUp();
+    DefaultProfileFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     VY_NEED_ORACLE(vytest::Oracle::kSqlite3);
-    vyBindNationalObjects();
-    ASSERT_TRUE(initDefaultProfile());
     X509_ALGOR* alg = tmpltest::ecAlg(NID_X9_62_prime256v1);
     ASSERT_EQ(template_.addParameters(alg, 0, nullptr), 0u);
     X509_ALGOR_free(alg);
@@ -89,7 +89,7 @@ class Registration : public pkitest::CertTest {
   void putFile(int objectClass, const std::string& file, int32_t status = 0) {
     HVyXDB db = 0;
     ASSERT_EQ(VyXDB_Open(&db, db_.c_str(), ""), 0u);
-    const std::vector<unsigned char> der = ctxtest::readBytes(file);
+    const std::vector<unsigned char> der = vytest::FileBytes(file);
     EXPECT_EQ(VyXDB_PutX509Object(db, objectClass, der.data(), static_cast<uint32_t>(der.size()), status), 0u)
         << file;
     ASSERT_EQ(VyXDB_Close(db), 0u);
@@ -129,8 +129,8 @@ class Registration : public pkitest::CertTest {
   }
   void TearDown() override {
     for (HVyXCnt h : handles_) VyX_DestroyCtx(h);
-    getDefPFList()->clear();
     crlCacheList().clear();
+    DefaultProfileFixture::TearDown();
   }
 
   // A context over the administrator container of `name`, with its database when asked.

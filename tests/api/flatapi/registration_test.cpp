@@ -17,6 +17,7 @@
 
 #include "api/flatapi/VyX509API.h"
 #include "tests/api/flatapi/registration_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void checkRevocationSignature(pkitest::TestPki& f, const std::string& der, const
   EXPECT_TRUE(sawNull) << parsed;
   ASSERT_GE(entryAt, 0) << parsed;
   ASSERT_FALSE(signatureHex.empty()) << parsed;
-  const std::vector<unsigned char> bytes = ctxtest::readBytes(der);
+  const std::vector<unsigned char> bytes = vytest::FileBytes(der);
   ASSERT_LE(static_cast<size_t>(entryAt + entryLength), bytes.size());
   ctxtest::writeBytes(der + ".entry", std::vector<unsigned char>(bytes.begin() + entryAt,
                                                                  bytes.begin() + entryAt + entryLength));
@@ -131,8 +132,8 @@ TEST_F(Registration, IssueCountersignLockAndRevoke) {
   // reload, revokes it; another's certificate needs the right.
   ASSERT_LT(VyX_LoadCtx(alice, f_.path("Alice.pfx").c_str(), "pw"), 0xC0000000u);
   uint32_t size = 0;
-  const std::vector<unsigned char> aliceDer = ctxtest::readBytes(f_.path("Alice.der"));
-  const std::vector<unsigned char> carolDer = ctxtest::readBytes(f_.path("Carol.der"));
+  const std::vector<unsigned char> aliceDer = vytest::FileBytes(f_.path("Alice.der"));
+  const std::vector<unsigned char> carolDer = vytest::FileBytes(f_.path("Carol.der"));
   EXPECT_EQ(VyX_ProduseRevokeRequestCertNoDB(alice, 1, 0, 0, aliceDer.data(), aliceDer.size(), nullptr, &size), 0u);
   std::vector<unsigned char> request(size + 16);  // each signature may differ in length a little
   size = static_cast<uint32_t>(request.size());

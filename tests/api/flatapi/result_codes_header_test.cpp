@@ -13,17 +13,16 @@
 
 #include "api/flatapi/VyX509Codes.h"
 #include "core/common/result_codes.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
 using Codes = std::map<std::string, uint32_t>;
 
 std::string readSource(const std::string& relative) {
-  std::ifstream in(std::string(VY_SOURCE_DIR) + "/" + relative);
-  EXPECT_TRUE(in.good()) << relative;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  EXPECT_TRUE(vytest::ReadFileText(std::string(VY_SOURCE_DIR) + "/" + relative, text)) << relative;
+  return text;
 }
 
 // "kCryptoInitFailed" -> "CRYPTO_INIT_FAILED".

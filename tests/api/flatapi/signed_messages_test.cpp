@@ -21,18 +21,19 @@
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
 #include "tests/support/bc_oracle.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
 std::string fileHex(const std::string& file) {
-  const std::vector<unsigned char> bytes = keytest::readFile(file);
+  const std::vector<unsigned char> bytes = vytest::FileBytes(file);
   return vytest::BcField(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void writeHexFile(const std::string& file, const std::string& hex) {
-  const std::vector<uint8_t> bytes = vytest::hexBytes(hex);
+  const std::vector<uint8_t> bytes = vytest::Hex(hex);
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
 }

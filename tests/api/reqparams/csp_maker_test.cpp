@@ -17,6 +17,7 @@
 #include "core/requests/x509_req.h"
 #include "core/support/openssl_pki.h"
 #include "core/support/template_algs.h"
+#include "tests/support/default_profile_fixture.h"
 
 namespace {
 
@@ -28,13 +29,11 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-class CspFromParameters : public pkitest::CertTest {
+class CspFromParameters : public vytest::DefaultProfileFixture<pkitest::CertTest> {
  protected:
   void SetUp() override {
-    pkitest::CertTest::SetUp();
+    DefaultProfileFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    vyBindNationalObjects();
-    ASSERT_TRUE(initDefaultProfile());
     // Set 0 (P-256) and 1 (RSA 2048) sign for profile 3, set 2 (P-384)
     // agrees keys for it; profile 5 has no key-agreement set; the template
     // carries a CA certificate.
@@ -49,8 +48,6 @@ class CspFromParameters : public pkitest::CertTest {
     ASSERT_NE(ca_, nullptr);
     ASSERT_EQ(template_.addCertificate(*ca_), 0u);
   }
-  void TearDown() override { getDefPFList()->clear(); }
-
   std::string containerPath(const std::string& name) { return f_.path(name + ".pfx"); }
 
   // The own requests of a saved container, read back with its password:

@@ -12,6 +12,7 @@
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_list.h"
 #include "rtl/log.h"
+#include "tests/support/default_profile_fixture.h"
 
 namespace {
 
@@ -52,16 +53,16 @@ class LogCapture {
   uint64_t prevMask_;
 };
 
-class MakerParams : public ::testing::Test {
+class MakerParams : public vytest::DefaultProfileFixture<> {
  protected:
   void SetUp() override {
-    vyBindNationalObjects();
-    ASSERT_TRUE(initDefaultProfile());
+    DefaultProfileFixture::SetUp();
+    if (HasFatalFailure()) return;
     maker_ = std::make_unique<TCBaseRequestParamMaker>(getXProfileInt(0), nullptr);
   }
   void TearDown() override {
     maker_.reset();
-    getDefPFList()->clear();
+    DefaultProfileFixture::TearDown();
   }
   // The value of a subject-name entry, or of an extension entry by path.
   std::string subject(const char* name) {

@@ -22,6 +22,7 @@
 #include "core/requests/x509_req.h"
 #include "core/support/openssl_pki.h"
 #include "core/support/template_algs.h"
+#include "tests/support/default_profile_fixture.h"
 #include "tests/support/process_temp_dir.h"
 #include "tests/vyx509db/object_fixtures.h"
 
@@ -249,11 +250,9 @@ TEST_F(ParamsChecker, BrokenDescriptorsHandlesAndEnumerations) {
 
 // The checker's domain parameters make a key; a request for the parameter
 // string the checker accepted, signed with that key, verifies with openssl.
-class CheckedRequest : public pkitest::CertTest {};
+class CheckedRequest : public vytest::DefaultProfileFixture<pkitest::CertTest> {};
 
 TEST_F(CheckedRequest, KeysOnTheCheckersParametersMakeRequestsOpensslVerifies) {
-  vyBindNationalObjects();
-  ASSERT_TRUE(initDefaultProfile());
   TVyXP12Template t;
   X509_ALGOR* p384 = tmpltest::ecAlg(NID_secp384r1);
   ASSERT_EQ(t.addParameters(p384, 2, "ЕС P-384"), 0u);
@@ -300,7 +299,6 @@ TEST_F(CheckedRequest, KeysOnTheCheckersParametersMakeRequestsOpensslVerifies) {
   EXPECT_TRUE(pki.ok("openssl req -verify -noout -in " + file));
   EXPECT_NE(pki.output("openssl req -noout -text -nameopt utf8,sname -in " + file).find("CN=Іван Франко"),
             std::string::npos);
-  getDefPFList()->clear();
 }
 
 }  // namespace

@@ -16,19 +16,12 @@
 #include "core/profiles/profile_list.h"
 #include "core/requests/x509_req.h"
 #include "core/support/openssl_pki.h"
+#include "tests/support/default_profile_fixture.h"
 
 namespace {
 
-class RequestFromParameters : public pkitest::CertTest {
+class RequestFromParameters : public vytest::DefaultProfileFixture<pkitest::CertTest> {
  protected:
-  void SetUp() override {
-    pkitest::CertTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    vyBindNationalObjects();
-    ASSERT_TRUE(initDefaultProfile());
-  }
-  void TearDown() override { getDefPFList()->clear(); }
-
   // A request built from the name and extension lists of `maker`, signed with
   // a key of that kind made by openssl; null on failure.
   std::unique_ptr<TVyX509Req> create(TCBaseRequestParamMaker& maker, const std::string& alg, const std::string& name) {

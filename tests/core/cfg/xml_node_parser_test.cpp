@@ -16,6 +16,7 @@
 #include "core/velmar_engine/gost_mac.h"
 #include "core/xml/doc_log.h"
 #include "core/xml/doc_text.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ std::string makeTempDir() {
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f << bytes;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 bool logged(const std::string& fragment) {
@@ -197,7 +191,7 @@ TEST(XcfgIntegrity, AddVerifyAndTamper) {
     EXPECT_FALSE(p.verifyHesh(nullptr, nullptr));
     ASSERT_TRUE(p.addHesh(nullptr, nullptr));  // adds "hash" and rewrites the file
   }
-  EXPECT_NE(readFile(path).find("hash=\""), std::string::npos);
+  EXPECT_NE(vytest::FileText(path).find("hash=\""), std::string::npos);
   TCXMLNodeParser p;
   ASSERT_EQ(p.load(path.c_str()), 0);
   EXPECT_TRUE(p.verifyHesh(nullptr, nullptr));
@@ -256,7 +250,7 @@ TEST(XcfgIntegrity, IncludedMacroFileLoadsVerifiesAndSavesBack) {
     TCXMLNodeParser p(true);
     ASSERT_EQ(p.load((dir + "/main.xcfg").c_str()), 0);
     ASSERT_TRUE(p.addHesh(nullptr, nullptr));
-    first = readFile(dir + "/main.xcfg");
+    first = vytest::FileText(dir + "/main.xcfg");
   }
   TCXMLNodeParser again(true);
   ASSERT_EQ(again.load((dir + "/main.xcfg").c_str()), 0);
@@ -264,7 +258,7 @@ TEST(XcfgIntegrity, IncludedMacroFileLoadsVerifiesAndSavesBack) {
   EXPECT_EQ(again.rootPtr()->getStringAttrNC("inc.__defines", ""), "");
   EXPECT_EQ(again.rootPtr()->findNode("inc\\e")->getStringAttrNC("a", ""), "from-include");
   ASSERT_EQ(again.save(nullptr), 0);
-  EXPECT_EQ(readFile(dir + "/main.xcfg"), first);
+  EXPECT_EQ(vytest::FileText(dir + "/main.xcfg"), first);
 }
 
 }  // namespace

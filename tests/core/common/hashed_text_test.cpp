@@ -18,8 +18,9 @@
 #include "core/velmar_engine/gost_mac.h"
 #include "tests/support/bc_oracle.h"
 #include "tests/support/gost_engine.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ Bytes oracleBytes(const std::string& text) {
       "print(b.hex())\n";
   int status = -1;
   std::string hex = keytest::run("python3 -c \"" + script + "\" " +
-                                     keytest::toHex(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+                                     vytest::ToHex(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
                                  &status);
   EXPECT_EQ(status, 0) << hex;
   while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
@@ -53,9 +54,9 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
   VY_NEED_ORACLE(vytest::Oracle::kPython3);
   VY_NEED_ORACLE(vytest::Oracle::kGostEngine);
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
-  const auto sboxSets = vytest::readStandardsFile("gost28147-sboxes.txt");
+  const auto sboxSets = vytest::VectorFile("gost28147-sboxes.txt").Blocks();
   const auto& testSet = sboxSets.at("GOST28147_89_TEST_PARAMSET");
-  const Bytes sbox = vytest::sboxRows(testSet.at("rows"));
+  const Bytes sbox = vytest::Nibbles(testSet.at("rows"));
   const TCSecret recordKey = dmmKey();
   const Bytes key(recordKey.bytes(), recordKey.bytes() + 32);
 
@@ -85,7 +86,7 @@ TEST(HashedText, ByteFormMacAndHashOfCyrillicTexts) {
     // Hash: a password's key is the GOST 34.311 digest of those bytes.
     TCSBaseKey fromPassword;
     ASSERT_TRUE(fromPassword.fromPassw(text.c_str()));
-    EXPECT_EQ(Bytes(fromPassword.buffPtr(), fromPassword.buffPtr() + 32), vytest::hexBytes(digests[i]));
+    EXPECT_EQ(Bytes(fromPassword.buffPtr(), fromPassword.buffPtr() + 32), vytest::Hex(digests[i]));
 
     // MAC: the GOST 28147 MAC of those bytes, the engine's under the same S-box.
     TVyXImitMaker maker(key.data(), sbox.data());

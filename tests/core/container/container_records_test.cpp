@@ -21,7 +21,7 @@
 #include "core/velmar_engine/gost_mac.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/velmar_engine/sbox_forms.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
@@ -290,13 +290,13 @@ TEST(Records, FailedRandomDrawFailsKeyGeneration) {
 // A key from data is the GOST 34.311 digest of the data under the default
 // S-box (the DKE No. 1 vectors, computed by Bouncy Castle and PyGOST).
 TEST(Records, KeysFromDataAndPasswords) {
-  const auto vectors = vytest::readStandardsFile("gost28147-gost34311-vectors.txt");
+  const auto vectors = vytest::VectorFile("gost28147-gost34311-vectors.txt").Blocks();
   for (const char* name : {"GOST34311_DKE1_ABC", "GOST34311_DKE1_LEN50", "GOST34311_DKE1_QUICK_FOX"}) {
-    const Bytes message = vytest::hexBytes(vectors.at(name).at("message"));
+    const Bytes message = vytest::Hex(vectors.at(name).at("message"));
     TCSBaseKey key;
     ASSERT_TRUE(key.fromData(message.data(), static_cast<int>(message.size()))) << name;
     ASSERT_EQ(key.getSize(), 32);
-    EXPECT_EQ(Bytes(key.buffPtr(), key.buffPtr() + 32), vytest::hexBytes(vectors.at(name).at("digest"))) << name;
+    EXPECT_EQ(Bytes(key.buffPtr(), key.buffPtr() + 32), vytest::Hex(vectors.at(name).at("digest"))) << name;
   }
 
   TCSBaseKey fallback, explicitKey;

@@ -12,6 +12,7 @@
 #include "core/crl/crl_object.h"
 #include "core/ext/ext_fixture.h"
 #include "core/support/openssl_pki.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ void makeSigned(TVyXCrl& crl, int entries) {
     ASSERT_TRUE(crl.addRev(TVyX509Rev(TCASN1Integer(s), TCASN1Time(static_cast<time_t>(1700000000), false))));
   crl.createCrl(nullptr, 0, 0);
   crltest::signWithNewKey(crl);
-}
-
-std::vector<unsigned char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -51,7 +47,7 @@ TEST(CrlCache, EncodesOncePerNumberAndWritesFromTheCache) {
   exttest::TempDir dir;
   const std::string file = dir / "cached.crl";
   ASSERT_TRUE(crl.write(file.c_str(), false));
-  const std::vector<unsigned char> written = fileBytes(file);
+  const std::vector<unsigned char> written = vytest::FileBytes(file);
   ASSERT_EQ(written.size(), der.size());
   EXPECT_NE(written.back(), der.back());
 

@@ -19,6 +19,7 @@
 #include "core/keys/test_util.h"
 #include "core/support/openssl_pki.h"
 #include "core/support/key_csp.h"
+#include "tests/support/file_contents.h"
 
 using crltest::CrlTest;
 using crltest::signWithNewKey;
@@ -40,13 +41,6 @@ int opensslReason(X509_CRL* crl, const ASN1_INTEGER* serial) {
   const int reason = r == nullptr ? -1 : static_cast<int>(ASN1_ENUMERATED_get(r));
   ASN1_ENUMERATED_free(r);
   return reason;
-}
-
-std::string readText(const std::string& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The status a full CRL and its delta give for a serial as libcrypto reads
@@ -72,7 +66,7 @@ class CrlFiles : public CrlTest {
     ASSERT_TRUE(f_.revoke("D", "ca", "-crl_reason cessationOfOperation"));
     // The delta's database: A now reinstated, D new; B and C unchanged.
     std::string delta;
-    std::istringstream lines(readText(f_.path("index.txt")));
+    std::istringstream lines(vytest::FileText(f_.path("index.txt")));
     for (std::string line; std::getline(lines, line);) {
       if (line.find("CN=B") != std::string::npos || line.find("CN=C") != std::string::npos) continue;
       if (line.find("CN=A") != std::string::npos) {

@@ -9,17 +9,11 @@
 #include "core/crl/crl_object.h"
 #include "core/ext/ext_fixture.h"
 #include "core/objects/class_table.h"
+#include "tests/support/file_contents.h"
 
 using crltest::CrlTest;
 
 namespace {
-
-std::string slurp(const std::string& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -86,7 +80,7 @@ TEST(CrlView, DumpsAndPagesOfEmptyCrls) {
   ASSERT_TRUE(crl.makeDump((dir / ".").c_str(), nullptr));
   std::string dump;
   for (const auto& e : std::filesystem::directory_iterator(dir / "."))
-    if (e.path().filename().string().rfind("crl_", 0) == 0) dump = slurp(e.path());
+    if (e.path().filename().string().rfind("crl_", 0) == 0) dump = vytest::FileText(e.path());
   EXPECT_NE(dump.find("Дамп списка отозванных сертификатов:\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("Список отзыва пуст.\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("Дата следующего обновления: Нет"), std::string::npos) << dump;
@@ -94,5 +88,5 @@ TEST(CrlView, DumpsAndPagesOfEmptyCrls) {
   TVyXCrl none;
   const std::string page = dir / "empty.html";
   ASSERT_TRUE(none.saveToHtml(page.c_str()));
-  EXPECT_EQ(slurp(page), "\n");
+  EXPECT_EQ(vytest::FileText(page), "\n");
 }

@@ -14,6 +14,7 @@
 
 #include "core/common/result_codes.h"
 #include "core/xml/doc_log.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -28,10 +29,7 @@ std::string freshDir() {
 std::string runToText(const std::string& cmd) {
   std::string out = freshDir() + "/ext_cmd.txt";
   if (std::system((cmd + " > '" + out + "' 2>&1").c_str()) != 0) return "<failed>";
-  std::ifstream f(out);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return vytest::FileText(out);
 }
 
 // A self-signed certificate carrying the given extensions, printed by

@@ -13,7 +13,7 @@
 #include "core/common/core_settings.h"
 #include "core/common/result_codes.h"
 #include "core/oid/national_objects.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 #include "core/velmar_engine/digest.h"
 #include "core/velmar_engine/gost_cipher.h"
 #include "core/velmar_engine/sbox_forms.h"
@@ -22,17 +22,16 @@
 
 namespace {
 
-using vytest::hexBytes;
 using Bytes = std::vector<uint8_t>;
 
 const auto& sboxes() {
-  static const auto blocks = vytest::readStandardsFile("gost28147-sboxes.txt");
+  static const auto blocks = vytest::VectorFile("gost28147-sboxes.txt").Blocks();
   return blocks;
 }
 
-const auto& vectors() {
-  static const auto blocks = vytest::readStandardsFile("gost28147-gost34311-vectors.txt");
-  return blocks;
+const vytest::VectorFile& vectors() {
+  static const vytest::VectorFile file("gost28147-gost34311-vectors.txt");
+  return file;
 }
 
 // One block through the GOST engine's CBC mode with a zero IV: plain ECB.
@@ -69,22 +68,22 @@ class GostEcb : public testing::Test {
 }  // namespace
 
 TEST_F(GostEcb, PublishedCipherStepsWithInstalledSbox) {
-  const Bytes sbox = hexBytes(sboxes().at("GOSTR3411_94_TEST_PARAMSET").at("packed"));
+  const Bytes sbox = vytest::Hex(sboxes().at("GOSTR3411_94_TEST_PARAMSET").at("packed"));
   for (const char* name : {"RFC5831_STEP_K1", "RFC5831_STEP_K2", "RFC5831_STEP_K3", "RFC5831_STEP_K4"}) {
-    const auto& v = vectors().at(name);
-    Bytes data = hexBytes(v.at("plaintext"));
-    ASSERT_EQ(Gost28147ecb(1, data.data(), 8, hexBytes(v.at("key")).data(), sbox.data()), 0u) << name;
-    EXPECT_EQ(data, hexBytes(v.at("ciphertext"))) << name;
-    ASSERT_EQ(Gost28147ecb(0, data.data(), 8, hexBytes(v.at("key")).data(), sbox.data()), 0u);
-    EXPECT_EQ(data, hexBytes(v.at("plaintext"))) << name;
+    const auto& v = vectors()[name];
+    Bytes data = vytest::Hex(v.at("plaintext"));
+    ASSERT_EQ(Gost28147ecb(1, data.data(), 8, vytest::Hex(v.at("key")).data(), sbox.data()), 0u) << name;
+    EXPECT_EQ(data, vytest::Hex(v.at("ciphertext"))) << name;
+    ASSERT_EQ(Gost28147ecb(0, data.data(), 8, vytest::Hex(v.at("key")).data(), sbox.data()), 0u);
+    EXPECT_EQ(data, vytest::Hex(v.at("plaintext"))) << name;
   }
 }
 
 TEST_F(GostEcb, DefaultSboxIsDke1) {
-  const auto& v = vectors().at("GOST28147_DKE1_ECB");
-  Bytes data = hexBytes(v.at("plaintext"));
-  ASSERT_EQ(Gost28147ecb(1, data.data(), static_cast<int>(data.size()), hexBytes(v.at("key")).data(), nullptr), 0u);
-  EXPECT_EQ(data, hexBytes(v.at("ciphertext")));
+  const auto& v = vectors()["GOST28147_DKE1_ECB"];
+  Bytes data = vytest::Hex(v.at("plaintext"));
+  ASSERT_EQ(Gost28147ecb(1, data.data(), static_cast<int>(data.size()), vytest::Hex(v.at("key")).data(), nullptr), 0u);
+  EXPECT_EQ(data, vytest::Hex(v.at("ciphertext")));
 }
 
 TEST_F(GostEcb, MatchesGostEngineUnderTheSameSbox) {
@@ -92,7 +91,7 @@ TEST_F(GostEcb, MatchesGostEngineUnderTheSameSbox) {
   const Bytes key = sample(32, 3);
   for (const char* set : {"GOST28147_89_TEST_PARAMSET", "GOST28147_89_CRYPTOPRO_A_PARAMSET"}) {
     const auto& s = sboxes().at(set);
-    const Bytes packed = hexBytes(s.at("packed"));
+    const Bytes packed = vytest::Hex(s.at("packed"));
     for (int seed : {0, 77, 200}) {
       const Bytes block = sample(8, seed);
       Bytes ours = block;
@@ -146,7 +145,7 @@ TEST_F(GostEcb, CipherObjectsRoundTripAndTakeTheDefaultKey) {
   Gost28147ecb(1, expected.data(), 16, nullptr, nullptr);
   EXPECT_EQ(data, expected);
 
-  const Bytes sbox = hexBytes(sboxes().at("GOST28147_89_CRYPTOPRO_A_PARAMSET").at("packed"));
+  const Bytes sbox = vytest::Hex(sboxes().at("GOST28147_89_CRYPTOPRO_A_PARAMSET").at("packed"));
   const Bytes key = sample(32, 8);
   TCGost28147ECBCipher pair;
   ASSERT_EQ(pair.initialize(key.data(), sbox.data()), 0u);
@@ -198,10 +197,10 @@ TEST(GostDigest, DigestByNidAndBufferSizes) {
 // NID 0 is GOST 34.311 under the default S-box: every DKE No. 1 vector.
 TEST(GostDigest, ZeroMeansGost34311) {
   int checked = 0;
-  for (const auto& [name, v] : vectors()) {
+  for (const auto& [name, v] : vectors().Blocks()) {
     if (name.rfind("GOST34311_DKE1_", 0) != 0) continue;
-    const std::string unit = v.count("message") != 0 ? std::string() : v.at("message_ascii");
-    const Bytes once = unit.empty() ? hexBytes(v.at("message")) : Bytes(unit.begin(), unit.end());
+    const std::string unit = v.count("message") != 0 ? std::string() : vectors().Texts().at(name).at("message_ascii");
+    const Bytes once = unit.empty() ? vytest::Hex(v.at("message")) : Bytes(unit.begin(), unit.end());
     Bytes message;
     for (long i = std::stol(v.at("repeat")); i > 0; --i) message.insert(message.end(), once.begin(), once.end());
     TVyXDigest gost(0);
@@ -212,7 +211,7 @@ TEST(GostDigest, ZeroMeansGost34311) {
     unsigned char out[32];
     unsigned len = 32;
     ASSERT_EQ(gost.getHash(out, &len), 0u);
-    EXPECT_EQ(Bytes(out, out + 32), hexBytes(v.at("digest"))) << name;
+    EXPECT_EQ(Bytes(out, out + 32), vytest::Hex(v.at("digest"))) << name;
     ++checked;
   }
   EXPECT_EQ(checked, 10);

@@ -11,14 +11,13 @@
 #include "core/velmar_engine/sbox_forms.h"
 #include "tests/support/gost_engine.h"
 #include "tests/support/oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
-using vytest::hexBytes;
 
 const auto& macSboxes() {
-  static const auto blocks = vytest::readStandardsFile("gost28147-sboxes.txt");
+  static const auto blocks = vytest::VectorFile("gost28147-sboxes.txt").Blocks();
   return blocks;
 }
 
@@ -37,11 +36,11 @@ std::vector<uint8_t> testData(size_t n) {
 }  // namespace
 
 TEST(GostMac, PublishedDke1Vector) {
-  const auto vectors = vytest::readStandardsFile("gost28147-gost34311-vectors.txt");
+  const auto vectors = vytest::VectorFile("gost28147-gost34311-vectors.txt").Blocks();
   const auto& v = vectors.at("GOST28147_DKE1_MAC");
-  const auto key = hexBytes(v.at("key"));
-  const auto data = hexBytes(v.at("plaintext"));
-  const auto expected = hexBytes(v.at("mac"));
+  const auto key = vytest::Hex(v.at("key"));
+  const auto data = vytest::Hex(v.at("plaintext"));
+  const auto expected = vytest::Hex(v.at("mac"));
   unsigned char mac[8] = {};
   VyX_makeImitDS(data.data(), static_cast<unsigned>(data.size()), key.data(), mac);
   EXPECT_EQ(std::vector<uint8_t>(mac, mac + expected.size()), expected);
@@ -56,7 +55,7 @@ TEST(GostMac, MatchesGostEngineUnderTheSameSbox) {
   const auto key = testKey();
   for (const char* set : sets) {
     const auto& block = macSboxes().at(set);
-    const auto sbox = vytest::sboxRows(block.at("rows"));
+    const auto sbox = vytest::Nibbles(block.at("rows"));
     for (size_t len : {16u, 21u, 64u, 1000u, 1024u}) {
       const auto data = testData(len);
       const auto expected = vytest::GostEngineMac(block.at("oid").c_str(), key, data);
@@ -113,8 +112,8 @@ TEST(GostMac, LegacySboxDrivesMakeImit) {
   const auto key = testKey();
   const auto data = testData(32);
   const auto& cpA = macSboxes().at("GOST28147_89_CRYPTOPRO_A_PARAMSET");
-  const auto packed = hexBytes(cpA.at("packed"));
-  const auto rows = vytest::sboxRows(cpA.at("rows"));
+  const auto packed = vytest::Hex(cpA.at("packed"));
+  const auto rows = vytest::Nibbles(cpA.at("rows"));
   std::vector<uint8_t> saved(VyX_GetOldPDS(true), VyX_GetOldPDS(true) + 64);
 
   VyX_SetOldPDS(packed.data(), true);
@@ -134,10 +133,10 @@ TEST(GostMac, LegacySboxDrivesMakeImit) {
 
 TEST(SboxForms, DefaultSboxIsDke1AndFormsRoundTrip) {
   const auto& dke = macSboxes().at("DSTU4145_DKE1");
-  EXPECT_EQ(std::vector<uint8_t>(getDefSBlock1(), getDefSBlock1() + 64), hexBytes(dke.at("packed")));
+  EXPECT_EQ(std::vector<uint8_t>(getDefSBlock1(), getDefSBlock1() + 64), vytest::Hex(dke.at("packed")));
   unsigned char unpacked[128];
   unpackSblockData(getDefSBlock1(), unpacked);
-  EXPECT_EQ(std::vector<uint8_t>(unpacked, unpacked + 128), vytest::sboxRows(dke.at("rows")));
+  EXPECT_EQ(std::vector<uint8_t>(unpacked, unpacked + 128), vytest::Nibbles(dke.at("rows")));
   EXPECT_EQ(unpacked[0], 0xA);
   unsigned char packed[64];
   std::memset(packed, 0xFF, sizeof packed);

@@ -12,7 +12,9 @@
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/records/private_key_record.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
+#include "tests/support/vector_file.h"
 
 using namespace keytest;
 
@@ -43,7 +45,7 @@ ASN1_INTEGER* intOf(const std::string& dec) {
 
 // Explicit parameters of a curve of the published table, field elements in
 // little-endian order as the little-endian key type stores them.
-DSTU_AlgorithmParameters* explicitParams(const Section& c) {
+DSTU_AlgorithmParameters* explicitParams(const vytest::Block& c) {
   auto* p = DSTU_AlgorithmParameters_new();
   auto* explicitCurve = DSTU_ExplicitCurve_new();
   std::istringstream ex(c.at("poly_exponents"));
@@ -87,7 +89,7 @@ TEST_F(DstuAsn1, NamedCurveWithAndWithoutSbox) {
   ASSERT_EQ(initDSTU_Params(p, curve, nullptr), 0u);
   const auto plain = der(p);
   // SEQUENCE { OBJECT IDENTIFIER 1.2.804.2.1.1.1.1.3.1.1.2.6 }
-  EXPECT_EQ(toHex(plain), "300F060D2A8624020101010103010102" "06");
+  EXPECT_EQ(vytest::ToHex(plain), "300F060D2A8624020101010103010102" "06");
 
   unsigned char sbox[64];
   for (int i = 0; i < 64; ++i) sbox[i] = static_cast<unsigned char>(i * 7);
@@ -104,7 +106,7 @@ TEST_F(DstuAsn1, NamedCurveWithAndWithoutSbox) {
 
 TEST_F(DstuAsn1, ExplicitCurvesOfThePublishedTableRoundTrip) {
   VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
-  const auto curves = readSections(std::string(VY_STANDARDS_DIR) + "/dstu4145-curves.txt");
+  const auto curves = vytest::VectorFile("dstu4145-curves.txt").Texts();
   ASSERT_EQ(curves.size(), 10u);
   char dir[] = "/tmp/core3_dstuXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -128,7 +130,7 @@ TEST_F(DstuAsn1, ExplicitCurvesOfThePublishedTableRoundTrip) {
     writeFile(std::string(dir) + "/p.der", bytes);
     const std::string parsed = run(std::string("openssl asn1parse -inform DER -in ") + dir + "/p.der");
     const std::string& m = c.at("m");
-    EXPECT_NE(parsed.find("INTEGER           :" + toHex(hexBytes(m.size() ? [&] {
+    EXPECT_NE(parsed.find("INTEGER           :" + vytest::ToHex(hexBytes(m.size() ? [&] {
                 char h[16];
                 snprintf(h, sizeof h, "%X", std::stoi(m));
                 return std::string(h);
@@ -191,7 +193,7 @@ TEST_F(DstuAsn1, GostKeyForms) {
   int n = i2d_GOST28147_KEY(plain, &out);
   // SEQUENCE { OCTET STRING key } and nothing tagged.
   ASSERT_EQ(n, 36);
-  EXPECT_EQ(toHex(out, 4), "30220420");
+  EXPECT_EQ(vytest::ToHex(out, 4), "30220420");
   OPENSSL_free(out);
   GOST28147_KEY_free(plain);
 
@@ -203,7 +205,7 @@ TEST_F(DstuAsn1, GostKeyForms) {
   n = i2d_GOST28147_KEY(withSbox, &out);
   ASSERT_GT(n, 36);
   // [0] { SEQUENCE { OCTET STRING (empty iv), OCTET STRING sbox } }
-  EXPECT_EQ(toHex(out + 36, 8), "A0463044" "04000440");
+  EXPECT_EQ(vytest::ToHex(out + 36, 8), "A0463044" "04000440");
   const unsigned char* p = out;
   GOST28147_KEY* decoded = d2i_GOST28147_KEY(nullptr, &p, n);
   ASSERT_NE(decoded, nullptr);
@@ -233,14 +235,14 @@ TEST_F(DstuAsn1, KeyRecords) {
 }
 
 TEST_F(DstuAsn1, DomainParametersReadBackInNaturalOrder) {
-  const auto curves = readSections(std::string(VY_STANDARDS_DIR) + "/dstu4145-curves.txt");
+  const auto curves = vytest::VectorFile("dstu4145-curves.txt").Texts();
   struct Row {
     const char* name;
     uint16_t e1, e2, e3;
   } rows[] = {{"DSTU4145_CURVE_163", 3, 6, 7}, {"DSTU4145_CURVE_167", 6, 0, 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Section& c = curves.at(row.name);
+    const vytest::Block& c = curves.at(row.name);
     DSTU_AlgorithmParameters* p = explicitParams(c);
     unsigned char sbox[64] = {1, 2, 3};
     p->sbox = ASN1_OCTET_STRING_new();
@@ -254,15 +256,15 @@ TEST_F(DstuAsn1, DomainParametersReadBackInNaturalOrder) {
     EXPECT_EQ(pars.e2, row.e2);
     EXPECT_EQ(pars.e3, row.e3);
     const int bytes = (pars.m + 7) / 8;
-    EXPECT_EQ(toHex(pars.b.buffPtr(), static_cast<size_t>(pars.b.getSize())), toHex(hexBytes(c.at("B"), bytes)));
-    EXPECT_EQ(toHex(pars.basePoint.buffPtr(), static_cast<size_t>(pars.basePoint.getSize())),
-              toHex(hexBytes(c.at("Gx"), bytes)));
-    EXPECT_EQ(toHex(pars.n.buffPtr(), static_cast<size_t>(pars.n.getSize())), toHex(hexBytes(c.at("n"))));
+    EXPECT_EQ(vytest::ToHex(pars.b.buffPtr(), static_cast<size_t>(pars.b.getSize())), vytest::ToHex(hexBytes(c.at("B"), bytes)));
+    EXPECT_EQ(vytest::ToHex(pars.basePoint.buffPtr(), static_cast<size_t>(pars.basePoint.getSize())),
+              vytest::ToHex(hexBytes(c.at("Gx"), bytes)));
+    EXPECT_EQ(vytest::ToHex(pars.n.buffPtr(), static_cast<size_t>(pars.n.getSize())), vytest::ToHex(hexBytes(c.at("n"))));
     EXPECT_EQ(pars.sblock.getSize(), 64);
     // Big-endian keys keep the bytes as stored.
     pars.fromDSTU_KEYS(p, vyNid(VyObj::Dstu4145be));
-    EXPECT_EQ(toHex(pars.b.buffPtr(), static_cast<size_t>(pars.b.getSize())),
-              toHex(reversed(hexBytes(c.at("B"), bytes))));
+    EXPECT_EQ(vytest::ToHex(pars.b.buffPtr(), static_cast<size_t>(pars.b.getSize())),
+              vytest::ToHex(reversed(hexBytes(c.at("B"), bytes))));
     DSTU_AlgorithmParameters_free(p);
   }
 }

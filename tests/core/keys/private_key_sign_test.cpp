@@ -17,6 +17,8 @@
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 
 using namespace keytest;
@@ -99,7 +101,7 @@ TEST_F(KeysTest, GeneratedKeysSignAndOpenSslAgrees) {
     const int derLen = i2d_X509_PUBKEY(pub, &der);
     X509_PUBKEY_free(pub);
     run("openssl pkey -pubin -in " + path("pub.pem") + " -outform DER -out " + path("pub.der"));
-    EXPECT_EQ(readFile(path("pub.der")), std::vector<unsigned char>(der, der + derLen));
+    EXPECT_EQ(vytest::FileBytes(path("pub.der")), std::vector<unsigned char>(der, der + derLen));
     OPENSSL_free(der);
 
     const std::string message = "The quick brown fox jumps over the lazy dog";
@@ -137,7 +139,7 @@ TEST_F(KeysTest, KeysOfOpenSslAreReadAndTheirSignaturesVerifyHere) {
     writeFile(path("data"), data);
     run("openssl dgst -sha256 -sign " + path("key.pem") + " -out " + path("sig") + " " + path("data"), &status);
     ASSERT_EQ(status, 0);
-    auto sig = readFile(path("sig"));
+    auto sig = vytest::FileBytes(path("sig"));
     const auto kept = sig;
     TVyXEVP_MD verifier(key.get());
     EXPECT_EQ(verifier.verifyData(data.data(), 1000, sig.data(), static_cast<unsigned>(sig.size())), 0u);
@@ -164,7 +166,7 @@ TEST_F(KeysTest, KeyIdentifierIsTheSubjectKeyIdentifierOfOpenSsl) {
     for (char c : ski)
       if (isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(toupper(c));
     ASSERT_TRUE(key.initID());
-    EXPECT_EQ(toHex(key.keyID().buffPtr(), static_cast<size_t>(key.keyID().getSize())), hex);
+    EXPECT_EQ(vytest::ToHex(key.keyID().buffPtr(), static_cast<size_t>(key.keyID().getSize())), hex);
   }
 }
 
@@ -279,7 +281,7 @@ TEST_F(KeysTest, OctetStringWrappingOfDstuSignatures) {
   unsigned derLen = 0;
   unsigned char* der = TVyXEVP_MD::sign2asn(raw, sizeof raw, derLen);
   ASSERT_NE(der, nullptr);
-  EXPECT_EQ(toHex(der, derLen), "04050102030405");
+  EXPECT_EQ(vytest::ToHex(der, derLen), "04050102030405");
   unsigned char back[8];
   EXPECT_EQ(TVyXEVP_MD::asn2sign(der, derLen, back), 5u);
   EXPECT_EQ(0, memcmp(back, raw, 5));
@@ -426,7 +428,7 @@ TEST_F(KeysTest, EcPublicKeyBytesAreNeverTakenForAnOctetString) {
   ASN1_OCTET_STRING* pub = key.getPubKey();
   ASSERT_NE(pub, nullptr);
   ASSERT_EQ(ASN1_STRING_length(pub), 65);
-  EXPECT_EQ(toHex(ASN1_STRING_get0_data(pub), 65), point);
+  EXPECT_EQ(vytest::ToHex(ASN1_STRING_get0_data(pub), 65), point);
   // The peer made from these bytes is the key itself.
   EVP_PKEY* peer = key.peerFromPubKey(pub);
   ASSERT_NE(peer, nullptr);

@@ -1,5 +1,5 @@
-// Small helpers of the key tests: the published curve table, hex, DER and
-// the openssl command line as an oracle.
+// Small helpers of the key tests: hex numbers, DER and the openssl command
+// line as an oracle.
 #pragma once
 
 #include <openssl/bn.h>
@@ -15,31 +15,6 @@
 
 namespace keytest {
 
-using Section = std::map<std::string, std::string>;
-
-// Sections of an INI-like standards file: "[NAME]" then "key = value" lines.
-inline std::map<std::string, Section> readSections(const std::string& path) {
-  std::map<std::string, Section> out;
-  std::ifstream in(path);
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      current = line.substr(1, line.find(']') - 1);
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (eq == std::string::npos || current.empty()) continue;
-    auto trim = [](std::string s) {
-      while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-      while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-      return s;
-    };
-    out[current][trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
-  }
-  return out;
-}
-
 // Big-endian bytes of a hex number, `len` bytes long (0: minimal).
 inline std::vector<unsigned char> hexBytes(const std::string& hex, int len = 0) {
   BIGNUM* bn = nullptr;
@@ -50,17 +25,6 @@ inline std::vector<unsigned char> hexBytes(const std::string& hex, int len = 0) 
   BN_free(bn);
   return out;
 }
-
-inline std::string toHex(const unsigned char* p, size_t n) {
-  static const char* d = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
-}
-inline std::string toHex(const std::vector<unsigned char>& v) { return toHex(v.data(), v.size()); }
 
 // Output of a shell command (stdout and stderr), with its exit status.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
@@ -78,11 +42,6 @@ inline std::string run(const std::string& cmd, int* status = nullptr) {
 inline void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::vector<unsigned char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace keytest

@@ -17,16 +17,12 @@
 #include "core/csp_contract/dev_storage.h"
 #include "core/oid/national_objects.h"
 #include "core/support/openssl_pki.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace ctxtest {
 
 using Bytes = std::vector<unsigned char>;
-
-inline Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline void writeBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

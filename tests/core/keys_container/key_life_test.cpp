@@ -16,6 +16,7 @@
 #include "rtl/TCStringList.h"
 #include "rtl/files.h"
 #include "rtl/misc.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
   writeKeyPem(newKey, made.pki.path("new.key"));
   made.pki.output("openssl req -new -key " + made.pki.path("new.key") + " -subj /CN=Test\\ User -outform DER -out " +
               made.pki.path("new.csr"));
-  const Bytes csr = ctxtest::readBytes(made.pki.path("new.csr"));
+  const Bytes csr = vytest::FileBytes(made.pki.path("new.csr"));
   ASSERT_EQ(ctx.addRequest(csr.data(), static_cast<unsigned>(csr.size()), kVyXClassRequest, false), 0u);
   EXPECT_EQ(ctx.requests().getCount(), 1);
   EXPECT_EQ(ctx.getSelfReqBuff(), ctx.requests().at(0));
@@ -75,7 +76,7 @@ TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
   made.pki.output("openssl x509 -req -in " + made.pki.path("new.csr") + " -inform DER -CA " + made.pki.pem("ca") +
               " -CAkey " + made.pki.key("ca") + " -set_serial 77 -days 30 -extfile " + made.pki.path("user.cnf") +
               " -extensions ext -outform DER -out " + made.pki.path("new.der"));
-  const Bytes cert = ctxtest::readBytes(made.pki.path("new.der"));
+  const Bytes cert = vytest::FileBytes(made.pki.path("new.der"));
   ASSERT_EQ(ctx.addCertificate(cert.data(), static_cast<unsigned>(cert.size())), 0u);
   EXPECT_EQ(ctx.requests().getCount(), 0);
   ASSERT_NE(ctx.getSelfNewCrtBuff(), nullptr);
@@ -100,11 +101,11 @@ TEST(KeyLife, OpensslContainerGetsANewKeyCertifiedActivatedAndRepassworded) {
             made.pki.output("openssl pkey -pubout -in " + made.pki.path("new.key")));
 
   // A save that fails leaves the file as it was.
-  const Bytes before = ctxtest::readBytes(file);
+  const Bytes before = vytest::FileBytes(file);
   ctx.setModified(true);
   rtlFailNextFileOp(TFileFault::Rename);
   EXPECT_GE(ctx.update(), vyrc::kErrorBase);
-  EXPECT_EQ(ctxtest::readBytes(file), before);
+  EXPECT_EQ(vytest::FileBytes(file), before);
 }
 
 class KeyRules : public ::testing::Test {
@@ -186,7 +187,7 @@ TEST_F(KeyRules, KeysAreSortedByTheirCertificates) {
     BIO* lone = BIO_new_file(pki.key("lone").c_str(), "r");
     keys.insert(new TCPrivateEVPKey(PEM_read_bio_PrivateKey(lone, nullptr, nullptr, nullptr), false));
     BIO_free(lone);
-    const Bytes der = ctxtest::readBytes(pki.der(c.name));
+    const Bytes der = vytest::FileBytes(pki.der(c.name));
     sorted.certificates().addCertificate(der.data(), static_cast<int>(der.size()));
     sorted.parsePfxPrivateKeys(keys);
     EXPECT_EQ(keys.getCount(), 0);
@@ -247,7 +248,7 @@ TEST_F(KeyRules, LaterOfTwoCertificatesInForceIsFiledAsNextKey) {
     key->initID();
     keys.insert(key);
     byName[name] = key;
-    const Bytes der = ctxtest::readBytes(pki.der(name));
+    const Bytes der = vytest::FileBytes(pki.der(name));
     ctx.certificates().addCertificate(der.data(), static_cast<int>(der.size()));
   }
   ctx.parsePfxPrivateKeys(keys);

@@ -14,6 +14,7 @@
 #include "core/common/result_codes.h"
 #include "rtl/files.h"
 #include "rtl/streams.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using ctxtest::Bytes;
 const std::string kLongPassword = "ПарольКонтейнераДляПодписиДокумен";
 
 bool pkcs12HasMac(const std::string& file) {
-  const Bytes der = ctxtest::readBytes(file);
+  const Bytes der = vytest::FileBytes(file);
   const unsigned char* p = der.data();
   PKCS12* pfx = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
   const bool mac = pfx != nullptr && PKCS12_mac_present(pfx) == 1;
@@ -45,39 +46,39 @@ class ContextFile : public ::testing::Test {
 };
 
 TEST_F(ContextFile, InjectedFailuresLeaveTheOldFile) {
-  const Bytes before = ctxtest::readBytes(file_);
+  const Bytes before = vytest::FileBytes(file_);
   for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
     SCOPED_TRACE(static_cast<int>(fault));
     ctx_.setModified(true);
     rtlFailNextFileOp(fault);
     EXPECT_GE(ctx_.update(), vyrc::kErrorBase);
-    EXPECT_EQ(ctxtest::readBytes(file_), before);
+    EXPECT_EQ(vytest::FileBytes(file_), before);
     EXPECT_TRUE(ctx_.modified());
   }
   rtlFailNextFileOp(TFileFault::None);
   EXPECT_EQ(ctx_.update(), 0u);
-  EXPECT_NE(ctxtest::readBytes(file_), before);
+  EXPECT_NE(vytest::FileBytes(file_), before);
   EXPECT_EQ(TCBaseUserKeysContext().load(file_.c_str(), "old-pw"), 0u);
 }
 
 TEST_F(ContextFile, UpdateBracketWritesOnceAtTheEnd) {
-  const Bytes before = ctxtest::readBytes(file_);
+  const Bytes before = vytest::FileBytes(file_);
   ctx_.beginUpdate();
   ctx_.beginUpdate();
   ctx_.setModified(true);
   EXPECT_EQ(ctx_.update(), 0u);
   EXPECT_EQ(ctx_.endUpdate(false), 0u);
-  EXPECT_EQ(ctxtest::readBytes(file_), before);
+  EXPECT_EQ(vytest::FileBytes(file_), before);
   EXPECT_EQ(ctx_.endUpdate(false), 0u);
-  EXPECT_NE(ctxtest::readBytes(file_), before);
+  EXPECT_NE(vytest::FileBytes(file_), before);
   EXPECT_FALSE(ctx_.modified());
 
-  const Bytes saved = ctxtest::readBytes(file_);
+  const Bytes saved = vytest::FileBytes(file_);
   ctx_.beginUpdate();
   ctx_.setModified(true);
   ctx_.cancelUpdate();
   EXPECT_EQ(ctx_.update(), 0u);
-  EXPECT_EQ(ctxtest::readBytes(file_), saved);
+  EXPECT_EQ(vytest::FileBytes(file_), saved);
 }
 
 // Whole-file writes of this process since the count was reset.
@@ -118,12 +119,12 @@ TEST_F(ContextFile, ChangePasswordRewritesAtOnce) {
 // stays as it was.
 TEST_F(ContextFile, ReadOnlyFileIsNotReplaced) {
   ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
-  const Bytes before = ctxtest::readBytes(file_);
+  const Bytes before = vytest::FileBytes(file_);
   const unsigned readOnly = 0xC0400000u | EACCES;
   EXPECT_EQ(ctx_.changePassword("old-pw", "new-pw", false), readOnly);
   EXPECT_EQ(ctx_.save(file_.c_str(), "old-pw"), readOnly);
   EXPECT_EQ(ctx_.saveAs(file_.c_str(), false), readOnly);
-  EXPECT_EQ(ctxtest::readBytes(file_), before);
+  EXPECT_EQ(vytest::FileBytes(file_), before);
   struct stat st {};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -155,7 +156,7 @@ TEST_F(ContextFile, EmptyPasswordIsRefusedForNewFiles) {
 
 TEST_F(ContextFile, FailedLoadLeavesTheContextEmpty) {
   const std::string broken = made_.pki.path("broken.p12");
-  Bytes bytes = ctxtest::readBytes(file_);
+  Bytes bytes = vytest::FileBytes(file_);
   bytes.resize(bytes.size() / 2);
   ctxtest::writeBytes(broken, bytes);
   EXPECT_EQ(ctx_.load(broken.c_str(), "old-pw"), vyrc::kAsn1DecodeFailed);
@@ -171,14 +172,14 @@ TEST_F(ContextFile, FailedLoadLeavesTheContextEmpty) {
 // empty container in the container's place. A load that succeeds, or a new
 // container begun in the context, may be saved again.
 TEST_F(ContextFile, FailedLoadIsNeverSavedOverTheContainer) {
-  const Bytes before = ctxtest::readBytes(file_);
+  const Bytes before = vytest::FileBytes(file_);
   ASSERT_EQ(ctx_.load(file_.c_str(), "wrong-pw"), vyrc::kWrongPassword);
   EXPECT_EQ(ctx_.save(file_.c_str(), "wrong-pw"), vyrc::kObjectNotLoaded);
   EXPECT_EQ(ctx_.saveAs(file_.c_str(), false), vyrc::kObjectNotLoaded);
   ctx_.setFileName(file_.c_str());
   ctx_.setModified(true);
   EXPECT_EQ(ctx_.update(), vyrc::kObjectNotLoaded);
-  EXPECT_EQ(ctxtest::readBytes(file_), before);
+  EXPECT_EQ(vytest::FileBytes(file_), before);
 
   ASSERT_EQ(ctx_.load(file_.c_str(), "old-pw"), 0u);
   EXPECT_EQ(ctx_.save(file_.c_str(), "old-pw"), 0u);
@@ -190,11 +191,11 @@ TEST_F(ContextFile, FailedLoadIsNeverSavedOverTheContainer) {
 }
 
 TEST_F(ContextFile, EmptyNewPasswordLeavesAProtectedFileAsItWas) {
-  const Bytes before = ctxtest::readBytes(file_);
+  const Bytes before = vytest::FileBytes(file_);
   EXPECT_EQ(ctx_.changePassword("old-pw", "", false), vyrc::kPasswordMissing);
   EXPECT_EQ(ctx_.changePassword("old-pw", nullptr, false), vyrc::kPasswordMissing);
   EXPECT_EQ(ctx_.save(file_.c_str(), ""), vyrc::kPasswordMissing);
-  EXPECT_EQ(ctxtest::readBytes(file_), before);
+  EXPECT_EQ(vytest::FileBytes(file_), before);
   EXPECT_STREQ(ctx_.dp(), "old-pw");
   // Later saves keep the old password.
   ctx_.setModified(true);
@@ -208,9 +209,9 @@ TEST_F(ContextFile, EmptyNewPasswordWritesAnUnprotectedFileBackAsItWas) {
   const std::string open = made_.exportP12("open.p12", "pass:", "-nomac -keypbe NONE -certpbe NONE");
   TCBaseUserKeysContext old;
   ASSERT_EQ(old.load(open.c_str(), ""), 0u);
-  const Bytes before = ctxtest::readBytes(open);
+  const Bytes before = vytest::FileBytes(open);
   EXPECT_EQ(old.changePassword("", "", false), 0u);
-  EXPECT_NE(ctxtest::readBytes(open), before) << "written at once";
+  EXPECT_NE(vytest::FileBytes(open), before) << "written at once";
   EXPECT_FALSE(pkcs12HasMac(open));
   TCBaseUserKeysContext back;
   ASSERT_EQ(back.load(open.c_str(), ""), 0u);
@@ -256,9 +257,9 @@ TEST(ContextNames, PathsLongerThan259BytesAreKeptWhole) {
   ASSERT_EQ(ctx.save(deep.c_str(), "pw"), 0u);
   EXPECT_EQ(std::string(ctx.fileName()), deep);
   // Later saves go to the same file.
-  const Bytes saved = ctxtest::readBytes(deep);
+  const Bytes saved = vytest::FileBytes(deep);
   ASSERT_EQ(ctx.changePassword("pw", "pw-2", false), 0u);
-  EXPECT_NE(ctxtest::readBytes(deep), saved);
+  EXPECT_NE(vytest::FileBytes(deep), saved);
   std::string info;
   EXPECT_TRUE(ctxtest::opensslInfo(deep, "pass:pw-2", &info)) << info;
   TCBaseUserKeysContext back;
@@ -319,7 +320,7 @@ TEST_F(ContextDevice, FailedWriteKeepsTheOldImage) {
 
 TEST_F(ContextDevice, ImagesOverTheSizeLimitAreRefused) {
   // Certificates are added until the image passes 65535 bytes.
-  const Bytes der = ctxtest::readBytes(made_.pki.der("ca"));
+  const Bytes der = vytest::FileBytes(made_.pki.der("ca"));
   TCBaseUserKeysContext big;
   int added = 0;
   for (int i = 0; i < 400 && added * static_cast<int>(der.size()) < 70000; ++i) {

@@ -16,6 +16,7 @@
 #include "core/requests/req_ctx.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class CertificateList : public ::testing::Test {
     pki_.issue("mid", "ca", "/CN=List Sub CA", pkitest::kCaExts);
     pki_.issue("leaf", "mid", "/CN=List Leaf");
   }
-  Bytes der(const std::string& name) { return ctxtest::readBytes(pki_.der(name)); }
+  Bytes der(const std::string& name) { return vytest::FileBytes(pki_.der(name)); }
   pkitest::TestPki pki_;
 };
 
@@ -156,7 +157,7 @@ TEST_F(CertificateList, ChainAndRootComeFromTheList) {
 TEST_F(CertificateList, RequestsAreReplacedOnlyWhenAsked) {
   // The request container of a PKCS#10 request made by openssl.
   pki_.output("openssl req -new -key " + pki_.key("leaf") + " -subj /CN=Req -outform DER -out " + pki_.path("r.der"));
-  const Bytes p10 = ctxtest::readBytes(pki_.path("r.der"));
+  const Bytes p10 = vytest::FileBytes(pki_.path("r.der"));
   TVyX509ReqCtx container;
   container.assignReq(p10.data(), static_cast<int>(p10.size()), kVyXClassRequest);
   TVyAsn1DER der;

@@ -14,12 +14,12 @@
 #include "core/velmar_engine/ossl_binding.h"
 #include "rtl/streams.h"
 #include "tests/support/bc_oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/vector_file.h"
 
 namespace p12_national_oracle {
 
 using ctxtest::Bytes;
-using vytest::hexBytes;
 
 constexpr const char* kPassword = "пароль-1";
 
@@ -31,7 +31,7 @@ Bytes bytesOf(const ASN1_STRING* s) {
 // The default S-box (DKE No. 1) as the cells Bouncy Castle takes, then the
 // password's bytes.
 Bytes sboxAndPassword() {
-  Bytes out = vytest::sboxRows(vytest::readStandardsFile("gost28147-sboxes.txt").at("DSTU4145_DKE1").at("rows"));
+  Bytes out = vytest::Nibbles(vytest::VectorFile("gost28147-sboxes.txt").Blocks().at("DSTU4145_DKE1").at("rows"));
   out.insert(out.end(), kPassword, kPassword + std::char_traits<char>::length(kPassword));
   return out;
 }
@@ -77,7 +77,7 @@ TEST(P12NationalOracle, BouncyCastleOpensKeyBagSafeAndMac) {
   auto* key = new TCPrivateEVPKey(pkitest::loadKeyFile(pki.key("ca")), false);
   key->initID();
   ctx.activeKeys().insert(key);
-  const Bytes certificate = ctxtest::readBytes(pki.der("ca"));
+  const Bytes certificate = vytest::FileBytes(pki.der("ca"));
   ctx.certificates().addCertificate(certificate.data(), static_cast<int>(certificate.size()));
   ctx.loaded();
   TCMemoryIOStream stream;
@@ -137,8 +137,8 @@ TEST(P12NationalOracle, BouncyCastleOpensKeyBagSafeAndMac) {
   const std::vector<std::string> answers = vytest::RunBouncyCastle(requests);
   ASSERT_EQ(answers.size(), requests.size());
   for (size_t i = 0; i < items.size(); ++i)
-    EXPECT_EQ(hexBytes(answers[i]), items[i].plaintext) << items[i].what << ": " << answers[i];
-  EXPECT_EQ(hexBytes(answers.back()), bytesOf(mac)) << answers.back();
+    EXPECT_EQ(vytest::Hex(answers[i]), items[i].plaintext) << items[i].what << ": " << answers[i];
+  EXPECT_EQ(vytest::Hex(answers.back()), bytesOf(mac)) << answers.back();
 
   // What Bouncy Castle decrypted is a key and a bag list.
   const Bytes keyPlain = items[0].what == "key bag" ? items[0].plaintext : items[1].plaintext;

@@ -27,6 +27,7 @@
 #include "rtl/log.h"
 #include "rtl/messages.h"
 #include "rtl/streams.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/shell.h"
 
@@ -48,7 +49,7 @@ void fillContext(TCBaseUserKeysContext& ctx, ctxtest::OpensslContainer& made) {
   key->setFlags(kRecordSigningKey, true);
   ctx.activeKeys().insert(key);
   for (const char* name : {"user", "ca"}) {
-    const Bytes der = ctxtest::readBytes(made.pki.der(name));
+    const Bytes der = vytest::FileBytes(made.pki.der(name));
     ctx.certificates().addCertificate(der.data(), static_cast<int>(der.size()));
   }
   ctx.loaded();
@@ -105,13 +106,13 @@ TEST_P(P12Interop, OpensslExportsOpenHere) {
     EXPECT_STREQ(ctx.fileName(), file.c_str());
     EXPECT_STREQ(ctx.dp(), "pw-1");
 
-    const Bytes before = ctxtest::readBytes(file);
+    const Bytes before = vytest::FileBytes(file);
     TCBaseUserKeysContext wrong;
     EXPECT_EQ(wrong.load(file.c_str(), "pw-2"), vyrc::kWrongPassword);
     EXPECT_TRUE(wrong.empty());
     EXPECT_EQ(wrong.certificates().getCount(), 0);
     EXPECT_STREQ(wrong.fileName(), "");
-    EXPECT_EQ(ctxtest::readBytes(file), before);
+    EXPECT_EQ(vytest::FileBytes(file), before);
   }
 }
 
@@ -198,21 +199,21 @@ TEST(P12Certificates, EveryCertificateOfAnOpensslExportOpensWithItsBytes) {
   } cases[] = {{0, ""}, {1, ""}, {39, ""}, {39, "-legacy"}, {39, "-nomac -keypbe NONE -certpbe NONE"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.more) + " " + c.extra);
-    std::multiset<Bytes> expected = {ctxtest::readBytes(made.pki.der("user"))};
+    std::multiset<Bytes> expected = {vytest::FileBytes(made.pki.der("user"))};
     const std::string bundle = made.pki.path("bundle.pem");
     ASSERT_NO_FATAL_FAILURE(writeCaBundle(bundle, c.more, expected));
     const std::string file = made.pki.path("many.p12");
     made.pki.output("openssl pkcs12 -export " + std::string(c.extra) + " -in " + made.pki.pem("user") + " -inkey " +
                     made.pki.key("user") + (c.more > 0 ? " -certfile " + bundle : std::string()) +
                     " -passout pass:pw -out " + file);
-    const Bytes before = ctxtest::readBytes(file);
+    const Bytes before = vytest::FileBytes(file);
     TCBaseUserKeysContext ctx;
     ASSERT_EQ(ctx.load(file.c_str(), "pw"), 0u);
     EXPECT_EQ(ctx.certificates().getCount(), c.more + 1);
     EXPECT_EQ(certificateBytes(ctx), expected);
     ASSERT_EQ(ctx.activeKeys().getCount(), 1);
     EXPECT_NE(ctx.findCert(ctx.activeSignKey()), nullptr);
-    EXPECT_EQ(ctxtest::readBytes(file), before);
+    EXPECT_EQ(vytest::FileBytes(file), before);
   }
 }
 
@@ -262,7 +263,7 @@ class P12Form : public ::testing::Test {
     VY_NEED_ORACLE(vytest::Oracle::kOpensslCli);
     vyBindNationalObjects();
     made_ = std::make_unique<ctxtest::OpensslContainer>("ec");
-    cert_ = ctxtest::readBytes(made_->pki.der("user"));
+    cert_ = vytest::FileBytes(made_->pki.der("user"));
   }
   PKCS12_SAFEBAG* certBag() {
     return PKCS12_buff_pack_safebag(cert_.data(), static_cast<int>(cert_.size()), NID_x509Certificate, NID_certBag);
@@ -525,7 +526,7 @@ TEST_F(P12Form, IterationCountsAboveTheBoundAreRefusedUnread) {
 TEST(P12Labels, UnlabelledKeyIsPairedAsWhenReadBack) {
   vyBindNationalObjects();
   const Bytes pfx =
-      ctxtest::readBytes(std::string(VY_SOURCE_DIR) + "/tests/core/keys_container/data/unlabelled-key-damaged-certificate.p12");
+      vytest::FileBytes(std::string(VY_SOURCE_DIR) + "/tests/core/keys_container/data/unlabelled-key-damaged-certificate.p12");
   ASSERT_FALSE(pfx.empty());
   TCMemoryIOStream input(pfx.data(), static_cast<int64_t>(pfx.size()));
   TCBaseUserKeysContext first;

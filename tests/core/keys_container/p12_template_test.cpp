@@ -15,6 +15,7 @@
 #include "core/x509/x509_cert.h"
 #include "core/x509/x509_list.h"
 #include "rtl/translate.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(Template, FileHoldsOneSecretBagWithoutMac) {
   ASSERT_EQ(saveP12Template(file.c_str(), &t_), 0u);
 
   // The crypto library reads the file: no MAC, one unencrypted safe, one secret bag of the template type.
-  const ctxtest::Bytes bytes = ctxtest::readBytes(file);
+  const ctxtest::Bytes bytes = vytest::FileBytes(file);
   const unsigned char* p = bytes.data();
   PKCS12* pfx = d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size()));
   ASSERT_NE(pfx, nullptr);

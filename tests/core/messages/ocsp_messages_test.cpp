@@ -13,9 +13,9 @@
 #include "core/support/openssl_pki.h"
 #include "core/velmar_engine/ossl_binding.h"
 #include "core/x509/x509_cert.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
-using keytest::readFile;
 using keytest::writeFile;
 using pkitest::derOf;
 
@@ -52,7 +52,7 @@ class OcspExchange : public ::testing::TestWithParam<const char*> {
     pki_->ok("openssl ocsp -index " + pki_->path("index.txt") + " -rsigner " + pki_->pem("responder") + " -rkey " +
              pki_->key("responder") + " -CA " + pki_->pem("ca") + " -reqin " + requestFile + " -respout " +
              pki_->path("resp.der") + " -ndays 1");
-    return readFile(pki_->path("resp.der"));
+    return vytest::FileBytes(pki_->path("resp.der"));
   }
   X509* cert(const std::string& name) {
     certs_.emplace_back(pki_->load(name), X509_free);
@@ -105,7 +105,7 @@ TEST_P(OcspExchange, RequestMadeHereAnsweredByOpenssl) {
 TEST_P(OcspExchange, MessagesMadeByOpensslReadAndWrittenBack) {
   pki_->ok("openssl ocsp -issuer " + pki_->pem("ca") + " -sha256 -cert " + pki_->pem("revoked") + " -reqout " +
            pki_->path("oreq.der"));
-  const std::vector<unsigned char> requestDer = readFile(pki_->path("oreq.der"));
+  const std::vector<unsigned char> requestDer = vytest::FileBytes(pki_->path("oreq.der"));
   TVyXOCSPRequest request(requestDer.data(), static_cast<int>(requestDer.size()));
   ASSERT_NE(request.certID(0), nullptr);
   TVyXOCSPRequest ours(cert("revoked"), cert("ca"), EVP_sha256());

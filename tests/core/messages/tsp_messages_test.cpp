@@ -12,9 +12,9 @@
 #include "core/objects/class_table.h"
 #include "core/support/openssl_pki.h"
 #include "core/velmar_engine/ossl_binding.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
-using keytest::readFile;
 using keytest::writeFile;
 using pkitest::derOf;
 
@@ -56,7 +56,7 @@ class TspExchange : public ::testing::TestWithParam<const char*> {
   std::vector<unsigned char> reply(const std::string& queryFile) {
     pki_->ok("openssl ts -reply -config " + pki_->path("ts.cnf") + " -queryfile " + queryFile + " -out " +
              pki_->path("reply.tsr"));
-    return readFile(pki_->path("reply.tsr"));
+    return vytest::FileBytes(pki_->path("reply.tsr"));
   }
   std::string verify(const std::string& replyFile, const std::string& source) {
     int status = -1;
@@ -95,7 +95,7 @@ TEST_P(TspExchange, RequestMadeHereAnsweredAndVerifiedByOpenssl) {
 
 TEST_P(TspExchange, MessagesMadeByOpensslReadAndWrittenBack) {
   pki_->ok("openssl ts -query -data " + pki_->path("data.txt") + " -sha256 -cert -out " + pki_->path("o.tsq"));
-  const std::vector<unsigned char> queryDer = readFile(pki_->path("o.tsq"));
+  const std::vector<unsigned char> queryDer = vytest::FileBytes(pki_->path("o.tsq"));
   TVyXTSPRequest query(queryDer.data(), static_cast<int>(queryDer.size()));
   ASSERT_NE(query.peek(), nullptr);
   EXPECT_EQ(derOf(query), queryDer);
@@ -109,7 +109,7 @@ TEST_P(TspExchange, MessagesMadeByOpensslReadAndWrittenBack) {
   TVyXTSPResponse response(replyDer.data(), static_cast<int>(replyDer.size()));
   EXPECT_EQ(response.status(), TS_STATUS_GRANTED);
   writeFile(pki_->path("back.tsr"), derOf(response));
-  EXPECT_EQ(readFile(pki_->path("back.tsr")), replyDer);
+  EXPECT_EQ(vytest::FileBytes(pki_->path("back.tsr")), replyDer);
   verify(pki_->path("back.tsr"), "-data " + pki_->path("data.txt"));
 
   TVyXTSPResponse copy(response.resp(), true);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/names/name_list.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -226,11 +227,9 @@ TEST(X509Name, AsnParseSeesTheStringTypes) {
                                               static_cast<std::streamsize>(der.size()));
   std::string out = path + ".txt";
   ASSERT_EQ(std::system(("openssl asn1parse -inform DER -in '" + path + "' > '" + out + "'").c_str()), 0);
-  std::ifstream f(out);
-  std::stringstream s;
-  s << f.rdbuf();
-  EXPECT_NE(s.str().find("PRINTABLESTRING   :UA"), std::string::npos) << s.str();
-  EXPECT_NE(s.str().find("UTF8STRING"), std::string::npos) << s.str();
+  const std::string text = vytest::FileText(out);
+  EXPECT_NE(text.find("PRINTABLESTRING   :UA"), std::string::npos) << text;
+  EXPECT_NE(text.find("UTF8STRING"), std::string::npos) << text;
 }
 
 }  // namespace

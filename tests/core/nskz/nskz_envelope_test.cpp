@@ -16,9 +16,9 @@
 #include "core/requests/req_fixture.h"
 #include "core/requests/signed_req.h"
 #include "core/support/openssl_pki.h"
+#include "tests/support/file_contents.h"
 
 using pkitest::CertSpec;
-using keytest::readFile;
 using keytest::writeFile;
 using nskztest::Asn1Element;
 
@@ -113,7 +113,7 @@ TEST_P(EnvelopeOutside, RequestSignedIntoEnvelopeVerifiesHereAndCutApart) {
   EXPECT_EQ(e[signers + 4].value, previous->getKeyID().toHex(false).str());
 
   // Cut apart at those offsets: the content is the request, the signature verifies under the signer's key.
-  const std::vector<unsigned char> der = readFile(file);
+  const std::vector<unsigned char> der = vytest::FileBytes(file);
   const Asn1Element& sig = e.back();
   writeFile(f_.path("content.bin"), {der.begin() + content.offset, der.begin() + content.end()});
   writeFile(f_.path("sig.bin"), {der.begin() + sig.offset + sig.header, der.begin() + sig.end()});

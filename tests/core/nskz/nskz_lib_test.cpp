@@ -15,9 +15,9 @@
 #include "core/nskz/nskz_pkcs7.h"
 #include "core/requests/req_fixture.h"
 #include "core/support/openssl_pki.h"
+#include "tests/support/file_contents.h"
 
 using pkitest::CertSpec;
-using keytest::readFile;
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST_F(NskzLib, ForeignContentTypes) {
                                 "\n");
     ASSERT_TRUE(f_.ok("openssl asn1parse -genconf " + f_.path("foreign.cnf") + " -noout -out " +
                       f_.path("foreign.der")));
-    const std::vector<unsigned char> der = readFile(f_.path("foreign.der"));
+    const std::vector<unsigned char> der = vytest::FileBytes(f_.path("foreign.der"));
     P7Ptr p7 = decode(der);
     ASSERT_TRUE(p7) << c.field;
     EXPECT_TRUE(NSKZ_PKCS7_type_is_other(p7.get()));
@@ -210,7 +210,7 @@ TEST_F(NskzLib, ForeignContentTypes) {
 //                      SEQUENCE { OID sha256 }, OCTET STRING <ECDSA of First over the content> } } } }
 // The certificates are self-signed P-256 certificates made by `openssl req -x509`.
 TEST(NskzFixture, HandLaidEnvelopeDecodes) {
-  const std::vector<unsigned char> der = readFile(std::string(VY_SOURCE_DIR) + "/tests/core/nskz/data/signed_message.der");
+  const std::vector<unsigned char> der = vytest::FileBytes(std::string(VY_SOURCE_DIR) + "/tests/core/nskz/data/signed_message.der");
   ASSERT_EQ(der.size(), 915u);
   TVyXNPkcs7 envelope;
   ASSERT_NE(envelope.d2i(der.data(), static_cast<int>(der.size())), nullptr);

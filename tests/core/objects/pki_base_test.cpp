@@ -23,6 +23,7 @@
 #include "core/records/identifier.h"
 #include "rtl/files.h"
 #include "rtl/streams.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 using keytest::run;
@@ -105,12 +106,12 @@ TEST_F(ObjectBase, WritesFilesOpenSslReads) {
   EXPECT_EQ(status, 0);
   run("openssl x509 -in " + dir_ / "out.pem" + " -noout", &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(keytest::readFile(dir_ / "out.der"), keytest::readFile(dir_ / "c.der"));
+  EXPECT_EQ(vytest::FileBytes(dir_ / "out.der"), vytest::FileBytes(dir_ / "c.der"));
   EXPECT_FALSE(cert.write((dir_ / "no/such/dir/x.der").c_str(), false));
 
   TVyAsn1DER der;
   ASSERT_TRUE(cert.i2der(der));
-  EXPECT_EQ(std::vector<unsigned char>(der.data, der.data + der.size), keytest::readFile(dir_ / "c.der"));
+  EXPECT_EQ(std::vector<unsigned char>(der.data, der.data + der.size), vytest::FileBytes(dir_ / "c.der"));
 
   // The status word beside the DER.
   cert.setStatus(0x2005);
@@ -142,7 +143,7 @@ TEST_F(ObjectBase, SavesAreAtomicAndReadsCapped) {
     for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
       rtlFailNextFileOp(fault);
       EXPECT_FALSE(cert.write(out.c_str(), pem));
-      EXPECT_EQ(keytest::readFile(out), (std::vector<unsigned char>{'o', 'l', 'd', 0, 1}));
+      EXPECT_EQ(vytest::FileBytes(out), (std::vector<unsigned char>{'o', 'l', 'd', 0, 1}));
     }
     ASSERT_TRUE(cert.write(out.c_str(), pem));
     TestCertObject back;
@@ -151,7 +152,7 @@ TEST_F(ObjectBase, SavesAreAtomicAndReadsCapped) {
   umask(oldMask);
   // A file far larger than any object (sparse: no disk used) is refused unread.
   const std::string huge = dir_ / "huge.pem";
-  keytest::writeFile(huge, keytest::readFile(dir_ / "c.pem"));
+  keytest::writeFile(huge, vytest::FileBytes(dir_ / "c.pem"));
   ASSERT_EQ(truncate(huge.c_str(), off_t(1) << 30), 0);
   TestCertObject none;
   EXPECT_FALSE(none.read(huge.c_str()));
@@ -224,7 +225,7 @@ TEST_F(ObjectBase, NamedValues) {
   EXPECT_STREQ(getX509Par("xcrt", &cert).c_str(), cert.getKeyIDStr().c_str());
   EXPECT_STREQ(getX509Par("x509subjectPublicKeyInfoAlgo", &cert).c_str(), "1.2.840.10045.2.1");
   TCString der;
-  der.assignBuffer(keytest::readFile(dir_ / "c.der").data(), static_cast<int>(keytest::readFile(dir_ / "c.der").size()));
+  der.assignBuffer(vytest::FileBytes(dir_ / "c.der").data(), static_cast<int>(vytest::FileBytes(dir_ / "c.der").size()));
   EXPECT_STREQ(getX509Par("userCertificate;binary", &cert).c_str(), der.c_str());
   EXPECT_FALSE(getX509Par("x509authorityKeyIdentifier", &cert).empty());
 

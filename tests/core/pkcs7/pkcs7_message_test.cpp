@@ -19,9 +19,9 @@
 #include "core/support/openssl_pki.h"
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
-using keytest::readFile;
 using keytest::writeFile;
 using pkitest::kCaExts;
 
@@ -106,7 +106,7 @@ TEST_P(Pkcs7Exchange, SignedHereVerifiedByOpenssl) {
   EXPECT_EQ(attached.numCert(), 3) << "the signer and its chain";
   ASSERT_TRUE(attached.write(pki_->path("attached.p7s").c_str(), false));
   verifyWithOpenssl(pki_->path("attached.p7s"), "");
-  EXPECT_EQ(readFile(pki_->path("verified.bin")), std::vector<unsigned char>(kData.begin(), kData.end()));
+  EXPECT_EQ(vytest::FileBytes(pki_->path("verified.bin")), std::vector<unsigned char>(kData.begin(), kData.end()));
   EXPECT_EQ(attached.x509verify(cert("signer")), 0u);
 
   // Detached, without chain, from a file.
@@ -145,7 +145,7 @@ TEST_P(Pkcs7Exchange, SignatureAddedWithTheContainersKey) {
 
   ASSERT_TRUE(message.write(pki_->path("added.p7s").c_str(), false));
   verifyWithOpenssl(pki_->path("added.p7s"), "-certfile " + pki_->pem("signer"));
-  EXPECT_EQ(readFile(pki_->path("verified.bin")), std::vector<unsigned char>(kData.begin(), kData.end()));
+  EXPECT_EQ(vytest::FileBytes(pki_->path("verified.bin")), std::vector<unsigned char>(kData.begin(), kData.end()));
 
   KeyCsp keyless(nullptr);
   EXPECT_EQ(message.sign(&keyless), vyrc::kKeyMissing);
@@ -203,14 +203,14 @@ TEST_P(Pkcs7Exchange, EnvelopedBothWays) {
   ASSERT_TRUE(envelope.write(pki_->path("env.p7m").c_str(), false));
   pki_->ok("openssl cms -decrypt -binary -inform DER -in " + pki_->path("env.p7m") + " -recip " +
            pki_->pem("signer") + " -inkey " + pki_->key("signer") + " -out " + pki_->path("clear.bin"));
-  EXPECT_EQ(readFile(pki_->path("clear.bin")), readFile(pki_->path("data.bin")));
+  EXPECT_EQ(vytest::FileBytes(pki_->path("clear.bin")), vytest::FileBytes(pki_->path("data.bin")));
 
   pki_->ok("openssl cms -encrypt -binary -des3 -outform DER -in " + pki_->path("data.bin") + " -out " +
            pki_->path("made.p7m") + " " + pki_->pem("signer"));
   TVyXPkcs7 made{TCString(pki_->path("made.p7m"))};
   ASSERT_TRUE(made.isTypeOf(NID_pkcs7_enveloped));
   ASSERT_TRUE(made.write(pki_->path("back.p7m").c_str(), false));
-  EXPECT_EQ(readFile(pki_->path("back.p7m")), readFile(pki_->path("made.p7m")));
+  EXPECT_EQ(vytest::FileBytes(pki_->path("back.p7m")), vytest::FileBytes(pki_->path("made.p7m")));
 
   envelope.encryptFile(cert("signer"), TCString(pki_->path("absent.bin")));
   EXPECT_TRUE(envelope.empty());

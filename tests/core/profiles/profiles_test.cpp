@@ -13,6 +13,7 @@
 #include "core/profiles/profile_xml.h"
 #include "core/names/x509_name.h"
 #include "core/xml/doc_log.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -370,10 +371,7 @@ TEST_F(Profiles, LoadedChangedSavedAndPrintedByOpenSSL) {
   EVP_PKEY_free(key);
   std::string out = dir + "/profile_cert.txt";
   ASSERT_EQ(std::system(("openssl x509 -noout -text -in '" + pem + "' > '" + out + "'").c_str()), 0);
-  std::ifstream t(out);
-  std::stringstream s;
-  s << t.rdbuf();
-  std::string text = s.str();
+  const std::string text = vytest::FileText(out);
   EXPECT_NE(text.find("X509v3 Basic Constraints: critical"), std::string::npos) << text;
   EXPECT_NE(text.find("CA:TRUE"), std::string::npos) << text;
   EXPECT_NE(text.find("X509v3 Key Usage: critical"), std::string::npos) << text;

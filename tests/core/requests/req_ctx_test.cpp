@@ -15,7 +15,6 @@
 #include "core/support/openssl_pki.h"
 
 using pkitest::CertSpec;
-using keytest::readFile;
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "core/requests/signed_req.h"
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_cert.h"
+#include "tests/support/file_contents.h"
 
 using pkitest::CertSpec;
-using keytest::readFile;
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST_F(RequestEdges, FailedSignatureDumpKeepsNoPassword) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     ++dumps;
     EXPECT_EQ(entry.path().filename().string().rfind("mksBadReq", 0), 0u) << entry.path();
-    const std::vector<unsigned char> bytes = readFile(entry.path().string());
+    const std::vector<unsigned char> bytes = vytest::FileBytes(entry.path().string());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("dump-secret"), std::string::npos);
     const std::string out = keytest::run("openssl req -inform DER -noout -text -in " + entry.path().string());
     EXPECT_NE(out.find("CN = Dumped"), std::string::npos) << out;

@@ -29,6 +29,7 @@
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/x509/x509_cert.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 
 namespace pkitest {
@@ -317,7 +318,7 @@ class TestPki {
     if (alg_ != kDstuKind || at == std::string::npos) return ext;
     TCPrivateEVPKey owner(loadKeyFile(key(name)), false);
     if (!owner.initID()) return ext;
-    const std::string id = keytest::toHex(owner.keyID().buffPtr(), static_cast<size_t>(owner.keyID().getSize()));
+    const std::string id = vytest::ToHex(owner.keyID().buffPtr(), static_cast<size_t>(owner.keyID().getSize()));
     return ext.substr(0, at) + "subjectKeyIdentifier=" + id + ext.substr(at + hash.size());
   }
   void toDer(const std::string& name) const {

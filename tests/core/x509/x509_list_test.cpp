@@ -13,6 +13,7 @@
 #include "core/pkcs7/pkcs7_message.h"
 #include "core/support/openssl_pki.h"
 #include "core/x509/x509_list.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 using pkitest::CertPtr;
@@ -74,7 +75,7 @@ TEST_F(CertList, AddingKeepsOneCopyOfEachCertificate) {
   const std::vector<unsigned char> der = [&] {
     int status = -1;
     keytest::run("openssl x509 -outform DER -in " + f_.path("leaf1.pem") + " -out " + f_.path("leaf1.der"), &status);
-    return keytest::readFile(f_.path("leaf1.der"));
+    return vytest::FileBytes(f_.path("leaf1.der"));
   }();
   EXPECT_EQ(list_.addCertBuff(der.data(), static_cast<int>(der.size())), 2);
   EXPECT_EQ(list_.addCertBuff(der.data(), 3), -1);
@@ -190,9 +191,9 @@ TEST_F(CertList, Pkcs7FilesExchangedWithOpenSsl) {
   TVyX509List part;
   part.addCert(list_.at(2), true);
   ASSERT_TRUE(part.appendP7(appended, false));
-  const std::vector<unsigned char> once = keytest::readFile(appended);
+  const std::vector<unsigned char> once = vytest::FileBytes(appended);
   ASSERT_TRUE(part.appendP7(appended, false));
-  EXPECT_EQ(keytest::readFile(appended), once) << "nothing new: the file is left as it was";
+  EXPECT_EQ(vytest::FileBytes(appended), once) << "nothing new: the file is left as it was";
   ASSERT_TRUE(list_.appendP7(appended, false));
   EXPECT_EQ(opensslSubjects("openssl pkcs7 -print_certs -noout -inform DER -in " + appended),
             "Leaf One,Root,Inter,Leaf Two,Root Two");
@@ -211,7 +212,7 @@ TEST_F(CertList, Pkcs7FilesExchangedWithOpenSsl) {
   EXPECT_EQ(len, 77u);
   EXPECT_FALSE(empty.writeP7(f_.path("none.p7b"), false));
   ASSERT_TRUE(f_.ok("openssl crl2pkcs7 -nocrl -outform DER -out " + f_.path("nocerts.p7b")));
-  const std::vector<unsigned char> noCerts = keytest::readFile(f_.path("nocerts.p7b"));
+  const std::vector<unsigned char> noCerts = vytest::FileBytes(f_.path("nocerts.p7b"));
   EXPECT_EQ(back.fromBin(noCerts.data(), static_cast<unsigned>(noCerts.size())), vyrc::kAsn1DecodeFailed);
   EXPECT_EQ(back.fromBin(noCerts.data(), 5), vyrc::kAsn1DecodeFailed);
 }
@@ -258,7 +259,7 @@ TEST_F(CertList, PemFiles) {
                             " | openssl pkcs7 -print_certs -noout"),
             "Root,Inter,Leaf One,Leaf Two,Root Two");
   // Duplicates of the file are kept; a file without certificates is refused.
-  std::ofstream(file, std::ios::app) << std::ifstream(f_.path("inter.pem")).rdbuf();
+  std::ofstream(file, std::ios::app) << vytest::FileText(f_.path("inter.pem"));
   TVyX509List read;
   ASSERT_TRUE(read.read_from_pem(file.c_str()));
   EXPECT_EQ(read.getCount(), 6);

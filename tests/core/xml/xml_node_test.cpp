@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cfg/xml_node_parser.h"
+#include "tests/support/file_contents.h"
 #include "xml_test_util.h"
 #include "tests/support/oracle.h"
 
@@ -57,7 +58,7 @@ TEST(XmlNodeText, CharacterOutsideXmlIsRefused) {
   std::string path = xmltest::makeTempDir() + "/bad.xml";
   xmltest::writeFile(path, "<old/>");
   EXPECT_FALSE(n.saveToFile(path.c_str(), true));
-  EXPECT_EQ(xmltest::readFile(path), "<old/>");  // the old file stays intact
+  EXPECT_EQ(vytest::FileText(path), "<old/>");  // the old file stays intact
 }
 
 // Element and attribute names are written only when the reader takes them
@@ -221,10 +222,10 @@ TEST(XmlNodeRoundTrip, SavedFilesReReadToTheSameTree) {
     expectSameTree(root, *p.rootPtr(), enc);
     // Saved again, the bytes are the same.
     ASSERT_EQ(p.save((path + ".2").c_str()), 0);
-    EXPECT_EQ(xmltest::readFile(path), xmltest::readFile(path + ".2")) << enc;
+    EXPECT_EQ(vytest::FileText(path), vytest::FileText(path + ".2")) << enc;
   }
   // The Windows-1251 file declares its encoding and holds single-byte Cyrillic.
-  std::string cp = xmltest::readFile(dir + "/rt-windows-1251.xml");
+  std::string cp = vytest::FileText(dir + "/rt-windows-1251.xml");
   EXPECT_EQ(cp.compare(0, 44, "<?xml version=\"1.0\" encoding=\"windows-1251\"?"), 0);
   EXPECT_NE(cp.find("\xCA\xE8\xBF\xE2"), std::string::npos);  // "Київ" in cp1251
 }
@@ -243,7 +244,7 @@ TEST(XmlNodeRoundTrip, Cp1251FileIsNotDoubleEncoded) {
   EXPECT_EQ(p.rootPtr()->getValue(), "Привіт");
   EXPECT_EQ(p.documentEncoding(), "windows-1251");
   ASSERT_EQ(p.save(nullptr), 0);
-  std::string saved = xmltest::readFile(path);
+  std::string saved = vytest::FileText(path);
   EXPECT_NE(saved.find("name=\"\xCA\xE8\xBF\xE2\""), std::string::npos);
   EXPECT_NE(saved.find("\xCF\xF0\xE8\xE2\xB3\xF2"), std::string::npos);
   EXPECT_TRUE(xmltest::xmllintAccepts(path));
@@ -261,8 +262,8 @@ TEST(XmlNodeRoundTrip, DeclaredUtf8FileStaysUtf8) {
   ASSERT_EQ(p.load(path.c_str()), 0);
   EXPECT_EQ(p.rootPtr()->getStringAttrNC("a", ""), "Ї✓");
   ASSERT_EQ(p.save(nullptr), 0);
-  EXPECT_NE(xmltest::readFile(path).find("encoding=\"UTF-8\""), std::string::npos);
-  EXPECT_NE(xmltest::readFile(path).find("Ї✓"), std::string::npos);
+  EXPECT_NE(vytest::FileText(path).find("encoding=\"UTF-8\""), std::string::npos);
+  EXPECT_NE(vytest::FileText(path).find("Ї✓"), std::string::npos);
 }
 
 // An element with 200,000 attributes, named in descending order (each one

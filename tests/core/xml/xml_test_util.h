@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/file_contents.h"
+
 namespace xmltest {
 
 inline std::string makeTempDir() {
@@ -20,13 +22,6 @@ inline std::string makeTempDir() {
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // xmllint --noout as the oracle for well-formedness; true when it accepts.

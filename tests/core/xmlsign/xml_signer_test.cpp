@@ -17,6 +17,7 @@
 #include "core/x509/x509_cert.h"
 #include "core/xmlsign/xml_signer.h"
 #include "tests/support/bc_oracle.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -65,11 +66,6 @@ std::unique_ptr<TCXMLNode> parse(const std::string& text) {
   return root;
 }
 
-std::string readText(const std::string& path) {
-  const Bytes b = ctxtest::readBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
 void writeText(const std::string& path, const std::string& text) {
   ctxtest::writeBytes(path, Bytes(text.begin(), text.end()));
 }
@@ -109,7 +105,7 @@ class XmlSigner : public ::testing::Test {
     container_ = made_->exportP12("user.p12", "pass:pw");
     ASSERT_NE(signer_.csp(), nullptr);
     ASSERT_EQ(signer_.openCsp(container_.c_str(), "pw"), 0u);
-    userDer_ = ctxtest::readBytes(made_->pki.der("user"));
+    userDer_ = vytest::FileBytes(made_->pki.der("user"));
   }
   std::string path(const std::string& file) const { return made_->pki.path(file); }
 
@@ -177,7 +173,7 @@ TEST_F(XmlSigner, NodeHashIsTheGostHashOfTheWalk) {
 TEST_F(XmlSigner, SignedFileVerifiesUnderBouncyCastle) {
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   const std::string file = signDocument("doc");
-  std::unique_ptr<TCXMLNode> root = parse(readText(file));
+  std::unique_ptr<TCXMLNode> root = parse(vytest::FileText(file));
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->name(), "CSignature");
   TCXMLNode* info = root->findNode("SignedInfo");
@@ -230,7 +226,7 @@ TEST_F(XmlSigner, SignedFileVerifiesUnderBouncyCastle) {
 TEST_F(XmlSigner, ReformattingKeepsItValidAndChangesBreakIt) {
   VY_NEED_ORACLE(vytest::Oracle::kXmllint);
   const std::string file = signDocument("doc");
-  const std::string text = readText(file);
+  const std::string text = vytest::FileText(file);
 
   int status = -1;
   const std::string formatted = keytest::run("xmllint --format " + file, &status);
@@ -330,7 +326,7 @@ TEST_F(XmlSigner, CopyDirectiveIsAnOrdinaryAttribute) {
 
 // Malformed signed documents: what is missing or misplaced, and its code.
 TEST_F(XmlSigner, MalformedSignedFormsAreRefused) {
-  const std::string text = readText(signDocument("doc"));
+  const std::string text = vytest::FileText(signDocument("doc"));
   struct Case {
     const char* what;
     std::string xml;

@@ -13,7 +13,8 @@
 #include "cryptolib/dstu4145/dstu4145_instances.h"
 #include "cryptolib/ec/ec_signature.h"
 #include "cryptolib/f2m/polynomial_reducer.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/hex.h"
+#include "tests/support/vector_file.h"
 
 namespace cryptolib::test {
 
@@ -22,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 // The number written in big-endian hex as `length` little-endian bytes.
 inline Bytes LeBytes(const std::string& hex, size_t length) {
   std::string digits = hex.size() % 2 ? "0" + hex : hex;
-  Bytes be = vytest::hexBytes(digits);
+  Bytes be = vytest::Hex(digits);
   Bytes le(be.rbegin(), be.rend());
   while (le.size() > length && le.back() == 0) le.pop_back();
   le.resize(length, 0);
@@ -40,7 +41,7 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 // the files is over the standard polynomial of its m (the reader packs the
 // exponent list into one word, so it is not read back).
 template <int m>
-TDSTU4145Domain<m> DomainOfBlock(const vytest::StandardsBlock& block) {
+TDSTU4145Domain<m> DomainOfBlock(const vytest::Block& block) {
   constexpr size_t L = (m + 7) / 8;
   TDSTU4145Domain<m> d;
   d.a = static_cast<uint32_t>(std::stoul(block.at("A")));
@@ -61,16 +62,6 @@ TDSTU4145Domain<m> DomainOfBlock(const vytest::StandardsBlock& block) {
 #include "cryptolib/front/asym_dispatch.h"
 
 namespace cryptolib::test {
-
-// Big-endian hex of count little-endian words, without leading zeros.
-inline std::string HexOfWords(const uint32_t* w, int count) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string hex;
-  for (int i = count - 1; i >= 0; --i)
-    for (int s = 28; s >= 0; s -= 4) hex += digits[(w[i] >> s) & 15];
-  const size_t first = hex.find_first_not_of('0');
-  return first == std::string::npos ? "0" : hex.substr(first);
-}
 
 // The domain's bytes for a public parameter object, little-endian.
 template <int m>

@@ -31,8 +31,6 @@ struct Row {
   std::function<void(const std::string&)> check;
 };
 
-std::string HexOfBytes(const Bytes& b) { return vytest::BcField(b); }
-
 // "m k1 k2 k3 A B n h Px Py" of a parameter object.
 template <int m>
 std::string CurveFields(const TDSTU4145SystemParamsBase<m>& params) {
@@ -44,9 +42,9 @@ std::string CurveFields(const TDSTU4145SystemParamsBase<m>& params) {
   if (k[1] != 0 && k[2] == 0) std::swap(k[1], k[2]);  // never: trinomials have one term
   std::ostringstream out;
   out << m << ' ' << k[0] << ' ' << k[1] << ' ' << k[2] << ' ' << params.GetA() << ' '
-      << HexOfWords(params.GetB()->w, ew) << ' ' << HexOfWords(params.GetOrder()->w, TBigNum<m>::kWords) << ' '
-      << std::hex << params.GetCofactor() << ' ' << HexOfWords(params.GetBasePoint()->x.w, ew) << ' '
-      << HexOfWords(params.GetBasePoint()->y.w, ew);
+      << vytest::WordsToHex(params.GetB()->w, ew) << ' ' << vytest::WordsToHex(params.GetOrder()->w, TBigNum<m>::kWords) << ' '
+      << std::hex << params.GetCofactor() << ' ' << vytest::WordsToHex(params.GetBasePoint()->x.w, ew) << ' '
+      << vytest::WordsToHex(params.GetBasePoint()->y.w, ew);
   return out.str();
 }
 
@@ -93,22 +91,22 @@ void AddRows(IDSPrivateKey* signer, std::vector<Row>& rows) {
   ASSERT_EQ(kOk, signer->GetPrivateKey(d.data(), &length, 0));
   constexpr int nw = TBigNum<m>::kWords, ew = TBigPoly<m>::kWords;
   const std::string curve = CurveFields<m>(params);
-  const std::string publicKey = HexOfWords(q.x.w, ew) + ' ' + HexOfWords(q.y.w, ew);
-  const std::string r = HexOfWords(rs.r.w, nw), s = HexOfWords(rs.s.w, nw);
+  const std::string publicKey = vytest::WordsToHex(q.x.w, ew) + ' ' + vytest::WordsToHex(q.y.w, ew);
+  const std::string r = vytest::WordsToHex(rs.r.w, nw), s = vytest::WordsToHex(rs.s.w, nw);
   Bytes otherHash = hash;
   otherHash[3] ^= 0x10;
   const std::string trace = "m = " + std::to_string(m) + ", curve " + curve;
-  rows.push_back({"dstu-verify " + curve + ' ' + publicKey + ' ' + HexOfBytes(hash) + ' ' + r + ' ' + s,
+  rows.push_back({"dstu-verify " + curve + ' ' + publicKey + ' ' + vytest::BcField(hash) + ' ' + r + ' ' + s,
                   [trace](const std::string& a) { EXPECT_EQ("01", a) << "ours refused, " << trace; }});
-  rows.push_back({"dstu-verify " + curve + ' ' + publicKey + ' ' + HexOfBytes(otherHash) + ' ' + r + ' ' + s,
+  rows.push_back({"dstu-verify " + curve + ' ' + publicKey + ' ' + vytest::BcField(otherHash) + ' ' + r + ' ' + s,
                   [trace](const std::string& a) { EXPECT_EQ("00", a) << "another hash taken, " << trace; }});
   std::string dHex;
   {
     TBigNum<m> dn;
     TBigNum<m>::FromBytes(dn.w, d.data(), L);
-    dHex = HexOfWords(dn.w, nw);
+    dHex = vytest::WordsToHex(dn.w, nw);
   }
-  rows.push_back({"dstu-sign " + curve + ' ' + dHex + ' ' + HexOfBytes(hash),
+  rows.push_back({"dstu-sign " + curve + ' ' + dHex + ' ' + vytest::BcField(hash),
                   [pub, hash, trace](const std::string& a) {
                     std::istringstream in(a);
                     std::string rHex, sHex;

@@ -11,7 +11,7 @@ namespace {
 template <int m>
 void CheckCurve() {
   SCOPED_TRACE(m);
-  const auto blocks = vytest::readStandardsFile("dstu4145-curves.txt");
+  const auto blocks = vytest::VectorFile("dstu4145-curves.txt").Blocks();
   const auto& block = blocks.at("DSTU4145_CURVE_" + std::to_string(m));
   const TDSTU4145Domain<m> published = DomainOfBlock<m>(block), table = StandardDomain<m>();
   EXPECT_TRUE(IsTableDomain<m>(published, *Dstu4145CurveOfDegree(m)));

@@ -14,7 +14,7 @@ template <int m>
 void CheckVector(const std::string& name) {
   SCOPED_TRACE(name);
   constexpr size_t L = (m + 7) / 8;
-  const auto blocks = vytest::readStandardsFile("dstu4145-example.txt");
+  const auto blocks = vytest::VectorFile("dstu4145-example.txt").Blocks();
   ASSERT_TRUE(blocks.count(name)) << "dstu4145-example.txt lacks " << name;
   const auto& v = blocks.at(name);
   std::shared_ptr<TDSTU4145SystemParamsBase<m>> params;

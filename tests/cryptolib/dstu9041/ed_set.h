@@ -63,11 +63,7 @@ class IEdSet {
 
 std::unique_ptr<IEdSet> MakeEdSet(int set);
 
-// Hex of count little-endian words, without leading zeros ("0" for zero).
-std::string WordsToHex(const uint32_t* w, int count);
-// hex without leading zeros ("0" for zero), as WordsToHex writes it.
+// hex without leading zeros ("0" for zero), as vytest::WordsToHex writes it.
 std::string TrimHex(const std::string& hex);
-// count little-endian words from hex; false when the value does not fit.
-bool HexToWords(const std::string& hex, uint32_t* w, int count);
 
 }  // namespace cryptolib::test

@@ -7,6 +7,7 @@
 
 #include "cryptolib/dstu9041/dstu9041_instances.h"
 #include "tests/cryptolib/dstu9041/ed_set.h"
+#include "tests/support/hex.h"
 
 namespace cryptolib::test {
 
@@ -25,15 +26,15 @@ class EdSet final : public IEdSet {
   uint32_t Bits() const override { return Nb; }
   uint32_t C() const override { return Cv; }
   uint32_t D() const override { return params_->GetD(); }
-  std::string P() const override { return WordsToHex(params_->GetPrime()->w, W); }
-  std::string N() const override { return WordsToHex(params_->GetOrder()->w, W); }
+  std::string P() const override { return vytest::WordsToHex(params_->GetPrime()->w, W); }
+  std::string N() const override { return vytest::WordsToHex(params_->GetOrder()->w, W); }
   EdPoint G() const override { return Out(*params_->GetBasePoint()); }
 
   std::string Reduce(const std::string& x) const override {
     T wide, r;
-    EXPECT_TRUE(HexToWords(x, wide.w, T::kDoubleWords)) << x;
+    EXPECT_TRUE(vytest::HexToWords(x, wide.w, T::kDoubleWords)) << x;
     params_->GetField()->Reduce(wide, r);
-    return WordsToHex(r.w, W);
+    return vytest::WordsToHex(r.w, W);
   }
 
   EdPoint Add(const EdPoint& p, const EdPoint& q) const override {
@@ -109,7 +110,7 @@ class EdSet final : public IEdSet {
   std::pair<std::string, int32_t> Compress(const EdPoint& p, uint8_t flag) const override {
     T out;
     const int32_t form = curve().Compress(In(p), out, flag);
-    return {WordsToHex(out.w, W), form};
+    return {vytest::WordsToHex(out.w, W), form};
   }
   int32_t Decompress(const std::string& value, int32_t flag, EdPoint& r) const override {
     Affine a;
@@ -153,16 +154,16 @@ class EdSet final : public IEdSet {
   const IFpDSTU9041EdwardsCurveEquation<Nb, T>& curve() const { return *params_->GetCurveEquation(); }
   static T Scalar(const std::string& hex) {
     T k;
-    EXPECT_TRUE(HexToWords(hex, k.w, W)) << hex;
+    EXPECT_TRUE(vytest::HexToWords(hex, k.w, W)) << hex;
     return k;
   }
   static Affine In(const EdPoint& p) {
     Affine a;
-    HexToWords(p.x, a.x.w, W);
-    HexToWords(p.y, a.y.w, W);
+    vytest::HexToWords(p.x, a.x.w, W);
+    vytest::HexToWords(p.y, a.y.w, W);
     return a;
   }
-  static EdPoint Out(const Affine& a) { return {WordsToHex(a.x.w, W), WordsToHex(a.y.w, W)}; }
+  static EdPoint Out(const Affine& a) { return {vytest::WordsToHex(a.x.w, W), vytest::WordsToHex(a.y.w, W)}; }
   EdPoint Out(const Projective& p) const {
     Affine a;
     curve().ToAffine(p, a);

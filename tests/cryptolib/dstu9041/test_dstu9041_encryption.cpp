@@ -14,7 +14,7 @@
 #include "tests/cryptolib/dstu9041/ed_set.h"
 #include "tests/cryptolib/dstu9041/key_ptrs.h"
 #include "tests/support/oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 #include "tests/support/test_rng.h"
 #include "tests/support/test_seed.h"
 
@@ -79,7 +79,7 @@ int32_t Decrypt(IEPrivateKey& key, const Bytes& ciphertext, Bytes& message) {
 }
 
 TEST(Dstu9041Encryption, AnnexGExamplesAndBouncyCastleWrap) {
-  const auto blocks = vytest::readStandardsFile("dstu9041-edwards.txt");
+  const auto blocks = vytest::VectorFile("dstu9041-edwards.txt").Blocks();
   std::vector<vytest::BcRequest> requests;
   std::vector<Bytes> wrapped;
   for (const auto& [name, set] : {std::pair<std::string, int>{"DSTU9041_EXAMPLE_G_1", 0}, {"DSTU9041_EXAMPLE_G_3", 10}}) {
@@ -94,7 +94,7 @@ TEST(Dstu9041Encryption, AnnexGExamplesAndBouncyCastleWrap) {
     ReplayRng rng(LittleEndian(inverse.get(), static_cast<int>(L)));
     const PrivateKey key = MakeKey(set, rng);
     ASSERT_NE(key, nullptr);
-    const Bytes e = vytest::hexBytes(g.at("e"));
+    const Bytes e = vytest::Hex(g.at("e"));
     ASSERT_EQ(key->SetPrivateKey(e.data(), 1, 1, 0), 0);
     const PublicKey pub = PublicOf(*key);
     ASSERT_NE(pub, nullptr);
@@ -103,7 +103,7 @@ TEST(Dstu9041Encryption, AnnexGExamplesAndBouncyCastleWrap) {
     ASSERT_EQ(pub->GetPublicKey(encoded.data(), &length, 0), 0);
     EXPECT_EQ(Hex(Bytes(encoded.rbegin() + L, encoded.rend())), g.at("Qx"));
     EXPECT_EQ(Hex(Bytes(encoded.rbegin(), encoded.rbegin() + L)), g.at("Qy"));
-    const Bytes message = vytest::hexBytes(g.at("M_prime"));
+    const Bytes message = vytest::Hex(g.at("M_prime"));
     ASSERT_EQ(message.size(), L);
     const Bytes ciphertext = Encrypt(*pub, message);
     ASSERT_EQ(ciphertext.size(), CiphertextLength(BitsOf(set)));
@@ -115,11 +115,11 @@ TEST(Dstu9041Encryption, AnnexGExamplesAndBouncyCastleWrap) {
     // appends it). Annex G frames one zero block more: its t is the wrap of
     // M' and two zero blocks.
     const uint32_t blockBits = 8 * L;
-    const Bytes wrapKey = vytest::hexBytes(g.at("kw_key"));
+    const Bytes wrapKey = vytest::Hex(g.at("kw_key"));
     requests.push_back({"kalyna-kw", true, blockBits, wrapKey, {}, message});
     wrapped.emplace_back(ciphertext.begin() + L, ciphertext.end());
-    requests.push_back({"kalyna-kw", true, blockBits, wrapKey, {}, vytest::hexBytes(g.at("kw_input"))});
-    wrapped.push_back(vytest::hexBytes(g.at("t")));
+    requests.push_back({"kalyna-kw", true, blockBits, wrapKey, {}, vytest::Hex(g.at("kw_input"))});
+    wrapped.push_back(vytest::Hex(g.at("t")));
   }
   VY_NEED_ORACLE(vytest::Oracle::kBouncyCastle);
   const auto answers = vytest::RunBouncyCastle(requests);

@@ -13,7 +13,7 @@
 #include "tests/cryptolib/dstu9041/ed_set.h"
 #include "tests/cryptolib/dstu9041/model_runner.h"
 #include "tests/support/oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace cryptolib::test {
 namespace {
@@ -90,7 +90,7 @@ TEST(Dstu9041Params, EverySetIsACurveOfPrimeOrderTimesFour) {
 }
 
 TEST(Dstu9041Params, SetsZeroAndTenAreThePublishedCurves) {
-  const auto blocks = vytest::readStandardsFile("dstu9041-edwards.txt");
+  const auto blocks = vytest::VectorFile("dstu9041-edwards.txt").Blocks();
   for (const auto& [name, setNumber] : {std::pair<std::string, int>{"DSTU9041_E256_1", 0}, {"DSTU9041_E512_1", 10}}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(blocks.count(name));

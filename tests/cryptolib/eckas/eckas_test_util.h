@@ -53,16 +53,6 @@ inline Bytes WordsLe(const Words& w, size_t length) {
 
 inline Bytes Reversed(const Bytes& b) { return Bytes(b.rbegin(), b.rend()); }
 
-inline std::string Hex(const Bytes& b) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (uint8_t v : b) {
-    s += digits[v >> 4];
-    s += digits[v & 15];
-  }
-  return s;
-}
-
 // The object's key set to d (no check).
 inline void SetKey(IKASPrivateKey& kas, const BIGNUM* d, uint32_t m) {
   const Bytes key = LeBytes(d, ElementBytes(m));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/cryptolib/eckas_curves/named_curve_kas.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 
 namespace cryptolib::eckas::curves_test {
@@ -46,15 +47,9 @@ std::vector<Record> ReadRecords(const std::string& path) {
   return records;
 }
 
-Bytes HexBytes(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
 // Big-endian hex as `length` little-endian bytes.
 Bytes LeOfHex(const std::string& hex, uint32_t length) {
-  Bytes be = HexBytes(std::string(hex.size() % 2, '0') + hex);
+  Bytes be = vytest::Hex(std::string(hex.size() % 2, '0') + hex);
   while (be.size() > length && be.front() == 0) be.erase(be.begin());
   EXPECT_LE(be.size(), length) << hex;
   be.insert(be.begin(), length - be.size(), 0);
@@ -94,13 +89,7 @@ Pub PublicAt(const IKASPrivateKey& owner, const NamedCurve& c, const std::string
 std::string SharedX(IKASPrivateKey& kas, const IKASPublicKey& peer) {
   if (kas.Agree(&peer) != kOk) return "";
   const Bytes le = KeyMaterial(kas, 0);
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (auto it = le.rbegin(); it != le.rend(); ++it) {
-    hex += digits[*it >> 4];
-    hex += digits[*it & 15];
-  }
-  return hex;
+  return vytest::ToHexLower(Bytes(le.rbegin(), le.rend()));
 }
 
 std::string Lower(std::string s) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/bn_hex.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/process_temp_dir.h"
 
 namespace cryptolib::test {
@@ -54,13 +55,7 @@ OsslCurve OsslExplicitCurve(int nid) {
   const std::string command = std::string("openssl ecparam -name ") + OBJ_nid2sn(nid) +
                               " -param_enc explicit -outform DER -out " + file + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return OsslCurve();
-  std::vector<unsigned char> der;
-  if (FILE* in = std::fopen(file.c_str(), "rb")) {
-    unsigned char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) der.insert(der.end(), buffer, buffer + got);
-    std::fclose(in);
-  }
+  const std::vector<unsigned char> der = vytest::FileBytes(file);
   std::remove(file.c_str());
   const unsigned char* at = der.data();
   return Describe(d2i_ECPKParameters(nullptr, &at, static_cast<long>(der.size())));

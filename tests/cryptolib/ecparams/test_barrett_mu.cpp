@@ -17,6 +17,7 @@
 #include "curve_rows.h"
 #include "openssl_curve.h"
 #include "tests/support/bn_hex.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -26,35 +27,10 @@ namespace {
 using MuFunction = void (*)(const uint32_t*, const uint32_t*, uint32_t*);
 using ReducerMu = std::string (*)(const std::string& modulus);
 
-std::string WordsToHex(const uint32_t* w, int count) {
-  std::ostringstream out;
-  bool leading = true;
-  for (int i = count - 1; i >= 0; --i) {
-    char word[9];
-    snprintf(word, sizeof word, "%08x", w[i]);
-    std::string text = word;
-    if (leading) {
-      const size_t first = text.find_first_not_of('0');
-      if (first == std::string::npos) continue;
-      text = text.substr(first);
-      leading = false;
-    }
-    out << text;
-  }
-  return leading ? "0" : out.str();
-}
-
+// The words of a hex number that fits `count` words.
 std::vector<uint32_t> HexToWords(const std::string& hex, int count) {
   std::vector<uint32_t> w(count, 0);
-  int bit = 0;
-  for (auto it = hex.rbegin(); it != hex.rend(); ++it, bit += 4) {
-    const auto digit = static_cast<uint32_t>(std::stoul(std::string(1, *it), nullptr, 16));
-    if (bit / 32 < count) {
-      w[bit / 32] |= digit << (bit % 32);
-    } else {
-      EXPECT_EQ(0u, digit) << hex << " does not fit " << count << " words";
-    }
-  }
+  EXPECT_TRUE(vytest::HexToWords(hex, w.data(), count)) << hex << " does not fit " << count << " words";
   return w;
 }
 
@@ -72,7 +48,7 @@ std::string MuOfReducer(const std::string& modulus) {
   const auto w = HexToWords(modulus, TBigNum<N>::kWords);
   for (int i = 0; i < TBigNum<N>::kWords; ++i) m.w[i] = w[i];
   TFpField<N, TBarrettReducer<N, TBigNum<N>>> field(m);
-  return WordsToHex(field.mu.w, TBigNum<N>::kDoubleWords);
+  return vytest::WordsToHex(field.mu.w, TBigNum<N>::kDoubleWords);
 }
 
 template <int N>
@@ -88,7 +64,7 @@ std::vector<std::string> PythonQuotients(const std::vector<std::pair<std::string
   fclose(in);
   const std::string command =
       "python3 -c 'import sys\nfor line in sys.stdin:\n    a, m = (int(x, 16) for x in line.split())\n"
-      "    print(\"%x\" % (a // m if m else 0))' < " +
+      "    print(\"%X\" % (a // m if m else 0))' < " +
       path;
   std::vector<std::string> out;
   if (FILE* result = popen(command.c_str(), "r")) {
@@ -183,7 +159,7 @@ TEST(BarrettConstant, ComputeMuDividesChosenDividends) {
     const auto m = HexToWords(cases[i].second.second, w.doubleWords);
     std::vector<uint32_t> mu(w.doubleWords, 0xAAAAAAAAu);
     w.computeMu(a.data(), m.data(), mu.data());
-    EXPECT_EQ(expected[i], WordsToHex(mu.data(), w.doubleWords))
+    EXPECT_EQ(expected[i], vytest::WordsToHex(mu.data(), w.doubleWords))
         << w.n << " bits: " << cases[i].second.first << " / " << cases[i].second.second;
   }
 }

@@ -10,7 +10,8 @@
 
 #include "cryptolib/front/asym_dispatch.h"
 #include "tests/cryptolib/ecparams/openssl_curve.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/hex.h"
+#include "tests/support/vector_file.h"
 #include "tests/support/test_seed.h"
 
 namespace cryptolib::test {
@@ -131,18 +132,10 @@ Bytes FitBe(Bytes be, size_t length) {
 }
 
 Bytes HexBe(const std::string& hex, size_t length) {
-  return FitBe(vytest::hexBytes(hex.size() % 2 ? "0" + hex : hex), length);
+  return FitBe(vytest::Hex(hex.size() % 2 ? "0" + hex : hex), length);
 }
 
-std::string HexOf(const Bytes& be) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : be) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out.empty() ? "0" : out;
-}
+std::string HexOf(const Bytes& be) { return be.empty() ? "0" : vytest::ToHexLower(be); }
 
 Bytes Reversed(const Bytes& b) { return Bytes(b.rbegin(), b.rend()); }
 

@@ -15,7 +15,7 @@
 #include "cryptolib/common/status.h"
 #include "ecdsa_test_util.h"
 #include "tests/support/oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 #include "tests/support/test_rng.h"
 
 namespace cryptolib::test {
@@ -98,7 +98,7 @@ TEST(EcdsaNistVectors, SigGenWithReplayedNonce) {
     k.Load(Reversed(HexBe(rec.at("k"), L)));
     const Bytes d = Reversed(HexBe(rec.at("d"), L));
     ASSERT_EQ(kOk, signer->SetPrivateKey(d.data(), static_cast<uint32_t>(d.size()), 1, 0));
-    const Bytes hash = Digest(md, vytest::hexBytes(rec.at("Msg")));
+    const Bytes hash = Digest(md, vytest::Hex(rec.at("Msg")));
     Bytes r, s;
     ASSERT_EQ(kOk, SignBe(*signer, hash, r, s));
     EXPECT_EQ(HexBe(rec.at("R"), L), r);
@@ -133,7 +133,7 @@ TEST(EcdsaNistVectors, Secp256k1KeysAndSignatures) {
     IDSPublicKey* pub = PublicOf(*signer);
     ASSERT_NE(nullptr, pub);
     EXPECT_EQ(RecordQ(rec, L), PublicXyBe(*pub, L));
-    Bytes hash = Digest(md, vytest::hexBytes(rec.at("Msg")));
+    Bytes hash = Digest(md, vytest::Hex(rec.at("Msg")));
     EXPECT_EQ(kOk, VerifyBe(*pub, hash, HexBe(rec.at("R"), L), HexBe(rec.at("S"), L)));
     hash[0] ^= 0x80;
     EXPECT_EQ(kCheckFailed, VerifyBe(*pub, hash, HexBe(rec.at("R"), L), HexBe(rec.at("S"), L)));
@@ -164,7 +164,7 @@ TEST(EcdsaNistVectors, SigVerResults) {
     xy.insert(xy.end(), y.begin(), y.end());
     int32_t status = pub->SetPublicKey(xy.data(), static_cast<uint32_t>(xy.size()), 1, 0);
     if (status == kOk)
-      status = VerifyBe(*pub, Digest(md, vytest::hexBytes(rec.at("Msg"))), HexBe(rec.at("R"), L),
+      status = VerifyBe(*pub, Digest(md, vytest::Hex(rec.at("Msg"))), HexBe(rec.at("R"), L),
                         HexBe(rec.at("S"), L));
     const bool expected = rec.at("Result")[0] == 'P';
     EXPECT_EQ(expected, status == kOk) << "status " << status;

@@ -1,4 +1,5 @@
 #include "cryptolib/f2m/field_slots.h"
+#include "tests/support/bn_gmp.h"
 
 namespace cryptolib::f2m::test {
 
@@ -20,18 +21,9 @@ std::vector<F2mFieldCase> F2mFieldCases(bool runtimeOnly) {
 
 std::string F2mFieldCaseName(const ::testing::TestParamInfo<F2mFieldCase>& info) { return info.param.name; }
 
-BnPtr ToBn(const mpz_class& z) {
-  BIGNUM* b = nullptr;
-  BN_hex2bn(&b, z.get_str(16).c_str());
-  return BnPtr(b);
-}
+BnPtr ToBn(const mpz_class& z) { return BnPtr(vytest::NewBnOfMpz(z)); }
 
-mpz_class FromBn(const BIGNUM* b) {
-  char* hex = BN_bn2hex(b);
-  mpz_class z(hex, 16);
-  OPENSSL_free(hex);
-  return z;
-}
+mpz_class FromBn(const BIGNUM* b) { return vytest::MpzOfBn(b); }
 
 mpz_class FromWords(const std::vector<uint32_t>& words) {
   mpz_class z;

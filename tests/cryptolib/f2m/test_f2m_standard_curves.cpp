@@ -13,34 +13,12 @@
 #include <vector>
 
 #include "cryptolib/f2m/field_cases.h"
+#include "tests/support/vector_file.h"
 
 namespace cryptolib::f2m::test {
 namespace {
 
 using Block = std::map<std::string, std::string>;
-
-// `[NAME]` blocks of `key = value` lines; `#` starts a comment line.
-std::vector<Block> ReadCurveFile(const std::string& name) {
-  std::ifstream in(std::string(VY_STANDARDS_DIR) + "/" + name);
-  std::vector<Block> blocks;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      blocks.emplace_back();
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (eq == std::string::npos || blocks.empty()) continue;
-    auto trim = [](std::string s) {
-      s.erase(0, s.find_first_not_of(" \t\r"));
-      s.erase(s.find_last_not_of(" \t\r") + 1);
-      return s;
-    };
-    blocks.back()[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
-  }
-  return blocks;
-}
 
 template <int m>
 TBigPoly<m> FromHex(const std::string& hex) {
@@ -91,9 +69,10 @@ void CheckDstuCurve(const Block& block) {
 }
 
 TEST(F2mStandardCurves, DstuPolynomialsAndBasePoints) {
-  const std::vector<Block> blocks = ReadCurveFile("dstu4145-curves.txt");
-  ASSERT_EQ(10u, blocks.size());
-  for (const Block& block : blocks) {
+  const vytest::VectorFile file("dstu4145-curves.txt");
+  ASSERT_EQ(10u, file.Names().size());
+  for (const std::string& name : file.Names()) {
+    const Block& block = file.Texts().at(name);
     switch (std::stoi(block.at("m"))) {
       case 163: CheckDstuCurve<163>(block); break;
       case 167: CheckDstuCurve<167>(block); break;

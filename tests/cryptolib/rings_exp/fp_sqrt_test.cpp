@@ -11,6 +11,7 @@
 #include "cryptolib/rings/exp/fp_sqrt.h"
 #include "cryptolib/rings/exp/lucas.h"
 #include "exp_checks.h"
+#include "tests/support/vector_file.h"
 
 namespace cryptolib::test {
 namespace {
@@ -23,12 +24,10 @@ const mpz_class kP224("ffffffffffffffffffffffffffffffff000000000000000000000001"
 
 // The primes of the DSTU 9041 curves in the standards file, in file order.
 std::vector<mpz_class> Dstu9041Primes() {
-  std::ifstream in(std::string(VY_STANDARDS_DIR) + "/dstu9041-edwards.txt");
+  const vytest::VectorFile file("dstu9041-edwards.txt");
   std::vector<mpz_class> primes;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("p = ", 0) == 0) primes.emplace_back(line.substr(4), 16);
-  }
+  for (const std::string& name : file.Names())
+    if (file[name].count("p") != 0) primes.emplace_back(file[name].at("p"), 16);
   return primes;
 }
 

@@ -8,15 +8,13 @@
 
 #include <memory>
 
+#include "tests/support/bn_gmp.h"
+
 namespace cryptolib::test {
 
 using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
 
-inline BnPtr ToBn(const mpz_class& z) {
-  BIGNUM* bn = nullptr;
-  BN_hex2bn(&bn, z.get_str(16).c_str());
-  return BnPtr(bn, &BN_free);
-}
+inline BnPtr ToBn(const mpz_class& z) { return BnPtr(vytest::NewBnOfMpz(z), &BN_free); }
 
 inline mpz_class OpenSslPowMod(const mpz_class& a, const mpz_class& e, const mpz_class& m, bool constTime = false) {
   BnPtr r(BN_new(), &BN_free);
@@ -25,10 +23,7 @@ inline mpz_class OpenSslPowMod(const mpz_class& a, const mpz_class& e, const mpz
                                                        ctx.get(), nullptr)
                            : BN_mod_exp(r.get(), ToBn(a).get(), ToBn(e).get(), ToBn(m).get(), ctx.get());
   EXPECT_EQ(ok, 1);
-  char* hex = BN_bn2hex(r.get());
-  mpz_class out(hex, 16);
-  OPENSSL_free(hex);
-  return out;
+  return vytest::MpzOfBn(r.get());
 }
 
 }  // namespace cryptolib::test

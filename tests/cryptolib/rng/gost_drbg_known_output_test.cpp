@@ -9,19 +9,10 @@
 #include "cryptolib/rng/dstu4145_drbg.h"
 #include "cryptolib/rng/rng_front.h"
 #include "rng_test_util.h"
+#include "tests/support/hex.h"
 
 namespace cryptolib::test {
 namespace {
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
-  }
-  return s;
-}
 
 RngPtr MakeGostDrbg() {
   return RngPtr(new TRNG<TDSTU41452002_DRBG<512, TDrbgGost28147, ScriptedEntropy>>(0x07000361));
@@ -43,10 +34,10 @@ TEST(GostDrbgKnownOutput, FixedEntropyGivesTheRecordedBytes) {
   ASSERT_EQ(rng->SetParam(3, a.data(), uint32_t(a.size()), 0), kOk);
   const std::vector<uint8_t> withA = Request(*rng, 16);
   const std::vector<uint8_t> reseeded = Request(*rng, 16);
-  EXPECT_EQ(Hex(first), "bb823979291ffd69efe177092bb4001d");
-  EXPECT_EQ(Hex(tail), "647732be33accd8cde250bc64adfdec2");
-  EXPECT_EQ(Hex(withA), "318f7a56fe1ed12b44eeef32a7df5254");
-  EXPECT_EQ(Hex(reseeded), "7e0b6804f92cf8efa4de33e3f1b18586");
+  EXPECT_EQ(vytest::ToHexLower(first), "bb823979291ffd69efe177092bb4001d");
+  EXPECT_EQ(vytest::ToHexLower(tail), "647732be33accd8cde250bc64adfdec2");
+  EXPECT_EQ(vytest::ToHexLower(withA), "318f7a56fe1ed12b44eeef32a7df5254");
+  EXPECT_EQ(vytest::ToHexLower(reseeded), "7e0b6804f92cf8efa4de33e3f1b18586");
 }
 
 // A personalisation string and a replaced S-box (rows reversed).
@@ -59,7 +50,7 @@ TEST(GostDrbgKnownOutput, PersonalisationAndSBoxGiveTheRecordedBytes) {
   ASSERT_EQ(rng->SetParam(0, cells, sizeof cells, 0), kOk);
   const std::vector<uint8_t> pers = Pattern(5, 0x42);
   ASSERT_EQ(rng->Instantiate(pers.data(), uint32_t(pers.size())), kOk);
-  EXPECT_EQ(Hex(Request(*rng, 24)), "97bb4422f1d4fa1bd6474d29a288c10d37779c7cfd1fdd24");
+  EXPECT_EQ(vytest::ToHexLower(Request(*rng, 24)), "97bb4422f1d4fa1bd6474d29a288c10d37779c7cfd1fdd24");
 }
 
 }  // namespace

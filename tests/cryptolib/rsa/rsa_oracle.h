@@ -25,6 +25,7 @@
 
 #include "cryptolib/rsa/rsa_numbers.h"
 #include "tests/support/bn_hex.h"
+#include "tests/support/file_contents.h"
 
 namespace cryptolib::test {
 
@@ -98,10 +99,6 @@ inline std::string RunCapture(const std::string& command, int* status = nullptr)
 inline void WriteFile(const std::string& path, const Bytes& data) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-inline Bytes ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // An RSA key from `openssl genpkey`, with its components as numbers.
@@ -209,7 +206,7 @@ inline Bytes PkeyutlRaw(const OracleKey& key, const Bytes& blockBe, bool decrypt
                  " -pkeyopt rsa_padding_mode:none -in " + in + " -out " + out + " 2>/dev/null",
              &status);
   EXPECT_EQ(status, 0) << "openssl pkeyutl";
-  return ReadFile(out);
+  return vytest::FileBytes(out);
 }
 
 // x^y mod m for each x by Python's pow, as hex.

@@ -13,6 +13,8 @@
 
 #include "cryptolib/front/asym_dispatch.h"
 #include "tests/cryptolib/rsa/rsa_signer_util.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 #include "tests/support/test_seed.h"
 
@@ -27,14 +29,6 @@ constexpr uint8_t kX931Sha256 = 0x34;
 Bytes RandomBytes(size_t n) {
   Bytes out(n);
   for (auto& b : out) b = static_cast<uint8_t>(vytest::NextRandom());
-  return out;
-}
-
-std::string Hex(const Bytes& bytes) { return vytest::BcField(bytes); }
-
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -83,7 +77,7 @@ TEST_F(IFSignerOracle, Rsa1EqualsPkeyutlWithoutPadding) {
                      in + " -out " + out + " 2>/dev/null",
                  &status);
       ASSERT_EQ(status, 0) << operation;
-      const Bytes theirs = ReadFile(out);
+      const Bytes theirs = vytest::FileBytes(out);
       EXPECT_EQ(SignLe(*signer, Reversed(fBe)), theirs);
       EXPECT_EQ(VerifyLe(*verifier, Reversed(fBe), theirs), kOk);
     }
@@ -121,8 +115,8 @@ TEST_P(IFSignerOracle, Rsa2EqualsOpensslAndBouncyCastleX931) {
               static_cast<int>(payload.size()));
     opened.resize(payload.size());
     EXPECT_EQ(opened, payload);
-    requests.push_back("x931-sign " + n + " " + d + " " + Hex(message));
-    requests.push_back("x931-verify " + n + " " + e + " " + Hex(message) + " " + Hex(mine));
+    requests.push_back("x931-sign " + n + " " + d + " " + vytest::BcField(message));
+    requests.push_back("x931-verify " + n + " " + e + " " + vytest::BcField(message) + " " + vytest::BcField(mine));
     messages.push_back(message);
     blocks.push_back(block);
     ours.push_back(mine);
@@ -130,7 +124,7 @@ TEST_P(IFSignerOracle, Rsa2EqualsOpensslAndBouncyCastleX931) {
   const std::vector<std::string> answers = vytest::RunBouncyCastleLines(requests);
   ASSERT_EQ(answers.size(), requests.size());
   for (int i = 0; i < kMessages; ++i) {
-    const Bytes bc = FromHex(answers[2 * i]);
+    const Bytes bc = vytest::Hex(answers[2 * i]);
     EXPECT_EQ(bc, ours[i]) << "message " << i;
     EXPECT_EQ(VerifyLe(*verifier, Reversed(blocks[i]), bc), kOk);
     EXPECT_EQ(answers[2 * i + 1], "01") << "Bouncy Castle verifies ours, message " << i;

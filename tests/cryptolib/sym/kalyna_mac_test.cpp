@@ -8,7 +8,7 @@
 
 #include "kalyna_test_util.h"
 #include "tests/support/bc_oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ Bytes Mac(uint32_t cipherByte, const Bytes& key, const Bytes& message, uint32_t 
 Bytes Leading(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + std::min(n, b.size())); }
 
 TEST(KalynaMac, StandardExamples) {
-  const auto blocks = vytest::readStandardsFile("dstu7624-kalyna-vectors.txt");
+  const auto blocks = vytest::VectorFile("dstu7624-kalyna-vectors.txt").Blocks();
   int checked = 0;
   for (const auto& [name, f] : blocks) {
     if (!f.count("mode") || f.at("mode") != "CMAC") continue;

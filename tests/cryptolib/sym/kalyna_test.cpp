@@ -9,7 +9,7 @@
 
 #include "kalyna_test_util.h"
 #include "tests/support/bc_oracle.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ const KalynaModeCase kKalynaModes[] = {
 };
 
 TEST(Kalyna, StandardExamplesBothWays) {
-  const auto blocks = vytest::readStandardsFile("dstu7624-kalyna-vectors.txt");
+  const auto blocks = vytest::VectorFile("dstu7624-kalyna-vectors.txt").Blocks();
   ASSERT_FALSE(blocks.empty());
   std::map<std::string, int> checked;
   for (const auto& [name, f] : blocks) {
@@ -110,7 +110,7 @@ Bytes KeyWrap(uint32_t cipherByte, const Bytes& key, const Bytes& in, bool wrap)
 }
 
 TEST(KalynaKeyWrap, StandardExamplesBothWays) {
-  const auto blocks = vytest::readStandardsFile("dstu7624-kalyna-vectors.txt");
+  const auto blocks = vytest::VectorFile("dstu7624-kalyna-vectors.txt").Blocks();
   int checked = 0;
   for (const auto& [name, f] : blocks) {
     if (!f.count("mode") || f.at("mode") != "KW") continue;

@@ -7,7 +7,7 @@
 
 #include "cryptolib/sym/kalyna/kalyna_tables.h"
 #include "sym_test_util.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ CipherPtr Keyed(const Bytes& key, const Bytes& iv) {
 
 // The keystream is the encryption of zeros.
 TEST(Strumok, StandardExamples) {
-  const auto blocks = vytest::readStandardsFile("dstu8845-strumok.txt");
+  const auto blocks = vytest::VectorFile("dstu8845-strumok.txt").Blocks();
   int checked = 0;
   for (const auto& [name, f] : blocks) {
     if (!f.count("keystream")) continue;

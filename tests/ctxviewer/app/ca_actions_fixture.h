@@ -49,6 +49,7 @@
 #include "rtl/files.h"
 #include "rtl/settings.h"
 #include "../ca/test_ca.h"
+#include "tests/ctxviewer/app/user_profile_descriptor.h"
 
 namespace caactions {
 
@@ -131,10 +132,9 @@ inline void chooseFiles(std::vector<std::string> paths, std::vector<std::string>
 }
 
 inline std::string descriptorText(bool checkAtOpen) {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" "
-                     "id=\"1\"><subject><CN/></subject></user></profiles><jcmpURL val=\"ca\"/></core>"
-                     "<app><flags startupCheckCtx=\"") +
-         (checkAtOpen ? "true" : "false") + "\"/></app></vpkix>\n";
+  return viewtest::userProfileDescriptor(1, "<jcmpURL val=\"ca\"/>",
+                                         std::string("<app><flags startupCheckCtx=\"") +
+                                             (checkAtOpen ? "true" : "false") + "\"/></app>");
 }
 
 // The certificate's SubjectPublicKeyInfo as openssl prints it.

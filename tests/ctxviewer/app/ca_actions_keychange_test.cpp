@@ -21,6 +21,7 @@
 #include "ca_actions_fixture.h"
 #include "keychange_steps.h"
 #include "keychange_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace cakeys {
@@ -37,7 +38,7 @@ std::vector<std::string> privateKeysPublics(pkitest::TestPki& pki, const std::st
   std::vector<std::string> out;
   if (!pki.ok("openssl pkcs12 -in " + file + " -passin pass:" + password + " -nocerts -nodes -out " + keys))
     return out;
-  const std::string text = guitest::readFile(keys);
+  const std::string text = vytest::FileText(keys);
   size_t at = 0;
   for (int n = 0; (at = text.find("-----BEGIN PRIVATE KEY-----", at)) != std::string::npos; ++n) {
     const size_t end = text.find("-----END PRIVATE KEY-----", at);
@@ -209,7 +210,7 @@ TEST_F(CaActions, KeyChangeWithTheServiceOffAndCancelled) {
   unsigned len = static_cast<unsigned>(object.size());
   ASSERT_EQ(frame->csp()->VyX_GetX509Object(object.data(), &len, Frame::kSignedSigningRequest), 0u);
   object.resize(len);
-  EXPECT_EQ(catest::readFile(saved), object);
+  EXPECT_EQ(vytest::FileBytes(saved), object);
   int status = -1;
   const std::string parsed = guitest::runCommand("openssl asn1parse -inform DER -in " + saved + " 2>&1", &status);
   EXPECT_EQ(status, 0) << parsed;
@@ -243,7 +244,7 @@ TEST_F(CaActions, StartKeysChangedTogether) {
   ASSERT_TRUE(pki_->ok("openssl x509 -req -inform DER -in " + pki_->path("start-ka.p10") + " -CA " + pki_->pem("root") +
                        " -CAkey " + pki_->key("root") + " -set_serial 77 -days 30 -copy_extensions copy -extfile " +
                        pki_->path("start-ka.cnf") + " -outform DER -out " + pki_->der("start-ka")));
-  const std::vector<unsigned char> kaCert = catest::readFile(pki_->der("start-ka"));
+  const std::vector<unsigned char> kaCert = vytest::FileBytes(pki_->der("start-ka"));
   ASSERT_LT(frame->csp()->putStorageCertificate(kaCert.data(), static_cast<unsigned>(kaCert.size())), 0xC0000000u);
   frame->refresh();
   TCBaseUserKeysContext* ctx = frame->csp()->container();

@@ -10,6 +10,7 @@
 #include "ca_actions_fixture.h"
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/progress_watch.h"
+#include "tests/support/file_contents.h"
 
 using caactions::CaActions;
 using caactions::Client;
@@ -22,7 +23,7 @@ TEST_F(CaActions, StalledExchangeKeepsTheWindowsLiveAndCancelLeavesTheContainer)
   const std::string file = containerOf("due");
   load(file);
   ASSERT_FALSE(makeNextSigningKey().empty());
-  const std::vector<unsigned char> before = catest::readFile(file);
+  const std::vector<unsigned char> before = vytest::FileBytes(file);
   const int certificates = frame->csp()->container()->certificates().getCount();
   const size_t asked = ca_->recordsOf("/ca/").size();
   // The CA takes the first exchange and then says nothing for 20 s.
@@ -48,6 +49,6 @@ TEST_F(CaActions, StalledExchangeKeepsTheWindowsLiveAndCancelLeavesTheContainer)
   EXPECT_EQ(ca_->recordsOf("/ca/").size(), asked + 1) << "nothing more is sent after Cancel";
   EXPECT_EQ(spy.count("TLogGrabViewForm"), 0) << spy.all();
   EXPECT_EQ(frame->csp()->container()->certificates().getCount(), certificates);
-  EXPECT_EQ(catest::readFile(file), before) << "the container file is untouched";
+  EXPECT_EQ(vytest::FileBytes(file), before) << "the container file is untouched";
   EXPECT_EQ(runningProgressForm(), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "ca_actions_fixture.h"
 #include "core/objects/class_table.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
+#include "tests/support/file_contents.h"
 
 using caactions::CaActions;
 using caactions::Client;
@@ -299,7 +300,7 @@ TEST_F(CaActions, RequestFilesWithTheServiceOff) {
   EXPECT_EQ(proposedAgreement, base + "_ka.rq7");
   for (const auto& [name, kind] : {std::pair<std::string, int>{"sign.rq7", 2}, {"agreement_ka.rq7", 8}}) {
     SCOPED_TRACE(name);
-    const std::vector<unsigned char> saved = catest::readFile(pki_->path(name));
+    const std::vector<unsigned char> saved = vytest::FileBytes(pki_->path(name));
     std::vector<unsigned char> object(0x4000);
     unsigned len = static_cast<unsigned>(object.size());
     ASSERT_EQ(frame->csp()->VyX_GetX509Object(object.data(), &len, kind), 0u);
@@ -476,7 +477,7 @@ TEST_F(CaActions, SweepWithAndWithoutExpiredItems) {
     EXPECT_EQ(spy.seen()[1].text, "В контейнере нет данных, подлежащих очистке");
     EXPECT_EQ(spy.count("TLogGrabViewForm"), 0);
   }
-  const std::vector<unsigned char> old = catest::readFile(pki_->der("old"));
+  const std::vector<unsigned char> old = vytest::FileBytes(pki_->der("old"));
   ASSERT_LT(frame->csp()->putStorageCertificate(old.data(), static_cast<unsigned>(old.size())), 0xC0000000u);
   const int certs = frame->csp()->container()->certificates().getCount();
   {

@@ -14,6 +14,7 @@
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/app/TChainViewForm.h"
 #include "ctxviewer/components/ResImageList.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace chainviewtest {
@@ -174,7 +175,7 @@ TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
   const std::string html = pki_->path("viewed.html");
   viewtest::chooseFile(html);
   form.action("actSaveHTML")->trigger();
-  const std::string saved = guitest::readFile(html);
+  const std::string saved = vytest::FileText(html);
   size_t roots = 0;
   for (size_t at = saved.find("Chain Root"); at != std::string::npos; at = saved.find("Chain Root", at + 1)) ++roots;
   EXPECT_GE(roots, 2u);
@@ -182,7 +183,7 @@ TEST_F(ChainViewTest, PathTreeActionsAndSaves) {
   guitest::expectFailedSavesKeepFile(html, [&] {
     viewtest::chooseFile(html);
     form.action("actSaveHTML")->trigger();
-    return guitest::readFile(html) != saved;
+    return vytest::FileText(html) != saved;
   }, {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
 
   // The saved chain holds the three certificates for openssl.

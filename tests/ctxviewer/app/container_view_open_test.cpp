@@ -33,6 +33,7 @@
 #include "ctxviewer/framework/ProgressForm.h"
 #include "ctxviewer/progress_watch.h"
 #include "rtl/files.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace containeropentest {
@@ -139,7 +140,7 @@ HeldWrite runWithHeldWrite(const std::string& target, const std::function<void()
   gHoldWrites = true;
   {
     const guitest::ProgressWatch watch([] { return gHeldWrites.load() > 0; }, 5, shot, [&](TCProgressForm*) {
-      held.targetWhileHeld = guitest::readFile(target);
+      held.targetWhileHeld = vytest::FileText(target);
       gHoldWrites = false;
     });
     action();
@@ -184,7 +185,7 @@ TEST_P(NextKeysTest, DueNextKeysTakeEffectAtOpen) {
   ASSERT_TRUE(pki.ok("openssl x509 -new -force_pubkey " + pki.path("next.pub") + " -subj '/CN=Next Owner' -CA " +
                      pki.pem("ca") + " -CAkey " + pki.key("ca") + " -days 60 -set_serial 4660 -extfile " +
                      pki.path("next.cnf") + " -extensions ext -outform DER -out " + pki.path("next.der")));
-  const std::string der = guitest::readFile(pki.path("next.der"));
+  const std::string der = vytest::FileText(pki.path("next.der"));
   ASSERT_FALSE(der.empty());
   ASSERT_EQ(maker.addCertificate(der.data(), static_cast<unsigned>(der.size())), 0u);
   ASSERT_NE(maker.getSelfNewCrtBuff(), nullptr);
@@ -219,7 +220,7 @@ TEST_P(NextKeysTest, DueNextKeysTakeEffectAtOpen) {
   EXPECT_EQ(keyCount(), 1);
   const std::string left =
       pki.output("openssl pkcs12 -nocerts -nodes -passin pass:pw -in " + file_ + " | openssl pkey -pubout");
-  EXPECT_EQ(left, guitest::readFile(pki.path("next.pub")));
+  EXPECT_EQ(left, vytest::FileText(pki.path("next.pub")));
   TVyX509Csp again;
   ASSERT_EQ(again.load(file_.c_str(), "pw"), 0u);
   EXPECT_EQ(again.container()->newKeys().getCount(), 0);
@@ -329,7 +330,7 @@ TEST_P(ContainerOpenTest, WritesKeepTheWindowsLiveAndLandWhole) {
   // The view now holds the copy: its password changes.
   const std::string open = frame.csp()->container()->fileName();
   ASSERT_EQ(open, copy);
-  const std::string before = guitest::readFile(open);
+  const std::string before = vytest::FileText(open);
   confirmPassword("Fresh-Pass-9012");
   QString told;
   viewtest::answerMessage(mrOk, &told);

@@ -22,6 +22,7 @@
 #include "ctxviewer/components/pdf_oracle.h"
 #include "ctxviewer/framework/MakePasswordForm.h"
 #include "rtl/password.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace containerviewtest {
@@ -142,8 +143,7 @@ TEST_P(ContainerViewTest, SavedCertificateAndRequestReadByOpenssl) {
 TEST_P(ContainerViewTest, PrintAndSaveHtml) {
   VY_NEED_ORACLE(vytest::Oracle::kPoppler);
   const std::string pdf = pki_->pki.path("page.pdf");
-  frame_->printer()->setOutputFormat(QPrinter::PdfFormat);
-  frame_->printer()->setOutputFileName(QString::fromStdString(pdf));
+  pdftest::printToPdf(frame_->printer(), pdf);
   viewtest::acceptPrintDialog();
   frame_->action("PrintAction")->trigger();
   const auto pages = pdftest::pageTexts(pdf);
@@ -154,14 +154,14 @@ TEST_P(ContainerViewTest, PrintAndSaveHtml) {
   const std::string html = pki_->pki.path("page.html");
   viewtest::chooseFile(html);
   frame_->action("SaveHTMLAction")->trigger();
-  const std::string saved = guitest::readFile(html);
+  const std::string saved = vytest::FileText(html);
   EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
   EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
   // A write that fails is shown with the file's name; the file keeps the first save.
   guitest::expectFailedSavesKeepFile(html, [&] {
     viewtest::chooseFile(html);
     frame_->action("SaveHTMLAction")->trigger();
-    return guitest::readFile(html) != saved;
+    return vytest::FileText(html) != saved;
   }, {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
 }
 

@@ -15,6 +15,7 @@
 #include "core/records/private_key_record.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/components/ResImageList.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace detailsviewtest {
@@ -268,7 +269,7 @@ TEST_P(DetailsViewTest, StoredRequestIsNamedAndShown) {
   const std::string der = pki_->pki.path("stored-request.der");
   ASSERT_TRUE(pki_->pki.ok("openssl req -new -key " + pki_->pki.key("user") +
                            " -subj \"/CN=Request Owner/O=Velmar Test\" -outform DER -out " + der));
-  const std::string bytes = guitest::readFile(der);
+  const std::string bytes = vytest::FileText(der);
   csp_.container()->requests().insert(new TCX509ReqBuffer(bytes.data(), static_cast<int>(bytes.size())));
   TCtxListsViewFrame frame(nullptr, &csp_);
   frame.resize(858, 476);

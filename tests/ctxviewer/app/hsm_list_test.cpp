@@ -16,6 +16,7 @@
 #include "rtl/ini.h"
 #include "rtl/log.h"
 #include "rtl/timeutil.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -381,12 +382,12 @@ TEST_F(HsmListTest, FileIsSavedAtomicallyAndReadsBack) {
 
   // A failed write, fsync or rename keeps the old file and is logged with the file name.
   onFile.at(1)->setNick("changed");
-  const std::string before = guitest::readFile(file);
+  const std::string before = vytest::FileText(file);
   for (TFileFault fault : {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename}) {
     lines_.clear();
     rtlFailNextFileOp(fault);
     EXPECT_FALSE(onFile.save(true));
-    EXPECT_EQ(guitest::readFile(file), before);
+    EXPECT_EQ(vytest::FileText(file), before);
     ASSERT_EQ(logged(0xC0800003u).size(), 1u);
     EXPECT_NE(logged(0xC0800003u)[0].find(file), std::string::npos);
   }

@@ -45,6 +45,7 @@
 #include "rtl/log.h"
 #include "rtl/password.h"
 #include "tests/p11/support/softhsm_env.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -495,7 +496,7 @@ TEST_F(HsmWindowTest, RemoveExportAndCloseSessions) {
     expected += TCString::format("name=HSM_SL%lX; caption=%s; serial=%s; slot=%lu\n", ids.at(label), label,
                                  hsmwin::toolSerial(label).c_str(), ids.at(label))
                     .str();
-  EXPECT_EQ(guitest::readFile(file), expected);
+  EXPECT_EQ(vytest::FileText(file), expected);
 
   // Closing every session of the slot ends a session opened on it.
   TCP11Slots hsmSlots;

@@ -24,6 +24,7 @@
 #include "rtl/messages.h"
 #include "keychange_fixture.h"
 #include "tests/ctxviewer/container_writes.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace keychange {
@@ -128,7 +129,7 @@ class KeyChangeTest : public ::testing::Test {
       const std::string offset = std::to_string(std::stol(parsed.substr(lineStart, parsed.find(':', lineStart) - lineStart)));
       EXPECT_TRUE(pki().ok("openssl asn1parse -inform DER -in " + pki().path(stem + ".sreq") + " -strparse " + offset +
                            " -noout -out " + pki().path(stem + ".p7")));
-      const std::string signedForm = guitest::readFile(pki().path(stem + ".p7"));
+      const std::string signedForm = vytest::FileText(pki().path(stem + ".p7"));
       EXPECT_NE(pki().output("openssl asn1parse -inform DER -in " + pki().path(stem + ".p7")).find(":pkcs7-signedData"),
                 std::string::npos);
       TVyXSignedReq signedReq;
@@ -225,7 +226,7 @@ TEST_F(KeyChangeTest, AContainerOpenedWithALongPasswordGetsItsNewOne) {
 }
 
 TEST_F(KeyChangeTest, CancelLeavesTheContainerAsItWas) {
-  const std::string before = guitest::readFile(file_);
+  const std::string before = vytest::FileText(file_);
   ASSERT_FALSE(before.empty());
   bool shown = false;
   QString question;
@@ -239,7 +240,7 @@ TEST_F(KeyChangeTest, CancelLeavesTheContainerAsItWas) {
   EXPECT_EQ(question, QString::fromUtf8("Отменить генерацию ключей?"));
   EXPECT_EQ(errorsShown, 0);
   EXPECT_FALSE(frame_.keysGeneratedSinceOpen());
-  EXPECT_EQ(guitest::readFile(file_), before);
+  EXPECT_EQ(vytest::FileText(file_), before);
   EXPECT_EQ(frame_.csp()->container()->newSignKey(), nullptr);
   EXPECT_EQ(frame_.csp()->reqCount(), 0);
 }
@@ -248,7 +249,7 @@ TEST_F(KeyChangeTest, CancelLeavesTheContainerAsItWas) {
 // password), so is the view's container, and the user is told so; the next
 // change asks for a new password again.
 TEST_F(KeyChangeTest, AFailedWriteOfTheChangeLeavesTheContainerAsItWas) {
-  const std::string before = guitest::readFile(file_);
+  const std::string before = vytest::FileText(file_);
   const std::string oldKey = frame_.csp()->keyIDStr().c_str();
   static std::vector<std::string> shown;
   shown.clear();
@@ -272,7 +273,7 @@ TEST_F(KeyChangeTest, AFailedWriteOfTheChangeLeavesTheContainerAsItWas) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("Контейнер не изменён: его ключи и пароль остались прежними."), std::string::npos)
       << shown[0];
-  EXPECT_TRUE(guitest::readFile(file_) == before) << "the file was changed";
+  EXPECT_TRUE(vytest::FileText(file_) == before) << "the file was changed";
   EXPECT_TRUE(opensslOpens("pw"));
   EXPECT_FALSE(opensslOpens(kNewPassword));
   TCBaseUserKeysContext* ctx = frame_.csp()->container();
@@ -324,7 +325,7 @@ TEST_F(KeyChangeTest, ForeignCertificateIsRefusedBeforeTheQuestion) {
   view.resize(852, 609);
   view.show();
   ASSERT_EQ(view.finishOpen(view.csp()->load(foreign.c_str(), "pw")), 0u);
-  const std::string before = guitest::readFile(foreign);
+  const std::string before = vytest::FileText(foreign);
   {
     // "Нет" to a question, should one come.
     keychangetest::MessageCatcher messages(mrNo);
@@ -339,7 +340,7 @@ TEST_F(KeyChangeTest, ForeignCertificateIsRefusedBeforeTheQuestion) {
   }
   EXPECT_EQ(view.csp()->reqCount(), 0);
   EXPECT_EQ(view.csp()->container()->newSignKey(), nullptr);
-  EXPECT_EQ(guitest::readFile(foreign), before);
+  EXPECT_EQ(vytest::FileText(foreign), before);
 }
 
 }  // namespace keychange

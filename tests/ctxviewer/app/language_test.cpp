@@ -72,6 +72,7 @@
 #include "rtl/log.h"
 #include "rtl/settings.h"
 #include "rtl/translate.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -503,7 +504,7 @@ TEST(LanguageTable, EveryProgramTextHasAUkrainianEntry) {
 // out in columns (the usage's option lines), as are the CRL dump's numbered
 // entries; blanks that start a line inside a text indent it.
 TEST(LanguageTable, NoTextHasADoubleBlankOrADoubledMark) {
-  const std::string table = guitest::readFile(VY_SOURCE_DIR "/core/translations/VyX509Translations.transl");
+  const std::string table = vytest::FileText(VY_SOURCE_DIR "/core/translations/VyX509Translations.transl");
   ASSERT_FALSE(table.empty());
   const std::string laidOut[] = {"%d    Серийный Номер: ", "%d    Серійний номер: "};
   size_t texts = 0;
@@ -603,7 +604,7 @@ TEST(LanguageMenu, ListsTheLanguagesAndTheChoiceAppliesAtTheNextStart) {
     // Choosing the current language changes nothing; another one is stored with a notice.
     if (!choice->isChecked()) guitest::onModalOf("TMessageViewForm", [](QWidget* m) { static_cast<QDialog*>(m)->done(1); });
     choice->trigger();
-    const std::string settings = guitest::readFile(std::string(TCSettings::settingsDir().c_str()) + "/vyrtl.ini");
+    const std::string settings = vytest::FileText(std::string(TCSettings::settingsDir().c_str()) + "/vyrtl.ini");
     EXPECT_NE(settings.find("[Language]\nID=" + std::to_string(c.chosen) + "\n"), std::string::npos) << settings;
     EXPECT_NE(usageOfANewStart().find(c.usageLine), std::string::npos);
   }

@@ -22,6 +22,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/files.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace location {
@@ -254,7 +255,7 @@ TEST_F(LocationFrameTest, SaveModeAsksBeforeReplacingAFile) {
     EXPECT_EQ(frame.confirmName(1, "password"), answer == mrYes ? 1 : 0);
     EXPECT_NE(text.find(file), std::string::npos) << text;
   }
-  EXPECT_EQ(guitest::readFile(file), "old");
+  EXPECT_EQ(vytest::FileText(file), "old");
 }
 
 // The write probe never touches an existing "<name>.tmp" and leaves nothing behind.
@@ -268,7 +269,7 @@ TEST_F(LocationFrameTest, WriteProbeLeavesAnExistingTmpFileAlone) {
   frame.fillKinds();
   frame.setPathText(QString::fromStdString(dir + "/user"));
   EXPECT_EQ(frame.confirmName(1, "password"), 1);
-  EXPECT_EQ(guitest::readFile(tmp), "someone else's file");
+  EXPECT_EQ(vytest::FileText(tmp), "someone else's file");
   EXPECT_EQ(location::folderEntries(dir), before);
   EXPECT_FALSE(fileExists((dir + "/user.pfx").c_str()));
 }

@@ -24,6 +24,7 @@
 #include "ctxviewer/app/TCViewVyX509BaseForm.h"
 #include "ctxviewer/components/pdf_oracle.h"
 #include "rtl/files.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace objectviewtest {
@@ -42,8 +43,7 @@ class ObjectViewTest : public ::testing::Test {
   // of that name; the text pdftotext reads of each page.
   std::vector<std::string> printedPages(TCViewVyX509BaseForm& form, const std::string& name) {
     const std::string pdf = pki_->pki.dir() + "/" + name;
-    form.printer()->setOutputFormat(QPrinter::PdfFormat);
-    form.printer()->setOutputFileName(QString::fromStdString(pdf));
+    pdftest::printToPdf(form.printer(), pdf);
     viewtest::acceptPrintDialog();
     form.printAction()->trigger();
     return pdftest::pageTexts(pdf);
@@ -115,7 +115,7 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   const std::string html = pki_->pki.dir() + "/user.html";
   viewtest::chooseFile(html);
   form.saveHtmlAction()->trigger();
-  const std::string saved = guitest::readFile(html);
+  const std::string saved = vytest::FileText(html);
   EXPECT_NE(saved.find("&lt;u&gt;Bold &amp; Co"), std::string::npos);
   EXPECT_EQ(saved.find("<u>Bold"), std::string::npos);
   // A write that fails is shown with the file's name; the file keeps the first save.
@@ -124,7 +124,7 @@ TEST_F(ObjectViewTest, IssuerPagesPrintAndSave) {
   guitest::expectFailedSavesKeepFile(chosen, [&] {
     viewtest::chooseFile(html);
     form.saveHtmlAction()->trigger();
-    return guitest::readFile(html) != saved;
+    return vytest::FileText(html) != saved;
   }, {TFileFault::Write, TFileFault::Fsync, TFileFault::Rename});
   form.close();
 }

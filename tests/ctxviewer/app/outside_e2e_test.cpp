@@ -38,6 +38,7 @@
 #include "keychange_fixture.h"
 #include "keychange_steps.h"
 #include "outside_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace outside {
@@ -204,7 +205,7 @@ TEST_F(OutsideContainers, KeyChangeTheCertificateCannotSignChangesNothing) {
   frame->setupCAClient();
   const std::string file = pki.path("no-country.pfx");
   ASSERT_TRUE(pki.ok("cp " + csptest::exportP12(pki, "owner", {"root"}) + " " + file));
-  const std::string before = guitest::readFile(file);
+  const std::string before = vytest::FileText(file);
   TVyX509Csp old;
   ASSERT_EQ(old.load(file.c_str(), "pw"), 0u);
   const std::string oldKey = old.keyIDStr().c_str();
@@ -247,7 +248,7 @@ TEST_F(OutsideContainers, KeyChangeTheCertificateCannotSignChangesNothing) {
   EXPECT_TRUE(ca.recordsOf("/ca/").empty()) << "nothing was sent";
 
   // The file as it was: the old password, the old key, no request.
-  EXPECT_TRUE(guitest::readFile(file) == before) << "the file was written";
+  EXPECT_TRUE(vytest::FileText(file) == before) << "the file was written";
   std::string info;
   EXPECT_TRUE(csptest::opensslTakesPassword("ec", file, "pass:pw", &info)) << info;
   EXPECT_FALSE(csptest::opensslTakesPassword("ec", file, std::string("pass:") + caactions::kNewPassword, &info));

@@ -25,6 +25,7 @@
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
+#include "tests/ctxviewer/app/user_profile_descriptor.h"
 
 namespace {
 namespace e2e {
@@ -73,8 +74,7 @@ TEST(StartupEndToEnd, CommandLineContainerOpensAfterAWrongPassword) {
   const std::string descriptor = getSystemDescriptorPath().c_str();
   makeDirectory(extractDirectory(descriptor.c_str()).c_str());
   std::ofstream(descriptor, std::ios::binary | std::ios::trunc)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" id=\"7\">"
-         "<subject><CN/></subject></user></profiles></core><app/></vpkix>\n";
+      << viewtest::userProfileDescriptor(7, "", "<app/>");
 
   ASSERT_TRUE(parseCommandLine({"-norestX", file.c_str()}));
   TVyXViewCtxForm window;

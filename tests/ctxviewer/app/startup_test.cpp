@@ -40,6 +40,8 @@
 #include "ctxviewer/program_setting.h"
 #include "rtl/files.h"
 #include "rtl/messages.h"
+#include "tests/ctxviewer/app/user_profile_descriptor.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace startup {
@@ -110,7 +112,7 @@ TEST(Startup, TruncatedFileAsksAgain) {
   pki.issue("user", "ca", "/CN=Truncated Test User", pkitest::kLeafExts);
   const std::string whole = pki.path("whole.pfx");
   ASSERT_TRUE(pki.ok("cp " + csptest::exportP12(pki, "user", {"ca"}) + " " + whole));
-  const std::string bytes = guitest::readFile(whole);
+  const std::string bytes = vytest::FileText(whole);
   const std::string cut = pki.path("truncated.pfx");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
 
@@ -188,8 +190,7 @@ TEST(Startup, MissingSystemDescriptorEndsTheStart) {
 TEST(Startup, ConfigOptionSetsUpTheCAClient) {
   setNoStartUpdate(true);
   std::ofstream(startup::descriptorFile(), std::ios::binary | std::ios::trunc)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" id=\"7\">"
-         "<subject><CN/></subject></user></profiles></core></vpkix>\n";
+      << viewtest::userProfileDescriptor();
   TVyXViewCtxForm window;
   auto* brief = dynamic_cast<TViewPrivatesFrameEx*>(window.briefFrame());
   ASSERT_NE(brief, nullptr);
@@ -229,8 +230,7 @@ TEST(Startup, DescriptorFlagsAreReadAtStart) {
   setNoStartUpdate(true);
   const std::string path = startup::descriptorFile();
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user capt=\"Користувач\" id=\"7\">"
-         "<subject><CN/></subject></user></profiles></core><app><flags cpytkn=\"false\"/></app></vpkix>\n";
+      << viewtest::userProfileDescriptor(7, "", "<app><flags cpytkn=\"false\"/></app>");
   checkKeysAfterOpen = tokenCopyAllowed = false;
   TVyXViewCtxForm window;
   TVyShowMessageFunc previous = vyGetShowMessageFunc();
@@ -260,14 +260,10 @@ TEST(Startup, DescriptorMacCheckFromTheSettings) {
          "oid=\"1.3.6.1.4.1.99999.7.1\"/></objects>";
   guitest::ScopedProgramSetting macCheck("verifyDescriptorMac", "1");
   TCXMLNodeParser signer;
-  ASSERT_EQ(signer.doParse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vpkix><core><profiles><user "
-                           "capt=\"Користувач\" id=\"7\"><subject><CN/></subject></user></profiles></core></vpkix>\n"),
-            0);
+  ASSERT_EQ(signer.doParse(viewtest::userProfileDescriptor().c_str()), 0);
   ASSERT_TRUE(signer.addHesh("vpkix", nullptr));
   ASSERT_EQ(signer.save(path.c_str()), 0);
-  std::stringstream saved;
-  saved << std::ifstream(path, std::ios::binary).rdbuf();
-  const std::string signedText = saved.str();
+  const std::string signedText = vytest::FileText(path);
   std::string edited = signedText;
   const size_t at = edited.find("id=\"7\"");
   ASSERT_NE(at, std::string::npos);

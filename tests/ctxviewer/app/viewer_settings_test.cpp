@@ -30,6 +30,7 @@
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/files.h"
 #include "rtl/settings.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(ViewerSettingsTest, SaveBeforeAnyLoadGoesToTheSettingsFolder) {
   s.autolockTime = 42;
   EXPECT_TRUE(s.saveConfig());
   EXPECT_EQ(access((folder + "/" + name).c_str(), F_OK), -1) << "written into the current folder";
-  EXPECT_NE(guitest::readFile(expected).find("autolockTime=42"), std::string::npos) << expected;
+  EXPECT_NE(vytest::FileText(expected).find("autolockTime=42"), std::string::npos) << expected;
   ASSERT_EQ(chdir(previous), 0);
 }
 
@@ -154,7 +155,7 @@ TEST_F(ViewerSettingsTest, WritesInOrderAndStopsOnAFailedFirstWrite) {
   sntpSettings().off = 1;
   std::snprintf(sntpSettings().server, sizeof sntpSettings().server, "%s", "ntp.test");
   ASSERT_TRUE(s.saveConfig());
-  const std::string text = guitest::readFile(viewercfg::configPath());
+  const std::string text = vytest::FileText(viewercfg::configPath());
   size_t at = 0;
   for (const char* key : {"flags=", "autolockTime=", "sntpServer=", "sntpsntpPort=", "sntpDelta=", "HSM=",
                           "jCMP_timeout=", "jCmp=", "cmpMode="}) {
@@ -174,7 +175,7 @@ TEST_F(ViewerSettingsTest, WritesInOrderAndStopsOnAFailedFirstWrite) {
   s.autolockTime = 99;
   rtlFailNextFileOp(TFileFault::Write);
   EXPECT_FALSE(s.saveConfig());
-  EXPECT_EQ(guitest::readFile(viewercfg::configPath()), text);
+  EXPECT_EQ(vytest::FileText(viewercfg::configPath()), text);
   rtlFailNextFileOp(TFileFault::None);
 }
 
@@ -302,7 +303,7 @@ TEST_F(ViewerSettingsTest, UpdateSettingsDialog) {
   EXPECT_EQ(std::string(read.href.c_str()), "http://updates.test/registry.sxml");
   EXPECT_EQ(std::string(read.proxy.c_str()), "proxy.test:3128");
   EXPECT_STREQ(read.proxyPassword.c_str(), "proxy-secret-1");
-  EXPECT_EQ(guitest::readFile(sharedUpdatesFile().c_str()).find("proxy-secret-1"), std::string::npos);
+  EXPECT_EQ(vytest::FileText(sharedUpdatesFile().c_str()).find("proxy-secret-1"), std::string::npos);
 }
 
 TEST_F(ViewerSettingsTest, NoPropertyFramesAreRegistered) {

@@ -12,10 +12,10 @@
 #include "ctxviewer/ca/jcmp_texts.h"
 #include "rtl/TCStringList.h"
 #include "test_ca.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
-using catest::readFile;
 
 std::string le32(uint32_t v) {
   std::string out(4, '\0');
@@ -203,7 +203,7 @@ TEST_F(CmpEnvelopeTest, RequestIsSentAndItsCertificateFoundOverHttpAndHttps) {
     ASSERT_TRUE(pki.newKey(name, "ec"));
     ASSERT_TRUE(pki.ok("openssl req -new -key " + pki.key(name) + " -subj /CN=" + name +
                        " -addext subjectKeyIdentifier=hash -outform DER -out " + pki.der(name)));
-    const std::vector<unsigned char> request = readFile(pki.der(name));
+    const std::vector<unsigned char> request = vytest::FileBytes(pki.der(name));
     // The key identifier comes from the request itself.
     ASSERT_EQ(client_.sendObjectEnvelope(request.data(), request.size(), 3, nullptr, 0), 0u)
         << client_.lastMessage().c_str();
@@ -243,7 +243,7 @@ TEST(CmpAnswerContent, ContentOfEachPkcs7Type) {
     SCOPED_TRACE(c.what);
     const std::string out = pki.path("answer.der");
     ASSERT_TRUE(pki.ok(c.command + " -out " + out));
-    const std::vector<unsigned char> der = readFile(out);
+    const std::vector<unsigned char> der = vytest::FileBytes(out);
     ngx_pkcs7_t answer;
     ASSERT_NE(answer.from_der(der.data(), der.size()), nullptr);
     const ASN1_OCTET_STRING* octets = answer.content();

@@ -26,12 +26,12 @@
 #include "ctxviewer/ca/VyX509jCMP_CtxClient.h"
 #include "ctxviewer/ca/jcmp_texts.h"
 #include "ctxviewer/config/ca_config.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/process_temp_dir.h"
 #include "test_ca.h"
 
 namespace {
 
-using catest::readFile;
 using Client = TVyXCspJCMPClient;
 
 constexpr unsigned kSignChange = 0x20000 | 0x10000 | 0x8000;
@@ -115,7 +115,7 @@ class CspClientEdges : public CspClientTest {
     EXPECT_TRUE(pki_->newKey(name, "ec"));
     EXPECT_TRUE(pki_->ok("openssl req -new -key " + pki_->key(name) + " -subj /CN=" + name +
                          " -addext subjectKeyIdentifier=hash -outform DER -out " + pki_->der(name)));
-    const std::vector<unsigned char> der = readFile(pki_->der(name));
+    const std::vector<unsigned char> der = vytest::FileBytes(pki_->der(name));
     EXPECT_LT(csp_.putStorageRequest(der.data(), static_cast<unsigned>(der.size()), 3), 0xC0000000u);
     TCjCMPClient plain(ca_->url("/ca/").c_str());
     EXPECT_EQ(plain.registerRequest(der.data(), der.size(), 3, 0), 0u) << plain.lastMessage().c_str();

@@ -14,12 +14,13 @@
 #include "ctxviewer/ca/ca_trust_roots.h"
 #include "ctxviewer/program_setting.h"
 #include "test_ca.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/hex.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/process_temp_dir.h"
 
 namespace {
 
-using catest::readFile;
 
 // Base64 by the crypto library, the oracle of the bodies sent.
 std::string opensslBase64(const std::vector<unsigned char>& bytes) {
@@ -36,12 +37,7 @@ std::string requestKeyID(const std::vector<unsigned char>& der) {
   if (req == nullptr) return {};
   STACK_OF(X509_EXTENSION)* exts = X509_REQ_get_extensions(req);
   auto* ski = static_cast<ASN1_OCTET_STRING*>(X509V3_get_d2i(exts, NID_subject_key_identifier, nullptr, nullptr));
-  std::string hex;
-  for (int i = 0; ski != nullptr && i < ski->length; ++i) {
-    char two[3];
-    snprintf(two, sizeof two, "%02X", ski->data[i]);
-    hex += two;
-  }
+  const std::string hex = ski != nullptr ? vytest::ToHex(ski->data, static_cast<size_t>(ski->length)) : std::string();
   ASN1_OCTET_STRING_free(ski);
   sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
   X509_REQ_free(req);
@@ -88,7 +84,7 @@ class JcmpClientTest : public ::testing::Test {
     EXPECT_TRUE(pki.newKey(name, "ec"));
     EXPECT_TRUE(pki.ok("openssl req -new -key " + pki.key(name) + " -subj /CN=" + name +
                        " -addext subjectKeyIdentifier=hash -outform DER -out " + pki.der(name)));
-    return readFile(pki.der(name));
+    return vytest::FileBytes(pki.der(name));
   }
 
 
@@ -418,7 +414,7 @@ TEST(JcmpClientDstu, DstuRequestIsRegisteredAndItsChainLoaded) {
   ASSERT_TRUE(pki.newKey("dstu", pkitest::kDstuKind));
   ASSERT_TRUE(pki.ok("openssl req -new -engine velmar_engine -key " + pki.key("dstu") +
                      " -subj /CN=dstu -addext subjectKeyIdentifier=hash -outform DER -out " + pki.der("dstu")));
-  const std::vector<unsigned char> request = readFile(pki.der("dstu"));
+  const std::vector<unsigned char> request = vytest::FileBytes(pki.der("dstu"));
   const std::string id = requestKeyID(request);
   TCjCMPClient client(ca.url("/ca/").c_str());
   ASSERT_EQ(client.registerRequest(request.data(), request.size(), 3, 0), 0u) << client.lastMessage().c_str();

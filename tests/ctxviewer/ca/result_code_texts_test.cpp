@@ -18,6 +18,7 @@
 #include "p11/cryptoki/p11_result_texts.h"
 #include "rtl/messages.h"
 #include "rtl/translate.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ struct NamedCode {
 // warnings (information codes tag log records and have no texts), facility
 // bases (low 20 bits zero) and plain numbers left out.
 std::vector<NamedCode> namedCodes(const char* header) {
-  std::ifstream in(std::string(VY_SOURCE_DIR) + "/" + header);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string source = text.str();
+  const std::string source = vytest::FileText(std::string(VY_SOURCE_DIR) + "/" + header);
   std::vector<NamedCode> codes;
   static const std::regex constant(R"(constexpr uint32_t (k\w+) = (0x[0-9A-Fa-f]+)u?;)");
   for (std::sregex_iterator it(source.begin(), source.end(), constant), end; it != end; ++it) {

@@ -9,6 +9,7 @@
 #include "ctxviewer/config/update_run.h"
 #include "ctxviewer/config/update_signers.h"
 #include "tests/ctxviewer/config/update_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_F(ShippedUpdateSigners, RegistryIsRefusedForWantOfATrustedSigner) {
   TCUpdationCtx context;
   EXPECT_EQ(checkForUpdates(kUpdateRunByCommand, &context, updtest::kApplication, registry.c_str()),
             vyrc::kCertificateNotFound);
-  const std::string log = updtest::readText(updates() + "/updateLog.txt");
+  const std::string log = vytest::FileText(updates() + "/updateLog.txt");
   EXPECT_NE(log.find("не проверен: в программе не задан ни один доверенный подписчик обновлений!"), std::string::npos)
       << log;
   EXPECT_FALSE(fileExists((updates() + "/a.bin").c_str()));

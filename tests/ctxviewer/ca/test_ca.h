@@ -23,18 +23,13 @@
 #include "core/support/openssl_pki.h"
 #include "ctxviewer/net/http_transport.h"
 #include "rtl/log.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/tls_loopback.h"
 
 extern char** environ;
 
 namespace catest {
-
-// The whole content of a file the test or the openssl command wrote.
-inline std::vector<unsigned char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Extension lines of the HTTPS server certificates.
 inline const std::string kServerExts =
@@ -182,11 +177,7 @@ class TestCa {
         pid_ = -1;
         break;
       }
-      std::ifstream in(file);
-      if (in.good()) {
-        std::stringstream text;
-        text << in.rdbuf();
-        portsText_ = text.str();
+      if (vytest::ReadFileText(file, portsText_)) {
         auto parser = std::make_unique<TCJSParser>();
         if (parser->parse(portsText_.c_str(), static_cast<unsigned>(portsText_.size())) >= 0) {
           root_ = &parser->root();

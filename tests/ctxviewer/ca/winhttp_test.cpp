@@ -10,6 +10,7 @@
 #include "ctxviewer/net/TCWinHTTP.h"
 #include "rtl/files.h"
 #include "test_ca.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ std::vector<std::string> filesIn(const std::string& folder) {
     closedir(dir);
   }
   return names;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 uint32_t negated(int e) { return static_cast<uint32_t>(-e); }
@@ -71,14 +67,14 @@ TEST_F(WinHttpTest, FileArrivesOverHttpAndHttps) {
     SCOPED_TRACE(tls ? "https" : "http");
     ASSERT_TRUE(http_.download(ca_->url("/files/update.bin", tls).c_str(), target_.c_str()));
     EXPECT_EQ(http_.lastError(), 0);
-    EXPECT_EQ(readText(target_ + "/update.bin"), content_);
+    EXPECT_EQ(vytest::FileText(target_ + "/update.bin"), content_);
     EXPECT_EQ(filesIn(target_), std::vector<std::string>{"update.bin"});  // no temporary file stays
     deleteFile((target_ + "/update.bin").c_str());
   }
   // Without Content-Length the whole answer up to the close counts.
   ASSERT_TRUE(ca_->script(R"([{"path":"/files/plain.txt","body":"no length here","announce":false}])"));
   ASSERT_TRUE(http_.download(ca_->url("/files/plain.txt").c_str(), target_.c_str()));
-  EXPECT_EQ(readText(target_ + "/plain.txt"), "no length here");
+  EXPECT_EQ(vytest::FileText(target_ + "/plain.txt"), "no length here");
 }
 
 TEST_F(WinHttpTest, FailuresLogTheirLineAndLeaveNoFile) {
@@ -154,7 +150,7 @@ TEST_F(WinHttpTest, ServerCredentials) {
   // Over HTTPS Basic credentials are sent.
   http_.setServerCredentials("reader", "s3cret");
   ASSERT_TRUE(http_.download(ca_->url("/files/update.bin", catest::kTrusted).c_str(), target_.c_str()));
-  EXPECT_EQ(readText(target_ + "/update.bin"), content_);
+  EXPECT_EQ(vytest::FileText(target_ + "/update.bin"), content_);
   deleteFile((target_ + "/update.bin").c_str());
   // Over plain HTTP they are not: the download fails with one request made.
   {
@@ -200,7 +196,7 @@ TEST_F(WinHttpTest, ProxyAsksForCredentials) {
   http_.setProxy(proxy.c_str());
   http_.setProxyCredentials("proxy-user", "proxy-secret");
   ASSERT_TRUE(http_.download(ca_->url("/files/update.bin").c_str(), target_.c_str()));
-  EXPECT_EQ(readText(target_ + "/update.bin"), content_);
+  EXPECT_EQ(vytest::FileText(target_ + "/update.bin"), content_);
   deleteFile((target_ + "/update.bin").c_str());
 
   TCWinHTTP wrong;

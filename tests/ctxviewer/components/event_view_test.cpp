@@ -18,6 +18,7 @@
 #include "ctxviewer/components/TCheckBoxes.h"
 #include "ctxviewer/gui_test_env.h"
 #include "rtl/log.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST(EventView, EventsFromFourThreadsAllArriveAndReachTheFile) {
   v.view->SetrtlLoggin(false);
   std::set<std::string> shown;
   for (const std::string& m : v.messages()) shown.insert(m);
-  const std::string text = guitest::readFile(file);
+  const std::string text = vytest::FileText(file);
   for (int t = 0; t < kThreads; ++t)
     for (int i = 0; i < kEach; ++i) {
       const std::string line = "thread " + std::to_string(t) + " line " + std::to_string(i);
@@ -266,7 +267,7 @@ TEST(EventView, DebugFileInTheRuntimesLogFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   v.view->addTimedTextEvent(3000, 0x40000001, "new\nline");
   v.view->disableLoggin();
-  const std::vector<std::string> got = lines(guitest::readFile(name));
+  const std::vector<std::string> got = lines(vytest::FileText(name));
   const std::string t1 = v.view->Item(2).caption.toStdString(), t2 = v.view->Item(1).caption.toStdString();
   const std::string t3 = v.view->Item(0).caption.toStdString();
   EXPECT_EQ(got, (std::vector<std::string>{t1 + " |    - | old one", t2 + " | C0000002 | old two",

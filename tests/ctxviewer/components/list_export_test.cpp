@@ -12,6 +12,7 @@
 
 #include "ctxviewer/gui_test_env.h"
 #include "list_view_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace {
@@ -129,11 +130,11 @@ TEST(ListExport, XmllintReadsCellsTitleAndFont) {
 TEST(ListExport, LayoutMatchesGoldenFileAndFragmentsStayVerbatim) {
   ExportedList l;
   ASSERT_EQ(l.view->SaveToHTML_Ex(QString::fromStdString(l.path), "<div id=\"before\">\r\n", "<hr>\r\n"), 0);
-  const std::string written = guitest::readFile(l.path);
+  const std::string written = vytest::FileText(l.path);
   const std::string golden = std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/golden/list_export.Htm";
   const char* update = getenv("VY_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") { ASSERT_EQ(saveStr(golden.c_str(), written.c_str()), 0); }
-  EXPECT_EQ(written, guitest::readFile(golden));
+  EXPECT_EQ(written, vytest::FileText(golden));
   EXPECT_NE(written.find("<div id=\"before\">\r\n<table"), std::string::npos);
   EXPECT_NE(written.find("</table><p>\r\n<hr>\r\n</HTML>\r\n"), std::string::npos);
 }
@@ -144,16 +145,16 @@ TEST(ListExport, LongCellsWholeAndUnwritableFileFails) {
   l.view->AddItem("1", {longText});
   const std::string path = guitest::tempRoot() + "/long.Htm";
   ASSERT_EQ(l.view->SaveToHTML(QString::fromStdString(path)), 0);
-  EXPECT_NE(guitest::readFile(path).find(longText.toStdString() + "</FONT></td>"), std::string::npos);
+  EXPECT_NE(vytest::FileText(path).find(longText.toStdString() + "</FONT></td>"), std::string::npos);
   const std::string missing = guitest::tempRoot() + "/no/such/folder/x.Htm";
   EXPECT_EQ(l.view->SaveToHTML(QString::fromStdString(missing)), -1);
   EXPECT_FALSE(fileExists(missing.c_str()));
   // A failed write leaves the old file whole.
-  const std::string before = guitest::readFile(path);
+  const std::string before = vytest::FileText(path);
   rtlFailNextFileOp(TFileFault::Write);
   l.view->AddItem("2", {"more"});
   EXPECT_EQ(l.view->SaveToHTML(QString::fromStdString(path)), -1);
-  EXPECT_EQ(guitest::readFile(path), before);
+  EXPECT_EQ(vytest::FileText(path), before);
 }
 
 
@@ -183,7 +184,7 @@ TEST(ListExport, FileIsChosenInQtsOwnDialog) {
     l.view->SaveToHTML(static_cast<const char*>(nullptr), nullptr);
   }
   EXPECT_TRUE(qtOwn);
-  EXPECT_EQ(guitest::readFile(chosen + ".Htm"), guitest::readFile(l.path));
+  EXPECT_EQ(vytest::FileText(chosen + ".Htm"), vytest::FileText(l.path));
 }
 
 }  // namespace

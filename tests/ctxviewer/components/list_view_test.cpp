@@ -240,8 +240,7 @@ TEST(AdvancedListView, PrintsEveryRowToPdfWithRepeatedHeader) {
   v->printerSettings()->setProperty("RepeatTableHeader", true);
   const std::string path = guitest::tempRoot() + "/list.pdf";
   QPrinter* pr = v->printer()->printer();
-  pr->setOutputFormat(QPrinter::PdfFormat);
-  pr->setOutputFileName(QString::fromStdString(path));
+  pdftest::printToPdf(pr, path);
   pr->setPageSize(QPageSize(QPageSize::A5));
   v->Print("job");
   const std::vector<std::string> pages = pdftest::pageTexts(path);

@@ -1,10 +1,18 @@
 #include "pdf_oracle.h"
 
+#include <QPrinter>
+#include <QString>
+
 #include <sstream>
 
 #include "ctxviewer/gui_test_env.h"
 
 namespace pdftest {
+
+void printToPdf(QPrinter* printer, const std::string& pdf) {
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(pdf));
+}
 
 std::vector<std::string> pageTexts(const std::string& pdf) {
   const std::string text = guitest::runCommand("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");

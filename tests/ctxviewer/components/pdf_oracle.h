@@ -1,10 +1,15 @@
-// Reads printed PDF files back with poppler's pdftotext and pdfinfo.
+// Prints to PDF files and reads them back with poppler's pdftotext and
+// pdfinfo.
 #pragma once
 
 #include <string>
 #include <vector>
 
+class QPrinter;
+
 namespace pdftest {
+// Sends what the printer prints to the PDF file at `pdf` ("": to no file).
+void printToPdf(QPrinter* printer, const std::string& pdf);
 // The text of each page (pdftotext -layout), in page order.
 std::vector<std::string> pageTexts(const std::string& pdf);
 // The page count pdfinfo reports (-1 when it cannot read the file).

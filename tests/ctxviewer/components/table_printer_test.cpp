@@ -37,8 +37,7 @@ struct PdfTable {
   explicit PdfTable(const std::string& name) {
     path = guitest::tempRoot() + "/" + name + ".pdf";
     std::remove(path.c_str());
-    printer.printer()->setOutputFormat(QPrinter::PdfFormat);
-    printer.printer()->setOutputFileName(QString::fromStdString(path));
+    pdftest::printToPdf(printer.printer(), path);
     printer.SetOnGetRow([this](QObject*, int type, int row, bool& cancel) {
       ++asked[type];
       if (type == ctTableHeader) {
@@ -240,8 +239,7 @@ TEST(TablePrinter, SwitchesOfTitleRowsAndPageHeaders) {
 
 TEST(TablePrinter, NoRowSourceOrNoOutputPrintsNothing) {
   TCTablePrinter printer;
-  printer.printer()->setOutputFormat(QPrinter::PdfFormat);
-  printer.printer()->setOutputFileName(QString());
+  pdftest::printToPdf(printer.printer(), "");
   EXPECT_FALSE(printer.GetAvailable());
   int begun = 0;
   printer.OnBeginDoc = [&](QObject*) { ++begun; };
@@ -249,7 +247,7 @@ TEST(TablePrinter, NoRowSourceOrNoOutputPrintsNothing) {
   EXPECT_EQ(begun, 0);
 
   const std::string path = guitest::tempRoot() + "/no_source.pdf";
-  printer.printer()->setOutputFileName(QString::fromStdString(path));
+  pdftest::printToPdf(printer.printer(), path);
   EXPECT_TRUE(printer.GetAvailable());
   int ended = 0;
   printer.OnEndDoc = [&](QObject*) { ++ended; };

@@ -17,6 +17,8 @@
 #include "ctxviewer/config/enciphered_setting.h"
 #include "rtl/settings.h"
 #include "tests/support/bc_oracle.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -35,19 +37,6 @@ std::string cp1251(const std::string& utf8) {
 }
 
 std::string hexOf(const std::string& bytes) { return vytest::BcField(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
-
-std::vector<uint8_t> unhex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -109,7 +98,7 @@ TEST(EncipheredSettings, BlocksAgreeWithBouncyCastle) {
     SCOPED_TRACE(cases[i].keyText);
     EXPECT_EQ(hexOf(stored[i]), blocks[2 * i]);
     // Bouncy Castle's block, stored with its terminator, reads back cut to 31 characters.
-    std::vector<uint8_t> theirs = unhex(blocks[2 * i]);
+    std::vector<uint8_t> theirs = vytest::Hex(blocks[2 * i]);
     theirs.push_back(0);
     ASSERT_TRUE(store.writeStruct("caIniData3", theirs.data(), static_cast<int>(theirs.size())));
     TCSecret secret("unchanged");
@@ -248,7 +237,7 @@ TEST(CaConfig, RoundTripsThroughTheSettingsFolder) {
   const std::string path = std::string(TCSettings::settingsDir().c_str()) + "/VyXCA.ini";
   EXPECT_EQ(std::string(saved.getConfigPath().c_str()), path);
   EXPECT_EQ(modeOf(path), 0600u);
-  const std::string text = readFile(path);
+  const std::string text = vytest::FileText(path);
   EXPECT_EQ(text.find("ldap secret"), std::string::npos);
   EXPECT_EQ(text.find("db secret"), std::string::npos);
 
@@ -292,12 +281,12 @@ TEST(CaConfig, ShippedFileIsCopiedOnce) {
   EXPECT_FALSE(config.prepareConfigFile());  // nothing shipped, nothing there
   writeFile(module + "/ShippedTest.ini", "[Config]\nflags=1\n");
   EXPECT_TRUE(config.prepareConfigFile());
-  EXPECT_EQ(readFile(target), "[Config]\nflags=1\n");
+  EXPECT_EQ(vytest::FileText(target), "[Config]\nflags=1\n");
   EXPECT_EQ(modeOf(target), 0600u);
   EXPECT_EQ(std::string(configDataDir().c_str()), std::string(TCSettings::settingsDir().c_str()));
   writeFile(module + "/ShippedTest.ini", "[Config]\nflags=2\n");
   EXPECT_TRUE(config.prepareConfigFile());
-  EXPECT_EQ(readFile(target), "[Config]\nflags=1\n");
+  EXPECT_EQ(vytest::FileText(target), "[Config]\nflags=1\n");
   std::remove(target.c_str());
 }
 

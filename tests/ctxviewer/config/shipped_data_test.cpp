@@ -26,6 +26,7 @@
 #include "rtl/files.h"
 #include "rtl/TCStringList.h"
 #include "rtl/log.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
@@ -41,13 +42,6 @@ std::string freshFolder() {
   return folder;
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 TEST(ShippedData, ReachesTheDataFolderOnceAndLeavesTheUsersFiles) {
@@ -59,7 +53,7 @@ TEST(ShippedData, ReachesTheDataFolderOnceAndLeavesTheUsersFiles) {
   std::ofstream(descriptor, std::ios::binary | std::ios::trunc) << "<vpkix/>";
   std::filesystem::remove(folder + "/p11Depot.xcfg");
   EXPECT_EQ(installShippedData(folder.c_str()), 1);
-  EXPECT_EQ(readAll(descriptor), "<vpkix/>");
+  EXPECT_EQ(vytest::FileText(descriptor), "<vpkix/>");
 }
 
 TEST(ShippedData, DescriptorLoadsWithoutWarningAndNamesTheUserProfile) {

@@ -23,6 +23,7 @@
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/settings.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -184,9 +185,7 @@ TEST_F(SystemDescriptor, MacCheck) {
   ASSERT_TRUE(maker.addHesh("vpkix", nullptr));
   const std::string path = folder_ + "/signed.xcfg";
   ASSERT_EQ(maker.save(path.c_str()), 0);
-  std::stringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  std::string edited = text.str();
+  std::string edited = vytest::FileText(path);
   const size_t at = edited.find("id=\"7\"");
   ASSERT_NE(at, std::string::npos);
   edited.replace(at, 6, "id=\"8\"");

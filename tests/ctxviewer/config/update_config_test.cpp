@@ -18,6 +18,7 @@
 #include "rtl/ini.h"
 #include "rtl/settings.h"
 #include "tests/support/bc_oracle.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -25,13 +26,6 @@ namespace {
 
 constexpr time_t kNow = 1760000000;
 time_t fixedClock() { return kNow; }
-
-std::string readUpdateFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Each test has its own settings and data folders, so tests running side by
 // side never share the update files.
@@ -152,7 +146,7 @@ TEST_F(UpdateSettings, SavingRoundTripsAndRemovesClearedCredentials) {
   saved.proxyUser = "Користувач";
   saved.proxyPassword.assign("proxy secret");
   ASSERT_TRUE(saved.saveConfig());
-  const std::string text = readUpdateFile(sharedUpdatesFile().c_str());
+  const std::string text = vytest::FileText(sharedUpdatesFile().c_str());
   EXPECT_NE(text.find("[UpdTest]"), std::string::npos);
   EXPECT_NE(text.find("updationMode=3"), std::string::npos);
   EXPECT_EQ(text.find("proxy secret"), std::string::npos);

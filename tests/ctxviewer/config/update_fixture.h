@@ -28,6 +28,7 @@
 #include "rtl/files.h"
 #include "rtl/settings.h"
 #include "tests/support/bc_oracle.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -36,13 +37,6 @@ namespace updtest {
 inline constexpr const char* kApplication = "UpdTest";
 inline constexpr time_t kNow = 1760000000;
 inline time_t fixedClock() { return kNow; }
-
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -89,7 +83,7 @@ class Signers {
   // finds the whole set or makes its own.
   static std::string madeSignersFolder() {
     const std::string fixed = std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/config/update_signer/test_update_signer";
-    const std::string stamp = readText(fixed + ".der") + readText(fixed + ".key");
+    const std::string stamp = vytest::FileText(fixed + ".der") + vytest::FileText(fixed + ".key");
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (unsigned char c : stamp) hash = (hash ^ c) * 1099511628211ull;
     std::ostringstream name;

@@ -18,6 +18,7 @@
 #include "ctxviewer/progress_watch.h"
 #include "tests/ctxviewer/config/update_fixture.h"
 #include "tests/ctxviewer/gui_test_env.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace updprogress {
@@ -85,7 +86,7 @@ TEST_F(UpdateProgress, StalledDownloadKeepsTheWindowsLiveAndCancelEndsIt) {
   EXPECT_EQ(runningProgressForm(), nullptr);
   EXPECT_TRUE(mainForm.isVisible()) << "a cancelled run closes nothing";
   EXPECT_EQ(updprogress::filesIn(updates()), (std::vector<std::string>{"updateLog.txt"})) << "nothing half-fetched";
-  const std::string log = updtest::readText(updates() + "/updateLog.txt");
+  const std::string log = vytest::FileText(updates() + "/updateLog.txt");
   EXPECT_NE(log.find("Ошибка загрузки файла обновления по сcылке: '" + ca_->url("/files/stalled-registry.xml")),
             std::string::npos)
       << log;
@@ -106,7 +107,7 @@ TEST_F(UpdateProgress, FailedDownloadEndsTheWindowAndIsLogged) {
   updateNow(&mainForm);
   EXPECT_EQ(runningProgressForm(), nullptr);
   EXPECT_TRUE(mainForm.isVisible());
-  const std::string log = updtest::readText(updates() + "/updateLog.txt");
+  const std::string log = vytest::FileText(updates() + "/updateLog.txt");
   EXPECT_NE(log.find("Ошибка загрузки файла обновления по сcылке: '" + ca_->url("/files/missing-registry.xml")),
             std::string::npos)
       << log;

@@ -14,10 +14,10 @@
 #include "rtl/textutil.h"
 #include "rtl/timeutil.h"
 #include "tests/ctxviewer/config/update_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
-using updtest::readText;
 using updtest::writeText;
 
 constexpr const char* kEdgeRegistry = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -108,7 +108,7 @@ TEST_F(UpdateRegistry, AcceptsOnlyTrustedSigners) {
     if (c.extCert != nullptr) configureExtCert(c.extCert);
     std::string file = signedRegistry(kEdgeRegistry, c.signer);
     if (c.tamper) {
-      std::string text = readText(file);
+      std::string text = vytest::FileText(file);
       const size_t at = text.find("01020304");
       ASSERT_NE(at, std::string::npos);
       text.replace(at, 8, "01020305");
@@ -252,13 +252,13 @@ TEST_F(UpdateRegistry, FileHashesAgreeWithBouncyCastle) {
 // This test program trusts the fixed test signer; the program itself never does.
 TEST(UpdateSigners, TestSignerStaysOutOfTheProgram) {
   const std::string der =
-      readText(std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/config/update_signer/test_update_signer.der");
+      vytest::FileText(std::string(VY_SOURCE_DIR) + "/tests/ctxviewer/config/update_signer/test_update_signer.der");
   ASSERT_GT(der.size(), 100u);
   size_t count = 0;
   const TUpdateSignerDer* signers = builtInUpdateSigners(&count);
   ASSERT_EQ(count, 1u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(signers[0].der), signers[0].length), der);
-  const std::string program = readText(std::string(VY_TEST_BIN_DIR) + "/VyX509_CTXViewer");
+  const std::string program = vytest::FileText(std::string(VY_TEST_BIN_DIR) + "/VyX509_CTXViewer");
   ASSERT_FALSE(program.empty());
   EXPECT_EQ(program.find(der), std::string::npos);
 }

@@ -35,11 +35,11 @@
 #include "tests/ctxviewer/config/update_fixture.h"
 #include "tests/ctxviewer/gui_test_env.h"
 #include "tests/ctxviewer/gui_watchdog.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/peak_memory.h"
 
 namespace {
 
-using updtest::readText;
 using updtest::writeText;
 
 // What a scenario does when a log line holding both `when` and `about` passes.
@@ -219,7 +219,7 @@ void UpdateRun::play(int index, const Scenario& s) {
   else
     writeText(registryFile, registry);
   if (s.tamperRegistry) {
-    std::string text = readText(registryFile);
+    std::string text = vytest::FileText(registryFile);
     const size_t at = text.find("revision=\"");
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 10, "1");
@@ -292,7 +292,7 @@ void UpdateRun::play(int index, const Scenario& s) {
     rc = checkForUpdates(s.mode, &context, updtest::kApplication, nullptr);
     for (size_t i = 0; i < s.served.size(); ++i) {
       if (std::string(s.served[i].name) == s.fixAndRerun) {
-        EXPECT_EQ(readText(cached), contents[i]);
+        EXPECT_EQ(vytest::FileText(cached), contents[i]);
       }
     }
   }
@@ -306,7 +306,7 @@ void UpdateRun::play(int index, const Scenario& s) {
     EXPECT_EQ(shownErrors, "");
   }
   for (const auto& [name, content] : s.installedFiles)
-    EXPECT_EQ(readText(appData() + "/" + replaceScenarioText(name, "@P@", prefix)), content) << name;
+    EXPECT_EQ(vytest::FileText(appData() + "/" + replaceScenarioText(name, "@P@", prefix)), content) << name;
   for (const char* name : s.absentFiles)
     EXPECT_FALSE(std::filesystem::exists(appData() + "/" + replaceScenarioText(name, "@P@", prefix))) << name;
   // Nothing but installed files remains in the destination folder (no temporary file).
@@ -321,7 +321,7 @@ void UpdateRun::play(int index, const Scenario& s) {
   const TCMemIniFile after(applicationVersionsFile().c_str());
   for (const auto& [name, revision] : s.revisions)
     EXPECT_EQ(after.readString("modules", (prefix + name).c_str()).str(), revision) << name;
-  const std::string log = readText(updates() + "/updateLog.txt");
+  const std::string log = vytest::FileText(updates() + "/updateLog.txt");
   if (s.noLogLines) {
     EXPECT_EQ(log, "");
   }
@@ -694,7 +694,7 @@ TEST_P(UpdateRun, LongRegistryIsRefusedUnread) {
     TCUpdationCtx context;
     EXPECT_TRUE(vyIsError(checkForUpdates(kUpdateRunByCommand, &context, updtest::kApplication, nullptr)));
     EXPECT_LT(watch.growth(), kBound);
-    const std::string log = readText(updates() + "/updateLog.txt");
+    const std::string log = vytest::FileText(updates() + "/updateLog.txt");
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_EQ(log.find("Обновления отсутствуют."), std::string::npos) << log;
   }
@@ -779,7 +779,7 @@ TEST_F(UpdateCache, FetchingFilePaths) {
   const TCUpdationConfig settings;
   catest::LogCapture log;
   EXPECT_EQ(fetchFile(path("plain.bin").c_str(), folder.c_str(), settings, kMaxPlainUpdateBytes), 0u);
-  EXPECT_EQ(readText(folder + "/plain.bin"), "plain");
+  EXPECT_EQ(vytest::FileText(folder + "/plain.bin"), "plain");
 
   const unsigned missing = fetchFile(path("missing.bin").c_str(), folder.c_str(), settings, kMaxPlainUpdateBytes);
   EXPECT_EQ(missing & 0xFFF00000u, 0xC0400000u) << std::hex << missing;

@@ -4,10 +4,10 @@
 
 #include "ctxviewer/framework/TCBaseCFGFile.h"
 #include "ctxviewer/gui_test_env.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
-using guitest::readFile;
 
 std::string iniPath(const char* name) { return guitest::tempRoot() + "/" + name; }
 
@@ -20,7 +20,7 @@ TEST(IniStore, ValuesAsTheProfileFunctionsKeepThem) {
   const uint8_t bytes[] = {0x01, 0x02, 0xFF};
   ASSERT_TRUE(ini.writeStruct("blob", bytes, 3));
   EXPECT_TRUE(ini.exists());
-  std::string text = readFile(file);
+  std::string text = vytest::FileText(file);
   EXPECT_NE(text.find("minus=4294967295\n"), std::string::npos) << text;
   EXPECT_NE(text.find("blob=0102FF02\n"), std::string::npos) << text;  // checksum 0x102 mod 256
 
@@ -82,7 +82,7 @@ TEST(ConfigStores, ListsInBothStores) {
   TCStringList many;
   for (int i = 0; i < 124; ++i) many.add("x");
   ASSERT_TRUE(ini.writeList("M", many));
-  std::string text = readFile(iniPath("lists.ini"));
+  std::string text = vytest::FileText(iniPath("lists.ini"));
   EXPECT_NE(text.find("M_07=x"), std::string::npos);
   EXPECT_NE(text.find("M_123=x"), std::string::npos);
 }

@@ -56,7 +56,7 @@ TEST_F(DstuEvp, ControlStrings) {
 // A key with its own S-box hashes with it under GOST 34.311 when it signs.
 TEST_F(DstuEvp, OwnSboxInSignatureHashing) {
   const Bytes sbox = enginetest::PackedSbox("GOSTR3411_94_TEST_PARAMSET");
-  std::string hex = HexOf(sbox);
+  std::string hex = vytest::ToHex(sbox);
   Pkey key = Generate("uacurve163", hex.c_str());
   ASSERT_NE(key, nullptr);
   const Bytes message = enginetest::AsciiBytes("signed with the key's own S-box");

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 
 #include "tests/engine/dstu4145/dstu_keys.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class DstuCli : public ::testing::Test {
   static Bytes DerOfPem(const std::string& path, const char* kind) {
     const std::string der = path + ".der";
     Run(std::string(kind) + kEngine + "-in " + path + " -outform DER -out " + der);
-    return enginetest::ReadFile(der);
+    return vytest::FileBytes(der);
   }
 };
 
@@ -59,7 +60,7 @@ TEST_F(DstuCli, RequestsAndCertificatesBouncyCastleVerifies) {
     const BcCurve& c = BcCurves()[0];
     const auto g = vytest::RunBouncyCastleLines({"dstu-point-encode 0 " + c.gx + " " + c.gy});
     ASSERT_EQ(g.size(), 1u);
-    Pkey key = KeyWithParams(CustomParamsDer(c, FromHex(g[0]), true));
+    Pkey key = KeyWithParams(CustomParamsDer(c, vytest::Hex(g[0]), true));
     ASSERT_NE(key, nullptr);
     BIO* out = BIO_new_file(explicitKey.c_str(), "w");
     ASSERT_EQ(PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
@@ -85,8 +86,8 @@ TEST_F(DstuCli, RequestsAndCertificatesBouncyCastleVerifies) {
     Run("req" + kEngine + "-verify -noout -in " + base + ".csr");
     const std::string verified = Run("verify" + kEngine + "-check_ss_sig -CAfile " + base + ".crt " + base + ".crt");
     EXPECT_NE(verified.find("OK"), std::string::npos) << verified;
-    lines.push_back("dstu-signed-verify " + HexOf(DerOfPem(base + ".csr", "req")));
-    lines.push_back("dstu-signed-verify " + HexOf(DerOfPem(base + ".crt", "x509")));
+    lines.push_back("dstu-signed-verify " + vytest::ToHex(DerOfPem(base + ".csr", "req")));
+    lines.push_back("dstu-signed-verify " + vytest::ToHex(DerOfPem(base + ".crt", "x509")));
     whats.push_back(c.what + " request");
     whats.push_back(c.what + " certificate");
   }
@@ -105,12 +106,12 @@ TEST_F(DstuCli, BouncyCastleCertificatesVerifyHere) {
   ASSERT_EQ(answers.size(), 2u);
   for (size_t i = 0; i < answers.size(); ++i) {
     const std::string der = TempPath("bc" + std::to_string(i) + ".der"), pem = TempPath("bc" + std::to_string(i) + ".pem");
-    enginetest::WriteFile(der, FromHex(answers[i]));
+    enginetest::WriteFile(der, vytest::Hex(answers[i]));
     Run("x509" + kEngine + "-inform DER -in " + der + " -out " + pem);
     const std::string verified = Run("verify" + kEngine + "-check_ss_sig -CAfile " + pem + " " + pem);
     EXPECT_NE(verified.find("OK"), std::string::npos) << verified;
     // A changed signature fails.
-    Bytes broken = FromHex(answers[i]);
+    Bytes broken = vytest::Hex(answers[i]);
     broken[broken.size() - 5] ^= 0x40;
     enginetest::WriteFile(der, broken);
     Run("x509" + kEngine + "-inform DER -in " + der + " -out " + pem);
@@ -132,7 +133,7 @@ const char kShortSignatureCertificate[] =
 
 TEST_F(DstuCli, ShortBouncyCastleSignatureVerifiesHere) {
   const std::string der = TempPath("bcshort.der"), pem = TempPath("bcshort.pem");
-  Bytes cert = FromHex(kShortSignatureCertificate);
+  Bytes cert = vytest::Hex(kShortSignatureCertificate);
   enginetest::WriteFile(der, cert);
   Run("x509" + kEngine + "-inform DER -in " + der + " -out " + pem);
   EXPECT_NE(Run("asn1parse -inform DER -in " + der).find("l=  43 prim: BIT STRING"), std::string::npos);

@@ -123,11 +123,11 @@ TEST(DstuPointCompression, EqualsBouncyCastleOnBothTraces) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE("curve index " + std::to_string(c.index));
-    EXPECT_EQ(HexOf(c.ours), answers[i]);
+    EXPECT_EQ(vytest::ToHex(c.ours), answers[i]);
     traces[c.ours.back() & 1] = true;  // bit 0 carries Tr(y / x)
     Group group(dstu_curve_group(c.index));
     Point back(EC_POINT_new(group.get()));
-    const Bytes bc = FromHex(answers[i]);
+    const Bytes bc = vytest::Hex(answers[i]);
     ASSERT_EQ(velmar::dstu_point_uncompress(bc.size(), bc.data(), group.get(), back.get()), 1);
     Bn x, y;
     Coordinates(group.get(), back.get(), x, y);
@@ -172,7 +172,7 @@ TEST(DstuPointCompression, RefusesWhatBouncyCastleRefuses) {
     x[0] &= 0x07;  // below 2^163
     x.back() |= 2;  // x is not 0 or 1
     inputs.push_back(x);
-    lines.push_back("dstu-point-decode 0 " + HexOf(x));
+    lines.push_back("dstu-point-decode 0 " + vytest::ToHex(x));
   }
   const auto answers = vytest::RunBouncyCastleLines(lines);
   ASSERT_EQ(answers.size(), inputs.size());
@@ -181,7 +181,7 @@ TEST(DstuPointCompression, RefusesWhatBouncyCastleRefuses) {
     Point p(EC_POINT_new(group.get()));
     const bool ours = velmar::dstu_point_uncompress(inputs[i].size(), inputs[i].data(), group.get(), p.get()) == 1;
     const bool theirs = answers[i].rfind("error", 0) != 0;
-    EXPECT_EQ(ours, theirs) << HexOf(inputs[i]);
+    EXPECT_EQ(ours, theirs) << vytest::ToHex(inputs[i]);
     refused += ours ? 0 : 1;
   }
   EXPECT_GT(refused, 0) << "some inputs were no points";
@@ -357,7 +357,7 @@ Bytes Encode(const velmar::DSTU_KEY* key, bool littleEndian) {
 Bytes BcCompressedG(int index) {
   const BcCurve& c = BcCurves().at(static_cast<size_t>(index));
   const auto answers = vytest::RunBouncyCastleLines({"dstu-point-encode " + std::to_string(index) + " " + c.gx + " " + c.gy});
-  return answers.empty() ? Bytes{} : FromHex(answers[0]);
+  return answers.empty() ? Bytes{} : vytest::Hex(answers[0]);
 }
 
 TEST(DstuParameters, CustomCurvesReadAndWrittenInBothByteOrders) {

@@ -202,7 +202,7 @@ TEST_F(DstuEvp, PlainSignatureThatLooksLikeAnOctetString) {
   std::reverse(reversed.begin(), reversed.end());
   const auto answer = vytest::RunBouncyCastleLines(
       {"dstu-verify 257 " + std::to_string(c.k1) + " 0 0 " + c.a + " " + c.b + " " + c.n + " " + c.h + " " + c.gx +
-       " " + c.gy + " " + vytest::BnHexUnpadded(qx.get()) + " " + vytest::BnHexUnpadded(qy.get()) + " " + HexOf(hash) + " " + vytest::BnHexUnpadded(r.get()) + " " +
+       " " + c.gy + " " + vytest::BnHexUnpadded(qx.get()) + " " + vytest::BnHexUnpadded(qy.get()) + " " + vytest::ToHex(hash) + " " + vytest::BnHexUnpadded(r.get()) + " " +
        vytest::BnHexUnpadded(s.get())});
   ASSERT_EQ(answer, std::vector<std::string>{"01"}) << "the made signature is valid";
   // dstu4145le bare form: r then s, little-endian, 32 bytes each.

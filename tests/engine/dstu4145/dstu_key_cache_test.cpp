@@ -30,7 +30,7 @@ bool BouncyCastleAccepts(const EVP_PKEY* key, const Bytes& hash, const Bytes& pl
   Bn r(BN_lebin2bn(plain.data(), half, nullptr)), s(BN_lebin2bn(plain.data() + half, half, nullptr));
   const auto answer = vytest::RunBouncyCastleLines(
       {"dstu-verify 257 " + std::to_string(c.k1) + " 0 0 " + c.a + " " + c.b + " " + c.n + " " + c.h + " " + c.gx +
-       " " + c.gy + " " + vytest::BnHexUnpadded(qx.get()) + " " + vytest::BnHexUnpadded(qy.get()) + " " + HexOf(hash) + " " + vytest::BnHexUnpadded(r.get()) + " " +
+       " " + c.gy + " " + vytest::BnHexUnpadded(qx.get()) + " " + vytest::BnHexUnpadded(qy.get()) + " " + vytest::ToHex(hash) + " " + vytest::BnHexUnpadded(r.get()) + " " +
        vytest::BnHexUnpadded(s.get())});
   return answer == std::vector<std::string>{"01"};
 }

@@ -123,7 +123,7 @@ inline std::vector<Bytes> Explicit257Params() {
   const auto g = vytest::RunBouncyCastleLines({"dstu-point-encode 6 " + c.gx + " " + c.gy,
                                                "dstu-point-encode 6 " + vytest::BnHexUnpadded(x.get()) + " " + vytest::BnHexUnpadded(y.get())});
   if (g.size() != 2) return {};
-  return {CustomParamsDer(c, FromHex(g[0]), true), CustomParamsDer(c, FromHex(g[1]), true)};
+  return {CustomParamsDer(c, vytest::Hex(g[0]), true), CustomParamsDer(c, vytest::Hex(g[1]), true)};
 }
 
 // The shared value of own and peer through EVP_PKEY_derive with the engine;

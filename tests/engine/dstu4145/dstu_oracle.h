@@ -16,6 +16,7 @@
 
 #include "tests/support/bc_oracle.h"
 #include "tests/support/bn_hex.h"
+#include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 
 namespace dstutest {
@@ -36,14 +37,6 @@ inline Bn HexBn(const std::string& hex) {
 inline Bytes BeBytes(const BIGNUM* bn, size_t size) {
   Bytes out(size);
   BN_bn2binpad(bn, out.data(), static_cast<int>(size));
-  return out;
-}
-
-inline std::string HexOf(const Bytes& bytes) { return vytest::BcField(bytes) == "-" ? "" : vytest::BcField(bytes); }
-
-inline Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 

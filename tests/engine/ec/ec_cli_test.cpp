@@ -6,6 +6,7 @@
 // P-521 (all 64 bytes) and sect163r2 (21 bytes, shifted by 5 bits), SHA-256
 // elsewhere. Curves without a row run OpenSSL's own method.
 #include "tests/engine/ec/ec_engine_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace enginetest {
 namespace {
@@ -58,7 +59,7 @@ TEST_P(EcEngineCli, KeysAndSignaturesInteroperateWithStockOpenssl) {
       StockOpenssl("pkeyutl -sign -inkey " + keyPath + " -in " + digestPath + " -out " + stockSignature);
   ASSERT_EQ(signedThere.status, 0) << signedThere.output;
   EcCountsDelta verifying;
-  const Bytes theirs = ReadFile(stockSignature);
+  const Bytes theirs = vytest::FileBytes(stockSignature);
   EXPECT_EQ(EvpVerify(key.get(), digest, theirs), 1);
   Bytes changed = digest;
   changed[0] ^= 0x80;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/engine/ec/ec_engine_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace enginetest {
 namespace {
@@ -103,7 +104,7 @@ TEST_P(EcEngineDerive, SecretsAgreeWithStockOpensslBothWays) {
         StockOpenssl("pkeyutl -derive -inkey " + peerPath + " -peerkey " + ownPublicPath +
                      " -pkeyopt ecdh_cofactor_mode:" + std::to_string(cofactorMode) + " -out " + secretPath);
     ASSERT_EQ(derived.status, 0) << derived.output;
-    EXPECT_EQ(ReadFile(secretPath), ours);
+    EXPECT_EQ(vytest::FileBytes(secretPath), ours);
     if (cofactorMode == 0) {
       EXPECT_EQ(ours[0], 0) << "the key was chosen for a leading zero byte";
       plain = ours;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/cryptolib/rsa/rsa_oracle.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/oracle.h"
 
 namespace enginetest {
@@ -18,7 +19,6 @@ namespace {
 
 using cryptolib::test::Bytes;
 using cryptolib::test::GenpkeyKey;
-using cryptolib::test::ReadFile;
 using cryptolib::test::RunCapture;
 using cryptolib::test::ScratchDir;
 using cryptolib::test::WriteFile;
@@ -101,7 +101,7 @@ TEST_P(EngineRsaCli, EncryptionInteroperatesBothWays) {
           Openssl("pkeyutl -decrypt -inkey " + key.pemPath + " -in " + sealed + " -out " + opened + " " + mode.options,
                   !engineEncrypts);
       ASSERT_EQ(decrypting.status, 0) << decrypting.output;
-      EXPECT_EQ(ReadFile(opened), text);
+      EXPECT_EQ(vytest::FileBytes(opened), text);
     }
   }
 }

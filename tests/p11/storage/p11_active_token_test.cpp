@@ -17,19 +17,10 @@
 #include "p11/storage/p11_active_token.h"
 #include "rtl/files.h"
 #include "tests/p11/support/token_fixture.h"
+#include "tests/support/hex.h"
 #include "tests/support/readelf.h"
 
 namespace {
-
-std::string ToolHex(const TCIdentifier& id) {
-  std::string hex;
-  char two[3];
-  for (int i = 0; i < id.getSize(); ++i) {
-    snprintf(two, sizeof two, "%02x", id.buffPtr()[i]);
-    hex += two;
-  }
-  return hex;
-}
 
 class ActiveToken : public vytest::SoftHsmToken {
  protected:
@@ -71,8 +62,9 @@ TEST_F(ActiveToken, CleaningRemovesOnlyOwnPairsWithAPublicHalf) {
   StoreKey(*active, true);   // goes, with its certificate
   StoreKey(*active, false);  // goes: no certificate deletion is tried
   const TCIdentifier lone = StoreKey(*active, false);
+  const std::string loneId = vytest::ToHexLower(lone.buffPtr(), static_cast<size_t>(lone.getSize()));
   int status = -1;
-  Tool("--delete-object --type pubkey --id " + ToolHex(lone), &status);  // stays: no public half
+  Tool("--delete-object --type pubkey --id " + loneId, &status);  // stays: no public half
   ASSERT_EQ(status, 0);
   Tool("--keypairgen --key-type EC:prime256v1 --id 77 --label other", &status);  // stays: not ours
   ASSERT_EQ(status, 0);

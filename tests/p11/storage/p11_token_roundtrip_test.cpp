@@ -37,6 +37,7 @@
 #include "p11/cryptoki/p11_key_ref.h"
 #include "tests/p11/support/request_oracles.h"
 #include "tests/p11/support/token_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 namespace roundtrip {
@@ -227,11 +228,8 @@ TEST_P(TokenRoundTripByKind, PassiveAndActiveContainers) {
     const std::string verdict = vytest::OpensslRequestFileVerify(path, true);
     EXPECT_NE(verdict.find("verify OK"), std::string::npos) << verdict;
     if (EVP_PKEY_base_id(original) == vyNid(VyObj::Dstu4145le)) {
-      FILE* f = fopen(path.c_str(), "rb");
-      ASSERT_NE(f, nullptr);
-      std::vector<uint8_t> der(65536);
-      der.resize(fread(der.data(), 1, der.size(), f));
-      fclose(f);
+      const std::vector<uint8_t> der = vytest::FileBytes(path);
+      ASSERT_FALSE(der.empty()) << path;
       const auto answers = vytest::BouncyCastleVerifiesRequests({der});
       ASSERT_EQ(answers.size(), 1u);
       EXPECT_EQ(answers[0], "01");

@@ -16,6 +16,7 @@
 #include "p11/storage/p11_token_storage.h"
 #include "rtl/streams.h"
 #include "tests/p11/support/token_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
   return bytes;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -59,7 +55,7 @@ class TokenStorage : public vytest::SoftHsmToken {
     const std::string path = vytest::ProcessTempDir() + label_ + ".ctx";
     remove(path.c_str());
     Tool("--read-object --type data --label key_container --application-label vqx509 -o " + path);
-    return ReadFile(path);
+    return vytest::FileBytes(path);
   }
 
   int DataObjects() {

@@ -11,6 +11,7 @@
 #include "p11/cryptoki/p11_attributes.h"
 #include "p11/cryptoki/p11_key_ref.h"
 #include "tests/p11/support/token_fixture.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -82,12 +83,7 @@ TEST_F(TokenObjects, CertificatesNeedAKeyIdAndAreWrittenOnce) {
 
   // pkcs11-tool reads back the DER we wrote, under the key identifier as CKA_ID.
   const ASN1_OCTET_STRING* keyId = X509_get0_subject_key_id(cert.get());
-  std::string idHex;
-  for (int i = 0; i < ASN1_STRING_length(keyId); ++i) {
-    char two[3];
-    snprintf(two, sizeof two, "%02x", ASN1_STRING_get0_data(keyId)[i]);
-    idHex += two;
-  }
+  const std::string idHex = vytest::ToHexLower(ASN1_STRING_get0_data(keyId), static_cast<size_t>(ASN1_STRING_length(keyId)));
   const std::string path = vytest::ProcessTempDir() + label_ + ".cer";
   int status = -1;
   Tool("--read-object --type cert --id " + idHex + " -o " + path, &status);

@@ -17,6 +17,7 @@
 #include "core/common/result_codes.h"
 #include "core/common/token_result_codes.h"
 #include "rtl/TCStringList.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ std::vector<std::string> media() {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool readFile(const std::string& path, std::string& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
 }
 
 bool writeFile(const std::string& path, const void* data, size_t size) {
@@ -75,7 +69,7 @@ class FileDevice : public TVyXBaseDevStorage {
   void close() override { folder_.clear(); }
   unsigned checkPinInt(const char* pin) override {
     std::string stored;
-    if (!readFile(folder_ + "/pin", stored)) return p11rc::kMediaNotConnected;
+    if (!vytest::ReadFileText(folder_ + "/pin", stored)) return p11rc::kMediaNotConnected;
     return stored == pin ? 0 : vyrc::kWrongPin;
   }
   int getDevicesList(TCStringList& list, unsigned) override {
@@ -84,17 +78,17 @@ class FileDevice : public TVyXBaseDevStorage {
   }
   bool existsObject() override {
     std::string data;
-    return !folder_.empty() && readFile(folder_ + "/object", data);
+    return !folder_.empty() && vytest::ReadFileText(folder_ + "/object", data);
   }
   unsigned getObjectSize(unsigned short& size) override {
     std::string data;
-    if (!readFile(folder_ + "/object", data)) return 0xC0800019u;
+    if (!vytest::ReadFileText(folder_ + "/object", data)) return 0xC0800019u;
     size = static_cast<unsigned short>(data.size());
     return 0;
   }
   unsigned readObject(void* buffer, unsigned short size) override {
     std::string data;
-    if (!readFile(folder_ + "/object", data)) return 0xC0800019u;
+    if (!vytest::ReadFileText(folder_ + "/object", data)) return 0xC0800019u;
     if (data.size() > size) return 0xC0800006u;
     std::copy(data.begin(), data.end(), static_cast<char*>(buffer));
     return 0;

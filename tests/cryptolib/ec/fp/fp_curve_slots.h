@@ -1,8 +1,8 @@
 // The prime-field curve classes behind the curve checks' register interface
 // (CurveSlots, shared with the binary curves), beside their OpenSSL oracle.
 //
-// FpCurveSlotsOf<M, Curve> forwards each slot to one curve object in one
-// line; FpCurveCaseOf<M, Family>(nid) describes one OpenSSL curve and builds
+// FpCurveSlotsOf<M, Curve> forwards each slot to one curve object through
+// the adapter both fields share; FpCurveCaseOf<M, Family>(nid) describes one OpenSSL curve and builds
 // its serial, parallel and always-two-thread classes of one family behind the
 // adapter. The cases are listed by size group in fp_curve_cases_*.cpp, each
 // its own translation unit; a new check is a TEST_P over FpCurveCase.
@@ -22,7 +22,7 @@
 #include "cryptolib/bignum/reducers/barrett_reducer.h"
 #include "cryptolib/ec/fp/fp_curve_variants.h"
 #include "cryptolib/ec/public_point_encoding.h"
-#include "cryptolib/f2mcurves/oracle/curve_slots_interface.h"
+#include "cryptolib/f2mcurves/oracle/curve_slots_adapter.h"
 #include "cryptolib/rings/fp_field.h"
 #include "cryptolib/rings/ring_instances.h"
 
@@ -46,100 +46,33 @@ class TwoThreadsAlways : public Mx {
 };
 
 template <int M, class Curve>
-class FpCurveSlotsOf final : public CurveSlots {
+class FpCurveSlotsOf final : public CurveSlotsAdapter<M, TBigNum<M>, Curve, false> {
+  using Base = CurveSlotsAdapter<M, TBigNum<M>, Curve, false>;
   using Element = TBigNum<M>;
-  using Scalar = TBigNum<M>;
-  using Affine = TAffineECPoint<M, Element>;
-  using Projective = TPrjECPoint<M, Element>;
-  static constexpr int W = Element::kWords;
+  using typename Base::Affine;
+  using typename Base::Projective;
 
  public:
-  // `keep` owns the curve and what it points to.
-  FpCurveSlotsOf(std::shared_ptr<const void> keep, const Curve& curve) : keep_(std::move(keep)), curve_(curve) {}
+  FpCurveSlotsOf(std::shared_ptr<const void> keep, const Curve& curve) : Base(std::move(keep), curve) {}
 
-  void Set(int reg, const CurvePoint& p) override {
-    affine_[reg] = Affine();
-    Load(p.x, affine_[reg].x);
-    Load(p.y, affine_[reg].y);
-  }
-  CurvePoint Get(int reg) const override { return CurvePoint{Store(affine_[reg].x), Store(affine_[reg].y)}; }
-  void SetForm(int reg, uint8_t form) override { affine_[reg].form = form; }
-  uint32_t GetForm(int reg) const override { return affine_[reg].GetForm(); }
-  void ToProjective(int a, int p) override { projective_[p] = Projective(affine_[a]); }
   // (l^2 x : l^3 y : l).
   void ToProjectiveScaled(int a, int p) override {
-    const auto& field = *curve_.GetField();
+    const auto& field = *this->curve_.GetField();
     Element l{}, l2{};
     do {
       field.RandomRand(l);
     } while (Element::Words::IsZero(l.w));
-    Projective& r = projective_[p];
-    const Affine q = affine_[a];
+    Projective& r = this->projective_[p];
+    const Affine q = this->affine_[a];
     field.Sqr(l, l2);
     field.Mul(q.x, l2, r.X);
     field.Mul(l2, l, l2);
     field.Mul(q.y, l2, r.Y);
     r.Z = l;
   }
-  void ToAffine(int p, int r) override { curve_.ToAffine(projective_[p], affine_[r]); }
-
-  void Multiply(int p, const Words& k, int r) override { curve_.Multiply(affine_[p], ScalarOf(k), affine_[r]); }
-  void MultiplyWord(int p, uint32_t k, int r) override { curve_.MultiplyWord(affine_[p], k, affine_[r]); }
   void MultiplyAffine(int p, const Words& k, int r) override {
-    curve_.MultiplyPublic(affine_[p], ScalarOf(k), affine_[r]);
+    this->curve_.MultiplyPublic(this->affine_[p], Base::ScalarOf(k), this->affine_[r]);
   }
-  void AddAffine(int p, int q, int r) override { curve_.AddAffine(affine_[p], affine_[q], affine_[r]); }
-  void SubtractAffine(int p, int q, int r) override { curve_.SubtractAffine(affine_[p], affine_[q], affine_[r]); }
-  void DoubleAffine(int p, int r) override { curve_.DoubleAffine(affine_[p], affine_[r]); }
-  void NegateAffine(int p) override { curve_.NegateAffine(affine_[p]); }
-  int32_t CheckOnCurveAffine(int p) override { return curve_.CheckOnCurveAffine(affine_[p]); }
-  void Add(int p, int q, int r) override { curve_.Add(projective_[p], projective_[q], projective_[r]); }
-  void AddMixed(int p, int q, int r) override { curve_.AddMixed(projective_[p], affine_[q], projective_[r]); }
-  void AddNormalized(int p, int q, int r) override {
-    curve_.AddNormalized(projective_[p], projective_[q], projective_[r]);
-  }
-  void Double(int p, int r) override { curve_.Double(projective_[p], projective_[r]); }
-  void Negate(int p) override { curve_.Negate(projective_[p]); }
-  int32_t CheckOnCurve(int p) override { return curve_.CheckOnCurve(projective_[p]); }
-
-  int32_t Compress(int p, Words& c, uint8_t prefixed) override {
-    Element e{};
-    const int32_t status = curve_.Compress(affine_[p], e, prefixed);
-    c = Words(e.w, e.w + W);
-    return status;
-  }
-  int32_t Decompress(const Words& c, int r, int32_t form) override {
-    Element e{};
-    Load(c, e);
-    return curve_.Decompress(e, affine_[r], form);
-  }
-  int32_t DecompressOwnX(int r, int32_t form) override { return curve_.Decompress(affine_[r].x, affine_[r], form); }
-  Words ScalarFromX(int p) override {
-    Element r{};
-    curve_.ScalarFromX(affine_[p], r);
-    return Words(r.w, r.w + W);
-  }
-  int32_t Encode(int p, uint8_t* data, uint32_t* length, uint32_t format) override {
-    return cryptolib::EncodePublicPoint(affine_[p], data, length, curve_, format);
-  }
-
- private:
-  static void Load(const Words& from, Element& to) {
-    EXPECT_EQ(static_cast<size_t>(W), from.size());
-    std::copy(from.begin(), from.end(), to.w);
-  }
-  static Words Store(const Element& e) { return Words(e.w, e.w + W); }
-  static Scalar ScalarOf(const Words& k) {
-    Scalar s{};
-    EXPECT_EQ(static_cast<size_t>(Scalar::kWords), k.size());
-    std::copy(k.begin(), k.end(), s.w);
-    return s;
-  }
-
-  std::shared_ptr<const void> keep_;
-  const Curve& curve_;
-  Affine affine_[kRegisters];
-  Projective projective_[kRegisters];
 };
 
 // One curve under test: its oracle and our serial, parallel and forced

@@ -21,6 +21,7 @@
 #include "cryptolib/ec/pcurve/mersenne521_field.h"
 #include "cryptolib/ec/pcurve/mont_field.h"
 #include "cryptolib/ec/pcurve/unsaturated521_field.h"
+#include "tests/support/bn_hex.h"
 
 namespace cryptolib::pcurve::field_test {
 namespace {
@@ -259,9 +260,7 @@ TYPED_TEST(MontFieldTest, PublicInverseEqualsInverse) {
       Fe constantTime, publicInverse;
       F::Inverse(a, constantTime);
       F::InversePublic(a, publicInverse);
-      char* hex = BN_bn2hex(v.get());
-      const std::string value = hex != nullptr ? hex : "?";
-      OPENSSL_free(hex);
+      const std::string value = vytest::BnHex(v.get());
       for (int i = 0; i < TypeParam::Params::kLimbs; ++i)
         ASSERT_EQ(publicInverse.v[i], constantTime.v[i]) << "limb " << i << " of the inverse of " << value;
     }

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/bn_hex.h"
+#include "tests/support/vector_file.h"
+
 namespace cryptolib::ec::test {
 namespace {
 
@@ -18,34 +21,22 @@ struct DstuRecord {
 };
 
 DstuRecord ReadDstuCurve(int m) {
-  std::ifstream in(std::string(VY_STANDARDS_DIR) + "/dstu4145-curves.txt");
-  std::string line, section = "[DSTU4145_CURVE_" + std::to_string(m) + "]";
+  const std::string name = "DSTU4145_CURVE_" + std::to_string(m);
+  const auto curves = vytest::VectorFile("dstu4145-curves.txt").Texts();
   DstuRecord record;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') inside = (line == section);
-    if (!inside || line.empty() || line[0] == '#') continue;
-    const auto eq = line.find(" = ");
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 3);
-    if (key == "poly_exponents") {
-      std::istringstream s(value);
-      for (int e; s >> e;) record.exponents.push_back(e);
-    } else if (key == "A") {
-      record.a = value;
-    } else if (key == "B") {
-      record.b = value;
-    } else if (key == "n") {
-      record.n = value;
-    } else if (key == "Gx") {
-      record.gx = value;
-    } else if (key == "Gy") {
-      record.gy = value;
-    } else if (key == "h") {
-      record.h = static_cast<uint32_t>(std::stoul(value));
-    }
+  const auto curve = curves.find(name);
+  if (curve != curves.end() && curve->second.count("poly_exponents") != 0) {
+    const vytest::Block& c = curve->second;
+    std::istringstream s(c.at("poly_exponents"));
+    for (int e; s >> e;) record.exponents.push_back(e);
+    record.a = c.at("A");
+    record.b = c.at("B");
+    record.n = c.at("n");
+    record.gx = c.at("Gx");
+    record.gy = c.at("Gy");
+    record.h = static_cast<uint32_t>(std::stoul(c.at("h")));
   }
-  EXPECT_FALSE(record.exponents.empty()) << "no " << section << " in dstu4145-curves.txt";
+  EXPECT_FALSE(record.exponents.empty()) << "no [" << name << "] in dstu4145-curves.txt";
   return record;
 }
 
@@ -83,11 +74,7 @@ void PrintTo(const CurvePoint& p, std::ostream* os) {
     return;
   }
   Bn x = WordsToBn(p.x.data(), static_cast<int>(p.x.size())), y = WordsToBn(p.y.data(), static_cast<int>(p.y.size()));
-  char* hx = BN_bn2hex(x.get());
-  char* hy = BN_bn2hex(y.get());
-  *os << "(" << hx << ", " << hy << ")";
-  OPENSSL_free(hx);
-  OPENSSL_free(hy);
+  *os << "(" << vytest::BnHex(x.get()) << ", " << vytest::BnHex(y.get()) << ")";
 }
 
 BinaryCurveOracle::BinaryCurveOracle(int degree, int nid, int elementWordCount, int scalarWordCount)

@@ -3,7 +3,7 @@
 // are a few numbered registers, each holding an affine and a projective
 // point; values go in and out as the oracle's words. The binary curves
 // (curve_slots.h) and the prime curves (tests/cryptolib/ec/fp) each have a
-// thin adapter per class.
+// thin adapter per class over the shape they share (curve_slots_adapter.h).
 #pragma once
 
 #include <cstdint>

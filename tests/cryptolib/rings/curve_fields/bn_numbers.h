@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/bn_gmp.h"
+
 namespace cryptolib::test {
 
 struct BnFree {
@@ -19,17 +21,7 @@ struct BnCtxFree {
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 using BnCtx = std::unique_ptr<BN_CTX, BnCtxFree>;
 
-inline Bn ToBn(const mpz_class& z) {
-  BIGNUM* b = nullptr;
-  BN_hex2bn(&b, z.get_str(16).c_str());
-  return Bn(b);
-}
-
-inline mpz_class FromBn(const BIGNUM* b) {
-  char* hex = BN_bn2hex(b);
-  mpz_class z(std::string(hex), 16);
-  OPENSSL_free(hex);
-  return z;
-}
+inline Bn ToBn(const mpz_class& z) { return Bn(vytest::NewBnOfMpz(z)); }
+inline mpz_class FromBn(const BIGNUM* b) { return vytest::MpzOfBn(b); }
 
 }  // namespace cryptolib::test

@@ -8,7 +8,7 @@
 
 #include "bn_numbers.h"
 #include "cryptolib/rings/gmp_numbers.h"
-#include "tests/support/standards_file.h"
+#include "tests/support/vector_file.h"
 
 namespace cryptolib::test {
 namespace {
@@ -86,7 +86,7 @@ std::vector<CurveModulus> CurveModuliFor(int bits, const std::string& reducer) {
     if (row.bits == bits && reducer == row.reducer) out.push_back(FromGroup(row.nid, row.part));
   }
   if (reducer == "Barrett") {
-    static const auto dstu = vytest::readStandardsFile("dstu4145-curves.txt");
+    static const auto dstu = vytest::VectorFile("dstu4145-curves.txt").Blocks();
     const auto block = dstu.find("DSTU4145_CURVE_" + std::to_string(bits));
     if (block != dstu.end()) out.push_back({"DSTU 4145 order, m = " + std::to_string(bits), mpz_class(block->second.at("n"), 16)});
   }
