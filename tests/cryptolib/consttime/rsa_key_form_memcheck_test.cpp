@@ -3,9 +3,15 @@
 // comparison must give memcheck nothing to report, for a key that matches
 // and for keys with one secret number changed. Only the verdict, which
 // decides whether the key is converted again, is public.
+//
+// The key is a fixed one made by openssl genpkey (data/rsa2048_key.pem):
+// generating a 2048-bit key under memcheck took most of the test's time and
+// varied with the primes found, and the check is on the comparison alone.
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <valgrind/memcheck.h>
 
@@ -20,16 +26,19 @@ namespace {
 
 using RsaPtr = std::unique_ptr<RSA, decltype(&RSA_free)>;
 
-RsaPtr GeneratedKey(int bits) {
-  EVP_PKEY* generated = EVP_RSA_gen(static_cast<unsigned>(bits));
-  RsaPtr key(generated != nullptr ? EVP_PKEY_get1_RSA(generated) : nullptr, &RSA_free);
-  EVP_PKEY_free(generated);
+RsaPtr FixedKey() {
+  BIO* file = BIO_new_file(VY_CONSTTIME_DATA_DIR "/rsa2048_key.pem", "r");
+  EVP_PKEY* read = file != nullptr ? PEM_read_bio_PrivateKey(file, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(file);
+  RsaPtr key(read != nullptr ? EVP_PKEY_get1_RSA(read) : nullptr, &RSA_free);
+  EVP_PKEY_free(read);
   return key;
 }
 
 TEST(SecretRsaKeyForm, KeptFormComparesWithoutSecretBranches) {
-  RsaPtr key = GeneratedKey(2048);
-  ASSERT_TRUE(key);
+  RsaPtr key = FixedKey();
+  ASSERT_TRUE(key) << "cannot read " VY_CONSTTIME_DATA_DIR "/rsa2048_key.pem";
+  ASSERT_EQ(RSA_bits(key.get()), 2048);
   std::vector<uint8_t> form(kRsaGeneratedFormLimit);
   uint32_t length = static_cast<uint32_t>(form.size());
   ASSERT_EQ(load_openssl_rsa_crt_key(key.get(), form.data(), &length), 1);
