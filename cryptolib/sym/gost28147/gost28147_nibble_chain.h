@@ -7,7 +7,7 @@
 // - the 64-bit addition (the carries pass through the key's high halves);
 // - the nibbles (an AND), which index every byte of eight byte shuffles, one
 //   over each row's 16 entries of the permute table;
-// - byte blends keeping byte i of the shuffle over row i;
+// - blends keeping byte i of the shuffle over row i;
 // - the 64-bit rotation by 19 (two shifts and an OR), which puts the
 //   substituted word rotated by 11 back into the nibble form, and the XOR
 //   into the other register.
