@@ -16,10 +16,10 @@
 // where it has AVX-512 VL and BW (gost28147_shuffle_chain.h) or AVX2
 // (gost28147_nibble_chain.h), else through each row held in a 64-bit word
 // (a shift by four times the nibble); many independent blocks run eight to a
-// vector with byte shuffles over the 16-entry rows (gost28147_lanes.h). The four 256-entry tables stay for an
-// S-box given only as such tables (form kSBoxExpanded with no 4-bit rows
-// behind it, the one case left on them) and for GetSBox; the *Table twins run
-// on them for comparison.
+// vector with byte shuffles over the 16-entry rows (gost28147_lanes.h). The
+// four 256-entry tables stay for an S-box given only as such tables (form
+// kSBoxExpanded with no 4-bit rows behind it, the one case left on them) and
+// for GetSBox; the *Table twins run on them for comparison.
 #pragma once
 
 #include <cstddef>
