@@ -52,15 +52,16 @@ void GostEcb(benchmark::State& state, bool tables) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-// The one-block chains: the tables, the 64-bit rows, the byte shuffles, the
-// byte permutes.
-enum GostChainPath { kGostTables, kGostRows, kGostShuffles, kGostPermutes };
+// The one-block chains: the tables, the 64-bit rows, the AVX2 byte shuffles
+// in the nibble form, the AVX-512 byte shuffles, the byte permutes.
+enum GostChainPath { kGostTables, kGostRows, kGostNibbles, kGostShuffles, kGostPermutes };
 
 CGOST2814789 KeyedGostOn(benchmark::State& state, GostChainPath path) {
   using Chain = CGOST2814789::BlockChain;
   CGOST2814789 c = KeyedGost();
   const Chain chain = path == kGostPermutes   ? Chain::kPermutes
                       : path == kGostShuffles ? Chain::kShuffles
+                      : path == kGostNibbles  ? Chain::kNibbles
                                               : Chain::kRows;
   c.UseBlockChain(chain);
   if (c.UsedBlockChain() != chain) state.SkipWithError("this block chain is not available here");
@@ -292,10 +293,12 @@ BENCHMARK_CAPTURE(GostEcb, lanes, false)->Arg(1024);
 BENCHMARK_CAPTURE(GostEcb, tables, true)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, permutes, kGostPermutes)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, shuffles, kGostShuffles)->Arg(1024);
+BENCHMARK_CAPTURE(GostChain, nibbles, kGostNibbles)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, rows, kGostRows)->Arg(1024);
 BENCHMARK_CAPTURE(GostChain, tables, kGostTables)->Arg(1024);
 BENCHMARK_CAPTURE(GostMac, permutes, kGostPermutes)->Arg(1024);
 BENCHMARK_CAPTURE(GostMac, shuffles, kGostShuffles)->Arg(1024);
+BENCHMARK_CAPTURE(GostMac, nibbles, kGostNibbles)->Arg(1024);
 BENCHMARK_CAPTURE(GostMac, rows, kGostRows)->Arg(1024);
 BENCHMARK_CAPTURE(GostMac, tables, kGostTables)->Arg(1024);
 BENCHMARK_CAPTURE(Gost34311Encryptions, lanes, false)->Arg(1024);

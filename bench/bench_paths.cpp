@@ -34,6 +34,7 @@ std::string OurPathsText() {
       {"gost28147-lanes", cryptolib::Gost28147LanesInUse()},
       {"gost28147-permutes", CGOST2814789::BlockChainAvailable(CGOST2814789::BlockChain::kPermutes)},
       {"gost28147-shuffles", CGOST2814789::BlockChainAvailable(CGOST2814789::BlockChain::kShuffles)},
+      {"gost28147-nibbles", CGOST2814789::BlockChainAvailable(CGOST2814789::BlockChain::kNibbles)},
   };
   std::string text;
   for (const Path& path : paths) {

@@ -6,12 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/paired_turns.h"
 #include "cryptolib/sym/factory/sym_factory.h"
+#include "cryptolib/sym/gost28147/gost28147_mac.h"
 #include "tests/support/gost_engine.h"
 
 namespace {
@@ -110,6 +113,69 @@ void PairedGostEngineCipher(benchmark::State& state, uint32_t code, int nid) {
   vybench::RunPairedCalls(state, 400, 4, ours, theirs);
 }
 
+// A GOST 28147 MAC of one buffer a call, from the key on: ours through the
+// MAC object, the engine's gost-mac (its key record set through the control
+// the engine reads, as tests/support/gost_engine.h does).
+class OurGostMac {
+ public:
+  explicit OurGostMac(size_t bytes) : data_(bytes, 0x5A) { std::memset(key_, 0x3C, sizeof key_); }
+  bool Once() {
+    cryptolib::TMAC_CBC<cryptolib::CGOST2814789> mac;
+    mac.SetKey(key_);
+    mac.Update(data_.data(), uint32_t(data_.size()));
+    mac.Finish(out_);
+    benchmark::DoNotOptimize(out_);
+    return true;
+  }
+
+ private:
+  uint8_t key_[32];
+  std::vector<uint8_t> data_;
+  uint8_t out_[4] = {};
+};
+
+class EngineGostMac {
+ public:
+  explicit EngineGostMac(size_t bytes) : data_(bytes, 0x5A) {
+    key_.paramNid = OBJ_txt2nid("1.2.643.2.2.31.1");  // CryptoPro A
+    std::memset(key_.key, 0x3C, sizeof key_.key);
+    key_.macSize = 4;
+    md_ = vytest::GostEngine() != nullptr ? EVP_get_digestbyname("gost-mac") : nullptr;
+    ctx_ = EVP_MD_CTX_new();
+  }
+  ~EngineGostMac() { EVP_MD_CTX_free(ctx_); }
+  EngineGostMac(const EngineGostMac&) = delete;
+  EngineGostMac& operator=(const EngineGostMac&) = delete;
+  bool Ready() const { return md_ != nullptr && ctx_ != nullptr; }
+  bool Once() {
+    unsigned n = 0;
+    const bool done = EVP_DigestInit_ex(ctx_, md_, vytest::GostEngine()) == 1 &&
+                      EVP_MD_CTX_ctrl(ctx_, EVP_MD_CTRL_ALG_CTRL + 4, 0, &key_) == 1 &&
+                      EVP_DigestUpdate(ctx_, data_.data(), data_.size()) == 1 &&
+                      EVP_DigestFinal_ex(ctx_, out_, &n) == 1;
+    benchmark::DoNotOptimize(out_);
+    return done;
+  }
+
+ private:
+  struct {  // the engine's key record for EVP_MD_CTRL_SET_KEY with arg 0
+    int paramNid;
+    unsigned char key[32];
+    short macSize;
+  } key_{};
+  const EVP_MD* md_ = nullptr;
+  EVP_MD_CTX* ctx_ = nullptr;
+  std::vector<uint8_t> data_;
+  unsigned char out_[EVP_MAX_MD_SIZE] = {};
+};
+
+void PairedGostEngineMac(benchmark::State& state) {
+  OurGostMac ours(size_t(state.range(0)));
+  EngineGostMac theirs(size_t(state.range(0)));
+  if (!theirs.Ready()) return state.SkipWithError("gost-mac not available");
+  vybench::RunPairedCalls(state, 400, 8, ours, theirs);
+}
+
 // The AES rows: each key size, mode and direction, ours beside EVP's cipher.
 struct AesRow {
   const char* name;
@@ -166,6 +232,8 @@ BENCHMARK_CAPTURE(PairedGostEngineCipher, gost28147_cbc, kGostCbc, NID_id_Gost28
     ->Arg(1024)
     ->Iterations(1)
     ->Unit(benchmark::kMicrosecond);
+// The MAC (16 steps a block, chained as CBC) against the engine's gost-mac.
+BENCHMARK(PairedGostEngineMac)->Arg(1024)->Iterations(1)->Unit(benchmark::kMicrosecond);
 // Kalyna's own counter mode, with OpenSSL's AES-CTR of the same key size as the scale.
 BENCHMARK_CAPTURE(OurCipher, kalyna128_128_ctr, kKalyna128Ctr, 128u)->Arg(8192);
 BENCHMARK_CAPTURE(OpenSslCipher, aes128_ctr, EVP_aes_128_ctr(), nullptr)->Arg(8192);

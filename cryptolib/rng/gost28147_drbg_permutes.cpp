@@ -10,6 +10,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include "cryptolib/sym/gost28147/gost28147_nibble_form.h"
 #include "cryptolib/sym/gost28147/gost28147_permute_steps.h"
 #define VY_DRBG_PERMUTES 1
 #endif
@@ -19,9 +20,10 @@ namespace cryptolib {
 namespace {
 
 using namespace gost28147_permute;
+using gost28147_nibble_form::Encipher;
 
-VY_GOST_PERMUTE void RunPermutes(const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8], uint8_t x[8],
-                                 uint8_t* out, uint32_t count) {
+VY_GOST_PERMUTE_ENTRY void RunPermutes(const CGOST2814789& cipher, const uint8_t i[8], uint8_t v[8], uint8_t x[8],
+                                       uint8_t* out, uint32_t count) {
   const TTables t = LoadTables(cipher.permuteTable);
   __m128i k[8];
   LoadKeys(cipher.key, k);
@@ -32,12 +34,12 @@ VY_GOST_PERMUTE void RunPermutes(const CGOST2814789& cipher, const uint8_t i[8],
     uint32_t byte = 0;
     for (int bit = 0; bit < 8; ++bit) {
       __m128i a = _mm_xor_si128(i1, v1), b = _mm_xor_si128(i2, v2);
-      Encipher(t, k, a, b);
+      Encipher<TPermuteForm>(t, k, a, b);
       x1 = b;
       x2 = a;
       a = _mm_xor_si128(i1, x1);
       b = _mm_xor_si128(i2, x2);
-      Encipher(t, k, a, b);
+      Encipher<TPermuteForm>(t, k, a, b);
       v1 = b;
       v2 = a;
       // Bit 0 of X's first byte is bit 0 of its nibble form.

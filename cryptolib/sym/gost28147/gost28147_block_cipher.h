@@ -38,8 +38,8 @@ class Gost28147BlockCipher : public CGOST2814789 {
 
   // Many-block entries of the modes (see ManyBlockCipher): ECB and CBC
   // decryption run their blocks together; CBC encryption is chained, run in
-  // the permute chain's own form where the core is on it (else false: block
-  // by block); the counter mode is the gamming mode below, so it answers
+  // the nibble form where the core is on the permute or nibble chain (else
+  // false: block by block); the counter mode is the gamming mode below, so it answers
   // false.
   bool EncryptEcbMany(const uint8_t* in, uint8_t* out, uint32_t count) {
     EncryptEcb(in, out, count);
@@ -50,7 +50,7 @@ class Gost28147BlockCipher : public CGOST2814789 {
     return true;
   }
   bool EncryptCbcMany(uint8_t chain[8], const uint8_t* in, uint8_t* out, uint32_t count) {
-    return EncryptCbcOnPermutes(chain, in, out, count);
+    return EncryptCbcInNibbleForm(chain, in, out, count);
   }
   bool DecryptCbcMany(uint8_t chain[8], const uint8_t* in, uint8_t* out, uint32_t count) {
     uint8_t buffer[8 * kManyBlocks];
@@ -68,7 +68,7 @@ class Gost28147BlockCipher : public CGOST2814789 {
   bool CtrMany(uint8_t*, const uint8_t*, uint8_t*, uint32_t) { return false; }
   // CFB encryption over many blocks (see CfbEncryptManyCipher), as CBC.
   bool EncryptCfbMany(uint8_t chain[8], const uint8_t* in, uint8_t* out, uint32_t count) {
-    return EncryptCfbOnPermutes(chain, in, out, count);
+    return EncryptCfbInNibbleForm(chain, in, out, count);
   }
 
   int32_t SetParamValue(uint32_t index, const void* data, uint32_t size, uint32_t format) {

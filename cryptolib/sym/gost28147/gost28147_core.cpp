@@ -8,6 +8,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/gost28147/gost28147_lanes.h"
+#include "cryptolib/sym/gost28147/gost28147_nibble_chain.h"
 
 namespace cryptolib {
 
@@ -175,8 +176,10 @@ template <RowsCycle C>
 inline void Rows(const CGOST2814789& c, const uint32_t* k, uint32_t& a, uint32_t& b) {
   using Chain = CGOST2814789::BlockChain;
   if (c.UsedBlockChain() != Chain::kRows) {
-    const TGost28147Registers r = c.UsedBlockChain() == Chain::kPermutes
-                                      ? Gost28147PermuteChain(C, c.permuteTable, k, {a, b})
+    const Chain chain = c.UsedBlockChain();
+    const TGost28147Registers r = chain == Chain::kPermutes ? Gost28147PermuteChain(C, c.permuteTable, k, {a, b})
+                                  : chain == Chain::kNibbles
+                                      ? Gost28147NibbleChain(C, c.permuteTable, k, {a, b})
                                       : Gost28147ShuffleChain(C, c.shuffleLow, c.shuffleHigh, k, {a, b});
     a = r.a;
     b = r.b;
@@ -220,6 +223,7 @@ bool CGOST2814789::BlockChainAvailable(BlockChain chain) {
   switch (chain) {
     case BlockChain::kPermutes: return Gost28147PermuteChainAvailable();
     case BlockChain::kShuffles: return Gost28147ShuffleChainAvailable();
+    case BlockChain::kNibbles: return Gost28147NibbleChainAvailable();
     case BlockChain::kRows: return true;
   }
   return false;
@@ -228,6 +232,7 @@ bool CGOST2814789::BlockChainAvailable(BlockChain chain) {
 CGOST2814789::BlockChain CGOST2814789::DefaultBlockChain() {
   static const BlockChain chain = BlockChainAvailable(BlockChain::kPermutes)   ? BlockChain::kPermutes
                                   : BlockChainAvailable(BlockChain::kShuffles) ? BlockChain::kShuffles
+                                  : BlockChainAvailable(BlockChain::kNibbles)  ? BlockChain::kNibbles
                                                                                : BlockChain::kRows;
   return chain;
 }
@@ -370,9 +375,15 @@ void CGOST2814789::DecryptBlock() { VY_GOST_REGISTERS(kDecrypt, Decipher); }
 
 void CGOST2814789::MacBlock() { VY_GOST_REGISTERS(kMac, MacCycle); }
 
+bool CGOST2814789::InNibbleForm() const {
+  return nibbleRows_ && (blockChain_ == BlockChain::kPermutes || blockChain_ == BlockChain::kNibbles);
+}
+
 void CGOST2814789::MacBlocks(const uint8_t* blocks, size_t count) {
-  if (nibbleRows_ && blockChain_ == BlockChain::kPermutes) {
-    const TGost28147Registers r = Gost28147PermuteMacBlocks(permuteTable, key, {r1, r2}, blocks, count);
+  if (InNibbleForm()) {
+    const TGost28147Registers r = blockChain_ == BlockChain::kPermutes
+                                      ? Gost28147PermuteMacBlocks(permuteTable, key, {r1, r2}, blocks, count)
+                                      : Gost28147NibbleMacBlocks(permuteTable, key, {r1, r2}, blocks, count);
     r1 = r.a;
     r2 = r.b;
     return;
@@ -384,15 +395,23 @@ void CGOST2814789::MacBlocks(const uint8_t* blocks, size_t count) {
   }
 }
 
-bool CGOST2814789::EncryptCbcOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
-  if (!nibbleRows_ || blockChain_ != BlockChain::kPermutes) return false;
-  Gost28147PermuteChainedEncrypt(Gost28147ChainedMode::kCbc, permuteTable, key, chain, in, out, count);
+void CGOST2814789::EncryptChained(Gost28147ChainedMode mode, uint8_t chain[8], const uint8_t* in, uint8_t* out,
+                                  size_t count) {
+  if (blockChain_ == BlockChain::kPermutes)
+    Gost28147PermuteChainedEncrypt(mode, permuteTable, key, chain, in, out, count);
+  else
+    Gost28147NibbleChainedEncrypt(mode, permuteTable, key, chain, in, out, count);
+}
+
+bool CGOST2814789::EncryptCbcInNibbleForm(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
+  if (!InNibbleForm()) return false;
+  EncryptChained(Gost28147ChainedMode::kCbc, chain, in, out, count);
   return true;
 }
 
-bool CGOST2814789::EncryptCfbOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
-  if (!nibbleRows_ || blockChain_ != BlockChain::kPermutes) return false;
-  Gost28147PermuteChainedEncrypt(Gost28147ChainedMode::kCfb, permuteTable, key, chain, in, out, count);
+bool CGOST2814789::EncryptCfbInNibbleForm(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count) {
+  if (!InNibbleForm()) return false;
+  EncryptChained(Gost28147ChainedMode::kCfb, chain, in, out, count);
   return true;
 }
 

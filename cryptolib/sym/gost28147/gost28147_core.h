@@ -13,13 +13,13 @@
 // data. One block substitutes its nibbles through one byte permute over a
 // 128-byte table where the processor has AVX-512 VBMI
 // (gost28147_permute_chain.h), else through byte shuffles over its S-box rows
-// where it has AVX-512 VL and BW (gost28147_shuffle_chain.h), else through
-// each row held in a 64-bit word (a shift by four times the nibble); many
-// independent blocks run eight to a vector with byte shuffles over the
-// 16-entry rows (gost28147_lanes.h). The four 256-entry tables stay for an
-// S-box given only as such tables (form kSBoxExpanded with no 4-bit rows
-// behind it, the one case left on them) and for GetSBox; the *Table twins run
-// on them for comparison.
+// where it has AVX-512 VL and BW (gost28147_shuffle_chain.h) or AVX2
+// (gost28147_nibble_chain.h), else through each row held in a 64-bit word
+// (a shift by four times the nibble); many independent blocks run eight to a
+// vector with byte shuffles over the 16-entry rows (gost28147_lanes.h). The
+// four 256-entry tables stay for an S-box given only as such tables (form
+// kSBoxExpanded with no 4-bit rows behind it, the one case left on them) and
+// for GetSBox; the *Table twins run on them for comparison.
 #pragma once
 
 #include <cstddef>
@@ -69,15 +69,16 @@ class CGOST2814789 : public TMemAligner<16> {
   void DecryptBlock();  // 32-step decryption cycle on r1, r2
   void MacBlock();      // 16-step MAC cycle on r1, r2
   // For each of `count` 8-byte blocks: bytes 0-3 XOR-ed into r1 and 4-7 into
-  // r2 (little-endian), then MacBlock. The permute chain keeps the registers
-  // in its own form from the first block to the last.
+  // r2 (little-endian), then MacBlock. The permute and nibble chains keep
+  // the registers in their nibble form from the first block to the last.
   void MacBlocks(const uint8_t* blocks, size_t count);
   // CBC or CFB encryption of `count` blocks from `chain` (the IV or the last
-  // ciphertext block, left as the last ciphertext block) on the permute
-  // chain, the blocks in its own form throughout; false, with nothing done,
-  // on the other chains, whose callers go block by block. out may equal in.
-  bool EncryptCbcOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
-  bool EncryptCfbOnPermutes(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
+  // ciphertext block, left as the last ciphertext block) on the permute or
+  // nibble chain, the blocks in the nibble form throughout; false, with
+  // nothing done, on the other chains, whose callers go block by block. out
+  // may equal in.
+  bool EncryptCbcInNibbleForm(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
+  bool EncryptCfbInNibbleForm(uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
 
   // ECB convenience over the register convention; out may equal in.
   void EncryptBytes(const uint8_t in[8], uint8_t out[8]);
@@ -103,10 +104,11 @@ class CGOST2814789 : public TMemAligner<16> {
   // them: the block operations then run on the tables.
   bool HasNibbleRows() const { return nibbleRows_; }
 
-  // The forms of one block's cycles: the byte permutes, the byte shuffles,
-  // the 64-bit rows. The default is the first of them the processor has; the
-  // others stay to compare against.
-  enum class BlockChain { kPermutes, kShuffles, kRows };
+  // The forms of one block's cycles: the byte permutes, the byte shuffles on
+  // AVX-512, the byte shuffles on AVX2 in the nibble form, the 64-bit rows.
+  // The default is the first of them the processor has; the others stay to
+  // compare against.
+  enum class BlockChain { kPermutes, kShuffles, kNibbles, kRows };
   static bool BlockChainAvailable(BlockChain chain);
   // Runs one block's cycles in that form, or on the rows where the processor
   // lacks it.
@@ -126,8 +128,9 @@ class CGOST2814789 : public TMemAligner<16> {
   // twice, once for each half of a 32-byte vector.
   alignas(16) uint8_t shuffleLow[4][32] = {};
   alignas(16) uint8_t shuffleHigh[4][32] = {};
-  // The permute table (gost28147_permute_chain.h): entry 16 i + n holds row
-  // i at n, bit 0 in bit 0 and bits 1-3 in bits 5-7.
+  // The permute table (gost28147_permute_chain.h), which the nibble chain
+  // reads as eight shuffle tables: entry 16 i + n holds row i at n, bit 0 in
+  // bit 0 and bits 1-3 in bits 5-7.
   alignas(16) uint8_t permuteTable[128] = {};
 
  private:
@@ -139,6 +142,9 @@ class CGOST2814789 : public TMemAligner<16> {
   void BuildSBox(const uint8_t cells[128]);
   void SetRows(const uint8_t cells[128]);
   bool RowsFromTables();
+  // True when the core runs on a chain that keeps blocks in the nibble form.
+  bool InNibbleForm() const;
+  void EncryptChained(Gost28147ChainedMode mode, uint8_t chain[8], const uint8_t* in, uint8_t* out, size_t count);
 
   static BlockChain DefaultBlockChain();
 

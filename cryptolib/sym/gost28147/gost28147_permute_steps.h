@@ -1,7 +1,8 @@
 // The steps of the byte-permute form of GOST 28147-89 (see
 // gost28147_permute_chain.h for the form), inline for the code that keeps
 // its blocks in that form across many cycles: the one-block chain and the
-// DSTU 4145 generator's chain. x86-64 only; every function is compiled for
+// DSTU 4145 generator's chain, which run them through the nibble-form cycles
+// (gost28147_nibble_form.h). x86-64 only; every function is compiled for
 // AVX-512 F, VL, BW and VBMI and BMI2, so callers check
 // Gost28147PermuteChainAvailable() first.
 #pragma once
@@ -19,6 +20,8 @@
 #define VY_GOST_PERMUTE __attribute__((target("avx512f,avx512vl,avx512bw,avx512vbmi,bmi2")))
 #define VY_GOST_PERMUTE_INLINE \
   __attribute__((target("avx512f,avx512vl,avx512bw,avx512vbmi,bmi2"), always_inline)) inline
+// An entry point that runs the nibble-form cycles over TPermuteForm.
+#define VY_GOST_PERMUTE_ENTRY __attribute__((target("avx512f,avx512vl,avx512bw,avx512vbmi,bmi2"), flatten))
 
 namespace cryptolib::gost28147_permute {
 
@@ -65,29 +68,22 @@ VY_GOST_PERMUTE_INLINE void Step(const TTables& t, __m128i a, __m128i& b, __m128
   b = _mm_xor_si128(b, _mm_rol_epi64(_mm512_castsi512_si128(looked), 19));
 }
 
-// Eight steps with the subkeys in order, or in reverse; odd steps update b
-// from a, even steps a from b.
-template <bool Up>
-VY_GOST_PERMUTE_INLINE void EightSteps(const TTables& t, const __m128i* k, __m128i& a, __m128i& b) {
-#pragma GCC unroll 4
-  for (int i = 0; i < 8; i += 2) {
-    Step(t, a, b, k[Up ? i : 7 - i]);
-    Step(t, b, a, k[Up ? i + 1 : 6 - i]);
+// The steps as the nibble-form cycles take them (gost28147_nibble_form.h):
+// compiled for the permute chain's sets, not forced inline.
+struct TPermuteForm {
+  using Tables = TTables;
+  VY_GOST_PERMUTE static inline TTables LoadTables(const uint8_t table[128]) {
+    return gost28147_permute::LoadTables(table);
   }
-}
-
-// The 32-step cycles and the 16-step MAC cycle on the registers (a, b).
-VY_GOST_PERMUTE_INLINE void Encipher(const TTables& t, const __m128i* k, __m128i& a, __m128i& b) {
-  for (int pass = 0; pass < 3; ++pass) EightSteps<true>(t, k, a, b);
-  EightSteps<false>(t, k, a, b);
-}
-VY_GOST_PERMUTE_INLINE void Decipher(const TTables& t, const __m128i* k, __m128i& a, __m128i& b) {
-  EightSteps<true>(t, k, a, b);
-  for (int pass = 0; pass < 3; ++pass) EightSteps<false>(t, k, a, b);
-}
-VY_GOST_PERMUTE_INLINE void MacCycle(const TTables& t, const __m128i* k, __m128i& a, __m128i& b) {
-  for (int pass = 0; pass < 2; ++pass) EightSteps<true>(t, k, a, b);
-}
+  VY_GOST_PERMUTE static inline void LoadKeys(const uint32_t key[8], __m128i k[8]) {
+    gost28147_permute::LoadKeys(key, k);
+  }
+  VY_GOST_PERMUTE static inline __m128i Spread(uint32_t w) { return gost28147_permute::Spread(w); }
+  VY_GOST_PERMUTE static inline uint32_t Gather(__m128i v) { return gost28147_permute::Gather(v); }
+  VY_GOST_PERMUTE static inline void Step(const TTables& t, __m128i a, __m128i& b, __m128i k) {
+    gost28147_permute::Step(t, a, b, k);
+  }
+};
 
 }  // namespace cryptolib::gost28147_permute
 

@@ -18,7 +18,8 @@ namespace {
 // a byte shuffle over a fixed table, all in registers: the only loads are of
 // the tables and subkeys at fixed places, and nothing branches on the key or
 // the data. (Valgrind does not run AVX-512, so the memcheck cases reach the
-// 64-bit rows instead; this form is what keeps the two alike.)
+// nibble chain or the 64-bit rows instead; this form is what keeps them
+// alike.)
 //
 // The S-box rows 2j and 2j + 1 in one 16-byte table: entry n holds row
 // 2j's entry n in its low nibble and row 2j + 1's in its high nibble.

@@ -9,7 +9,8 @@
 //
 // Chosen at run time (AVX-512 VL and BW, for the ternary logic, the rotations
 // and byte shuffles on all 32 registers; VY_PORTABLE_CRYPTO unset);
-// elsewhere the 64-bit rows serve.
+// elsewhere the AVX2 byte shuffles in the nibble form
+// (gost28147_nibble_chain.h) or the 64-bit rows serve.
 #pragma once
 
 #include <cstdint>

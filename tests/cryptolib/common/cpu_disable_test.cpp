@@ -84,6 +84,7 @@ const std::vector<MaskCase>& MaskCases() {
         {"ChaCha20 16 lanes", [] { return cryptolib::ChaCha20LaneWidthInUse(16); }},
         {"Poly1305 AVX2", cryptolib::CPoly1305::VectorInUse},
         {"GOST 28147 lanes", cryptolib::Gost28147LanesInUse},
+        {"GOST 28147 nibble shuffle chain", [] { return Chain(Chain_::kNibbles); }},
         {"AVX-512 VL", [] { return CpuHas(CpuFeature::kAvx512Vl); }},
         {"GCM on VAES", cryptolib::GcmVaesInUse}}},
       {"avx512,gfni",

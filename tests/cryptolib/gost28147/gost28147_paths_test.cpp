@@ -171,7 +171,10 @@ struct ChainCase {
   const char* name;
 };
 const ChainCase kChains[] = {
-    {Chain::kPermutes, "permute chain"}, {Chain::kShuffles, "shuffle chain"}, {Chain::kRows, "64-bit rows"}};
+    {Chain::kPermutes, "permute chain"},
+    {Chain::kShuffles, "shuffle chain"},
+    {Chain::kNibbles, "nibble shuffle chain"},
+    {Chain::kRows, "64-bit rows"}};
 
 // Puts the core on the given one-block chain; false (with the reason printed)
 // where this processor or run lacks it.
@@ -227,9 +230,10 @@ TEST(Gost28147Paths, RegisterCyclesMatchTheTables) {
 
 // The one-block entries in the chains the modes build from them, every
 // block's input taken from the block before: CFB and CBC encryption, CBC
-// decryption and the MAC cycle (and the many-block CBC encryption and MAC,
-// which the permute chain runs in its own form throughout), at every length up to some nine blocks and
-// over a thousand blocks, each chain beside the tables on the same core.
+// decryption and the MAC cycle (and the many-block CBC and CFB encryption and
+// MAC, which the permute and nibble chains run in their nibble form
+// throughout), at every length up to some nine blocks and over a thousand
+// blocks, each chain beside the tables on the same core.
 struct BlockOps {
   void (CGOST2814789::*encrypt)(const uint8_t*, uint8_t*);
   void (CGOST2814789::*decrypt)(const uint8_t*, uint8_t*);
@@ -254,7 +258,7 @@ Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const B
   Bytes out, prev = iv;
   c.r1 = c.r2 = 0;
   // The many-block entries on the chain under test (the CBC and CFB ones only
-  // on the permute chain, over whole blocks); the tables run block by block.
+  // on the permute and nibble chains, over whole blocks); the tables run block by block.
   bool many = false;
   if (mode == ChainedMode::kMacBlocks && &ops == &kChained) {
     Bytes padded = in;
@@ -265,9 +269,10 @@ Bytes RunChained(CGOST2814789& c, const BlockOps& ops, ChainedMode mode, const B
   const bool cfbMany = mode == ChainedMode::kCfbEncryptMany;
   if ((cfbMany || mode == ChainedMode::kCbcEncryptMany) && &ops == &kChained) {
     out.assign(in.begin(), in.begin() + in.size() / 8 * 8);
-    many = cfbMany ? c.EncryptCfbOnPermutes(prev.data(), out.data(), out.data(), out.size() / 8)
-                   : c.EncryptCbcOnPermutes(prev.data(), out.data(), out.data(), out.size() / 8);
-    EXPECT_EQ(many, c.UsedBlockChain() == CGOST2814789::BlockChain::kPermutes);
+    many = cfbMany ? c.EncryptCfbInNibbleForm(prev.data(), out.data(), out.data(), out.size() / 8)
+                   : c.EncryptCbcInNibbleForm(prev.data(), out.data(), out.data(), out.size() / 8);
+    EXPECT_EQ(many, c.UsedBlockChain() == CGOST2814789::BlockChain::kPermutes ||
+                        c.UsedBlockChain() == CGOST2814789::BlockChain::kNibbles);
     if (!many) out.clear();
     if (many && !out.empty()) EXPECT_TRUE(std::equal(prev.begin(), prev.end(), out.end() - 8)) << "the chain block";
   }
