@@ -121,18 +121,27 @@ VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t 
   }
 }
 
-// The schedule's memory: slot j (32 bytes) holds W + K of words 2j and
-// 2j + 1 of the first block, then of the second, as one schedule register
-// holds them, so that a step stores its result with one 256-bit store (two
-// 128-bit halves cost an extraction and a store more each step).
-constexpr int kSlotWords = 4;
+// The schedule's memory: for a pair, slot j (32 bytes) holds W + K of words
+// 2j and 2j + 1 of the first block, then of the second, as one schedule
+// register holds them, so that a step stores its result with one 256-bit
+// store (two 128-bit halves cost an extraction and a store more each step).
+// A last single block keeps only its own words (the low half), 16 bytes a
+// slot, and leaves half as much to clear.
+constexpr int kPairSlotWords = 4;
+constexpr int kSingleSlotWords = 2;
 constexpr int kSlots = 40;
 
-// Words 2j and 2j + 1 of both blocks plus their constants (k at K[2j]) to
-// their slot.
+// Words 2j and 2j + 1 of both blocks (or of the single block) plus their
+// constants (k at K[2j]) to their slot.
+template <int SlotWords>
 VY_SHA512_INLINE void Sha512StoreWk(__m256i v, const uint64_t* k, uint64_t* slot) {
   const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(slot), _mm256_add_epi64(v, kk));
+  const __m256i sum = _mm256_add_epi64(v, kk);
+  if constexpr (SlotWords == kPairSlotWords) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(slot), sum);
+  } else {
+    _mm_store_si128(reinterpret_cast<__m128i*>(slot), _mm256_castsi256_si128(sum));
+  }
 }
 
 // W[t] + K[t] of two blocks, one step (two words of each block) at a time,
@@ -144,6 +153,7 @@ VY_SHA512_INLINE void Sha512StoreWk(__m256i v, const uint64_t* k, uint64_t* slot
 // time (Slot = j mod 8); the step's constants and slot come as pointers, so
 // that the steps can sit in a loop without index arithmetic. A last single
 // block runs in both halves.
+template <int SlotWords>
 struct Sha512TwoBlockSchedule {
   static constexpr int kSteps = 40;
   const uint8_t* first;
@@ -160,7 +170,7 @@ struct Sha512TwoBlockSchedule {
     const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * Slot),
                                           reinterpret_cast<const __m128i*>(first + 16 * Slot));
     x[Slot] = _mm256_shuffle_epi8(v, byteSwap);
-    Sha512StoreWk(x[Slot], k + 2 * Slot, wk + kSlotWords * Slot);
+    Sha512StoreWk<SlotWords>(x[Slot], k + 2 * Slot, wk + SlotWords * Slot);
   }
 
   // Steps 8 to 39, j mod 8 being Slot; stepK and slot are the step's own.
@@ -170,7 +180,7 @@ struct Sha512TwoBlockSchedule {
     const __m256i w7 = _mm256_alignr_epi8(x[(Slot + 5) & 7], x[(Slot + 4) & 7], 8);
     x[Slot] = _mm256_add_epi64(_mm256_add_epi64(x[Slot], Sha512VecSigma0(w15)),
                                _mm256_add_epi64(w7, Sha512VecSigma1(x[(Slot + 7) & 7])));
-    Sha512StoreWk(x[Slot], stepK, slot);
+    Sha512StoreWk<SlotWords>(x[Slot], stepK, slot);
   }
 };
 
@@ -194,9 +204,10 @@ struct Sha512NoSchedule {
 // and computes the four steps after them. The barrier after each step keeps
 // the rounds reading W + K from memory; the compiler would otherwise move
 // each word to a scalar register with an extraction.
+template <int SlotWords>
 struct Sha512ScheduleAhead {
   static constexpr bool kHasSteps = true;
-  Sha512TwoBlockSchedule& schedule;
+  Sha512TwoBlockSchedule<SlotWords>& schedule;
 
   VY_SHA512_INLINE void Start() {
     schedule.template Load<0>();
@@ -208,7 +219,7 @@ struct Sha512ScheduleAhead {
   template <PassKind Kind, int I>
   VY_SHA512_INLINE void Step(const uint64_t* passK, uint64_t* passSlots) {
     const uint64_t* stepK = passK + 2 * (4 + I);
-    uint64_t* slot = passSlots + kSlotWords * (4 + I);
+    uint64_t* slot = passSlots + SlotWords * (4 + I);
     if constexpr (Kind == kLoadSteps) schedule.template Load<4 + I>();
     if constexpr (Kind == kLowSlots) schedule.template Compute<I>(stepK, slot);
     if constexpr (Kind == kHighSlots) schedule.template Compute<4 + I>(stepK, slot);
@@ -217,7 +228,7 @@ struct Sha512ScheduleAhead {
 };
 
 // The 80 rounds of one block (Block 0 or 1 of the pair: which half of each
-// slot it reads) from its W + K, with the steps of a pair's schedule spread
+// slot it reads; slots of SlotWords words) from its W + K, with the steps of a pair's schedule spread
 // among them (four every eight rounds): the rounds are one dependent chain
 // on the scalar units, the schedule runs on the vector units, and the
 // processor overlaps the two. The passes with the schedule are a loop of
@@ -228,7 +239,7 @@ struct Sha512ScheduleAhead {
 // faster than the unrolled passes (0.92 of their time on a Zen 3 core). The
 // rounds alone are a loop of sixteen rounds a turn. Each pass reads and
 // writes at fixed offsets from pointers that move on by a turn's words.
-template <bool kFewestOps, int Block, class Schedule>
+template <bool kFewestOps, int Block, int SlotWords, class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t* k, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
@@ -237,7 +248,7 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t
   const auto pass = [&]<PassKind Kind>(uint64_t* w, const uint64_t* passK)
                         __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
     // Round 2i + r of the pass reads word r of its block's half of slot i.
-    const auto kw = [w](int i, int r) { return w[kSlotWords * i + 2 * Block + r]; };
+    const auto kw = [w](int i, int r) { return w[SlotWords * i + 2 * Block + r]; };
     schedule.template Step<Kind, 0>(passK, w);
     Sha512Round<kFewestOps>(a, b, d, e, f, g, h, kw(0, 0), maj);
     Sha512Round<kFewestOps>(h, a, c, d, e, f, g, kw(0, 1), maj);
@@ -251,7 +262,7 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t
     Sha512Round<kFewestOps>(c, d, f, g, h, a, b, kw(3, 0), maj);
     Sha512Round<kFewestOps>(b, c, e, f, g, h, a, kw(3, 1), maj);
   };
-  constexpr int kPassWords = 4 * kSlotWords;
+  constexpr int kPassWords = 4 * SlotWords;
   if constexpr (Schedule::kHasSteps) {
     // Pass 0 loads steps 4 to 7; passes 1 to 8 compute steps 8 to 39, two
     // passes a turn so that the registers come back to their names; pass 9
@@ -290,13 +301,14 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t
 // the schedule of both among the rounds of the first.
 template <bool kFewestOps, bool kBoth>
 VY_SHA512_INLINE void CompressPair(uint64_t state[8], const uint8_t* first, const uint64_t* k, uint64_t* wk) {
-  Sha512TwoBlockSchedule schedule{first, kBoth ? first + 128 : first, k, wk, {}};
-  Sha512ScheduleAhead ahead{schedule};
+  constexpr int kSlotWords = kBoth ? kPairSlotWords : kSingleSlotWords;
+  Sha512TwoBlockSchedule<kSlotWords> schedule{first, kBoth ? first + 128 : first, k, wk, {}};
+  Sha512ScheduleAhead<kSlotWords> ahead{schedule};
   ahead.Start();
-  Sha512Rounds<kFewestOps, 0>(state, wk, k, ahead);
+  Sha512Rounds<kFewestOps, 0, kSlotWords>(state, wk, k, ahead);
   if constexpr (kBoth) {
     Sha512NoSchedule none;
-    Sha512Rounds<kFewestOps, 1>(state, wk, k, none);
+    Sha512Rounds<kFewestOps, 1, kSlotWords>(state, wk, k, none);
   }
 }
 
@@ -305,15 +317,17 @@ template <bool kFewestOps>
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
-  alignas(32) uint64_t wk[kSlots * kSlotWords];
+  alignas(32) uint64_t wk[kSlots * kPairSlotWords];
   for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kFewestOps, true>(state, data + 256 * pair, k, wk);
   if (blocks % 2 != 0) CompressPair<kFewestOps, false>(state, data + 128 * (blocks - 1), k, wk);
   // The schedule words give the message back: cleared with vector stores
   // (a byte loop costs as much as a block's rounds). The barrier in the loop
   // keeps the stores, and keeps the compiler from making the loop a string
-  // store, whose start-up costs a tenth of a one-block call.
+  // store, whose start-up costs a tenth of a one-block call. A single block
+  // alone wrote the first half.
   const __m256i zero = _mm256_setzero_si256();
-  for (int i = 0; i < kSlots * kSlotWords; i += 4) {
+  const int written = kSlots * (blocks > 1 ? kPairSlotWords : kSingleSlotWords);
+  for (int i = 0; i < written; i += 4) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
     __asm__ volatile("" : : "r"(wk) : "memory");
   }
