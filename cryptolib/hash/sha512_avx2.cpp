@@ -247,20 +247,20 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t
   // Eight rounds a pass (four slots): the names come back to their places.
   const auto pass = [&]<PassKind Kind>(uint64_t* w, const uint64_t* passK)
                         __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
-    // Round 2i + r of the pass reads word r of its block's half of slot i.
-    const auto kw = [w](int i, int r) { return w[SlotWords * i + 2 * Block + r]; };
-    schedule.template Step<Kind, 0>(passK, w);
-    Sha512Round<kFewestOps>(a, b, d, e, f, g, h, kw(0, 0), maj);
-    Sha512Round<kFewestOps>(h, a, c, d, e, f, g, kw(0, 1), maj);
-    schedule.template Step<Kind, 1>(passK, w);
-    Sha512Round<kFewestOps>(g, h, b, c, d, e, f, kw(1, 0), maj);
-    Sha512Round<kFewestOps>(f, g, a, b, c, d, e, kw(1, 1), maj);
-    schedule.template Step<Kind, 2>(passK, w);
-    Sha512Round<kFewestOps>(e, f, h, a, b, c, d, kw(2, 0), maj);
-    Sha512Round<kFewestOps>(d, e, g, h, a, b, c, kw(2, 1), maj);
-    schedule.template Step<Kind, 3>(passK, w);
-    Sha512Round<kFewestOps>(c, d, f, g, h, a, b, kw(3, 0), maj);
-    Sha512Round<kFewestOps>(b, c, e, f, g, h, a, kw(3, 1), maj);
+    // Step I, then rounds 2I and 2I + 1 of the pass from slot I (the words
+    // of its block's half), the state named two places on from the last.
+    const auto twoRounds = [&]<int I>(uint64_t& sa, uint64_t& sb, uint64_t& sc, uint64_t& sd, uint64_t& se,
+                                      uint64_t& sf, uint64_t& sg, uint64_t& sh)
+                               __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
+      schedule.template Step<Kind, I>(passK, w);
+      const uint64_t* slot = w + SlotWords * I + 2 * Block;
+      Sha512Round<kFewestOps>(sa, sb, sd, se, sf, sg, sh, slot[0], maj);
+      Sha512Round<kFewestOps>(sh, sa, sc, sd, se, sf, sg, slot[1], maj);
+    };
+    twoRounds.template operator()<0>(a, b, c, d, e, f, g, h);
+    twoRounds.template operator()<1>(g, h, a, b, c, d, e, f);
+    twoRounds.template operator()<2>(e, f, g, h, a, b, c, d);
+    twoRounds.template operator()<3>(c, d, e, f, g, h, a, b);
   };
   constexpr int kPassWords = 4 * SlotWords;
   if constexpr (Schedule::kHasSteps) {
