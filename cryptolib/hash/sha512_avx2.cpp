@@ -96,7 +96,11 @@ template <bool kFewestOps>
 VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t e, uint64_t f, uint64_t g,
                                   uint64_t& h, uint64_t kw, Sha512MajTerms& maj) {
   if constexpr (kFewestOps) {
+    // h + K + W first, before the terms from e: left to itself the compiler
+    // added h last, one step more from e to the new e (0.97-1.0 of that
+    // time on a Zen 3 core).
     uint64_t t1 = h + kw;
+    __asm__("" : "+r"(t1));
     t1 += e & f;
     t1 += ~e & g;
     t1 += Sha512FlatSigmas::Sigma1(e);
