@@ -232,10 +232,10 @@ struct Sha512ScheduleAhead {
 };
 
 // The 80 rounds of one block (Block 0 or 1 of the pair: which half of each
-// slot it reads; slots of SlotWords words) from its W + K, with the steps of a pair's schedule spread
-// among them (four every eight rounds): the rounds are one dependent chain
-// on the scalar units, the schedule runs on the vector units, and the
-// processor overlaps the two. The passes with the schedule are a loop of
+// slot it reads; slots of SlotWords words) from its W + K, with the steps
+// of a pair's schedule spread among them (four every eight rounds): the
+// rounds are one dependent chain on the scalar units, the schedule runs on
+// the vector units, and the processor overlaps the two. The passes with the schedule are a loop of
 // two: fully unrolled they are some twelve kilobytes of code, beyond what
 // the processor keeps decoded, and a call of three blocks or more took about
 // one block's time longer than its blocks. With only sixteen vector
