@@ -96,7 +96,11 @@ template <bool kFewestOps>
 VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t e, uint64_t f, uint64_t g,
                                   uint64_t& h, uint64_t kw, Sha512MajTerms& maj) {
   if constexpr (kFewestOps) {
+    // h + K + W first, before the terms from e: left to itself the compiler
+    // added h last, one step more from e to the new e (0.97-1.0 of that
+    // time on a Zen 3 core).
     uint64_t t1 = h + kw;
+    __asm__("" : "+r"(t1));
     t1 += e & f;
     t1 += ~e & g;
     t1 += Sha512FlatSigmas::Sigma1(e);
@@ -121,27 +125,39 @@ VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t 
   }
 }
 
-// Words 2j and 2j + 1 of both blocks plus their constants, to wk[2j] and
-// (kBoth) wk[80 + 2j].
-template <bool kBoth>
-VY_SHA512_INLINE void Sha512StoreWk(int j, __m256i v, const uint64_t* k, uint64_t* wk) {
-  const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 2 * j)));
+// The schedule's memory: for a pair, slot j (32 bytes) holds W + K of words
+// 2j and 2j + 1 of the first block, then of the second, as one schedule
+// register holds them, so that a step stores its result with one 256-bit
+// store (two 128-bit halves cost an extraction and a store more each step).
+// A last single block keeps only its own words (the low half), 16 bytes a
+// slot, and leaves half as much to clear.
+constexpr int kPairSlotWords = 4;
+constexpr int kSingleSlotWords = 2;
+constexpr int kSlots = 40;
+
+// Words 2j and 2j + 1 of both blocks (or of the single block) plus their
+// constants (k at K[2j]) to their slot.
+template <int SlotWords>
+VY_SHA512_INLINE void Sha512StoreWk(__m256i v, const uint64_t* k, uint64_t* slot) {
+  const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k)));
   const __m256i sum = _mm256_add_epi64(v, kk);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 2 * j), _mm256_castsi256_si128(sum));
-  if constexpr (kBoth) _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 80 + 2 * j), _mm256_extracti128_si256(sum, 1));
+  if constexpr (SlotWords == kPairSlotWords) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(slot), sum);
+  } else {
+    _mm_store_si128(reinterpret_cast<__m128i*>(slot), _mm256_castsi256_si128(sum));
+  }
 }
 
-// W[t] + K[t] of two blocks, one step (two words of each block) at a time:
-// wk[t] for the first block, wk[80 + t] for the second. Register j mod 8
-// holds the words 2j, 2j + 1 of the first block in its low half and of the
-// second in its high half; the schedule of words t and t + 1 needs words
-// t - 1 and t - 2 only through sigma1, so a register is one step: X[j] =
-// X[j - 8] + sigma0(W[t-15], W[t-14]) + (W[t-7], W[t-6]) + sigma1(X[j - 1]).
-// The register is named at compile time (Slot = j mod 8); the step number
-// itself may be a run-time value, so that the steps can sit in a loop.
-// A last single block (kBoth false) runs in both halves; only the first
-// half's words are stored, and only they need clearing.
-template <bool kBoth>
+// W[t] + K[t] of two blocks, one step (two words of each block) at a time,
+// to slot t / 2. Register j mod 8 holds the words 2j, 2j + 1 of the first
+// block in its low half and of the second in its high half; the schedule of
+// words t and t + 1 needs words t - 1 and t - 2 only through sigma1, so a
+// register is one step: X[j] = X[j - 8] + sigma0(W[t-15], W[t-14]) +
+// (W[t-7], W[t-6]) + sigma1(X[j - 1]). The register is named at compile
+// time (Slot = j mod 8); the step's constants and slot come as pointers, so
+// that the steps can sit in a loop without index arithmetic. A last single
+// block runs in both halves.
+template <int SlotWords>
 struct Sha512TwoBlockSchedule {
   static constexpr int kSteps = 40;
   const uint8_t* first;
@@ -158,17 +174,17 @@ struct Sha512TwoBlockSchedule {
     const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + 16 * Slot),
                                           reinterpret_cast<const __m128i*>(first + 16 * Slot));
     x[Slot] = _mm256_shuffle_epi8(v, byteSwap);
-    Sha512StoreWk<kBoth>(Slot, x[Slot], k, wk);
+    Sha512StoreWk<SlotWords>(x[Slot], k + 2 * Slot, wk + SlotWords * Slot);
   }
 
-  // Steps 8 to 39; j mod 8 is Slot.
+  // Steps 8 to 39, j mod 8 being Slot; stepK and slot are the step's own.
   template <int Slot>
-  VY_SHA512_INLINE void Compute(int j) {
+  VY_SHA512_INLINE void Compute(const uint64_t* stepK, uint64_t* slot) {
     const __m256i w15 = _mm256_alignr_epi8(x[(Slot + 1) & 7], x[Slot], 8);
     const __m256i w7 = _mm256_alignr_epi8(x[(Slot + 5) & 7], x[(Slot + 4) & 7], 8);
     x[Slot] = _mm256_add_epi64(_mm256_add_epi64(x[Slot], Sha512VecSigma0(w15)),
                                _mm256_add_epi64(w7, Sha512VecSigma1(x[(Slot + 7) & 7])));
-    Sha512StoreWk<kBoth>(j, x[Slot], k, wk);
+    Sha512StoreWk<SlotWords>(x[Slot], stepK, slot);
   }
 };
 
@@ -182,19 +198,20 @@ enum PassKind { kLoadSteps, kLowSlots, kHighSlots, kNoSteps };
 struct Sha512NoSchedule {
   static constexpr bool kHasSteps = false;
   template <PassKind Kind, int I>
-  VY_SHA512_INLINE void Step(int) {}
+  VY_SHA512_INLINE void Step(const uint64_t*, uint64_t*) {}
 };
 
 // A pair's schedule among the rounds of its own first block, one pass
 // (four steps, eight rounds) ahead of the rounds that read it: the steps of
-// the first pass only load, and run before the rounds start. The pass at
-// round t holds the steps t / 2 + 4 to t / 2 + 7. The barrier after each
-// step keeps the rounds reading W + K from memory; the compiler would
-// otherwise move each word to a scalar register with an extraction.
-template <class Schedule>
+// the first pass only load, and run before the rounds start. A pass is given
+// the constants and slots of its own rounds (steps 4p to 4p + 3 for pass p)
+// and computes the four steps after them. The barrier after each step keeps
+// the rounds reading W + K from memory; the compiler would otherwise move
+// each word to a scalar register with an extraction.
+template <int SlotWords>
 struct Sha512ScheduleAhead {
   static constexpr bool kHasSteps = true;
-  Schedule& schedule;
+  Sha512TwoBlockSchedule<SlotWords>& schedule;
 
   VY_SHA512_INLINE void Start() {
     schedule.template Load<0>();
@@ -204,60 +221,74 @@ struct Sha512ScheduleAhead {
     __asm__ volatile("" : : : "memory");
   }
   template <PassKind Kind, int I>
-  VY_SHA512_INLINE void Step(int t) {
+  VY_SHA512_INLINE void Step(const uint64_t* passK, uint64_t* passSlots) {
+    const uint64_t* stepK = passK + 2 * (4 + I);
+    uint64_t* slot = passSlots + SlotWords * (4 + I);
     if constexpr (Kind == kLoadSteps) schedule.template Load<4 + I>();
-    if constexpr (Kind == kLowSlots) schedule.template Compute<I>(t / 2 + 4 + I);
-    if constexpr (Kind == kHighSlots) schedule.template Compute<4 + I>(t / 2 + 4 + I);
+    if constexpr (Kind == kLowSlots) schedule.template Compute<I>(stepK, slot);
+    if constexpr (Kind == kHighSlots) schedule.template Compute<4 + I>(stepK, slot);
     if constexpr (Kind != kNoSteps) __asm__ volatile("" : : : "memory");
   }
 };
 
-// The 80 rounds of one block from its W + K, with the steps of a pair's
-// schedule spread among them (four every eight rounds): the rounds are one
-// dependent chain on the scalar units, the schedule runs on the vector
-// units, and the processor overlaps the two. The passes with the schedule
-// are a loop of two: fully unrolled they are some twelve kilobytes of code,
-// beyond what the processor keeps decoded, and a call of three blocks or
-// more took about one block's time longer than its blocks. With only sixteen
-// vector registers (AVX2) the loop spills a few schedule registers, and is
-// still faster than the unrolled passes (0.92 of their time on a Zen 3
-// core). The rounds alone are a loop of sixteen rounds a turn.
-template <bool kFewestOps, class Schedule>
-VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule& schedule) {
+// The 80 rounds of one block (Block 0 or 1 of the pair: which half of each
+// slot it reads; slots of SlotWords words) from its W + K, with the steps
+// of a pair's schedule spread among them (four every eight rounds): the
+// rounds are one dependent chain on the scalar units, the schedule runs on
+// the vector units, and the processor overlaps the two. The passes with the schedule are a loop of
+// two: fully unrolled they are some twelve kilobytes of code, beyond what
+// the processor keeps decoded, and a call of three blocks or more took about
+// one block's time longer than its blocks. With only sixteen vector
+// registers (AVX2) the loop spills a few schedule registers, and is still
+// faster than the unrolled passes (0.92 of their time on a Zen 3 core). The
+// rounds alone are a loop of sixteen rounds a turn. Each pass reads and
+// writes at fixed offsets from pointers that move on by a turn's words.
+template <bool kFewestOps, int Block, int SlotWords, class Schedule>
+VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t* k, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
   Sha512MajTerms maj{b ^ c, b & c};
-  // Eight rounds a pass: the names come back to their places.
-  const auto pass = [&]<PassKind Kind>(int t) __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
-    schedule.template Step<Kind, 0>(t);
-    Sha512Round<kFewestOps>(a, b, d, e, f, g, h, wk[t], maj);
-    Sha512Round<kFewestOps>(h, a, c, d, e, f, g, wk[t + 1], maj);
-    schedule.template Step<Kind, 1>(t);
-    Sha512Round<kFewestOps>(g, h, b, c, d, e, f, wk[t + 2], maj);
-    Sha512Round<kFewestOps>(f, g, a, b, c, d, e, wk[t + 3], maj);
-    schedule.template Step<Kind, 2>(t);
-    Sha512Round<kFewestOps>(e, f, h, a, b, c, d, wk[t + 4], maj);
-    Sha512Round<kFewestOps>(d, e, g, h, a, b, c, wk[t + 5], maj);
-    schedule.template Step<Kind, 3>(t);
-    Sha512Round<kFewestOps>(c, d, f, g, h, a, b, wk[t + 6], maj);
-    Sha512Round<kFewestOps>(b, c, e, f, g, h, a, wk[t + 7], maj);
+  // Eight rounds a pass (four slots): the names come back to their places.
+  const auto pass = [&]<PassKind Kind>(uint64_t* w, const uint64_t* passK)
+                        __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
+    // Step I, then rounds 2I and 2I + 1 of the pass from slot I (the words
+    // of its block's half), the state named two places on from the last.
+    const auto twoRounds = [&]<int I>(uint64_t& sa, uint64_t& sb, uint64_t& sc, uint64_t& sd, uint64_t& se,
+                                      uint64_t& sf, uint64_t& sg, uint64_t& sh)
+                               __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
+      schedule.template Step<Kind, I>(passK, w);
+      const uint64_t* slot = w + SlotWords * I + 2 * Block;
+      Sha512Round<kFewestOps>(sa, sb, sd, se, sf, sg, sh, slot[0], maj);
+      Sha512Round<kFewestOps>(sh, sa, sc, sd, se, sf, sg, slot[1], maj);
+    };
+    twoRounds.template operator()<0>(a, b, c, d, e, f, g, h);
+    twoRounds.template operator()<1>(g, h, a, b, c, d, e, f);
+    twoRounds.template operator()<2>(e, f, g, h, a, b, c, d);
+    twoRounds.template operator()<3>(c, d, e, f, g, h, a, b);
   };
+  constexpr int kPassWords = 4 * SlotWords;
   if constexpr (Schedule::kHasSteps) {
     // Pass 0 loads steps 4 to 7; passes 1 to 8 compute steps 8 to 39, two
     // passes a turn so that the registers come back to their names; pass 9
     // has no step left.
-    pass.template operator()<kLoadSteps>(0);
+    pass.template operator()<kLoadSteps>(wk, k);
+    uint64_t* w = wk + kPassWords;
+    const uint64_t* passK = k + 8;
 #pragma GCC unroll 1
-    for (int t = 8; t < 72; t += 16) {
-      pass.template operator()<kLowSlots>(t);
-      pass.template operator()<kHighSlots>(t + 8);
+    for (int turn = 0; turn < 4; ++turn) {
+      pass.template operator()<kLowSlots>(w, passK);
+      pass.template operator()<kHighSlots>(w + kPassWords, passK + 8);
+      w += 2 * kPassWords;
+      passK += 16;
     }
-    pass.template operator()<kNoSteps>(72);
+    pass.template operator()<kNoSteps>(w, passK);
   } else {
+    uint64_t* w = wk;
 #pragma GCC unroll 1
-    for (int t = 0; t < 80; t += 16) {
-      pass.template operator()<kNoSteps>(t);
-      pass.template operator()<kNoSteps>(t + 8);
+    for (int turn = 0; turn < 5; ++turn) {
+      pass.template operator()<kNoSteps>(w, k);
+      pass.template operator()<kNoSteps>(w + kPassWords, k);
+      w += 2 * kPassWords;
     }
   }
   state[0] += a;
@@ -274,13 +305,14 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, const uint64_t* wk, Schedule
 // the schedule of both among the rounds of the first.
 template <bool kFewestOps, bool kBoth>
 VY_SHA512_INLINE void CompressPair(uint64_t state[8], const uint8_t* first, const uint64_t* k, uint64_t* wk) {
-  Sha512TwoBlockSchedule<kBoth> schedule{first, kBoth ? first + 128 : first, k, wk, {}};
-  Sha512ScheduleAhead<Sha512TwoBlockSchedule<kBoth>> ahead{schedule};
+  constexpr int kSlotWords = kBoth ? kPairSlotWords : kSingleSlotWords;
+  Sha512TwoBlockSchedule<kSlotWords> schedule{first, kBoth ? first + 128 : first, k, wk, {}};
+  Sha512ScheduleAhead<kSlotWords> ahead{schedule};
   ahead.Start();
-  Sha512Rounds<kFewestOps>(state, wk, ahead);
+  Sha512Rounds<kFewestOps, 0, kSlotWords>(state, wk, k, ahead);
   if constexpr (kBoth) {
     Sha512NoSchedule none;
-    Sha512Rounds<kFewestOps>(state, wk + 80, none);
+    Sha512Rounds<kFewestOps, 1, kSlotWords>(state, wk, k, none);
   }
 }
 
@@ -289,16 +321,16 @@ template <bool kFewestOps>
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
   const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
-  alignas(32) uint64_t wk[160];
+  alignas(32) uint64_t wk[kSlots * kPairSlotWords];
   for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kFewestOps, true>(state, data + 256 * pair, k, wk);
   if (blocks % 2 != 0) CompressPair<kFewestOps, false>(state, data + 128 * (blocks - 1), k, wk);
   // The schedule words give the message back: cleared with vector stores
   // (a byte loop costs as much as a block's rounds). The barrier in the loop
   // keeps the stores, and keeps the compiler from making the loop a string
   // store, whose start-up costs a tenth of a one-block call. A single block
-  // left the second half unwritten.
+  // alone wrote the first half.
   const __m256i zero = _mm256_setzero_si256();
-  const int written = blocks > 1 ? 160 : 80;
+  const int written = kSlots * (blocks > 1 ? kPairSlotWords : kSingleSlotWords);
   for (int i = 0; i < written; i += 4) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
     __asm__ volatile("" : : "r"(wk) : "memory");
