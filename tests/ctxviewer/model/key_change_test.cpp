@@ -13,6 +13,7 @@
 #include "key_change_fixture.h"
 #include "rtl/log.h"
 #include "tests/ctxviewer/container_writes.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/log_lines.h"
 
 namespace keychangemodel {
@@ -108,7 +109,7 @@ TEST_F(KeyChangeModelTest, CancelRefusalAndFailedWriteChangeNothing) {
        "\"Foreign Owner\" не содержит расширения профиля ключей этой системы"},
       {"the write fails", own, 0, true, 0xC0400000u | EIO, 1, 1, nullptr},
   };
-  const ctxtest::Bytes before = ctxtest::readBytes(file_);
+  const std::vector<uint8_t> before = vytest::FileBytes(file_);
   ASSERT_FALSE(before.empty());
   const std::string oldKey = csp_.keyIDStr().c_str();
   for (const auto& row : rows) {
@@ -132,7 +133,7 @@ TEST_F(KeyChangeModelTest, CancelRefusalAndFailedWriteChangeNothing) {
       EXPECT_NE(std::string(result.reason.c_str()).find(row.reason), std::string::npos) << result.reason.c_str();
     else
       EXPECT_TRUE(result.reason.isEmpty()) << result.reason.c_str();
-    EXPECT_TRUE(ctxtest::readBytes(file_) == before) << "the file was changed";
+    EXPECT_TRUE(vytest::FileBytes(file_) == before) << "the file was changed";
     TCBaseUserKeysContext* ctx = csp_.container();
     EXPECT_STREQ(ctx->dp(), "pw");
     EXPECT_EQ(ctx->newSignKey(), nullptr);

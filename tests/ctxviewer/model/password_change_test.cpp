@@ -3,11 +3,14 @@
 // any step leaves the file and the password in memory as they were; no
 // password given, nothing is written.
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "core/container/keys_context.h"
 #include "ctxviewer/model/password_change.h"
 #include "key_change_fixture.h"
 #include "rtl/files.h"
+#include "tests/support/file_contents.h"
 
 namespace keychangemodel {
 namespace {
@@ -25,7 +28,7 @@ TEST_F(PasswordChangeTest, OneWriteUnderTheNewPasswordOrNone) {
       {TFileFault::Rename, 0xC0400000u | EIO, "pw"},
       {TFileFault::None, 0, kNewPassword},
   };
-  const ctxtest::Bytes before = ctxtest::readBytes(file_);
+  const std::vector<uint8_t> before = vytest::FileBytes(file_);
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.fault));
     int questions = 0;
@@ -49,13 +52,13 @@ TEST_F(PasswordChangeTest, OneWriteUnderTheNewPasswordOrNone) {
     EXPECT_EQ(saves, 1);
     EXPECT_STREQ(csp_.container()->dp(), row.opens);
     EXPECT_TRUE(opensslOpens(row.opens));
-    if (row.code != 0) EXPECT_TRUE(ctxtest::readBytes(file_) == before) << "the file was changed";
+    if (row.code != 0) EXPECT_TRUE(vytest::FileBytes(file_) == before) << "the file was changed";
   }
   EXPECT_FALSE(opensslOpens("pw"));
 }
 
 TEST_F(PasswordChangeTest, NoPasswordGivenWritesNothing) {
-  const ctxtest::Bytes before = ctxtest::readBytes(file_);
+  const std::vector<uint8_t> before = vytest::FileBytes(file_);
   int saves = 0;
   const TPasswordChange::TResult result = TPasswordChange(csp_.container()).run(
       [](TCSecret&) { return false; },
@@ -66,7 +69,7 @@ TEST_F(PasswordChangeTest, NoPasswordGivenWritesNothing) {
   EXPECT_FALSE(result.asked);
   EXPECT_EQ(saves, 0);
   EXPECT_STREQ(csp_.container()->dp(), "pw");
-  EXPECT_TRUE(ctxtest::readBytes(file_) == before);
+  EXPECT_TRUE(vytest::FileBytes(file_) == before);
 }
 
 }  // namespace
