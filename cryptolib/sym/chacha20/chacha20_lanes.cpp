@@ -110,7 +110,9 @@ bool ChaCha20LaneWidthInUse(uint32_t lanes) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (lanes) {
     case 16: return ChaCha20Avx512InUse();
+#if defined(__x86_64__)
     case 8: return CpuHas(CpuFeature::kAvx2);
+#endif
     case 4: return !PortableCryptoForced();
     default: return false;
   }

@@ -2,7 +2,9 @@
 // blocks in one register). The sixteen state words and a temporary do not
 // fit the sixteen registers: two of the four words of row c (8 to 11) are
 // kept in memory, the two a half-round does not use, so that each
-// half-round moves two words out and two in, and nothing else spills.
+// half-round moves two words out and two in, and nothing else spills. The
+// rounds are in assembly, the state words broadcast once a call into a
+// frame on the stack that is wiped before the call returns.
 //
 // Callers check ChaCha20LaneWidthInUse(8) first.
 #pragma once
