@@ -1,6 +1,7 @@
 #include "cryptolib/sym/chacha20/poly1305_avx2.h"
 
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/common/secure_wipe.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -191,48 +192,103 @@ VY_POLY_TARGET void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305P
   }
 }
 
-// One accumulator of four lanes, a step of four blocks multiplied by r^4;
-// the last multiplies the lanes by r^4, r^2, r^3, r^1 (the second row set
-// of the last multipliers). A step's chain (multiplications, column sums,
-// carries) is shorter than the step's instructions take to issue, so a
-// second accumulator gains nothing, and its ten registers pushed the
-// columns and the blocks out to the stack.
-VY_POLY_TARGET uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1305Powers& powers,
-                                           const uint8_t* data, uint32_t count) {
-  if (count < 16) return 0;
+VY_POLY_TARGET void Poly1305Avx2LastPowers(const Poly1305Accumulator& mac, Poly1305Powers& powers) {
+  // r^1 to r^4 one after another, each fully reduced (limbs below 2^26).
+  uint64_t limbs[5][4];  // limb i of r^(k + 1) in limbs[i][k]
+  Poly1305Accumulator power = mac;
+  power.h0 = mac.r0, power.h1 = mac.r1, power.h2 = 0;
+  static constexpr uint8_t kZeroBlock[16] = {};
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0) power.Absorb(kZeroBlock, 0);
+    Poly1305Accumulator::ReduceFully(power.h0, power.h1, power.h2);
+    uint64_t v[5];
+    Poly1305Accumulator::SplitLimbs26(power.h0, power.h1, power.h2, v);
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) limbs[i][k] = v[i];
+  }
+  // Lanes hold blocks 0, 2, 1, 3 of four: r^4, r^2, r^3, r^1.
+  constexpr int kPowerOfLane[4] = {3, 1, 2, 0};
+  for (int i = 0; i < 5; ++i) {
+    for (int lane = 0; lane < 4; ++lane) {
+      const uint64_t limb = limbs[i][kPowerOfLane[lane]];
+      powers.lanes[kPolyLastR[1] + i][lane] = limb;
+      if (i > 0) powers.lanes[kPolyLastS[1] + i - 1][lane] = 5 * limb;
+    }
+  }
+  SecureWipe(&power, sizeof power);
+  SecureWipe(limbs, sizeof limbs);
+}
+
+namespace {
+
+VY_POLY_INLINE PolyLimbs26 PolyLoadLanes(const Poly1305Lanes& lanes) {
+  PolyLimbs26 h;
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) h.l[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.l[i]));
+  return h;
+}
+
+}  // namespace
+
+// One accumulator of four lanes, a step of four blocks multiplied by r^4.
+// A step's chain (multiplications, column sums, carries) is shorter than
+// the step's instructions take to issue, so a second accumulator gains
+// nothing, and its ten registers pushed the columns and the blocks out to
+// the stack.
+VY_POLY_TARGET uint32_t Poly1305Avx2Steps(Poly1305Lanes& lanes, bool started, const Poly1305Accumulator& mac,
+                                          const Poly1305Powers& powers, const uint8_t* data, uint32_t count) {
+  if (count < (started ? 4u : 16u)) return 0;
   const uint32_t fours = count / 4;
-  const PolyMultiplier last = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
   // The step's multiplier (r^4, lane 0 of the last ones) stays in memory, a
   // source operand of each multiplication.
   alignas(32) PolyMultiplier step;
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
-    step.r[i] = _mm256_permute4x64_epi64(last.r[i], 0);
-    step.s[i] = _mm256_permute4x64_epi64(last.s[i], 0);
+    step.r[i] = _mm256_set1_epi64x(int64_t(powers.lanes[kPolyLastR[1] + i][0]));
+    step.s[i] = i > 0 ? _mm256_set1_epi64x(int64_t(powers.lanes[kPolyLastS[1] + i - 1][0])) : _mm256_setzero_si256();
   }
   const PolyMultiplier* stepInMemory = &step;
   __asm__("" : "+r"(stepInMemory));
 
-  PolyLimbs26 h = PolySplitIntoLaneZero(mac.h0, mac.h1, mac.h2);
-  PolyAddBlocks(h, data);
-  for (uint32_t g = 1; g < fours; ++g) {
+  PolyLimbs26 h;
+  uint32_t g = 0;
+  if (started) {
+    h = PolyLoadLanes(lanes);
+  } else {
+    h = PolySplitIntoLaneZero(mac.h0, mac.h1, mac.h2);
+    PolyAddBlocks(h, data);
+    g = 1;
+  }
+  for (; g < fours; ++g) {
     h = PolyMulReduce(h, stepInMemory->r, stepInMemory->s);
     PolyAddBlocks(h, data + 64 * g);
   }
-  h = PolyMulReduce(h, last.r, last.s);
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes.l[i]), h.l[i]);
+  return 4 * fours;
+}
 
-  // The lanes summed (each limb below 2^28).
+// The last multipliers r^4, r^2, r^3, r^1 (the second row set), then the
+// lanes summed (each limb below 2^28).
+VY_POLY_TARGET void Poly1305Avx2Fold(Poly1305Accumulator& mac, const Poly1305Lanes& lanes,
+                                     const Poly1305Powers& powers) {
+  const PolyMultiplier last = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
+  const PolyLimbs26 h = PolyMulReduce(PolyLoadLanes(lanes), last.r, last.s);
   uint64_t d[5];
-  #pragma GCC unroll 5
+#pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) d[i] = PolySumLanes(h.l[i]);
   mac.JoinLimbs26(d);
-  return 4 * fours;
 }
 
 #else
 
 void Poly1305Avx2Powers(const Poly1305Accumulator&, Poly1305Powers&) {}
-uint32_t Poly1305Avx2Blocks(Poly1305Accumulator&, const Poly1305Powers&, const uint8_t*, uint32_t) { return 0; }
+void Poly1305Avx2LastPowers(const Poly1305Accumulator&, Poly1305Powers&) {}
+uint32_t Poly1305Avx2Steps(Poly1305Lanes&, bool, const Poly1305Accumulator&, const Poly1305Powers&, const uint8_t*,
+                           uint32_t) {
+  return 0;
+}
+void Poly1305Avx2Fold(Poly1305Accumulator&, const Poly1305Lanes&, const Poly1305Powers&) {}
 
 #endif
 
