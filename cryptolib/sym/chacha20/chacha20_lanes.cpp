@@ -135,6 +135,18 @@ uint32_t ChaCha20XorLanesOfWidth(uint32_t lanes, const uint32_t state[16], const
 #endif
 }
 
+bool ChaCha20HashingLanesInUse() {
+  static const bool inUse =
+      ChaCha20LaneWidthInUse(8) && !ChaCha20LaneWidthInUse(16) && CpuHas(CpuFeature::kBmi2);
+  return inUse;
+}
+
+uint32_t ChaCha20XorLanesHashing(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks,
+                                 Poly1305Accumulator& mac, const uint8_t* macData) {
+  if (!ChaCha20HashingLanesInUse()) return 0;
+  return ChaCha20Avx2GroupsHashing(state, state[12], in, out, blocks / 8, mac, macData);
+}
+
 bool ChaCha20ShortRunInUse() { return ChaCha20Avx512InUse(); }
 
 uint32_t ChaCha20XorShortRun(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "cryptolib/common/vector_wipe.h"
+#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -30,10 +31,13 @@ alignas(32) const uint8_t kRotl8[32] = {3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15
 // counters in word 12), read as memory operands at the start and the end of
 // each group; the group's words 10 and 11 and two scratch slots; the byte
 // shuffles' masks. The rounds address the slots from the frame's start.
+// With Poly1305 in the same pass, its accumulator, key words and data.
 struct GroupFrame {
   __m256i words[16];
   __m256i c2, c3, scratch[2];
   __m256i rotl16, rotl8;
+  uint64_t macH[3], macR0, macR1, macS1;
+  const uint8_t* macData;
 };
 #define VY_CHACHA_FRAME_C2 "512"
 #define VY_CHACHA_FRAME_C3 "544"
@@ -45,6 +49,17 @@ static_assert(offsetof(GroupFrame, c2) == 512 && offsetof(GroupFrame, c3) == 544
 static_assert(offsetof(GroupFrame, scratch) == 576 && offsetof(GroupFrame, rotl16) == 640 &&
                   offsetof(GroupFrame, rotl8) == 672,
               "scratch and mask slots");
+#define VY_CHACHA_FRAME_MAC_H0 "704"
+#define VY_CHACHA_FRAME_MAC_H1 "712"
+#define VY_CHACHA_FRAME_MAC_H2 "720"
+#define VY_CHACHA_FRAME_MAC_R0 "728"
+#define VY_CHACHA_FRAME_MAC_R1 "736"
+#define VY_CHACHA_FRAME_MAC_S1 "744"
+#define VY_CHACHA_FRAME_MAC_DATA "752"
+static_assert(offsetof(GroupFrame, macH) == 704 && offsetof(GroupFrame, macR0) == 728 &&
+                  offsetof(GroupFrame, macR1) == 736 && offsetof(GroupFrame, macS1) == 744 &&
+                  offsetof(GroupFrame, macData) == 752,
+              "Poly1305 slots");
 
 // The rounds are written out in assembly: sixteen state words and two
 // temporaries need eighteen of the sixteen registers, and the compiler,
@@ -86,6 +101,48 @@ static_assert(offsetof(GroupFrame, scratch) == 576 && offsetof(GroupFrame, rotl1
   "vmovdqa " in0 "(%[frame]), %[cx]\n\t"           \
   "vmovdqa " in1 "(%[frame]), %[cy]\n\t"
 
+// One Poly1305 block step, Poly1305Accumulator::Absorb(block, 1) on the
+// integer units while the vector units run the rounds: h (r8, r9, r10) =
+// (h + the block at rsi + 2^128) r, rsi stepped to the next block; r0, r1,
+// s1 = r1 + r1 / 4 read from the frame. The same products, sums and fold as
+// Absorb: d0 = h0 r0 + h1 s1 (rbx:rax), d1 = h0 r1 + h1 r0 + h2 s1 + d0's
+// high word (rdi:rcx), d2 = h2 r0 + d1's high word (r10), then 5 (d2 >> 2)
+// folded into the low words and d2 & 3 kept.
+#define VY_CHACHA_FRAME(slot) slot "(%[frame])"
+#define VY_POLY1305_BLOCK_STEP                                     \
+  "addq (%%rsi), %%r8\n\t"                                         \
+  "adcq 8(%%rsi), %%r9\n\t"                                        \
+  "adcq $1, %%r10\n\t"                                             \
+  "leaq 16(%%rsi), %%rsi\n\t"                                      \
+  "movq %%r8, %%rdx\n\t"                                           \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%rax, %%rbx\n\t" \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R1) ", %%rcx, %%rdi\n\t" \
+  "movq %%r9, %%rdx\n\t"                                           \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r8, %%r11\n\t"  \
+  "addq %%r8, %%rax\n\t"                                           \
+  "adcq %%r11, %%rbx\n\t"                                          \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r8, %%r11\n\t"  \
+  "addq %%r8, %%rcx\n\t"                                           \
+  "adcq %%r11, %%rdi\n\t"                                          \
+  "movq %%r10, %%r8\n\t"                                           \
+  "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r8\n\t"    \
+  "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r10\n\t"   \
+  "addq %%r8, %%rcx\n\t"                                           \
+  "adcq $0, %%rdi\n\t"                                             \
+  "addq %%rbx, %%rcx\n\t"                                          \
+  "adcq $0, %%rdi\n\t"                                             \
+  "addq %%rdi, %%r10\n\t"                                          \
+  "movq %%r10, %%r8\n\t"                                           \
+  "movq %%r10, %%r11\n\t"                                          \
+  "andq $-4, %%r8\n\t"                                             \
+  "shrq $2, %%r11\n\t"                                             \
+  "andq $3, %%r10\n\t"                                             \
+  "addq %%r11, %%r8\n\t"                                           \
+  "addq %%rax, %%r8\n\t"                                           \
+  "movq %%rcx, %%r9\n\t"                                           \
+  "adcq $0, %%r9\n\t"                                              \
+  "adcq $0, %%r10\n\t"
+
 // The ten double rounds on the state of eight blocks, word i of the eight
 // blocks a register: rows a, b, d and words 8, 9 of row c in registers
 // (cx, cy), words 10, 11 in the frame (c2, c3). Each half of a double round
@@ -94,27 +151,61 @@ static_assert(offsetof(GroupFrame, scratch) == 576 && offsetof(GroupFrame, rotl1
 // words 8, 9, then (2 6 10 14) (3 7 11 15) on 10, 11; the diagonals
 // (0 5 10 15) (1 6 11 12) on 10, 11, then (2 7 8 13) (3 4 9 14) on 8, 9,
 // which leaves every word where it started. The scratch slots hold words 8,
-// 9 meanwhile.
+// 9 meanwhile. With kHashing, Poly1305 takes the 32 blocks at the frame's
+// data pointer meanwhile: three a double round, two after.
+template <bool kHashing>
 VY_CHACHA_AVX2_INLINE void DoubleRounds(GroupFrame& frame, __m256i& a0, __m256i& a1, __m256i& a2, __m256i& a3,
                                         __m256i& b0, __m256i& b1, __m256i& b2, __m256i& b3, __m256i& c0,
                                         __m256i& c1, __m256i& d0, __m256i& d1, __m256i& d2, __m256i& d3) {
   uint32_t round;
-  __asm__ volatile(
-      "movl $10, %k[round]\n\t"
-      "1:\n\t"
-      VY_CHACHA_TWO_QUARTER_ROUNDS("a0", "b0", "cx", "d0", "a1", "b1", "cy", "d1")
-      VY_CHACHA_SWAP_ROW_C(VY_CHACHA_FRAME_S0, VY_CHACHA_FRAME_S1, VY_CHACHA_FRAME_C2, VY_CHACHA_FRAME_C3)
-      VY_CHACHA_TWO_QUARTER_ROUNDS("a2", "b2", "cx", "d2", "a3", "b3", "cy", "d3")
-      VY_CHACHA_TWO_QUARTER_ROUNDS("a0", "b1", "cx", "d3", "a1", "b2", "cy", "d0")
-      VY_CHACHA_SWAP_ROW_C(VY_CHACHA_FRAME_C2, VY_CHACHA_FRAME_C3, VY_CHACHA_FRAME_S0, VY_CHACHA_FRAME_S1)
-      VY_CHACHA_TWO_QUARTER_ROUNDS("a2", "b3", "cx", "d1", "a3", "b0", "cy", "d2")
-      "decl %k[round]\n\t"
-      "jnz 1b\n\t"
-      : [a0] "+x"(a0), [a1] "+x"(a1), [a2] "+x"(a2), [a3] "+x"(a3), [b0] "+x"(b0), [b1] "+x"(b1),
-        [b2] "+x"(b2), [b3] "+x"(b3), [cx] "+x"(c0), [cy] "+x"(c1), [d0] "+x"(d0), [d1] "+x"(d1),
-        [d2] "+x"(d2), [d3] "+x"(d3), [round] "=&r"(round)
-      : [frame] "r"(&frame)
-      : "xmm14", "xmm15", "cc", "memory");
+#define VY_CHACHA_ROUND_OPERANDS                                                                                 \
+  : [a0] "+x"(a0), [a1] "+x"(a1), [a2] "+x"(a2), [a3] "+x"(a3), [b0] "+x"(b0), [b1] "+x"(b1), [b2] "+x"(b2), \
+    [b3] "+x"(b3), [cx] "+x"(c0), [cy] "+x"(c1), [d0] "+x"(d0), [d1] "+x"(d1), [d2] "+x"(d2), [d3] "+x"(d3),   \
+    [round] "=&r"(round)                                                                                       \
+  : [frame] "r"(&frame)
+  if constexpr (!kHashing) {
+    __asm__ volatile(
+        "movl $10, %k[round]\n\t"
+        "1:\n\t"
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a0", "b0", "cx", "d0", "a1", "b1", "cy", "d1")
+        VY_CHACHA_SWAP_ROW_C(VY_CHACHA_FRAME_S0, VY_CHACHA_FRAME_S1, VY_CHACHA_FRAME_C2, VY_CHACHA_FRAME_C3)
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a2", "b2", "cx", "d2", "a3", "b3", "cy", "d3")
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a0", "b1", "cx", "d3", "a1", "b2", "cy", "d0")
+        VY_CHACHA_SWAP_ROW_C(VY_CHACHA_FRAME_C2, VY_CHACHA_FRAME_C3, VY_CHACHA_FRAME_S0, VY_CHACHA_FRAME_S1)
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a2", "b3", "cx", "d1", "a3", "b0", "cy", "d2")
+        "decl %k[round]\n\t"
+        "jnz 1b\n\t"
+        VY_CHACHA_ROUND_OPERANDS
+        : "xmm14", "xmm15", "cc", "memory");
+  } else {
+    __asm__ volatile(
+        "movq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H0) ", %%r8\n\t"
+        "movq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H1) ", %%r9\n\t"
+        "movq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H2) ", %%r10\n\t"
+        "movq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_DATA) ", %%rsi\n\t"
+        "movl $10, %k[round]\n\t"
+        "1:\n\t"
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a0", "b0", "cx", "d0", "a1", "b1", "cy", "d1")
+        VY_POLY1305_BLOCK_STEP
+        VY_CHACHA_SWAP_ROW_C(VY_CHACHA_FRAME_S0, VY_CHACHA_FRAME_S1, VY_CHACHA_FRAME_C2, VY_CHACHA_FRAME_C3)
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a2", "b2", "cx", "d2", "a3", "b3", "cy", "d3")
+        VY_POLY1305_BLOCK_STEP
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a0", "b1", "cx", "d3", "a1", "b2", "cy", "d0")
+        VY_POLY1305_BLOCK_STEP
+        VY_CHACHA_SWAP_ROW_C(VY_CHACHA_FRAME_C2, VY_CHACHA_FRAME_C3, VY_CHACHA_FRAME_S0, VY_CHACHA_FRAME_S1)
+        VY_CHACHA_TWO_QUARTER_ROUNDS("a2", "b3", "cx", "d1", "a3", "b0", "cy", "d2")
+        "decl %k[round]\n\t"
+        "jnz 1b\n\t"
+        VY_POLY1305_BLOCK_STEP
+        VY_POLY1305_BLOCK_STEP
+        "movq %%r8, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H0) "\n\t"
+        "movq %%r9, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H1) "\n\t"
+        "movq %%r10, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H2) "\n\t"
+        "movq %%rsi, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_DATA) "\n\t"
+        VY_CHACHA_ROUND_OPERANDS
+        : "rax", "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "xmm14", "xmm15", "cc", "memory");
+  }
+#undef VY_CHACHA_ROUND_OPERANDS
 }
 
 #undef VY_CHACHA_ADD_XOR_SHUFFLE
@@ -127,6 +218,15 @@ VY_CHACHA_AVX2_INLINE void DoubleRounds(GroupFrame& frame, __m256i& a0, __m256i&
 #undef VY_CHACHA_FRAME_S1
 #undef VY_CHACHA_FRAME_ROTL16
 #undef VY_CHACHA_FRAME_ROTL8
+#undef VY_CHACHA_FRAME_MAC_H0
+#undef VY_CHACHA_FRAME_MAC_H1
+#undef VY_CHACHA_FRAME_MAC_H2
+#undef VY_CHACHA_FRAME_MAC_R0
+#undef VY_CHACHA_FRAME_MAC_R1
+#undef VY_CHACHA_FRAME_MAC_S1
+#undef VY_CHACHA_FRAME_MAC_DATA
+#undef VY_CHACHA_FRAME
+#undef VY_POLY1305_BLOCK_STEP
 
 // 4x4 transposition inside each 128-bit half: afterwards a, b, c, d hold the
 // four words (k to k + 3) of blocks 0, 1, 2, 3 (4 to 7 in the upper halves).
@@ -161,6 +261,7 @@ VY_CHACHA_AVX2_INLINE void StoreWords(uint8_t* out, const uint8_t* in, __m256i (
   for (int b = 0; b < 4; ++b) XorStorePair(out, in, lo[b], hi[b], b, k);
 }
 
+template <bool kHashing>
 VY_CHACHA_AVX2_INLINE void Group(GroupFrame& frame, const uint8_t* in, uint8_t* out) {
   // The words' address hidden from the compiler, so that it reads them where
   // they are rather than keeping copies of its own on the stack (the
@@ -172,7 +273,7 @@ VY_CHACHA_AVX2_INLINE void Group(GroupFrame& frame, const uint8_t* in, uint8_t* 
   __m256i c0 = words[8], c1 = words[9];
   frame.c2 = words[10], frame.c3 = words[11];
   __m256i d0 = words[12], d1 = words[13], d2 = words[14], d3 = words[15];
-  DoubleRounds(frame, a0, a1, a2, a3, b0, b1, b2, b3, c0, c1, d0, d1, d2, d3);
+  DoubleRounds<kHashing>(frame, a0, a1, a2, a3, b0, b1, b2, b3, c0, c1, d0, d1, d2, d3);
   // Rows a and b (words 0 to 7) out first, then c and d.
   __m256i a[4] = {Add(a0, words[0]), Add(a1, words[1]), Add(a2, words[2]), Add(a3, words[3])};
   __m256i b[4] = {Add(b0, words[4]), Add(b1, words[5]), Add(b2, words[6]), Add(b3, words[7])};
@@ -182,29 +283,62 @@ VY_CHACHA_AVX2_INLINE void Group(GroupFrame& frame, const uint8_t* in, uint8_t* 
   StoreWords(out, in, c, d, 8);
 }
 
+// The frame's state words, counters and masks for a call from `counter` on.
+VY_CHACHA_AVX2_INLINE void StartFrame(GroupFrame& frame, const uint32_t* state, uint32_t counter) {
+  for (int i = 0; i < 16; ++i) frame.words[i] = _mm256_set1_epi32(int(state[i]));
+  frame.rotl16 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRotl16));
+  frame.rotl8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRotl8));
+  frame.words[12] = Add(_mm256_set1_epi32(int(counter)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+template <bool kHashing>
+VY_CHACHA_AVX2_INLINE void Groups(GroupFrame& frame, const uint8_t* in, uint8_t* out, uint32_t groups) {
+  for (uint32_t g = 0; g < groups; ++g) {
+    Group<kHashing>(frame, in + 512 * g, out + 512 * g);
+    frame.words[12] = Add(frame.words[12], _mm256_set1_epi32(8));
+  }
+}
+
+// The key words and the rounds' words off the stack (the accumulator and r
+// too, when hashing).
+VY_CHACHA_AVX2_INLINE void EndFrame(GroupFrame& frame) {
+  WipeAlignedAvx2(&frame, sizeof frame);
+  _mm256_zeroupper();
+}
+
 }  // namespace
 
 VY_CHACHA_AVX2_TARGET uint32_t ChaCha20Avx2Groups(const uint32_t state[16], uint32_t counter, const uint8_t* in,
                                                   uint8_t* out, uint32_t groups) {
   // The state words broadcast once a call, not once a group.
   alignas(32) GroupFrame frame;
-  for (int i = 0; i < 16; ++i) frame.words[i] = _mm256_set1_epi32(int(state[i]));
-  frame.rotl16 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRotl16));
-  frame.rotl8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRotl8));
-  frame.words[12] = Add(_mm256_set1_epi32(int(counter)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  for (uint32_t g = 0; g < groups; ++g) {
-    Group(frame, in + 512 * g, out + 512 * g);
-    frame.words[12] = Add(frame.words[12], _mm256_set1_epi32(8));
-  }
-  // The key words and the rounds' words off the stack.
-  WipeAlignedAvx2(&frame, sizeof frame);
-  _mm256_zeroupper();
+  StartFrame(frame, state, counter);
+  Groups<false>(frame, in, out, groups);
+  EndFrame(frame);
+  return 8 * groups;
+}
+
+VY_CHACHA_AVX2_TARGET uint32_t ChaCha20Avx2GroupsHashing(const uint32_t state[16], uint32_t counter,
+                                                         const uint8_t* in, uint8_t* out, uint32_t groups,
+                                                         Poly1305Accumulator& mac, const uint8_t* macData) {
+  alignas(32) GroupFrame frame;
+  StartFrame(frame, state, counter);
+  frame.macH[0] = mac.h0, frame.macH[1] = mac.h1, frame.macH[2] = mac.h2;
+  frame.macR0 = mac.r0, frame.macR1 = mac.r1, frame.macS1 = mac.s1;
+  frame.macData = macData;
+  Groups<true>(frame, in, out, groups);
+  mac.h0 = frame.macH[0], mac.h1 = frame.macH[1], mac.h2 = frame.macH[2];
+  EndFrame(frame);
   return 8 * groups;
 }
 
 #else
 
 uint32_t ChaCha20Avx2Groups(const uint32_t*, uint32_t, const uint8_t*, uint8_t*, uint32_t) { return 0; }
+uint32_t ChaCha20Avx2GroupsHashing(const uint32_t*, uint32_t, const uint8_t*, uint8_t*, uint32_t, Poly1305Accumulator&,
+                                   const uint8_t*) {
+  return 0;
+}
 
 #endif
 

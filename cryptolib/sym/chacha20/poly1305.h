@@ -35,6 +35,14 @@ class CPoly1305 : public THashingCache<16> {
   // Pads a partial last block with 01 00 ..., adds s and writes the 16-byte tag.
   void Final(uint8_t tag[16]);
 
+  // The accumulator for a caller that runs the one-block steps itself (the
+  // cipher's pass that hashes as it goes), any vector lanes summed into it
+  // first. Only between whole blocks: nothing may be in the block cache.
+  Poly1305Accumulator& OneBlockSteps() {
+    FoldLanes();
+    return acc_;
+  }
+
   // Whether runs of blocks take the eight-block vector steps (the default
   // where they run) or the one-block steps only, and which vector steps:
   // AVX-512 (wide, the default where they run) or AVX2, and among the wide
