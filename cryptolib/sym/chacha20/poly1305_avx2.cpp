@@ -1,7 +1,6 @@
 #include "cryptolib/sym/chacha20/poly1305_avx2.h"
 
 #include "cryptolib/common/cpu_features.h"
-#include "cryptolib/common/secure_wipe.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -195,30 +194,27 @@ VY_POLY_TARGET void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305P
 }
 
 VY_POLY_TARGET void Poly1305Avx2LastPowers(const Poly1305Accumulator& mac, Poly1305Powers& powers) {
-  // r^1 to r^4 one after another, each fully reduced (limbs below 2^26).
-  uint64_t limbs[5][4];  // limb i of r^(k + 1) in limbs[i][k]
+  // r^1 to r^4 one after another, each fully reduced (limbs below 2^26), in
+  // a copy of the accumulator the compiler keeps in registers (as
+  // CPoly1305's one-block steps do). Lanes hold blocks 0, 2, 1, 3 of four:
+  // r^4, r^2, r^3, r^1.
+  constexpr int kLaneOfPower[4] = {3, 1, 2, 0};  // the lane of r^(k + 1)
   Poly1305Accumulator power = mac;
   power.h0 = mac.r0, power.h1 = mac.r1, power.h2 = 0;
   static constexpr uint8_t kZeroBlock[16] = {};
   for (int k = 0; k < 4; ++k) {
     if (k > 0) power.Absorb(kZeroBlock, 0);
-    Poly1305Accumulator::ReduceFully(power.h0, power.h1, power.h2);
-    uint64_t v[5];
-    Poly1305Accumulator::SplitLimbs26(power.h0, power.h1, power.h2, v);
+    uint64_t h0 = power.h0, h1 = power.h1, h2 = power.h2;
+    Poly1305Accumulator::ReduceFully(h0, h1, h2);
+    uint64_t limbs[5];
+    Poly1305Accumulator::SplitLimbs26(h0, h1, h2, limbs);
+    const int lane = kLaneOfPower[k];
 #pragma GCC unroll 5
-    for (int i = 0; i < 5; ++i) limbs[i][k] = v[i];
-  }
-  // Lanes hold blocks 0, 2, 1, 3 of four: r^4, r^2, r^3, r^1.
-  constexpr int kPowerOfLane[4] = {3, 1, 2, 0};
-  for (int i = 0; i < 5; ++i) {
-    for (int lane = 0; lane < 4; ++lane) {
-      const uint64_t limb = limbs[i][kPowerOfLane[lane]];
-      powers.lanes[kPolyLastR[1] + i][lane] = limb;
-      if (i > 0) powers.lanes[kPolyLastS[1] + i - 1][lane] = 5 * limb;
+    for (int i = 0; i < 5; ++i) {
+      powers.lanes[kPolyLastR[1] + i][lane] = limbs[i];
+      if (i > 0) powers.lanes[kPolyLastS[1] + i - 1][lane] = 5 * limbs[i];
     }
   }
-  SecureWipe(&power, sizeof power);
-  SecureWipe(limbs, sizeof limbs);
 }
 
 namespace {
