@@ -110,9 +110,9 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
   // goes through the cipher and the MAC one after the other over runs of 64
   // blocks, so that Poly1305 reads the ciphertext while it is still in the
   // first-level cache (4 KiB in and 4 KiB out); decrypting hashes it before
-  // out (possibly in) is written. Runs of 32 blocks cost 3-4% more at 8 KiB
-  // (each run starts and ends the vector steps of both), runs of 128 about
-  // 2% more.
+  // out (possibly in) is written. With the AVX-512 forms, runs of 32 blocks
+  // cost 3-4% more at 8 KiB (each run starts and ends the vector steps of
+  // both), runs of 128 about 2% more.
   void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
     const uint32_t hashed = OnePassBlocks(out, in, count);
     constexpr uint32_t kStep = 64;
