@@ -1,8 +1,9 @@
 // Authenticated encryption throughput: AES-GCM (128 and 256) and
 // ChaCha20-Poly1305, ours beside OpenSSL's EVP, one 8 KiB message per
 // iteration (nonce, data, tag); and the two halves of ChaCha20-Poly1305 on
-// their own, the ChaCha20 stream and the Poly1305 MAC; and the AEAD rows from
-// 1 KiB to 1 MiB with ours and OpenSSL's in alternating turns.
+// their own, the ChaCha20 stream and the Poly1305 MAC; and the AEAD, stream
+// and MAC rows from 1 KiB to 1 MiB with ours and OpenSSL's in alternating
+// turns.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -120,37 +121,76 @@ void OpenSslChaCha20Stream(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void OurPoly1305(benchmark::State& state) {
-  std::vector<uint8_t> key(32, 0x3C), data(state.range(0), 0x5A), tag(16);
-  cryptolib::CPoly1305 mac;
-  for (auto _ : state) {
-    mac.SetKey(key.data(), 256);
-    mac.Update(data.data(), uint32_t(data.size()));
-    mac.Final(tag.data());
-    benchmark::DoNotOptimize(tag.data());
+// One Poly1305 tag over `bytes` bytes under a fresh one-time key, ours and
+// OpenSSL's (EVP_MAC).
+class OurPoly1305Tag {
+ public:
+  explicit OurPoly1305Tag(long bytes) : data_(bytes, 0x5A) {}
+  bool Ready() const { return true; }
+  bool Once() {
+    const bool keyed = mac_.SetKey(key_, 256) == 0;
+    mac_.Update(data_.data(), uint32_t(data_.size()));
+    mac_.Final(tag_);
+    benchmark::DoNotOptimize(tag_);
+    return keyed;
   }
+
+ private:
+  cryptolib::CPoly1305 mac_;
+  uint8_t key_[32] = {0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C,
+                      0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C};
+  uint8_t tag_[16] = {};
+  std::vector<uint8_t> data_;
+};
+
+class OpenSslPoly1305Tag {
+ public:
+  explicit OpenSslPoly1305Tag(long bytes) : data_(bytes, 0x5A) {
+    mac_ = EVP_MAC_fetch(nullptr, "POLY1305", nullptr);
+    ctx_ = mac_ != nullptr ? EVP_MAC_CTX_new(mac_) : nullptr;
+  }
+  ~OpenSslPoly1305Tag() {
+    EVP_MAC_CTX_free(ctx_);
+    EVP_MAC_free(mac_);
+  }
+  bool Ready() const { return ctx_ != nullptr; }
+  bool Once() {
+    size_t written = 0;
+    const bool done = EVP_MAC_init(ctx_, key_, sizeof key_, nullptr) == 1 &&
+                      EVP_MAC_update(ctx_, data_.data(), data_.size()) == 1 &&
+                      EVP_MAC_final(ctx_, tag_, &written, sizeof tag_) == 1;
+    benchmark::DoNotOptimize(tag_);
+    return done;
+  }
+
+ private:
+  EVP_MAC* mac_ = nullptr;
+  EVP_MAC_CTX* ctx_ = nullptr;
+  uint8_t key_[32] = {0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C,
+                      0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C};
+  uint8_t tag_[16] = {};
+  std::vector<uint8_t> data_;
+};
+
+void OurPoly1305(benchmark::State& state) {
+  OurPoly1305Tag mac(state.range(0));
+  vybench::RunCalls(state, mac);
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 void OpenSslPoly1305(benchmark::State& state) {
-  std::vector<uint8_t> key(32, 0x3C), data(state.range(0), 0x5A), tag(16);
-  EVP_MAC* poly = EVP_MAC_fetch(nullptr, "POLY1305", nullptr);
-  EVP_MAC_CTX* ctx = poly != nullptr ? EVP_MAC_CTX_new(poly) : nullptr;
-  if (ctx == nullptr) {
-    state.SkipWithError("POLY1305 not available");
-    EVP_MAC_free(poly);
-    return;
-  }
-  size_t written = 0;
-  for (auto _ : state) {
-    EVP_MAC_init(ctx, key.data(), key.size(), nullptr);
-    EVP_MAC_update(ctx, data.data(), data.size());
-    EVP_MAC_final(ctx, tag.data(), &written, tag.size());
-    benchmark::DoNotOptimize(tag.data());
-  }
+  OpenSslPoly1305Tag mac(state.range(0));
+  if (!mac.Ready()) return state.SkipWithError("POLY1305 not available");
+  vybench::RunCalls(state, mac);
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
-  EVP_MAC_CTX_free(ctx);
-  EVP_MAC_free(poly);
+}
+
+void PairedPoly1305(benchmark::State& state) {
+  OurPoly1305Tag ours(state.range(0));
+  OpenSslPoly1305Tag theirs(state.range(0));
+  if (!theirs.Ready()) return state.SkipWithError("POLY1305 not available");
+  const int turns = state.range(0) >= (1 << 20) ? 200 : 1000;
+  vybench::RunPairedCalls(state, turns, vybench::CallsPerTurnForBytes(state.range(0), 64), ours, theirs);
 }
 
 constexpr uint32_t kCipher = cryptolib::symcode::kCategoryCipher;
@@ -181,3 +221,4 @@ VY_PAIRED_MESSAGES(aes128_gcm, kAes128Gcm, 128u, EVP_aes_128_gcm(), true);
 VY_PAIRED_MESSAGES(aes256_gcm, kAes256Gcm, 256u, EVP_aes_256_gcm(), true);
 VY_PAIRED_MESSAGES(chacha20_poly1305, kChaChaPoly, 256u, EVP_chacha20_poly1305(), true);
 VY_PAIRED_MESSAGES(chacha20, kChaChaStream, 256u, EVP_chacha20(), false);
+BENCHMARK(PairedPoly1305)->Arg(1024)->Arg(8192)->Arg(65536)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kMicrosecond);

@@ -31,6 +31,7 @@ std::string OurPathsText() {
       {"poly1305-avx2", cryptolib::CPoly1305::VectorInUse()},
       {"poly1305-avx512", cryptolib::CPoly1305::WideVectorInUse()},
       {"poly1305-ifma", cryptolib::CPoly1305::IfmaInUse()},
+      {"chacha20-poly1305-one-pass", cryptolib::ChaCha20HashingLanesInUse()},
       {"gost28147-lanes", cryptolib::Gost28147LanesInUse()},
       {"gost28147-permutes", CGOST2814789::BlockChainAvailable(CGOST2814789::BlockChain::kPermutes)},
       {"gost28147-shuffles", CGOST2814789::BlockChainAvailable(CGOST2814789::BlockChain::kShuffles)},

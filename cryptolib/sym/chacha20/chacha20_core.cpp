@@ -123,6 +123,14 @@ void TChaCha20<KeyBits>::CryptBlocks(uint8_t* destination, const uint8_t* source
   for (uint32_t i = done; i < count; ++i) CryptBlock(destination + 64 * i, source + 64 * i);
 }
 
+template <uint32_t KeyBits>
+uint32_t TChaCha20<KeyBits>::CryptBlocksHashing(uint8_t* destination, const uint8_t* source, uint32_t count,
+                                                Poly1305Accumulator& mac, const uint8_t* macData) {
+  const uint32_t done = ChaCha20XorLanesHashing(state_, source, destination, count, mac, macData);
+  state_[12] += done;
+  return done;
+}
+
 template class TChaCha20<256>;
 
 }  // namespace cryptolib

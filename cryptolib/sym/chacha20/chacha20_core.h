@@ -14,6 +14,8 @@
 
 namespace cryptolib {
 
+struct Poly1305Accumulator;
+
 template <uint32_t KeyBits>
 class TChaCha20 : public TMemAligner<16> {
   static_assert(KeyBits == 256, "ChaCha20 takes 256-bit keys");
@@ -48,6 +50,12 @@ class TChaCha20 : public TMemAligner<16> {
   // The same for `count` blocks, several at once in vector registers where
   // the processor allows (chacha20_lanes.h).
   void CryptBlocks(uint8_t* destination, const uint8_t* source, uint32_t count);
+  // The same for the first whole groups of eight of `count` blocks where
+  // ChaCha20HashingLanesInUse(), with Poly1305's one-block steps on mac over
+  // 64 bytes a block from macData on in the same pass; returns the blocks
+  // done (0 elsewhere).
+  uint32_t CryptBlocksHashing(uint8_t* destination, const uint8_t* source, uint32_t count, Poly1305Accumulator& mac,
+                              const uint8_t* macData);
   // The next keystream block itself.
   const uint8_t* NextKeystream();
 

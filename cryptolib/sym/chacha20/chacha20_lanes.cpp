@@ -110,7 +110,9 @@ bool ChaCha20LaneWidthInUse(uint32_t lanes) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (lanes) {
     case 16: return ChaCha20Avx512InUse();
+#if defined(__x86_64__)
     case 8: return CpuHas(CpuFeature::kAvx2);
+#endif
     case 4: return !PortableCryptoForced();
     default: return false;
   }
@@ -131,6 +133,18 @@ uint32_t ChaCha20XorLanesOfWidth(uint32_t lanes, const uint32_t state[16], const
   (void)state, (void)in, (void)out, (void)blocks;
   return 0;
 #endif
+}
+
+bool ChaCha20HashingLanesInUse() {
+  static const bool inUse =
+      ChaCha20LaneWidthInUse(8) && !ChaCha20LaneWidthInUse(16) && CpuHas(CpuFeature::kBmi2);
+  return inUse;
+}
+
+uint32_t ChaCha20XorLanesHashing(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks,
+                                 Poly1305Accumulator& mac, const uint8_t* macData) {
+  if (!ChaCha20HashingLanesInUse()) return 0;
+  return ChaCha20Avx2GroupsHashing(state, state[12], in, out, blocks / 8, mac, macData);
 }
 
 bool ChaCha20ShortRunInUse() { return ChaCha20Avx512InUse(); }

@@ -9,6 +9,8 @@
 
 namespace cryptolib {
 
+struct Poly1305Accumulator;
+
 // out = in XOR the keystream of the first blocks of `blocks` 64-byte blocks:
 // state is the 16-word input block of the first, its word 12 the counter,
 // stepped modulo 2^32 from block to block. Takes groups of sixteen blocks
@@ -18,6 +20,16 @@ namespace cryptolib {
 // no vector path is in force, is the caller's.
 // state is not changed; out may be in.
 uint32_t ChaCha20XorLanes(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks);
+
+// ChaCha20 and Poly1305 in one pass (chacha20_lanes_avx2.h), where the
+// eight AVX2 lanes are the widest in use and the processor has BMI2: the
+// groups of eight of the first blocks, each hashing 512 bytes from macData
+// on into mac (one-block steps) before it writes its output. Returns the
+// blocks done, a multiple of 8 (0 where the pass does not run); state is not
+// changed.
+bool ChaCha20HashingLanesInUse();
+uint32_t ChaCha20XorLanesHashing(const uint32_t state[16], const uint8_t* in, uint8_t* out, uint32_t blocks,
+                                 Poly1305Accumulator& mac, const uint8_t* macData);
 
 // The AVX-512 code for what a run leaves after its sixteen-block groups
 // (rows of up to four blocks in one register, or a group storing only the

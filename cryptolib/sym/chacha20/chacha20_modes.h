@@ -18,6 +18,7 @@
 #include "cryptolib/common/secure_wipe.h"
 #include "cryptolib/common/status.h"
 #include "cryptolib/sym/chacha20/chacha20_core.h"
+#include "cryptolib/sym/chacha20/chacha20_lanes.h"
 #include "cryptolib/sym/chacha20/poly1305.h"
 #include "cryptolib/sym/isym_cipher.h"
 #include "cryptolib/sym/modes/padding.h"
@@ -104,14 +105,18 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
     this->started_ = true;
   }
 
-  // The cipher and the MAC one after the other over runs of 64 blocks, so
-  // that Poly1305 reads the ciphertext while it is still in the first-level
-  // cache (4 KiB in and 4 KiB out); decrypting hashes it before out (possibly
-  // in) is written. Runs of 32 blocks cost 3-4% more at 8 KiB (each run
-  // starts and ends the vector steps of both), runs of 128 about 2% more.
+  // Where the processor runs ChaCha20 and Poly1305 in one pass (the AVX2
+  // lanes with BMI2), that pass takes the groups of eight blocks; the rest
+  // goes through the cipher and the MAC one after the other over runs of 64
+  // blocks, so that Poly1305 reads the ciphertext while it is still in the
+  // first-level cache (4 KiB in and 4 KiB out); decrypting hashes it before
+  // out (possibly in) is written. With the AVX-512 forms, runs of 32 blocks
+  // cost 3-4% more at 8 KiB (each run starts and ends the vector steps of
+  // both), runs of 128 about 2% more.
   void ProcessBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    const uint32_t hashed = OnePassBlocks(out, in, count);
     constexpr uint32_t kStep = 64;
-    for (uint32_t done = 0; done < count; done += kStep) {
+    for (uint32_t done = hashed; done < count; done += kStep) {
       const uint32_t k = count - done < kStep ? count - done : kStep;
       const uint32_t at = 64 * done;
       if (this->encrypting_) {
@@ -184,6 +189,21 @@ class T_AEAD_ChaCha20_Poly1305 : public TChaCha20ModeBase<C> {
   }
 
  private:
+  // The one pass over the first groups of eight of `count` blocks, from 16
+  // blocks on: Poly1305's steps on the integer units beside ChaCha20's
+  // vector rounds. Decrypting, each group hashes its own ciphertext before
+  // writing its output; encrypting, each hashes the output of the one before
+  // (the first group alone, the last group's output hashed after). Returns
+  // the blocks done, 0 where the pass does not run.
+  uint32_t OnePassBlocks(uint8_t* out, const uint8_t* in, uint32_t count) {
+    if (count < 16 || !ChaCha20HashingLanesInUse()) return 0;
+    if (!this->encrypting_) return C::CryptBlocksHashing(out, in, count, poly_.OneBlockSteps(), in);
+    C::CryptBlocks(out, in, 8);
+    const uint32_t done = 8 + C::CryptBlocksHashing(out + 512, in + 512, count - 8, poly_.OneBlockSteps(), out);
+    poly_.Update(out + 64 * (done - 8), 512);
+    return done;
+  }
+
   void PadTo16(uint64_t n) {
     static constexpr uint8_t kZeros[16] = {};
     poly_.Update(kZeros, static_cast<uint32_t>((16 - n % 16) % 16));

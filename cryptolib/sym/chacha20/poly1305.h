@@ -5,7 +5,9 @@
 // Poly1305Accumulator's, on 64-bit limbs, and for runs of sixteen blocks or
 // more eight blocks (AVX-512) or four (AVX2) at a time in vector registers
 // where the processor has them (poly1305_ifma.h with AVX-512 IFMA, else
-// poly1305_avx512.h, poly1305_avx2.h).
+// poly1305_avx512.h, poly1305_avx2.h). The AVX2 steps keep their four lanes
+// from one run to the next and sum them up once, when one-block steps or
+// the tag come next.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,14 @@ class CPoly1305 : public THashingCache<16> {
   // Pads a partial last block with 01 00 ..., adds s and writes the 16-byte tag.
   void Final(uint8_t tag[16]);
 
+  // The accumulator for a caller that runs the one-block steps itself (the
+  // cipher's pass that hashes as it goes), any vector lanes summed into it
+  // first. Only between whole blocks: nothing may be in the block cache.
+  Poly1305Accumulator& OneBlockSteps() {
+    FoldLanes();
+    return acc_;
+  }
+
   // Whether runs of blocks take the eight-block vector steps (the default
   // where they run) or the one-block steps only, and which vector steps:
   // AVX-512 (wide, the default where they run) or AVX2, and among the wide
@@ -44,17 +54,21 @@ class CPoly1305 : public THashingCache<16> {
   void UseVector(bool on, bool wide = true, bool ifma = true);
 
  private:
-  Poly1305Accumulator acc_;
-  // The powers of r of the path in use. The IFMA path's sixteen are made at
-  // the first run long enough for it, so short messages do not pay for them.
+  // The powers of r of the path in use, made at the first run of a key long
+  // enough for the vector steps, so that short messages do not pay for them.
   void MakePowers();
+  // The AVX2 steps' lanes, where a run left them, summed into acc_.
+  void FoldLanes();
 
+  Poly1305Accumulator acc_;
   Poly1305Powers powers_ = {};
   Poly1305Powers44 powers44_ = {};
+  Poly1305Lanes lanes_ = {};
   bool vector_ = Poly1305Avx2InUse();
   bool wide_ = Poly1305Avx512InUse();
   bool ifma_ = IfmaInUse();
-  bool powers44Made_ = false;
+  bool powersMade_ = false;
+  bool lanesPending_ = false;
   uint8_t s_[16] = {};
 };
 

@@ -107,17 +107,25 @@ struct Poly1305Accumulator {
     h2 = static_cast<uint64_t>(high >> 64);
   }
 
-  // tag = (h mod p + s) mod 2^128, s the last 16 key bytes. h < 2p, so
-  // h mod p is h + 5 - 2^130 where that is not negative (bit 130 of h + 5
-  // set) and h otherwise, chosen by mask.
-  void Finish(const uint8_t* s, uint8_t tag[16]) const {
+  // h mod p in place for h = h0 + h1 2^64 + h2 2^128 < 2p: h + 5 - 2^130
+  // where that is not negative (bit 130 of h + 5 set) and h otherwise,
+  // chosen by mask.
+  static void ReduceFully(uint64_t& h0, uint64_t& h1, uint64_t& h2) {
     uint64_t g0, g1;
     unsigned char carry = AddCarry(0, h0, 5, g0);
     carry = AddCarry(carry, h1, 0, g1);
-    const uint64_t useG = 0 - ((h2 + carry) >> 2);
-    uint64_t t0 = h0 ^ (useG & (h0 ^ g0));
-    uint64_t t1 = h1 ^ (useG & (h1 ^ g1));
-    carry = AddCarry(0, t0, Le64(s), t0);
+    const uint64_t g2 = h2 + carry;
+    const uint64_t useG = 0 - (g2 >> 2);
+    h0 ^= useG & (h0 ^ g0);
+    h1 ^= useG & (h1 ^ g1);
+    h2 ^= useG & (h2 ^ (g2 & 3));
+  }
+
+  // tag = (h mod p + s) mod 2^128, s the last 16 key bytes.
+  void Finish(const uint8_t* s, uint8_t tag[16]) const {
+    uint64_t t0 = h0, t1 = h1, t2 = h2;
+    ReduceFully(t0, t1, t2);
+    const unsigned char carry = AddCarry(0, t0, Le64(s), t0);
     AddCarry(carry, t1, Le64(s + 8), t1);
     std::memcpy(tag, &t0, 8);
     std::memcpy(tag + 8, &t1, 8);

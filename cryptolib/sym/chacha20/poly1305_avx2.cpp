@@ -36,11 +36,13 @@ struct PolyLimbs26 {
 VY_POLY_INLINE __m256i PolyTimes5(__m256i x) { return _mm256_add_epi64(x, _mm256_slli_epi64(x, 2)); }
 
 // to += from >> 26 (times 5 when wrapping from 2^130), from keeps its low
-// 26 bits.
+// 26 bits. The times 5 is a multiplication (the carry is below 2^32): one
+// instruction where a shift and an addition were two (2-3% of a step's time
+// on Zen 3).
 VY_POLY_INLINE void PolyCarry(__m256i& from, __m256i& to, bool wraps = false) {
   const __m256i c = _mm256_srli_epi64(from, 26);
   from = _mm256_and_si256(from, _mm256_set1_epi64x(kPolyLimbMask));
-  to = _mm256_add_epi64(to, wraps ? PolyTimes5(c) : c);
+  to = _mm256_add_epi64(to, wraps ? _mm256_mul_epu32(c, _mm256_set1_epi64x(5)) : c);
 }
 
 // d = h r modulo 2^130 - 5, limbs carried to below 2^26 (limbs 1 and 4 a
@@ -191,48 +193,100 @@ VY_POLY_TARGET void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305P
   }
 }
 
-// One accumulator of four lanes, a step of four blocks multiplied by r^4;
-// the last multiplies the lanes by r^4, r^2, r^3, r^1 (the second row set
-// of the last multipliers). A step's chain (multiplications, column sums,
-// carries) is shorter than the step's instructions take to issue, so a
-// second accumulator gains nothing, and its ten registers pushed the
-// columns and the blocks out to the stack.
-VY_POLY_TARGET uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1305Powers& powers,
-                                           const uint8_t* data, uint32_t count) {
-  if (count < 16) return 0;
+VY_POLY_TARGET void Poly1305Avx2LastPowers(const Poly1305Accumulator& mac, Poly1305Powers& powers) {
+  // r^1 to r^4 one after another, each fully reduced (limbs below 2^26), in
+  // a copy of the accumulator the compiler keeps in registers (as
+  // CPoly1305's one-block steps do). Lanes hold blocks 0, 2, 1, 3 of four:
+  // r^4, r^2, r^3, r^1.
+  constexpr int kLaneOfPower[4] = {3, 1, 2, 0};  // the lane of r^(k + 1)
+  Poly1305Accumulator power = mac;
+  power.h0 = mac.r0, power.h1 = mac.r1, power.h2 = 0;
+  static constexpr uint8_t kZeroBlock[16] = {};
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0) power.Absorb(kZeroBlock, 0);
+    uint64_t h0 = power.h0, h1 = power.h1, h2 = power.h2;
+    Poly1305Accumulator::ReduceFully(h0, h1, h2);
+    uint64_t limbs[5];
+    Poly1305Accumulator::SplitLimbs26(h0, h1, h2, limbs);
+    const int lane = kLaneOfPower[k];
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) {
+      powers.lanes[kPolyLastR[1] + i][lane] = limbs[i];
+      if (i > 0) powers.lanes[kPolyLastS[1] + i - 1][lane] = 5 * limbs[i];
+    }
+  }
+}
+
+namespace {
+
+VY_POLY_INLINE PolyLimbs26 PolyLoadLanes(const Poly1305Lanes& lanes) {
+  PolyLimbs26 h;
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) h.l[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.l[i]));
+  return h;
+}
+
+}  // namespace
+
+// One accumulator of four lanes, a step of four blocks multiplied by r^4.
+// A step's chain (multiplications, column sums, carries) is shorter than
+// the step's instructions take to issue, so a second accumulator gains
+// nothing, and its ten registers pushed the columns and the blocks out to
+// the stack.
+VY_POLY_TARGET uint32_t Poly1305Avx2Steps(Poly1305Lanes& lanes, bool started, const Poly1305Accumulator& mac,
+                                          const Poly1305Powers& powers, const uint8_t* data, uint32_t count) {
+  if (count < (started ? 4u : 16u)) return 0;
   const uint32_t fours = count / 4;
-  const PolyMultiplier last = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
   // The step's multiplier (r^4, lane 0 of the last ones) stays in memory, a
   // source operand of each multiplication.
   alignas(32) PolyMultiplier step;
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
-    step.r[i] = _mm256_permute4x64_epi64(last.r[i], 0);
-    step.s[i] = _mm256_permute4x64_epi64(last.s[i], 0);
+    step.r[i] = _mm256_set1_epi64x(int64_t(powers.lanes[kPolyLastR[1] + i][0]));
+    step.s[i] = i > 0 ? _mm256_set1_epi64x(int64_t(powers.lanes[kPolyLastS[1] + i - 1][0])) : _mm256_setzero_si256();
   }
   const PolyMultiplier* stepInMemory = &step;
   __asm__("" : "+r"(stepInMemory));
 
-  PolyLimbs26 h = PolySplitIntoLaneZero(mac.h0, mac.h1, mac.h2);
-  PolyAddBlocks(h, data);
-  for (uint32_t g = 1; g < fours; ++g) {
+  PolyLimbs26 h;
+  uint32_t g = 0;
+  if (started) {
+    h = PolyLoadLanes(lanes);
+  } else {
+    h = PolySplitIntoLaneZero(mac.h0, mac.h1, mac.h2);
+    PolyAddBlocks(h, data);
+    g = 1;
+  }
+  for (; g < fours; ++g) {
     h = PolyMulReduce(h, stepInMemory->r, stepInMemory->s);
     PolyAddBlocks(h, data + 64 * g);
   }
-  h = PolyMulReduce(h, last.r, last.s);
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes.l[i]), h.l[i]);
+  return 4 * fours;
+}
 
-  // The lanes summed (each limb below 2^28).
+// The last multipliers r^4, r^2, r^3, r^1 (the second row set), then the
+// lanes summed (each limb below 2^28).
+VY_POLY_TARGET void Poly1305Avx2Fold(Poly1305Accumulator& mac, const Poly1305Lanes& lanes,
+                                     const Poly1305Powers& powers) {
+  const PolyMultiplier last = PolyLoadMultiplier(powers, kPolyLastR[1], kPolyLastS[1]);
+  const PolyLimbs26 h = PolyMulReduce(PolyLoadLanes(lanes), last.r, last.s);
   uint64_t d[5];
-  #pragma GCC unroll 5
+#pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) d[i] = PolySumLanes(h.l[i]);
   mac.JoinLimbs26(d);
-  return 4 * fours;
 }
 
 #else
 
 void Poly1305Avx2Powers(const Poly1305Accumulator&, Poly1305Powers&) {}
-uint32_t Poly1305Avx2Blocks(Poly1305Accumulator&, const Poly1305Powers&, const uint8_t*, uint32_t) { return 0; }
+void Poly1305Avx2LastPowers(const Poly1305Accumulator&, Poly1305Powers&) {}
+uint32_t Poly1305Avx2Steps(Poly1305Lanes&, bool, const Poly1305Accumulator&, const Poly1305Powers&, const uint8_t*,
+                           uint32_t) {
+  return 0;
+}
+void Poly1305Avx2Fold(Poly1305Accumulator&, const Poly1305Lanes&, const Poly1305Powers&) {}
 
 #endif
 

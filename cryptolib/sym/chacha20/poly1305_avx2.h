@@ -24,17 +24,34 @@ struct Poly1305Powers {
   uint64_t lanes[27][4];
 };
 
+// The four lanes' accumulator between calls of the AVX2 steps: limb i of
+// lane j in l[i][j] (radix 2^26), the lanes not yet multiplied by their last
+// multipliers, so that a message fed in several calls is summed up once.
+struct Poly1305Lanes {
+  uint64_t l[5][4];
+};
+
 // True when the processor has AVX2 and the portable code is not forced.
 // Read once per process.
 bool Poly1305Avx2InUse();
 
-// The powers of the r that mac.Start() took.
+// The powers of the r that mac.Start() took: every row (the AVX-512 steps'
+// too) by vector products.
 void Poly1305Avx2Powers(const Poly1305Accumulator& mac, Poly1305Powers& powers);
+// Only the rows the AVX2 steps read (the second set of last multipliers,
+// r^4, r^2, r^3, r^1), by three one-block products: a quarter of the time.
+void Poly1305Avx2LastPowers(const Poly1305Accumulator& mac, Poly1305Powers& powers);
 
-// Absorbs the first 4 * (count / 4) whole blocks at data into mac, as many
-// Absorb(block, 1) would; returns how many it took (0 for fewer than 16:
-// there the one-block steps are as fast). The rest is the caller's.
-uint32_t Poly1305Avx2Blocks(Poly1305Accumulator& mac, const Poly1305Powers& powers, const uint8_t* data,
-                            uint32_t count);
+// Absorbs the first 4 * (count / 4) whole blocks at data into lanes, as many
+// Absorb(block, 1) would, and returns how many it took. With `started`
+// false the lanes begin from mac's h and take nothing below 16 blocks
+// (there the one-block steps are as fast); with it true they go on from
+// where the last call left them, from 4 blocks on. The rest is the
+// caller's, after Poly1305Avx2Fold.
+uint32_t Poly1305Avx2Steps(Poly1305Lanes& lanes, bool started, const Poly1305Accumulator& mac,
+                           const Poly1305Powers& powers, const uint8_t* data, uint32_t count);
+
+// The lanes multiplied by their last multipliers and summed into mac's h.
+void Poly1305Avx2Fold(Poly1305Accumulator& mac, const Poly1305Lanes& lanes, const Poly1305Powers& powers);
 
 }  // namespace cryptolib

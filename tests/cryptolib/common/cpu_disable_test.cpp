@@ -82,6 +82,7 @@ const std::vector<MaskCase>& MaskCases() {
        {{"SHA-512 AVX2", cryptolib::Sha512Avx2InUse},
         {"ChaCha20 8 lanes", [] { return cryptolib::ChaCha20LaneWidthInUse(8); }},
         {"ChaCha20 16 lanes", [] { return cryptolib::ChaCha20LaneWidthInUse(16); }},
+        {"ChaCha20-Poly1305 one pass", cryptolib::ChaCha20HashingLanesInUse},
         {"Poly1305 AVX2", cryptolib::CPoly1305::VectorInUse},
         {"GOST 28147 lanes", cryptolib::Gost28147LanesInUse},
         {"GOST 28147 nibble shuffle chain", [] { return Chain(Chain_::kNibbles); }},
@@ -96,7 +97,9 @@ const std::vector<MaskCase>& MaskCases() {
         {"Kalyna GFNI block", cryptolib::KalynaGfniBlockAvailable},
         {"GOST 28147 shuffle chain", [] { return Chain(Chain_::kShuffles); }},
         {"GOST 28147 permute chain", [] { return Chain(Chain_::kPermutes); }}}},
-      {"bmi2", {{"GOST 28147 permute chain", [] { return Chain(Chain_::kPermutes); }}}},
+      {"bmi2",
+       {{"GOST 28147 permute chain", [] { return Chain(Chain_::kPermutes); }},
+        {"ChaCha20-Poly1305 one pass", cryptolib::ChaCha20HashingLanesInUse}}},
   };
   return cases;
 }

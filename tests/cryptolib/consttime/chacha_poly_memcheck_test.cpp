@@ -1,9 +1,9 @@
 // ChaCha20-Poly1305 sealing and Poly1305 under memcheck with the key marked
 // undefined: the cipher's vector lanes, the four- and eight-block steps of
-// Poly1305 and its one-block steps must not branch or index on it. Lengths
-// reach the vector groups and leave tails for the one-block code. Only the
-// output, which the caller gets anyway, is made defined before the test
-// compares it with OpenSSL. (Valgrind's processor has AVX2 but no AVX-512:
+// Poly1305 and its one-block steps, and the pass that runs both at once,
+// must not branch or index on it. Lengths reach the vector groups and leave
+// tails for the one-block code. Only the output, which the caller gets
+// anyway, is made defined before the test compares it with OpenSSL. (Valgrind's processor has AVX2 but no AVX-512:
 // the sixteen-block ChaCha20 lanes are the AVX2 lanes' code on wider
 // registers, and the AVX-512 Poly1305 steps the AVX2 steps' arithmetic in
 // eight lanes, the same instructions whatever the key.)

@@ -5,8 +5,9 @@
 // from sixteen on. Every block count 0-50 with tails at the block limits,
 // against OpenSSL's ChaCha20 and ChaCha20-Poly1305. (The suite runs again
 // under VY_PORTABLE_CRYPTO=1, where the portable code takes all of it.)
-// Then each lane width on its own against the one-block code, the short-run
-// code likewise, and long random messages at odd addresses against OpenSSL.
+// The AEAD also in place. Then each lane width on its own against the
+// one-block code, the short-run code likewise, and long random messages at
+// odd addresses against OpenSSL.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -52,6 +53,35 @@ TEST(ChaCha20Lanes, AeadMatchesOpensslAtEveryBlockCountUpTo50) {
         ASSERT_NO_FATAL_FAILURE(
             CheckAgainstOpensslAead("ChaCha20-Poly1305", kLanesAead, 0, 0, false, key, nonce, aad, msg, split, where));
       }
+    }
+  }
+}
+
+// Sealed and opened in place, whole blocks through one ProcessBlocks call:
+// where ChaCha20 and Poly1305 run in one pass, sealing hashes each group's
+// ciphertext after it overwrote the plaintext, and opening must hash each
+// group's ciphertext before its plaintext overwrites it. Block counts round
+// the group edges where that pass starts (16 blocks) and ends.
+TEST(ChaCha20Lanes, AeadInPlaceMatchesOpenssl) {
+  for (uint32_t blocks : {15u, 16u, 17u, 23u, 24u, 25u, 64u, 129u}) {
+    const Bytes key = RandomBytes(32), nonce = RandomBytes(12), aad = RandomBytes(13);
+    const Bytes msg = RandomBytes(64 * size_t(blocks) + 5);
+    Bytes sealed;
+    ASSERT_TRUE(OpensslAead("ChaCha20-Poly1305", key, nonce, aad, msg, 16, true, sealed));
+    for (bool encrypt : {true, false}) {
+      Bytes buffer = encrypt ? msg : sealed;
+      buffer.resize(sealed.size());
+      auto c = New(kLanesAead);
+      ASSERT_TRUE(c);
+      ASSERT_EQ(c->SetParam(0, aad.data(), static_cast<uint32_t>(aad.size()), 0), 0);
+      ASSERT_EQ(c->SetKey(key.data(), 256, encrypt ? 1 : 0), 0);
+      ASSERT_EQ(c->SetIV(nonce.data(), 12), 0);
+      ASSERT_EQ(c->ProcessBlocks(buffer.data(), buffer.data(), blocks), 0);
+      uint8_t* rest = buffer.data() + 64 * size_t(blocks);
+      uint32_t written = 0;
+      ASSERT_EQ(c->Final(rest, &written, rest, 5, 8, 0), 0) << blocks << " blocks, encrypt " << encrypt;
+      buffer.resize(64 * size_t(blocks) + written);
+      ASSERT_EQ(ToHex(buffer), ToHex(encrypt ? sealed : msg)) << blocks << " blocks, encrypt " << encrypt;
     }
   }
 }
