@@ -27,11 +27,12 @@
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/app/AppImages.h"
-#include "ctxviewer/app/LogGrabber.h"
+#include "ctxviewer/model/LogGrabber.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TChainViewForm.h"
-#include "ctxviewer/app/TCRequestParamMaker.h"
+#include "ctxviewer/model/TCRequestParamMaker.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
+#include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
@@ -681,7 +682,7 @@ unsigned TViewPrivatesFrame::runKeyChange(TVyX509* certificate, uint32_t kindBit
       // Only the first key change after an open gives the container a new password.
       if (keysGeneratedSinceOpen_ == 0) options |= reqmaker::kAskNewPassword;
       TCSecret newPassword;
-      rc = maker.prepareRequestParams(options, &newPassword, nullptr);
+      rc = maker.prepareRequestParams(options, &newPassword, nullptr, editNewKeyParams);
       if (!viewFailed(rc)) {
         const char* password = newPassword.empty() ? nullptr : newPassword.c_str();
         // The keys, their requests and the new password are written together
