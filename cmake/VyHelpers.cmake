@@ -119,8 +119,9 @@ endfunction()
 # a precompiled header shared by the test programs of the same kind. gcc
 # takes a precompiled header only where the flags and macros it depends on
 # are those it was made with, so there is one per optimisation of the test
-# code, with or without OpenMP (_OPENMP) and Qt Widgets; a host program of
-# that kind compiles it. The kinds are known once every library
+# code, with or without OpenMP (_OPENMP) and Qt Widgets, or Qt Core without
+# Qt Widgets (the program's model: Qt compiles its users with -fPIC); a host
+# program of that kind compiles it. The kinds are known once every library
 # is declared: vy_share_test_precompiled_headers() at the end of the tree.
 set_property(GLOBAL PROPERTY VY_TESTS_SHARING_HEADERS)
 # The Qt Widgets and standard headers that the program's sources and the
@@ -139,15 +140,19 @@ function(vy_share_test_precompiled_headers)
     set(library_of_openmp OpenMP::OpenMP_CXX)
   endif()
   set(library_of_widgets)
+  set(library_of_qtcore)
   if(VY_BUILD_GUI)
-    # Qt's imported target, as the folders that use it see it.
-    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    # Qt's imported targets, as the folders that use them see them.
+    find_package(Qt6 REQUIRED COMPONENTS Core Widgets)
     set(library_of_widgets Qt6::Widgets)
+    set(library_of_qtcore Qt6::Core)
   endif()
   # Not Qt Test: its headers take the test program's own folder
   # (QT_TESTCASE_BUILDDIR), which differs between programs.
   set(headers_of_widgets ${VY_QT_WIDGETS_COMMON_HEADERS})
   list(TRANSFORM headers_of_widgets REPLACE "^<(.*)>$" "\\1")
+  # Qt Core alone changes the flags, not the headers worth precompiling.
+  set(headers_of_qtcore)
   foreach(test IN LISTS tests)
     get_target_property(opt_flags ${test} VY_TEST_OPT_FLAGS)
     if(NOT opt_flags)
@@ -156,9 +161,11 @@ function(vy_share_test_precompiled_headers)
     string(MAKE_C_IDENTIFIER "vy_test_pch${opt_flags}" host)
     set(host_libs GTest::gtest Threads::Threads)
     set(headers gtest/gtest.h)
-    foreach(kind openmp widgets)
+    set(with_widgets OFF)
+    foreach(kind openmp widgets qtcore)
       set(library ${library_of_${kind}})
-      if(NOT library)
+      # Qt Widgets brings Qt Core with it.
+      if(NOT library OR (kind STREQUAL "qtcore" AND with_widgets))
         continue()
       endif()
       vy_links(linked ${test} ${library})
@@ -166,6 +173,9 @@ function(vy_share_test_precompiled_headers)
         string(APPEND host _${kind})
         list(APPEND host_libs ${library})
         list(APPEND headers ${headers_of_${kind}})
+        if(kind STREQUAL "widgets")
+          set(with_widgets ON)
+        endif()
       endif()
     endforeach()
     if(NOT TARGET ${host})

@@ -4,7 +4,6 @@
 
 #include "api/flatapi/VyX509API.h"
 #include "core/common/shared_texts.h"
-#include "ctxviewer/app/TCCtxViewerConfig.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"
 #include "ctxviewer/app/abort_signal.h"
 #include "ctxviewer/app/command_line.h"
@@ -14,6 +13,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/gui_thread.h"
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 #include "rtl/translate.h"
 
 int main(int argc, char* argv[]) {

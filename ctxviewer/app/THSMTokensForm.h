@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/common/result_codes.h"
-#include "ctxviewer/app/TCHSMTokens.h"
+#include "ctxviewer/model/TCHSMTokens.h"
 #include "rtl/secret.h"
 
 class QAction;

@@ -3,8 +3,8 @@
 // administrator password with its confirmation.
 #pragma once
 
-#include "ctxviewer/app/TCHSMTokens.h"
 #include "ctxviewer/app/THsmPasswordDialog.h"
+#include "ctxviewer/model/TCHSMTokens.h"
 
 class QLineEdit;
 class TCompoundHistoryEdit;

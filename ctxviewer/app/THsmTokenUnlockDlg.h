@@ -2,8 +2,8 @@
 // password, the new user password and its confirmation.
 #pragma once
 
-#include "ctxviewer/app/TCHSMTokens.h"
 #include "ctxviewer/app/THsmPasswordDialog.h"
+#include "ctxviewer/model/TCHSMTokens.h"
 
 class QLabel;
 class QLineEdit;

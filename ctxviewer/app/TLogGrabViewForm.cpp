@@ -12,9 +12,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "ctxviewer/app/LogGrabber.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/framework/qtext.h"
+#include "ctxviewer/model/LogGrabber.h"
 
 TLogGrabViewForm::TLogGrabViewForm(QWidget* owner) : QDialog(owner) {
   setObjectName("TLogGrabViewForm");

@@ -28,11 +28,12 @@
 #include "core/x509/certs_chain.h"
 #include "core/x509/x509_cert.h"
 #include "ctxviewer/app/AppImages.h"
-#include "ctxviewer/app/LogGrabber.h"
+#include "ctxviewer/model/LogGrabber.h"
 #include "ctxviewer/app/ObjectDialogs.h"
 #include "ctxviewer/app/TChainViewForm.h"
-#include "ctxviewer/app/TCRequestParamMaker.h"
+#include "ctxviewer/model/TCRequestParamMaker.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
+#include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
@@ -650,7 +651,7 @@ class TProgramKeyChangeMaker : public TKeyChange::TRequestMaker {
   unsigned askOwnerData(bool askNewPassword, TCSecret& newPassword) override {
     uint32_t options = reqmaker::kChangePasswordTitle;
     if (askNewPassword) options |= reqmaker::kAskNewPassword;
-    return maker_.prepareRequestParams(options, &newPassword, nullptr);
+    return maker_.prepareRequestParams(options, &newPassword, nullptr, editNewKeyParams);
   }
 
  private:

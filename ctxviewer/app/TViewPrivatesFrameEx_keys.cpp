@@ -9,7 +9,7 @@
 #include "core/container/keys_context.h"
 #include "core/objects/class_table.h"
 #include "core/x509/x509_cert.h"
-#include "ctxviewer/app/LogGrabber.h"
+#include "ctxviewer/model/LogGrabber.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/common/cfg_macros.h"
-#include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 #include "ctxviewer/components/TCNumberEdit.h"
 #include "ctxviewer/components/THistoryEdit.h"
 #include "ctxviewer/components/TRadioGroup.h"

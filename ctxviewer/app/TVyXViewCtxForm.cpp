@@ -13,7 +13,7 @@
 #include "core/common/result_codes.h"
 #include "core/x509/certs_chain.h"
 #include "ctxviewer/app/ObjectDialogs.h"
-#include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 #include "ctxviewer/app/TChainViewForm.h"
 #include "ctxviewer/app/TCtxListsViewFrame.h"
 #include "ctxviewer/app/TKeyViewFormEx.h"

@@ -12,6 +12,7 @@
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/PasswordPolicy.h"
 #include "ctxviewer/framework/SecretEdit.h"
+#include "ctxviewer/framework/password_check.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/password.h"
 #include "rtl/translit.h"

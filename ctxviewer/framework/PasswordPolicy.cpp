@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 
-#include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/framework/qtext.h"
 #include "rtl/password.h"
 #include "rtl/translate.h"
@@ -32,7 +31,7 @@ int passwordCharacterCount(const QString& password) {
   return n;
 }
 
-bool passwordMeetsPolicy(const QString& password, int maxLength) {
+QString passwordPolicyRefusal(const QString& password, int maxLength) {
   if (maxLength <= 0) getPassMinMax(nullptr, &maxLength);
   if (maxLength <= 0) maxLength = kNoPolicyMaxLength;
   const int length = passwordCharacterCount(password);
@@ -41,14 +40,11 @@ bool passwordMeetsPolicy(const QString& password, int maxLength) {
         vlmTranslateString("Пароль длиннее допустимого: %d символов при наибольшей длине %d. Пароль не сокращается: "
                            "введите пароль короче."),
         length, maxLength);
-    showMessageViewEx(qs(text) + "\n" + passwordRuleText(), mkError, msgButton(mbOK), trText("Ошибка"));
-    return false;
+    return qs(text) + "\n" + passwordRuleText();
   }
   QByteArray bytes = password.toUtf8();
   const bool good = testPassword(bytes.constData(), kQualityLevel) != 0;
   rtlWipe(bytes.data(), static_cast<size_t>(bytes.size()));
-  if (good) return true;
-  showMessageViewEx(trText("Пароль имеет плохое качество!") + "\n" + passwordRuleText(), mkError, msgButton(mbOK),
-                    trText("Ошибка"));
-  return false;
+  if (good) return {};
+  return trText("Пароль имеет плохое качество!") + "\n" + passwordRuleText();
 }

@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QWidget>
 #include <algorithm>
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // window's event loop), so the two never wait for each other.
 #pragma once
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QThread>
 #include <type_traits>
 

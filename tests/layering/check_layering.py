@@ -22,11 +22,13 @@ installs: a self-issued certificate joining its signer's container
 (core/x509 to core/container) and the profile extension's caption look-up
 (core/ext to core/profiles).
 
-usage: check_layering.py SOURCE_ROOT [--qt-include DIR]... [--tops TOP,...]
+usage: check_layering.py SOURCE_ROOT [--qt-include DIR]... [--tops TOP,...] [--model-source FILE]...
 The Qt include folders are those the build compiles the program with (the Qt
 Core target's); a folder of a module (.../QtCore) stands for the folder above
 it, which holds every module. --tops names the top folders the tree must hold
-(all of the table's when not given, as for the real tree).
+(all of the table's when not given, as for the real tree). --model-source
+names a file of the program's model (PROGRAM_UNITS), as a path from
+SOURCE_ROOT or an absolute one; the build gives the model library's files.
 Prints each include that crosses a layer it may not cross and each misplaced
 result-code literal, and exits 1; exits 0 when there is none. Folder edges a
 table allows but no include uses any more are listed as a notice, so that the
@@ -60,15 +62,18 @@ LAYERS = {
     # The program: the libraries, and of the token library only its administration header.
     'ctxviewer': {'api': ANY, 'core': ANY, 'rtl': ANY, 'p11': {'p11/admin/p11_token_admin.h'}},
 }
-# Folders inside a top folder kept apart from some of its other folders: the
-# program's model holds no widget, so it names neither the windows and their
-# components nor a header of Qt Widgets (or Qt Gui, which the widgets draw with).
-INNER_FORBIDDEN = {
-    'ctxviewer/model': {
-        'folders': ('ctxviewer/app', 'ctxviewer/components'),
-        'qt_modules': ('QtWidgets', 'QtGui', 'QtPrintSupport'),
-    },
+# The program in two units, its model below its windows. The model is the
+# library ctxviewer_model, which links Qt Core and no widget library; which
+# files it holds ctxviewer/model_sources.cmake chooses, and the build hands
+# them to the checker (--model-source). Every other file of the program
+# belongs to the windows. The model names no file of the windows and no
+# header of Qt Widgets (or Qt Gui, which the widgets draw with).
+PROGRAM = 'ctxviewer'
+PROGRAM_UNITS = {
+    'model': set(),
+    'windows': {'model'},
 }
+MODEL_FORBIDDEN_QT_MODULES = ('QtWidgets', 'QtGui', 'QtPrintSupport')
 
 # Tests, benchmarks and fuzz targets may include every folder (benchmarks
 # share the tests' support headers).
@@ -200,8 +205,9 @@ CTXVIEWER_EDGES = {
     'config': {'components', 'framework', 'net'},
     # The CA client.
     'ca': {'config', 'framework', 'net'},
-    'model': {'ca'},
-    'app': {'ca', 'components', 'config', 'framework', 'model', 'net'},
+    # The program's settings and workflows without a window.
+    'model': {'ca', 'config', 'framework', 'net'},
+    'app': {'ca', 'components', 'config', 'framework', 'model'},
 }
 
 ENGINE_EDGES = {
@@ -338,21 +344,43 @@ def qt_module_of(included, qt_roots):
     return None
 
 
-def inner_fault(source, included, target, qt_roots):
-    for folder, rules in INNER_FORBIDDEN.items():
-        if not source.startswith(folder + '/'):
-            continue
-        if target is not None:
-            for banned in rules['folders']:
-                if target.startswith(banned + '/'):
-                    return f'{folder} may not include {banned}'
-            continue
+def program_unit(path, model_files):
+    """The unit of the program a file belongs to, or None outside the program."""
+    if path.split('/')[0] != PROGRAM:
+        return None
+    return 'model' if path in model_files else 'windows'
+
+
+def unit_fault(source, included, target, qt_roots, model_files):
+    unit = program_unit(source, model_files)
+    if unit is None:
+        return None
+    if target is None:
+        if unit != 'model':
+            return None
         module = qt_module_of(included, qt_roots)
         if module == UNKNOWN_QT_MODULE:
             return f'no Qt include folder given to tell the module of {included}'
-        if module in rules['qt_modules']:
-            return f'{folder} may not include {module}'
-    return None
+        if module in MODEL_FORBIDDEN_QT_MODULES:
+            return f'the program\'s model may not include {module}'
+        return None
+    dst = program_unit(target, model_files)
+    if dst is None or dst == unit or dst in PROGRAM_UNITS[unit]:
+        return None
+    return f'the program\'s {unit} may not include its {dst}'
+
+
+def model_files_of(root, model_sources):
+    """The model's files as paths from the root, and a fault for each source
+    given that is not a file of the program in the tree."""
+    files, faults = set(), []
+    for given in model_sources:
+        path = os.path.relpath(os.path.abspath(os.path.join(root, given)), os.path.abspath(root))
+        if path.split('/')[0] != PROGRAM or not os.path.isfile(os.path.join(root, path)):
+            faults.append(f'model source {given} is not a file of {PROGRAM} under {root}')
+        else:
+            files.add(path)
+    return files, faults
 
 
 def library_folder(edges, path):
@@ -407,11 +435,17 @@ def missing_tops(root, tops):
             if not os.path.isdir(os.path.join(root, top))]
 
 
-def check(root, qt_roots=(), tops=None):
+def check(root, qt_roots=(), tops=None, model_sources=()):
     """The faults of the tree, the folder edges its includes use and the
     number of files read. Every top folder of the table (or of tops) must be
-    there and a file must be read: a wrong root checks nothing."""
-    faults = missing_tops(root, set(LAYERS) if tops is None else tops)
+    there and a file must be read: a wrong root checks nothing. Where the
+    program is checked, the model's sources must be given."""
+    tops = set(LAYERS) if tops is None else tops
+    faults = missing_tops(root, tops)
+    model_files, model_faults = model_files_of(root, model_sources)
+    faults.extend(model_faults)
+    if PROGRAM in tops and os.path.isdir(os.path.join(root, PROGRAM)) and not model_sources:
+        faults.append('no source of the program\'s model given (--model-source): its units cannot be told apart')
     used = set()
     read = 0
     for source in project_files(root):
@@ -421,9 +455,9 @@ def check(root, qt_roots=(), tops=None):
         for match in INCLUDE.finditer(text):
             target = resolve(root, source, match.group(1))
             line = text.count('\n', 0, match.start()) + 1
-            inner = inner_fault(source, match.group(1), target, qt_roots)
-            if inner:
-                faults.append(f'{source}:{line}: includes "{match.group(1)}": {inner}')
+            unit = unit_fault(source, match.group(1), target, qt_roots, model_files)
+            if unit:
+                faults.append(f'{source}:{line}: includes "{match.group(1)}": {unit}')
             if target is None:
                 continue
             for fault in (layer_fault(source, target), folder_fault(source, target, used)):
@@ -440,13 +474,16 @@ def parse_args(argv):
     parser.add_argument('root')
     parser.add_argument('--qt-include', action='append', default=[], metavar='DIR')
     parser.add_argument('--tops', type=lambda text: set(filter(None, text.split(','))))
+    parser.add_argument('--model-source', action='append', default=[], metavar='FILE')
     return parser.parse_args(argv)
 
 
 def main():
     args = parse_args(sys.argv[1:])
     root = args.root
-    faults, used = check(root, qt_roots_of(args.qt_include), args.tops)
+    faults, used = check(root, qt_roots_of(args.qt_include), args.tops, args.model_source)
+    for cycle in table_cycles(PROGRAM_UNITS):
+        faults.append('the table of the program\'s units lets units reach each other: ' + ' -> '.join(cycle))
     for library, edges in FOLDER_EDGES.items():
         for cycle in table_cycles(edges):
             faults.append(f'the table of {library}\'s folders lets folders reach each other: ' +

@@ -33,24 +33,46 @@ def fault_lines(output):
 
 class CheckerOnFixtureTrees(unittest.TestCase):
     def test_each_tree_gives_its_verdict(self):
+        # The program's trees name one file of its model, as the build names the model library's.
+        program = ['--model-source=ctxviewer/framework/qtext.h']
         cases = [
-            # fixture, exit status, the faults expected (file and what is said)
-            ('clean', 0, []),
-            ('upward', 1, ['core/keys/key.h:3: includes "api/csp/csp.h": core may not include api']),
-            ('cycle', 1, ['cryptolib/bignum/number.h:3: includes "cryptolib/rings/ring.h": '
-                          'cryptolib/bignum may not include cryptolib/rings']),
-            ('literal', 1, ['api/csp/csp.cpp:2: result code 0xC0800002u as a literal']),
-            ('folder_cycle', 1, ['p11/cryptoki/attributes.cpp:2: includes "p11/token/token.h": '
-                                 'p11/cryptoki may not include p11/token']),
+            # fixture, checker options, exit status, the faults expected (file and what is said)
+            ('clean', [], 0, []),
+            ('upward', [], 1, ['core/keys/key.h:3: includes "api/csp/csp.h": core may not include api']),
+            ('cycle', [], 1, ['cryptolib/bignum/number.h:3: includes "cryptolib/rings/ring.h": '
+                              'cryptolib/bignum may not include cryptolib/rings']),
+            ('literal', [], 1, ['api/csp/csp.cpp:2: result code 0xC0800002u as a literal']),
+            ('folder_cycle', [], 1, ['p11/cryptoki/attributes.cpp:2: includes "p11/token/token.h": '
+                                     'p11/cryptoki may not include p11/token']),
             # A certificate that reaches up into the key containers holding it.
-            ('core_folder_cycle', 1, ['core/x509/x509_sign.cpp:2: includes "core/container/keys_context.h": '
-                                      'core/x509 may not include core/container']),
-            ('unlisted_folder', 1, ['ctxviewer/widgets/panel.cpp:1: includes "ctxviewer/framework/qtext.h": '
-                                    'ctxviewer/widgets is not in the table of ctxviewer\'s folders']),
+            ('core_folder_cycle', [], 1, ['core/x509/x509_sign.cpp:2: includes "core/container/keys_context.h": '
+                                          'core/x509 may not include core/container']),
+            ('unlisted_folder', program, 1, ['ctxviewer/widgets/panel.cpp:1: includes "ctxviewer/framework/qtext.h": '
+                                             'ctxviewer/widgets is not in the table of ctxviewer\'s folders']),
         ]
-        for fixture, status, expected in cases:
+        for fixture, options, status, expected in cases:
             with self.subTest(fixture=fixture):
-                self.assert_verdict(run_checker(fixture), status, expected)
+                self.assert_verdict(run_checker(fixture, *options), status, expected)
+
+    def test_the_model_names_no_file_of_the_windows(self):
+        # One folder holds a file of each unit: the units are the build's, not the folders.
+        model = ['--model-source=ctxviewer/framework/settings_store.cpp',
+                 '--model-source=ctxviewer/framework/settings_store.h']
+        cases = [
+            # The windows may include the model, not the other way round.
+            (model, ['ctxviewer/framework/settings_store.cpp:2: includes "ctxviewer/framework/message_box.h": '
+                     'the program\'s model may not include its windows']),
+            # Everything is the windows: nothing of the model would be checked.
+            ([], ['no source of the program\'s model given']),
+            # A model file that the tree does not hold: the list is not this tree's.
+            (model + ['--model-source=ctxviewer/framework/gone.cpp'],
+             ['model source ctxviewer/framework/gone.cpp is not a file of ctxviewer',
+              'ctxviewer/framework/settings_store.cpp:2: includes "ctxviewer/framework/message_box.h": '
+              'the program\'s model may not include its windows']),
+        ]
+        for options, expected in cases:
+            with self.subTest(options=options):
+                self.assert_verdict(run_checker('model_unit', *options), 1, expected)
 
     def assert_verdict(self, result, status, expected):
         self.assertEqual(result.returncode, status, result.stdout + result.stderr)
@@ -61,20 +83,21 @@ class CheckerOnFixtureTrees(unittest.TestCase):
 
     def test_the_model_names_no_header_of_qt_widgets(self):
         qt = os.path.join(HERE, 'fixtures', 'model_qt', 'qt')
+        model = '--model-source=ctxviewer/model/session.cpp'
         cases = [
             # Qt folders given as the build hands them (a module's folder and
             # the one above it), then none: a bare class header cannot be told.
             ([f'--qt-include={qt}/QtCore', f'--qt-include={qt}'],
-             ['ctxviewer/model/session.cpp:2: includes "QMessageBox": ctxviewer/model may not include QtWidgets',
-              'ctxviewer/model/session.cpp:3: includes "QtGui/QColor": ctxviewer/model may not include QtGui']),
+             ['ctxviewer/model/session.cpp:2: includes "QMessageBox": the program\'s model may not include QtWidgets',
+              'ctxviewer/model/session.cpp:3: includes "QtGui/QColor": the program\'s model may not include QtGui']),
             ([],
              ['ctxviewer/model/session.cpp:1: includes "QString": no Qt include folder given',
               'ctxviewer/model/session.cpp:2: includes "QMessageBox": no Qt include folder given',
-              'ctxviewer/model/session.cpp:3: includes "QtGui/QColor": ctxviewer/model may not include QtGui']),
+              'ctxviewer/model/session.cpp:3: includes "QtGui/QColor": the program\'s model may not include QtGui']),
         ]
         for options, expected in cases:
             with self.subTest(options=options):
-                self.assert_verdict(run_checker('model_qt', *options), 1, expected)
+                self.assert_verdict(run_checker('model_qt', model, *options), 1, expected)
 
     def test_a_tree_that_is_not_there_checks_nothing_and_fails(self):
         with tempfile.TemporaryDirectory() as empty:
@@ -96,7 +119,8 @@ class CheckerOnFixtureTrees(unittest.TestCase):
         self.assertEqual(check_layering.table_cycles({'a': {'b'}, 'b': set(), 'd': {'a', 'b'}}), [])
 
     def test_every_library_table_is_in_order(self):
-        for library, edges in check_layering.FOLDER_EDGES.items():
+        tables = dict(check_layering.FOLDER_EDGES, program_units=check_layering.PROGRAM_UNITS)
+        for library, edges in tables.items():
             with self.subTest(library=library):
                 self.assertEqual(check_layering.table_cycles(edges), [])
 

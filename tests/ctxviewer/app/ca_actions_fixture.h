@@ -31,7 +31,7 @@
 #include "core/p12template/p12_template.h"
 #include "core/support/template_algs.h"
 #include "core/x509/x509_cert.h"
-#include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 #include "ctxviewer/app/TCtxPtromptFrame.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"

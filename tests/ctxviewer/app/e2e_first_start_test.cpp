@@ -24,7 +24,7 @@
 #include "ca_actions_fixture.h"
 #include "core/common/cfg_macros.h"
 #include "core/x509/x509_cert.h"
-#include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 #include "ctxviewer/app/TNctxLoadPaswordPrompt.h"
 #include "ctxviewer/app/TViewPrivatesFrameEx.h"
 #include "ctxviewer/app/TVyXViewCtxForm.h"

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "ctxviewer/app/TCHSMTokens.h"
 #include "ctxviewer/gui_test_env.h"
+#include "ctxviewer/model/TCHSMTokens.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"
 #include "rtl/log.h"

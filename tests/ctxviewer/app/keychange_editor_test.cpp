@@ -15,11 +15,11 @@
 
 #include "api/devices/password_dialogs.h"
 #include "core/ext/ext_entry.h"
-#include "ctxviewer/app/TCRequestParamMaker.h"
 #include "ctxviewer/app/TEditUserParmsForm.h"
 #include "ctxviewer/components/CEditorsBox.h"
 #include "ctxviewer/components/TCompoundEdit.h"
 #include "ctxviewer/framework/PasswordPolicy.h"
+#include "ctxviewer/model/TCRequestParamMaker.h"
 #include "keychange_fixture.h"
 
 namespace {

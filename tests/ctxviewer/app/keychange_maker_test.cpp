@@ -13,7 +13,7 @@
 #include "api/devices/media_kinds.h"
 #include "core/container/keys_context.h"
 #include "core/ext/ext_entry.h"
-#include "ctxviewer/app/TCRequestParamMaker.h"
+#include "ctxviewer/model/TCRequestParamMaker.h"
 #include "keychange_fixture.h"
 #include "rtl/files.h"
 #include "rtl/log.h"

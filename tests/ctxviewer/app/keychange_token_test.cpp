@@ -15,7 +15,7 @@
 #include "core/container/keys_context.h"
 #include "core/oid/national_objects.h"
 #include "core/profiles/profile_descriptor.h"
-#include "ctxviewer/app/TCRequestParamMaker.h"
+#include "ctxviewer/model/TCRequestParamMaker.h"
 // The token fixture names a variable "slots", which Qt's keywords take.
 #pragma push_macro("slots")
 #undef slots

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "container_view_fixture.h"
-#include "ctxviewer/app/LogGrabber.h"
 #include "ctxviewer/app/TLogGrabViewForm.h"
 #include "ctxviewer/app/TNAboutForm.h"
+#include "ctxviewer/model/LogGrabber.h"
 #include "rtl/log.h"
 #include "rtl/modules.h"
 #include "tests/support/oracle.h"

@@ -18,7 +18,6 @@
 #include <string>
 
 #include "core/common/cfg_macros.h"
-#include "ctxviewer/app/TCCtxViewerConfig.h"
 #include "ctxviewer/app/TVyXCViewerConfigForm.h"
 #include "ctxviewer/components/TCNumberEdit.h"
 #include "ctxviewer/components/THistoryEdit.h"
@@ -28,6 +27,7 @@
 #include "ctxviewer/config/ca_config.h"
 #include "ctxviewer/framework/MessageView.h"
 #include "ctxviewer/gui_test_env.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 #include "rtl/files.h"
 #include "rtl/settings.h"
 #include "tests/support/file_contents.h"

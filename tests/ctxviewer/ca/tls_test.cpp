@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "ctxviewer/app/TCCtxViewerConfig.h"
 #include "ctxviewer/ca/VyX509jCMPClient.h"
 #include "ctxviewer/ca/VyX509jCMP_CtxClient.h"
 #include "ctxviewer/ca/jcmp_texts.h"
 #include "ctxviewer/config/update_config.h"
 #include "ctxviewer/config/update_run.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 #include "ctxviewer/net/TCWinHTTP.h"
 #include "rtl/files.h"
 #include "rtl/settings.h"

@@ -1,4 +1,4 @@
-#include "ctxviewer/app/TCRequestParamMaker.h"
+#include "ctxviewer/model/TCRequestParamMaker.h"
 
 #include <openssl/crypto.h>
 
@@ -14,7 +14,6 @@
 #include "core/oid/national_objects.h"
 #include "core/p12template/p12_template.h"
 #include "core/profiles/profile_descriptor.h"
-#include "ctxviewer/app/TEditUserParmsForm.h"
 #include "rtl/files.h"
 #include "rtl/log.h"
 #include "rtl/messages.h"
@@ -64,7 +63,8 @@ unsigned TCRequestParamMaker::initCryptoPars(TCXProfileDescriptor* profile) {
   return initCtxCryptoPars(profile != nullptr ? profile->id : 0, 0, 0);
 }
 
-unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* newPassword, const char* caption) {
+unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* newPassword, const char* caption,
+                                                   const OwnerDataEditor& editOwnerData) {
   unsigned rc = initCryptoPars(profile());
   if (vyIsError(rc)) return rc;
   TCString title;
@@ -80,7 +80,7 @@ unsigned TCRequestParamMaker::prepareRequestParams(uint32_t flags, TCSecret* new
   options() = (options() & ~kMakerPasswordBits) | (flags & kMakerPasswordBits);
   const bool askPassword = (flags & reqmaker::kAskNewPassword) != 0;
   TCSecret typed;
-  if (!editNewKeyParams(this, askPassword ? &typed : nullptr, title.c_str())) return vyrc::kCancelled;
+  if (!editOwnerData(this, askPassword ? &typed : nullptr, title.c_str())) return vyrc::kCancelled;
   // The password takes effect with the new keys, not before (changeKeys).
   if (newPassword != nullptr) *newPassword = typed;
   // The request takes the edited extensions and the profile's policies, and

@@ -1,4 +1,4 @@
-#include "ctxviewer/app/LogGrabber.h"
+#include "ctxviewer/model/LogGrabber.h"
 
 #include <exception>
 

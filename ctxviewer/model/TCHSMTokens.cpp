@@ -1,4 +1,4 @@
-#include "ctxviewer/app/TCHSMTokens.h"
+#include "ctxviewer/model/TCHSMTokens.h"
 
 #include <algorithm>
 #include <cerrno>

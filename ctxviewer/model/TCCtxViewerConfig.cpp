@@ -1,4 +1,4 @@
-#include "ctxviewer/app/TCCtxViewerConfig.h"
+#include "ctxviewer/model/TCCtxViewerConfig.h"
 
 #include <vector>
 

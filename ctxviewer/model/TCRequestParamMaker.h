@@ -1,8 +1,10 @@
 // The program's request-parameter maker: the API library's maker with the
 // profile's crypto template loaded from the program's data folder, the
-// owner-data editor shown before keys are made, and the request details
-// that depend on the medium holding the container.
+// owner-data editor (the windows') called before keys are made, and the
+// request details that depend on the medium holding the container.
 #pragma once
+
+#include <functional>
 
 #include "api/reqparams/req_param_maker.h"
 #include "rtl/TCString.h"
@@ -25,6 +27,12 @@ class TCRequestParamMaker : public TCBaseRequestParamMaker {
  public:
   static constexpr int kMediaIdSize = 68;
 
+  // The owner-data editor shown before keys are made (caption: its window's,
+  // when given): it edits the maker's values and, when a password is asked
+  // (password not null), receives the new password (UTF-8). False when the
+  // user cancelled.
+  using OwnerDataEditor = std::function<bool(TCRequestParamMaker* maker, TCSecret* password, const char* caption)>;
+
   TCRequestParamMaker(TCXProfileDescriptor* profile, TVyX509Csp* csp);
   ~TCRequestParamMaker() override;
 
@@ -35,11 +43,12 @@ class TCRequestParamMaker : public TCBaseRequestParamMaker {
   // Loads the template and selects the profile's first parameter sets, unless
   // the maker has parameter sets already.
   unsigned initCryptoPars(TCXProfileDescriptor* profile);
-  // Everything the requests need, the owner-data editor included. flags:
-  // kAskNewPassword and kChangePasswordTitle; newPassword, when given,
+  // Everything the requests need, the owner-data editor's values included.
+  // flags: kAskNewPassword and kChangePasswordTitle; newPassword, when given,
   // receives the new password typed in the editor (empty when none was
   // asked): nothing is changed here. 0xC0800024 when the editor was cancelled.
-  unsigned prepareRequestParams(uint32_t flags, TCSecret* newPassword, const char* caption);
+  unsigned prepareRequestParams(uint32_t flags, TCSecret* newPassword, const char* caption,
+                                const OwnerDataEditor& editOwnerData);
 
   // The request details that depend on the key medium (token information and
   // the medium's extended-key-usage purpose); called by prepareRequestParams.
