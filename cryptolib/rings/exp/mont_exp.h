@@ -20,6 +20,24 @@
 
 namespace cryptolib {
 
+// The bit loop reads nothing of the ring but the context: one body per
+// size (Kernels is the size's TMontSizeKernels).
+template <class Kernels>
+struct TMontBitLoop {
+  static constexpr int kWords = Kernels::kWords;
+
+  // Bits top ... 0 of the exponent words e over the Montgomery base x, from
+  // x itself (the top bit is set): A = x, then square, and multiply on a 1.
+  static void Run(const typename Kernels::Context& ctx, const uint32_t* x, const uint32_t* e, int32_t top,
+                  uint32_t* acc) {
+    std::memcpy(acc, x, sizeof(uint32_t) * kWords);
+    for (int32_t i = top - 1; i >= 0; --i) {
+      Kernels::Sqr(ctx, acc, acc);
+      if ((e[i / 32] >> (i % 32)) & 1u) Kernels::Mul(ctx, acc, x, acc);
+    }
+  }
+};
+
 template <class Ring>
 struct TMontExp {
   using M = TMontgomery<Ring>;
@@ -28,15 +46,9 @@ struct TMontExp {
   static constexpr int kWords = M::kWords;
   using Words = TWordKernels<kWords>;
 
-  // Bits top ... 0 of the exponent words e over the Montgomery base x, from
-  // x itself (the top bit is set): A = x, then square, and multiply on a 1.
   static void Loop(const typename M::Context& ctx, const uint32_t* x, const uint32_t* e, int32_t top,
                    uint32_t* acc) {
-    std::memcpy(acc, x, sizeof(uint32_t) * kWords);
-    for (int32_t i = top - 1; i >= 0; --i) {
-      M::Sqr(ctx, acc, acc);
-      if ((e[i / 32] >> (i % 32)) & 1u) M::Mul(ctx, acc, x, acc);
-    }
+    TMontBitLoop<typename M::Kernels>::Run(ctx, x, e, top, acc);
   }
 
   // e = 0 gives 1 (a^0 = 1, the base 0 included); e = 1 copies a unreduced.

@@ -30,14 +30,15 @@ struct TRingTypes<Kind<N, E, T, R>> {
 // callers check first. The Montgomery radix is R = 2^(32n) for the ring's n
 // value words, whatever the modulus's own length: the products run on n/2
 // 64-bit limbs (mont_limbs.h), in constant time.
-template <class Ring>
-struct TMontgomery {
-  using Types = TRingTypes<Ring>;
-  using T = typename Types::Element;
-  using R = typename Types::Reducer;
-  static constexpr int kValueWords = T::kValueWords;
-  static constexpr int kWords = T::kWords;
-  static constexpr int kDoubleWords = T::kDoubleWords;
+//
+// The part that reads nothing of the ring but its modulus depends on the
+// residue size alone, so it is a template of the size: one body per size
+// serves every back-end and reducer of that size, compiled once instead of
+// once per ring class.
+template <int ValueWords, int AllWords>
+struct TMontSizeKernels {
+  static constexpr int kValueWords = ValueWords;
+  static constexpr int kWords = AllWords;
   static_assert(kValueWords % 2 == 0, "ring sizes are whole limbs");
   static constexpr int kLimbs = kValueWords / 2;
   using Words = TWordKernels<kWords>;
@@ -47,6 +48,7 @@ struct TMontgomery {
   struct Context {
     limbs::u64 m[kLimbs];
     limbs::u64 m0inv;
+    template <class Ring>
     explicit Context(const Ring& ring) {
       limbs::Load(m, ring.m.w, kValueWords);
       m0inv = limbs::NegInverse64(m[0]);
@@ -72,6 +74,35 @@ struct TMontgomery {
     r[kValueWords] = 0;
   }
 
+  // out = a R^-1 mod m: the Montgomery product with 1. out may be a.
+  static void Leave(const Context& ctx, const uint32_t* a, uint32_t* out) {
+    alignas(16) uint32_t one[kWords];
+    PlainOne(one);
+    Mul(ctx, a, one, out);
+  }
+
+  // The plain residue 1 (the ring's modulus is above 1).
+  static void PlainOne(uint32_t* out) {
+    Words::Clear(out);
+    out[0] = 1;
+  }
+};
+
+// The size's kernels, and the moves into Montgomery form, which go through
+// the ring's own reducer.
+template <class Ring>
+struct TMontgomery : TMontSizeKernels<TRingTypes<Ring>::Element::kValueWords, TRingTypes<Ring>::Element::kWords> {
+  using Types = TRingTypes<Ring>;
+  using T = typename Types::Element;
+  using R = typename Types::Reducer;
+  using Kernels = TMontSizeKernels<T::kValueWords, T::kWords>;
+  using typename Kernels::Context;
+  using Kernels::kValueWords;
+  using Kernels::kWords;
+  using Kernels::Mul;
+  using Kernels::PlainOne;
+  static constexpr int kDoubleWords = T::kDoubleWords;
+
   // out = x R mod m for any W-word x: x shifted up by n words, then the
   // ring's reducer.
   static void Enter(const Ring& ring, const uint32_t* x, uint32_t* out) {
@@ -92,24 +123,11 @@ struct TMontgomery {
     Mul(ctx, x, ring.limbR2.w, out);
   }
 
-  // out = a R^-1 mod m: the Montgomery product with 1. out may be a.
-  static void Leave(const Context& ctx, const uint32_t* a, uint32_t* out) {
-    alignas(16) uint32_t one[kWords];
-    PlainOne(one);
-    Mul(ctx, a, one, out);
-  }
-
   // out = R mod m, the Montgomery form of 1.
   static void One(const Ring& ring, uint32_t* out) {
     alignas(16) uint32_t one[kWords];
     PlainOne(one);
     Enter(ring, one, out);
-  }
-
-  // The plain residue 1 (the ring's modulus is above 1).
-  static void PlainOne(uint32_t* out) {
-    Words::Clear(out);
-    out[0] = 1;
   }
 };
 

@@ -63,23 +63,21 @@ inline int32_t RecodeWindowDigits(const uint32_t* e, int32_t top, int32_t width,
   return top + 1;
 }
 
-template <class Ring>
-struct TMontWindowExp {
-  using M = TMontgomery<Ring>;
-  using T = typename M::T;
-  using E = typename TRingTypes<Ring>::Exponent;
-  static constexpr int kWords = M::kWords;
-  static constexpr int kValueWords = M::kValueWords;
-  static constexpr int kLimbs = M::kLimbs;
-  using Limbs = typename M::Limbs;
+// The window tables and the digit loop read nothing of the ring but the
+// context: one body per size and window width (Kernels is the size's
+// TMontSizeKernels).
+template <class Kernels, int32_t Width>
+struct TMontWindowKernels {
+  static constexpr int kWords = Kernels::kWords;
+  static constexpr int kValueWords = Kernels::kValueWords;
+  static constexpr int kLimbs = Kernels::kLimbs;
+  using Limbs = typename Kernels::Limbs;
   using u64 = limbs::u64;
-  // The widest window of the ring: table[i] = x^(2i+1) for the odd digits
-  // below 2^(kWidth-1).
-  static constexpr int32_t kWidth = Ring::kWindow;
-  static constexpr int kEntries = 1 << (kWidth - 2);
+  // The widest window: table[i] = x^(2i+1) for the odd digits below
+  // 2^(Width-1).
+  static constexpr int kEntries = 1 << (Width - 2);
   // One digit per exponent bit.
   static constexpr int kMaxDigits = 32 * kWords;
-  using Words = TWordKernels<kWords>;
 
   struct Digits {
     int8_t d[kMaxDigits];
@@ -104,7 +102,8 @@ struct TMontWindowExp {
 
   // table[0 .. entries) = x, x^3, x^5, ... in Montgomery form, for x given
   // as words.
-  static void FillOddPowers(const typename M::Context& ctx, const uint32_t* x, u64 (*table)[kLimbs], int entries) {
+  static void FillOddPowers(const typename Kernels::Context& ctx, const uint32_t* x, u64 (*table)[kLimbs],
+                            int entries) {
     limbs::Load(table[0], x, kValueWords);
     if (entries == 1) return;
     u64 sq[kLimbs];
@@ -116,6 +115,45 @@ struct TMontWindowExp {
   // The table entry of a nonzero digit.
   static const u64* EntryOf(const u64 (*table)[kLimbs], int32_t d) { return table[(d - 1) / 2]; }
 
+  // r = x^e R^-1 mod m for the Montgomery base x and the digits of e in
+  // s.digits, from the highest nonzero one, j.
+  static void RunDigits(const typename Kernels::Context& ctx, const uint32_t* x, Scratch& s, int32_t j, uint32_t* r) {
+    const Digits& digits = s.digits;
+    auto& table = s.table;
+    FillOddPowers(ctx, x, table, 1 << (digits.width - 2));
+
+    // From the highest nonzero digit's entry, then a square per digit and a
+    // product per nonzero digit.
+    alignas(16) uint32_t acc[kWords];
+    u64 power[kLimbs];
+    std::memcpy(power, EntryOf(table, digits.d[j]), sizeof power);
+    for (--j; j >= 0; --j) {
+      Limbs::Sqr(power, power, ctx.m, ctx.m0inv);
+      if (digits.d[j] != 0) Limbs::Mul(power, power, EntryOf(table, digits.d[j]), ctx.m, ctx.m0inv);
+    }
+    limbs::Store(acc, power, kValueWords);
+    acc[kValueWords] = 0;
+    Kernels::Leave(ctx, acc, r);
+    SecureWipe(power, sizeof power);
+    SecureWipe(acc, sizeof acc);
+  }
+};
+
+template <class Ring>
+struct TMontWindowExp {
+  using M = TMontgomery<Ring>;
+  using T = typename M::T;
+  using E = typename TRingTypes<Ring>::Exponent;
+  static constexpr int kWords = M::kWords;
+  // The widest window of the ring.
+  static constexpr int32_t kWidth = Ring::kWindow;
+  using K = TMontWindowKernels<typename M::Kernels, kWidth>;
+  using Digits = typename K::Digits;
+  using Scratch = typename K::Scratch;
+  using Words = TWordKernels<kWords>;
+
+  static int32_t WidthOf(const Digits& digits) { return K::WidthOf(digits); }
+
   // r = a^e mod m for the digits of e in s.digits. A zero exponent gives 1.
   static void Run(const Ring& ring, const T& a, Scratch& s, T& r) {
     const Digits& digits = s.digits;
@@ -125,26 +163,10 @@ struct TMontWindowExp {
       M::PlainOne(r);
       return;
     }
-    auto& table = s.table;
     alignas(16) uint32_t x[kWords];
-    alignas(16) uint32_t acc[kWords];
     const typename M::Context ctx(ring);
     M::EnterPublic(ring, ctx, a, x);
-    FillOddPowers(ctx, x, table, 1 << (digits.width - 2));
-
-    // From the highest nonzero digit's entry, then a square per digit and a
-    // product per nonzero digit.
-    u64 power[kLimbs];
-    std::memcpy(power, EntryOf(table, digits.d[j]), sizeof power);
-    for (--j; j >= 0; --j) {
-      Limbs::Sqr(power, power, ctx.m, ctx.m0inv);
-      if (digits.d[j] != 0) Limbs::Mul(power, power, EntryOf(table, digits.d[j]), ctx.m, ctx.m0inv);
-    }
-    limbs::Store(acc, power, kValueWords);
-    acc[kValueWords] = 0;
-    M::Leave(ctx, acc, r);
-    SecureWipe(power, sizeof power);
-    SecureWipe(acc, sizeof acc);
+    K::RunDigits(ctx, x, s, j, r.w);
   }
 
   // The digits stored at construction. Without scratch memory the bitwise
