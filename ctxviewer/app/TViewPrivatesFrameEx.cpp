@@ -298,7 +298,7 @@ void TViewPrivatesFrameEx::updateActions() {
   TCBaseUserKeysContext* ctx = own != nullptr && own->hasContainer() && !own->empty() ? own->container() : nullptr;
 
   QAction* addEncode = action("actAddEncodeKey");
-  addEncode->setVisible(ctx == nullptr || !ctx->alreadyGenerated(kAgreementKeys, false));
+  addEncode->setVisible(ctx == nullptr || !ctx->alreadyGenerated(kKindAgreementKeys, false));
   addEncode->setEnabled(current != nullptr);
 
   updateChangeAction(current);
@@ -494,8 +494,8 @@ unsigned TViewPrivatesFrameEx::checkAndChangeKeys(bool reportNothingDue) {
 void TViewPrivatesFrameEx::passNewRequests(unsigned kindBits) {
   if (hasCAClient()) {
     uint32_t bits = TVyXCspJCMPClient::kImmediateIssue;
-    if (kindBits & kSigningKeys) bits |= TVyXCspJCMPClient::kSignRequest;
-    if (kindBits & kAgreementKeys) bits |= TVyXCspJCMPClient::kAgreementRequest;
+    if (kindBits & kKindSigningKeys) bits |= TVyXCspJCMPClient::kSignRequest;
+    if (kindBits & kKindAgreementKeys) bits |= TVyXCspJCMPClient::kAgreementRequest;
     // The client logs what it sent and what failed.
     exchangeWithCA("Передача запросов на службу регистрации", [this, bits] { caClient_->sendRequests(bits); });
     return;
@@ -505,8 +505,8 @@ void TViewPrivatesFrameEx::passNewRequests(unsigned kindBits) {
 
 void TViewPrivatesFrameEx::saveNewRequests(unsigned kindBits) {
   bool signingSaved = true;
-  if (kindBits & kSigningKeys) signingSaved = saveRequestFile(kSignedSigningRequest);
-  if ((kindBits & kAgreementKeys) && signingSaved) saveRequestFile(kSignedAgreementRequest);
+  if (kindBits & kKindSigningKeys) signingSaved = saveRequestFile(VYX_CTX_OWN_SIGNED_REQUEST);
+  if ((kindBits & kKindAgreementKeys) && signingSaved) saveRequestFile(VYX_CTX_AGREEMENT_SIGNED_REQUEST);
 }
 
 TCString TViewPrivatesFrameEx::containerBaseName() {
@@ -527,7 +527,7 @@ bool TViewPrivatesFrameEx::saveRequestFile(int kind) {
   std::vector<unsigned char> buffer(exframe::kRequestFileRoom);
   unsigned length = static_cast<unsigned>(buffer.size());
   if (vyIsError(own->VyX_GetX509Object(buffer.data(), &length, kind))) return true;
-  const bool signing = kind == kSignedSigningRequest;
+  const bool signing = kind == VYX_CTX_OWN_SIGNED_REQUEST;
   TCString file = containerBaseName();
   file += signing ? ".rq7" : "_ka.rq7";
   const char* kindWord = vlmTranslateString(signing ? "ЭП" : "связи");
@@ -565,7 +565,7 @@ void tellNationalProtection(const TCBaseUserKeysContext& container) {
 void TViewPrivatesFrameEx::actAddEncodeKey() {
   TVyX509Csp* own = csp();
   if (own == nullptr || !own->hasContainer() || own->empty()) return;
-  if (own->container()->alreadyGenerated(kAgreementKeys, false)) {
+  if (own->container()->alreadyGenerated(kKindAgreementKeys, false)) {
     exframe::errorBox(vlmTranslateString("В текужем контенере уже присутсвтуют ключи связи!"), "Генерация ключей");
     return;
   }
@@ -587,7 +587,7 @@ void TViewPrivatesFrameEx::actAddEncodeKey() {
     return;
   }
   tellNationalProtection(*own->container());
-  passNewRequests(kAgreementKeys);
+  passNewRequests(kKindAgreementKeys);
   refresh();
   grabber.stop(false);
   showGrabbedLines(grabber, 0);

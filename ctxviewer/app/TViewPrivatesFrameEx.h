@@ -25,13 +25,8 @@ struct TVyNDefKeysChkInfo;
 class TViewPrivatesFrameEx : public TViewPrivatesFrame {
   Q_OBJECT
  public:
-  // Key-kind bits of key changes and key checks: the container's own.
-  static constexpr unsigned kSigningKeys = kKindSigningKeys;
-  static constexpr unsigned kAgreementKeys = kKindAgreementKeys;
+  // The key kinds of a container's first keys (kKind* of the keys context).
   static constexpr unsigned kStartKeys = kKindSigningKeys | kKindAgreementKeys;
-  // Objects of the container read for request files.
-  static constexpr int kSignedSigningRequest = VYX_CTX_OWN_SIGNED_REQUEST;
-  static constexpr int kSignedAgreementRequest = VYX_CTX_AGREEMENT_SIGNED_REQUEST;
 
   explicit TViewPrivatesFrameEx(QWidget* owner = nullptr);
   ~TViewPrivatesFrameEx() override;

@@ -208,7 +208,7 @@ TEST_F(CaActions, KeyChangeWithTheServiceOffAndCancelled) {
   EXPECT_NE(logText.find("сохранен в файл"), std::string::npos) << logText;
   std::vector<unsigned char> object(0x4000);
   unsigned len = static_cast<unsigned>(object.size());
-  ASSERT_EQ(frame->csp()->VyX_GetX509Object(object.data(), &len, Frame::kSignedSigningRequest), 0u);
+  ASSERT_EQ(frame->csp()->VyX_GetX509Object(object.data(), &len, VYX_CTX_OWN_SIGNED_REQUEST), 0u);
   object.resize(len);
   EXPECT_EQ(vytest::FileBytes(saved), object);
   int status = -1;
