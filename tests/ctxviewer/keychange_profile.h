@@ -6,7 +6,7 @@
 
 #include <openssl/objects.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
