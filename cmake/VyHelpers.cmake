@@ -392,6 +392,25 @@ function(vy_add_gtest)
   endforeach()
 endfunction()
 
+# vy_add_test_objects(<name> <optimisation flags> SOURCES <source> ... [LIBS <library> ...]):
+# sources of a test program compiled with other optimisation than the rest of
+# it, as an object library the program links (LIBS of vy_add_gtest). They
+# take the test programs' precompiled headers and unity batches as the
+# program's own sources do.
+function(vy_add_test_objects name opt_flags)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${opt_flags}>")
+  # Code of a program, as the precompiled headers (made for programs) are:
+  # clang refuses one made for another kind of position-independent code.
+  target_compile_options(${name} PRIVATE -fPIE)
+  vy_unity_batches(${name} ${VY_TEST_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES VY_TEST_OPT_FLAGS "${opt_flags}")
+  set_property(GLOBAL APPEND PROPERTY VY_TESTS_SHARING_HEADERS ${name})
+endfunction()
+
 # vy_stamp_version(<target>): the target's binary carries the build's version
 # as an ELF note (see cmake/version_note.c.in), which getFileVerInfo reads.
 set(VY_VERSION_BUILD 0 CACHE STRING "Build number stamped into the binaries' version note")
