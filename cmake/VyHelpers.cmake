@@ -229,6 +229,25 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
+# vy_compile_as_test_code(<target> ...): test harnesses outside vy_add_gtest
+# (the fuzz targets' corpus replays) compile as the test programs do: at
+# VY_TEST_OPT_FLAGS in Release and RelWithDebInfo builds, with clang where
+# VY_TEST_CLANG_LAUNCHER is set. The library code they call stays the
+# libraries' own. After vy_ccache_caches_pch_compiles, which sets the
+# launcher anew.
+function(vy_compile_as_test_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${VY_TEST_OPT_FLAGS}>")
+    if(VY_TEST_CLANG_LAUNCHER)
+      get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+      if(NOT launcher)
+        set(launcher)
+      endif()
+      set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${VY_TEST_CLANG_LAUNCHER} ${launcher})
+    endif()
+  endforeach()
+endfunction()
+
 # vy_discover_gtests(<target> <gtest filter> <portable run> <test property> ...)
 # The target's tests of the filter, one CTest test each with the properties
 # given; with <portable run> true, each once more under VY_PORTABLE_CRYPTO=1,
