@@ -239,6 +239,25 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
+# vy_compile_as_test_code(<target> ...): test harnesses outside vy_add_gtest
+# (the fuzz targets' corpus replays) compile as the test programs do: at
+# VY_TEST_OPT_FLAGS in Release and RelWithDebInfo builds, with clang where
+# VY_TEST_CLANG_LAUNCHER is set. The library code they call stays the
+# libraries' own. After vy_ccache_caches_pch_compiles, which sets the
+# launcher anew.
+function(vy_compile_as_test_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${VY_TEST_OPT_FLAGS}>")
+    if(VY_TEST_CLANG_LAUNCHER)
+      get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+      if(NOT launcher)
+        set(launcher)
+      endif()
+      set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${VY_TEST_CLANG_LAUNCHER} ${launcher})
+    endif()
+  endforeach()
+endfunction()
+
 # vy_discover_gtests(<target> <gtest filter> <portable run> <test property> ...)
 # The target's tests of the filter, one CTest test each with the properties
 # given; with <portable run> true, each once more under VY_PORTABLE_CRYPTO=1,
@@ -400,6 +419,25 @@ function(vy_add_gtest)
       endif()
     endforeach()
   endforeach()
+endfunction()
+
+# vy_add_test_objects(<name> <optimisation flags> SOURCES <source> ... [LIBS <library> ...]):
+# sources of a test program compiled with other optimisation than the rest of
+# it, as an object library the program links (LIBS of vy_add_gtest). They
+# take the test programs' precompiled headers and unity batches as the
+# program's own sources do.
+function(vy_add_test_objects name opt_flags)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:${opt_flags}>")
+  # Code of a program, as the precompiled headers (made for programs) are:
+  # clang refuses one made for another kind of position-independent code.
+  target_compile_options(${name} PRIVATE -fPIE)
+  vy_unity_batches(${name} ${VY_TEST_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES VY_TEST_OPT_FLAGS "${opt_flags}")
+  set_property(GLOBAL APPEND PROPERTY VY_TESTS_SHARING_HEADERS ${name})
 endfunction()
 
 # vy_stamp_version(<target>): the target's binary carries the build's version
