@@ -28,7 +28,7 @@ class TCRequestParamMaker : public TCBaseRequestParamMaker {
   static constexpr int kMediaIdSize = 68;
 
   // The owner-data editor shown before keys are made (caption: its window's,
-  // when given): it edits the maker's values and, when a password is asked
+  // when given): it edits this parameter maker's values and, when a password is asked
   // (password not null), receives the new password (UTF-8). False when the
   // user cancelled.
   using OwnerDataEditor = std::function<bool(TCRequestParamMaker* maker, TCSecret* password, const char* caption)>;

@@ -3,7 +3,7 @@
 // container's new password) asked through the request maker's editor, then
 // the new keys, their requests signed with the key in use and the new
 // password written in one save. Nothing here shows a window: the editor is
-// the maker's question, the long work runs where the caller says, and the
+// the request maker's question, the long work runs where the caller says, and the
 // caller shows the messages of the result.
 #pragma once
 
