@@ -9,17 +9,17 @@ usage: memcheck_cases.py run LOG COMMAND...
          Runs COMMAND (the binary under memcheck) with its output in LOG; fails
          when the run did not finish or printed no error counts.
        memcheck_cases.py check LOG clean|flagged FILTER
-         The cases of the gtest FILTER in LOG: each must have passed, and
-         memcheck must have counted no error in it (clean; nor outside every
-         test) or at least one (flagged: a path that branches on the secret by
-         design must be caught)."""
+         The cases of the gtest FILTER in LOG: each must have passed (or, when
+         clean, skipped), and memcheck must have counted no error in it (clean;
+         nor outside every test) or at least one (flagged: a path that branches
+         on the secret by design must be caught)."""
 import fnmatch
 import re
 import subprocess
 import sys
 
 COUNT = re.compile(r'^\[ MEMCHECK \] (.+) errors: (\d+)$')
-RESULT = re.compile(r'^\[ +(OK|FAILED) +\] (\S+) \(')
+RESULT = re.compile(r'^\[ +(OK|FAILED|SKIPPED) +\] (\S+) \(')
 OUTSIDE = 'outside tests'
 
 
@@ -56,29 +56,31 @@ def section(lines, name):
 
 def check(log, expect, gtest_filter):
     lines = open(log, errors='replace').read().splitlines()
-    errors, passed = {}, {}
+    errors, results = {}, {}
     for line in lines:
         counted = COUNT.match(line)
         if counted:
             errors[counted.group(1)] = int(counted.group(2))
         result = RESULT.match(line)
         if result:
-            passed[result.group(2)] = result.group(1) == 'OK'
+            results[result.group(2)] = result.group(1)
     cases = [name for name in errors if name != OUTSIDE and matches(name, gtest_filter)]
     if not cases:
         print(f'FAIL: no case of {gtest_filter} ran in {log}')
         return 1
     failed = []
     for name in cases:
-        count = errors[name]
-        if not passed.get(name, False):
+        count, result = errors[name], results.get(name)
+        if result == 'SKIPPED' and expect == 'flagged':
+            failed.append((name, 'the case was skipped: nothing was there to flag'))
+        elif result not in ('OK', 'SKIPPED'):
             failed.append((name, 'the case failed'))
         elif expect == 'clean' and count:
             failed.append((name, f'memcheck counted {count} errors (each is shown where it first occurred in the run)'))
         elif expect == 'flagged' and not count:
             failed.append((name, 'memcheck reported nothing: the secret-dependent path was not caught'))
         else:
-            print(f'{name}: {count} memcheck errors ({expect})')
+            print(f'{name}: {count} memcheck errors ({expect}{", skipped" if result == "SKIPPED" else ""})')
     if expect == 'clean' and errors.get(OUTSIDE):
         failed.append((OUTSIDE, f'memcheck counted {errors[OUTSIDE]} errors outside every test'))
     for name, why in failed:
