@@ -450,26 +450,64 @@ function(vy_stamp_version target)
 endfunction()
 
 # vy_add_memcheck_test(<name> <target> <gtest filter> [WILL_FAIL] [ENV <var=value> ...])
-# One constant-time check (label consttime): the test binary under valgrind's
-# memcheck, where a branch or an address taken from a value marked undefined
-# fails the run. WILL_FAIL: the case must be reported (a path that branches on
-# the secret by design). Without valgrind the test skips visibly, and fails
-# where the oracles are required (VY_REQUIRE_ORACLES=1).
+# One constant-time check (label consttime): the cases of the filter under
+# valgrind's memcheck, where a branch or an address taken from a value marked
+# undefined is an error. A clean check fails on any error in one of its cases
+# (or outside every test); WILL_FAIL: memcheck must report each of its cases
+# (a path that branches on the secret by design). A valgrind start costs more
+# than most checks, so the checks of a target in one environment read one run
+# of it, a test of its own (<target>.memcheck_run[.<var=value>...], a fixture
+# the checks require), from the error counts the target prints for each of its
+# tests (tests/support/memcheck_case_errors.cpp, linked in here). Without
+# valgrind the check skips visibly, and fails where the oracles are required
+# (VY_REQUIRE_ORACLES=1).
 function(vy_add_memcheck_test name target filter)
   cmake_parse_arguments(M "WILL_FAIL" "" "ENV" ${ARGN})
   find_program(VY_VALGRIND valgrind)
-  if(VY_VALGRIND)
-    add_test(NAME ${name}
-             COMMAND ${VY_VALGRIND} --tool=memcheck --error-exitcode=1 --quiet
-                     $<TARGET_FILE:${target}> --gtest_filter=${filter})
-    set_tests_properties(${name} PROPERTIES WILL_FAIL ${M_WILL_FAIL})
-  else()
+  if(NOT VY_VALGRIND)
     add_test(NAME ${name}
              COMMAND sh -c "echo 'valgrind not found: constant-time check not run'; [ \"$VY_REQUIRE_ORACLES\" = 1 ] && exit 1; exit 77")
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS consttime)
+    return()
   endif()
-  set(environment OMP_WAIT_POLICY=PASSIVE ${M_ENV})
-  set_tests_properties(${name} PROPERTIES LABELS consttime TIMEOUT 600 ENVIRONMENT "${environment}")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(run ${target}.memcheck_run)
+  foreach(variable IN LISTS M_ENV)
+    string(APPEND run .${variable})
+  endforeach()
+  string(MAKE_C_IDENTIFIER ${run} key)
+  set(log ${CMAKE_CURRENT_BINARY_DIR}/${key}.log)
+  get_property(filters GLOBAL PROPERTY VY_MEMCHECK_FILTERS_${key})
+  if(NOT filters)
+    # The run is declared once the folder's checks are: its filter is theirs.
+    # (A deferred call reads its arguments when it runs: the key goes in as text.)
+    set_property(GLOBAL PROPERTY VY_MEMCHECK_RUN_${key} ${run} ${target} ${log} ${M_ENV})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vy_add_memcheck_run ${key})")
+    target_link_libraries(${target} PRIVATE vy_memcheck_case_errors)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VY_MEMCHECK_FILTERS_${key} ${filter})
+  set(expect clean)
+  if(M_WILL_FAIL)
+    set(expect flagged)
+  endif()
+  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/support/memcheck_cases.py
+           check ${log} ${expect} ${filter})
+  set_tests_properties(${name} PROPERTIES LABELS consttime TIMEOUT 60 FIXTURES_REQUIRED ${key})
+endfunction()
+
+# The run of a target under memcheck that the checks of vy_add_memcheck_test
+# read (its key: the run's name as an identifier).
+function(vy_add_memcheck_run key)
+  get_property(run GLOBAL PROPERTY VY_MEMCHECK_RUN_${key})
+  list(POP_FRONT run name target log)
+  get_property(filters GLOBAL PROPERTY VY_MEMCHECK_FILTERS_${key})
+  list(JOIN filters ":" filter)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME ${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/support/memcheck_cases.py run ${log}
+                   ${VY_VALGRIND} --tool=memcheck --quiet $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES LABELS consttime TIMEOUT 600 FIXTURES_SETUP ${key}
+                       ENVIRONMENT "OMP_WAIT_POLICY=PASSIVE;${run}")
 endfunction()
 
 # vy_add_valgrind_test(<name> <target> <memcheck|helgrind> <gtest filter>)

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "core/keys/test_util.h"
 #include "core/oid/national_objects.h"
 #include "core/x509/x509_cert.h"
+#include "tests/support/file_lock.h"
 #include "tests/support/hex.h"
 #include "tests/support/oracle.h"
 
@@ -169,7 +171,9 @@ class TestPki {
   // Runs `make` (the openssl commands that fill this folder) once per build
   // tree: the first process keeps the folder's files under <bin>/pki-kept,
   // later processes of the same test binary copy them instead of running
-  // openssl again. `tag` names what `make` makes, for this key kind. The
+  // openssl again; those that start while it makes them wait for it (CTest
+  // starts the tests of one fixture side by side), up to a bound after which
+  // each makes its own. `tag` names what `make` makes, for this key kind. The
   // certificates count their validity from when they were made, so what is
   // kept serves one day (UTC) and one build of the binary. A kept PKI has RSA
   // keys of its own, never pool keys, so that its keys stay distinct from the
@@ -179,6 +183,11 @@ class TestPki {
     const fs::path kept = keptFolder(tag);
     std::error_code ec;
     if (!kept.empty() && fs::exists(kept / kKeptState, ec) && restore(kept)) return;
+    std::optional<vytest::FileLock> making;
+    if (!kept.empty() && (fs::create_directories(kept.parent_path(), ec), !ec)) {
+      making.emplace(kept.string() + ".lock", std::chrono::seconds(120));
+      if (fs::exists(kept / kKeptState, ec) && restore(kept)) return;
+    }
     const bool pooled = !std::exchange(ownKeys_, true);
     make();
     ownKeys_ = !pooled;
@@ -271,12 +280,17 @@ class TestPki {
     std::error_code ec;
     if (!std::filesystem::exists(pooled, ec)) {
       std::filesystem::create_directories(pool, ec);
-      // Made under a name of this process, then renamed: a process running
-      // beside this one never reads half a key.
-      const std::string made = pooled.string() + "." + std::to_string(getpid());
-      if (!ok("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + made)) return false;
-      std::filesystem::rename(made, pooled, ec);
-      if (ec) return false;
+      // Processes that start together ask for the same keys: one makes each,
+      // the others wait for it (bounded).
+      const vytest::FileLock making(pooled.string() + ".lock", std::chrono::seconds(60));
+      if (!std::filesystem::exists(pooled, ec)) {
+        // Made under a name of this process, then renamed: a process running
+        // beside this one never reads half a key.
+        const std::string made = pooled.string() + "." + std::to_string(getpid());
+        if (!ok("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + made)) return false;
+        std::filesystem::rename(made, pooled, ec);
+        if (ec) return false;
+      }
     }
     std::filesystem::copy_file(pooled, out, std::filesystem::copy_options::overwrite_existing, ec);
     return !ec;
