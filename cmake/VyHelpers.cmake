@@ -485,6 +485,11 @@ function(vy_add_memcheck_test name target filter)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL vy_add_memcheck_run ${key})")
     target_link_libraries(${target} PRIVATE vy_memcheck_case_errors)
   endif()
+  # The run joins the checks' filters with ':', which a negative part ('-')
+  # would turn against the filters after it.
+  if(filter MATCHES "-")
+    message(FATAL_ERROR "vy_add_memcheck_test ${name}: a filter with a negative part cannot share a run")
+  endif()
   set_property(GLOBAL APPEND PROPERTY VY_MEMCHECK_FILTERS_${key} ${filter})
   set(expect clean)
   if(M_WILL_FAIL)
@@ -505,7 +510,7 @@ function(vy_add_memcheck_run key)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME ${name}
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/support/memcheck_cases.py run ${log}
-                   ${VY_VALGRIND} --tool=memcheck --quiet $<TARGET_FILE:${target}> --gtest_filter=${filter})
+                   ${VY_VALGRIND} --tool=memcheck $<TARGET_FILE:${target}> --gtest_filter=${filter})
   set_tests_properties(${name} PROPERTIES LABELS consttime TIMEOUT 600 FIXTURES_SETUP ${key}
                        ENVIRONMENT "OMP_WAIT_POLICY=PASSIVE;${run}")
 endfunction()

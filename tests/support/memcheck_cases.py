@@ -30,11 +30,24 @@ def run(log, command):
     finished = re.search(r'^\[=+\] \d+ tests? from .* ran\.', text, re.M)
     counted = re.search(r'^\[ MEMCHECK \] %s errors: \d+$' % OUTSIDE, text, re.M)
     print(f'{" ".join(command)}: status {status}, log {log}')
-    if finished and counted:
-        return 0
-    print(text[-20000:])
-    print('FAIL: the run did not finish' if not finished else 'FAIL: the run printed no memcheck error counts')
-    return 1
+    if not finished or not counted:
+        print(text[-20000:])
+        print('FAIL: the run did not finish' if not finished else 'FAIL: the run printed no memcheck error counts')
+        return 1
+    # Valgrind's own total takes in what ran after the last count (static
+    # destructors, exit handlers): an error there belongs to no case.
+    summaries = re.findall(r'ERROR SUMMARY: (\d+) errors', text)
+    if not summaries:
+        print(text[-20000:])
+        print('FAIL: valgrind printed no error summary')
+        return 1
+    total = int(summaries[-1])
+    in_counts = sum(int(m.group(2)) for m in map(COUNT.match, text.splitlines()) if m)
+    if total > in_counts:
+        print(text[-20000:])
+        print(f'FAIL: memcheck counted {total - in_counts} errors after the last test')
+        return 1
+    return 0
 
 
 def matches(name, gtest_filter):
