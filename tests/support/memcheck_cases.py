@@ -27,26 +27,29 @@ def run(log, command):
     with open(log, 'w') as out:
         status = subprocess.call(command, stdout=out, stderr=subprocess.STDOUT)
     text = open(log, errors='replace').read()
-    finished = re.search(r'^\[=+\] \d+ tests? from .* ran\.', text, re.M)
-    counted = re.search(r'^\[ MEMCHECK \] %s errors: \d+$' % OUTSIDE, text, re.M)
     print(f'{" ".join(command)}: status {status}, log {log}')
-    if not finished or not counted:
+
+    def fail(why):
         print(text[-20000:])
-        print('FAIL: the run did not finish' if not finished else 'FAIL: the run printed no memcheck error counts')
+        print('FAIL: ' + why)
         return 1
+
+    # Status 1 is GoogleTest's for a failed case, which the checks judge;
+    # any other (a signal, an abort) ended the program itself.
+    if status not in (0, 1):
+        return fail(f'the program ended with status {status}')
+    if not re.search(r'^\[=+\] \d+ tests? from .* ran\.', text, re.M):
+        return fail('the run did not finish')
+    if not re.search(r'^\[ MEMCHECK \] %s errors: \d+$' % OUTSIDE, text, re.M):
+        return fail('the run printed no memcheck error counts')
     # Valgrind's own total takes in what ran after the last count (static
     # destructors, exit handlers): an error there belongs to no case.
     summaries = re.findall(r'ERROR SUMMARY: (\d+) errors', text)
     if not summaries:
-        print(text[-20000:])
-        print('FAIL: valgrind printed no error summary')
-        return 1
-    total = int(summaries[-1])
-    in_counts = sum(int(m.group(2)) for m in map(COUNT.match, text.splitlines()) if m)
-    if total > in_counts:
-        print(text[-20000:])
-        print(f'FAIL: memcheck counted {total - in_counts} errors after the last test')
-        return 1
+        return fail('valgrind printed no error summary')
+    after = int(summaries[-1]) - sum(int(m.group(2)) for m in map(COUNT.match, text.splitlines()) if m)
+    if after > 0:
+        return fail(f'memcheck counted {after} errors after the last test')
     return 0
 
 
