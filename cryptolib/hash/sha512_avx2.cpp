@@ -1,5 +1,7 @@
 #include "cryptolib/hash/sha512_avx2.h"
 
+#include <array>
+
 #include "cryptolib/common/cpu_features.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha2_rounds.h"
@@ -75,54 +77,29 @@ struct Sha512MajTerms {
   uint64_t bXorC, bAndC;
 };
 
-// One round as sha2_rounds::Sha2Round computes it, in one of two forms.
-//
-// kFewestOps false, the chains short: the sums grouped for the two chains
-// that bound the rounds where the schedule beside them needs no stack slots
-// (AVX-512VL). The new e is d + h + K + W, which does not wait for e, plus
-// Ch(e, f, g) (two steps from e), plus Sigma1(e) (three: rotations, then two
-// XORs). The new a is T1 + Maj(a, b, c) + Sigma0(a), with T1 = new e - d:
-// new e - (d - (b & c)), then a & (b ^ c) (one step from a), then Sigma0(a)
-// (three); it trails e by a step more, at the same pace. The empty
-// statements keep the compiler from regrouping the sums.
-//
-// kFewestOps true, the operations few: with both blocks' schedules in
-// sixteen registers (AVX2) the rounds are bound by the instructions a cycle
-// the core takes in, not by the chain through e, so T1 = h + K + W + (e & f)
-// + (~e & g) + Sigma1(e) (Ch's terms share no bit; ANDN makes the second one
-// operation), d += T1, h = T1 + Sigma0(a) + Maj: two operations fewer, new e
-// five steps from e; 0.97 of the other form's time on a Zen 3 core.
-template <bool kFewestOps>
+// One round as sha2_rounds::Sha2Round computes it, the sums grouped for the
+// two chains that bound the rounds when the schedule beside them needs no
+// stack slots (AVX-512VL). The new e is d + h + K + W, which does not wait
+// for e, plus Ch(e, f, g) (two steps from e), plus Sigma1(e) (three:
+// rotations, then two XORs). The new a is T1 + Maj(a, b, c) + Sigma0(a), with
+// T1 = new e - d: new e - (d - (b & c)), then a & (b ^ c) (one step from a),
+// then Sigma0(a) (three); it trails e by a step more, at the same pace. The
+// empty statements keep the compiler from regrouping the sums.
 VY_SHA512_INLINE void Sha512Round(uint64_t a, uint64_t b, uint64_t& d, uint64_t e, uint64_t f, uint64_t g,
                                   uint64_t& h, uint64_t kw, Sha512MajTerms& maj) {
-  if constexpr (kFewestOps) {
-    // h + K + W first, before the terms from e: left to itself the compiler
-    // added h last, one step more from e to the new e (0.97-1.0 of that
-    // time on a Zen 3 core).
-    uint64_t t1 = h + kw;
-    __asm__("" : "+r"(t1));
-    t1 += e & f;
-    t1 += ~e & g;
-    t1 += Sha512FlatSigmas::Sigma1(e);
-    d += t1;
-    const uint64_t aXorB = a ^ b;
-    h = t1 + Sha512FlatSigmas::Sigma0(a) + ((aXorB & maj.bXorC) ^ b);
-    maj.bXorC = aXorB;
-  } else {
-    uint64_t newE = d + (h + kw);
-    __asm__("" : "+r"(newE));
-    newE += g ^ (e & (f ^ g));
-    __asm__("" : "+r"(newE));
-    newE += Sha512FlatSigmas::Sigma1(e);
-    uint64_t newA = newE - (d - maj.bAndC);
-    __asm__("" : "+r"(newA));
-    newA += a & maj.bXorC;
-    __asm__("" : "+r"(newA));
-    d = newE;
-    h = newA + Sha512FlatSigmas::Sigma0(a);
-    maj.bXorC = a ^ b;
-    maj.bAndC = a & b;
-  }
+  uint64_t newE = d + (h + kw);
+  __asm__("" : "+r"(newE));
+  newE += g ^ (e & (f ^ g));
+  __asm__("" : "+r"(newE));
+  newE += Sha512FlatSigmas::Sigma1(e);
+  uint64_t newA = newE - (d - maj.bAndC);
+  __asm__("" : "+r"(newA));
+  newA += a & maj.bXorC;
+  __asm__("" : "+r"(newA));
+  d = newE;
+  h = newA + Sha512FlatSigmas::Sigma0(a);
+  maj.bXorC = a ^ b;
+  maj.bAndC = a & b;
 }
 
 // The schedule's memory: for a pair, slot j (32 bytes) holds W + K of words
@@ -235,15 +212,12 @@ struct Sha512ScheduleAhead {
 // slot it reads; slots of SlotWords words) from its W + K, with the steps
 // of a pair's schedule spread among them (four every eight rounds): the
 // rounds are one dependent chain on the scalar units, the schedule runs on
-// the vector units, and the processor overlaps the two. The passes with the schedule are a loop of
-// two: fully unrolled they are some twelve kilobytes of code, beyond what
-// the processor keeps decoded, and a call of three blocks or more took about
-// one block's time longer than its blocks. With only sixteen vector
-// registers (AVX2) the loop spills a few schedule registers, and is still
-// faster than the unrolled passes (0.92 of their time on a Zen 3 core). The
-// rounds alone are a loop of sixteen rounds a turn. Each pass reads and
-// writes at fixed offsets from pointers that move on by a turn's words.
-template <bool kFewestOps, int Block, int SlotWords, class Schedule>
+// the vector units, and the processor overlaps the two. The passes with the
+// schedule are a loop of two: fully unrolled they are some twelve kilobytes
+// of code, beyond what the processor keeps decoded. The rounds alone are a
+// loop of sixteen rounds a turn. Each pass reads and writes at fixed offsets
+// from pointers that move on by a turn's words.
+template <int Block, int SlotWords, class Schedule>
 VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t* k, Schedule& schedule) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
            h = state[7];
@@ -258,8 +232,8 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t
                                __attribute__((target("avx2,bmi,bmi2"), always_inline)) {
       schedule.template Step<Kind, I>(passK, w);
       const uint64_t* slot = w + SlotWords * I + 2 * Block;
-      Sha512Round<kFewestOps>(sa, sb, sd, se, sf, sg, sh, slot[0], maj);
-      Sha512Round<kFewestOps>(sh, sa, sc, sd, se, sf, sg, slot[1], maj);
+      Sha512Round(sa, sb, sd, se, sf, sg, sh, slot[0], maj);
+      Sha512Round(sh, sa, sc, sd, se, sf, sg, slot[1], maj);
     };
     twoRounds.template operator()<0>(a, b, c, d, e, f, g, h);
     twoRounds.template operator()<1>(g, h, a, b, c, d, e, f);
@@ -303,48 +277,74 @@ VY_SHA512_INLINE void Sha512Rounds(uint64_t* state, uint64_t* wk, const uint64_t
 
 // The rounds of the block at first and, when kBoth, of the one after it:
 // the schedule of both among the rounds of the first.
-template <bool kFewestOps, bool kBoth>
+template <bool kBoth>
 VY_SHA512_INLINE void CompressPair(uint64_t state[8], const uint8_t* first, const uint64_t* k, uint64_t* wk) {
   constexpr int kSlotWords = kBoth ? kPairSlotWords : kSingleSlotWords;
   Sha512TwoBlockSchedule<kSlotWords> schedule{first, kBoth ? first + 128 : first, k, wk, {}};
   Sha512ScheduleAhead<kSlotWords> ahead{schedule};
   ahead.Start();
-  Sha512Rounds<kFewestOps, 0, kSlotWords>(state, wk, k, ahead);
+  Sha512Rounds<0, kSlotWords>(state, wk, k, ahead);
   if constexpr (kBoth) {
     Sha512NoSchedule none;
-    Sha512Rounds<kFewestOps, 1, kSlotWords>(state, wk, k, none);
+    Sha512Rounds<1, kSlotWords>(state, wk, k, none);
   }
 }
 
-// Pairs of blocks, then a last single block.
-template <bool kFewestOps>
-VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  if (blocks == 0) return;
-  const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
-  alignas(32) uint64_t wk[kSlots * kPairSlotWords];
-  for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<kFewestOps, true>(state, data + 256 * pair, k, wk);
-  if (blocks % 2 != 0) CompressPair<kFewestOps, false>(state, data + 128 * (blocks - 1), k, wk);
-  // The schedule words give the message back: cleared with vector stores
-  // (a byte loop costs as much as a block's rounds). The barrier in the loop
-  // keeps the stores, and keeps the compiler from making the loop a string
-  // store, whose start-up costs a tenth of a one-block call. A single block
-  // alone wrote the first half.
+// The schedule words give the message back: cleared with vector stores (a
+// byte loop costs as much as a block's rounds), unrolled (a loop of them
+// took about twice as long). The barrier after each store keeps it, and
+// keeps the compiler from making the stores a string store, whose start-up
+// costs a tenth of a one-block call.
+template <size_t kWords>
+VY_SHA512_INLINE void ClearScheduleWords(uint64_t* wk) {
   const __m256i zero = _mm256_setzero_si256();
-  const int written = kSlots * (blocks > 1 ? kPairSlotWords : kSingleSlotWords);
-  for (int i = 0; i < written; i += 4) {
+#pragma GCC unroll 80
+  for (size_t i = 0; i < kWords; i += 4) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
     __asm__ volatile("" : : "r"(wk) : "memory");
   }
 }
 
+// Pairs of blocks, then a last single block.
+VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
+  if (blocks == 0) return;
+  const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
+  alignas(32) uint64_t wk[kSlots * kPairSlotWords];
+  for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<true>(state, data + 256 * pair, k, wk);
+  if (blocks % 2 != 0) CompressPair<false>(state, data + 128 * (blocks - 1), k, wk);
+  // A single block alone wrote the first half.
+  if (blocks > 1) ClearScheduleWords<kSlots * kPairSlotWords>(wk);
+  else ClearScheduleWords<kSlots * kSingleSlotWords>(wk);
+}
+
 }  // namespace
 
+const uint64_t* Sha512ConstantPairs() {
+  alignas(32) static const std::array<uint64_t, kSlots * kPairSlotWords> pairs = [] {
+    const uint64_t* k = TSha2<uint64_t, 64>::GetRoundConstants();
+    std::array<uint64_t, kSlots * kPairSlotWords> twice{};
+    for (int j = 0; j < kSlots; ++j) {
+      for (int half = 0; half < 2; ++half) {
+        twice[kPairSlotWords * j + 2 * half] = k[2 * j];
+        twice[kPairSlotWords * j + 2 * half + 1] = k[2 * j + 1];
+      }
+    }
+    return twice;
+  }();
+  return pairs.data();
+}
+
 VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs<true>(state, data, blocks);
+  if (blocks == 0) return;
+  alignas(32) uint64_t wk[2 * kSlots * kPairSlotWords];
+  vy_sha512_avx2_blocks(state, data, blocks, wk, Sha512ConstantPairs());
+  // A call of one block or of an even count cleared what it wrote among its
+  // last rounds.
+  if (blocks % 2 != 0 && blocks > 1) ClearScheduleWords<2 * kSlots * kPairSlotWords>(wk);
 }
 
 VY_SHA512_AVX512VL_TARGET void Sha512CompressAvx512Vl(uint64_t state[8], const uint8_t* data, size_t blocks) {
-  CompressPairs<false>(state, data, blocks);
+  CompressPairs(state, data, blocks);
 }
 
 #else

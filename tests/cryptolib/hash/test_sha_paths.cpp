@@ -6,10 +6,13 @@
 // many, against OpenSSL's EVP digests.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -165,18 +168,53 @@ TEST_P(ShaPath, EveryLengthAndSplitOfShortSha512MessagesMatchesEvp) {
   }
 }
 
+// Block counts that meet every kind of block the AVX2 compression has (a
+// call's first, whose rounds carry its pair's whole schedule; a pair's second,
+// which loads the next pair and carries the first half of its schedule, or
+// has none when no block follows; a pair's first, which carries the second
+// half of its own), and every kind as a call's last.
+const size_t kSha512RunBlocks[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 31, 64, 65};
+
+// Random blocks: a byte pattern that repeats every 256 bytes gives every
+// second block the same words, and a block read from the wrong pair's
+// schedule would still give the right digest.
+Bytes DistinctBlocks(size_t blocks, size_t offset) {
+  std::mt19937_64 random(0x5A512 + blocks);
+  Bytes data(128 * blocks + offset);
+  for (auto& byte : data) byte = static_cast<uint8_t>(random() >> 56);
+  return data;
+}
+
+// Runs of distinct SHA-384/512 blocks at an odd address: in one call, and in
+// calls of five and seven blocks in turn, so that calls start from the state
+// others left and end on odd and even counts.
+TEST_P(ShaPath, RunsOfDistinctSha512BlocksMatchEvp) {
+  for (const auto& hash : kHashes) {
+    if (hash.block != 128) continue;
+    if (GetParam() == Path::kHardware && !hash.hardware()) continue;
+    auto core = hash.make();
+    for (size_t blocks : kSha512RunBlocks) {
+      const Bytes buffer = DistinctBlocks(blocks, 3);
+      const size_t length = 128 * blocks;
+      const std::string expected = ToHex(EvpDigest(hash.evpName, buffer.data() + 3, length));
+      EXPECT_EQ(ToHex(core->Digest(GetParam(), buffer.data() + 3, length, {})), expected)
+          << hash.evpName << ", " << blocks << " blocks in one call";
+      EXPECT_EQ(ToHex(core->Digest(GetParam(), buffer.data() + 3, length, {5 * 128, 7 * 128})), expected)
+          << hash.evpName << ", " << blocks << " blocks in calls of 5 and 7";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, ShaPath, vytest::kBothCodePaths, vytest::CodePathName);
 
 // The SHA-384/512 compression compiled for AVX-512VL (the hardware path where
-// the processor has it, checked against OpenSSL above) and for AVX2 alone
-// give the same state from the same state and blocks: 1 to 9 blocks, so that
-// every pair, a last single block and the schedule run among the rounds of
-// the pair before are all met, at odd addresses.
+// the processor has it, checked against OpenSSL above) and the AVX2 form give
+// the same state from the same state and distinct blocks at an odd address,
+// for every kind of block either form has.
 TEST(Sha512VectorForms, Avx2FormMatchesTheAvx512VlForm) {
   if (!Sha512Avx512VlInUse()) GTEST_SKIP() << "no AVX-512VL here (or the portable code is forced)";
-  Bytes data(9 * 128 + 3);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 167 + 11);
-  for (size_t blocks = 1; blocks <= 9; ++blocks) {
+  for (size_t blocks : kSha512RunBlocks) {
+    const Bytes data = DistinctBlocks(blocks, 3);
     uint64_t avx2[8], avx512[8];
     for (int i = 0; i < 8; ++i) avx2[i] = avx512[i] = 0x0123456789ABCDEFull * (blocks + i) + i;
     Sha512CompressAvx2(avx2, data.data() + 3, blocks);
@@ -184,5 +222,52 @@ TEST(Sha512VectorForms, Avx2FormMatchesTheAvx512VlForm) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(avx2[i], avx512[i]) << blocks << " blocks, word " << i;
   }
 }
+
+// The AVX2 form loads a pair ahead of its rounds: with the blocks ending at
+// an unmapped page, it reads none of it (a read there ends the test program),
+// and gives the state it gives for the same blocks elsewhere.
+TEST(Sha512VectorForms, Avx2FormReadsNothingAfterTheLastBlock) {
+  if (!Sha512Avx2InUse()) GTEST_SKIP() << "no AVX2 and BMI2 here (or the portable code is forced)";
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t mapped = ((65 * 128 + page - 1) / page) * page;
+  auto* region = static_cast<uint8_t*>(mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(region, MAP_FAILED);
+  ASSERT_EQ(mprotect(region + mapped, page, PROT_NONE), 0);
+  for (size_t blocks : kSha512RunBlocks) {
+    const Bytes data = DistinctBlocks(blocks, 0);
+    uint8_t* atEdge = region + mapped - data.size();
+    std::copy(data.begin(), data.end(), atEdge);
+    uint64_t edge[8], elsewhere[8];
+    for (int i = 0; i < 8; ++i) edge[i] = elsewhere[i] = 0x0F1E2D3C4B5A6978ull * (blocks + i);
+    Sha512CompressAvx2(edge, atEdge, blocks);
+    Sha512CompressAvx2(elsewhere, data.data(), blocks);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(edge[i], elsewhere[i]) << blocks << " blocks, word " << i;
+  }
+  munmap(region, mapped + page);
+}
+
+#if defined(__x86_64__)
+// After one block or an even count the assembly behind the AVX2 form has
+// cleared every W + K it wrote (Sha512CompressAvx2 clears them after the
+// other counts), and gives the state that form gives.
+TEST(Sha512VectorForms, Avx2AssemblyLeavesNoScheduleWordBehind) {
+  if (!Sha512Avx2InUse()) GTEST_SKIP() << "no AVX2 and BMI2 here (or the portable code is forced)";
+  for (size_t blocks : kSha512RunBlocks) {
+    if (blocks > 1 && blocks % 2 != 0) continue;
+    const Bytes data = DistinctBlocks(blocks, 0);
+    alignas(32) uint64_t wk[320];
+    std::fill(std::begin(wk), std::end(wk), 0xA5A5A5A5A5A5A5A5ull);
+    uint64_t state[8], expected[8];
+    for (int i = 0; i < 8; ++i) state[i] = expected[i] = 0x0F1E2D3C4B5A6978ull * (blocks + i);
+    vy_sha512_avx2_blocks(state, data.data(), blocks, wk, Sha512ConstantPairs());
+    Sha512CompressAvx2(expected, data.data(), blocks);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(state[i], expected[i]) << blocks << " blocks, word " << i;
+    // One block writes the first buffer only.
+    const size_t written = blocks == 1 ? 160 : 320;
+    EXPECT_EQ(std::count(wk, wk + written, 0ull), static_cast<std::ptrdiff_t>(written)) << blocks << " blocks";
+  }
+}
+#endif
 
 }  // namespace
