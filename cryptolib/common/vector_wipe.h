@@ -12,10 +12,13 @@ namespace cryptolib {
 
 // Clears `bytes` (a multiple of 32) at `data` (32-byte aligned). The barrier
 // after each store keeps the stores, dead to the compiler, and keeps it from
-// turning the loop into a string store.
+// turning the loop into a string store. Unrolled (whole for a size known at
+// compile time): as a loop, a branch a store, the 2,560 bytes of the SHA-512
+// schedule took about twice as long.
 __attribute__((target("avx2"), always_inline)) inline void WipeAlignedAvx2(void* data, std::size_t bytes) {
   const __m256i zero = _mm256_setzero_si256();
   auto* slot = static_cast<__m256i*>(data);
+#pragma GCC unroll 80
   for (std::size_t i = 0; i < bytes / 32; ++i) {
     _mm256_store_si256(slot + i, zero);
     __asm__ volatile("" : : "r"(slot) : "memory");

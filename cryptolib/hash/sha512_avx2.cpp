@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cryptolib/common/cpu_features.h"
+#include "cryptolib/common/vector_wipe.h"
 #include "cryptolib/hash/sha2.h"
 #include "cryptolib/hash/sha2_rounds.h"
 
@@ -290,21 +291,6 @@ VY_SHA512_INLINE void CompressPair(uint64_t state[8], const uint8_t* first, cons
   }
 }
 
-// The schedule words give the message back: cleared with vector stores (a
-// byte loop costs as much as a block's rounds), unrolled (a loop of them
-// took about twice as long). The barrier after each store keeps it, and
-// keeps the compiler from making the stores a string store, whose start-up
-// costs a tenth of a one-block call.
-template <size_t kWords>
-VY_SHA512_INLINE void ClearScheduleWords(uint64_t* wk) {
-  const __m256i zero = _mm256_setzero_si256();
-#pragma GCC unroll 80
-  for (size_t i = 0; i < kWords; i += 4) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(wk + i), zero);
-    __asm__ volatile("" : : "r"(wk) : "memory");
-  }
-}
-
 // Pairs of blocks, then a last single block.
 VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size_t blocks) {
   if (blocks == 0) return;
@@ -312,9 +298,10 @@ VY_SHA512_INLINE void CompressPairs(uint64_t state[8], const uint8_t* data, size
   alignas(32) uint64_t wk[kSlots * kPairSlotWords];
   for (size_t pair = 0; 2 * pair + 1 < blocks; ++pair) CompressPair<true>(state, data + 256 * pair, k, wk);
   if (blocks % 2 != 0) CompressPair<false>(state, data + 128 * (blocks - 1), k, wk);
-  // A single block alone wrote the first half.
-  if (blocks > 1) ClearScheduleWords<kSlots * kPairSlotWords>(wk);
-  else ClearScheduleWords<kSlots * kSingleSlotWords>(wk);
+  // The schedule words give the message back. A single block alone wrote the
+  // first half.
+  if (blocks > 1) WipeAlignedAvx2(wk, sizeof wk);
+  else WipeAlignedAvx2(wk, sizeof wk / 2);
 }
 
 }  // namespace
@@ -340,7 +327,7 @@ VY_SHA512_TARGET void Sha512CompressAvx2(uint64_t state[8], const uint8_t* data,
   vy_sha512_avx2_blocks(state, data, blocks, wk, Sha512ConstantPairs());
   // A call of one block or of an even count cleared what it wrote among its
   // last rounds.
-  if (blocks % 2 != 0 && blocks > 1) ClearScheduleWords<2 * kSlots * kPairSlotWords>(wk);
+  if (blocks % 2 != 0 && blocks > 1) WipeAlignedAvx2(wk, sizeof wk);
 }
 
 VY_SHA512_AVX512VL_TARGET void Sha512CompressAvx512Vl(uint64_t state[8], const uint8_t* data, size_t blocks) {
