@@ -6,6 +6,7 @@
 // many, against OpenSSL's EVP digests.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -223,9 +224,19 @@ TEST(Sha512VectorForms, Avx2FormMatchesTheAvx512VlForm) {
   }
 }
 
+// OpenSSL's compression of `blocks` whole blocks from `state`: the reference
+// for the calls below that start from a state of their own.
+void OpenSslSha512Compress(uint64_t state[8], const uint8_t* data, size_t blocks) {
+  SHA512_CTX ctx;
+  SHA512_Init(&ctx);
+  std::copy(state, state + 8, ctx.h);
+  for (size_t i = 0; i < blocks; ++i) SHA512_Transform(&ctx, data + 128 * i);
+  std::copy(ctx.h, ctx.h + 8, state);
+}
+
 // The AVX2 form loads a pair ahead of its rounds: with the blocks ending at
 // an unmapped page, it reads none of it (a read there ends the test program),
-// and gives the state it gives for the same blocks elsewhere.
+// and gives OpenSSL's state.
 TEST(Sha512VectorForms, Avx2FormReadsNothingAfterTheLastBlock) {
   if (!Sha512Avx2InUse()) GTEST_SKIP() << "no AVX2 and BMI2 here (or the portable code is forced)";
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -238,11 +249,11 @@ TEST(Sha512VectorForms, Avx2FormReadsNothingAfterTheLastBlock) {
     const Bytes data = DistinctBlocks(blocks, 0);
     uint8_t* atEdge = region + mapped - data.size();
     std::copy(data.begin(), data.end(), atEdge);
-    uint64_t edge[8], elsewhere[8];
-    for (int i = 0; i < 8; ++i) edge[i] = elsewhere[i] = 0x0F1E2D3C4B5A6978ull * (blocks + i);
+    uint64_t edge[8], expected[8];
+    for (int i = 0; i < 8; ++i) edge[i] = expected[i] = 0x0F1E2D3C4B5A6978ull * (blocks + i);
     Sha512CompressAvx2(edge, atEdge, blocks);
-    Sha512CompressAvx2(elsewhere, data.data(), blocks);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(edge[i], elsewhere[i]) << blocks << " blocks, word " << i;
+    OpenSslSha512Compress(expected, data.data(), blocks);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(edge[i], expected[i]) << blocks << " blocks, word " << i;
   }
   munmap(region, mapped + page);
 }
@@ -250,7 +261,7 @@ TEST(Sha512VectorForms, Avx2FormReadsNothingAfterTheLastBlock) {
 #if defined(__x86_64__)
 // After one block or an even count the assembly behind the AVX2 form has
 // cleared every W + K it wrote (Sha512CompressAvx2 clears them after the
-// other counts), and gives the state that form gives.
+// other counts), and gives OpenSSL's state.
 TEST(Sha512VectorForms, Avx2AssemblyLeavesNoScheduleWordBehind) {
   if (!Sha512Avx2InUse()) GTEST_SKIP() << "no AVX2 and BMI2 here (or the portable code is forced)";
   for (size_t blocks : kSha512RunBlocks) {
@@ -261,7 +272,7 @@ TEST(Sha512VectorForms, Avx2AssemblyLeavesNoScheduleWordBehind) {
     uint64_t state[8], expected[8];
     for (int i = 0; i < 8; ++i) state[i] = expected[i] = 0x0F1E2D3C4B5A6978ull * (blocks + i);
     vy_sha512_avx2_blocks(state, data.data(), blocks, wk, Sha512ConstantPairs());
-    Sha512CompressAvx2(expected, data.data(), blocks);
+    OpenSslSha512Compress(expected, data.data(), blocks);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(state[i], expected[i]) << blocks << " blocks, word " << i;
     // One block writes the first buffer only.
     const size_t written = blocks == 1 ? 160 : 320;
