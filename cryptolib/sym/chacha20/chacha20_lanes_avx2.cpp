@@ -101,47 +101,65 @@ static_assert(offsetof(GroupFrame, macH) == 704 && offsetof(GroupFrame, macR0) =
   "vmovdqa " in0 "(%[frame]), %[cx]\n\t"           \
   "vmovdqa " in1 "(%[frame]), %[cy]\n\t"
 
-// One Poly1305 block step, Poly1305Accumulator::Absorb(block, 1) on the
-// integer units while the vector units run the rounds: h (r8, r9, r10) =
-// (h + the block at rsi + 2^128) r, rsi stepped to the next block; r0, r1,
-// s1 = r1 + r1 / 4 read from the frame. The same products, sums and fold as
-// Absorb: d0 = h0 r0 + h1 s1 (rbx:rax), d1 = h0 r1 + h1 r0 + h2 s1 + d0's
-// high word (rdi:rcx), d2 = h2 r0 + d1's high word (r10), then 5 (d2 >> 2)
-// folded into the low words and d2 & 3 kept.
+// Poly1305's block steps on the integer units while the vector units run
+// the rounds, Poly1305Accumulator::Absorb(block, 1) block after block. The
+// step's registers hold a = h + the next block + 2^128 (r8, r9, r10), so
+// that the product starts as soon as the last step's fold is done: the
+// next block and its 2^128 go into the product's sums before the fold,
+// which takes them like any other part of the product. r0, r1, s1 = r1 +
+// r1 / 4 are read from the frame, rsi points to the next block.
+//
+// The product as in Absorb: d0 = a0 r0 + a1 s1 (rax), d1 = a0 r1 + a1 r0 +
+// a2 s1 + d0's high word (rcx), d2 = a2 r0 + d1's high word (rdi). The
+// words below 2^62 (the high words of a0 r0 and a1 s1, and a2 s1) add up
+// without a carry (rbx); the full words add into d1 with their carries
+// into d2. Then 5 (d2 >> 2) folds into the low words and d2 & 3 stays, so
+// that a2 <= 4 again.
 #define VY_CHACHA_FRAME(slot) slot "(%[frame])"
-#define VY_POLY1305_BLOCK_STEP                                     \
-  "addq (%%rsi), %%r8\n\t"                                         \
-  "adcq 8(%%rsi), %%r9\n\t"                                        \
-  "adcq $1, %%r10\n\t"                                             \
-  "leaq 16(%%rsi), %%rsi\n\t"                                      \
-  "movq %%r8, %%rdx\n\t"                                           \
+#define VY_POLY1305_PRODUCTS_AND_SUMS(next_low, next_high)              \
+  "movq %%r8, %%rdx\n\t"                                                \
   "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%rax, %%rbx\n\t" \
   "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R1) ", %%rcx, %%rdi\n\t" \
-  "movq %%r9, %%rdx\n\t"                                           \
-  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r8, %%r11\n\t"  \
-  "addq %%r8, %%rax\n\t"                                           \
-  "adcq %%r11, %%rbx\n\t"                                          \
-  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r8, %%r11\n\t"  \
-  "addq %%r8, %%rcx\n\t"                                           \
-  "adcq %%r11, %%rdi\n\t"                                          \
-  "movq %%r10, %%r8\n\t"                                           \
-  "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r8\n\t"    \
-  "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r10\n\t"   \
-  "addq %%r8, %%rcx\n\t"                                           \
-  "adcq $0, %%rdi\n\t"                                             \
-  "addq %%rbx, %%rcx\n\t"                                          \
-  "adcq $0, %%rdi\n\t"                                             \
-  "addq %%rdi, %%r10\n\t"                                          \
-  "movq %%r10, %%r8\n\t"                                           \
-  "movq %%r10, %%r11\n\t"                                          \
-  "andq $-4, %%r8\n\t"                                             \
-  "shrq $2, %%r11\n\t"                                             \
-  "andq $3, %%r10\n\t"                                             \
-  "addq %%r11, %%r8\n\t"                                           \
-  "addq %%rax, %%r8\n\t"                                           \
-  "movq %%rcx, %%r9\n\t"                                           \
-  "adcq $0, %%r9\n\t"                                              \
+  "movq %%r9, %%rdx\n\t"                                                \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r11, %%r12\n\t" \
+  next_low                                                              \
+  "addq %%r11, %%rax\n\t"                                               \
+  "adcq %%r12, %%rbx\n\t"                                               \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r11, %%r12\n\t" \
+  "movq %%r10, %%r13\n\t"                                               \
+  "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r13\n\t"        \
+  "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r10\n\t"        \
+  "addq %%r13, %%rbx\n\t"                                               \
+  next_high                                                             \
+  "addq %%r11, %%rcx\n\t"                                               \
+  "adcq %%r12, %%rdi\n\t"                                               \
+  "addq %%rbx, %%rcx\n\t"                                               \
+  "adcq %%r10, %%rdi\n\t"
+#define VY_POLY1305_FOLD          \
+  "movq %%rax, %%r8\n\t"          \
+  "movq %%rcx, %%r9\n\t"          \
+  "movq %%rdi, %%r10\n\t"         \
+  "movq %%rdi, %%r11\n\t"         \
+  "andq $-4, %%rdi\n\t"           \
+  "shrq $2, %%r11\n\t"            \
+  "andq $3, %%r10\n\t"            \
+  "addq %%r11, %%rdi\n\t"         \
+  "addq %%rdi, %%r8\n\t"          \
+  "adcq $0, %%r9\n\t"             \
   "adcq $0, %%r10\n\t"
+// The next block's words and 2^128, added into d0 and d1.
+#define VY_POLY1305_NEXT_LOW "addq (%%rsi), %%rax\n\tadcq $0, %%rbx\n\t"
+#define VY_POLY1305_NEXT_HIGH "addq 8(%%rsi), %%rcx\n\tadcq $1, %%rdi\n\tleaq 16(%%rsi), %%rsi\n\t"
+// a = h + the block at rsi + 2^128, before a group's first step.
+#define VY_POLY1305_FIRST_BLOCK \
+  "addq (%%rsi), %%r8\n\t"      \
+  "adcq 8(%%rsi), %%r9\n\t"     \
+  "adcq $1, %%r10\n\t"          \
+  "leaq 16(%%rsi), %%rsi\n\t"
+// a r plus the next block; a r alone after the group's last block.
+#define VY_POLY1305_BLOCK_STEP \
+  VY_POLY1305_PRODUCTS_AND_SUMS(VY_POLY1305_NEXT_LOW, VY_POLY1305_NEXT_HIGH) VY_POLY1305_FOLD
+#define VY_POLY1305_LAST_BLOCK_STEP VY_POLY1305_PRODUCTS_AND_SUMS("", "") VY_POLY1305_FOLD
 
 // The ten double rounds on the state of eight blocks, word i of the eight
 // blocks a register: rows a, b, d and words 8, 9 of row c in registers
@@ -183,6 +201,7 @@ VY_CHACHA_AVX2_INLINE void DoubleRounds(GroupFrame& frame, __m256i& a0, __m256i&
         "movq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H1) ", %%r9\n\t"
         "movq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H2) ", %%r10\n\t"
         "movq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_DATA) ", %%rsi\n\t"
+        VY_POLY1305_FIRST_BLOCK
         "movl $10, %k[round]\n\t"
         "1:\n\t"
         VY_CHACHA_TWO_QUARTER_ROUNDS("a0", "b0", "cx", "d0", "a1", "b1", "cy", "d1")
@@ -197,13 +216,13 @@ VY_CHACHA_AVX2_INLINE void DoubleRounds(GroupFrame& frame, __m256i& a0, __m256i&
         "decl %k[round]\n\t"
         "jnz 1b\n\t"
         VY_POLY1305_BLOCK_STEP
-        VY_POLY1305_BLOCK_STEP
+        VY_POLY1305_LAST_BLOCK_STEP
         "movq %%r8, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H0) "\n\t"
         "movq %%r9, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H1) "\n\t"
         "movq %%r10, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H2) "\n\t"
         "movq %%rsi, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_DATA) "\n\t"
         VY_CHACHA_ROUND_OPERANDS
-        : "rax", "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "xmm14", "xmm15", "cc", "memory");
+        : "rax", "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "r12", "r13", "xmm14", "xmm15", "cc", "memory");
   }
 #undef VY_CHACHA_ROUND_OPERANDS
 }
@@ -226,7 +245,13 @@ VY_CHACHA_AVX2_INLINE void DoubleRounds(GroupFrame& frame, __m256i& a0, __m256i&
 #undef VY_CHACHA_FRAME_MAC_S1
 #undef VY_CHACHA_FRAME_MAC_DATA
 #undef VY_CHACHA_FRAME
+#undef VY_POLY1305_PRODUCTS_AND_SUMS
+#undef VY_POLY1305_FOLD
+#undef VY_POLY1305_NEXT_LOW
+#undef VY_POLY1305_NEXT_HIGH
+#undef VY_POLY1305_FIRST_BLOCK
 #undef VY_POLY1305_BLOCK_STEP
+#undef VY_POLY1305_LAST_BLOCK_STEP
 
 // 4x4 transposition inside each 128-bit half: afterwards a, b, c, d hold the
 // four words (k to k + 3) of blocks 0, 1, 2, 3 (4 to 7 in the upper halves).

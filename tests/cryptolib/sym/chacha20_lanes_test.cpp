@@ -17,6 +17,8 @@
 #include "aead_test_util.h"
 #include "cryptolib/sym/chacha20/chacha20_core.h"
 #include "cryptolib/sym/chacha20/chacha20_lanes.h"
+#include "cryptolib/sym/chacha20/chacha20_lanes_avx2.h"
+#include "cryptolib/sym/chacha20/poly1305_accumulator.h"
 
 namespace {
 
@@ -192,6 +194,47 @@ TEST(ChaCha20Lanes, ShortRunMatchesTheOneBlockCodeAndStopsAtTheLastBlock) {
           << where << ": bytes after the last block written";
       ASSERT_EQ(cryptolib::ChaCha20XorShortRun(state, in, in, blocks), blocks) << where;
       ASSERT_EQ(ToHex(Bytes(in, in + 64 * blocks)), ToHex(expected)) << where << " in place";
+    }
+  }
+}
+
+// The one pass's Poly1305 steps at the accumulator's limits: the largest
+// clamped r, h at its bound (h2 = 4, the words below all ones) and blocks
+// of all ones keep every sum of the step at its largest; a random key and
+// data beside them. The pass must give Absorb's h modulo p, keep h2 <= 4
+// for the next call, and the same ciphertext as the pass without Poly1305.
+TEST(ChaCha20Lanes, OnePassPoly1305MatchesAbsorbAtTheAccumulatorsLimits) {
+  if (!cryptolib::ChaCha20HashingLanesInUse())
+    GTEST_SKIP() << "the one-pass code does not run here (processor or VY_PORTABLE_CRYPTO)";
+  using cryptolib::Poly1305Accumulator;
+  std::mt19937 rng(20261228);
+  const Bytes allOnes(32, 0xFF);
+  for (bool largest : {true, false}) {
+    for (uint32_t groups : {1u, 3u}) {
+      const Bytes polyKey = largest ? allOnes : RandomBytes(32);
+      const Bytes data = largest ? Bytes(512 * size_t(groups), 0xFF) : RandomBytes(512 * size_t(groups));
+      Poly1305Accumulator start;
+      start.Start(polyKey.data());
+      if (largest) start.h0 = start.h1 = ~uint64_t(0), start.h2 = 4;
+      else start.h0 = rng(), start.h1 = rng(), start.h2 = rng() % 5;
+      Poly1305Accumulator expected = start;
+      for (size_t at = 0; at < data.size(); at += 16) expected.Absorb(data.data() + at, 1);
+
+      RandomRun run = MakeRandomRun(rng, uint32_t(rng()), 8 * groups);
+      Bytes plain(64 * size_t(8 * groups)), hashed(plain.size());
+      ASSERT_EQ(cryptolib::ChaCha20Avx2Groups(run.state, run.state[12], run.in, plain.data(), groups), 8 * groups);
+      Poly1305Accumulator mac = start;
+      ASSERT_EQ(cryptolib::ChaCha20Avx2GroupsHashing(run.state, run.state[12], run.in, hashed.data(), groups, mac,
+                                                     data.data()),
+                8 * groups);
+      const std::string where = std::string(largest ? "largest" : "random") + ", " + std::to_string(groups) + " groups";
+      EXPECT_EQ(ToHex(hashed), ToHex(plain)) << where;
+      EXPECT_LE(mac.h2, 4u) << where;
+      Poly1305Accumulator::ReduceFully(mac.h0, mac.h1, mac.h2);
+      Poly1305Accumulator::ReduceFully(expected.h0, expected.h1, expected.h2);
+      EXPECT_EQ(mac.h0, expected.h0) << where;
+      EXPECT_EQ(mac.h1, expected.h1) << where;
+      EXPECT_EQ(mac.h2, expected.h2) << where;
     }
   }
 }
