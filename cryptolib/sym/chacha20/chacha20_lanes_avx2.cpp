@@ -109,46 +109,44 @@ static_assert(offsetof(GroupFrame, macH) == 704 && offsetof(GroupFrame, macR0) =
 // which takes them like any other part of the product. r0, r1, s1 = r1 +
 // r1 / 4 are read from the frame, rsi points to the next block.
 //
-// The product as in Absorb: d0 = a0 r0 + a1 s1 (rax), d1 = a0 r1 + a1 r0 +
-// a2 s1 + d0's high word (rcx), d2 = a2 r0 + d1's high word (rdi). The
-// words below 2^62 (the high words of a0 r0 and a1 s1, and a2 s1) add up
-// without a carry (rbx); the full words add into d1 with their carries
-// into d2. Then 5 (d2 >> 2) folds into the low words and d2 & 3 stays, so
-// that a2 <= 4 again.
+// The product as in Absorb: d0 = a0 r0 + a1 s1 (r8, once a0 is in rdx),
+// d1 = a0 r1 + a1 r0 + a2 s1 + d0's high word (r9, once a1 is in rdx), d2 =
+// a2 r0 + d1's high word (rdi). The words below 2^62 (the high words of
+// a0 r0 and a1 s1, and a2 s1) add up without a carry (rbx); the full words
+// add into d1 with their carries into d2. Then 5 (d2 >> 2) folds into the
+// low words and d2 & 3 stays (r10), so that a2 <= 4 again.
 #define VY_CHACHA_FRAME(slot) slot "(%[frame])"
 #define VY_POLY1305_PRODUCTS_AND_SUMS(next_low, next_high)              \
   "movq %%r8, %%rdx\n\t"                                                \
-  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%rax, %%rbx\n\t" \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r8, %%rbx\n\t"  \
   "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R1) ", %%rcx, %%rdi\n\t" \
   "movq %%r9, %%rdx\n\t"                                                \
   "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r11, %%r12\n\t" \
   next_low                                                              \
-  "addq %%r11, %%rax\n\t"                                               \
+  "addq %%r11, %%r8\n\t"                                                \
   "adcq %%r12, %%rbx\n\t"                                               \
-  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r11, %%r12\n\t" \
+  "mulxq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r9, %%r12\n\t"  \
   "movq %%r10, %%r13\n\t"                                               \
   "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_S1) ", %%r13\n\t"        \
   "imulq " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_R0) ", %%r10\n\t"        \
   "addq %%r13, %%rbx\n\t"                                               \
   next_high                                                             \
-  "addq %%r11, %%rcx\n\t"                                               \
+  "addq %%rcx, %%r9\n\t"                                                \
   "adcq %%r12, %%rdi\n\t"                                               \
-  "addq %%rbx, %%rcx\n\t"                                               \
+  "addq %%rbx, %%r9\n\t"                                                \
   "adcq %%r10, %%rdi\n\t"
-#define VY_POLY1305_FOLD          \
-  "movq %%rax, %%r8\n\t"          \
-  "movq %%rcx, %%r9\n\t"          \
-  "movq %%rdi, %%r10\n\t"         \
-  "movq %%rdi, %%r11\n\t"         \
-  "andq $-4, %%rdi\n\t"           \
-  "shrq $2, %%r11\n\t"            \
-  "andq $3, %%r10\n\t"            \
-  "addq %%r11, %%rdi\n\t"         \
-  "addq %%rdi, %%r8\n\t"          \
-  "adcq $0, %%r9\n\t"             \
+#define VY_POLY1305_FOLD  \
+  "movq %%rdi, %%r10\n\t" \
+  "movq %%rdi, %%r11\n\t" \
+  "andq $-4, %%rdi\n\t"   \
+  "shrq $2, %%r11\n\t"    \
+  "andq $3, %%r10\n\t"    \
+  "addq %%r11, %%rdi\n\t" \
+  "addq %%rdi, %%r8\n\t"  \
+  "adcq $0, %%r9\n\t"     \
   "adcq $0, %%r10\n\t"
 // The next block's words and 2^128, added into d0 and d1.
-#define VY_POLY1305_NEXT_LOW "addq (%%rsi), %%rax\n\tadcq $0, %%rbx\n\t"
+#define VY_POLY1305_NEXT_LOW "addq (%%rsi), %%r8\n\tadcq $0, %%rbx\n\t"
 #define VY_POLY1305_NEXT_HIGH "addq 8(%%rsi), %%rcx\n\tadcq $1, %%rdi\n\tleaq 16(%%rsi), %%rsi\n\t"
 // a = h + the block at rsi + 2^128, before a group's first step.
 #define VY_POLY1305_FIRST_BLOCK \
@@ -222,7 +220,7 @@ VY_CHACHA_AVX2_INLINE void DoubleRounds(GroupFrame& frame, __m256i& a0, __m256i&
         "movq %%r10, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_H2) "\n\t"
         "movq %%rsi, " VY_CHACHA_FRAME(VY_CHACHA_FRAME_MAC_DATA) "\n\t"
         VY_CHACHA_ROUND_OPERANDS
-        : "rax", "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "r12", "r13", "xmm14", "xmm15", "cc", "memory");
+        : "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "r12", "r13", "xmm14", "xmm15", "cc", "memory");
   }
 #undef VY_CHACHA_ROUND_OPERANDS
 }
