@@ -18,8 +18,9 @@ last block of a call whose count is even has no schedule left to run.
 Memory: the caller's buffer holds two pairs' W + K (1,280 bytes each, a 32-byte slot per two
 words of both blocks). The last block of a call of one block or of an even count clears what
 the call wrote among its rounds (the same stores in a burst after the call cost some 2% of a
-1 KiB digest on a Zen 3 core); after an odd count of three or more the caller clears both. The table of constants has K[2j], K[2j + 1] twice in slot j, so
-that one addition adds them to both halves.
+1 KiB digest on a Zen 3 core); after an odd count of three or more the caller clears both.
+The table of constants has K[2j], K[2j + 1] twice in slot j, so that one addition adds them
+to both halves.
 """
 
 import sys

@@ -208,6 +208,7 @@ TEST(ChaCha20Lanes, OnePassPoly1305MatchesAbsorbAtTheAccumulatorsLimits) {
     GTEST_SKIP() << "the one-pass code does not run here (processor or VY_PORTABLE_CRYPTO)";
   using cryptolib::Poly1305Accumulator;
   std::mt19937 rng(20261228);
+  auto word = [&rng] { return uint64_t(rng()) << 32 | rng(); };
   const Bytes allOnes(32, 0xFF);
   for (bool largest : {true, false}) {
     for (uint32_t groups : {1u, 3u}) {
@@ -216,7 +217,7 @@ TEST(ChaCha20Lanes, OnePassPoly1305MatchesAbsorbAtTheAccumulatorsLimits) {
       Poly1305Accumulator start;
       start.Start(polyKey.data());
       if (largest) start.h0 = start.h1 = ~uint64_t(0), start.h2 = 4;
-      else start.h0 = rng(), start.h1 = rng(), start.h2 = rng() % 5;
+      else start.h0 = word(), start.h1 = word(), start.h2 = rng() % 5;
       Poly1305Accumulator expected = start;
       for (size_t at = 0; at < data.size(); at += 16) expected.Absorb(data.data() + at, 1);
 
